@@ -1,0 +1,57 @@
+#pragma once
+// Exact money: an int64 count of ten-thousandths (four decimals), never a double.
+#include <QString>
+#include <QStringView>
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+class Currency
+{
+public:
+    static constexpr int64_t Scale = 10000;
+
+    constexpr Currency() = default;
+    static constexpr Currency FromRaw(int64_t tenThousandths) { Currency c; c.fRaw = tenThousandths; return c; }
+    static constexpr Currency FromUnits(int64_t units) { return FromRaw(units * Scale); }
+    static constexpr Currency FromCents(int64_t cents) { return FromRaw(cents * 100); }
+    // Parses "12", "12.5", "-0,25", "1.234,56" style text. `decimalSeparator` names the decimal mark;
+    // the other of '.'/',' is taken as a thousands separator. More than four decimals round half to even.
+    static std::optional<Currency> Parse(QStringView text, QChar decimalSeparator = u'.');
+    // For JSON numbers: reads the textual form of a JSON number (point decimal, optional exponent).
+    static std::optional<Currency> FromJsonNumberText(QStringView text);
+    // Only for values that arrive as floating point from outside (JSON numbers); rounds half to even.
+    static Currency FromDouble(double value);
+
+    constexpr int64_t Raw() const { return fRaw; }
+    double ToDouble() const { return double(fRaw) / Scale; }
+
+    // Fixed notation with exactly `decimals` decimals (0..4), '.' as separator, no thousands separator.
+    QString ToFixed(int decimals = 2) const;
+    // Shortest exact form as a JSON number: 12.5, 3, -0.25.
+    QString ToJsonNumber() const;
+    // Dutch display: "€ 1.234,50" style when withSymbol, else "1.234,50".
+    QString ToDutch(bool withSymbol = false, int decimals = 2) const;
+
+    Currency RoundToCents() const;  // half away from zero, as the till rounds money
+    bool IsZero() const { return fRaw == 0; }
+    Currency Abs() const { return FromRaw(fRaw < 0 ? -fRaw : fRaw); }
+
+    constexpr auto operator<=>(const Currency&) const = default;
+    Currency operator-() const { return FromRaw(-fRaw); }
+    Currency operator+(Currency o) const { return FromRaw(fRaw + o.fRaw); }
+    Currency operator-(Currency o) const { return FromRaw(fRaw - o.fRaw); }
+    Currency& operator+=(Currency o) { fRaw += o.fRaw; return *this; }
+    Currency& operator-=(Currency o) { fRaw -= o.fRaw; return *this; }
+    Currency operator*(int64_t n) const { return FromRaw(fRaw * n); }
+    Currency operator*(Currency o) const;  // exact product rounded half to even to four decimals
+    Currency operator/(int64_t n) const;   // rounded half to even
+
+private:
+    int64_t fRaw = 0;
+};
+
+inline Currency operator*(int64_t n, Currency c) { return c * n; }
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(Currency)

@@ -1,0 +1,240 @@
+#pragma once
+// MemTable: the in-memory dataset behind every data module, REST answer and grid.
+// Rows live in a shared store; a table is a cursor over it with its own position, index order and
+// filter. Cloned cursors share the store, so a row posted through one is seen by the others.
+#include "core/Currency.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MemTable;
+struct TRowStore;
+
+enum class TFieldKind { String, Integer, Int64, UInt32, Boolean, Float, Currency, DateTime, Date, Memo, Blob };
+enum class TFieldSource { Data, Calculated, Lookup };
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+// Read access to one stored row, for filters, calculated fields and model code.
+class TRecordView
+{
+public:
+    TRecordView(const MemTable* table, int storeRow) : fTable(table), fStoreRow(storeRow) {}
+    QVariant Value(const QString& fieldName) const;  // calculated and lookup fields included
+    QVariant Value(int fieldIndex) const;
+    QString AsString(const QString& fieldName) const;
+    int AsInteger(const QString& fieldName) const;
+    qint64 AsLargeInt(const QString& fieldName) const;
+    bool AsBoolean(const QString& fieldName) const;
+    double AsFloat(const QString& fieldName) const;
+    Currency AsCurrency(const QString& fieldName) const;
+    QDateTime AsDateTime(const QString& fieldName) const;
+    bool IsNull(const QString& fieldName) const;
+    int StoreRow() const { return fStoreRow; }
+    const MemTable* Table() const { return fTable; }
+
+private:
+    const MemTable* fTable;
+    int fStoreRow;
+};
+
+struct TFieldDef
+{
+    QString Name;
+    TFieldKind Kind = TFieldKind::String;
+    int Size = 0;                 // strings: the declared length (0: unlimited)
+    QString DisplayLabel;         // empty: the name
+    int DisplayWidth = 0;         // in characters; 0: default for the kind
+    bool Visible = true;
+    int Tag = 0;
+    QString DisplayFormat;        // e.g. "#,##0.00", "dd-mm-yyyy hh:nn"
+    TFieldSource Source = TFieldSource::Data;
+    // Calculated fields: computed from the row whenever read.
+    std::function<QVariant(const TRecordView&)> Calc;
+    // Lookup fields: the value of LookupResultField in LookupDataSet's row whose LookupKeyFields
+    // equal this row's KeyFields (both ';'-separated lists).
+    MemTable* LookupDataSet = nullptr;
+    QString KeyFields;
+    QString LookupKeyFields;
+    QString LookupResultField;
+
+    QString Label() const { return DisplayLabel.isEmpty() ? Name : DisplayLabel; }
+};
+
+// A field of the current row: `Table.FieldByName("Name").AsString()`.
+class TField
+{
+public:
+    TField(MemTable* table, int index) : fTable(table), fIndex(index) {}
+    const TFieldDef& Def() const;
+    QString FieldName() const { return Def().Name; }
+    int Index() const { return fIndex; }
+
+    QVariant Value() const;
+    bool IsNull() const;
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    quint32 AsUInt32() const;
+    bool AsBoolean() const;
+    double AsFloat() const;
+    Currency AsCurrency() const;
+    QDateTime AsDateTime() const;
+    QDate AsDate() const;
+    QByteArray AsBytes() const;
+
+    // Setters need the table in edit or insert state (as with any dataset).
+    void SetValue(const QVariant& v);
+    void SetAsString(const QString& v) { SetValue(v); }
+    void SetAsInteger(int v) { SetValue(v); }
+    void SetAsLargeInt(qint64 v) { SetValue(v); }
+    void SetAsBoolean(bool v) { SetValue(v); }
+    void SetAsFloat(double v) { SetValue(v); }
+    void SetAsCurrency(Currency v) { SetValue(QVariant::fromValue(v)); }
+    void SetAsDateTime(const QDateTime& v) { SetValue(v); }
+    void SetAsBytes(const QByteArray& v) { SetValue(v); }
+    void Clear() { SetValue(QVariant()); }
+
+private:
+    MemTable* fTable;
+    int fIndex;
+};
+
+struct TIndexField
+{
+    QString Name;
+    bool Descending = false;
+    bool CaseInsensitive = false;
+};
+
+struct TLocateOptions
+{
+    bool CaseInsensitive = false;
+    bool PartialKey = false;
+};
+
+class MemTable : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MemTable(QObject* parent = nullptr);
+    ~MemTable() override;
+
+    // ---- structure
+    void AddField(const TFieldDef& def);   // only while closed
+    TFieldDef& AddField(const QString& name, TFieldKind kind, int size = 0);
+    void ClearFields();
+    int FieldCount() const;
+    const TFieldDef& FieldDef(int index) const;
+    TFieldDef& FieldDef(int index);
+    int FieldIndex(const QString& name) const;  // -1 when absent; case-insensitive
+    TField FieldByName(const QString& name);    // throws std::out_of_range when absent
+    TField Field(int index) { return TField(this, index); }
+    bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
+
+    // ---- state
+    void Open();      // with no fields defined, fields come from the first fill
+    void Close();     // drops rows of a table that owns its store
+    bool Active() const;
+    TDataSetState State() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    void EmptyDataSet();
+    QString Name() const { return objectName(); }
+
+    // ---- rows in view order (after filter and index)
+    int RecordCount() const;
+    int RecNo() const;          // 0-based position in view order; -1 when empty
+    void SetRecNo(int row);
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const;
+    bool Bof() const;
+    TRecordView Record(int viewRow) const;   // any row without moving the cursor
+    TRecordView Current() const;
+    QVariant ValueAt(int viewRow, int fieldIndex) const;
+
+    // ---- editing
+    void Append();
+    void Insert() { Append(); }
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    std::function<void(MemTable&)> BeforePost;
+    std::function<void(MemTable&)> AfterPost;
+    // Appends a whole row at once: values by field name (missing fields stay null).
+    void AppendRecord(const QVariantMap& values);
+
+    // ---- searching
+    bool Locate(const QString& keyFields, const QVariantList& values, TLocateOptions options = {});
+    bool Locate(const QString& keyField, const QVariant& value, TLocateOptions options = {})
+    {
+        return Locate(keyField, QVariantList{value}, options);
+    }
+    QVariant Lookup(const QString& keyFields, const QVariantList& values, const QString& resultField) const;
+
+    // ---- order and filter
+    void SetIndexFieldNames(const QString& fields);   // "A;B" ascending; "A:D" descending
+    void SetIndex(const std::vector<TIndexField>& fields);
+    QString IndexFieldNames() const;
+    void SetFilter(const QString& text, std::function<bool(const TRecordView&)> predicate);
+    QString FilterText() const;
+    void SetFiltered(bool on);
+    bool Filtered() const;
+    void SetRecordFilter(std::function<bool(const TRecordView&)> onFilterRecord);
+    void Refresh();   // re-apply filter and order (after something a filter reads has changed)
+
+    // ---- cursors, bookmarks, controls
+    std::unique_ptr<MemTable> CloneCursor(QObject* parent = nullptr);  // shares the rows
+    void CloneCursorFrom(MemTable& source);                           // this table now shares source's rows
+    using TBookmark = quint64;
+    TBookmark GetBookmark() const;            // 0 when no current row
+    bool GotoBookmark(TBookmark bookmark);
+    bool BookmarkValid(TBookmark bookmark) const;
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const;
+
+    // ---- data exchange
+    void CopyDataSet(const MemTable& source, bool withStructure = false);
+    // Fills from a JSON answer: the array (or single object) found at rootElement, dotted paths allowed,
+    // member names matched without regard to case. An empty root means the document itself.
+    // A missing root gives an open, empty table. Returns false (and sets error) for unreadable JSON.
+    bool LoadFromJson(const QByteArray& json, const QString& rootElement = {}, QString* error = nullptr);
+    bool LoadFromJsonValue(const QJsonValue& document, const QString& rootElement = {}, QString* error = nullptr);
+    QJsonArray ToJsonArray() const;   // every row in view order, data fields only
+
+signals:
+    void Refilled();                // the rows or their order changed wholesale: views reset
+    void RowChanged(int viewRow);   // one row's values were posted
+    void CurrentChanged(int viewRow);
+    void StateChanged(TDataSetState state);
+    void ControlsEnabledChanged(bool enabled);
+
+protected:
+    friend class TField;
+    friend class TRecordView;
+    struct TImpl;
+    std::unique_ptr<TImpl> d;
+};
+
+// Walks with the table's controls disabled and the position restored afterwards, also when proc throws.
+namespace uDataHelper {
+void OperateDataSet(MemTable& table, const std::function<void()>& proc);
+void OperateDataSetRow(MemTable& table, const std::function<void()>& proc);
+} // namespace uDataHelper
+
+struct TZKDataSetHelper
+{
+    static bool IsEmptyOrNotActive(const MemTable& table) { return !table.Active() || table.IsEmpty(); }
+};

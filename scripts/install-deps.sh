@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Tillora needs on Debian 12 (as root). Quick when all is present.
+set -euo pipefail
+PACKAGES=(
+  cmake ninja-build g++ ccache pkgconf git
+  qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl-dev
+  libsqlite3-dev libssl-dev openssl libcpp-httplib-dev libzip-dev
+  libgtest-dev libgmock-dev
+  xvfb xauth fonts-dejavu-core
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,21 @@
+// Test entry point: Qt on the offscreen platform with the Dutch locale, then GoogleTest.
+#include <gtest/gtest.h>
+#include <QLocale>
+#ifdef TILLORA_TEST_GUI
+#include <QApplication>
+using TTestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TTestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    TTestApplication app(argc, argv);
+    app.setApplicationName("TilloraTests");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
