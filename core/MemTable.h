@@ -2,6 +2,12 @@
 // MemTable: the in-memory dataset behind every data module, REST answer and grid.
 // Rows live in a shared store; a table is a cursor over it with its own position, index order and
 // filter. Cloned cursors share the store, so a row posted through one is seen by the others.
+// Main thread only: a table and its clones are not safe to use from two threads at once.
+//
+// Values are stored in one type per kind (QString, int, qlonglong, uint, bool, double, Currency,
+// QDateTime, QDate, QByteArray; null is an invalid QVariant); every write converts to it.
+// AsString gives machine text: Currency and Float with a '.' ("12.5"), Boolean "True"/"False",
+// date-times ISO 8601. Moving the cursor (First, Next, Locate, ...) posts a pending edit, as datasets do.
 #include "core/Currency.h"
 
 #include <QByteArray>
@@ -56,6 +62,7 @@ struct TFieldDef
     bool Visible = true;
     int Tag = 0;
     QString DisplayFormat;        // e.g. "#,##0.00", "dd-mm-yyyy hh:nn"
+    QVariant DefaultValue;        // given to a new row by Append and by a JSON fill that lacks the member
     TFieldSource Source = TFieldSource::Data;
     // Calculated fields: computed from the row whenever read.
     std::function<QVariant(const TRecordView&)> Calc;
@@ -142,7 +149,9 @@ public:
 
     // ---- state
     void Open();      // with no fields defined, fields come from the first fill
-    void Close();     // drops rows of a table that owns its store
+    // Cancels a pending edit. The table that made the store drops its rows (its clones then read
+    // none); closing a clone only closes that cursor.
+    void Close();
     bool Active() const;
     TDataSetState State() const;
     bool IsEmpty() const { return RecordCount() == 0; }
@@ -164,12 +173,12 @@ public:
     QVariant ValueAt(int viewRow, int fieldIndex) const;
 
     // ---- editing
-    void Append();
+    void Append();          // throws std::logic_error on a closed table
     void Insert() { Append(); }
-    void Edit();
-    void Post();
+    void Edit();            // on an empty table: Append
+    void Post();            // BeforePost may throw to refuse the row (the edit stays open)
     void Cancel();
-    void Delete();
+    void Delete();          // the next row becomes current; in insert state: Cancel
     std::function<void(MemTable&)> BeforePost;
     std::function<void(MemTable&)> AfterPost;
     // Appends a whole row at once: values by field name (missing fields stay null).
@@ -187,6 +196,10 @@ public:
     void SetIndexFieldNames(const QString& fields);   // "A;B" ascending; "A:D" descending
     void SetIndex(const std::vector<TIndexField>& fields);
     QString IndexFieldNames() const;
+    // The filter predicate and the record filter both apply only while Filtered is on (a row must
+    // pass both), as with a dataset's Filter and OnFilterRecord. The cursor stays on its row when
+    // that row still passes. A filter is not re-run by itself when something it reads elsewhere
+    // changes: call Refresh.
     void SetFilter(const QString& text, std::function<bool(const TRecordView&)> predicate);
     QString FilterText() const;
     void SetFiltered(bool on);
@@ -195,21 +208,30 @@ public:
     void Refresh();   // re-apply filter and order (after something a filter reads has changed)
 
     // ---- cursors, bookmarks, controls
-    std::unique_ptr<MemTable> CloneCursor(QObject* parent = nullptr);  // shares the rows
-    void CloneCursorFrom(MemTable& source);                           // this table now shares source's rows
+    // A new cursor on the same rows, starting with this table's index and filters (its own from then on).
+    std::unique_ptr<MemTable> CloneCursor(QObject* parent = nullptr);
+    // This table now shares source's rows (open when source is), keeping its own index and filters.
+    void CloneCursorFrom(MemTable& source);
     using TBookmark = quint64;
     TBookmark GetBookmark() const;            // 0 when no current row
     bool GotoBookmark(TBookmark bookmark);
     bool BookmarkValid(TBookmark bookmark) const;
+    // Nested. While disabled, Refilled, RowChanged, CurrentChanged and StateChanged are held back;
+    // the last EnableControls sends one Refilled (if data changed) and one CurrentChanged.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const;
 
     // ---- data exchange
+    // Appends source's rows as its cursor sees them (filtered, in order), fields matched by name,
+    // without the post hooks. withStructure first takes over source's fields (dropping own rows).
     void CopyDataSet(const MemTable& source, bool withStructure = false);
     // Fills from a JSON answer: the array (or single object) found at rootElement, dotted paths allowed,
     // member names matched without regard to case. An empty root means the document itself.
-    // A missing root gives an open, empty table. Returns false (and sets error) for unreadable JSON.
+    // A missing root gives an open, empty table. Returns false (and sets error, keeping the rows) for
+    // unreadable JSON. Without fields, fields are made from the first object's members (kinds wide
+    // enough for every row; nested objects and arrays as Memo holding their JSON). Currency fields
+    // read the number's text, so 12.3456 stays exactly 12.3456.
     bool LoadFromJson(const QByteArray& json, const QString& rootElement = {}, QString* error = nullptr);
     bool LoadFromJsonValue(const QJsonValue& document, const QString& rootElement = {}, QString* error = nullptr);
     QJsonArray ToJsonArray() const;   // every row in view order, data fields only
@@ -221,10 +243,13 @@ signals:
     void StateChanged(TDataSetState state);
     void ControlsEnabledChanged(bool enabled);
 
+public:
+    struct TImpl;   // the inside, in MemTablePrivate.h
+
 protected:
     friend class TField;
     friend class TRecordView;
-    struct TImpl;
+    friend class TLocalSql;
     std::unique_ptr<TImpl> d;
 };
 

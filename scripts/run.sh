@@ -7,9 +7,21 @@ bash scripts/build.sh
 export SSL_CERT_FILE="$PWD/build/tests/certs/ca.pem"
 DEMO_PORT="${TILLORA_DEMO_PORT:-8443}"
 if [ -x build/tests/fakes/fake_backend ]; then
-  build/tests/fakes/fake_backend --demo --port "$DEMO_PORT" &
+  DEMO_LOG="$(mktemp)"
+  build/tests/fakes/fake_backend --demo --port "$DEMO_PORT" >"$DEMO_LOG" 2>&1 &
   DEMO_PID=$!
-  trap 'kill $DEMO_PID 2>/dev/null || true' EXIT
+  trap 'kill $DEMO_PID 2>/dev/null || true; rm -f "$DEMO_LOG"' EXIT
+  # Wait until the demo back end says it serves (or has given up, e.g. port in use).
+  for _ in $(seq 1 100); do
+    grep -q "demo venue on" "$DEMO_LOG" && break
+    if ! kill -0 "$DEMO_PID" 2>/dev/null; then
+      cat "$DEMO_LOG" >&2
+      echo "The demo back end did not start (port $DEMO_PORT in use? set TILLORA_DEMO_PORT)." >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  echo "Demo back end on https://127.0.0.1:$DEMO_PORT - member \"demo\", user \"kassa\" (any password)."
   export TILLORA_LAN_SERVER="127.0.0.1:$DEMO_PORT"
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

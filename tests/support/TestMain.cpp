@@ -11,6 +11,9 @@ using TTestApplication = QCoreApplication;
 
 int main(int argc, char** argv)
 {
+    // Running a test binary by hand finds its data without CTest's environment.
+    if (qEnvironmentVariableIsEmpty("TILLORA_TEST_DATA"))
+        qputenv("TILLORA_TEST_DATA", TILLORA_TEST_DATA_DIR);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));

@@ -1,0 +1,26 @@
+#pragma once
+// Keys and pass phrases the program needs but must not carry as a bare literal where they are used.
+// Each value comes from, in this order: an environment variable, the optional "Tillora.conf" (ini) in the
+// settings folder, or the built-in default. Read once on first use; Reload() reads again.
+//
+//   Tillora.conf                    environment
+//   [Scrambler] Key=31              TILLORA_GARBLE_KEY
+//   [Scrambler] Filler=<64 chars>   TILLORA_GARBLE_FILLER
+//   [Settings]  PassPhrase=...      TILLORA_SETTINGS_PASSPHRASE
+#include <QString>
+
+class TAppConfig
+{
+public:
+    TAppConfig() = delete;
+
+    // The login-password scrambler's key (only its low 16 bits take part); the back end must use the same.
+    static int GarbleKey();
+    // The 64 characters the scrambler's random filler is drawn from.
+    static QString GarbleFiller();
+    // The pass phrase that encrypts the member password in the settings file.
+    static QString SettingsPassPhrase();
+
+    static QString ConfigFilePath();   // "Tillora.conf" in the settings folder
+    static void Reload();
+};

@@ -1,0 +1,122 @@
+#pragma once
+// Small shared routines of the client: the show filter, opening URLs and files, the standard
+// notification, the play day, money text for the back end, colours by theme and order status, text
+// utilities, image fitting and the marker files that choose the back end.
+#include "core/Currency.h"
+#include "core/MessageBus.h"
+#include "core/ServerResult.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class QIODevice;
+
+using TAlphaColor = quint32;
+
+// Raised for text that cannot be read as the number asked for.
+class EConvertError : public std::runtime_error
+{
+public:
+    explicit EConvertError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The filter of a programme load. A new filter runs from the start of the current play day to ten
+// years ahead, over every series.
+struct TShowFilter
+{
+    TShowFilter();
+    QDateTime StartDateTime;
+    QDateTime EndDateTime;
+    int SerieId = 0;
+    std::optional<QList<int>> IncludedShowIds;
+};
+
+// The number and currency format the program reads and shows money in (Dutch by default:
+// "€", thousands ".", decimals ",", symbol and a space before the amount).
+struct TFormatSettings
+{
+    QString CurrencyString = QStringLiteral("€");
+    int CurrencyFormat = 2;  // 0 "€1", 1 "1€", 2 "€ 1", 3 "1 €"
+    int CurrencyDecimals = 2;
+    QChar DecimalSeparator = u',';
+    QChar ThousandSeparator = u'.';
+};
+
+// Opens a URL, or a file when the text names no scheme, with the system's default application.
+class TUrlOpen
+{
+public:
+    static bool Open(const QString& text);
+};
+
+namespace Helpers {
+
+// True while the dark style book is applied; the style code sets it.
+bool isDarkTheme();
+void SetDarkTheme(bool dark);
+
+const TFormatSettings& ProgramFormatSettings();
+void SetProgramFormatSettings(const TFormatSettings& settings);
+
+// System
+bool OSExecute(const QString& pathOrUrl);
+// Tests replace the system's opener; an empty function restores it.
+void SetUrlOpener(std::function<bool(const QUrl&)> opener);
+bool BetaFileExists();  // "TO-BETA-SERVER.txt" beside the executable
+bool RCFileExists();    // "TO-RC-SERVER.txt" beside the executable
+
+// Notifications and colours
+void PushStandardNotification(const QString& text, TNotificationType type);
+TAlphaColor GetFontColorError();
+TAlphaColor GetColorLine();
+TAlphaColor GetFontColorNormal();
+TAlphaColor GetFontColorGood();
+TAlphaColor GetBackColorGridSpecial();
+TAlphaColor GetFontColorPastShows();
+TAlphaColor GetStatusSolidColor(int status);
+QString GetStatusToLabel(int status);
+// "#RRGGBB", "#AARRGGBB" or the same without "#"; six digits are made opaque. 0 for other text.
+TAlphaColor GetSolidColorFromHex(const QString& text);
+
+// Dates and numbers
+// The play day runs from 03:00 to 03:00. Before 03:00 by the clock the day of `date` is the one
+// that began yesterday at 03:00.
+void GetDateRange(const QDateTime& date, QDateTime& startDateTime, QDateTime& endDateTime);
+void GetDateRange(const QDate& date, QDateTime& startDateTime, QDateTime& endDateTime);
+qint64 GetTicks(const QDateTime& dateTime);  // 100-ns ticks since 0001-01-01 00:00
+// "1234.50": two decimals, "." and no grouping, whatever the locale.
+QString CurrencyToRestString(const Currency& amount);
+// Money text in the program's number format ("1234,50", "-3"); raises EConvertError on anything else.
+// Returns exact money, never a binary fraction.
+Currency StToFl(const QString& text);
+std::optional<Currency> TryStToFl(const QString& text);
+QString DefaultCurrencyFormat(const TFormatSettings& settings);
+QString AddCurrencySymbol(const QString& value, const QString& symbol, int currencyFormat);
+// Integers of a JSON array text; a blank text gives an empty list. Raises EConvertError for text
+// that is not a JSON array or an element that is not an integer.
+QList<int> ParseJsonArrayToList(const QString& text);
+
+// Texts
+QString GetBooleanAsString(bool flag);
+QString WalletTagValue(const QString& text, int units);
+QString AddWithLabel(const QString& label, const QString& value);
+bool ContainsNumbers(const QString& text);
+bool IsDigitOnly(const QString& text);
+// Removes every character of `chars` (only characters up to 255 count).
+QString StripChars(const QString& text, const QString& chars);
+QString UpCaseFirst(const QString& text);
+QString ConcatMultipleTextsToOne(const QStringList& lines);
+QString ConcatMultipleLinesToOne(const QStringList& texts);
+
+// Images: an image `width` x `height` covered by the source image, scaled and centred.
+QImage FitAndZoomImage(QIODevice& stream, double height, double width);
+
+} // namespace Helpers

@@ -1,0 +1,656 @@
+#include "core/LocalSql.h"
+
+#include "core/MemTablePrivate.h"
+
+#include <QHash>
+#include <QtDebug>
+#include <algorithm>
+#include <cmath>
+#include <sqlite3.h>
+
+using namespace MemTableDetail;
+
+namespace {
+
+const char* DeclType(TFieldKind k)
+{
+    // Each name keeps SQLite's usual affinity (TEXT for text, INTEGER for integers) and tells a
+    // result which kind a passed-on column had.
+    switch (k) {
+    case TFieldKind::String: return "TEXT";
+    case TFieldKind::Memo: return "MEMOTEXT";
+    case TFieldKind::Integer: return "INTEGER";
+    case TFieldKind::Int64: return "BIGINT";
+    case TFieldKind::UInt32: return "UINT";
+    case TFieldKind::Boolean: return "BOOLEAN";
+    case TFieldKind::Float: return "REAL";
+    case TFieldKind::Currency: return "CURRENCY";
+    case TFieldKind::DateTime: return "DATETIME";
+    case TFieldKind::Date: return "DATE";
+    case TFieldKind::Blob: return "BLOB";
+    }
+    return "";
+}
+
+bool KindFromDeclType(const char* decl, TFieldKind& out)
+{
+    if (!decl) return false;
+    static const std::pair<const char*, TFieldKind> map[] = {
+        {"TEXT", TFieldKind::String}, {"MEMOTEXT", TFieldKind::Memo}, {"INTEGER", TFieldKind::Integer},
+        {"BIGINT", TFieldKind::Int64}, {"UINT", TFieldKind::UInt32}, {"BOOLEAN", TFieldKind::Boolean},
+        {"REAL", TFieldKind::Float}, {"CURRENCY", TFieldKind::Currency}, {"DATETIME", TFieldKind::DateTime},
+        {"DATE", TFieldKind::Date}, {"BLOB", TFieldKind::Blob}};
+    for (const auto& [name, kind] : map)
+        if (qstricmp(decl, name) == 0) { out = kind; return true; }
+    return false;
+}
+
+QVariant FromSqlite(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_TEXT: {
+        const void* t = sqlite3_value_text16(v);
+        return QString(reinterpret_cast<const QChar*>(t), sqlite3_value_bytes16(v) / 2);
+    }
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    default: return {};
+    }
+}
+
+QVariant FromColumn(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_TEXT: {
+        const void* t = sqlite3_column_text16(st, i);
+        return QString(reinterpret_cast<const QChar*>(t), sqlite3_column_bytes16(st, i) / 2);
+    }
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    default: return {};
+    }
+}
+
+void ResultText(sqlite3_context* ctx, const QString& s, bool stable = false)
+{
+    sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
+}
+
+// Stored values have the kind's own type (the table converts on every write); the checks below
+// only guard against a kind changed after rows were stored.
+void ResultValue(sqlite3_context* ctx, const QVariant& v, TFieldKind kind, bool stored = false)
+{
+    if (!v.isValid()) { sqlite3_result_null(ctx); return; }
+    const int type = v.userType();
+    switch (kind) {
+    case TFieldKind::String:
+    case TFieldKind::Memo:
+        if (type == QMetaType::QString) ResultText(ctx, *static_cast<const QString*>(v.constData()), stored);
+        else ResultText(ctx, v.toString());
+        return;
+    case TFieldKind::Integer:
+        if (type == QMetaType::Int) { sqlite3_result_int64(ctx, *static_cast<const int*>(v.constData())); return; }
+        break;
+    case TFieldKind::Int64:
+        if (type == QMetaType::LongLong) { sqlite3_result_int64(ctx, *static_cast<const qlonglong*>(v.constData())); return; }
+        break;
+    case TFieldKind::UInt32:
+        if (type == QMetaType::UInt) { sqlite3_result_int64(ctx, *static_cast<const uint*>(v.constData())); return; }
+        break;
+    case TFieldKind::Boolean:
+        if (type == QMetaType::Bool) { sqlite3_result_int64(ctx, *static_cast<const bool*>(v.constData()) ? 1 : 0); return; }
+        break;
+    case TFieldKind::Float:
+        if (type == QMetaType::Double) { sqlite3_result_double(ctx, *static_cast<const double*>(v.constData())); return; }
+        break;
+    case TFieldKind::Currency:
+        if (type == qMetaTypeId<Currency>()) {
+            sqlite3_result_double(ctx, double(static_cast<const Currency*>(v.constData())->Raw()) / double(Currency::Scale));
+            return;
+        }
+        break;
+    case TFieldKind::DateTime:
+        ResultText(ctx, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        return;
+    case TFieldKind::Date:
+        ResultText(ctx, v.toDate().toString(Qt::ISODate));
+        return;
+    case TFieldKind::Blob: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+    const QVariant c = Coerce(v, kind);
+    if (c.isValid() && c.userType() == v.userType()) { sqlite3_result_null(ctx); return; }   // not convertible
+    if (!c.isValid()) { sqlite3_result_null(ctx); return; }
+    ResultValue(ctx, c, kind);
+}
+
+void BindValue(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (v.isNull()) { sqlite3_bind_null(st, i); return; }
+    if (v.metaType().id() == qMetaTypeId<Currency>()) {
+        sqlite3_bind_double(st, i, v.value<Currency>().ToDouble());
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: sqlite3_bind_int64(st, i, v.toBool() ? 1 : 0); return;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        sqlite3_bind_int64(st, i, v.toLongLong()); return;
+    case QMetaType::Double: case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QString s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QString s = v.toDate().toString(Qt::ISODate);
+        sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString s = v.toString();
+        sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QString StructureSignature(const MemTable& t)
+{
+    QString s;
+    for (int i = 0; i < t.FieldCount(); ++i)
+        s += t.FieldDef(i).Name + u':' + QString::number(int(t.FieldDef(i).Kind)) + u';';
+    return s;
+}
+
+} // namespace
+
+struct TLocalSql::TImpl
+{
+    struct TEntry
+    {
+        QString Name;
+        QPointer<MemTable> Table;
+        QString Declared;   // structure the virtual table was created with; empty: not created
+        bool Created = false;
+    };
+
+    sqlite3* Db = nullptr;
+    QHash<QString, TEntry> Tables;   // by lower-case name
+    QString LastError;
+
+    struct TVTab : sqlite3_vtab
+    {
+        TImpl* Owner = nullptr;
+        QString Key;
+        QPointer<MemTable> Table;   // re-registering a name re-creates the virtual table
+        int Columns = 0;
+    };
+    struct TVCursor : sqlite3_vtab_cursor
+    {
+        MemTable* Table = nullptr;
+        std::vector<int> Rows;   // view rows when searching by key
+        const int* Hits = nullptr;   // or a range of the table's integer key index
+        bool All = true;
+        int Count = 0;
+        int Pos = 0;
+        quint64 ViewVersion = 0;
+    };
+
+    static MemTable::TImpl* Inside(MemTable* t) { return t->d.get(); }
+
+    static MemTable* TableOf(TVTab* v) { return v->Table.data(); }
+
+    static int SetVTabError(sqlite3_vtab* v, const QString& text)
+    {
+        sqlite3_free(v->zErrMsg);
+        v->zErrMsg = sqlite3_mprintf("%s", text.toUtf8().constData());
+        return SQLITE_ERROR;
+    }
+
+    static int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err)
+    {
+        auto* owner = static_cast<TImpl*>(aux);
+        if (argc < 3) return SQLITE_ERROR;
+        const QString key = QString::fromUtf8(argv[2]).toLower();
+        auto it = owner->Tables.constFind(key);
+        MemTable* t = it == owner->Tables.constEnd() ? nullptr : it->Table.data();
+        QString schema = QStringLiteral("CREATE TABLE x(");
+        int columns = 0;
+        if (t) {
+            for (int i = 0; i < t->FieldCount(); ++i) {
+                if (i) schema += u',';
+                schema += QuoteIdentifier(t->FieldDef(i).Name) + u' ' + QLatin1String(DeclType(t->FieldDef(i).Kind));
+                ++columns;
+            }
+        }
+        if (columns == 0) schema += QStringLiteral("\"_\" HIDDEN");   // a table needs a column
+        schema += u')';
+        const int rc = sqlite3_declare_vtab(db, schema.toUtf8().constData());
+        if (rc != SQLITE_OK) {
+            *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+            return rc;
+        }
+        auto* v = new TVTab();
+        v->Owner = owner;
+        v->Key = key;
+        v->Table = t;
+        v->Columns = columns;
+        *out = v;
+        return SQLITE_OK;
+    }
+
+    static int Disconnect(sqlite3_vtab* v)
+    {
+        delete static_cast<TVTab*>(v);
+        return SQLITE_OK;
+    }
+
+    static int BestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
+    {
+        auto* v = static_cast<TVTab*>(vt);
+        MemTable* t = TableOf(v);
+        const double rows = t ? std::max(1, t->RecordCount()) : 1.0;
+        for (int i = 0; i < info->nConstraint; ++i) {
+            const auto& c = info->aConstraint[i];
+            if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0 || c.iColumn >= v->Columns) continue;
+            if (!t || t->FieldDef(c.iColumn).Source != TFieldSource::Data) continue;
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 0;   // SQLite checks the match again with its own rules
+            info->idxNum = c.iColumn + 1;
+            info->estimatedCost = 2.0 + std::log2(rows);
+            info->estimatedRows = 4;
+            return SQLITE_OK;
+        }
+        info->idxNum = 0;
+        info->estimatedCost = rows * 2.0;
+        info->estimatedRows = sqlite3_int64(rows);
+        return SQLITE_OK;
+    }
+
+    static int Open(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+    {
+        *out = new TVCursor();
+        return SQLITE_OK;
+    }
+
+    static int Close(sqlite3_vtab_cursor* c)
+    {
+        delete static_cast<TVCursor*>(c);
+        return SQLITE_OK;
+    }
+
+    static int Filter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv)
+    {
+        auto* c = static_cast<TVCursor*>(cur);
+        auto* v = static_cast<TVTab*>(cur->pVtab);
+        MemTable* t = TableOf(v);
+        if (!t) return SetVTabError(cur->pVtab, QStringLiteral("tabel %1 bestaat niet meer").arg(v->Key));
+        MemTable::TImpl* m = Inside(t);
+        m->EnsureView();
+        c->Table = t;
+        c->Pos = 0;
+        c->Rows.clear();
+        c->ViewVersion = m->ViewVersion;
+        if (idxNum > 0 && argc > 0) {
+            c->All = false;
+            const int col = idxNum - 1;
+            const QVariant probe = FromSqlite(argv[0]);
+            const TFieldKind kind = m->Def(col).Kind;
+            const bool integral = kind == TFieldKind::Integer || kind == TFieldKind::Int64
+                || kind == TFieldKind::UInt32 || kind == TFieldKind::Boolean;
+            const bool fraction = probe.metaType().id() == QMetaType::Double
+                && probe.toDouble() != std::floor(probe.toDouble());
+            c->Hits = nullptr;
+            c->Count = 0;
+            if (!probe.isNull() && !(integral && fraction)) {
+                const int* b;
+                const int* e;
+                if (m->IntKeyRange(col, probe, b, e)) {
+                    c->Hits = b;
+                    c->Count = int(e - b);
+                } else {
+                    c->Rows = m->FindViewRows(col, probe);
+                    c->Count = int(c->Rows.size());
+                }
+            }
+        } else {
+            c->All = true;
+            c->Count = int(m->View.size());
+        }
+        return SQLITE_OK;
+    }
+
+    static int Next(sqlite3_vtab_cursor* cur)
+    {
+        ++static_cast<TVCursor*>(cur)->Pos;
+        return SQLITE_OK;
+    }
+
+    static int Eof(sqlite3_vtab_cursor* cur)
+    {
+        auto* c = static_cast<TVCursor*>(cur);
+        return c->Pos >= c->Count;
+    }
+
+    static int StoreRow(TVCursor* c, MemTable::TImpl* m)
+    {
+        if (m->ViewDirty || m->ViewVersion != c->ViewVersion) return -1;
+        const int viewRow = c->All ? c->Pos : (c->Hits ? c->Hits[c->Pos] : c->Rows[size_t(c->Pos)]);
+        return (viewRow >= 0 && viewRow < int(m->View.size())) ? m->View[size_t(viewRow)] : -1;
+    }
+
+    static int Column(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col)
+    {
+        auto* c = static_cast<TVCursor*>(cur);
+        auto* v = static_cast<TVTab*>(cur->pVtab);
+        if (col >= v->Columns) { sqlite3_result_null(ctx); return SQLITE_OK; }
+        MemTable::TImpl* m = Inside(c->Table);
+        const int sr = StoreRow(c, m);
+        if (sr < 0) {
+            sqlite3_result_error(ctx, "memory table changed during the query", -1);
+            return SQLITE_ERROR;
+        }
+        const TFieldDef& f = m->Def(col);
+        if (f.Source == TFieldSource::Data) {
+            const auto& row = m->S->Rows[size_t(sr)].V;
+            if (size_t(col) < row.size()) ResultValue(ctx, row[size_t(col)], f.Kind, true);
+            else sqlite3_result_null(ctx);
+        } else {
+            ResultValue(ctx, m->StoredOrCalc(sr, col), f.Kind);
+        }
+        return SQLITE_OK;
+    }
+
+    static int Rowid(sqlite3_vtab_cursor* cur, sqlite3_int64* out)
+    {
+        auto* c = static_cast<TVCursor*>(cur);
+        MemTable::TImpl* m = Inside(c->Table);
+        const int sr = StoreRow(c, m);
+        *out = sr < 0 ? 0 : sqlite3_int64(m->S->Rows[size_t(sr)].Id);
+        return SQLITE_OK;
+    }
+
+    static sqlite3_module& Module()
+    {
+        static sqlite3_module mod = [] {
+            sqlite3_module m{};
+            m.iVersion = 1;
+            m.xCreate = &TImpl::Connect;
+            m.xConnect = &TImpl::Connect;
+            m.xBestIndex = &TImpl::BestIndex;
+            m.xDisconnect = &TImpl::Disconnect;
+            m.xDestroy = &TImpl::Disconnect;
+            m.xOpen = &TImpl::Open;
+            m.xClose = &TImpl::Close;
+            m.xFilter = &TImpl::Filter;
+            m.xNext = &TImpl::Next;
+            m.xEof = &TImpl::Eof;
+            m.xColumn = &TImpl::Column;
+            m.xRowid = &TImpl::Rowid;
+            return m;
+        }();
+        return mod;
+    }
+
+    bool Fail(const QString& what, QString* error)
+    {
+        LastError = what;
+        qWarning().noquote() << "Lokale SQL:" << what;
+        if (error) *error = what;
+        return false;
+    }
+
+    bool ExecPlain(const QString& sql, QString* error)
+    {
+        char* msg = nullptr;
+        if (sqlite3_exec(Db, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(msg ? msg : sqlite3_errmsg(Db));
+            sqlite3_free(msg);
+            return Fail(text, error);
+        }
+        return true;
+    }
+
+    // Brings the virtual tables in line with the tables' current fields.
+    bool Sync(QString* error)
+    {
+        for (auto it = Tables.begin(); it != Tables.end(); ++it) {
+            TEntry& e = it.value();
+            const QString sig = e.Table ? StructureSignature(*e.Table) : e.Declared;
+            if (e.Created && sig == e.Declared) continue;
+            if (e.Created && !ExecPlain("DROP TABLE main." + QuoteIdentifier(e.Name), error)) return false;
+            e.Created = false;
+            if (!ExecPlain("CREATE VIRTUAL TABLE main." + QuoteIdentifier(e.Name) + " USING memtable",
+                           error))
+                return false;
+            e.Created = true;
+            e.Declared = sig;
+        }
+        return true;
+    }
+
+    bool Bind(sqlite3_stmt* st, const QVariantMap& params)
+    {
+        QHash<QString, QVariant> lower;
+        for (auto it = params.begin(); it != params.end(); ++it) lower.insert(it.key().toLower(), it.value());
+        const int n = sqlite3_bind_parameter_count(st);
+        for (int i = 1; i <= n; ++i) {
+            const char* name = sqlite3_bind_parameter_name(st, i);
+            QVariant v;
+            if (name && *name) v = lower.value(QString::fromUtf8(name + 1).toLower());
+            BindValue(st, i, v);
+        }
+        return true;
+    }
+};
+
+TLocalSql::TLocalSql(QObject* parent) : QObject(parent), d(std::make_unique<TImpl>())
+{
+    if (sqlite3_open_v2(":memory:", &d->Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        qWarning() << "Lokale SQL: geheugendatabase niet te openen";
+        return;
+    }
+    // One thread (the main one) uses the connection: no locking per call.
+    // Text stays in the UTF-16 of QString on both sides: no conversion per value.
+    d->ExecPlain(QStringLiteral("PRAGMA encoding = 'UTF-16le'"), nullptr);
+    sqlite3_create_module_v2(d->Db, "memtable", &TImpl::Module(), d.get(), nullptr);
+}
+
+TLocalSql::~TLocalSql()
+{
+    if (d->Db) sqlite3_close_v2(d->Db);
+}
+
+void TLocalSql::RegisterTable(const QString& name, MemTable* table)
+{
+    TImpl::TEntry& e = d->Tables[name.toLower()];
+    e.Name = name;
+    e.Table = table;
+    e.Declared = QStringLiteral("\x01");   // differs from any structure: re-created on the next statement
+}
+
+void TLocalSql::UnregisterTable(const QString& name)
+{
+    auto it = d->Tables.find(name.toLower());
+    if (it == d->Tables.end()) return;
+    if (it->Created) d->ExecPlain("DROP TABLE main." + QuoteIdentifier(it->Name), nullptr);
+    d->Tables.erase(it);
+}
+
+bool TLocalSql::Exec(const QString& sql, const QVariantMap& params, QString* error)
+{
+    if (!d->Db) return d->Fail(QStringLiteral("geen database"), error);
+    if (!d->Sync(error)) return false;
+    const QString text = sql;
+    const char16_t* tail = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* end = tail + text.size();
+    while (tail < end) {
+        sqlite3_stmt* st = nullptr;
+        const void* next = nullptr;
+        if (sqlite3_prepare16_v2(d->Db, tail, int((end - tail) * 2), &st, &next) != SQLITE_OK)
+            return d->Fail(QString::fromUtf8(sqlite3_errmsg(d->Db)), error);
+        tail = static_cast<const char16_t*>(next);
+        if (!st) continue;   // whitespace or a comment
+        d->Bind(st, params);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(d->Db));
+            sqlite3_finalize(st);
+            return d->Fail(msg, error);
+        }
+        sqlite3_finalize(st);
+    }
+    return true;
+}
+
+bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& result, QString* error)
+{
+    if (!d->Db) return d->Fail(QStringLiteral("geen database"), error);
+    if (!d->Sync(error)) return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare16_v2(d->Db, sql.utf16(), int(sql.size() * 2), &st, nullptr) != SQLITE_OK || !st) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(d->Db));
+        sqlite3_finalize(st);
+        return d->Fail(msg.isEmpty() ? QStringLiteral("lege query") : msg, error);
+    }
+    d->Bind(st, params);
+    const int cols = sqlite3_column_count(st);
+    std::vector<QVariant> cells;
+    int rc;
+    int rowCount = 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < cols; ++i) cells.push_back(FromColumn(st, i));
+        ++rowCount;
+    }
+    if (rc != SQLITE_DONE) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(d->Db));
+        sqlite3_finalize(st);
+        return d->Fail(msg, error);
+    }
+
+    if (result.FieldCount() == 0) {
+        for (int i = 0; i < cols; ++i) {
+            TFieldKind kind = TFieldKind::String;
+            if (!KindFromDeclType(sqlite3_column_decltype(st, i), kind)) {
+                // An expression: its kind follows the values it produced.
+                bool anyInt = false, anyReal = false, anyText = false, anyBlob = false, wide = false;
+                for (int r = 0; r < rowCount; ++r) {
+                    const QVariant& v = cells[size_t(r * cols + i)];
+                    switch (v.metaType().id()) {
+                    case QMetaType::LongLong: {
+                        anyInt = true;
+                        const qlonglong x = v.toLongLong();
+                        wide = wide || x < INT_MIN || x > INT_MAX;
+                        break;
+                    }
+                    case QMetaType::Double: anyReal = true; break;
+                    case QMetaType::QString: anyText = true; break;
+                    case QMetaType::QByteArray: anyBlob = true; break;
+                    default: break;
+                    }
+                }
+                if (anyText) kind = TFieldKind::String;
+                else if (anyBlob) kind = TFieldKind::Blob;
+                else if (anyReal) kind = TFieldKind::Float;
+                else if (anyInt) kind = wide ? TFieldKind::Int64 : TFieldKind::Integer;
+            }
+            QString name = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i)));
+            if (name.isEmpty() || result.HasField(name)) name = QStringLiteral("Column%1").arg(i + 1);
+            result.AddField(name, kind);
+        }
+    }
+    std::vector<int> target(size_t(cols), -1);
+    for (int i = 0; i < cols; ++i) {
+        const int f = result.FieldIndex(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))));
+        if (f >= 0 && result.FieldDef(f).Source == TFieldSource::Data) target[size_t(i)] = f;
+    }
+    // A column without a name match (e.g. auto names of duplicates) takes its position.
+    if (result.FieldCount() == cols)
+        for (int i = 0; i < cols; ++i)
+            if (target[size_t(i)] < 0 && result.FieldDef(i).Source == TFieldSource::Data
+                && std::find(target.begin(), target.end(), i) == target.end())
+                target[size_t(i)] = i;
+    sqlite3_finalize(st);
+
+    MemTable::TImpl* m = TImpl::Inside(&result);
+    const std::vector<QVariant> blank = m->NewRowValues();
+    std::vector<TRow> rows(static_cast<size_t>(rowCount));
+    for (int r = 0; r < rowCount; ++r) {
+        rows[size_t(r)].V = blank;
+        for (int i = 0; i < cols; ++i) {
+            const int f = target[size_t(i)];
+            if (f >= 0) rows[size_t(r)].V[size_t(f)] = Coerce(cells[size_t(r * cols + i)], result.FieldDef(f).Kind);
+        }
+    }
+    m->FillRows(std::move(rows));
+    return true;
+}
+
+QString TLocalSql::LastError() const { return d->LastError; }
+sqlite3* TLocalSql::Handle() const { return d->Db; }
+
+QString TLocalSql::QuoteIdentifier(const QString& name)
+{
+    QString s = name;
+    s.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + s + u'"';
+}
+
+// ===================================================================== query dataset
+
+TLocalSqlQuery::TLocalSqlQuery(TLocalSql* connection, QObject* parent) : MemTable(parent), fConnection(connection) {}
+
+void TLocalSqlQuery::SetSQL(const QString& sql)
+{
+    if (sql == fSql) return;
+    fSql = sql;
+    fSqlChanged = true;
+}
+
+void TLocalSqlQuery::SetParam(const QString& name, const QVariant& value)
+{
+    QString key = name;
+    if (key.startsWith(u':')) key.remove(0, 1);
+    for (auto it = fParams.begin(); it != fParams.end(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0) { it.value() = value; return; }
+    fParams.insert(key, value);
+}
+
+QVariant TLocalSqlQuery::Param(const QString& name) const
+{
+    QString key = name;
+    if (key.startsWith(u':')) key.remove(0, 1);
+    for (auto it = fParams.begin(); it != fParams.end(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0) return it.value();
+    return {};
+}
+
+bool TLocalSqlQuery::Execute(QString* error)
+{
+    if (!fConnection) {
+        if (error) *error = QStringLiteral("geen verbinding voor de query");
+        return false;
+    }
+    if (fSqlChanged && fFieldsFromQuery) {
+        // Fields made by an earlier SQL text are made anew for the new one.
+        Close();
+        ClearFields();
+    }
+    const bool hadFields = FieldCount() > 0;
+    if (!fConnection->Query(fSql, fParams, *this, error)) return false;
+    if (!hadFields) fFieldsFromQuery = true;
+    fSqlChanged = false;
+    return true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The process-wide log writer: one file per tag in the settings folder, renewed when it reaches its
+// size limit, with a bounded number of older files kept beside it.
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+#include <mutex>
+
+enum class TLogType { Debug, Info, Warning, Error };
+
+// "DEBUG", "INFO", "WARNING", "ERROR".
+QString LogTypeName(TLogType type);
+
+// Replaces the values of passwords (`pw`, `UserPW`), `Authorization` and API keys ("x-api-key",
+// "apikey", "adyenApiKey" ...) and of bearer tokens with "***". Understands "name: value" (to the
+// end of the line), "name=value" (to the next '&', ';', ',', blank or quote) and JSON
+// "name": "value" forms; names are compared without regard to case.
+QString RedactSecrets(const QString& text);
+
+class TLogWriter
+{
+public:
+    static constexpr qint64 DefaultMaxFileSizeKB = 5000;
+    static constexpr int DefaultMaxBackupFileCount = 100;
+
+    TLogWriter();
+    TLogWriter(const TLogWriter&) = delete;
+    TLogWriter& operator=(const TLogWriter&) = delete;
+
+    // Writes one line; failures to write are swallowed (logging never disturbs the program).
+    void Log(const QString& message, TLogType type, const QString& tag = QString());
+    void Debug(const QString& message, const QString& tag = QString()) { Log(message, TLogType::Debug, tag); }
+    void Info(const QString& message, const QString& tag = QString()) { Log(message, TLogType::Info, tag); }
+    void Warn(const QString& message, const QString& tag = QString()) { Log(message, TLogType::Warning, tag); }
+    void Error(const QString& message, const QString& tag = QString()) { Log(message, TLogType::Error, tag); }
+
+    // The folder the files go to. Unset: the settings folder (Utils::GetSettingsPath).
+    void SetFolder(const QString& folder);
+    QString Folder() const;
+    // Unset: the running program's file name without extension.
+    void SetProgramName(const QString& name);
+    QString ProgramName() const;
+    void SetMaxFileSize(qint64 bytes);  // default 5000 KB
+    void SetMaxBackupFileCount(int count);
+
+    // "<program>.<nn>.<tag>.log"; number 0 is the file being written, 1 the newest older one.
+    QString FileName(int fileNumber, const QString& tag = QString()) const;
+    // "<time stamp> [TID <id, left in 8>][<LEVEL, left in 10>] <message> [<tag>]".
+    static QString FormatLine(const QDateTime& timeStamp, qint64 threadId, TLogType type,
+                              const QString& message, const QString& tag);
+
+private:
+    QString FolderLocked() const;
+    QString ProgramNameLocked() const;
+    QString FilePathLocked(int fileNumber, const QString& tag) const;
+    void RenewLocked(const QString& tag);
+
+    mutable std::mutex fMutex;
+    QString fFolder;
+    QString fProgramName;
+    qint64 fMaxFileSize = DefaultMaxFileSizeKB * 1024;
+    int fMaxBackupFileCount = DefaultMaxBackupFileCount;
+};
+
+// The process-wide writer.
+TLogWriter& WriteToLog();

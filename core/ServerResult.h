@@ -1,0 +1,53 @@
+#pragma once
+// The outcome of a back-end request as the cashier's code sees it, and the request log record.
+#include <QMetaType>
+#include <QString>
+#include <cstdint>
+
+// Ordinals are the "notification" numbers the back end sends.
+enum class TNotificationType : std::uint8_t {
+    Critical = 0,
+    Severe = 1,
+    Error = 2,
+    Warning = 3,
+    Information = 4,
+    ErrorPopup = 5,
+    InformationPopUp = 6,
+    Confirmation = 7,
+};
+
+// True for the types that mean the request failed.
+bool IsErrorNotificationType(TNotificationType type);
+
+class TServerResult
+{
+public:
+    QString ConfirmationMessage;
+    QString Message;
+    int StatusCode = 0;  // HTTP status, or -1 for a cancelled request or an unreadable reply
+
+    TNotificationType NotificationType() const { return fNotificationType; }
+    // Keeps the number in step with the type.
+    void SetNotificationType(TNotificationType type);
+    int Notification() const { return fNotification; }
+    // Stores the number only, as a reply read from JSON does; SetEnums brings the type in line.
+    void SetNotification(int notification) { fNotification = notification; }
+    // The type becomes the one the low byte of the number names.
+    void SetEnums();
+
+    bool HasError() const { return IsErrorNotificationType(fNotificationType); }
+    bool HasMessage() const { return !Message.isEmpty() || !ConfirmationMessage.isEmpty(); }
+
+private:
+    TNotificationType fNotificationType = TNotificationType::Critical;
+    int fNotification = 0;
+};
+
+// One line of the request log; error lines are also mailed as an error report.
+struct TRestLog
+{
+    QString LogLine;
+    bool IsError = false;
+};
+
+Q_DECLARE_METATYPE(TNotificationType)

@@ -1,0 +1,45 @@
+#include "core/TlsTrust.h"
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QtDebug>
+
+int TTlsTrust::AddCaFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "TLS: cannot read the CA file" << path;
+        return 0;
+    }
+    const QList<QSslCertificate> extra = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    if (extra.isEmpty()) {
+        qWarning().noquote() << "TLS: no certificates in" << path;
+        return 0;
+    }
+
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> cas = config.caCertificates();
+    // Where Qt loads the system roots on demand the default list starts empty, and an explicit
+    // list switches that loading off: so the system CAs are put into the list as well.
+    if (cas.isEmpty())
+        cas = QSslConfiguration::systemCaCertificates();
+    int added = 0;
+    for (const QSslCertificate& cert : extra) {
+        if (cert.isNull() || cas.contains(cert))
+            continue;
+        cas.append(cert);
+        ++added;
+    }
+    if (added > 0) {
+        config.setCaCertificates(cas);
+        QSslConfiguration::setDefaultConfiguration(config);
+    }
+    return added;
+}
+
+int TTlsTrust::ApplyEnvironment()
+{
+    const QString path = qEnvironmentVariable("SSL_CERT_FILE");
+    return path.isEmpty() ? 0 : AddCaFile(path);
+}

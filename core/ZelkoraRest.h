@@ -1,0 +1,202 @@
+#pragma once
+// REST tables: a memory table that owns one back-end request, its response and a JSON adapter.
+// Starting a request returns at once; exchanges of all tables run one at a time, process-wide, and
+// complete on the main thread: result built, table filled (only without error), log line, controls,
+// the caller's callback, then the result broadcast on the message bus with the table as sender.
+#include "core/MemTable.h"
+#include "core/RestClient.h"
+#include "core/ServerResult.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TZKRestFDMemTable;
+class TZKRESTResponseDataSetAdapter;
+class QNetworkReply;
+struct TRestExchange;
+
+enum class TRESTRequestMethod { rmPOST, rmPUT, rmGET, rmDELETE, rmPATCH };
+
+using TRestCallback = std::function<void(const TServerResult&)>;
+
+// The last answer a request received. Kept after completion, so adapters of other tables can read it.
+class TRESTResponse
+{
+public:
+    int StatusCode = 0;
+    QString StatusText;
+    QByteArray RawBytes;            // the body, already decompressed
+    QString ContentType;
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    QString ErrorMessage;           // transport failure of the last exchange; empty when it got an answer
+
+    QString Content() const { return QString::fromUtf8(RawBytes); }
+    // The body as JSON; null when it is empty or not JSON.
+    QJsonDocument JSONValue() const;
+    void Clear();
+};
+
+// Everything needed to send one exchange, fixed when the request is started.
+struct TPreparedRequest
+{
+    QNetworkRequest Request;
+    QByteArray Verb;
+    QByteArray Body;
+    bool HasBody = false;
+};
+
+class TZKRestRequest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TZKRestRequest(QObject* parent = nullptr);
+
+    TRESTClient* Client() const { return fClient; }
+    void SetClient(TRESTClient* client) { fClient = client; }
+    TRESTRequestParameterList& Params() { return fParams; }
+    const TRESTRequestParameterList& Params() const { return fParams; }
+
+    TRESTRequestMethod Method = TRESTRequestMethod::rmGET;
+    QString Resource;
+    QString ResourceSuffix;         // sent percent-encoded as one path segment
+    std::optional<QString> Accept;  // unset: the client's; empty: no Accept header
+    QString AcceptCharset;          // empty: the client's
+    int ConnectTimeout = 0;         // ms; 0: the client's
+    int ReadTimeout = 0;            // ms; 0: the client's. Also the transfer time-out of the exchange
+    bool HandleRedirects = true;
+    bool SynchronizedEvents = false;
+
+    QString GetBodyEncoding() const { return QStringLiteral("UTF-8"); }
+    // "Request: <resource>" plus "/<suffix>" when the trimmed suffix is not empty.
+    QString RequestText() const;
+    // Builds the exchange from the client and the parameters. False, with the reason, when a header
+    // value is refused (control characters, or a raw value outside its format) or no client is set.
+    bool Prepare(TPreparedRequest& out, QString* error) const;
+
+    // A plain request outside the REST-table road (images, documents, the error mail): no queue, no
+    // result building. The handler runs on the main thread with the response and the transport
+    // failure text (empty when an answer came). Nothing runs after shutdown began.
+    void ExecuteAsync(std::function<void(const TRESTResponse&, const QString& error)> handler);
+    const TRESTResponse& Response() const { return fPlainResponse; }
+
+    // Cancels this request's exchange of a REST table (queued or running); it completes as cancelled.
+    void Cancel();
+
+private:
+    friend class TZKRestFDMemTable;
+    QPointer<TRESTClient> fClient;
+    TRESTRequestParameterList fParams;
+    TRESTResponse fPlainResponse;
+    QPointer<QNetworkReply> fPlainReply;
+    TZKRestFDMemTable* fOwnerTable = nullptr;
+};
+
+// Fills a memory table from the answer of a REST table, under its own root element.
+class TZKRESTResponseDataSetAdapter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TZKRESTResponseDataSetAdapter(QObject* parent = nullptr);
+    ~TZKRESTResponseDataSetAdapter() override;
+
+    bool Active = true;
+    // Refill the dataset whenever the bound table receives an answer without error, before the
+    // request's callback runs. Off: the callback calls UpdateDataSet when it wants the rows.
+    bool AutoUpdate = false;
+    QString RootElement;            // dotted paths allowed, e.g. "context.paymentTypes"
+
+    MemTable* Dataset() const { return fDataset; }
+    void SetDataset(MemTable* dataset) { fDataset = dataset; }
+    TZKRestFDMemTable* ZKRestFDMemTable() const { return fTable; }
+    // Binds to the table's answer (and registers for automatic updates).
+    void SetZKRestFDMemTable(TZKRestFDMemTable* table);
+    // For a table's own adapter: read this response directly.
+    void SetResponse(const TRESTResponse* response) { fResponse = response; }
+
+    // Replaces the dataset's rows with what the answer holds at the root; an empty answer empties it.
+    // False, with the reason, when the answer is not readable JSON or the fill fails.
+    bool UpdateDataSet(QString* error = nullptr);
+    void ClearDataSet();
+
+private:
+    friend class TZKRestFDMemTable;
+    const TRESTResponse* CurrentResponse() const;
+    QPointer<MemTable> fDataset;
+    QPointer<TZKRestFDMemTable> fTable;
+    const TRESTResponse* fResponse = nullptr;
+};
+
+class TZKRestFDMemTable : public MemTable
+{
+    Q_OBJECT
+public:
+    explicit TZKRestFDMemTable(QObject* parent = nullptr);
+    ~TZKRestFDMemTable() override;
+
+    TZKRestRequest* RestRequest() const { return fRestRequest; }
+    TZKRestRequest* GetRestRequest() const { return fRestRequest; }
+    TRESTResponse& RestResponse() { return fRestResponse; }
+    const TRESTResponse& RestResponse() const { return fRestResponse; }
+    TZKRESTResponseDataSetAdapter* RestResponseDataSetAdapter() const { return fRestResponseDataSetAdapter; }
+    TRESTRequestParameterList& RestRequestParams() { return fRestRequest->Params(); }
+
+    // Starts the request and returns at once. OnFinished (may be empty) runs on the main thread for
+    // every outcome, errors included, unless the application is shutting down.
+    void RestRequestExecuteAsync(TRestCallback OnFinished = {}, bool AutoEnableDisableControls = false);
+    // The outcome of the last answer as the back end's "notification" form and the HTTP status give it.
+    TServerResult ProcessRequestResult() const;
+    bool RequestCancelled() const { return fCancelled; }
+
+    // Sends a TRestLog on the bus (secrets redacted).
+    static void SendLog(const QString& LogLine, bool IsError);
+
+    // Adapters of other tables bound to this table's answer.
+    const QList<QPointer<TZKRESTResponseDataSetAdapter>>& BoundAdapters() const { return fBoundAdapters; }
+
+private:
+    friend class TZKRESTResponseDataSetAdapter;
+    friend class TZKRestRequest;
+    friend class TRestExchangeQueue;
+    void Bind(TZKRESTResponseDataSetAdapter* adapter);
+    void Unbind(TZKRESTResponseDataSetAdapter* adapter);
+
+    TZKRestRequest* fRestRequest;
+    TRESTResponse fRestResponse;
+    TZKRESTResponseDataSetAdapter* fRestResponseDataSetAdapter;
+    QList<QPointer<TZKRESTResponseDataSetAdapter>> fBoundAdapters;
+    bool fCancelled = false;
+};
+
+// The process-wide road of REST-table exchanges: one at a time, in the order they were started.
+class TRestExchangeQueue
+{
+public:
+    // Set by the start-up when the application begins to quit: no completion runs any more (no
+    // callback, no broadcast), running and queued exchanges are aborted.
+    static void BeginShutdown();
+    static bool Terminating();
+    // Tests: undo BeginShutdown.
+    static void ResetForTests();
+    static int PendingCount();      // queued, not yet sent
+    static bool Busy();             // an exchange is on the wire
+
+private:
+    friend class TZKRestFDMemTable;
+    friend class TZKRestRequest;
+    static void Enqueue(std::shared_ptr<TRestExchange> exchange);
+    static void StartNext();
+    static void Finished(QNetworkReply* reply);
+    static void Complete(const std::shared_ptr<TRestExchange>& exchange);
+    static void CompleteLater(std::shared_ptr<TRestExchange> exchange);
+    static void Cancel(TZKRestFDMemTable* table);
+    static void Forget(TZKRestFDMemTable* table);
+};

@@ -1,0 +1,278 @@
+#pragma once
+// TdmMain: the data module of a cashier's session. It owns the main REST client every back-end request
+// runs on, the request tables and their adapters, the session, context, show, visitor and order tables,
+// the local SQL views over the order, and the state of the current sale. Created once at start-up
+// (after dmHelper) and alive for the whole run; main thread only.
+#include "core/Currency.h"
+#include "core/LocalSql.h"
+#include "core/MemTable.h"
+#include "core/RestClient.h"
+#include "core/ZKClasses.h"
+#include "core/ZelkoraRest.h"
+#include "core/uCommon.h"
+#include "core/uDmBase.h"
+
+#include <QHash>
+#include <QList>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+#include <climits>
+#include <functional>
+
+class TdmMain : public TdmBase
+{
+    Q_OBJECT
+public:
+    explicit TdmMain(QObject* owner = nullptr);
+    ~TdmMain() override;
+
+    // ---- client
+    TRESTClient* RESTClientMain = nullptr;
+
+    // ---- request tables
+    TZKRestFDMemTable* TableMember = nullptr;
+    TZKRestFDMemTable* TableAccount = nullptr;
+    TZKRestFDMemTable* TablePreload = nullptr;
+    TZKRestFDMemTable* RestShowStatus = nullptr;
+    TZKRestFDMemTable* ReqAddOrderItem = nullptr;
+    TZKRestFDMemTable* ReqCommitOrder = nullptr;
+    TZKRestFDMemTable* ReqDiscardOrder = nullptr;
+    TZKRestFDMemTable* ReqDiscardOrderItems = nullptr;
+    TZKRestFDMemTable* ReqBookbackOrderItems = nullptr;
+    TZKRestFDMemTable* ReqOrderDetails = nullptr;
+    TZKRestFDMemTable* ReqVisitor = nullptr;
+    TZKRestFDMemTable* TableVisitor = nullptr;
+    TZKRestFDMemTable* TableGetPromocode = nullptr;
+    TZKRestFDMemTable* TableTicketTypesOnly = nullptr;
+    TZKRestFDMemTable* ReqUpdateTicketType = nullptr;
+    TZKRestFDMemTable* TableGetOrderPaymentTypes = nullptr;
+    TZKRestFDMemTable* ReqTicketStatusUpdate = nullptr;
+    TZKRestFDMemTable* ReqVisitorHistory = nullptr;
+    TZKRestFDMemTable* TableOrderDoneInfo = nullptr;   // no request of its own: filled by daOrdersDone
+    TZKRestFDMemTable* reqOrderIdFromDetail = nullptr;
+    TZKRestFDMemTable* reqOrderIdFromRebookId = nullptr;
+
+    // ---- plain requests (run outside the REST-table road by their users)
+    TZKRestRequest* RESTRequestErrorReport = nullptr;
+    TZKRestRequest* ReqGetVisitorImage = nullptr;
+    TZKRestRequest* ReqShowMemo = nullptr;
+    TZKRestRequest* reqDeleteOrderFromHorecaTables = nullptr;
+
+    // ---- memory tables: member, user, context
+    MemTable* TableTilloras = nullptr;
+    MemTable* TableRoles = nullptr;
+    MemTable* TablePaytypesWallet = nullptr;
+    MemTable* TableBarcodePreChars = nullptr;
+    MemTable* TableProducts = nullptr;
+    MemTable* TableGenres = nullptr;
+    MemTable* TableLocation = nullptr;
+    MemTable* TablePaymentTypes = nullptr;
+    MemTable* TableSeries = nullptr;
+    MemTable* TableTimeSlots = nullptr;
+    MemTable* TableVisitorChar = nullptr;
+    MemTable* tableGenders = nullptr;
+    MemTable* tableCapGroups = nullptr;
+    MemTable* TablePassProducts = nullptr;
+    MemTable* TableExtPinTerminals = nullptr;
+
+    // ---- memory tables: show status
+    MemTable* TableCapacitiesAvailable = nullptr;
+    MemTable* TableRanks = nullptr;
+    MemTable* TableScanStatus = nullptr;
+    MemTable* TableSections = nullptr;
+    MemTable* TableTicketCategories = nullptr;
+    MemTable* TableTicketTypes = nullptr;
+    MemTable* TableCapacityGroups = nullptr;
+
+    // ---- memory tables: visitor and promotional codes
+    MemTable* TableVisitorPasses = nullptr;
+    MemTable* TableVisitorWallets = nullptr;
+    MemTable* TablePromoCodes = nullptr;
+
+    // ---- memory tables: order
+    MemTable* TableOrderDetails = nullptr;
+    MemTable* TableOrder = nullptr;
+    MemTable* TableOrderPaymentTypes = nullptr;
+    MemTable* TableOrderPaymenttypesDone = nullptr;
+    MemTable* tblHorecaTablesInOrder = nullptr;
+    MemTable* vtRebook = nullptr;
+
+    // ---- adapters (reply fan-out)
+    TZKRESTResponseDataSetAdapter* daPasPreChars = nullptr;
+    TZKRESTResponseDataSetAdapter* daProducts = nullptr;
+    TZKRESTResponseDataSetAdapter* daGenres = nullptr;
+    TZKRESTResponseDataSetAdapter* daLocation = nullptr;
+    TZKRESTResponseDataSetAdapter* daPaymentTypes = nullptr;
+    TZKRESTResponseDataSetAdapter* daSeries = nullptr;
+    TZKRESTResponseDataSetAdapter* daTimeSlots = nullptr;
+    TZKRESTResponseDataSetAdapter* daVisitorChars = nullptr;
+    TZKRESTResponseDataSetAdapter* daGenders = nullptr;
+    TZKRESTResponseDataSetAdapter* daCapGroups = nullptr;
+    TZKRESTResponseDataSetAdapter* daPassProducts = nullptr;
+    TZKRESTResponseDataSetAdapter* daExternalPinTerminals = nullptr;
+    TZKRESTResponseDataSetAdapter* DSAdapterRoles = nullptr;
+    TZKRESTResponseDataSetAdapter* DSAdapterTillora = nullptr;
+    TZKRESTResponseDataSetAdapter* dsaPaymentTypesWallets = nullptr;
+    TZKRESTResponseDataSetAdapter* DSAdapterCapacitiesAvailable = nullptr;
+    TZKRESTResponseDataSetAdapter* DSAdapterRanks = nullptr;
+    TZKRESTResponseDataSetAdapter* DSAdapterScanStatus = nullptr;
+    TZKRESTResponseDataSetAdapter* DsAdapterSections = nullptr;
+    TZKRESTResponseDataSetAdapter* DsAdapterTicketCategories = nullptr;
+    TZKRESTResponseDataSetAdapter* DsAdapterTicketTypes = nullptr;
+    TZKRESTResponseDataSetAdapter* daAddOrderItemCapAvail = nullptr;
+    TZKRESTResponseDataSetAdapter* DSOrderDetails = nullptr;
+    TZKRESTResponseDataSetAdapter* daHorecaTablesInOrder2 = nullptr;
+    TZKRESTResponseDataSetAdapter* dsaDiscardOrderCapAvail = nullptr;
+    TZKRESTResponseDataSetAdapter* dsaDiscardOrderItemsCapAvail = nullptr;
+    TZKRESTResponseDataSetAdapter* dsaDiscardOrderDetails = nullptr;
+    TZKRESTResponseDataSetAdapter* dsaBookback = nullptr;
+    TZKRESTResponseDataSetAdapter* DSOrderDetails2 = nullptr;
+    TZKRESTResponseDataSetAdapter* daVisitor2 = nullptr;
+    TZKRESTResponseDataSetAdapter* daPasses2 = nullptr;
+    TZKRESTResponseDataSetAdapter* daVisitorWallets2 = nullptr;
+    TZKRESTResponseDataSetAdapter* daPaymentsDone = nullptr;
+    TZKRESTResponseDataSetAdapter* daOrdersDone = nullptr;
+    TZKRESTResponseDataSetAdapter* daHorecaTablesInOrder = nullptr;
+    TZKRESTResponseDataSetAdapter* daVisitor = nullptr;
+    TZKRESTResponseDataSetAdapter* daPasses = nullptr;
+    TZKRESTResponseDataSetAdapter* daVisitorWallets = nullptr;
+    TZKRESTResponseDataSetAdapter* dsUpdateTicketOrderDetail = nullptr;
+    TZKRESTResponseDataSetAdapter* dsaOrderDetails = nullptr;
+
+    // ---- local SQL over the memory tables
+    // The memory tables appear in it under fixed names: "OrderDetails" and "TableOrderDetails",
+    // "TableTicketTypes", "TableCapacitiesAvailable", "TablePassProducts". Query results are memory
+    // tables, (re)filled by the Refresh... operations below.
+    TLocalSql* FDConnSqLite = nullptr;
+    MemTable* vqOrderDetailsGrouped = nullptr;
+    MemTable* FDQueryTicketTypesTotals = nullptr;
+    MemTable* QryCapgroupNamesInLoadedShow = nullptr;
+    MemTable* qryGetPassProductsInCart = nullptr;
+
+    // ---- callbacks set by the main window and the payment dialogs
+    std::function<void()> OnHotPaymentTypeChanged;
+    std::function<void(const QString&)> OnOrderPaymentAddedError;
+    std::function<void()> OnOrderPaymentAdded;
+    std::function<void()> OnTotalsChanged;
+    std::function<void()> OnTicketTypeChanged;
+
+    // ---- state of the session and the sale
+    QHash<int, QRgb> PaymentColors;
+    int HotCapacityGroupId = 0;
+    TTilloraMode CurrentTilloraMode = TTilloraMode::VerkopenNormaal;
+    int CurrentCountSelectedOrderDetails = 0;
+    Currency CurrentSumSelectedOrderDetails;
+    Currency CurrentSumOrderPaymenTypes;
+    int CurrentCountTicketsAlreadyTaken = 0;
+    Currency CurrentSumRebookOrderDetails;
+    bool CurrentStatusLoadIsTicket = false;
+    int LastCommitedOrderId = 0;
+    bool ShowStatusLoadingIsBusy = false;
+    bool UserIsLoggedOn = false;
+    int fLastShowIdOfTableTicketTypesOnly = 0;
+    int fLastRankIdOfTableTicketTypesOnly = 0;
+    int fLastVisitorIdOfTableTicketTypesOnly = 0;
+
+    static constexpr int NoHotPaymentTypeId = INT_MIN;
+    int HotPaymentTypeId() const { return fHotPaymentTypeId; }
+
+    // ---- session (local part)
+    void ResetTillora(bool ResetAlsoPreInits, bool ClearCapacityAndTicketInfo, bool isRebookReset);
+    bool IsInRole(TRolls Roll);
+    bool PaymenTypeIsOfWalletType(int PaymentTypeId);
+    static bool PaymentIsInFutureType(int id);
+    void SetHotPaymentTypeId(int value);
+
+    // ---- rebook (local part)
+    bool IsRebookActive() const;
+    void CloseRebookIfAny();
+
+    // ---- visitor
+    bool VisitorIsLoaded() const;
+
+    // ---- order lines, selection and totals
+    void OrderRemoveAllOrderInfo(bool keepPayments);
+    void OrderSelectAllItems(bool Select, int Count);
+    bool SetIsCheckedFlag(int OrderItemId, bool Value);
+    void SetAllCheckedToFalse();
+    QStringList GetSelectedOrderItemIds();
+    bool SomeCartItemsAreUnchecked();
+    void OrderCalcTotals();
+    void OrderDetailCancelFilter();
+
+    // ---- order predicates
+    bool OrderIsPayed() const;
+    bool OrderIsBusy() const;
+    bool HasOrderItems() const;
+    bool OrderIsReservation() const;
+    bool OrderIsBusyWithLockedStatus() const;
+    bool HasPassProductInCart();
+    bool MemberHasPinAnPaymenttypesHasAPinPayment();
+    int OrderStatus() const;   // 255 when no order is loaded
+
+    // ---- lists sent with a commit and a book-back
+    QList<TOrderDetail> GetSelectedOrderItems();
+    QList<TOrderPayment> GetSelectedPaymentTypes();
+    // The JSON arrays that travel ("includedOrderDetails", "orderPayments").
+    QByteArray GetSelectedOrderItemsJson();
+    QByteArray GetSelectedPaymentTypesJson();
+    // Keeps the array of a serialised object list: drops everything before the first "[" and the last
+    // character.
+    static QString JsonConvertListToArray(const QString& text);
+
+    // ---- sales mode
+    void AutomaticallyDetermineTilloraMode();
+
+    // ---- local SQL views
+    // Each closes and reopens its query; false (with the reason logged) when the SQL failed.
+    // The order lines for display, grouped by show.
+    bool RefreshOrderDetailsGrouped();
+    // One row per ticket type with the number of tickets of that type already in the order for the
+    // show and rank (parameters SHOWID and RANKID).
+    bool RefreshTicketTypesTotals(int ShowId, int RankId);
+    // The distinct capacity groups of the loaded show.
+    bool GetCurrentCapacityGroupNames();
+
+    // ---- display texts (grids call these for the fields named)
+    // "Het saldo" column of the payment rows: the card balance as money with two decimals.
+    static QString TableOrderPaymentTypesCardCurrentBalanceGetText(const TRecordView& row);
+    // Genre names show "&" literally in buttons: every "&" doubled; the stored value is unchanged.
+    static QString TableGenresnameGetText(const TRecordView& row);
+    // "<title> / ddd d-mm h:nn" of an order line.
+    static QString OrderDetailGroupingTitle(const QString& showTitle, const QDateTime& start);
+    // A pass's display text and expiry at the clock's current time.
+    static bool PassIsExpired(const TRecordView& row);
+    static QString PassDisplayText(const TRecordView& row);
+
+protected:
+    void DataModuleCreate() override;
+
+private:
+    void CreateClientAndRequests();
+    void CreateContextTables();
+    void CreateShowTables();
+    void CreateVisitorTables();
+    void CreateOrderTables();
+    void CreateAdapters();
+    void CreateLocalSql();
+    MemTable* NewTable(const QString& name);
+    TZKRestFDMemTable* NewRestTable(const QString& name, const QString& resource, TRESTRequestMethod method,
+                                    const QString& rootElement);
+    TZKRestRequest* NewPlainRequest(const QString& name, const QString& resource, TRESTRequestMethod method);
+    TZKRESTResponseDataSetAdapter* NewAdapter(const QString& name, TZKRestFDMemTable* source, MemTable* dataset,
+                                              const QString& rootElement, bool automatic);
+
+    void TableOrderPaymentTypesBeforePost(MemTable& table);
+    void TableOrderPaymentTypesAfterPost(MemTable& table);
+    bool TablePaymentTypesFilterRecord(const TRecordView& row) const;
+    bool TableTicketTypesFilterRecord(const TRecordView& row) const;
+    void GetTotals(int& lines, int& bookedBack, int& bookingBack, int& notTaken);
+
+    bool fHasAlreadyAutomaticallyAddedReservationCosts = false;
+    int fHotRankId = 0;
+    int fHotTicketCategoryId = 0;
+    int fHotPaymentTypeId = NoHotPaymentTypeId;
+};
+
+extern TdmMain* dmMain;

@@ -1,0 +1,245 @@
+#include "core/uPrtRaw.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <memory>
+
+namespace Helpers {
+
+namespace {
+
+std::function<QList<TSystemPrinter>()>& PrinterProvider()
+{
+    static std::function<QList<TSystemPrinter>()> provider;
+    return provider;
+}
+
+QString& JobFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QStringList Pages(const QString& text)
+{
+    return text.split(QStringLiteral("<p>"), Qt::SkipEmptyParts, Qt::CaseInsensitive);
+}
+
+QList<TSystemPrinter> PrintersFromLpstat()
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-l"), QStringLiteral("-p")});
+    if (!lpstat.waitForStarted(RawPrintTimeouts().ConnectMs))
+        return {};
+    if (!lpstat.waitForFinished(RawPrintTimeouts().ConnectMs)) {
+        lpstat.kill();
+        lpstat.waitForFinished(1000);
+        return {};
+    }
+    return ParseLpstatPrinters(QString::fromLocal8Bit(lpstat.readAllStandardOutput()));
+}
+
+} // namespace
+
+TRawPrintTimeouts& RawPrintTimeouts()
+{
+    static TRawPrintTimeouts timeouts;
+    return timeouts;
+}
+
+void PrintToIpAddress(const QString& Host, const QString& Port, const QString& Text)
+{
+    const QString host = Host.trimmed();
+    bool ok = false;
+    const int port = Port.trimmed().toInt(&ok);
+    if (!ok || port <= 0 || port > 65535)
+        throw TRawPrintError(QStringLiteral("'%1' is geen geldig poortnummer.").arg(Port.trimmed()));
+
+    QTcpSocket socket;
+    const auto fail = [&](const QString& what) {
+        const QString reason = socket.errorString();
+        socket.abort();
+        throw TRawPrintError(QStringLiteral("%1 %2:%3: %4").arg(what, host).arg(port).arg(reason));
+    };
+    socket.connectToHost(host, quint16(port));
+    if (!socket.waitForConnected(RawPrintTimeouts().ConnectMs))
+        fail(QStringLiteral("Geen verbinding met de printer op"));
+
+    const QByteArray bytes = Text.toUtf8();
+    if (socket.write(bytes) != bytes.size())
+        fail(QStringLiteral("Schrijven naar de printer mislukt op"));
+    QDeadlineTimer deadline(RawPrintTimeouts().WriteMs);
+    while (socket.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
+            fail(QStringLiteral("Schrijven naar de printer mislukt op"));
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(RawPrintTimeouts().ConnectMs);
+}
+
+void SendBatchToIpAddressPrinter(const QString& Text, int& Count, const QString& Host, const QString& Port)
+{
+    const QStringList pages = Pages(Text);
+    Count = int(pages.size());
+    if (Count == 0)
+        return;
+    QString job;
+    for (const QString& page : pages)
+        job += page + QStringLiteral("<p>");
+    PrintToIpAddress(Host, Port, job);
+}
+
+QList<TSystemPrinter> ParseLpstatPrinters(const QString& output)
+{
+    // "printer NAME is idle.  enabled since ..." then indented detail lines, "Description: TITLE" among them.
+    static const QRegularExpression printerLine(QStringLiteral("^printer\\s+(\\S+)"));
+    static const QRegularExpression descriptionLine(QStringLiteral("^\\s+Description:\\s?(.*)$"));
+    QList<TSystemPrinter> printers;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const auto p = printerLine.match(line);
+        if (p.hasMatch()) {
+            printers.append({p.captured(1), p.captured(1)});
+            continue;
+        }
+        const auto d = descriptionLine.match(line);
+        if (d.hasMatch() && !printers.isEmpty() && !d.captured(1).trimmed().isEmpty())
+            printers.last().Title = d.captured(1).trimmed();
+    }
+    return printers;
+}
+
+QList<TSystemPrinter> SystemPrinters()
+{
+    if (PrinterProvider())
+        return PrinterProvider()();
+    return PrintersFromLpstat();
+}
+
+void SetSystemPrinterProvider(std::function<QList<TSystemPrinter>()> provider)
+{
+    PrinterProvider() = std::move(provider);
+}
+
+bool FindPrinter(const QString& Name, TSystemPrinter* found)
+{
+    const QString wanted = Name.toLower();
+    for (const TSystemPrinter& printer : SystemPrinters()) {
+        if (printer.Title.toLower().contains(wanted)) {
+            if (found)
+                *found = printer;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PrinterExists(const QString& Name)
+{
+    return FindPrinter(Name);
+}
+
+bool SendStringToPrinterInOne(const QString& PrinterName, const QString& Text, int Number, QString& ErrorText,
+                              int& PageCount, int PrinterType)
+{
+    Q_UNUSED(Number);
+    ErrorText.clear();
+    if (!PrinterExists(PrinterName)) {
+        ErrorText = QStringLiteral("Printer not found: ") + PrinterName;
+        return false;
+    }
+    if (Text.isEmpty()) {
+        ErrorText = QStringLiteral("Nothing to print.");
+        return true;
+    }
+    PageCount = 0;
+    QString job;
+    if (PrinterType == 4) {
+        for (const QString& page : Pages(Text)) {
+            if (page.trimmed().isEmpty())
+                continue;
+            ++PageCount;
+            job += page.trimmed() + QStringLiteral("<p>");
+        }
+    } else {
+        job = Text;
+    }
+    // A job the queue refused is a failure for the caller, not a silent success.
+    return SendBatchSizeToPrinter(PrinterName, job, 0, 0, 0, &ErrorText);
+}
+
+QByteArray QueueJobBytes(const QString& Text)
+{
+    static const char head[] = {27, 64, 13, 10, 27, 33, 16};
+    static const char tail[] = {27, 33, 1, 13, 10};
+    QByteArray bytes(head, sizeof head);
+    bytes += Text.toLocal8Bit();
+    bytes += QByteArray(tail, sizeof tail);
+    return bytes;
+}
+
+QString PrintJobFolder()
+{
+    if (!JobFolderOverride().isEmpty())
+        return JobFolderOverride();
+    // A private, uniquely named folder (mode 0700) for the life of the process.
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid())
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tillora-print-XXXXXX"));
+    return folder->isValid() ? folder->path() : QString();
+}
+
+void SetPrintJobFolder(const QString& folder)
+{
+    JobFolderOverride() = folder;
+}
+
+bool SendBatchSizeToPrinter(const QString& PrinterName, const QString& Text, int, int, int, QString* ErrorText)
+{
+    const auto fail = [&](const QString& text) {
+        if (ErrorText)
+            *ErrorText = text;
+        return false;
+    };
+    TSystemPrinter printer;
+    if (!FindPrinter(PrinterName, &printer))
+        return fail(QStringLiteral("Printer not found: ") + PrinterName);
+
+    const QString folder = PrintJobFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return fail(QStringLiteral("De map voor afdrukopdrachten kon niet worden aangemaakt."));
+    // A unique job file (mode 0600), removed once the queue has taken the job.
+    QTemporaryFile job(folder + QStringLiteral("/job-XXXXXX.prn"));
+    if (!job.open())
+        return fail(QStringLiteral("Afdrukopdracht kon niet worden aangemaakt: ") + job.errorString());
+    const QByteArray bytes = QueueJobBytes(Text);
+    const bool written = job.write(bytes) == bytes.size() && job.flush();
+    job.close();
+    if (!written)
+        return fail(QStringLiteral("Afdrukopdracht kon niet worden geschreven: ") + job.errorString());
+
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), printer.QueueName, job.fileName()});
+    if (!lp.waitForStarted(RawPrintTimeouts().ConnectMs))
+        return fail(QStringLiteral("Afdrukken mislukt: het programma lp kon niet worden gestart."));
+    if (!lp.waitForFinished(RawPrintTimeouts().QueueCommandMs)) {
+        lp.kill();
+        lp.waitForFinished(1000);
+        return fail(QStringLiteral("Afdrukken mislukt: lp reageerde niet op tijd."));
+    }
+    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
+        QString reason = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
+        if (reason.isEmpty())
+            reason = QStringLiteral("foutcode %1").arg(lp.exitCode());
+        return fail(QStringLiteral("Afdrukken mislukt op printer %1: %2").arg(printer.Title, reason));
+    }
+    return true;
+}
+
+} // namespace Helpers

@@ -1,0 +1,72 @@
+#pragma once
+// Raw printing: printer-language text (tickets, receipts) composed elsewhere is passed on unchanged,
+// either over TCP to a network printer or as a raw job through the system print queue (`lp`).
+// Every routine blocks until its transfer is done; the time-outs keep that wait bounded.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+// Raised by the network routines on any failure (bad port, unreachable printer, refused connection,
+// time-out); the text is meant for the cashier.
+class TRawPrintError : public std::runtime_error
+{
+public:
+    explicit TRawPrintError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    QString Text() const { return QString::fromStdString(what()); }
+};
+
+// A printer of the system print queue: the title the cashier knows it by, and the queue name `lp -d` takes.
+struct TSystemPrinter
+{
+    QString Title;
+    QString QueueName;
+};
+
+namespace Helpers {
+
+struct TRawPrintTimeouts
+{
+    int ConnectMs = 5000;
+    int WriteMs = 15000;
+    int QueueCommandMs = 30000;
+};
+TRawPrintTimeouts& RawPrintTimeouts();
+
+// ---- network printers (raw TCP)
+// One connection: connect, write Text as UTF-8 without terminator, disconnect. Throws TRawPrintError.
+void PrintToIpAddress(const QString& Host, const QString& Port, const QString& Text);
+// Splits Text into pages on "<p>"/"<P>" (empty pieces dropped), sends them in one connection, each
+// ended by "<p>". Count = pages; nothing is sent when there are none. Throws TRawPrintError.
+void SendBatchToIpAddressPrinter(const QString& Text, int& Count, const QString& Host, const QString& Port);
+
+// ---- system print queue
+// The system's printers in the system's order. By default read from `lpstat`; tests replace it.
+QList<TSystemPrinter> SystemPrinters();
+void SetSystemPrinterProvider(std::function<QList<TSystemPrinter>()> provider);   // empty: the system
+// Parses `lpstat -l -p` output (exposed for tests).
+QList<TSystemPrinter> ParseLpstatPrinters(const QString& output);
+
+// The first printer whose title contains Name, both lower-cased.
+bool FindPrinter(const QString& Name, TSystemPrinter* found = nullptr);
+bool PrinterExists(const QString& Name);
+
+// Hands Text as one raw job to the named queue printer. Returns whether the job reached the queue:
+// false with ErrorText "Printer not found: <name>" for an unknown printer, or with the reason when the
+// job file or the queue command failed. An empty Text gives true with "Nothing to print.".
+// Type 4 (BOCA on USB) sends only the non-blank pages, each trimmed and ended by "<p>", and counts them.
+bool SendStringToPrinterInOne(const QString& PrinterName, const QString& Text, int Number, QString& ErrorText,
+                              int& PageCount, int PrinterType);
+// Writes the framed job file and runs `lp -d <queue> <file>`. Returns false with ErrorText on failure
+// (unknown printer, file not written, command missing, non-zero exit, time-out).
+bool SendBatchSizeToPrinter(const QString& PrinterName, const QString& Text, int = 0, int = 0, int = 0,
+                            QString* ErrorText = nullptr);
+
+// The framing bytes around a queue job: reset, line end, print mode 16 ... print mode 1, line end.
+QByteArray QueueJobBytes(const QString& Text);
+// The private folder (created 0700 on first use) where job files are written; tests may point it elsewhere.
+QString PrintJobFolder();
+void SetPrintJobFolder(const QString& folder);
+
+} // namespace Helpers

@@ -1,0 +1,208 @@
+#include "core/LocalSql.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TOrderFixture
+{
+    MemTable TicketTypes;
+    MemTable OrderDetails;
+    TLocalSql Sql;
+
+    TOrderFixture()
+    {
+        TicketTypes.AddField("TicketTypeId", TFieldKind::Integer);
+        TicketTypes.AddField("Name", TFieldKind::String);
+        TicketTypes.AddField("SalePrice", TFieldKind::Currency);
+        TicketTypes.AddField("Prio", TFieldKind::Integer);
+        TicketTypes.AddField("SortOrder", TFieldKind::Integer);
+        TicketTypes.Open();
+        TicketTypes.AppendRecord({{"TicketTypeId", 1}, {"Name", "Normaal"}, {"SalePrice", "12.3456"}, {"Prio", 1}, {"SortOrder", 2}});
+        TicketTypes.AppendRecord({{"TicketTypeId", 2}, {"Name", "Popcorn"}, {"SalePrice", "0.10"}, {"Prio", 2}, {"SortOrder", 1}});
+        TicketTypes.AppendRecord({{"TicketTypeId", 3}, {"Name", "Arrangement"}, {"SalePrice", "45"}, {"Prio", 3}, {"SortOrder", 3}});
+
+        OrderDetails.AddField("OrderItemId", TFieldKind::Integer);
+        OrderDetails.AddField("TicketTypeId", TFieldKind::Integer);
+        OrderDetails.AddField("ShowId", TFieldKind::Integer);
+        OrderDetails.AddField("RankId", TFieldKind::Integer);
+        OrderDetails.AddField("Count", TFieldKind::Integer);
+        OrderDetails.AddField("SalePrice", TFieldKind::Currency);
+        OrderDetails.Open();
+
+        Sql.RegisterTable("TableTicketTypes", &TicketTypes);
+        Sql.RegisterTable("TableOrderDetails", &OrderDetails);
+    }
+
+    void AddLine(int id, int type, int show, int rank, int count, const char* price)
+    {
+        OrderDetails.AppendRecord({{"OrderItemId", id}, {"TicketTypeId", type}, {"ShowId", show}, {"RankId", rank},
+                                   {"Count", count}, {"SalePrice", price}});
+    }
+};
+
+const char* kTotalsSql = R"(
+    select tt.TicketTypeId, tt.SalePrice, tt.Name, tt.Prio, tt.SortOrder,
+           (select ifnull(sum(od.Count), 0) from TableOrderDetails od
+             where od.TicketTypeId = tt.TicketTypeId and od.ShowId = :showId
+               and (od.RankId = :rankId or tt.Prio = 2) and tt.Prio <= 2) as DetailCount
+      from TableTicketTypes tt
+     order by tt.SortOrder)";
+
+QStringList Rows(const MemTable& t)
+{
+    QStringList out;
+    for (int r = 0; r < t.RecordCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < t.FieldCount(); ++f) cells << t.Record(r).AsString(t.FieldDef(f).Name);
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(LocalSql, ViewOverTwoTablesReadsRowsAddedAfterItWasDefined)
+{
+    TOrderFixture fx;
+    QString error;
+    ASSERT_TRUE(fx.Sql.Exec(R"(create view vLines as
+        select od.OrderItemId, tt.Name, od.Count * od.SalePrice as LineTotal
+          from TableOrderDetails od join TableTicketTypes tt on tt.TicketTypeId = od.TicketTypeId)", {}, &error))
+        << error.toStdString();
+    MemTable result;
+    ASSERT_TRUE(fx.Sql.Query("select * from vLines order by OrderItemId", {}, result, &error)) << error.toStdString();
+    EXPECT_EQ(result.RecordCount(), 0);
+
+    fx.AddLine(10, 1, 7, 1, 2, "12.3456");
+    fx.AddLine(11, 2, 7, 1, 1, "0.10");
+    MemTable again;
+    ASSERT_TRUE(fx.Sql.Query("select * from vLines order by OrderItemId", {}, again, &error));
+    EXPECT_EQ(Rows(again), (QStringList{"10|Normaal|24.6912", "11|Popcorn|0.1"}));
+
+    // Edits and deletes are live as well, and the view follows the table's filter.
+    fx.OrderDetails.Locate("OrderItemId", 11);
+    fx.OrderDetails.Delete();
+    fx.TicketTypes.SetFilter("Prio > 1", [](const TRecordView& r) { return r.AsInteger("Prio") > 1; });
+    fx.TicketTypes.SetFiltered(true);
+    MemTable third;
+    ASSERT_TRUE(fx.Sql.Query("select count(*) as N from vLines", {}, third, &error));
+    EXPECT_EQ(third.Record(0).AsInteger("N"), 0);
+    fx.TicketTypes.SetFiltered(false);
+    ASSERT_TRUE(fx.Sql.Query("select count(*) as N from vLines", {}, third, &error));
+    EXPECT_EQ(third.Record(0).AsInteger("N"), 1);
+}
+
+TEST(LocalSql, BoundParametersAndTheTicketTypeTotals)
+{
+    TOrderFixture fx;
+    fx.AddLine(1, 1, 7, 1, 2, "12.3456");
+    fx.AddLine(2, 1, 7, 2, 5, "12.3456");    // other rank
+    fx.AddLine(3, 1, 8, 1, 9, "12.3456");    // other show
+    fx.AddLine(4, 2, 7, 2, 3, "0.10");       // product: any rank
+    fx.AddLine(5, 3, 7, 1, 4, "45");         // prio 3: never counted
+    fx.TicketTypes.SetIndexFieldNames("SortOrder");
+
+    MemTable result;
+    QString error;
+    ASSERT_TRUE(fx.Sql.Query(kTotalsSql, {{"showId", 7}, {"RANKID", 1}}, result, &error)) << error.toStdString();
+    EXPECT_EQ(Rows(result), (QStringList{"2|0.1|Popcorn|2|1|3", "1|12.3456|Normaal|1|2|2", "3|45|Arrangement|3|3|0"}));
+    EXPECT_EQ(result.FieldDef(1).Kind, TFieldKind::Currency) << "a passed-on currency column stays Currency";
+    EXPECT_EQ(result.FieldDef(5).Kind, TFieldKind::Integer);
+
+    // A parameter is data, never SQL.
+    MemTable none;
+    ASSERT_TRUE(fx.Sql.Query("select Name from TableTicketTypes where Name = :name", {{"name", "x' or '1'='1"}}, none, &error));
+    EXPECT_EQ(none.RecordCount(), 0);
+    ASSERT_TRUE(fx.Sql.Query("select Name from TableTicketTypes where Name = :name", {{"name", "Popcorn"}}, none, &error));
+    EXPECT_EQ(none.RecordCount(), 1);
+    EXPECT_FALSE(fx.Sql.Query("select from nowhere", {}, none, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(LocalSql, CurrencySumsComeBackExactInCurrencyFields)
+{
+    TOrderFixture fx;
+    for (int i = 0; i < 1000; ++i) fx.AddLine(i, 2, 7, 1, 1, "0.10");
+    fx.AddLine(2000, 1, 7, 1, 1, "12.3456");
+    fx.AddLine(2001, 1, 7, 1, 1, "-0.0001");
+    MemTable result;
+    result.AddField("Total", TFieldKind::Currency);
+    result.AddField("Lines", TFieldKind::Integer);
+    QString error;
+    ASSERT_TRUE(fx.Sql.Query("select sum(SalePrice) as Total, count(*) as Lines from TableOrderDetails", {}, result, &error))
+        << error.toStdString();
+    EXPECT_EQ(result.Record(0).AsCurrency("Total").Raw(), 1000 * 1000 + 123456 - 1);
+    EXPECT_EQ(result.Record(0).AsInteger("Lines"), 1002);
+
+    // Equality on a currency column finds the exact amount.
+    MemTable hit;
+    ASSERT_TRUE(fx.Sql.Query("select OrderItemId from TableOrderDetails where SalePrice = :p", {{"p", QVariant::fromValue(Currency::FromRaw(123456))}}, hit, &error));
+    EXPECT_EQ(Rows(hit), QStringList{"2000"});
+}
+
+TEST(LocalSql, KeyLookupsMatchWhatAFullScanFinds)
+{
+    TOrderFixture fx;
+    for (int i = 0; i < 300; ++i) fx.AddLine(i, i % 7, 100 + i % 3, i % 5, 1, "1");
+    struct Case { const char* name; const char* sql; QVariant value; };
+    const Case cases[] = {
+        {"integer", "TicketTypeId = :v", 3},
+        {"integer as text", "TicketTypeId = :v", "3"},
+        {"integer as real", "TicketTypeId = :v", 3.0},
+        {"fraction never equals an integer", "TicketTypeId = :v", 3.5},
+        {"null equals nothing", "TicketTypeId = :v", QVariant()},
+        {"currency", "SalePrice = :v", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable byKey, byScan;
+        QString error;
+        ASSERT_TRUE(fx.Sql.Query(QString("select OrderItemId from TableOrderDetails where %1 order by 1").arg(c.sql), {{"v", c.value}}, byKey, &error))
+            << error.toStdString();
+        // wrapped, the comparison keeps its meaning but is not handed to the table's key search
+        ASSERT_TRUE(fx.Sql.Query(QString("select OrderItemId from TableOrderDetails where (%1) = 1 order by 1").arg(c.sql), {{"v", c.value}}, byScan, &error));
+        EXPECT_EQ(Rows(byKey), Rows(byScan));
+    }
+}
+
+TEST(LocalSql, LaterFieldsAndGoneTablesAreHandled)
+{
+    TLocalSql sql;
+    auto* table = new MemTable;
+    sql.RegisterTable("Genres", table);
+    MemTable result;
+    QString error;
+    ASSERT_TRUE(sql.Query("select count(*) as N from Genres", {}, result, &error)) << error.toStdString();
+    EXPECT_EQ(result.Record(0).AsInteger("N"), 0);
+
+    ASSERT_TRUE(table->LoadFromJson(R"([{"id":1,"name":"Drama"},{"id":2,"name":"Jazz"}])"));
+    MemTable names;
+    ASSERT_TRUE(sql.Query("select name from Genres where id = :id", {{"id", 2}}, names, &error)) << error.toStdString();
+    EXPECT_EQ(Rows(names), QStringList{"Jazz"});
+
+    delete table;
+    EXPECT_FALSE(sql.Query("select name from Genres", {}, names, &error));
+    EXPECT_FALSE(sql.LastError().isEmpty());
+}
+
+TEST(LocalSql, QueryDatasetRunsWithParametersAndRemakesItsFields)
+{
+    TOrderFixture fx;
+    fx.AddLine(1, 1, 7, 1, 2, "12.3456");
+    TLocalSqlQuery q(&fx.Sql);
+    q.SetSQL(kTotalsSql);
+    q.SetParam(":SHOWID", 7);
+    q.SetParam("rankId", 1);
+    QString error;
+    ASSERT_TRUE(q.Execute(&error)) << error.toStdString();
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_TRUE(q.Locate("TicketTypeId", 1));
+    EXPECT_EQ(q.FieldByName("DetailCount").AsInteger(), 2);
+    EXPECT_EQ(q.FieldByName("SalePrice").AsCurrency().Raw(), 123456);
+
+    q.SetSQL("select Name as Naam from TableTicketTypes");
+    ASSERT_TRUE(q.Execute(&error)) << error.toStdString();
+    EXPECT_EQ(q.FieldCount(), 1);
+    EXPECT_EQ(q.FieldDef(0).Name, "Naam");
+}

@@ -1,0 +1,164 @@
+#include "core/Clock.h"
+#include "core/Logging.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QStringList ReadLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(Logging, FileNameAndLinePattern)
+{
+    TLogWriter writer;
+    writer.SetProgramName(QStringLiteral("Tillora"));
+    EXPECT_EQ(writer.FileName(0), QStringLiteral("Tillora.00..log"));
+    EXPECT_EQ(writer.FileName(7, QStringLiteral("rest")), QStringLiteral("Tillora.07.rest.log"));
+    EXPECT_EQ(writer.FileName(100), QStringLiteral("Tillora.100..log"));
+
+    const QDateTime at(QDate(2024, 3, 5), QTime(14, 7, 9, 45));
+    EXPECT_EQ(TLogWriter::FormatLine(at, 1234, TLogType::Info, QStringLiteral("Hallo"), QString()),
+              QStringLiteral("2024-03-05 14:07:09:045 [TID 1234    ][INFO      ] Hallo []"));
+    EXPECT_EQ(TLogWriter::FormatLine(at, 123456789, TLogType::Warning, QStringLiteral("x"), QStringLiteral("t")),
+              QStringLiteral("2024-03-05 14:07:09:045 [TID 123456789][WARNING   ] x [t]"));
+}
+
+TEST(Logging, EveryLevelIsWrittenToTheSettingsFolder)
+{
+    QTemporaryDir dir;
+    TLogWriter writer;
+    writer.SetFolder(dir.path());
+    writer.SetProgramName(QStringLiteral("Tillora"));
+    TClockOverride clock(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+
+    writer.Debug(QStringLiteral("een"));
+    writer.Info(QStringLiteral("twee"));
+    writer.Warn(QStringLiteral("drie"));
+    writer.Error(QStringLiteral("vier é"));
+
+    const QStringList lines = ReadLines(QDir(dir.path()).filePath("Tillora.00..log"));
+    ASSERT_EQ(lines.size(), 4);
+    const QRegularExpression shape(
+        QStringLiteral("^2024-03-05 09:00:00:000 \\[TID \\d+ *\\]\\[(DEBUG|INFO|WARNING|ERROR) *\\] (.*) \\[\\]$"));
+    const char* expected[][2] = {{"DEBUG", "een"}, {"INFO", "twee"}, {"WARNING", "drie"}, {"ERROR", "vier é"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const auto m = shape.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(m.captured(1), QString::fromUtf8(expected[i][0]));
+        EXPECT_EQ(m.captured(2), QString::fromUtf8(expected[i][1]));
+    }
+}
+
+TEST(Logging, RenewsAtTheSizeLimitAndKeepsABoundedNumberOfOldFiles)
+{
+    QTemporaryDir dir;
+    TLogWriter writer;
+    writer.SetFolder(dir.path());
+    writer.SetProgramName(QStringLiteral("P"));
+    writer.SetMaxFileSize(300);
+    writer.SetMaxBackupFileCount(3);
+
+    // Each line is well over 100 bytes, so every third line renews the file.
+    const QString pad(80, u'x');
+    for (int i = 1; i <= 20; ++i)
+        writer.Info(QStringLiteral("regel %1 %2").arg(i, 2, 10, QLatin1Char('0')).arg(pad));
+
+    const QDir d(dir.path());
+    EXPECT_EQ(d.entryList({"P.*.log"}, QDir::Files, QDir::Name),
+              (QStringList{"P.00..log", "P.01..log", "P.02..log", "P.03..log"}));
+    // Number 1 holds the newest full file, 3 the oldest kept; the current file the latest lines.
+    auto first = [&](const char* name) {
+        const QStringList l = ReadLines(d.filePath(name));
+        return l.isEmpty() ? QString() : l.first().section(u']', 2).mid(1, 8);
+    };
+    EXPECT_EQ(first("P.03..log"), QStringLiteral("regel 10"));
+    EXPECT_EQ(first("P.02..log"), QStringLiteral("regel 13"));
+    EXPECT_EQ(first("P.01..log"), QStringLiteral("regel 16"));
+    EXPECT_EQ(first("P.00..log"), QStringLiteral("regel 19"));
+    for (const char* name : {"P.01..log", "P.02..log", "P.03..log"})
+        EXPECT_EQ(ReadLines(d.filePath(name)).size(), 3) << name;
+}
+
+TEST(Logging, LinesFromSeveralThreadsStayWhole)
+{
+    QTemporaryDir dir;
+    TLogWriter writer;
+    writer.SetFolder(dir.path());
+    writer.SetProgramName(QStringLiteral("T"));
+    writer.SetMaxFileSize(4000);
+    writer.SetMaxBackupFileCount(1000);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&writer, t] {
+            for (int i = 0; i < 150; ++i)
+                writer.Info(QStringLiteral("thread %1 line %2 end").arg(t).arg(i));
+        });
+    for (auto& th : threads)
+        th.join();
+
+    int total = 0;
+    const QRegularExpression whole(QStringLiteral("\\] thread \\d line \\d+ end \\[\\]$"));
+    const QDir d(dir.path());
+    for (const QString& name : d.entryList({"T.*.log"}, QDir::Files)) {
+        for (const QString& line : ReadLines(d.filePath(name))) {
+            EXPECT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
+            ++total;
+        }
+    }
+    EXPECT_EQ(total, 600);
+}
+
+TEST(Logging, SecretsAreRedacted)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"pw: Ab3$xyz geheim", "pw: ***"},
+        {"m: theater\npw: s3cr3t\nc: nl-NL", "m: theater\npw: ***\nc: nl-NL"},
+        {"UserPW=abc%20d&m=12", "UserPW=***&m=12"},
+        {"{\"pw\":\"a\\\"b\",\"m\":\"x\"}", "{\"pw\":\"***\",\"m\":\"x\"}"},
+        {"{\"adyenApiKey\": \"AQE1234\", \"id\": 3}", "{\"adyenApiKey\": \"***\", \"id\": 3}"},
+        {"Authorization: Bearer eyJhbGciOi.abc.def", "Authorization: ***"},
+        {"x-api-key: KEY-123", "x-api-key: ***"},
+        {"X-API-Key=KEY-123; next", "X-API-Key=***; next"},
+        {"url?apikey=K1 rest", "url?apikey=*** rest"},
+        {"token was Bearer abc.def", "token was Bearer ***"},
+        {"{\"authorization\": 12.5}", "{\"authorization\": ***}"},
+        {"Request: GetShows/12", "Request: GetShows/12"},
+        {"pwd: blijft", "pwd: blijft"},
+        {"Request done: Request: OrderCommit", "Request done: Request: OrderCommit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(RedactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+    }
+}
+
+TEST(Logging, TheWriterRedactsToo)
+{
+    QTemporaryDir dir;
+    TLogWriter writer;
+    writer.SetFolder(dir.path());
+    writer.SetProgramName(QStringLiteral("R"));
+    writer.Error(QStringLiteral("ERROR request: Login, headers pw=geheim123&UserPW=nogeen"));
+    const QStringList lines = ReadLines(QDir(dir.path()).filePath("R.00..log"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("geheim123")));
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("nogeen")));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("pw=***&UserPW=***")));
+}

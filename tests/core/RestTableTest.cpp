@@ -1,0 +1,415 @@
+// REST tables against the fake back end over real HTTPS: how answers become results, what the log
+// says, the order of completion, one exchange at a time, and what reaches the server.
+#include "core/MessageBus.h"
+#include "core/TlsTrust.h"
+#include "core/Utils.h"
+#include "core/ZelkoraRest.h"
+#include "tests/fakes/FakeBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+#include <thread>
+#include <typeindex>
+
+namespace {
+
+// Collects what the bus carries while it lives.
+class TBusRecorder
+{
+public:
+    TBusRecorder()
+    {
+        fLogId = TMsg::Subscribe<TRestLog>([this](TRestLog log) { Logs.push_back(log); Events.push_back("log"); });
+        fResultId = TMessageManager::DefaultManager().SubscribeToMessage(
+            std::type_index(typeid(TMessage<TServerResult>)), [this](const void* sender, const TMessageBase& m) {
+                Senders.push_back(sender);
+                Results.push_back(static_cast<const TMessage<TServerResult>&>(m).Value());
+                Events.push_back("broadcast");
+            });
+    }
+    ~TBusRecorder()
+    {
+        TMsg::UnSubscribe<TRestLog>(fLogId);
+        TMessageManager::DefaultManager().Unsubscribe(std::type_index(typeid(TMessage<TServerResult>)), fResultId);
+    }
+    std::vector<TRestLog> Logs;
+    std::vector<TServerResult> Results;
+    std::vector<const void*> Senders;
+    std::vector<std::string> Events;
+
+private:
+    int fLogId = 0;
+    int fResultId = 0;
+};
+
+class RestTable : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TTlsTrust::AddCaFile(QString::fromStdString(TFakeBackend::CaFile())); }
+
+    void SetUp() override
+    {
+        TRestExchangeQueue::ResetForTests();
+        ASSERT_TRUE(fBackend.Start());
+        fClient.BaseURL = fBackend.BaseUrl() + "/api";
+    }
+
+    // A request table with two fields and one row that an answer replaces.
+    std::unique_ptr<TZKRestFDMemTable> MakeTable(const QString& resource)
+    {
+        auto table = std::make_unique<TZKRestFDMemTable>();
+        table->setObjectName(resource);
+        table->RestRequest()->SetClient(&fClient);
+        table->RestRequest()->Resource = resource;
+        table->AddField("Id", TFieldKind::Integer);
+        table->AddField("Name", TFieldKind::String, 50);
+        table->Open();
+        table->AppendRecord({{"Id", 99}, {"Name", "vorige"}});
+        return table;
+    }
+
+    // Runs one request and waits for its callback.
+    static std::optional<TServerResult> Run(TZKRestFDMemTable& table, int waitMs = 10000)
+    {
+        std::optional<TServerResult> result;
+        table.RestRequestExecuteAsync([&](const TServerResult& r) { result = r; });
+        QTest::qWaitFor([&] { return result.has_value(); }, waitMs);
+        return result;
+    }
+
+    static QString ClosedBaseUrl()
+    {
+        TFakeBackend closed;
+        closed.Start();
+        const QString url = closed.BaseUrl() + "/api";
+        closed.Stop();
+        return url;
+    }
+
+    TFakeBackend fBackend;
+    TRESTClient fClient;
+};
+
+bool StillHoldsOldRow(MemTable& t)
+{
+    t.First();
+    return t.RecordCount() == 1 && t.FieldByName("Id").AsInteger() == 99;
+}
+
+} // namespace
+
+TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
+{
+    struct Case
+    {
+        const char* name;
+        TFakeAnswer answer;
+        QString root;
+        TNotificationType type;
+        int status;
+        QString message;
+        int filledRows;   // -1: the table keeps its old row
+    };
+    TFakeAnswer slow = TFakeAnswer::Json("[]");
+    slow.Delay = std::chrono::milliseconds(3000);
+    TFakeAnswer gzipped = TFakeAnswer::Json(R"([{"Id":1,"Name":"a"},{"Id":2,"Name":"b"}])");
+    gzipped.Gzip = true;
+    const Case cases[] = {
+        {"200 without notification", TFakeAnswer::Json(R"([{"Id":1,"Name":"Zaal 1"}])"), "",
+         TNotificationType::Information, 200, "", 1},
+        {"200 with a warning", TFakeAnswer::Json(R"({"notification":3,"message":"Let op","rows":[{"Id":7},{"Id":8}]})"),
+         "rows", TNotificationType::Warning, 200, "Let op", 2},
+        {"gzip answer", gzipped, "", TNotificationType::Information, 200, "", 2},
+        {"html 500", TFakeAnswer::Text("<html>boom</html>", 500, "text/html"), "", TNotificationType::Error, 500, "", -1},
+        {"empty 401", TFakeAnswer::Text("", 401), "", TNotificationType::ErrorPopup, 401, "", -1},
+        {"401 keeps its message", TFakeAnswer::Json(R"({"message":"Onjuist wachtwoord"})", 401), "",
+         TNotificationType::ErrorPopup, 401, "Onjuist wachtwoord", -1},
+        {"500 naming a harmless type is still an error", TFakeAnswer::Json(R"({"notification":4,"message":"x"})", 500),
+         "", TNotificationType::Error, 500, "x", -1},
+        {"error number in a 200", TFakeAnswer::Json(R"({"notification":2,"message":"Uitverkocht"})"), "",
+         TNotificationType::Error, 200, "Uitverkocht", -1},
+        {"unreadable notification, 503", TFakeAnswer::Text(R"("notification": kapot)", 503), "",
+         TNotificationType::Error, -1, "", -1},
+        {"unreadable notification, 200: fill fails, error", TFakeAnswer::Text(R"({"Notification": kapot)", 200), "",
+         TNotificationType::Error, 200, "Het antwoord van de server kon niet worden verwerkt.", -1},
+        {"time-out", slow, "", TNotificationType::Error, 200, "Time-out: de server heeft niet op tijd geantwoord.", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fBackend.On("GET", "/api/Case", c.answer);
+        auto table = MakeTable("Case");
+        table->RestResponseDataSetAdapter()->RootElement = c.root;
+        table->RestRequest()->ReadTimeout = 500;
+        table->RestRequest()->ConnectTimeout = 500;
+        const auto r = Run(*table);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->NotificationType(), c.type);
+        EXPECT_EQ(r->Notification(), int(c.type)) << "number and type stay in step";
+        EXPECT_EQ(r->StatusCode, c.status);
+        EXPECT_EQ(r->Message, c.message);
+        if (c.filledRows < 0)
+            EXPECT_TRUE(StillHoldsOldRow(*table));
+        else
+            EXPECT_EQ(table->RecordCount(), c.filledRows);
+    }
+}
+
+TEST_F(RestTable, CancelledAndRefusedRequestsReportFailures)
+{
+    TBusRecorder bus;
+    TFakeAnswer slow = TFakeAnswer::Json("[]");
+    slow.Delay = std::chrono::milliseconds(2000);
+    fBackend.On("GET", "/api/Slow", slow);
+
+    auto table = MakeTable("Slow");
+    std::optional<TServerResult> cancelled;
+    table->RestRequestExecuteAsync([&](const TServerResult& r) { cancelled = r; });
+    ASSERT_TRUE(fBackend.WaitForRequests(1));
+    table->RestRequest()->Cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.has_value(); }, 5000));
+    EXPECT_EQ(cancelled->NotificationType(), TNotificationType::Critical);
+    EXPECT_EQ(cancelled->StatusCode, -1);
+    EXPECT_TRUE(cancelled->Message.isEmpty());
+    EXPECT_TRUE(StillHoldsOldRow(*table));
+    for (const auto& log : bus.Logs)
+        EXPECT_FALSE(log.IsError) << "a cancel is no failure to mail";
+
+    fClient.BaseURL = ClosedBaseUrl();
+    auto refused = MakeTable("Loginmember");
+    const auto r = Run(*refused);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->NotificationType(), TNotificationType::Error);
+    EXPECT_FALSE(r->Message.isEmpty());
+    EXPECT_TRUE(StillHoldsOldRow(*refused));
+}
+
+TEST_F(RestTable, LogLinesNameTheRequestAndFailuresGetOneErrorLine)
+{
+    fBackend.OnPrefix("GET", "/api/", TFakeAnswer::Json("{}"));
+    struct Case { const char* name; QString suffix; QString line; std::string path; };
+    const Case cases[] = {
+        {"blank suffix", "  ", "Request: GetVisitor", "/api/GetVisitor"},
+        {"suffix", "12", "Request: GetVisitor/12", "/api/GetVisitor/12"},
+        {"suffix is one encoded segment", "a b/../c", "Request: GetVisitor/a b/../c", "/api/GetVisitor/a%20b%2F..%2Fc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBusRecorder bus;
+        fBackend.ClearRequests();
+        auto table = MakeTable("GetVisitor");
+        table->RestRequest()->ResourceSuffix = c.suffix;
+        ASSERT_TRUE(Run(*table).has_value());
+        ASSERT_EQ(bus.Logs.size(), 2u);
+        EXPECT_EQ(bus.Logs[0].LogLine, c.line);
+        EXPECT_EQ(bus.Logs[1].LogLine, "Request done: " + c.line);
+        EXPECT_FALSE(bus.Logs[0].IsError || bus.Logs[1].IsError);
+        EXPECT_EQ(fBackend.LastRequest().Path, c.path);
+    }
+
+    TBusRecorder bus;
+    fClient.BaseURL = ClosedBaseUrl();
+    auto table = MakeTable("Loginmember");
+    const auto r = Run(*table);
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(bus.Logs.size(), 3u);
+    EXPECT_EQ(bus.Logs[0].LogLine, "Request: Loginmember");
+    EXPECT_EQ(bus.Logs[1].LogLine, "ERROR request: Request: Loginmember, Exception: " + r->Message + "\nRESPONSE: ");
+    EXPECT_TRUE(bus.Logs[1].IsError);
+    EXPECT_EQ(bus.Logs[2].LogLine, "Request done: Request: Loginmember");
+    EXPECT_FALSE(bus.Logs[2].IsError);
+}
+
+TEST_F(RestTable, CompletionFillsThenCallsBackThenBroadcasts)
+{
+    fBackend.On("GET", "/api/AddOrderItem",
+                TFakeAnswer::Json(R"({"orderDetails":[{"Id":5,"Name":"Kaart"}],"capacitiesAvailable":[{"Id":1},{"Id":2}]})"));
+    auto request = MakeTable("AddOrderItem");
+    request->RestResponseDataSetAdapter()->RootElement = "orderDetails";
+
+    // Another table bound to the same answer, refilled automatically; and one left to the handler.
+    MemTable capacities;
+    capacities.AddField("Id", TFieldKind::Integer);
+    TZKRESTResponseDataSetAdapter automatic;
+    automatic.SetDataset(&capacities);
+    automatic.RootElement = "capacitiesAvailable";
+    automatic.AutoUpdate = true;
+    automatic.SetZKRestFDMemTable(request.get());
+    MemTable byHandler;
+    byHandler.AddField("Id", TFieldKind::Integer);
+    TZKRESTResponseDataSetAdapter manual;
+    manual.SetDataset(&byHandler);
+    manual.RootElement = "capacitiesAvailable";
+    manual.SetZKRestFDMemTable(request.get());
+
+    TBusRecorder bus;
+    bool done = false;
+    int rowsSeen = -1, capacitiesSeen = -1;
+    bool controlsEnabledInCallback = false;
+    request->RestRequestExecuteAsync(
+        [&](const TServerResult&) {
+            bus.Events.push_back("callback");
+            rowsSeen = request->RecordCount();
+            capacitiesSeen = capacities.RecordCount();
+            controlsEnabledInCallback = !request->ControlsDisabled();
+            EXPECT_TRUE(manual.UpdateDataSet()) << "the answer stays readable to other adapters";
+            done = true;
+        },
+        true);
+    EXPECT_TRUE(request->ControlsDisabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    EXPECT_EQ(rowsSeen, 1);
+    EXPECT_EQ(capacitiesSeen, 2);
+    EXPECT_TRUE(controlsEnabledInCallback);
+    EXPECT_EQ(byHandler.RecordCount(), 2);
+    const std::vector<std::string> order = {"log", "log", "callback", "broadcast"};
+    EXPECT_EQ(bus.Events, order);
+    ASSERT_EQ(bus.Senders.size(), 1u);
+    EXPECT_EQ(bus.Senders[0], request.get());
+}
+
+TEST_F(RestTable, ExchangesNeverOverlapAndCompleteOnTheMainThread)
+{
+    std::atomic<int> inFlight{0}, maxInFlight{0};
+    fBackend.OnPrefix("GET", "/api/Req", [&](const TFakeRequest& req) {
+        const int now = ++inFlight;
+        int seen = maxInFlight.load();
+        while (now > seen && !maxInFlight.compare_exchange_weak(seen, now)) {}
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        --inFlight;
+        return TFakeAnswer::Json(R"([{"Id":1,"Name":")" + req.Path.substr(5) + R"("}])");
+    });
+    std::vector<std::unique_ptr<TZKRestFDMemTable>> tables;
+    std::vector<QString> completed;
+    bool allOnMainThread = true;
+    for (const char* name : {"Req1", "Req2", "Req3"}) {
+        tables.push_back(MakeTable(name));
+        auto* t = tables.back().get();
+        t->RestRequestExecuteAsync([&, t](const TServerResult& r) {
+            allOnMainThread = allOnMainThread && QThread::currentThread() == qApp->thread();
+            EXPECT_FALSE(r.HasError());
+            t->First();
+            completed.push_back(t->FieldByName("Name").AsString());
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.size() == 3; }, 10000));
+    EXPECT_EQ(maxInFlight.load(), 1);
+    EXPECT_EQ(completed, (std::vector<QString>{"Req1", "Req2", "Req3"}));
+    EXPECT_TRUE(allOnMainThread);
+}
+
+TEST_F(RestTable, DefaultHeadersReachTheServerInOrder)
+{
+    fBackend.On("GET", "/api/LoginAccount", TFakeAnswer::Json("{}"));
+    // Before the first login the token is empty, and the header still goes out.
+    auto first = MakeTable("LoginAccount");
+    ASSERT_TRUE(Run(*first).has_value());
+    EXPECT_TRUE(fBackend.LastRequest().HasHeader("Authorization"));
+    EXPECT_EQ(fBackend.LastRequest().Header("Authorization"), "");
+
+    fClient.SetDefaultHeader("m", QStringLiteral("Théâtre Zuid"));
+    fClient.SetDefaultHeader("pw", Utils::GarbleString("geheim & 100%", 5));
+    fClient.SetDefaultHeader("Authorization", "Bearer abc.DEF-12_3");
+    fClient.SetDefaultHeader("c", "nl-NL");
+    fClient.SetDefaultHeader("Lan", "False");
+    auto table = MakeTable("LoginAccount");
+    table->RestRequestParams().AddHeader("Username");
+    table->RestRequestParams().AddHeader("UserPW");
+    table->RestRequestParams().ParameterByName("USERNAME").Value = "kassa 1";
+    table->RestRequestParams().ParameterByName("userpw").Value = "x";
+    ASSERT_TRUE(Run(*table).has_value());
+
+    const TFakeRequest req = fBackend.LastRequest();
+    std::vector<std::string> ours;
+    for (const auto& name : req.HeaderNames())
+        for (const char* n : {"m", "pw", "Authorization", "TilloraId", "AccountId", "c", "Lan", "Username", "UserPW"})
+            if (name == n)
+                ours.push_back(name);
+    const std::vector<std::string> expected = {"m", "pw", "Authorization", "TilloraId", "AccountId", "c", "Lan",
+                                               "Username", "UserPW"};
+    EXPECT_EQ(ours, expected);
+    EXPECT_EQ(req.Header("m"), "Th%C3%A9%C3%A2tre%20Zuid");
+    EXPECT_EQ(req.Header("Authorization"), "Bearer abc.DEF-12_3");
+    EXPECT_EQ(req.Header("TilloraId"), "18");
+    EXPECT_EQ(req.Header("AccountId"), "1");
+    EXPECT_EQ(req.Header("Username"), "kassa%201");
+    const QString pw = QUrl::fromPercentEncoding(QByteArray::fromStdString(req.Header("pw")));
+    EXPECT_EQ(Utils::UnGarbleString(pw, 5), "geheim & 100%");
+    EXPECT_EQ(req.Header("User-Agent"), "ZK-Tillora");
+    EXPECT_EQ(req.Header("Accept"), "application/json");
+}
+
+TEST_F(RestTable, RawHeadersOutsideTheirFormAreRefusedBeforeSending)
+{
+    fBackend.On("GET", "/api/ShowStatus", TFakeAnswer::Json("{}"));
+    auto table = MakeTable("ShowStatus");
+    auto& ids = table->RestRequestParams().AddRawHeader("ForcedKenmerkIds", TRestRawFormat::rfIdList);
+
+    ids.Value = "3,14,15";
+    auto r = Run(*table);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(r->HasError());
+    EXPECT_EQ(fBackend.LastRequest().Header("ForcedKenmerkIds"), "3,14,15");
+
+    fBackend.ClearRequests();
+    for (const QString& bad : {QStringLiteral("3,4\r\nX-Evil: 1"), QStringLiteral("3;4"), QStringLiteral("3 4")}) {
+        SCOPED_TRACE(bad.toStdString());
+        ids.Value = bad;
+        r = Run(*table);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->NotificationType(), TNotificationType::Error);
+        EXPECT_TRUE(r->Message.contains("ForcedKenmerkIds"));
+    }
+    EXPECT_EQ(fBackend.RequestCount(), 0u);
+}
+
+TEST_F(RestTable, PostSendsTheJsonBodyWithItsType)
+{
+    fBackend.On("POST", "/api/CommitOrder", TFakeAnswer::Json(R"({"notification":4,"message":"","OrderId":12})"));
+    auto table = MakeTable("CommitOrder");
+    table->RestRequest()->Method = TRESTRequestMethod::rmPOST;
+    table->RestRequestParams().AddHeader("orderId", "12");
+    table->RestRequestParams().AddBody("includedOrderDetails", "application/json", R"([{"id":1},{"id":2}])");
+    const auto r = Run(*table);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->NotificationType(), TNotificationType::Information);
+    const TFakeRequest req = fBackend.LastRequest();
+    EXPECT_EQ(req.Method, "POST");
+    EXPECT_EQ(req.Body, R"([{"id":1},{"id":2}])");
+    EXPECT_EQ(req.Header("Content-Type"), "application/json");
+    EXPECT_EQ(req.Header("orderId"), "12");
+}
+
+TEST_F(RestTable, NothingCompletesOnceShutdownBegan)
+{
+    TFakeAnswer slow = TFakeAnswer::Json("[]");
+    slow.Delay = std::chrono::milliseconds(300);
+    fBackend.On("GET", "/api/Slow", slow);
+    TBusRecorder bus;
+    auto running = MakeTable("Slow");
+    auto queued = MakeTable("Slow");
+    bool called = false;
+    running->RestRequestExecuteAsync([&](const TServerResult&) { called = true; });
+    queued->RestRequestExecuteAsync([&](const TServerResult&) { called = true; });
+    ASSERT_TRUE(fBackend.WaitForRequests(1));
+    TRestExchangeQueue::BeginShutdown();
+    QTest::qWait(800);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(bus.Results.empty());
+    EXPECT_EQ(fBackend.RequestCount(), 1u) << "the queued exchange was never sent";
+    TRestExchangeQueue::ResetForTests();
+
+    // A table destroyed while its exchange runs does not hold up the next one.
+    auto doomed = MakeTable("Slow");
+    doomed->RestRequestExecuteAsync([&](const TServerResult&) { called = true; });
+    doomed.reset();
+    fBackend.On("GET", "/api/Next", TFakeAnswer::Json("[]"));
+    auto next = MakeTable("Next");
+    EXPECT_TRUE(Run(*next).has_value());
+    EXPECT_FALSE(called);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A small demo venue served by the fake back end: a member with two sales desks, a cashier
+// account, the venue context, a programme around today with seated and unseated shows, ticket
+// types and products, and enough of the order road (add item, discard, commit) to sell a ticket.
+
+#include "tests/fakes/FakeBackend.h"
+
+#include <string>
+
+struct TDemoVenueOptions {
+    std::string MemberName = "demo";        // compared without regard to case
+    std::string UserName = "kassa";         // compared without regard to case
+    // The scrambling key the client uses for `pw` and `UserPW`. When set (0 or more) the demo
+    // unscrambles both and checks them against the passwords below; when negative it only
+    // checks that a password was sent.
+    int GarbleKey = -1;
+    std::string MemberPassword = "demo";
+    std::string UserPassword = "demo";
+};
+
+// Registers the demo's routes (resources at the root: "/Loginmember", "/LoginAccount", "/PreLoad",
+// "/shows", "/ShowStatus", "/TicketTypes", "/AddOrderItem", "/DiscardOrder", "/CommitOrder") and a
+// fallback that answers other resources with an error notification in Dutch.
+void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options = {});

@@ -1,0 +1,60 @@
+// Stand-alone fake back end: serves the demo venue over HTTPS on 127.0.0.1 until it is stopped.
+//   fake_backend --demo [--port N] [--garble-key K]
+#include "tests/fakes/DemoVenue.h"
+#include "tests/fakes/FakeBackend.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <pthread.h>
+
+int main(int argc, char** argv)
+{
+    bool demo = false;
+    int port = 8443;
+    TDemoVenueOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--demo") {
+            demo = true;
+        } else if (arg == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (arg == "--garble-key" && i + 1 < argc) {
+            options.GarbleKey = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (!demo || port < 0 || port > 65535) {
+        std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K]\n", argv[0]);
+        return 2;
+    }
+
+    // Block the stop signals before the server threads start, so only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    TFakeBackend backend;
+    InstallDemoVenue(backend, options);
+    if (!backend.Start(port)) {
+        std::fprintf(stderr, "fake_backend: cannot serve on 127.0.0.1:%d (certificates in %s)\n", port,
+                     TFakeBackend::CertDir().c_str());
+        return 1;
+    }
+    std::printf("fake_backend: demo venue on %s (member \"%s\", user \"%s\")\n",
+                backend.BaseUrl().toStdString().c_str(), options.MemberName.c_str(), options.UserName.c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    backend.Stop();
+    return 0;
+}

@@ -1,0 +1,190 @@
+// Button sizes, tool-bar size choice and pop-up, elastic containers.
+#include "ui/TQComponents.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+TEST(TQButton, SizesFollowTheType)
+{
+    struct Case { TTQButtonType type; int width; int height; };
+    const Case cases[] = {
+        {TTQButtonType::btNormalButton, 120, 40},         {TTQButtonType::btLargeButton, 180, 40},
+        {TTQButtonType::btExtraLargeButton, 240, 40},     {TTQButtonType::btToolButtonSmall, 40, 33},
+        {TTQButtonType::btToolButtonMedium, 60, 33},      {TTQButtonType::btToolButtonLarge, 80, 33},
+        {TTQButtonType::btToolButtonExtraLarge, 100, 33}, {TTQButtonType::btToolButtonXExtraLarge, 160, 33},
+        {TTQButtonType::tqPlainType, 77, 33},             {TTQButtonType::tqImageAboveNormal, 77, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        TTQButton b;
+        b.SetTQButtonType(TTQButtonType::tqPlainType);   // release the constructor's size
+        b.resize(77, 33);
+        b.SetTQButtonType(c.type);
+        EXPECT_EQ(b.width(), c.width);
+        EXPECT_EQ(b.height(), c.height);
+    }
+    TTQButton fresh;
+    EXPECT_EQ(fresh.size(), QSize(120, 40));
+    EXPECT_EQ(fresh.TQButtonType(), TTQButtonType::btNormalButton);
+}
+
+TEST(TQButton, AnimatedResizeFadesInOnlyOnScreen)
+{
+    TQComponentTimings saved = TQTimings;
+    TQTimings.ButtonFadeInMs = 40;
+    QWidget host;
+    auto* b = new TTQButton(&host);
+    b->SetUseAnimation(true);
+    b->SetTQButtonType(TTQButtonType::btLargeButton);   // not on screen: no fade
+    EXPECT_DOUBLE_EQ(b->Opacity(), 1.0);
+    host.show();
+    b->SetTQButtonType(TTQButtonType::btExtraLargeButton);
+    EXPECT_EQ(b->width(), 240);
+    EXPECT_DOUBLE_EQ(b->Opacity(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b->Opacity() >= 1.0; }, 1000));
+    TQTimings = saved;
+}
+
+namespace {
+struct Bar
+{
+    QWidget host;
+    TTQToolbar* bar;
+    std::vector<TTQButton*> buttons;
+    explicit Bar(int width, int count, QMargins margins = {})
+    {
+        host.resize(width, 200);
+        bar = new TTQToolbar(&host);
+        bar->resize(width, 50);
+        for (int i = 0; i < count; ++i) {
+            auto* b = new TTQButton(bar);
+            TQLayout::SetAlign(b, TAlignLayout::Left);
+            TQLayout::SetMargins(b, margins);
+            buttons.push_back(b);
+        }
+    }
+};
+} // namespace
+
+TEST(TQToolbar, PicksTheButtonSizeByItsRoom)
+{
+    struct Case { const char* name; int width; int count; QMargins margins; TTQButtonType min, max, expected; };
+    const Case cases[] = {
+        // 480 available does not exceed the 80 sum of 480: medium.
+        {"exactly the 80 sum", 500, 6, {}, TTQButtonType::btToolButtonSmall, TTQButtonType::btToolButtonXExtraLarge,
+         TTQButtonType::btToolButtonMedium},
+        {"one more pixel", 501, 6, {}, TTQButtonType::btToolButtonSmall, TTQButtonType::btToolButtonXExtraLarge,
+         TTQButtonType::btToolButtonLarge},
+        {"margins count", 501, 6, {1, 0, 0, 0}, TTQButtonType::btToolButtonSmall,
+         TTQButtonType::btToolButtonXExtraLarge, TTQButtonType::btToolButtonMedium},
+        {"clamped to the maximum", 2000, 6, {}, TTQButtonType::btToolButtonSmall, TTQButtonType::btToolButtonMedium,
+         TTQButtonType::btToolButtonMedium},
+        {"raised to the minimum", 100, 6, {}, TTQButtonType::btToolButtonLarge, TTQButtonType::btToolButtonXExtraLarge,
+         TTQButtonType::btToolButtonLarge},
+        {"crossed limits: the maximum wins", 100, 6, {}, TTQButtonType::btToolButtonExtraLarge,
+         TTQButtonType::btToolButtonMedium, TTQButtonType::btToolButtonMedium},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bar b(c.width, c.count, c.margins);
+        b.bar->SetMinimalButtonType(c.min);
+        b.bar->SetMaximalButtonType(c.max);
+        b.bar->SetAutoSelectButtonType(true);
+        for (TTQButton* button : b.buttons)
+            EXPECT_EQ(button->TQButtonType(), c.expected);
+    }
+}
+
+TEST(TQToolbar, HiddenButtonsDoNotCountButFollowTheChoice)
+{
+    Bar b(500, 7);
+    b.buttons[6]->hide();
+    b.bar->SetMaximalButtonType(TTQButtonType::btToolButtonXExtraLarge);
+    b.bar->SetAutoSelectButtonType(true);
+    EXPECT_EQ(b.buttons[6]->TQButtonType(), TTQButtonType::btToolButtonMedium);
+}
+
+TEST(TQToolbar, ResponsivePopupHeightAndScrollBars)
+{
+    struct Case { int count; int height; bool scroll; };
+    for (const Case c : {Case{12, 444, true}, Case{3, 164, false}}) {
+        SCOPED_TRACE(c.count);
+        Bar b(300, c.count);
+        b.host.show();
+        b.bar->SetTTQToolbarMode(TTQToolbarMode::TTQToolbarModeResponsive);
+        ASSERT_NE(b.bar->ResponsivePopup(), nullptr);
+        EXPECT_EQ(b.bar->ResponsivePopup()->height(), c.height);
+        EXPECT_EQ(b.bar->ResponsiveListBox()->count(), c.count);
+        EXPECT_EQ(b.bar->ResponsiveListBox()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff, c.scroll);
+        ASSERT_NE(b.bar->ResponsiveModeButton(), nullptr);
+        EXPECT_FALSE(b.bar->isAncestorOf(b.buttons[0]));
+
+        b.bar->SetTTQToolbarMode(TTQToolbarMode::TTQToolbarModeNormal);
+        EXPECT_EQ(b.bar->ResponsivePopup(), nullptr);
+        EXPECT_EQ(b.bar->ResponsiveModeButton(), nullptr);
+        for (TTQButton* button : b.buttons)
+            EXPECT_EQ(button->parentWidget(), b.bar);
+    }
+}
+
+TEST(TQToolbar, GoesResponsiveWhenTooNarrowAndBackWhenWideAgain)
+{
+    Bar b(300, 6);   // 6 x 120 does not fit in 280
+    b.host.show();
+    b.bar->SetUseResponsive(true);
+    EXPECT_EQ(b.bar->ToolbarMode(), TTQToolbarMode::TTQToolbarModeResponsive);
+    EXPECT_EQ(b.bar->ResponsiveTriggerWidth(), 720);
+    b.bar->ButtonClickShowResponsivePanel();
+    EXPECT_TRUE(b.bar->ResponsivePopup()->isVisible());
+    b.bar->CloseResponsivePopUp();
+    EXPECT_FALSE(b.bar->ResponsivePopup()->isVisible());
+
+    b.bar->resize(800, 50);
+    b.bar->DoRealign();
+    EXPECT_EQ(b.bar->ToolbarMode(), TTQToolbarMode::TTQToolbarModeNormal);
+
+    // A second switch reuses the controls remembered the first time.
+    auto* extra = new TTQButton(b.bar);
+    TQLayout::SetAlign(extra, TAlignLayout::Left);
+    extra->show();
+    b.bar->SetTTQToolbarMode(TTQToolbarMode::TTQToolbarModeResponsive);
+    EXPECT_EQ(b.bar->ResponsiveControls().size(), 6u);
+    EXPECT_EQ(extra->parentWidget(), b.bar);
+}
+
+TEST(ElasticLayout, FollowsItsChildrenOnlyInItsFreeDirection)
+{
+    struct Case { const char* name; TAlignLayout align; bool followsWidth; bool followsHeight; };
+    const Case cases[] = {
+        {"top: height only", TAlignLayout::Top, false, true},
+        {"left: width only", TAlignLayout::Left, true, false},
+        {"unaligned: both", TAlignLayout::None, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        host.resize(600, 600);
+        auto* layout = new TElasticLayout(&host);
+        TQLayout::SetAlign(layout, c.align);
+        layout->resize(300, 300);
+        layout->setContentsMargins(5, 5, 5, 5);
+        auto* child = new QWidget(layout);
+        child->setGeometry(5, 5, 100, 40);
+        TQLayout::SetMargins(child, QMargins(0, 0, 0, 10));
+        auto* filler = new QWidget(layout);
+        TQLayout::SetAlign(filler, TAlignLayout::Client);   // does not count
+        layout->SetIsElastic(true);
+        EXPECT_EQ(layout->width(), c.followsWidth ? 110 : 300);
+        EXPECT_EQ(layout->height(), c.followsHeight ? 60 : 300);
+    }
+}
+
+TEST(ElasticLayout, WithoutChildrenOnlyThePaddingIsLeft)
+{
+    TElasticPanel panel;
+    panel.setContentsMargins(4, 3, 4, 3);
+    panel.SetIsElastic(true);
+    EXPECT_EQ(panel.size(), QSize(8, 6));
+}

@@ -1,0 +1,447 @@
+// Base form, dialog and message behaviour: masks, child dialogs, the load cycle and the answer paths.
+#include "ui/TQComponents.h"
+#include "ui/uFormBase.h"
+#include "ui/uFormDialogBase.h"
+#include "ui/uFormSimpleTextDialog.h"
+#include "ui/uFrameBase.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+void FlushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+struct FastTimings
+{
+    TFormBaseTimings saved = TFormBase::Timings;
+    FastTimings()
+    {
+        TFormBase::Timings.RequestBusyMs = 60;
+        TFormBase::Timings.LoadingIndicatorMs = 5;
+    }
+    ~FastTimings() { TFormBase::Timings = saved; }
+};
+
+class BaseFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        form = new TFormBase();
+        form->resize(800, 600);
+        form->show();
+        QVERIFY_HELPER();
+    }
+    void TearDown() override
+    {
+        delete form.data();
+        FlushDeletes();
+    }
+    void QVERIFY_HELPER() { ASSERT_TRUE(QTest::qWaitForWindowExposed(form)); }
+    QPointer<TFormBase> form;
+};
+
+// A dialog whose load ends only when the test says so, recording the order of its steps.
+class TRecordingDialog : public TDialogBase
+{
+public:
+    std::vector<std::string>* log = nullptr;
+    bool holdLoad = false;
+    bool okDone = true;   // DoOk closes only when done
+    void LoadData() override
+    {
+        if (log)
+            log->push_back("LoadData");
+        if (!holdLoad)
+            TDialogBase::LoadData();
+    }
+    void EndLoad() { TDialogBase::LoadData(); }
+    void DoOk() override
+    {
+        if (log)
+            log->push_back("DoOk");
+        if (okDone)
+            TDialogBase::DoOk();
+    }
+    void DoCancel() override
+    {
+        if (log)
+            log->push_back("DoCancel");
+        TDialogBase::DoCancel();
+    }
+    void SetEscapeKeyCanClose(bool on) { EscapeKeyCanClose = on; }
+};
+
+void Wire(TDialogBase* dlg, std::vector<std::string>& log)
+{
+    dlg->OnOk = [&log] { log.push_back("OnOk"); };
+    dlg->OnCancel = [&log] { log.push_back("OnCancel"); };
+    dlg->OnBeforeClose = [&log] { log.push_back("OnBeforeClose"); };
+}
+
+} // namespace
+
+TEST_F(BaseFixture, BusyMaskShowsBoxAndTextOnlyWhenAnimated)
+{
+    struct Case { const char* name; bool animate; QString text; bool box; bool spinner; bool label; };
+    const Case cases[] = {
+        {"bare overlay hides its text", false, "Bezig...", false, false, false},
+        {"spinner without text", true, "", true, true, false},
+        {"spinner with text", true, "Laden", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->ShowBusyMask(c.animate, c.text);
+        EXPECT_TRUE(form->MaskBusy->isVisible());
+        EXPECT_EQ(form->RectangleMask->isVisible(), c.box);
+        EXPECT_EQ(form->MaskAniIndicator->isVisible(), c.spinner);
+        EXPECT_EQ(form->MaskAniIndicator->IsAnimating(), c.spinner);
+        EXPECT_EQ(form->lblMaskBusyText->isVisible(), c.label);
+        form->HideBusyMask();
+        EXPECT_FALSE(form->MaskBusy->isVisible());
+    }
+}
+
+TEST_F(BaseFixture, BusyMaskSwallowsClicksAndKeys)
+{
+    auto* edit = new QLineEdit(form->pnlBase);
+    TQLayout::SetAlign(edit, TAlignLayout::Top);
+    edit->show();
+    int clicks = 0;
+    QObject::connect(form->btnClose, &QToolButton::clicked, [&] { ++clicks; });
+    edit->setFocus();
+    form->ShowBusyMask(false, QString());
+    const QPoint onClose = form->btnClose->mapTo(form, QPoint(5, 5));
+    QWidget* hit = form->childAt(onClose);
+    ASSERT_TRUE(hit == form->MaskBusy || form->MaskBusy->isAncestorOf(hit));
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(form, onClose));
+    EXPECT_EQ(clicks, 0);
+    ASSERT_NE(form->focusWidget(), edit);
+    QTest::keyClicks(form->focusWidget(), "abc");
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_TRUE(form->isVisible());
+    form->HideBusyMask();
+    QTest::mouseClick(form->btnClose, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(BaseFixture, TitleBarProgressAppearsOnlyAfterItsDelayAndRuns)
+{
+    FastTimings fast;
+    TFormBase* f = new TFormBase();   // timings are read at creation
+    f->show();
+    f->ShowBusyMask(true, QString());
+    QTest::qWait(20);
+    EXPECT_FALSE(f->LayoutLoadingIndicator->isVisible());
+    f->HideBusyMask();
+    QTest::qWait(100);
+    EXPECT_FALSE(f->LayoutLoadingIndicator->isVisible()) << "a mask taken down in time never shows it";
+
+    f->ShowBusyMask(true, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->LayoutLoadingIndicator->isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->ProgressBarLoadingIndicator->value() >= 5; }, 1000));
+    // It wraps after its maximum of 30 and keeps going.
+    f->ProgressBarLoadingIndicator->setValue(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->ProgressBarLoadingIndicator->value() <= 3; }, 1000));
+    f->HideBusyMask();
+    EXPECT_FALSE(f->LayoutLoadingIndicator->isVisible());
+    delete f;
+}
+
+TEST_F(BaseFixture, OneHideEndsTwoShows)
+{
+    form->ShowBusyMask(true, "een");
+    form->ShowBusyMask(false, "twee");
+    form->HideBusyMask();
+    EXPECT_FALSE(form->BusyMaskVisible());
+}
+
+TEST_F(BaseFixture, ModalMaskOpacitiesAndFirstOpacityStays)
+{
+    struct Case { TModalMaskOpacityMode mode; double opacity; };
+    for (const Case c : {Case{TModalMaskOpacityMode::mmNormal, 0.1}, Case{TModalMaskOpacityMode::mmNone, 0.0},
+                         Case{TModalMaskOpacityMode::mmFull, 1.0}}) {
+        form->ShowFormModalMask(c.mode);
+        EXPECT_TRUE(form->Mask->isVisible());
+        EXPECT_DOUBLE_EQ(form->Mask->Opacity(), c.opacity);
+        form->HideFormModalMask();
+        EXPECT_FALSE(form->Mask->isVisible());
+    }
+    form->ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
+    form->ShowFormModalMask(TModalMaskOpacityMode::mmFull);
+    EXPECT_DOUBLE_EQ(form->Mask->Opacity(), 0.1);
+}
+
+TEST_F(BaseFixture, ChildDialogRaisesMaskAndIsDeletedWithTheMaskDownWhenClosed)
+{
+    QPointer<TDialogBase> dlg = TFormBase::ChildForm<TDialogBase>(form);
+    EXPECT_TRUE(dlg->objectName().isEmpty());
+    EXPECT_EQ(dlg->parentWidget(), form.data());
+    EXPECT_TRUE(form->Mask->isVisible());
+    EXPECT_DOUBLE_EQ(form->Mask->Opacity(), 0.1);
+    dlg->show();
+    EXPECT_FALSE(dlg->isWindow());
+    // The dialog lies over the mask and takes the clicks.
+    const QPoint centre = dlg->geometry().center();
+    EXPECT_EQ(form->childAt(centre)->window(), form.data());
+    QWidget* hit = form->childAt(dlg->mapTo(form, dlg->btnYes->geometry().center() + dlg->TQButtonBottomBar1->pos()
+                                                        + dlg->pnlBase->pos()));
+    EXPECT_TRUE(dlg->isAncestorOf(hit));
+    QTest::mouseClick(dlg->btnYes, Qt::LeftButton);
+    EXPECT_TRUE(form->Mask->isVisible()) << "freed only once the click is handled";
+    FlushDeletes();
+    EXPECT_TRUE(dlg.isNull());
+    EXPECT_FALSE(form->Mask->isVisible());
+}
+
+TEST_F(BaseFixture, ClosingEitherOfTwoDialogsTakesTheMaskDown)
+{
+    QPointer<TDialogBase> a = TFormBase::ChildForm<TDialogBase>(form);
+    QPointer<TDialogBase> b = TFormBase::ChildForm<TDialogBase>(form);
+    a->show();
+    b->show();
+    a->Close();
+    FlushDeletes();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_FALSE(form->Mask->isVisible());
+    b->Close();
+    FlushDeletes();
+}
+
+TEST_F(BaseFixture, DialogDefaults)
+{
+    auto* dlg = TFormBase::ChildForm<TDialogBase>(form);
+    dlg->show();
+    EXPECT_EQ(dlg->windowTitle(), QString("Configuratie"));
+    EXPECT_EQ(dlg->lblTitle->text(), QString("Configuratie"));
+    EXPECT_EQ(dlg->btnYes->text(), QString("OK"));
+    EXPECT_EQ(dlg->btnNo->text(), QString("Annuleren"));
+    EXPECT_EQ(dlg->btnYes->size(), QSize(120, 40));
+    EXPECT_EQ(dlg->size(), QSize(430, 445));
+    EXPECT_EQ(dlg->minimumSize(), QSize(430, 400));
+    EXPECT_EQ(dlg->maximumHeight(), dlg->screen()->geometry().height() - 50);
+    EXPECT_EQ(dlg->TQButtonBottomBar1->height(), 60);
+    EXPECT_GT(dlg->btnYes->mapTo(dlg, QPoint()).x(), dlg->btnNo->mapTo(dlg, QPoint()).x()) << "OK at the right";
+    EXPECT_TRUE(dlg->DataLoadHideShow);
+    dlg->Close();
+}
+
+TEST_F(BaseFixture, LoadCycleCoversTheDialogUntilTheInheritedLoadEnds)
+{
+    std::vector<std::string> log;
+    auto* dlg = TFormBase::ChildForm<TRecordingDialog>(form);
+    dlg->log = &log;
+    dlg->holdLoad = true;
+    Wire(dlg, log);
+    dlg->show();
+    EXPECT_EQ(log, (std::vector<std::string>{"LoadData"}));
+    EXPECT_TRUE(dlg->LoadDataBusy());
+    EXPECT_FALSE(dlg->btnYes->isEnabled());
+    EXPECT_FALSE(dlg->btnNo->isEnabled());
+    EXPECT_DOUBLE_EQ(dlg->ContentOpacity(), 0.0);
+    EXPECT_TRUE(dlg->BusyMaskVisible());
+    EXPECT_FALSE(dlg->RectangleMask->isVisible()) << "no spinner, no text while a dialog loads";
+    dlg->DoLoadData();
+    EXPECT_EQ(log.size(), 1u) << "a second load is ignored";
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    EXPECT_EQ(log.size(), 1u) << "Escape is ignored during a load";
+
+    dlg->EndLoad();
+    EXPECT_FALSE(dlg->LoadDataBusy());
+    EXPECT_TRUE(dlg->btnYes->isEnabled());
+    EXPECT_DOUBLE_EQ(dlg->ContentOpacity(), 1.0);
+    EXPECT_FALSE(dlg->BusyMaskVisible());
+    EXPECT_TRUE(dlg->btnYes->hasFocus());
+    dlg->Close();
+}
+
+TEST_F(BaseFixture, AnswerPathsRunInTheirOrder)
+{
+    struct Case { const char* name; std::function<void(TRecordingDialog*)> act; std::vector<std::string> expected; };
+    const Case cases[] = {
+        {"OK", [](TRecordingDialog* d) { QTest::mouseClick(d->btnYes, Qt::LeftButton); },
+         {"LoadData", "DoOk", "OnBeforeClose", "OnOk"}},
+        {"cancel button", [](TRecordingDialog* d) { QTest::mouseClick(d->btnNo, Qt::LeftButton); },
+         {"LoadData", "DoCancel", "OnBeforeClose", "OnCancel"}},
+        {"Escape", [](TRecordingDialog* d) { QTest::keyClick(d, Qt::Key_Escape); },
+         {"LoadData", "OnCancel", "DoCancel", "OnBeforeClose"}},
+        {"title-bar close", [](TRecordingDialog* d) { QTest::mouseClick(d->btnClose, Qt::LeftButton); },
+         {"LoadData", "OnCancel", "OnBeforeClose"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        QPointer<TRecordingDialog> dlg = TFormBase::ChildForm<TRecordingDialog>(form);
+        dlg->log = &log;
+        Wire(dlg, log);
+        dlg->show();
+        c.act(dlg);
+        FlushDeletes();
+        EXPECT_EQ(log, c.expected);
+        EXPECT_TRUE(dlg.isNull());
+        EXPECT_FALSE(form->Mask->isVisible());
+    }
+}
+
+TEST_F(BaseFixture, OkRefusedByDoOkKeepsTheDialogOpen)
+{
+    std::vector<std::string> log;
+    QPointer<TRecordingDialog> dlg = TFormBase::ChildForm<TRecordingDialog>(form);
+    dlg->log = &log;
+    dlg->okDone = false;
+    dlg->show();
+    QTest::mouseClick(dlg->btnYes, Qt::LeftButton);
+    FlushDeletes();
+    ASSERT_FALSE(dlg.isNull()) << "without OnOk a refusing DoOk keeps the dialog";
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->Close();
+    FlushDeletes();
+}
+
+TEST_F(BaseFixture, EscapeDoesNothingWhenTheDialogForbidsIt)
+{
+    std::vector<std::string> log;
+    QPointer<TRecordingDialog> dlg = TFormBase::ChildForm<TRecordingDialog>(form);
+    dlg->log = &log;
+    Wire(dlg, log);
+    dlg->SetEscapeKeyCanClose(false);
+    dlg->show();
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_FALSE(dlg.isNull());
+    EXPECT_EQ(log, (std::vector<std::string>{"LoadData"}));
+    dlg->Close();
+    FlushDeletes();
+}
+
+// ---------------------------------------------------------------- text messages
+
+namespace {
+TSimpleTextDialog* LastMessage(TFormBase* form)
+{
+    const auto list = form->findChildren<TSimpleTextDialog*>(QString(), Qt::FindDirectChildrenOnly);
+    return list.isEmpty() ? nullptr : list.last();
+}
+} // namespace
+
+TEST_F(BaseFixture, TextMessageBreaksLinesAndShowsItsFlags)
+{
+    form->ShowTextMessage("Eerste<br>tweede</br>derde", "Let op", true, true, false, nullptr, nullptr, QString());
+    TSimpleTextDialog* msg = LastMessage(form);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->MemoText->toPlainText(), QString("Eerste\ntweede\nderde"));
+    EXPECT_EQ(msg->lblTitle->text(), QString("Let op"));
+    EXPECT_TRUE(msg->MemoText->font().bold());
+    EXPECT_TRUE(msg->ErrorFrame());
+    EXPECT_FALSE(msg->SVG2LinkedImage1->isVisible());
+    EXPECT_FALSE(msg->btnNo->isVisible()) << "no cancel button without a cancel callback";
+    EXPECT_EQ(msg->btnYes->width(), 120);
+    EXPECT_TRUE(form->Mask->isVisible());
+    QTest::keyClick(msg, Qt::Key_Escape);   // closes silently
+    FlushDeletes();
+    EXPECT_EQ(LastMessage(form), nullptr);
+    EXPECT_FALSE(form->Mask->isVisible());
+}
+
+TEST_F(BaseFixture, SimpleMessageHasIconNoFrameAndNoCancel)
+{
+    form->ShowSimpleMessage("Klaar.");
+    TSimpleTextDialog* msg = LastMessage(form);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_TRUE(msg->lblTitle->text().isEmpty());
+    EXPECT_FALSE(msg->MemoText->font().bold());
+    EXPECT_FALSE(msg->ErrorFrame());
+    EXPECT_TRUE(msg->SVG2LinkedImage1->isVisible());
+    EXPECT_FALSE(msg->btnNo->isVisible());
+    QTest::mouseClick(msg->btnYes, Qt::LeftButton);
+    FlushDeletes();
+    EXPECT_EQ(LastMessage(form), nullptr);
+}
+
+TEST_F(BaseFixture, TextMessageCallbacksAndOkText)
+{
+    int ok = 0, cancel = 0;
+    form->ShowTextMessage("Doorgaan?", "Vraag", false, false, true, [&] { ++ok; }, [&] { ++cancel; }, "Ja, doorgaan");
+    TSimpleTextDialog* msg = LastMessage(form);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_TRUE(msg->btnNo->isVisible());
+    EXPECT_EQ(msg->btnYes->text(), QString("Ja, doorgaan"));
+    EXPECT_EQ(msg->btnYes->width(), 180);
+    QTest::mouseClick(msg->btnNo, Qt::LeftButton);
+    FlushDeletes();
+    EXPECT_EQ(cancel, 1);
+    EXPECT_EQ(ok, 0);
+
+    form->ShowTextMessage("Nog eens?", "", false, false, true, [&] { ++ok; }, [&] { ++cancel; }, "");
+    msg = LastMessage(form);
+    QTest::mouseClick(msg->btnClose, Qt::LeftButton);
+    FlushDeletes();
+    EXPECT_EQ(cancel, 2) << "the title-bar close answers cancel";
+
+    form->ShowTextMessage("En nu?", "", false, false, true, [&] { ++ok; }, [&] { ++cancel; }, "");
+    QTest::mouseClick(LastMessage(form)->btnYes, Qt::LeftButton);
+    FlushDeletes();
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(cancel, 2);
+}
+
+TEST_F(BaseFixture, CopyTakesTheSelectionOrElseTheWholeText)
+{
+    form->ShowTextMessage("Regel een<br>regel twee", "", false, false, true, nullptr, nullptr, "");
+    TSimpleTextDialog* msg = LastMessage(form);
+    ASSERT_NE(msg, nullptr);
+    QTest::mouseClick(msg->btnCopyToClipboard, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("Regel een\nregel twee"));
+    QTextCursor cursor = msg->MemoText->textCursor();
+    cursor.setPosition(6);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    msg->MemoText->setTextCursor(cursor);
+    QTest::mouseClick(msg->btnCopyToClipboard, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("een"));
+    msg->Close();
+}
+
+// ---------------------------------------------------------------- frames and roles
+
+TEST_F(BaseFixture, FrameForwardsMasksToItsOwnerFormAndSurvivesWithoutOne)
+{
+    auto* tab = new QWidget(form->pnlBase);
+    auto* frame = new TframeBase(form, tab);
+    EXPECT_EQ(frame->GetOwnerForm(), form.data());
+    frame->ShowBusyMask(false, QString());
+    EXPECT_TRUE(form->BusyMaskVisible());
+    frame->HideBusyMask();
+    frame->ShowFormModalMask(TModalMaskOpacityMode::mmFull);
+    EXPECT_DOUBLE_EQ(form->Mask->Opacity(), 1.0);
+    frame->HideFormModalMask();
+    EXPECT_FALSE(form->Mask->isVisible());
+
+    QWidget plain;
+    TframeBase orphan(&plain);
+    EXPECT_EQ(orphan.GetOwnerForm(), nullptr);
+    orphan.ShowBusyMask(true, "x");   // logged, nothing else
+    orphan.HideFormModalMask();
+}
+
+TEST_F(BaseFixture, RoleCheckIsInjected)
+{
+    EXPECT_FALSE(form->IsInRole(TRolls::Sale)) << "no check installed grants nothing";
+    TFormBase::RoleCheck = [](TRolls r) { return r == TRolls::Sale; };
+    EXPECT_TRUE(form->IsInRole(TRolls::Sale));
+    EXPECT_FALSE(form->IsInRole(TRolls::Terugboeken));
+    TFormBase::RoleCheck = nullptr;
+}

@@ -1,0 +1,335 @@
+// The program grid over a memory table: display forms and raw-key sorting, the three-step header
+// sort, selection by key across refills, clicks moving the table, stored column widths.
+#include "core/uDmHelper.h"
+#include "ui/TQGrids.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace {
+
+QDateTime At(int y, int m, int d, int h = 0, int min = 0, int s = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min, s));
+}
+
+Currency Money(const char* text)
+{
+    return *Currency::Parse(QString::fromLatin1(text));
+}
+
+struct TRow { int Id; const char* Name; const char* Price; QDateTime Start; QDate Day; };
+
+void Fill(MemTable& t, const std::vector<TRow>& rows)
+{
+    t.EmptyDataSet();
+    for (const auto& r : rows)
+        t.AppendRecord({{"Id", r.Id}, {"Name", QString::fromUtf8(r.Name)}, {"Price", QVariant::fromValue(Money(r.Price))},
+                        {"Start", r.Start}, {"Day", r.Day}});
+    t.First();
+}
+
+struct GridFixture : ::testing::Test
+{
+    MemTable table;
+    TTQGrid grid;
+    QList<QPair<QString, TAppSettingList>> saved;
+
+    void SetUp() override
+    {
+        table.AddField("Id", TFieldKind::Integer);
+        table.AddField("Name", TFieldKind::String, 50).DisplayLabel = "Naam";
+        table.AddField("Price", TFieldKind::Currency).DisplayLabel = "Prijs";
+        table.AddField("Start", TFieldKind::DateTime).DisplayLabel = "Begin";
+        table.AddField("Day", TFieldKind::Date).DisplayLabel = "Dag";
+        table.Open();
+        Fill(table, {
+            {1, "bravo", "12.344", At(2024, 3, 5, 14, 7), QDate(2024, 3, 5)},
+            {2, "Alpha", "0", At(2023, 12, 31, 20, 0), QDate(2023, 12, 31)},
+            {3, "charlie", "100", At(2024, 1, 1, 9, 30), QDate(2024, 1, 1)},
+            {4, "delta", "0.01", At(2024, 3, 5, 9, 0), QDate(2024, 2, 10)},
+            {5, "Echo", "9.5", At(2024, 2, 29, 23, 59), QDate(2024, 2, 29)},
+        });
+        grid.setObjectName("GridTest");
+        grid.resize(900, 400);
+        grid.show();
+    }
+
+    void Bind(TLoadAppSettings loader = {}, double min = 50, double max = -1, TTQGrid::TRowCallback callback = {})
+    {
+        grid.BindGrid(&table, std::move(loader), [this](const QString& key, const TAppSettingList& list) { saved << qMakePair(key, list); },
+                      {}, true, min, true, std::move(callback), max);
+    }
+
+    QStringList Column(int column) const
+    {
+        QStringList out;
+        for (int r = 1; r < grid.RowCount(); ++r)
+            out << grid.Cells(column, r);
+        return out;
+    }
+
+    int RowOfId(int id) const { return int(Column(0).indexOf(QString::number(id))) + 1; }
+
+    void ClickRow(int row, int column = 1)
+    {
+        const QRect r = grid.visualRect(grid.Model()->index(row - 1, column));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+} // namespace
+
+TEST(GridFormat, MoneyAndDateKeysRoundHalvesToEven)
+{
+    struct Case { const char* money; qint64 key; };
+    const Case cases[] = {{"12.344", 1234}, {"0", 0}, {"0.01", 1}, {"0.005", 0}, {"0.015", 2}, {"-0.015", -2}, {"1234.565", 123456}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.money);
+        EXPECT_EQ(TGridFormat::MoneyKey(Money(c.money)), c.key);
+    }
+    // A day counts 1000; 60 seconds can share a key.
+    const QDateTime t = At(2024, 3, 5, 12, 0, 0);
+    EXPECT_EQ(TGridFormat::DateTimeKey(t.addDays(1)) - TGridFormat::DateTimeKey(t), 1000);
+    EXPECT_EQ(TGridFormat::DateTimeKey(At(2024, 3, 5, 12, 0, 0)), TGridFormat::DateTimeKey(At(2024, 3, 5, 12, 0, 43)));
+    EXPECT_EQ(TGridFormat::DateKey(QDate(1899, 12, 31)), 1);
+}
+
+TEST_F(GridFixture, MoneyIsShownDutchAndSortedByValue)
+{
+    Bind();
+    EXPECT_EQ(grid.Cells(2, 0), "Prijs");
+    EXPECT_EQ(grid.Cells(2, RowOfId(1)), Money("12.344").ToDutch(true, 2));
+    EXPECT_EQ(grid.Cells(2, RowOfId(1)), QString::fromUtf8("€ 12,34"));
+    grid.DoSortClick(2);
+    EXPECT_EQ(Column(0), (QStringList{"2", "4", "5", "1", "3"}));   // 0 before 0,01 ... 12,34 before 100
+    grid.DoSortClick(2);
+    EXPECT_EQ(Column(0), (QStringList{"3", "1", "5", "4", "2"}));
+}
+
+TEST_F(GridFixture, DatesUseTheirFormatsAndSortByTime)
+{
+    table.Close();
+    table.FieldDef(table.FieldIndex("Day")).DisplayFormat = "dd-mm-yyyy";
+    table.Open();
+    Fill(table, {{1, "a", "1", At(2024, 3, 5, 14, 7), QDate(2024, 3, 5)}, {2, "b", "1", At(2023, 12, 31, 20, 0), QDate(2023, 12, 31)},
+                 {3, "c", "1", At(2024, 1, 1, 9, 30), QDate(2024, 1, 1)}});
+    Bind();
+    EXPECT_EQ(grid.Cells(3, 1), QString::fromUtf8("di 05-03-24 14:07"));
+    EXPECT_EQ(grid.Cells(3, 1), TGridFormat::FormatDateTime("ddd dd-mm-yy t", At(2024, 3, 5, 14, 7)));
+    EXPECT_EQ(grid.Cells(4, 1), "05-03-2024");   // the field's own format wins
+    EXPECT_EQ(TGridFormat::FormatDateTime(TGridFormat::DefaultDateFormat, At(2023, 12, 31)), "zo 31-12-23");
+    grid.DoSortClick(3);
+    EXPECT_EQ(Column(0), (QStringList{"2", "3", "1"}));   // by time, not by the text "di ..." < "ma ..." < "zo ..."
+    grid.DoSortClick(4);
+    EXPECT_EQ(Column(0), (QStringList{"2", "3", "1"}));
+}
+
+TEST_F(GridFixture, ThreeHeaderClicksSortAscendingDescendingThenNot)
+{
+    Bind();
+    const QStringList tableOrder = Column(0);
+    grid.DoSortClick(1);
+    EXPECT_EQ(Column(1), (QStringList{"Alpha", "bravo", "charlie", "delta", "Echo"}));   // case ignored
+    EXPECT_EQ(grid.SortColumn(), 1);
+    grid.DoSortClick(1);
+    EXPECT_EQ(Column(1), (QStringList{"Echo", "delta", "charlie", "bravo", "Alpha"}));
+    grid.DoSortClick(1);
+    EXPECT_EQ(Column(0), tableOrder);
+    EXPECT_EQ(grid.SortColumn(), -1);
+
+    grid.DoSortClick(1);
+    grid.DoSortClick(1);   // descending on Naam
+    grid.DoSortClick(0);   // another column starts ascending
+    EXPECT_EQ(grid.SortColumn(), 0);
+    EXPECT_EQ(grid.SortDirection(), Qt::AscendingOrder);
+    EXPECT_EQ(Column(0), (QStringList{"1", "2", "3", "4", "5"}));
+
+    // A real click on the header sorts too; a rebind keeps the sort.
+    QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(grid.horizontalHeader()->sectionViewportPosition(0) + 10, 5));
+    EXPECT_EQ(grid.SortDirection(), Qt::DescendingOrder);
+    Bind();
+    EXPECT_EQ(Column(0), (QStringList{"5", "4", "3", "2", "1"}));
+}
+
+TEST_F(GridFixture, RefillReselectsTheLastKeyWhereverItMoved)
+{
+    Bind();
+    ClickRow(RowOfId(3));
+    EXPECT_EQ(grid.LastKeyValue.toInt(), 3);
+
+    Fill(table, {{7, "x", "1", At(2024, 1, 1), QDate(2024, 1, 1)}, {6, "y", "1", At(2024, 1, 1), QDate(2024, 1, 1)},
+                 {3, "c", "1", At(2024, 1, 1), QDate(2024, 1, 1)}, {1, "a", "1", At(2024, 1, 1), QDate(2024, 1, 1)}});
+    Bind();
+    EXPECT_EQ(grid.FocusedRow(), 3);
+    EXPECT_EQ(grid.Cells(0, grid.FocusedRow()), "3");
+
+    Fill(table, {{7, "x", "1", At(2024, 1, 1), QDate(2024, 1, 1)}, {1, "a", "1", At(2024, 1, 1), QDate(2024, 1, 1)}});
+    Bind();
+    EXPECT_EQ(grid.FocusedRow(), 0);
+}
+
+TEST_F(GridFixture, ClickMovesTheTableToTheClickedRowEvenWhenSorted)
+{
+    Bind();
+    grid.DoSortClick(1);   // Alpha (Id 2) first
+    QList<QPair<int, int>> clicks;
+    grid.OnCellClick = [&](int c, int r) { clicks << qMakePair(c, r); };
+    table.Last();
+    ClickRow(1);
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 2);
+    EXPECT_EQ(grid.LastKeyValue.toInt(), 2);
+    EXPECT_EQ(clicks, (QList<QPair<int, int>>{{1, 1}}));
+
+    // Enter repeats the form's click for the last row without moving the table.
+    table.First();
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(clicks.last(), qMakePair(0, 1));
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 1);
+}
+
+TEST_F(GridFixture, StoredWidthsAreClampedAndAnUnreadableOneIsSkipped)
+{
+    int loads = 0;
+    auto loader = [&](const QString& key) {
+        ++loads;
+        EXPECT_EQ(key, "GridTest");
+        return TAppSettingList{{"Naam", "Visible", "400"}, {"Prijs", "Visible", "20"}, {"Begin", "Visible", "150,6"},
+                               {"Dag", "Visible", "breed"}};
+    };
+    Bind(loader, 100, 200);
+    EXPECT_EQ(grid.ColumnWidth(1), 200);
+    EXPECT_EQ(grid.ColumnWidth(2), 100);
+    EXPECT_EQ(grid.ColumnWidth(3), 151);
+    EXPECT_EQ(grid.ColumnWidth(0), 100);   // no setting: the minimum
+    EXPECT_EQ(grid.RowCount(), 6);         // the bad width broke nothing
+    Bind(loader, 100, 200);
+    EXPECT_EQ(loads, 1);   // read once per grid
+}
+
+TEST_F(GridFixture, AResizeSavesTheLayoutRows)
+{
+    table.Close();
+    table.FieldDef(table.FieldIndex("Day")).DisplayLabel = "Naam";   // same header text twice
+    table.Open();
+    Bind({}, 60);
+    auto* header = grid.horizontalHeader();
+    const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    auto send = [&](QEvent::Type type, int x, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QMouseEvent e(type, QPointF(x, 5), QPointF(header->viewport()->mapToGlobal(QPoint(x, 5))), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &e);
+    };
+    send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + 40, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge + 40, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(grid.ColumnWidth(1), 100);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].first, "GridTest");
+    const TAppSettingList expected{{"Id", "Visible", "60"}, {"Naam", "Visible", "100"}, {"Prijs", "Visible", "60"},
+                                   {"Begin", "Visible", "60"}};
+    EXPECT_EQ(saved[0].second, expected);
+    EXPECT_EQ(grid.SortColumn(), -1);   // a resize is no sort click
+
+    // The next bind of this grid uses the saved list in memory.
+    Bind({}, 60);
+    EXPECT_EQ(grid.ColumnWidth(1), 100);
+}
+
+TEST_F(GridFixture, MinimumWidthHoldsAgainstAUserResize)
+{
+    Bind();
+    grid.SetColumnMinWidth(1, 80);
+    EXPECT_EQ(grid.ColumnWidth(1), 80);
+    grid.horizontalHeader()->resizeSection(1, 10);
+    EXPECT_EQ(grid.ColumnWidth(1), 80);
+    grid.SetColumnWidth(0, 0);   // width 0 hides
+    EXPECT_EQ(grid.ColumnWidth(0), 0);
+}
+
+TEST_F(GridFixture, RowCallbackRunsPerCellOnTheTablesRow)
+{
+    QList<QPair<int, int>> calls;   // (row, Id of the table's current row)
+    Bind({}, 50, -1, [&](int row) {
+        calls << qMakePair(row, table.FieldByName("Id").AsInteger());
+        if (table.FieldByName("Id").AsInteger() == 3) {
+            grid.SetRowHeight(row, 50);
+            grid.SetCellFontColor(1, row, Qt::red);
+            grid.SetCells(1, row, "charlie - extra");
+        }
+    });
+    ASSERT_EQ(calls.size(), 5 * 5);
+    EXPECT_EQ(calls[0], qMakePair(1, 1));
+    EXPECT_EQ(calls[24], qMakePair(5, 5));
+    // Looks follow their row through a sort.
+    grid.DoSortClick(0);
+    grid.DoSortClick(0);   // descending: Id 3 stays in the middle, Id 5 first
+    EXPECT_EQ(grid.Cells(1, 3), "charlie - extra");
+    EXPECT_EQ(grid.RowHeight(3), 50);
+    EXPECT_EQ(grid.RowHeight(1), 36);
+    EXPECT_EQ(grid.Model()->index(2, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+}
+
+TEST_F(GridFixture, TagMinusOneHasNoFilterButtonNorGroupHandle)
+{
+    table.Close();
+    table.FieldDef(table.FieldIndex("Id")).Tag = -1;
+    table.Open();
+    Fill(table, {{1, "a", "1", At(2024, 1, 1), QDate(2024, 1, 1)}, {2, "b", "2", At(2024, 1, 1), QDate(2024, 1, 2)},
+                 {3, "a", "3", At(2024, 1, 1), QDate(2024, 1, 1)}});
+    Bind();
+    EXPECT_FALSE(grid.HasFilterButton(0));
+    EXPECT_EQ(grid.ColumnDragMimeData(0), nullptr);
+    EXPECT_TRUE(grid.HasFilterButton(1));
+    EXPECT_EQ(grid.FilterValues(1), (QStringList{"a", "b"}));
+    grid.SetColumnFilter(1, QString("a"));
+    EXPECT_EQ(Column(0), (QStringList{"1", "3"}));
+    grid.SetColumnFilter(1, std::nullopt);
+    EXPECT_EQ(grid.RowCount(), 4);
+
+    std::unique_ptr<QMimeData> mime(grid.ColumnDragMimeData(1));
+    int column = -1;
+    QString text;
+    ASSERT_TRUE(TTQGrid::ReadColumnDrag(mime.get(), &column, &text));
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(text, "Naam");
+}
+
+TEST_F(GridFixture, GroupingHeadsRunsAndDropsTheColumn)
+{
+    Fill(table, {{1, "a", "1", At(2024, 1, 1), QDate(2024, 1, 2)}, {2, "b", "2", At(2024, 1, 1), QDate(2024, 1, 1)},
+                 {3, "c", "3", At(2024, 1, 1), QDate(2024, 1, 2)}});
+    Bind();
+    grid.GroupColumn(4);   // "Dag"
+    EXPECT_EQ(grid.ColumnCount(), 4);
+    EXPECT_EQ(grid.RowCount(), 1 + 2 + 3);
+    EXPECT_TRUE(grid.IsGroupRow(1));
+    EXPECT_EQ(grid.Cells(0, 2), "2");
+    EXPECT_TRUE(grid.IsGroupRow(3));
+    EXPECT_EQ(Column(0).mid(3), (QStringList{"1", "3"}));
+    grid.CollapseAll();
+    EXPECT_EQ(grid.RowCount(), 3);
+    grid.UnGroup();
+    EXPECT_EQ(grid.ColumnCount(), 5);
+    EXPECT_EQ(grid.RowCount(), 4);
+}
+
+TEST_F(GridFixture, ClosedOrChangedTableNeverShowsStaleRows)
+{
+    Bind();
+    table.Close();
+    Bind();
+    EXPECT_EQ(grid.ColumnCount(), 5);
+    EXPECT_EQ(grid.Cells(1, 0), "Naam");
+    EXPECT_EQ(grid.RowCount(), 1);
+
+    table.Open();
+    Fill(table, {{1, "a", "1", At(2024, 1, 1), QDate(2024, 1, 1)}, {2, "b", "2", At(2024, 1, 1), QDate(2024, 1, 2)}});
+    Bind();
+    table.EmptyDataSet();   // the grid follows the table instead of reading rows that are gone
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_FALSE(grid.grab().isNull());
+}

@@ -1,0 +1,139 @@
+#include "ui/Styles.h"
+
+#include "core/StyleBooks.h"
+#include "core/Helpers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <QPointer>
+#include <QStyle>
+#include <QWidget>
+
+// The ui library is static: its resource file must be registered by hand.
+static void InitUiResources()
+{
+    Q_INIT_RESOURCE(ui);
+}
+
+TStyles& TStyles::Instance()
+{
+    static TStyles* instance = new TStyles();   // lives as long as the process; no order-of-exit trouble
+    return *instance;
+}
+
+TStyles::TStyles()
+{
+    InitUiResources();
+}
+
+void TStyles::SetStyleBooks(TStyleBooks* books)
+{
+    if (fBooks == books)
+        return;
+    if (fBooks)
+        disconnect(fBooks, nullptr, this, nullptr);
+    fBooks = books;
+    if (fBooks)
+        connect(fBooks, &TStyleBooks::IconsChanged, this, [this] { emit ThemeChanged(IsDarkTheme()); });
+}
+
+TStyleBooks& TStyles::StyleBooks()
+{
+    if (!fBooks) {
+        fOwnBooks = new TStyleBooks(this);
+        SetStyleBooks(fOwnBooks);
+    }
+    return *fBooks;
+}
+
+QString TStyles::StyleSheetText(const QString& styleBookName)
+{
+    Instance();
+    QString key;
+    if (styleBookName == TStyleBooks::DarkName || styleBookName == TStyleBooks::DarkComponentName)
+        key = TStyleBooks::DarkName;
+    else if (styleBookName == TStyleBooks::LightName || styleBookName == TStyleBooks::LightComponentName)
+        key = TStyleBooks::LightName;
+    else
+        return {};
+    QFile file(QStringLiteral(":/ui/%1.qss").arg(key));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString TStyles::ApplyStyleBook(const QString& styleBookName)
+{
+    TStyleBooks& books = StyleBooks();
+    const TStyleBook& book = books.StyleBookForTheme(styleBookName);
+    const bool changed = fApplied != book.ComponentName;
+    books.UpdateIconColors(book);
+    Helpers::SetDarkTheme(book.Tag == 1);
+    if (changed) {
+        fApplied = book.ComponentName;
+        if (qApp)
+            qApp->setStyleSheet(StyleSheetText(book.Name));
+        emit ThemeChanged(book.Tag == 1);
+    }
+    return fApplied;
+}
+
+bool TStyles::IsDarkTheme() const
+{
+    return fBooks ? fBooks->IsDarkTheme() : true;
+}
+
+QIcon TStyles::Icon(const QString& name)
+{
+    TStyleBooks& books = Instance().StyleBooks();
+    QIcon icon = books.SVG2ImageListGeneric.Icon(name);
+    if (icon.isNull())
+        icon = books.SVG2ImageListWhiteColor.Icon(name);
+    return icon;
+}
+
+QIcon TStyles::TintedIcon(const QString& name, const QSize& size)
+{
+    TStyleBooks& books = Instance().StyleBooks();
+    QString source = books.SVG2ImageListGeneric.Source(books.SVG2ImageListGeneric.IndexOf(name));
+    if (source.isEmpty())
+        source = books.SVG2ImageListWhiteColor.Source(books.SVG2ImageListWhiteColor.IndexOf(name));
+    if (source.isEmpty())
+        return {};
+    source.replace(TStyleBooks::StoredIconColor, books.CurrentIconColor(), Qt::CaseInsensitive);
+    const QImage image = RenderSvg(source, size);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+void TStyles::BindIcon(QAbstractButton* button, const QString& name)
+{
+    if (!button)
+        return;
+    button->setIcon(Icon(name));
+    // The icon engine repaints from the recoloured source; the button only needs a repaint.
+    QPointer<QAbstractButton> guard(button);
+    connect(&Instance(), &TStyles::ThemeChanged, button, [guard] {
+        if (guard)
+            guard->update();
+    });
+}
+
+void TStyles::SetStyleLookup(QWidget* widget, const QString& styleLookup)
+{
+    if (!widget)
+        return;
+    widget->setProperty("styleLookup", styleLookup);
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    // Property selectors are matched at polish time: re-polish when it changes later.
+    if (widget->style() && widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
+}
+
+QString TStyles::StyleLookup(const QWidget* widget)
+{
+    return widget ? widget->property("styleLookup").toString() : QString();
+}

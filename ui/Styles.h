@@ -1,0 +1,59 @@
+#pragma once
+// Applies the program's style books to the application: one Qt style sheet per book ("dark", "light"),
+// whose rules select widgets by their `styleLookup` dynamic property, and icons that follow the
+// book's icon colour.
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+class QWidget;
+class TStyleBooks;
+struct TStyleBook;
+
+class TStyles : public QObject
+{
+    Q_OBJECT
+public:
+    static TStyles& Instance();
+
+    // The style books whose icons and current book this class follows. Until the application hands
+    // over its own (the helper data module's), a private set is used.
+    void SetStyleBooks(TStyleBooks* books);
+    TStyleBooks& StyleBooks();
+
+    // The style sheet text of a style book, by its Name ("dark", "light") or component name
+    // ("sbDarkWaikawa", ...); empty for an unknown book.
+    static QString StyleSheetText(const QString& styleBookName);
+
+    // Makes the book current: its style sheet on the application (only when it changes), its icon
+    // colour on the icons and the dark-theme flag. An unknown name gives the dark book.
+    // Returns the component name of the book applied.
+    QString ApplyStyleBook(const QString& styleBookName);
+    QString CurrentStyleBook() const { return fApplied; }   // component name; empty before the first
+    bool IsDarkTheme() const;
+
+    // Icons of the generic list (recoloured with the book) and the white list; null when unknown.
+    static QIcon Icon(const QString& name);
+    // An icon of either list drawn in the current book's icon colour (for white icons on light keys).
+    static QIcon TintedIcon(const QString& name, const QSize& size = QSize(64, 64));
+    // Gives the button the icon and keeps it following later recolourings.
+    static void BindIcon(QAbstractButton* button, const QString& name);
+
+    // The key by which the style sheets select a widget.
+    static void SetStyleLookup(QWidget* widget, const QString& styleLookup);
+    static QString StyleLookup(const QWidget* widget);
+
+    // Where the settings' chosen book comes from (the settings row's UserChosenTheme); empty when unset.
+    static inline std::function<QString()> ChosenThemeProvider;
+
+signals:
+    void ThemeChanged(bool dark);
+
+private:
+    TStyles();
+    TStyleBooks* fBooks = nullptr;
+    TStyleBooks* fOwnBooks = nullptr;
+    QString fApplied;
+};

@@ -1,0 +1,417 @@
+#include "ui/uFormBase.h"
+
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "ui/uFormSimpleTextDialog.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStyleOption>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+// ---------------------------------------------------------------- TMaskPanel
+
+TMaskPanel::TMaskPanel(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground, false);   // painted here, at the mask's opacity
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TMaskPanel::SetOpacity(double opacity)
+{
+    fOpacity = opacity;
+    update();
+}
+
+void TMaskPanel::paintEvent(QPaintEvent*)
+{
+    if (fOpacity <= 0)
+        return;
+    QPainter painter(this);
+    painter.setOpacity(fOpacity);
+    painter.fillRect(rect(), fMaskColor);
+}
+
+void TMaskPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void TMaskPanel::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void TMaskPanel::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void TMaskPanel::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void TMaskPanel::wheelEvent(QWheelEvent* event) { event->accept(); }
+void TMaskPanel::keyPressEvent(QKeyEvent* event) { event->accept(); }
+void TMaskPanel::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+bool TMaskPanel::focusNextPrevChild(bool) { return true; }   // Tab stays on the mask
+
+// ---------------------------------------------------------------- TActivityIndicator
+
+TActivityIndicator::TActivityIndicator(QWidget* parent) : QWidget(parent), fTimer(new QTimer(this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(fTimer, &QTimer::timeout, this, [this] {
+        fStep = (fStep + 1) % 12;
+        update();
+    });
+}
+
+void TActivityIndicator::Start()
+{
+    fTimer->start(TFormBase::Timings.SpinnerStepMs);
+}
+
+void TActivityIndicator::Stop()
+{
+    fTimer->stop();
+}
+
+bool TActivityIndicator::IsAnimating() const
+{
+    return fTimer->isActive();
+}
+
+void TActivityIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = qMin(width(), height());
+    painter.translate(width() / 2.0, height() / 2.0);
+    for (int i = 0; i < 12; ++i) {
+        QColor c(Qt::white);
+        c.setAlphaF(0.15 + 0.85 * (((i - fStep + 12) % 12) / 11.0));
+        painter.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, side * 0.22), QPointF(0, side * 0.42));
+        painter.rotate(30);
+    }
+}
+
+// ---------------------------------------------------------------- TFormBase
+
+TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+
+    pnlBase = new QFrame(this);
+    pnlBase->setObjectName(QStringLiteral("pnlBase"));
+    TStyles::SetStyleLookup(pnlBase, QStringLiteral("_formBackgroundstyle"));
+
+    TQToolbar3 = new TTQToolbar(pnlBase);
+    TQToolbar3->setObjectName(QStringLiteral("TQToolbar3"));
+    TStyles::SetStyleLookup(TQToolbar3, QStringLiteral("titlebarstyle"));
+    TQToolbar3->setFixedHeight(49);
+    TQToolbar3->SetAutoSelectButtonType(true);
+    TQToolbar3->SetMinimalButtonType(TTQButtonType::btToolButtonSmall);
+    TQToolbar3->SetMaximalButtonType(TTQButtonType::btToolButtonMedium);
+
+    btnClose = new QToolButton(TQToolbar3);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    TStyles::SetStyleLookup(btnClose, QStringLiteral("speedbuttonstyle"));
+    btnClose->setFixedSize(38, 29);
+    btnClose->setIconSize(QSize(16, 16));
+    TStyles::BindIcon(btnClose, QStringLiteral("close"));
+    TQLayout::SetAlign(btnClose, TAlignLayout::MostRight);
+    connect(btnClose, &QToolButton::clicked, this, [this] { btnCloseClick(); });
+
+    LayoutLoadingIndicator = new QWidget(TQToolbar3);
+    LayoutLoadingIndicator->setFixedSize(38, 29);
+    TQLayout::SetAlign(LayoutLoadingIndicator, TAlignLayout::Right);
+    ProgressBarLoadingIndicator = new QProgressBar(LayoutLoadingIndicator);
+    ProgressBarLoadingIndicator->setObjectName(QStringLiteral("ProgressBarLoadingIndicator"));
+    TStyles::SetStyleLookup(ProgressBarLoadingIndicator, QStringLiteral("progressbarstyle"));
+    ProgressBarLoadingIndicator->setRange(0, 30);
+    ProgressBarLoadingIndicator->setTextVisible(false);
+    ProgressBarLoadingIndicator->setGeometry(0, 11, 38, 7);
+
+    lblTitle = new QLabel(TQToolbar3);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    TStyles::SetStyleLookup(lblTitle, QStringLiteral("listboxheaderlabel"));
+    lblTitle->setWordWrap(false);
+    TQLayout::SetAlign(lblTitle, TAlignLayout::Client);
+    TQLayout::SetMargins(lblTitle, QMargins(0, 0, 5, 0));
+    MakeDragHandle(TQToolbar3);
+
+    TimerLoadingInidcator = new QTimer(this);
+    TimerLoadingInidcator->setInterval(Timings.LoadingIndicatorMs);
+    connect(TimerLoadingInidcator, &QTimer::timeout, this, [this] {
+        if (fLoadingIndicatorTicks)
+            TimerLoadingInidcatorTimer();
+    });
+    TimeRequestBusy = new QTimer(this);
+    TimeRequestBusy->setInterval(Timings.RequestBusyMs);
+    connect(TimeRequestBusy, &QTimer::timeout, this, [this] { TimeRequestBusyTimer(); });
+
+    MaskBusy = new TMaskPanel(this);
+    MaskBusy->setObjectName(QStringLiteral("MaskBusy"));
+    TStyles::SetStyleLookup(MaskBusy, QStringLiteral("_MaskBusyBackgroundstyle"));
+    MaskBusy->setAttribute(Qt::WA_StyledBackground, false);   // painted by the mask itself
+    RectangleMask = new QFrame(MaskBusy);
+    RectangleMask->setObjectName(QStringLiteral("RectangleMask"));
+    TStyles::SetStyleLookup(RectangleMask, QStringLiteral("_busyBoxstyle"));
+    RectangleMask->setFixedSize(212, 85);
+    RectangleMask->setContentsMargins(5, 5, 5, 5);
+    TQLayout::SetAlign(RectangleMask, TAlignLayout::Center);
+    MaskAniIndicator = new TActivityIndicator(RectangleMask);
+    MaskAniIndicator->setFixedSize(30, 37);
+    MaskAniIndicator->setAutoFillBackground(false);
+    TQLayout::SetAlign(MaskAniIndicator, TAlignLayout::Center);
+    lblMaskBusyText = new QLabel(RectangleMask);
+    lblMaskBusyText->setAlignment(Qt::AlignCenter);
+    TQLayout::SetAlign(lblMaskBusyText, TAlignLayout::Bottom);
+    TQLayout::SetMargins(lblMaskBusyText, QMargins(0, 5, 0, 0));
+    new TRealignHook(MaskBusy, [this] { TQLayout::ArrangeChildren(MaskBusy); });
+    new TRealignHook(RectangleMask, [this] { TQLayout::ArrangeChildren(RectangleMask); });
+
+    Mask = new TMaskPanel(this);
+    Mask->setObjectName(QStringLiteral("Mask"));
+    TStyles::SetStyleLookup(Mask, QStringLiteral("_MaskBackgroundstyle"));
+    Mask->setAttribute(Qt::WA_StyledBackground, false);   // painted at its opacity
+
+    new TRealignHook(pnlBase, [this] { TQLayout::ArrangeChildren(pnlBase); });
+
+    // Creation: both masks down, the title-bar progress hidden, the settings' style book.
+    LayoutLoadingIndicator->hide();
+    TimerLoadingInidcator->stop();
+    TimeRequestBusy->stop();
+    HideBusyMask();
+    HideFormModalMask();
+    LoadStyleBook();
+    LayoutOverlays();
+}
+
+TFormBase::~TFormBase()
+{
+    // While the parent itself is being destroyed it is no TFormBase any more and the cast fails.
+    if (auto* owner = qobject_cast<TFormBase*>(parentWidget()))
+        owner->HideFormModalMask();
+}
+
+void TFormBase::LayoutOverlays()
+{
+    pnlBase->setGeometry(rect());
+    MaskBusy->setGeometry(rect());
+    Mask->setGeometry(rect());
+}
+
+void TFormBase::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutOverlays();
+}
+
+void TFormBase::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormBase::FormShow()
+{
+    lblTitle->setText(windowTitle());
+}
+
+void TFormBase::Close()
+{
+    if (fClosing)
+        return;
+    close();
+}
+
+void TFormBase::closeEvent(QCloseEvent* event)
+{
+    if (!fClosing) {
+        fClosing = true;
+        FormClose();
+    }
+    event->accept();   // and WA_DeleteOnClose frees it once this event is handled
+}
+
+void TFormBase::FormClose()
+{
+}
+
+void TFormBase::btnCloseClick()
+{
+    Close();
+}
+
+void TFormBase::ShowBusyMask(bool animate, const QString& text)
+{
+    MaskBusy->raise();
+    RectangleMask->hide();
+    MaskAniIndicator->hide();
+    MaskAniIndicator->Stop();
+    lblMaskBusyText->setText(text);
+    lblMaskBusyText->setVisible(!text.isEmpty());
+    if (animate) {
+        MaskAniIndicator->show();
+        MaskAniIndicator->Start();
+    }
+    RectangleMask->setVisible(!MaskAniIndicator->isHidden());
+    MaskBusy->setGeometry(rect());
+    MaskBusy->show();
+    MaskBusy->setEnabled(true);
+    MaskBusy->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    // Keys typed while busy land on the mask, not on the controls under it.
+    MaskBusy->setFocus(Qt::OtherFocusReason);
+    TimeRequestBusy->setInterval(Timings.RequestBusyMs);
+    TimeRequestBusy->start();
+}
+
+void TFormBase::HideBusyMask()
+{
+    TimeRequestBusy->stop();
+    MaskBusy->hide();
+    LayoutLoadingIndicator->hide();
+    TimerLoadingInidcator->stop();
+    MaskAniIndicator->hide();
+    MaskAniIndicator->Stop();
+    lblMaskBusyText->hide();
+}
+
+bool TFormBase::BusyMaskVisible() const
+{
+    return !MaskBusy->isHidden();
+}
+
+void TFormBase::TimeRequestBusyTimer()
+{
+    TimeRequestBusy->stop();
+    LayoutLoadingIndicator->show();
+    ProgressBarLoadingIndicator->setValue(0);
+    TimerLoadingInidcator->setInterval(Timings.LoadingIndicatorMs);
+    TimerLoadingInidcator->start();
+}
+
+void TFormBase::TimerLoadingInidcatorTimer()
+{
+    if (ProgressBarLoadingIndicator->value() >= ProgressBarLoadingIndicator->maximum())
+        ProgressBarLoadingIndicator->setValue(0);
+    ProgressBarLoadingIndicator->setValue(ProgressBarLoadingIndicator->value() + 1);
+}
+
+void TFormBase::ShowFormModalMask(TModalMaskOpacityMode mode)
+{
+    if (!Mask->isHidden())
+        return;
+    switch (mode) {
+    case TModalMaskOpacityMode::mmNormal: Mask->SetOpacity(0.1); break;
+    case TModalMaskOpacityMode::mmNone: Mask->SetOpacity(0); break;
+    case TModalMaskOpacityMode::mmFull: Mask->SetOpacity(1); break;
+    }
+    Mask->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    Mask->setGeometry(rect());
+    Mask->show();
+    Mask->setEnabled(true);
+    Mask->raise();
+}
+
+void TFormBase::HideFormModalMask()
+{
+    Mask->hide();
+    Mask->lower();
+}
+
+void TFormBase::ShowTextMessage(const QString& text, const QString& caption, bool bold, bool errorFrame,
+                                bool showIcon, std::function<void()> onOk, std::function<void()> onCancel,
+                                const QString& okText)
+{
+    auto* dialog = ChildForm<TSimpleTextDialog>(this);
+    if (onCancel) {
+        dialog->btnNo->show();
+        dialog->OnCancel = std::move(onCancel);
+    }
+    if (onOk)
+        dialog->OnOk = std::move(onOk);
+    if (!okText.isEmpty()) {
+        dialog->btnYes->setText(okText);
+        dialog->btnYes->SetTQButtonType(TTQButtonType::btLargeButton);
+    }
+    QString memo = text;
+    memo.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
+    memo.replace(QStringLiteral("</br>"), QStringLiteral("\n"));
+    dialog->SetMemoText(memo);
+    dialog->setWindowTitle(caption);
+    dialog->SetMemoBold(bold);
+    dialog->SetErrorFrame(errorFrame);
+    dialog->SVG2LinkedImage1->setVisible(showIcon);
+    dialog->show();
+}
+
+void TFormBase::ShowSimpleMessage(const QString& text)
+{
+    ShowTextMessage(text, QString(), false, false, true, nullptr, nullptr, QString());
+}
+
+void TFormBase::ShowPDFDocument(const QByteArray& bytes, const QString& caption, int rotation)
+{
+    if (PdfDocumentOpener)
+        PdfDocumentOpener(this, bytes, caption, rotation);
+    else
+        WriteLog(QStringLiteral("Geen PDF-viewer beschikbaar voor: ") + caption, TLogType::Warning);
+}
+
+void TFormBase::WriteLog(const QString& text, TLogType level) const
+{
+    WriteToLog().Log(text, level, QString());
+}
+
+bool TFormBase::IsInRole(TRolls role) const
+{
+    return RoleCheck ? RoleCheck(role) : false;
+}
+
+void TFormBase::LoadStyleBook()
+{
+    const QString chosen = TStyles::ChosenThemeProvider ? TStyles::ChosenThemeProvider() : QString();
+    // An empty or unknown name gives the dark book (and the dark-theme flag).
+    TStyles::Instance().ApplyStyleBook(chosen);
+}
+
+void TFormBase::MakeDragHandle(QWidget* handle)
+{
+    if (!fDragHandle1)
+        fDragHandle1 = handle;
+    else
+        fDragHandle2 = handle;
+    handle->installEventFilter(this);
+}
+
+bool TFormBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched && (watched == fDragHandle1 || watched == fDragHandle2)) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (me->button() == Qt::LeftButton) {
+                if (isWindow()) {
+                    if (windowHandle())
+                        windowHandle()->startSystemMove();
+                } else {
+                    fDragging = true;
+                    fDragOffset = me->globalPosition().toPoint() - pos();
+                }
+            }
+            break;
+        case QEvent::MouseMove:
+            if (fDragging && parentWidget()) {
+                QPoint to = me->globalPosition().toPoint() - fDragOffset;
+                const QRect area = parentWidget()->rect();
+                to.setX(qBound(area.left(), to.x(), qMax(area.left(), area.right() - width())));
+                to.setY(qBound(area.top(), to.y(), qMax(area.top(), area.bottom() - height())));
+                move(to);
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            fDragging = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

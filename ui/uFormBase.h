@@ -1,0 +1,191 @@
+#pragma once
+// TFormBase: the base of every window. Gives each one the same title bar, a busy mask with a delayed
+// progress indicator in the title bar, a modal mask behind child dialogs, text messages, logging,
+// role checks and the style book of the settings. Child dialogs open over the calling form through
+// ChildForm and free themselves when they close.
+#include "core/Logging.h"
+#include "core/uCommon.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class QToolButton;
+class TTQToolbar;
+
+// Delays of the busy mask; tests shorten them.
+struct TFormBaseTimings
+{
+    int RequestBusyMs = 2000;       // busy this long before the title-bar progress shows
+    int LoadingIndicatorMs = 50;    // one step of the title-bar progress
+    int SpinnerStepMs = 50;         // one step of the busy spinner
+};
+
+// An overlay that takes every mouse and key event aimed at what lies under it. Paints its styled
+// background at its own opacity.
+class TMaskPanel : public QWidget
+{
+    Q_OBJECT
+    // Set by the style sheets (qproperty-MaskColor), not as a background: a styled background would
+    // be painted at full strength.
+    Q_PROPERTY(QColor MaskColor READ MaskColor WRITE SetMaskColor)
+public:
+    explicit TMaskPanel(QWidget* parent);
+    QColor MaskColor() const { return fMaskColor; }
+    void SetMaskColor(const QColor& color)
+    {
+        fMaskColor = color;
+        update();
+    }
+    double Opacity() const { return fOpacity; }
+    void SetOpacity(double opacity);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    double fOpacity = 1.0;
+    QColor fMaskColor = QColor(0, 0, 0, 60);
+};
+
+// The busy spinner.
+class TActivityIndicator : public QWidget
+{
+public:
+    explicit TActivityIndicator(QWidget* parent);
+    void Start();
+    void Stop();
+    bool IsAnimating() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer* fTimer;
+    int fStep = 0;
+};
+
+class TFormBase : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFormBase(QWidget* parent = nullptr);
+    ~TFormBase() override;
+
+    static inline TFormBaseTimings Timings;
+
+    // Busy mask: swallows all input on the window, title bar included. With animate the dark box
+    // with the spinner shows, and the text in it when not empty; without, the mask is a bare overlay.
+    // One HideBusyMask ends every earlier ShowBusyMask.
+    void ShowBusyMask(bool animate, const QString& text);
+    void HideBusyMask();
+    bool BusyMaskVisible() const;
+
+    // Modal mask behind child dialogs; a mask already up keeps its first opacity.
+    void ShowFormModalMask(TModalMaskOpacityMode mode);
+    void HideFormModalMask();
+
+    // Opens a message dialog over this form. "<br>" and "</br>" become line breaks; the cancel
+    // button shows only with onCancel; okText (when not empty) renames OK and widens it.
+    void ShowTextMessage(const QString& text, const QString& caption, bool bold, bool errorFrame, bool showIcon,
+                         std::function<void()> onOk, std::function<void()> onCancel, const QString& okText);
+    void ShowSimpleMessage(const QString& text);
+
+    // Opens the PDF viewer over this form; the application installs the opener (the viewer lives
+    // with the application, not in this library).
+    void ShowPDFDocument(const QByteArray& bytes, const QString& caption, int rotation);
+    static inline std::function<void(TFormBase* owner, const QByteArray& bytes, const QString& caption, int rotation)>
+        PdfDocumentOpener;
+
+    void WriteLog(const QString& text, TLogType level) const;
+
+    // Whether the logged-in account has the role; the application installs the check of the main
+    // data module. Without one no role is granted.
+    bool IsInRole(TRolls role) const;
+    static inline std::function<bool(TRolls)> RoleCheck;
+
+    // Applies the style book the settings name (the dark one when none or an unknown one).
+    void LoadStyleBook();
+
+    template <class T>
+    static T* CreateForm()
+    {
+        return new T();
+    }
+
+    // The one way dialogs are opened: the dialog is placed inside ownerForm, over its modal mask.
+    // The caller sets its callbacks and calls show(); it frees itself when it closes and takes the
+    // owner's modal mask down.
+    template <class T>
+    static T* ChildForm(TFormBase* ownerForm)
+    {
+        T* form = CreateForm<T>();
+        form->setObjectName(QString());
+        if (ownerForm) {
+            form->setParent(ownerForm);
+            ownerForm->ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
+        }
+        return form;
+    }
+
+    // Closes the window once; a second call while it closes does nothing.
+    void Close();
+
+    std::function<void()> DoClose;   // free for the owner's use; the bases never call it
+
+    // Components.
+    QFrame* pnlBase;
+    TTQToolbar* TQToolbar3;
+    QToolButton* btnClose;
+    QLabel* lblTitle;
+    QWidget* LayoutLoadingIndicator;
+    QProgressBar* ProgressBarLoadingIndicator;
+    QTimer* TimerLoadingInidcator;
+    QTimer* TimeRequestBusy;
+    TMaskPanel* MaskBusy;
+    QFrame* RectangleMask;
+    TActivityIndicator* MaskAniIndicator;
+    QLabel* lblMaskBusyText;
+    TMaskPanel* Mask;
+
+    virtual void btnCloseClick();
+
+protected:
+    virtual void FormShow();
+    virtual void FormClose();
+    void TimeRequestBusyTimer();
+    void TimerLoadingInidcatorTimer();
+    // Lets a press on the widget drag the window (the title bar, a dialog's button bar).
+    void MakeDragHandle(QWidget* handle);
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // A dialog's title-bar progress shows but does not move.
+    bool fLoadingIndicatorTicks = true;
+
+private:
+    void LayoutOverlays();
+    bool fClosing = false;
+    QWidget* fDragHandle1 = nullptr;
+    QWidget* fDragHandle2 = nullptr;
+    bool fDragging = false;
+    QPoint fDragOffset;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// TDialogBase: the base of every dialog. A dialog loads its data when shown (LoadData, ended by the
+// inherited LoadData on every path), then answers through OnOk, OnCancel and OnBeforeClose; it is
+// never shown modally.
+#include "ui/uFormBase.h"
+
+#include <functional>
+
+class QWidget;
+class TTQButton;
+class TTQButtonBottomBar;
+
+class TDialogBase : public TFormBase
+{
+    Q_OBJECT
+public:
+    explicit TDialogBase(QWidget* parent = nullptr);
+
+    // The load step: a dialog that fetches data overrides it, starts its requests and calls the
+    // inherited LoadData when its data is in (also after a failure).
+    virtual void LoadData();
+    // OK and cancel: the base versions close the dialog; overrides validate and act and call the
+    // inherited version when they are done.
+    virtual void DoOk();
+    virtual void DoCancel();
+    // Starts a load unless one runs.
+    void DoLoadData();
+    bool LoadDataBusy() const { return fLoadDataBusy; }
+
+    bool DataLoadHideShow = true;   // content invisible while a load runs
+    std::function<void()> OnOk;
+    std::function<void()> OnCancel;
+    std::function<void()> OnBeforeClose;
+
+    TTQButtonBottomBar* TQButtonBottomBar1;
+    TTQButton* btnYes;
+    TTQButton* btnNo;
+    QWidget* LayoutContent;          // where each dialog places its own content
+
+    double ContentOpacity() const;
+
+    void btnYesClick();
+    void btnNoClick();
+    void btnCloseClick() override;
+
+protected:
+    bool EscapeKeyCanClose = true;
+
+    void FormShow() override;
+    void FormClose() override;
+    void keyPressEvent(QKeyEvent* event) override;   // FormKeyDown
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetContentOpacity(double opacity);
+    void CentreOnOwner();
+    bool fLoadDataBusy = false;
+};
