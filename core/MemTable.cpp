@@ -1207,6 +1207,27 @@ static int FindRow(MemTable::TImpl* d, const QString& keyFields, const QVariantL
             const std::vector<int> rows = d->FindViewRows(cols[0], probes[0]);
             return rows.empty() ? -1 : rows.front();
         }
+        const size_t col = size_t(cols[0]);
+        const TFieldKind kind = d->Def(cols[0]).Kind;
+        qint64 key;
+        if (IntegerLike(kind) && IntKeyOf(probes[0], key)) {
+            for (int r = 0; r < int(d->View.size()); ++r) {
+                const auto& row = d->S->Rows[size_t(d->View[size_t(r)])].V;
+                qint64 k;
+                if (col < row.size() && IntKeyOf(row[col], k) && k == key) return r;
+            }
+            return -1;
+        }
+        if ((kind == TFieldKind::String || kind == TFieldKind::Memo) && probes[0].userType() == QMetaType::QString) {
+            const QString& p = *static_cast<const QString*>(probes[0].constData());
+            for (int r = 0; r < int(d->View.size()); ++r) {
+                const auto& row = d->S->Rows[size_t(d->View[size_t(r)])].V;
+                if (col < row.size() && row[col].userType() == QMetaType::QString
+                    && *static_cast<const QString*>(row[col].constData()) == p)
+                    return r;
+            }
+            return -1;
+        }
     }
     for (int r = 0; r < int(d->View.size()); ++r) {
         bool all = true;

@@ -1,6 +1,9 @@
 #include "core/uDmHelper.h"
 
 #include "core/AppConfig.h"
+#include "core/ErrorReporter.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
 #include "core/JsonWriter.h"
 #include "core/Logging.h"
 #include "core/Utils.h"
@@ -286,6 +289,8 @@ void TdmHelper::CreateFields()
 void TdmHelper::DataModuleCreate()
 {
     TLangHelper::SetLang(QStringLiteral("nl"));
+    // Errors nobody handled come back as a mail alert for the main window to send.
+    TErrorReporter::Install([](const QString& report) { TMsg::Send(TMailAlert{report}); });
     LoadSettings();
     // The style books (dark marked by Tag 1) and the icons in their stored white are set up by
     // TStyleBooks itself; the ui applies the chosen one when it loads its style.

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 TdmMain* dmMain = nullptr;
 
 namespace {
@@ -74,6 +76,8 @@ TdmMain::~TdmMain()
     // The hooks of the payment rows call back into this module; nothing may run them any more.
     TableOrderPaymentTypes->BeforePost = nullptr;
     TableOrderPaymentTypes->AfterPost = nullptr;
+    TablePaymentTypes->SetRecordFilter({});
+    TableTicketTypes->SetRecordFilter({});
     if (dmMain == this)
         dmMain = nullptr;
 }

@@ -235,7 +235,7 @@ public:
     bool GetCurrentCapacityGroupNames();
 
     // ---- display texts (grids call these for the fields named)
-    // "Het saldo" column of the payment rows: the card balance as money with two decimals.
+    // Display text of a payment row's card balance: money with two decimals in the program's format.
     static QString TableOrderPaymentTypesCardCurrentBalanceGetText(const TRecordView& row);
     // Genre names show "&" literally in buttons: every "&" doubled; the stored value is unchanged.
     static QString TableGenresnameGetText(const TRecordView& row);

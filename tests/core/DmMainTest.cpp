@@ -1,12 +1,15 @@
 // The main data module: client, request catalogue, fan-out, order tables, views, payment rows, display
 // rules, selection, totals and the lists sent with a commit.
 #include "core/Clock.h"
+#include "core/TlsTrust.h"
 #include "core/uDmMain.h"
+#include "tests/fakes/FakeBackend.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -637,6 +640,40 @@ TEST_F(DmMainTest, CommitListsTravelWithTheRecordMemberNames)
     dm->TableOrderPaymentTypes->Close();
     EXPECT_EQ(dm->GetSelectedOrderItemsJson(), "[]");
     EXPECT_EQ(dm->GetSelectedPaymentTypesJson(), "[]");
+}
+
+TEST_F(DmMainTest, DiscardAnswerRefillsLinesAndCapacitiesBeforeTheHandlerRuns)
+{
+    TTlsTrust::AddCaFile(QString::fromStdString(TFakeBackend::CaFile()));
+    TFakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    backend.On("POST", "/DiscardOrderItems", TFakeAnswer::Json(R"({"orderDetails":[{"OrderItemId":7,"ShowId":1}],
+        "capacitiesAvailable":[{"capacityGroupId":1,"capacity":50}],"notification":4,"message":""})"));
+    dm->RESTClientMain->BaseURL = backend.BaseUrl();
+    Fill(dm->TableOrderDetails, R"([{"OrderItemId":7},{"OrderItemId":8}])");
+    auto& params = dm->ReqDiscardOrderItems->RestRequestParams();
+    params.ParameterByName("includedOrderDetailIds").Value = "8";
+    params.ParameterByName("orderId").Value = "900";
+    params.ParameterByName("activeShowId").Value = "1";
+
+    std::optional<TServerResult> result;
+    QList<int> linesInHandler;
+    int capacityRowsInHandler = -1;
+    dm->ReqDiscardOrderItems->RestRequestExecuteAsync([&](const TServerResult& r) {
+        linesInHandler = Column(dm->TableOrderDetails, "OrderItemId");
+        capacityRowsInHandler = dm->TableCapacitiesAvailable->RecordCount();
+        result = r;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 15000));
+    EXPECT_FALSE(result->HasError()) << result->Message.toStdString();
+    EXPECT_EQ(linesInHandler, QList<int>({7}));
+    EXPECT_EQ(capacityRowsInHandler, 1);
+
+    const TFakeRequest sent = backend.LastRequest();
+    EXPECT_EQ(sent.Header("includedOrderDetailIds"), "8");
+    EXPECT_EQ(sent.Header("TilloraId"), "18");
+    EXPECT_EQ(sent.Header("AccountId"), "1");
+    EXPECT_EQ(sent.Header("Lan"), "false");
 }
 
 TEST_F(DmMainTest, ListArrayIsCutFromTheSerialisedList)

@@ -463,8 +463,8 @@ TEST(MemTableView, KeySearchStaysRightOnLargeTablesWhileRowsChange)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         for (int i = 0; i < 20; ++i) {   // enough unchanged lookups to build the key index
-            ASSERT_TRUE(t.Locate("Id", 150 + i));
-            EXPECT_EQ(t.FieldByName("Code").AsString(), QString("C%1").arg(150 + i));
+            ASSERT_TRUE(t.Locate("Id", 100 + i));
+            EXPECT_EQ(t.FieldByName("Code").AsString(), QString("C%1").arg(100 + i));
             ASSERT_TRUE(t.Locate("Code", QString("C%1").arg(10 + i)));
             EXPECT_EQ(t.FieldByName("Id").AsInteger(), 10 + i);
         }

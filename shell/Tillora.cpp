@@ -1,0 +1,79 @@
+#include "shell/Tillora.h"
+
+#include "core/ErrorReporter.h"
+#include "core/TlsTrust.h"
+#include "core/ZelkoraRest.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "programme/uDmShows.h"
+#include "shell/uFormMain.h"
+#include "visitors/uDmCards.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+#include <exception>
+
+TTilloraApplication::TTilloraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TTilloraApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        TErrorReporter::Report(QStringLiteral("Exception in event handler: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        TErrorReporter::Report(QStringLiteral("Unknown exception in event handler"));
+    }
+    return false;
+}
+
+void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
+{
+    if (fStarted)
+        return;
+    fStarted = true;
+    new TdmHelper(qApp);
+    new TdmMain(qApp);
+    new TdmShows(qApp);
+    new TdmCards(qApp);
+    fMainWindow = createMainWindow ? createMainWindow() : new TfrmMain();
+}
+
+void TTilloraStartup::Shutdown()
+{
+    if (!fStarted)
+        return;
+    fStarted = false;
+    TRestExchangeQueue::BeginShutdown();
+    delete fMainWindow;
+    fMainWindow = nullptr;
+    delete dmCards;
+    delete dmShows;
+    delete dmMain;
+    delete dmHelper;
+}
+
+int RunTillora(int argc, char** argv)
+{
+    TTilloraApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tillora"));
+    QApplication::setOrganizationName(QStringLiteral("Zelkora"));
+    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    // A venue's LAN server with its own CA (and the demo) is trusted through SSL_CERT_FILE.
+    TTlsTrust::ApplyEnvironment();
+
+    TTilloraStartup startup;
+    startup.Start();
+    QPointer<TfrmMain> frmMain = startup.MainWindow();
+    frmMain->show();
+    // TILLORA_QUIT_AFTER_MS lets scripts start the program and have it close itself.
+    bool ok = false;
+    const int quitAfter = qEnvironmentVariableIntValue("TILLORA_QUIT_AFTER_MS", &ok);
+    if (ok && quitAfter > 0)
+        QTimer::singleShot(quitAfter, frmMain, &QWidget::close);
+    const int rc = app.exec();
+    startup.Shutdown();
+    TErrorReporter::Uninstall();
+    return rc;
+}

@@ -1,0 +1,82 @@
+// The start-up brings the data modules up before the main window, and ending the run while a request is
+// still under way reaches no callback and crashes nothing.
+#include "core/TlsTrust.h"
+#include "core/ZelkoraRest.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "programme/uDmShows.h"
+#include "shell/Tillora.h"
+#include "shell/uFormMain.h"
+#include "tests/fakes/FakeBackend.h"
+#include "visitors/uDmCards.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class Startup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fSettingsDir.isValid());
+        qputenv("TILLORA_SETTINGS_DIR", QFile::encodeName(fSettingsDir.path()));
+        TRestExchangeQueue::ResetForTests();
+    }
+    void TearDown() override
+    {
+        TRestExchangeQueue::ResetForTests();
+        qunsetenv("TILLORA_SETTINGS_DIR");
+    }
+    QTemporaryDir fSettingsDir;
+};
+
+} // namespace
+
+TEST_F(Startup, DataModulesExistBeforeTheMainWindowIsCreated)
+{
+    TTilloraStartup startup;
+    bool modulesWereThere = false;
+    bool settingsWereLoaded = false;
+    startup.Start([&] {
+        modulesWereThere = dmHelper && dmMain && dmShows && dmCards;
+        settingsWereLoaded = dmHelper && dmHelper->TableSettings.Active();
+        return new TfrmMain();
+    });
+    EXPECT_TRUE(modulesWereThere);
+    EXPECT_TRUE(settingsWereLoaded);
+    ASSERT_NE(startup.MainWindow(), nullptr);
+    EXPECT_EQ(startup.MainWindow()->windowTitle(), QStringLiteral("Tillora"));
+
+    startup.Shutdown();
+    EXPECT_EQ(dmHelper, nullptr);
+    EXPECT_EQ(dmMain, nullptr);
+    EXPECT_EQ(dmShows, nullptr);
+    EXPECT_EQ(dmCards, nullptr);
+}
+
+TEST_F(Startup, ShutdownWithARequestUnderWayReachesNoCallback)
+{
+    TTlsTrust::AddCaFile(QString::fromStdString(TFakeBackend::CaFile()));
+    TFakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    TFakeAnswer slow = TFakeAnswer::Json(R"({"orderId": 1})");
+    slow.Delay = std::chrono::milliseconds(1500);
+    backend.On("GET", "/GetOrderDetails", slow);
+
+    bool called = false;
+    {
+        TTilloraStartup startup;
+        startup.Start();
+        dmMain->RESTClientMain->BaseURL = backend.BaseUrl();
+        dmMain->ReqOrderDetails->RestRequestExecuteAsync([&](const TServerResult&) { called = true; }, true);
+        ASSERT_TRUE(backend.WaitForRequests(1, std::chrono::milliseconds(5000)));
+        startup.Shutdown();
+    }
+    QTest::qWait(2500);
+    EXPECT_FALSE(called);
+}
