@@ -424,6 +424,8 @@ bool TFakeBackend::Start(int port)
     server->Delete(".*", handler);
     server->Options(".*", handler);
     server->set_keep_alive_timeout(5);
+    // Answer at once rather than waiting on delayed acknowledgements (tests and benchmarks time it).
+    server->set_tcp_nodelay(true);
 
     int bound = port;
     if (port == 0)
