@@ -2,6 +2,7 @@
 // TdmHelper: everything local the program shares for the whole run: the one settings row of this
 // workstation ("Setting.json"), the saved grid layouts ("SettingApp.json") and the style books with
 // the icon lists that follow them.
+#include "core/AppSetting.h"
 #include "core/MemTable.h"
 #include "core/StyleBooks.h"
 #include "core/uDmBase.h"
@@ -11,33 +12,6 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
-
-// One saved column property of a grid layout; what the three texts mean is the grid's business.
-class TAppSetting
-{
-public:
-    TAppSetting() = default;
-    TAppSetting(const QString& id, const QString& propertyName, const QString& value)
-        : fId(id), fValue(value), fPropertyName(propertyName)
-    {
-    }
-    QString Id() const { return fId; }
-    QString Value() const { return fValue; }
-    QString PropertyName() const { return fPropertyName; }
-    void SetId(const QString& id) { fId = id; }
-    void SetValue(const QString& value) { fValue = value; }
-    void SetPropertyName(const QString& name) { fPropertyName = name; }
-    bool operator==(const TAppSetting&) const = default;
-
-private:
-    QString fId;
-    QString fValue;
-    QString fPropertyName;
-};
-
-using TAppSettingList = QList<TAppSetting>;
-using TLoadAppSettings = std::function<TAppSettingList(const QString& key)>;
-using TSaveAppSettings = std::function<void(const QString& key, const TAppSettingList& settings)>;
 
 // A field of the settings row: name, kind, size and the value a new row starts with (null: none).
 struct TSettingsField

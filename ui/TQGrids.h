@@ -7,6 +7,8 @@
 #include "core/MemTable.h"
 #include "ui/MemTableModel.h"
 
+#include "core/AppSetting.h"
+
 #include <QColor>
 #include <QHeaderView>
 #include <QList>
@@ -18,11 +20,6 @@
 class QMenu;
 class QMimeData;
 
-// The saved-layout types of the settings module (declared there the same way).
-class TAppSetting;
-using TAppSettingList = QList<TAppSetting>;
-using TLoadAppSettings = std::function<TAppSettingList(const QString& key)>;
-using TSaveAppSettings = std::function<void(const QString& key, const TAppSettingList& settings)>;
 
 // Field names; empty means every visible field of the table.
 using ArrayOfTFields = QStringList;

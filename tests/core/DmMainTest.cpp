@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/TlsTrust.h"
 #include "core/uDmMain.h"
+#include "tests/core/DmMainFixture.h"
 #include "tests/fakes/FakeBackend.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +14,9 @@
 
 namespace {
 
-class DmMainTest : public ::testing::Test
+class DmMainTest : public TDmMainFixture
 {
 protected:
-    void SetUp() override
-    {
-        fOldDir = qgetenv("TILLORA_SETTINGS_DIR");
-        qputenv("TILLORA_SETTINGS_DIR", fDir.path().toUtf8());
-        dm = std::make_unique<TdmMain>();
-    }
-    void TearDown() override
-    {
-        dm.reset();
-        qputenv("TILLORA_SETTINGS_DIR", fOldDir);
-    }
-
-    static void Fill(MemTable* table, const char* json)
-    {
-        QString error;
-        ASSERT_TRUE(table->LoadFromJson(QByteArray(json), {}, &error)) << error.toStdString();
-    }
-
     static QList<int> Column(MemTable* table, const char* field)
     {
         QList<int> out;
@@ -51,9 +34,6 @@ protected:
         return false;
     }
 
-    QTemporaryDir fDir;
-    QByteArray fOldDir;
-    std::unique_ptr<TdmMain> dm;
 };
 
 TEST_F(DmMainTest, ClientSendsTheSessionHeadersInOrderWithTheirFirstValues)

@@ -1,5 +1,5 @@
 // The sales mode worked out from the loaded order, its lines and the visitor, and the order counters.
-#include "core/uDmMain.h"
+#include "tests/core/DmMainFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,30 +7,8 @@
 
 namespace {
 
-class SalesModeTest : public ::testing::Test
+class SalesModeTest : public TDmMainFixture
 {
-protected:
-    void SetUp() override
-    {
-        fOldDir = qgetenv("TILLORA_SETTINGS_DIR");
-        qputenv("TILLORA_SETTINGS_DIR", fDir.path().toUtf8());
-        dm = std::make_unique<TdmMain>();
-    }
-    void TearDown() override
-    {
-        dm.reset();
-        qputenv("TILLORA_SETTINGS_DIR", fOldDir);
-    }
-
-    static void Fill(MemTable* table, const char* json)
-    {
-        QString error;
-        ASSERT_TRUE(table->LoadFromJson(QByteArray(json), {}, &error)) << error.toStdString();
-    }
-
-    QTemporaryDir fDir;
-    QByteArray fOldDir;
-    std::unique_ptr<TdmMain> dm;
 };
 
 TEST_F(SalesModeTest, ModeFollowsStatusLinesAndVisitor)
