@@ -7,6 +7,7 @@
 #include "core/uDmMain.h"
 #include "programme/uDmShows.h"
 #include "shell/uFormMain.h"
+#include "ui/Styles.h"
 #include "visitors/uDmCards.h"
 
 #include <QLocale>
@@ -37,7 +38,21 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     new TdmMain(qApp);
     new TdmShows(qApp);
     new TdmCards(qApp);
+    // Windows take their style book and role checks from the modules made above.
+    TStyles::Instance().SetStyleBooks(&dmHelper->StyleBooks);
+    TStyles::ChosenThemeProvider = [] { return dmHelper ? dmHelper->ChosenStyleBook().ComponentName : QString(); };
+    TFormBase::RoleCheck = [](TRolls role) { return dmMain && dmMain->IsInRole(role); };
     fMainWindow = createMainWindow ? createMainWindow() : new TfrmMain();
+}
+
+TTilloraStartup::~TTilloraStartup()
+{
+    Shutdown();
+}
+
+TfrmMain* TTilloraStartup::MainWindow() const
+{
+    return fMainWindow.data();
 }
 
 void TTilloraStartup::Shutdown()
@@ -46,8 +61,10 @@ void TTilloraStartup::Shutdown()
         return;
     fStarted = false;
     TRestExchangeQueue::BeginShutdown();
-    delete fMainWindow;
-    fMainWindow = nullptr;
+    delete fMainWindow.data();
+    TFormBase::RoleCheck = nullptr;
+    TStyles::ChosenThemeProvider = nullptr;
+    TStyles::Instance().SetStyleBooks(nullptr);
     delete dmCards;
     delete dmShows;
     delete dmMain;

@@ -2,6 +2,7 @@
 // The program's entry: the application object and the start-up that brings up the long-lived data
 // modules and the main window in their fixed order.
 #include <QApplication>
+#include <QPointer>
 #include <functional>
 
 class TfrmMain;
@@ -25,12 +26,13 @@ public:
     // Ends the run: from here no request completion reaches a callback; then everything is freed in
     // reverse order of creation.
     void Shutdown();
-    TfrmMain* MainWindow() const { return fMainWindow; }
-    ~TTilloraStartup() { Shutdown(); }
+    TfrmMain* MainWindow() const;
+    ~TTilloraStartup();
 
 private:
     bool fStarted = false;
-    TfrmMain* fMainWindow = nullptr;
+    // The main window frees itself when it closes.
+    QPointer<TfrmMain> fMainWindow;
 };
 
 int RunTillora(int argc, char** argv);
