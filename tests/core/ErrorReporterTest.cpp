@@ -22,7 +22,7 @@ TEST(ErrorReporter, ReportReachesTheHandlerAfterTheFailingCodeOnTheMainThread)
     std::thread worker([] { TErrorReporter::Report(QStringLiteral("kapot in de kassa")); });
     worker.join();
     EXPECT_TRUE(reports.isEmpty()) << "a report must not run inside the code that failed";
-    QTest::qWaitFor([&] { return !reports.isEmpty(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 2000));
     TErrorReporter::Uninstall();
     qunsetenv("TILLORA_SETTINGS_DIR");
 
