@@ -50,20 +50,45 @@ QString Demangle(const char* symbol)
     return line;
 }
 
+// Set while a report is handed to its handler: what fails in there is not reported again.
+thread_local bool tReporting = false;
+
+void CallHandler(const TErrorReporter::THandler& handler, const QString& report)
+{
+    if (tReporting) {
+        WriteToLog().Error(report);
+        return;
+    }
+    tReporting = true;
+    try {
+        handler(report);
+    } catch (const std::exception& e) {
+        WriteToLog().Error(QStringLiteral("Error while reporting an error: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        WriteToLog().Error(QStringLiteral("Unknown error while reporting an error"));
+    }
+    tReporting = false;
+}
+
 void Deliver(const QString& report)
 {
-    WriteToLog().Error(report);
     TErrorReporter::THandler handler;
     {
         std::lock_guard lock(gMutex);
         handler = gHandler;
     }
     auto* app = QCoreApplication::instance();
-    if (!handler || !app)
+    if (!handler || !app) {
+        // Nobody takes it: the log is the only trace left.
+        WriteToLog().Error(report);
         return;
-    // Reports reach their handler on the main thread, after the current event, never inside the code
-    // that failed.
-    QMetaObject::invokeMethod(app, [handler, report] { handler(report); }, Qt::QueuedConnection);
+    }
+    // The handler (the main window's mail) decides what is logged. It runs on the main thread: at
+    // once when the report comes from there, after the current event when from another thread.
+    if (QThread::currentThread() == app->thread())
+        CallHandler(handler, report);
+    else
+        QMetaObject::invokeMethod(app, [handler, report] { CallHandler(handler, report); }, Qt::QueuedConnection);
 }
 
 [[noreturn]] void OnTerminate()

@@ -1,7 +1,8 @@
 #pragma once
-// Turns errors nobody handled into reports with a symbolised call stack. A report is written to the
-// log at once and handed to the main thread, where the installed handler publishes it (the main window
-// mails it through the back end).
+// Turns errors nobody handled into reports with a symbolised call stack. A report goes to the
+// installed handler on the main thread (the main window logs and mails it through the back end); an
+// error raised inside that handler is only logged, never reported again. Without a handler, and when
+// the process is ending anyway, the report goes to the log.
 #include <QString>
 #include <functional>
 
@@ -16,6 +17,7 @@ public:
     static bool Installed();
 
     // Reports an error caught at the edge of the event loop (e.g. an exception out of an event handler).
+    // On the main thread the handler runs at once; from another thread it runs after the current event.
     static void Report(const QString& message);
     // The report text: the message, then the call stack of the caller, one frame a line.
     static QString BuildReport(const QString& message, int skipFrames = 1);

@@ -212,6 +212,13 @@ QJsonValue JsonMember(const QJsonObject& object, QStringView name)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
             return it.value();
     }
+    // A member may also be spelled as the field itself, with its leading "F".
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString& key = it.key();
+        if (key.size() == name.size() + 1 && (key.front() == u'F' || key.front() == u'f')
+            && QStringView(key).mid(1).compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
     return QJsonValue(QJsonValue::Undefined);
 }
 

@@ -77,7 +77,7 @@ QString FormatJsonDateTime(const QDateTime& when);
 QDateTime ParseJsonDateTime(QStringView text);
 
 // Case-insensitive member look-up: an exact match first, else the first member equal without regard to
-// case. Undefined when there is none.
+// case, else a member named "F" followed by the name (the field's own spelling). Undefined when there is none.
 QJsonValue JsonMember(const QJsonObject& object, QStringView name);
 bool JsonHasMember(const QJsonObject& object, QStringView name);
 

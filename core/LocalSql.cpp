@@ -265,6 +265,10 @@ struct TLocalSql::TImpl
             const auto& c = info->aConstraint[i];
             if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0 || c.iColumn >= v->Columns) continue;
             if (!t || t->FieldDef(c.iColumn).Source != TFieldSource::Data) continue;
+            // The key search compares exactly; under another collation (NOCASE, RTRIM) it would miss
+            // rows SQLite accepts, so such a comparison is left to SQLite.
+            const char* coll = sqlite3_vtab_collation(info, i);
+            if (coll && sqlite3_stricmp(coll, "BINARY") != 0) continue;
             info->aConstraintUsage[i].argvIndex = 1;
             info->aConstraintUsage[i].omit = 0;   // SQLite checks the match again with its own rules
             info->idxNum = c.iColumn + 1;

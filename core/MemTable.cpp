@@ -499,6 +499,7 @@ void MemTable::TImpl::RelocateCurrent()
 {
     const int n = int(View.size());
     if (n == 0) { RecNo = -1; CurId = 0; Bof = Eof = true; return; }
+    if (RecNo < 0) { Bof = true; Eof = false; }   // was empty: now on the first row
     if (CurId != 0) {
         if (RecNo >= 0 && RecNo < n && S->Rows[size_t(View[size_t(RecNo)])].Id == CurId) return;
         for (int i = 0; i < n; ++i)
@@ -586,8 +587,7 @@ void MemTable::TImpl::NotifyRowAppended(int storeRow)
                 d->View.insert(d->View.begin() + pos, storeRow);
                 ++d->ViewVersion;
                 if (self) d->RecNo = pos;
-                else if (d->RecNo < 0) d->RecNo = 0;
-                else if (pos <= d->RecNo) ++d->RecNo;
+                else if (d->RecNo >= 0 && pos <= d->RecNo) ++d->RecNo;
             } else if (self) {
                 d->RecNo = std::min(d->RecNo, int(d->View.size()) - 1);
             }
@@ -932,6 +932,7 @@ void MemTable::ClearFields()
     ++d->S->StructureVersion;
     ++d->S->DataVersion;
     d->KeyIndexes.clear();
+    d->NotifyRefilled();   // clones still open must not keep positions into the dropped rows
 }
 
 int MemTable::FieldCount() const { return d->FieldCount(); }
@@ -1714,19 +1715,26 @@ bool CurrencyFromNumber(const char* s, const char* e, Currency& out)
     int64_t frac = 0;
     int fracDigits = 0, roundDigit = 0;
     bool restNonZero = false;
+    bool anyDigit = false;
     for (; c < e && *c >= '0' && *c <= '9'; ++c) {
+        anyDigit = true;
         whole = whole * 10 + (*c - '0');
         if (whole > __int128(INT64_MAX / Currency::Scale)) return false;
     }
     if (c < e && *c == '.') {
         for (++c; c < e && *c >= '0' && *c <= '9'; ++c) {
+            anyDigit = true;
             const int dgt = *c - '0';
             if (fracDigits < 4) { frac = frac * 10 + dgt; ++fracDigits; }
             else if (fracDigits == 4) { roundDigit = dgt; ++fracDigits; }
             else if (dgt != 0) restNonZero = true;
         }
     }
-    if (c != e) {   // exponent form: rare, let the money type decide
+    if (!anyDigit) return false;
+    if (c != e) {
+        // Exponent form is rare: let the money type decide. Anything else (a text such as "1,25")
+        // is not a plain number; the caller reads it as text.
+        if (*c != 'e' && *c != 'E') return false;
         const auto v = Currency::FromJsonNumberText(QString::fromLatin1(s, e - s));
         if (!v) return false;
         out = *v;

@@ -175,9 +175,11 @@ void TakeReply(TRestExchange& ex, QNetworkReply* reply)
     ex.Headers = reply->rawHeaderPairs();
     const auto error = reply->error();
     // HTTP error statuses (4xx, 5xx) are answers; only failures of the transport count as failures.
-    const bool httpStatusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-                                 || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-    if (error != QNetworkReply::NoError && !(ex.Answered && httpStatusError)) {
+    // Qt files some statuses outside its content and server ranges (400 as an invalid operation, 407 as
+    // a proxy error), so the status decides, unless the connection itself broke (codes below 100).
+    const bool transportError = error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+    const bool httpStatusError = ex.Answered && ex.Status >= 400 && !transportError;
+    if (error != QNetworkReply::NoError && !httpStatusError) {
         ex.TransportFailed = true;
         if (error == QNetworkReply::TimeoutError || (error == QNetworkReply::OperationCanceledError && !ex.Cancelled))
             ex.FailureText = TimeoutText(ex.Prepared.Request.transferTimeout());
@@ -506,9 +508,8 @@ void TZKRestFDMemTable::Unbind(TZKRESTResponseDataSetAdapter* adapter)
 
 void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError)
 {
-    // Error lines carry the answer's content (and are mailed): those are redacted. The other lines
-    // only name the resource.
-    TMsg::Send(TRestLog{IsError ? RedactSecrets(LogLine) : LogLine, IsError});
+    // Lines are written to the log and error lines are mailed: no password, token or key goes out.
+    TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError});
 }
 
 void TZKRestFDMemTable::RestRequestExecuteAsync(TRestCallback OnFinished, bool AutoEnableDisableControls)

@@ -1,6 +1,7 @@
 #include "core/uDmBase.h"
 
 #include "core/MemTable.h"
+#include "core/ZelkoraRest.h"
 
 namespace Helpers {
 
@@ -13,6 +14,9 @@ void SetTableComponentsNonActive(QObject* owner)
         if (table->Active())
             table->Close();
     }
+    const auto adapters = owner->findChildren<TZKRESTResponseDataSetAdapter*>(Qt::FindDirectChildrenOnly);
+    for (TZKRESTResponseDataSetAdapter* adapter : adapters)
+        adapter->Active = false;
 }
 
 } // namespace Helpers

@@ -7,8 +7,8 @@
 #include <QString>
 
 namespace Helpers {
-// Closes every open memory table that `owner` owns (its direct QObject children), so nothing stays
-// open from construction; code opens what it needs.
+// Closes every open memory table and switches off every response adapter that `owner` owns (its
+// direct QObject children), so nothing stays open from construction; code opens what it needs.
 void SetTableComponentsNonActive(QObject* owner);
 } // namespace Helpers
 

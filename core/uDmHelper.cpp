@@ -4,7 +4,6 @@
 #include "core/ErrorReporter.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
-#include "core/JsonWriter.h"
 #include "core/Logging.h"
 #include "core/Utils.h"
 #include "core/uTranslatorHelp.h"
@@ -22,6 +21,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <climits>
 #include <stdexcept>
 
 TdmHelper* dmHelper = nullptr;
@@ -85,8 +85,8 @@ bool ConvertFileValue(const QJsonValue& value, TFieldKind kind, QVariant& out)
     case TFieldKind::Integer:
         if (value.isDouble()) {
             const double d = value.toDouble();
-            ok = d == double(int(d));
-            out = int(d);
+            ok = d >= double(INT_MIN) && d <= double(INT_MAX) && d == double(int(d));
+            out = ok ? int(d) : 0;
         } else if (value.isString()) {
             out = value.toString().trimmed().toInt(&ok);
         }
@@ -137,6 +137,24 @@ QJsonValue FieldToJson(const TField& field, TFieldKind kind)
 }
 
 using TJsonRow = QList<QPair<QString, QJsonValue>>;
+
+// A string of a stored grid layout: every character below 32 and above 127 as a \u escape (no short
+// forms such as \n), so the layout text is plain 7-bit ASCII.
+QString LayoutString(QStringView text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        if (c < 32 || c > 127)
+            out += QString::asprintf("\\u%04x", unsigned(c));
+        else
+            out += ch;
+    }
+    out += u'"';
+    return out;
+}
 
 QByteArray JsonScalar(const QJsonValue& value)
 {
@@ -550,23 +568,22 @@ void TdmHelper::DoSaveAppSettings(const QString& key, const TAppSettingList& set
     // Reads the file first when no layout was loaded yet in this run, so the other grids' layouts stay.
     OpenAppSettings();
 
-    TJsonWriter writer(TJsonNonAscii::Escape);
-    writer.BeginArray();
-    for (const TAppSetting& s : settings) {
-        writer.BeginObject()
-            .Member(u"Id", s.Id())
-            .Member(u"PropertyName", s.PropertyName())
-            .Member(u"Value", s.Value())
-            .EndObject();
+    QString text = QStringLiteral("[");
+    for (qsizetype i = 0; i < settings.size(); ++i) {
+        const TAppSetting& s = settings.at(i);
+        if (i)
+            text += u',';
+        text += QStringLiteral("{\"Id\":") + LayoutString(s.Id()) + QStringLiteral(",\"PropertyName\":")
+                + LayoutString(s.PropertyName()) + QStringLiteral(",\"Value\":") + LayoutString(s.Value()) + u'}';
     }
-    writer.EndArray();
+    text += u']';
 
     if (TableAppSettings.Locate(QStringLiteral("Id"), key))
         TableAppSettings.Edit();
     else
         TableAppSettings.Append();
     TableAppSettings.FieldByName(QStringLiteral("Id")).SetAsString(key);
-    TableAppSettings.FieldByName(QStringLiteral("Value")).SetAsString(writer.ToString());
+    TableAppSettings.FieldByName(QStringLiteral("Value")).SetAsString(text);
     TableAppSettings.Post();
     WriteAppSettingsFile();
 }
@@ -580,7 +597,8 @@ void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stre
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        LogSettings(TLogType::Warning, QStringLiteral("Not downloaded, not an http(s) address: %1").arg(url));
+        LogSettings(TLogType::Warning, QStringLiteral("Not downloaded, not an http(s) address: %1")
+                                             .arg(address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
         return;
     }
     static QNetworkAccessManager* manager = nullptr;   // main thread only, lives for the run

@@ -382,8 +382,9 @@ QString TdmMain::PassDisplayText(const TRecordView& row)
 {
     const QString title = row.AsString(QStringLiteral("title"));
     if (PassIsExpired(row) || !row.AsBoolean(QStringLiteral("noExpirationDate"))) {
+        // The program's short date format (Dutch "d-m-yyyy"), as the grids show dates.
         const QDate end = DateTimeOrZero(row.AsDateTime(QStringLiteral("validTo"))).date();
-        return QStringLiteral("%1 tot %2").arg(title, ProgramLocale().toString(end, QLocale::ShortFormat));
+        return QStringLiteral("%1 tot %2").arg(title, end.toString(QStringLiteral("d-M-yyyy")));
     }
     return QStringLiteral("%1 [onbeperkt]").arg(title);
 }

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <exception>
 
+QPointer<TfrmMain> frmMain;
+
 TTilloraApplication::TTilloraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TTilloraApplication::notify(QObject* receiver, QEvent* event)
@@ -42,7 +44,7 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     TStyles::Instance().SetStyleBooks(&dmHelper->StyleBooks);
     TStyles::ChosenThemeProvider = [] { return dmHelper ? dmHelper->ChosenStyleBook().ComponentName : QString(); };
     TFormBase::RoleCheck = [](TRolls role) { return dmMain && dmMain->IsInRole(role); };
-    fMainWindow = createMainWindow ? createMainWindow() : new TfrmMain();
+    frmMain = createMainWindow ? createMainWindow() : new TfrmMain();
 }
 
 TTilloraStartup::~TTilloraStartup()
@@ -52,7 +54,7 @@ TTilloraStartup::~TTilloraStartup()
 
 TfrmMain* TTilloraStartup::MainWindow() const
 {
-    return fMainWindow.data();
+    return frmMain.data();
 }
 
 void TTilloraStartup::Shutdown()
@@ -61,7 +63,8 @@ void TTilloraStartup::Shutdown()
         return;
     fStarted = false;
     TRestExchangeQueue::BeginShutdown();
-    delete fMainWindow.data();
+    delete frmMain.data();
+    frmMain = nullptr;
     TFormBase::RoleCheck = nullptr;
     TStyles::ChosenThemeProvider = nullptr;
     TStyles::Instance().SetStyleBooks(nullptr);
@@ -82,7 +85,8 @@ int RunTillora(int argc, char** argv)
 
     TTilloraStartup startup;
     startup.Start();
-    QPointer<TfrmMain> frmMain = startup.MainWindow();
+    // The run ends when the main window closes, whatever other windows are still open.
+    QObject::connect(frmMain.data(), &QObject::destroyed, &app, &QCoreApplication::quit);
     frmMain->show();
     // TILLORA_QUIT_AFTER_MS lets scripts start the program and have it close itself.
     bool ok = false;

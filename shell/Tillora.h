@@ -31,8 +31,9 @@ public:
 
 private:
     bool fStarted = false;
-    // The main window frees itself when it closes.
-    QPointer<TfrmMain> fMainWindow;
 };
+
+// The main window of the run; only the start-up writes it. It frees itself when it closes.
+extern QPointer<TfrmMain> frmMain;
 
 int RunTillora(int argc, char** argv);

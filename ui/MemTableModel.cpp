@@ -659,18 +659,8 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
         return {};
     case IconAlignmentRole:
         return look ? int(look->IconAlignment) : int(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::TextAlignmentRole: {
-        if (field < 0)
-            return {};
-        switch (fTable->FieldDef(field).Kind) {
-        case TFieldKind::Integer:
-        case TFieldKind::Int64:
-        case TFieldKind::UInt32:
-        case TFieldKind::Float:
-        case TFieldKind::Currency: return int(Qt::AlignTrailing | Qt::AlignVCenter);
-        default: return int(Qt::AlignLeading | Qt::AlignVCenter);
-        }
-    }
+    case Qt::TextAlignmentRole:
+        return field >= 0 ? QVariant(int(FieldAlignment(field))) : QVariant();
     case RawKeyRole: {
         if (field < 0)
             return {};
@@ -687,7 +677,23 @@ QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, in
         return HeaderText(section);
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
         return int(Qt::AlignLeading | Qt::AlignVCenter);
+    if (orientation == Qt::Horizontal && role == DataAlignmentRole) {
+        const int field = FieldOfColumn(section);
+        return int(field >= 0 && fTable && field < fTable->FieldCount() ? FieldAlignment(field) : Qt::AlignLeading | Qt::AlignVCenter);
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::Alignment TMemTableModel::FieldAlignment(int field) const
+{
+    switch (fTable->FieldDef(field).Kind) {
+    case TFieldKind::Integer:
+    case TFieldKind::Int64:
+    case TFieldKind::UInt32:
+    case TFieldKind::Float:
+    case TFieldKind::Currency: return Qt::AlignTrailing | Qt::AlignVCenter;
+    default: return Qt::AlignLeading | Qt::AlignVCenter;
+    }
 }
 
 Qt::ItemFlags TMemTableModel::flags(const QModelIndex& index) const

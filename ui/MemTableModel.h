@@ -38,6 +38,8 @@ public:
     static constexpr int RawKeyRole = Qt::UserRole + 1;
     static constexpr int GroupRowRole = Qt::UserRole + 2;
     static constexpr int IconAlignmentRole = Qt::UserRole + 3;
+    // Header data: the alignment of the column's cells (the header text itself is always leading).
+    static constexpr int DataAlignmentRole = Qt::UserRole + 4;
 
     struct TCellLook
     {
@@ -124,6 +126,7 @@ private:
     TCellLook* LookFor(int modelRow, int column, bool create);
     const TCellLook* LookFor(int source, int slot) const;
     QString SourceText(int source, int field) const;
+    Qt::Alignment FieldAlignment(int field) const;
 
     QPointer<MemTable> fTable;
     QList<QMetaObject::Connection> fConnections;

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScroller>
 #include <cmath>
 
 namespace {
@@ -70,20 +71,62 @@ QRect TTQGridHeader::FilterButtonRect(int logicalIndex) const
 
 void TTQGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (!fGrid->HasFilterButton(logicalIndex))
-        return;
-    const QRect r = FilterButtonRect(logicalIndex);
-    if (r.isEmpty())
-        return;
+    // Drawn here rather than by the platform style, so the header takes the colours the style book
+    // gives the grid (a light platform header under light text is unreadable in the dark book).
+    const QPalette& pal = fGrid->palette();
+    QStyleOptionViewItem viewOpt;
+    viewOpt.initFrom(fGrid);
+    const QColor line = QColor::fromRgba(QRgb(fGrid->style()->styleHint(QStyle::SH_Table_GridLineColor, &viewOpt, fGrid)));
     painter->save();
-    QStyleOption opt;
-    opt.initFrom(this);
-    opt.rect = r.adjusted(3, 5, -3, -5);
-    const bool filtered = fGrid->fModel->ColumnFilter(logicalIndex).has_value();
-    if (filtered)
-        painter->fillRect(r, palette().highlight());
-    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, painter, this);
+    painter->fillRect(rect, pal.color(QPalette::AlternateBase));
+    painter->setPen(line);
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+    QRect textRect = rect.adjusted(6, 0, -6, 0);
+    const bool filterButton = fGrid->HasFilterButton(logicalIndex);
+    const QRect filterRect = filterButton ? FilterButtonRect(logicalIndex) : QRect();
+    if (!filterRect.isEmpty())
+        textRect.setRight(filterRect.left() - 4);
+    const QColor text = pal.color(QPalette::Text);
+    if (sortIndicatorSection() == logicalIndex && textRect.width() > 16) {
+        // The sort mark: a small triangle at the end of the text room.
+        const QPointF c(textRect.right() - 5, rect.center().y() + 0.5);
+        QPolygonF arrow;
+        if (sortIndicatorOrder() == Qt::AscendingOrder)
+            arrow << QPointF(c.x() - 4, c.y() + 2) << QPointF(c.x() + 4, c.y() + 2) << QPointF(c.x(), c.y() - 3);
+        else
+            arrow << QPointF(c.x() - 4, c.y() - 2) << QPointF(c.x() + 4, c.y() - 2) << QPointF(c.x(), c.y() + 3);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(text);
+        painter->drawPolygon(arrow);
+        textRect.setRight(textRect.right() - 14);
+    }
+    QFont f = font();
+    f.setBold(false);
+    painter->setFont(f);
+    painter->setPen(text);
+    // Right-aligned data keep a right-aligned header only while there is no filter button at its end.
+    Qt::Alignment align = Qt::AlignLeading;
+    if (!fGrid->FilterDropDown()
+        && (fGrid->Model()->headerData(logicalIndex, Qt::Horizontal, TMemTableModel::DataAlignmentRole).toInt() & Qt::AlignTrailing))
+        align = Qt::AlignTrailing;
+    painter->drawText(textRect, align | Qt::AlignVCenter,
+                      QFontMetrics(f).elidedText(fGrid->ColumnHeader(logicalIndex), Qt::ElideRight, qMax(0, textRect.width())));
+
+    if (!filterRect.isEmpty()) {
+        const bool filtered = fGrid->fModel->ColumnFilter(logicalIndex).has_value();
+        if (filtered)
+            painter->fillRect(filterRect, pal.color(QPalette::Highlight));
+        const QPointF c = QRectF(filterRect).center();
+        QPolygonF arrow;
+        arrow << QPointF(c.x() - 4, c.y() - 2) << QPointF(c.x() + 4, c.y() - 2) << QPointF(c.x(), c.y() + 3);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(filtered ? pal.color(QPalette::HighlightedText) : text);
+        painter->drawPolygon(arrow);
+    }
     painter->restore();
 }
 
@@ -234,6 +277,7 @@ TTQGrid::TTQGrid(QWidget* parent) : QTableView(parent), fModel(new TMemTableMode
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->hide();
     fHeader->setSectionResizeMode(QHeaderView::Interactive);
+    fHeader->setFixedHeight(36);   // the header row is a row of the default height
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -244,6 +288,7 @@ TTQGrid::TTQGrid(QWidget* parent) : QTableView(parent), fModel(new TMemTableMode
     setTabKeyNavigation(false);
     setWordWrap(false);
     setShowGrid(true);
+    QScroller::grabGesture(viewport(), QScroller::TouchGesture);   // finger scrolling on touch screens
     setProperty("styleLookup", QStringLiteral("gridstyle"));
 
     connect(fHeader, &QHeaderView::sectionResized, this, &TTQGrid::OnSectionResized);
@@ -420,7 +465,6 @@ void TTQGrid::BindGrid(MemTable* dataSet, TLoadAppSettings loader, TSaveAppSetti
             selectRow(row);
             setCurrentIndex(fModel->index(row, qMax(0, currentIndex().column())));
             scrollTo(fModel->index(row, 0));
-            setFocus();
         } else {
             selectionModel()->clear();
         }
@@ -470,19 +514,35 @@ void TTQGrid::AfterLayoutChange()
         for (int r = 0; r < fModel->rowCount(); ++r)
             if (fModel->IsGroupRow(r))
                 setSpan(r, 0, 1, columns);
-    for (const auto& [row, height] : fModel->CustomRowHeights())
-        verticalHeader()->resizeSection(row, height);
+    // The header view keeps its section sizes through a model reset: rows sized before go back to
+    // the default first, or a height would stay on whatever row now sits there.
+    QHeaderView* rows = verticalHeader();
+    const int rowCount = fModel->rowCount();
+    for (int row : std::as_const(fSizedRows))
+        if (row < rowCount)
+            rows->resizeSection(row, DefaultRowHeight());
+    fSizedRows.clear();
+    for (const auto& [row, height] : fModel->CustomRowHeights()) {
+        rows->resizeSection(row, height);
+        fSizedRows << row;
+    }
 }
 
 void TTQGrid::DoSaveAppSettings()
 {
+    const TAppSettingList before = fSettings.value_or(TAppSettingList());
     if (!fSettings)
         fSettings = TAppSettingList();
     fSettings->clear();
     for (const auto& [text, field] : std::as_const(fColumnFields)) {
         const int column = fModel->ColumnOfField(field);
-        if (column < 0)
-            continue;   // grouped away: its width is not on screen
+        if (column < 0) {
+            // Grouped away: not on screen, so the width it had stays stored.
+            const auto old = std::find_if(before.cbegin(), before.cend(), [&](const TAppSetting& s) { return s.Id() == text; });
+            if (old != before.cend())
+                fSettings->append(*old);
+            continue;
+        }
         fSettings->append(TAppSetting(text, QStringLiteral("Visible"), WidthText(isColumnHidden(column) ? 0 : columnWidth(column))));
     }
     if (fSaveAppSettings)
@@ -667,8 +727,10 @@ void TTQGrid::SetCellIcon(int column, int row, const QIcon& icon, Qt::Alignment 
 void TTQGrid::SetRowHeight(int row, int height)
 {
     fModel->SetRowHeight(row - 1, height);
-    if (row >= 1 && row - 1 < fModel->rowCount())
+    if (row >= 1 && row - 1 < fModel->rowCount()) {
         verticalHeader()->resizeSection(row - 1, height > 0 ? height : DefaultRowHeight());
+        fSizedRows << row - 1;
+    }
 }
 
 int TTQGrid::RowHeight(int row) const
@@ -707,8 +769,10 @@ int TTQGrid::ColumnCount() const
 void TTQGrid::SetFixedColumns(int count)
 {
     fFixedColumns = qMax(0, count);
-    if (fModel->Table())
+    if (fModel->Table()) {
         fModel->Bind(fModel->Table(), fFields, fFixedColumns);
+        AfterLayoutChange();
+    }
 }
 
 int TTQGrid::ColumnWidth(int column) const
@@ -766,6 +830,7 @@ int TTQGrid::DefaultRowHeight() const
 void TTQGrid::SetDefaultRowHeight(int height)
 {
     verticalHeader()->setDefaultSectionSize(height);
+    fHeader->setFixedHeight(height);
     fModel->SetDefaultRowHeight(height);
 }
 
@@ -774,8 +839,10 @@ void TTQGrid::SetDefaultRowHeight(int height)
 void TTQGrid::SetFilterDropDown(bool on)
 {
     fFilterDropDown = on;
-    if (!on)
+    if (!on) {
         fModel->ClearFilters();
+        AfterLayoutChange();
+    }
     fHeader->viewport()->update();
 }
 

@@ -190,4 +190,5 @@ private:
     Qt::SortOrder fSortOrder = Qt::AscendingOrder;
     QPoint fLastReleasePos;
     int fResizedColumn = -1;
+    QList<int> fSizedRows;   // view rows last given a height of their own
 };

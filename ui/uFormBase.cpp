@@ -256,7 +256,11 @@ void TFormBase::ShowBusyMask(bool animate, const QString& text)
     MaskBusy->show();
     MaskBusy->setEnabled(true);
     MaskBusy->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    // Keys typed while busy land on the mask, not on the controls under it.
+    // Keys typed while busy land on the mask, not on the controls under it; the control that had
+    // the focus gets it back when the mask comes down.
+    QWidget* focused = focusWidget();
+    if (focused && focused != MaskBusy)
+        fFocusBeforeBusy = focused;
     MaskBusy->setFocus(Qt::OtherFocusReason);
     TimeRequestBusy->setInterval(Timings.RequestBusyMs);
     TimeRequestBusy->start();
@@ -264,6 +268,7 @@ void TFormBase::ShowBusyMask(bool animate, const QString& text)
 
 void TFormBase::HideBusyMask()
 {
+    const bool maskHadFocus = MaskBusy->hasFocus();
     TimeRequestBusy->stop();
     MaskBusy->hide();
     LayoutLoadingIndicator->hide();
@@ -271,6 +276,9 @@ void TFormBase::HideBusyMask()
     MaskAniIndicator->hide();
     MaskAniIndicator->Stop();
     lblMaskBusyText->hide();
+    if (maskHadFocus && fFocusBeforeBusy && fFocusBeforeBusy->isVisible() && fFocusBeforeBusy->isEnabled())
+        fFocusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    fFocusBeforeBusy = nullptr;
 }
 
 bool TFormBase::BusyMaskVisible() const

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -184,6 +185,7 @@ protected:
 private:
     void LayoutOverlays();
     bool fClosing = false;
+    QPointer<QWidget> fFocusBeforeBusy;
     QWidget* fDragHandle1 = nullptr;
     QWidget* fDragHandle2 = nullptr;
     bool fDragging = false;

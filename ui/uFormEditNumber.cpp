@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -31,6 +32,16 @@ QToolButton* MakeKey(QWidget* parent, const QString& text, const QString& name)
     TStyles::SetStyleLookup(b, QStringLiteral("keypadbutton"));
     return b;
 }
+
+// Draws the edit without its text caret: the keypad shows the amount, not an insertion point.
+class TNoCaretStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        return metric == PM_TextCursorWidth ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 // Plain two-decimal text with the Dutch comma, without thousands separators.
 QString TwoDecimals(Currency value, QChar sep)
@@ -73,11 +84,16 @@ TfrmEditNumber::TfrmEditNumber(QWidget* parent) : TDialogBase(parent)
     // It keeps the keyboard focus without taking mouse input.
     EditNumber->setAttribute(Qt::WA_TransparentForMouseEvents);
     EditNumber->installEventFilter(this);
+    auto* noCaret = new TNoCaretStyle;
+    noCaret->setParent(EditNumber);
+    EditNumber->setStyle(noCaret);
     lblCurrencySymbol = new QLabel(EditNumber);
+    lblCurrencySymbol->setObjectName(QStringLiteral("lblCurrencySymbol"));
     QFont symbolFont = lblCurrencySymbol->font();
     symbolFont.setPixelSize(24);
     lblCurrencySymbol->setFont(symbolFont);
-    lblCurrencySymbol->move(8, 12);
+    lblCurrencySymbol->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblCurrencySymbol->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(btnPlusMin);
     row->addWidget(EditNumber);
     content->addWidget(layout1);
@@ -194,7 +210,11 @@ QString TfrmEditNumber::MaxAmountMessage()
 void TfrmEditNumber::ReturnCurrencyResult()
 {
     TrimValueToCurrency();
-    const std::optional<Currency> value = Currency::Parse(EditNumber->text(), fDecimalSep);
+    // Only a plain amount counts: a pasted "12.5" must not pass as 125 through thousands grouping.
+    static const QRegularExpression plainAmount(QStringLiteral("^-?[0-9]*,[0-9]{2}$"));
+    std::optional<Currency> value;
+    if (plainAmount.match(EditNumber->text()).hasMatch())
+        value = Currency::Parse(EditNumber->text(), fDecimalSep);
     if (!value || *value > cMaxAmount) {
         ShowTextMessage(MaxAmountMessage(), QStringLiteral("Invoer fout."), false, true, true, nullptr, nullptr,
                         QString());
@@ -289,6 +309,8 @@ void TfrmEditNumber::LoadData()
 
 bool TfrmEditNumber::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == EditNumber && event->type() == QEvent::Resize)
+        lblCurrencySymbol->setGeometry(8, 0, 32, EditNumber->height());
     if (watched == EditNumber && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!EditNumber->hasSelectedText())

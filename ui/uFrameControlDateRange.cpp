@@ -8,6 +8,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 TControlDateRange::TControlDateRange(QWidget* owner) : QFrame(owner)
@@ -74,8 +75,15 @@ TControlDateRange::TControlDateRange(QWidget* owner) : QFrame(owner)
 
     connect(btnDateRangeOk, &QToolButton::clicked, this, [this] { btnDateRangeOkClick(); });
     connect(btnDateRangeCancel, &QToolButton::clicked, this, [this] { btnDateRangeCancelClick(); });
-    connect(CalendarFrom, &QCalendarWidget::clicked, this, [this] { CalendarFromDateSelected(); });
-    connect(CalendarTo, &QCalendarWidget::clicked, this, [this] { CalendarToDateSelected(); });
+    // A date picked by mouse or keyboard counts; a date moved by the other calendar's rule does not.
+    connect(CalendarFrom, &QCalendarWidget::selectionChanged, this, [this] {
+        if (!fAdjusting)
+            CalendarFromDateSelected();
+    });
+    connect(CalendarTo, &QCalendarWidget::selectionChanged, this, [this] {
+        if (!fAdjusting)
+            CalendarToDateSelected();
+    });
 
     UseDefaultLastMonth = true;
     MaxDaysDifference = -1;
@@ -89,6 +97,7 @@ QString TControlDateRange::GetDateRangeText() const
 
 void TControlDateRange::CalendarFromDateSelected()
 {
+    const QScopedValueRollback<bool> adjusting(fAdjusting, true);
     const QDate from = CalendarFrom->selectedDate();
     if (from > CalendarTo->selectedDate())
         CalendarTo->setSelectedDate(from);
@@ -98,6 +107,7 @@ void TControlDateRange::CalendarFromDateSelected()
 
 void TControlDateRange::CalendarToDateSelected()
 {
+    const QScopedValueRollback<bool> adjusting(fAdjusting, true);
     const QDate to = CalendarTo->selectedDate();
     if (CalendarFrom->selectedDate() > to)
         CalendarFrom->setSelectedDate(to);

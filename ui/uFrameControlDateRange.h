@@ -42,6 +42,7 @@ public:
 
 private:
     void ClosePopup();
+    bool fAdjusting = false;
 };
 
 // Shows the frame in the pop-up (a widget with the Qt::Popup flag, normally).

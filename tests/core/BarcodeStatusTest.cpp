@@ -77,3 +77,14 @@ TEST(BarcodeStatus, EmptyOrUnreadableAnswerGivesNoStatusAndAMessage)
         EXPECT_FALSE(error.isEmpty());
     }
 }
+
+TEST(BarcodeStatus, MembersSpelledAsTheFieldsAreReadToo)
+{
+    const auto status = TBarcodeStatus::Parse(
+        R"({"FProcessingResult":5,"fOutputForScanner":"OK","FTicketInfo":{"fTicketID":9,"FAct":{"FShowId":"12"}}})");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->ProcessingResult, 5);
+    EXPECT_EQ(status->OutputForScanner, QStringLiteral("OK"));
+    EXPECT_EQ(status->TicketInfo.TicketID, 9);
+    EXPECT_EQ(status->TicketInfo.Act.ShowId, QStringLiteral("12"));
+}

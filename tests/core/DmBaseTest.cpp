@@ -1,4 +1,5 @@
 #include "core/MemTable.h"
+#include "core/ZelkoraRest.h"
 #include "core/uDmBase.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,11 @@ public:
         Owned->AddField(QStringLiteral("Id"), TFieldKind::Integer);
         Owned->Open();
         Owned->AppendRecord({{QStringLiteral("Id"), 1}});
+        Adapter = new TZKRESTResponseDataSetAdapter(this);
         Loaded();
     }
     MemTable* Owned = nullptr;
+    TZKRESTResponseDataSetAdapter* Adapter = nullptr;
     bool Created = false;
     bool OpenAtCreate = true;
 
@@ -41,6 +44,7 @@ TEST(DmBase, ModuleStartsWithItsTablesClosedThenRunsItsCreateStep)
     EXPECT_TRUE(module.Created);
     EXPECT_FALSE(module.OpenAtCreate);
     EXPECT_FALSE(module.Owned->Active());
+    EXPECT_FALSE(module.Adapter->Active);
 }
 
 TEST(DmBase, TablesOfOtherOwnersStayOpen)

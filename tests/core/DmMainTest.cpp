@@ -359,8 +359,8 @@ TEST_F(DmMainTest, PassDisplayTextAndExpiryFollowTheEndDateAndStatus)
     const Expect expected[] = {
         // Passes that are still valid first.
         {3, false, "Erepas [onbeperkt]"},
-        {4, false, "Seizoenpas tot 31-01-2027"},
-        {1, true, "Jaarpas tot 31-05-2026"},
+        {4, false, "Seizoenpas tot 31-1-2027"},
+        {1, true, "Jaarpas tot 31-5-2026"},
         {2, true, "Vriendenpas tot 30-12-1899"},
     };
     ASSERT_EQ(dm->TableVisitorPasses->RecordCount(), 4);

@@ -166,6 +166,21 @@ TEST(LocalSql, KeyLookupsMatchWhatAFullScanFinds)
     }
 }
 
+TEST(LocalSql, TextComparedWithoutRegardToCaseFindsEveryRow)
+{
+    TOrderFixture fx;
+    for (const char* name : {"popcorn", "POPCORN"})
+        fx.TicketTypes.AppendRecord({{"TicketTypeId", 10}, {"Name", name}, {"Prio", 2}});
+    MemTable result;
+    QString error;
+    ASSERT_TRUE(fx.Sql.Query("select TicketTypeId from TableTicketTypes where Name = :n collate nocase order by 1",
+                             {{"n", "Popcorn"}}, result, &error))
+        << error.toStdString();
+    EXPECT_EQ(Rows(result), (QStringList{"2", "10", "10"}));
+    ASSERT_TRUE(fx.Sql.Query("select TicketTypeId from TableTicketTypes where Name = :n", {{"n", "Popcorn"}}, result, &error));
+    EXPECT_EQ(Rows(result), QStringList{"2"});
+}
+
 TEST(LocalSql, LaterFieldsAndGoneTablesAreHandled)
 {
     TLocalSql sql;

@@ -76,15 +76,21 @@ TEST(MemTableJson, CurrencyKeepsFourDecimalsExactly)
     MemTable t;
     t.AddField("Amount", TFieldKind::Currency);
     const QByteArray json = R"([{"amount":12.3456},{"amount":0.1},{"amount":-3.5},{"amount":"7.25"},
-        {"amount":922337203685.4775},{"amount":1.00005},{"amount":1.00015},{"amount":2E2},{"amount":null}])";
+        {"amount":922337203685.4775},{"amount":1.00005},{"amount":1.00015},{"amount":2E2},{"amount":null},
+        {"amount":"1,25"},{"amount":"-0,5"},{"amount":""},{"amount":"-"}])";
     ASSERT_TRUE(t.LoadFromJson(json));
     const std::vector<int64_t> raw{123456, 1000, -35000, 72500, 9223372036854775, 10000, 10002, 2000000};
-    ASSERT_EQ(t.RecordCount(), 9);
+    ASSERT_EQ(t.RecordCount(), 13);
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(t.Record(i).AsCurrency("Amount").Raw(), raw[size_t(i)]);
     }
     EXPECT_TRUE(t.Record(8).IsNull("Amount"));
+    // Money sent as text with a decimal comma is read as such, not as thousands.
+    EXPECT_EQ(t.Record(9).AsCurrency("Amount").Raw(), 12500);
+    EXPECT_EQ(t.Record(10).AsCurrency("Amount").Raw(), -5000);
+    EXPECT_TRUE(t.Record(11).IsNull("Amount")) << "an empty text is no amount, not zero";
+    EXPECT_TRUE(t.Record(12).IsNull("Amount"));
     // The stored value is the money type itself, not a double.
     EXPECT_EQ(t.ValueAt(0, 0).metaType().id(), qMetaTypeId<Currency>());
 }
@@ -376,6 +382,33 @@ TEST(MemTableClone, CursorsShareRowsButKeepTheirOwnPositionFilterAndOrder)
     EXPECT_EQ(main.RecordCount(), 7);
     main.Close();
     EXPECT_EQ(other.RecordCount(), 0);
+}
+
+TEST(MemTableClone, ACursorThatGainsRowsThroughAnotherStandsOnThem)
+{
+    MemTable main;
+    DefineTicketTypes(main);
+    main.Open();
+    std::unique_ptr<MemTable> clone = main.CloneCursor();
+    EXPECT_TRUE(clone->Eof());
+
+    main.AppendRecord({{"TicketTypeId", 1}, {"Name", "Normaal"}});
+    EXPECT_FALSE(clone->Eof()) << "the clone's first row arrived: a walk from here must see it";
+    EXPECT_EQ(clone->FieldByName("TicketTypeId").AsInteger(), 1);
+    QStringList seen;
+    while (!clone->Eof()) {
+        seen << clone->FieldByName("Name").AsString();
+        clone->Next();
+    }
+    EXPECT_EQ(seen, QStringList{"Normaal"});
+
+    // Dropping the owner's fields (after it closed) leaves an open clone empty, not pointing at gone rows.
+    clone->AppendRecord({{"TicketTypeId", 2}});
+    main.Close();
+    clone->AppendRecord({{"TicketTypeId", 3}});
+    main.ClearFields();
+    EXPECT_EQ(clone->RecordCount(), 0);
+    EXPECT_TRUE(clone->Eof());
 }
 
 TEST(MemTableControls, DisabledControlsHoldSignalsUntilTheLastEnable)

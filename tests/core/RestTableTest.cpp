@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <typeindex>
@@ -106,6 +107,8 @@ bool StillHoldsOldRow(MemTable& t)
 
 TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
 {
+    enum class THow { Answer, Cancel, Refused };
+    const QString anyText = QStringLiteral("<any text>");
     struct Case
     {
         const char* name;
@@ -114,7 +117,9 @@ TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
         TNotificationType type;
         int status;
         QString message;
-        int filledRows;   // -1: the table keeps its old row
+        int filledRows;     // -1: the table keeps its old row
+        int errorLines = 0; // log lines sent as errors (and so mailed)
+        THow how = THow::Answer;
     };
     TFakeAnswer slow = TFakeAnswer::Json("[]");
     slow.Delay = std::chrono::milliseconds(3000);
@@ -130,6 +135,9 @@ TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
         {"empty 401", TFakeAnswer::Text("", 401), "", TNotificationType::ErrorPopup, 401, "", -1},
         {"401 keeps its message", TFakeAnswer::Json(R"({"message":"Onjuist wachtwoord"})", 401), "",
          TNotificationType::ErrorPopup, 401, "Onjuist wachtwoord", -1},
+        {"400 is an answer, not a failed exchange",
+         TFakeAnswer::Json(R"({"notification":2,"message":"Ongeldige stoel"})", 400), "", TNotificationType::Error, 400,
+         "Ongeldige stoel", -1},
         {"500 naming a harmless type is still an error", TFakeAnswer::Json(R"({"notification":4,"message":"x"})", 500),
          "", TNotificationType::Error, 500, "x", -1},
         {"error number in a 200", TFakeAnswer::Json(R"({"notification":2,"message":"Uitverkocht"})"), "",
@@ -137,26 +145,47 @@ TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
         {"unreadable notification, 503", TFakeAnswer::Text(R"("notification": kapot)", 503), "",
          TNotificationType::Error, -1, "", -1},
         {"unreadable notification, 200: fill fails, error", TFakeAnswer::Text(R"({"Notification": kapot)", 200), "",
-         TNotificationType::Error, 200, "Het antwoord van de server kon niet worden verwerkt.", -1},
-        {"time-out", slow, "", TNotificationType::Error, 200, "Time-out: de server heeft niet op tijd geantwoord.", -1},
+         TNotificationType::Error, 200, "Het antwoord van de server kon niet worden verwerkt.", -1, 1},
+        {"time-out", slow, "", TNotificationType::Error, 200, "Time-out: de server heeft niet op tijd geantwoord.", -1, 1},
+        {"cancelled", slow, "", TNotificationType::Critical, -1, "", -1, 0, THow::Cancel},
+        {"connection refused", TFakeAnswer::Json("[]"), "", TNotificationType::Error, 200, anyText, -1, 1, THow::Refused},
     };
+    const QString openBaseUrl = fClient.BaseURL;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        fBackend.ClearRequests();
         fBackend.On("GET", "/api/Case", c.answer);
+        fClient.BaseURL = c.how == THow::Refused ? ClosedBaseUrl() : openBaseUrl;
         auto table = MakeTable("Case");
         table->RestResponseDataSetAdapter()->RootElement = c.root;
         table->RestRequest()->ReadTimeout = 500;
         table->RestRequest()->ConnectTimeout = 500;
-        const auto r = Run(*table);
+        if (c.how == THow::Cancel)
+            table->RestRequest()->ReadTimeout = table->RestRequest()->ConnectTimeout = 10000;
+        TBusRecorder bus;
+        std::optional<TServerResult> r;
+        table->RestRequestExecuteAsync([&](const TServerResult& result) { r = result; });
+        if (c.how == THow::Cancel) {
+            ASSERT_TRUE(fBackend.WaitForRequests(1));
+            table->RestRequest()->Cancel();
+        }
+        QTest::qWaitFor([&] { return r.has_value(); }, 10000);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->NotificationType(), c.type);
         EXPECT_EQ(r->Notification(), int(c.type)) << "number and type stay in step";
         EXPECT_EQ(r->StatusCode, c.status);
-        EXPECT_EQ(r->Message, c.message);
+        if (c.message == anyText)
+            EXPECT_FALSE(r->Message.isEmpty());
+        else
+            EXPECT_EQ(r->Message, c.message);
         if (c.filledRows < 0)
             EXPECT_TRUE(StillHoldsOldRow(*table));
         else
             EXPECT_EQ(table->RecordCount(), c.filledRows);
+        const auto errorLines = std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.IsError; });
+        EXPECT_EQ(errorLines, c.errorLines);
+        ASSERT_EQ(bus.Results.size(), 1u);
+        EXPECT_EQ(bus.Results[0].NotificationType(), c.type) << "subscribers see what the callback saw";
     }
 }
 

@@ -164,6 +164,7 @@ TEST_F(Settings, UnreadableFileIsKeptAsBadAndDefaultsAreUsed)
         {"row not an object", "{\"Rows\":[42]}"},
         {"text in a number field", "{\"Rows\":[{\"SplitterSummarySize\":\"breed\"}]}"},
         {"fraction in an integer field", "{\"Rows\":[{\"MinPerTickSize\":7.5}]}"},
+        {"integer field out of range", "{\"Rows\":[{\"MinPerTickSize\":1e20}]}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +277,9 @@ TEST_F(Settings, GridLayoutValuesSurviveTheRoundTripWithEveryCharacter)
         for (QChar ch : stored)
             EXPECT_TRUE(ch.unicode() >= 32 && ch.unicode() <= 127) << "unescaped " << int(ch.unicode());
         EXPECT_TRUE(stored.startsWith(R"([{"Id":"Prijs \u20ac","PropertyName":"Caption","Value":)")) << stored.toStdString();
+        // Control characters too are \u escapes, not short forms.
+        EXPECT_TRUE(stored.contains(R"({"Id":"Tab\u0009kolom","PropertyName":"Value","Value":"regel1\u000aregel2\\pad"})"))
+            << stored.toStdString();
     }
     TdmHelper h;
     EXPECT_EQ(h.LoadAppSettings("GridÉén"), layout);

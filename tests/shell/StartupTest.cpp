@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,4 +84,20 @@ TEST_F(Startup, ShutdownWithARequestUnderWayReachesNoCallback)
     }
     QTest::qWait(2500);
     EXPECT_FALSE(called);
+}
+
+TEST_F(Startup, AnErrorReportEndsInTheProgramLog)
+{
+    TTilloraStartup startup;
+    startup.Start();
+    TMsg::Send(TMailAlert{QStringLiteral("rapport: kassa viel om")});
+    startup.Shutdown();
+
+    QString logText;
+    for (const QFileInfo& f : QDir(fSettingsDir.path()).entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+        QFile file(f.absoluteFilePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        logText += QString::fromUtf8(file.readAll());
+    }
+    EXPECT_TRUE(logText.contains(QStringLiteral("rapport: kassa viel om"))) << logText.toStdString();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QTest>
 
@@ -90,4 +91,19 @@ TEST(DateRange, TheDateNotJustPickedIsMoved)
         EXPECT_EQ(r.frame->CalendarFrom->selectedDate(), c.from);
         EXPECT_EQ(r.frame->CalendarTo->selectedDate(), c.to);
     }
+}
+
+TEST(DateRange, AKeyboardPickFollowsTheSameRule)
+{
+    DateRange r;
+    r.frame->MaxDaysDifference = 31;
+    r.frame->CalendarFrom->setSelectedDate(QDate(2024, 1, 10));
+    r.frame->CalendarTo->setSelectedDate(QDate(2024, 1, 20));
+    r.frame->CalendarTo->setFocus();
+    QWidget* view = r.frame->CalendarTo->findChild<QAbstractItemView*>();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(view, Qt::Key_Up);   // two weeks back: before the from-date
+    EXPECT_EQ(r.frame->CalendarTo->selectedDate(), QDate(2024, 1, 6));
+    EXPECT_EQ(r.frame->CalendarFrom->selectedDate(), QDate(2024, 1, 6));
 }

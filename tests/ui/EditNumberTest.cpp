@@ -52,6 +52,9 @@ TEST_F(EditNumberFixture, OpensWithTheAmountSelectedSoTheFirstDigitReplacesIt)
     EXPECT_EQ(dlg->EditNumber->selectedText(), QString("25,50"));
     EXPECT_FALSE(dlg->btnYes->isVisible());
     EXPECT_EQ(dlg->btnKeypadCommaSep->text(), QString(","));
+    // The style book's general text size must not shrink the amount display.
+    EXPECT_EQ(dlg->EditNumber->font().pixelSize(), 30);
+    EXPECT_EQ(dlg->lblCurrencySymbol->font().pixelSize(), 24);
     Key(dlg->btnKeypad[1]);
     Key(dlg->btnKeypad[2]);
     EXPECT_EQ(Text(), QString("12"));
@@ -130,7 +133,9 @@ TEST_F(EditNumberFixture, AmountsAboveTheLimitOrNotANumberAreRefused)
 {
     EXPECT_EQ(TfrmEditNumber::MaxAmountMessage(), QString("Foutieve invoer: geen bedrag. (max. 10000,00)"));
     struct Case { QString text; bool accepted; };
-    for (const Case& c : {Case{"10000", true}, Case{"10000,01", false}, Case{"1-2", false}}) {
+    // A pasted "12.5" is no amount (it must not pass as 125 through thousands grouping).
+    for (const Case& c : {Case{"10000", true}, Case{"10000,01", false}, Case{"1-2", false}, Case{"12.5", false},
+                          Case{"1.000", false}}) {
         SCOPED_TRACE(c.text.toStdString());
         committed.clear();
         if (!dlg) {

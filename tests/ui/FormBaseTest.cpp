@@ -162,12 +162,31 @@ TEST_F(BaseFixture, TitleBarProgressAppearsOnlyAfterItsDelayAndRuns)
     delete f;
 }
 
-TEST_F(BaseFixture, OneHideEndsTwoShows)
+TEST_F(BaseFixture, OneHideEndsTwoShowsAndGivesTheFocusBack)
 {
+    auto* edit = new QLineEdit(form->pnlBase);
+    TQLayout::SetAlign(edit, TAlignLayout::Top);
+    edit->show();
+    form->activateWindow();
+    edit->setFocus();
+    ASSERT_EQ(form->focusWidget(), edit);
     form->ShowBusyMask(true, "een");
     form->ShowBusyMask(false, "twee");
     form->HideBusyMask();
     EXPECT_FALSE(form->BusyMaskVisible());
+    EXPECT_EQ(form->focusWidget(), edit) << "a barcode typed after the wait lands where it did before";
+}
+
+TEST_F(BaseFixture, DialogTitleBarProgressShowsButStandsStill)
+{
+    FastTimings fast;
+    auto* dlg = TFormBase::ChildForm<TDialogBase>(form);
+    dlg->show();
+    dlg->ShowBusyMask(false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->LayoutLoadingIndicator->isVisible(); }, 1000));
+    QTest::qWait(40);
+    EXPECT_EQ(dlg->ProgressBarLoadingIndicator->value(), 0);
+    dlg->Close();
 }
 
 TEST_F(BaseFixture, ModalMaskOpacitiesAndFirstOpacityStays)

@@ -1,10 +1,13 @@
 // The program grid over a memory table: display forms and raw-key sorting, the three-step header
 // sort, selection by key across refills, clicks moving the table, stored column widths.
 #include "core/uDmHelper.h"
+#include "ui/Styles.h"
 #include "ui/TQGrids.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
@@ -173,6 +176,23 @@ TEST_F(GridFixture, RefillReselectsTheLastKeyWhereverItMoved)
     EXPECT_EQ(grid.FocusedRow(), 0);
 }
 
+TEST_F(GridFixture, ARefillLeavesTheKeyboardFocusWhereItIs)
+{
+    // A request callback refills the grid while the cashier types elsewhere.
+    QWidget window;
+    QLineEdit search(&window);
+    grid.setParent(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    search.setFocus();
+    grid.LastKeyValue = 3;
+    Bind();
+    EXPECT_EQ(grid.Cells(0, grid.FocusedRow()), "3");
+    EXPECT_TRUE(search.hasFocus());
+    grid.setParent(nullptr);
+}
+
 TEST_F(GridFixture, ClickMovesTheTableToTheClickedRowEvenWhenSorted)
 {
     Bind();
@@ -271,6 +291,14 @@ TEST_F(GridFixture, RowCallbackRunsPerCellOnTheTablesRow)
     EXPECT_EQ(grid.RowHeight(3), 50);
     EXPECT_EQ(grid.RowHeight(1), 36);
     EXPECT_EQ(grid.Model()->index(2, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+
+    // When the row moves, the place it left takes the default height again.
+    grid.DoSortClick(2);   // by price: Id 3 last
+    EXPECT_EQ(grid.Cells(0, 5), "3");
+    EXPECT_EQ(grid.RowHeight(5), 50);
+    EXPECT_EQ(grid.RowHeight(3), 36);
+    Bind();   // a refill without a callback leaves no height behind
+    EXPECT_EQ(grid.RowHeight(5), 36);
 }
 
 TEST_F(GridFixture, TagMinusOneHasNoFilterButtonNorGroupHandle)
@@ -303,6 +331,7 @@ TEST_F(GridFixture, GroupingHeadsRunsAndDropsTheColumn)
     Fill(table, {{1, "a", "1", At(2024, 1, 1), QDate(2024, 1, 2)}, {2, "b", "2", At(2024, 1, 1), QDate(2024, 1, 1)},
                  {3, "c", "3", At(2024, 1, 1), QDate(2024, 1, 2)}});
     Bind();
+    grid.DoSaveAppSettings();
     grid.GroupColumn(4);   // "Dag"
     EXPECT_EQ(grid.ColumnCount(), 4);
     EXPECT_EQ(grid.RowCount(), 1 + 2 + 3);
@@ -312,6 +341,12 @@ TEST_F(GridFixture, GroupingHeadsRunsAndDropsTheColumn)
     EXPECT_EQ(Column(0).mid(3), (QStringList{"1", "3"}));
     grid.CollapseAll();
     EXPECT_EQ(grid.RowCount(), 3);
+    // A grouped-away column is not on screen; its stored width stays in the layout.
+    grid.DoSaveAppSettings();
+    ASSERT_FALSE(saved.isEmpty());
+    const TAppSetting dag = saved.first().second.last();
+    EXPECT_EQ(dag.Id(), "Dag");
+    EXPECT_TRUE(saved.last().second.contains(dag));
     grid.UnGroup();
     EXPECT_EQ(grid.ColumnCount(), 5);
     EXPECT_EQ(grid.RowCount(), 4);
@@ -332,4 +367,28 @@ TEST_F(GridFixture, ClosedOrChangedTableNeverShowsStaleRows)
     table.EmptyDataSet();   // the grid follows the table instead of reading rows that are gone
     EXPECT_EQ(grid.RowCount(), 1);
     EXPECT_FALSE(grid.grab().isNull());
+}
+
+TEST_F(GridFixture, HeaderTextIsReadableInBothStyleBooks)
+{
+    // Rendered into the build folder for a person to look at as well.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    Bind();
+    grid.DoSortClick(2);
+    for (const QString book : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        SCOPED_TRACE(book.toStdString());
+        grid.setStyleSheet(TStyles::StyleSheetText(book));
+        const QImage shot = grid.grab().toImage();
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/grid-%1.png").arg(book)));
+        auto* header = grid.horizontalHeader();
+        const QPoint origin = header->mapTo(&grid, QPoint(header->sectionViewportPosition(1), 0));
+        const QColor back = shot.pixelColor(origin + QPoint(3, 3));
+        int contrast = 0;
+        for (int x = 6; x < 40; ++x)
+            for (int y = 4; y < header->height() - 4; ++y)
+                contrast = qMax(contrast, qAbs(shot.pixelColor(origin + QPoint(x, y)).lightness() - back.lightness()));
+        EXPECT_GT(contrast, 100);
+    }
+    grid.setStyleSheet(QString());
 }
