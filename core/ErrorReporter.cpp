@@ -158,7 +158,8 @@ void TErrorReporter::Install(THandler onReport)
     // Opened now: a signal handler may not open files.
     const QString crashFile = QDir(Utils::GetSettingsPath()).filePath(QStringLiteral("crash.log"));
     gCrashFd = ::open(QFile::encodeName(crashFile).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    backtrace(nullptr, 0);  // loads libgcc now rather than inside a signal handler
+    void* warmUp[1];
+    backtrace(warmUp, 1);  // loads libgcc now rather than inside a signal handler
     for (int sig : gFatalSignals)
         std::signal(sig, OnFatalSignal);
 }

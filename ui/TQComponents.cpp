@@ -637,7 +637,8 @@ void TTQToolbar::ResponsiveListBoxChange()
 
 bool TTQToolbar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == fPopupHeader && event->type() == QEvent::MouseButtonPress) {
+    // Test the event type first: while a child is being destroyed it is no QFrame any more.
+    if (event->type() == QEvent::MouseButtonPress && watched == fPopupHeader) {
         CloseResponsivePopUp();
         return true;
     }

@@ -391,9 +391,11 @@ void TFormBase::MakeDragHandle(QWidget* handle)
 
 bool TFormBase::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched && (watched == fDragHandle1 || watched == fDragHandle2)) {
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (mouse && watched && (watched == fDragHandle1 || watched == fDragHandle2)) {
         auto* me = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
+        switch (type) {
         case QEvent::MouseButtonPress:
             if (me->button() == Qt::LeftButton) {
                 if (isWindow()) {

@@ -320,7 +320,7 @@ TEST_F(RestTable, ExchangesNeverOverlapAndCompleteOnTheMainThread)
         tables.push_back(MakeTable(name));
         auto* t = tables.back().get();
         t->RestRequestExecuteAsync([&, t](const TServerResult& r) {
-            allOnMainThread = allOnMainThread && QThread::currentThread() == qApp->thread();
+            allOnMainThread = allOnMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
             EXPECT_FALSE(r.HasError());
             t->First();
             completed.push_back(t->FieldByName("Name").AsString());
