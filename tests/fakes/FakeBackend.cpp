@@ -56,22 +56,6 @@ std::string Gzip(const std::string& data)
     return out;
 }
 
-// Waits for a condition; on the thread of a running Qt application it keeps that thread's events
-// flowing, since the client under test usually lives there.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const bool onQtThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (onQtThread)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 void IgnoreSigPipe()
 {
@@ -236,6 +220,23 @@ bool MethodMatches(const std::string& routeMethod, const std::string& method)
 }
 
 } // namespace
+
+// Waits for a condition; on the thread of a running Qt application it keeps that thread's events
+// flowing, since the client under test usually lives there.
+bool FakeWaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const bool onQtThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (onQtThread)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // ---- TFakeRequest / TFakeAnswer
 
@@ -547,7 +548,7 @@ void TFakeBackend::ClearRequests()
 
 bool TFakeBackend::WaitForRequests(std::size_t n, std::chrono::milliseconds timeout) const
 {
-    return WaitUntil([this, n] { return RequestCount() >= n; }, timeout);
+    return FakeWaitUntil([this, n] { return RequestCount() >= n; }, timeout);
 }
 
 std::string TFakeBackend::CertDir()

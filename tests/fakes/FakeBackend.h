@@ -49,6 +49,10 @@ struct TFakeAnswer {
 
 using TFakeHandler = std::function<TFakeAnswer(const TFakeRequest&)>;
 
+// Waits until done() holds or the time is up; on the thread of a running Qt application it keeps that
+// thread's events flowing, since the client under test usually lives there.
+bool FakeWaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
 class TFakeBackend {
 public:
     TFakeBackend();

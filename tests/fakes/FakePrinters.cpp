@@ -20,25 +20,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const bool onQtThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (onQtThread)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-} // namespace
-
 // ---- TFakeTcpPrinter
 
 struct TFakeTcpPrinter::TImpl {
@@ -171,7 +152,7 @@ void TFakeTcpPrinter::Clear()
 
 bool TFakeTcpPrinter::WaitForClosed(std::size_t n, std::chrono::milliseconds timeout) const
 {
-    return WaitFor([this, n] { return ClosedCount() >= n; }, timeout);
+    return FakeWaitUntil([this, n] { return ClosedCount() >= n; }, timeout);
 }
 
 // ---- TFakeLp
