@@ -23,22 +23,16 @@ namespace {
 constexpr int kRequests = 200;
 const char* kAnswer = R"([{"Id":1,"Name":"Zaal 1","Capacity":120},{"Id":2,"Name":"Zaal 2","Capacity":80}])";
 
-double RunRestTables(TRESTClient& client)
+// Runs kRequests exchanges one after the other and returns the milliseconds they took. `start` sends
+// one request and calls its argument with whether the answer was good.
+double RunSequential(const char* name, const std::function<void(std::function<void(bool)>)>& start)
 {
-    TZKRestFDMemTable table;
-    table.RestRequest()->SetClient(&client);
-    table.RestRequest()->Resource = QStringLiteral("GetRooms");
-    table.AddField(QStringLiteral("Id"), TFieldKind::Integer);
-    table.AddField(QStringLiteral("Name"), TFieldKind::String, 50);
-    table.AddField(QStringLiteral("Capacity"), TFieldKind::Integer);
-    table.RestRequestParams().AddHeader(QStringLiteral("ShowId"), QStringLiteral("12"));
-
     QEventLoop loop;
     int left = kRequests;
     int failures = 0;
     std::function<void()> next = [&] {
-        table.RestRequestExecuteAsync([&](const TServerResult& r) {
-            failures += r.HasError() || table.RecordCount() != 2;
+        start([&](bool ok) {
+            failures += !ok;
             if (--left == 0)
                 loop.quit();
             else
@@ -51,16 +45,29 @@ double RunRestTables(TRESTClient& client)
     loop.exec();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (failures)
-        std::fprintf(stderr, "REST tables: %d failed requests\n", failures);
+        std::fprintf(stderr, "%s: %d failed requests\n", name, failures);
     return ms;
+}
+
+double RunRestTables(TRESTClient& client)
+{
+    TZKRestFDMemTable table;
+    table.RestRequest()->SetClient(&client);
+    table.RestRequest()->Resource = QStringLiteral("GetRooms");
+    table.AddField(QStringLiteral("Id"), TFieldKind::Integer);
+    table.AddField(QStringLiteral("Name"), TFieldKind::String, 50);
+    table.AddField(QStringLiteral("Capacity"), TFieldKind::Integer);
+    table.RestRequestParams().AddHeader(QStringLiteral("ShowId"), QStringLiteral("12"));
+
+    return RunSequential("REST tables", [&](std::function<void(bool)> done) {
+        table.RestRequestExecuteAsync(
+            [&, done](const TServerResult& r) { done(!r.HasError() && table.RecordCount() == 2); });
+    });
 }
 
 double RunPlain(TRESTClient& client)
 {
     QNetworkAccessManager& manager = *client.Manager();
-    QEventLoop loop;
-    int left = kRequests;
-    int failures = 0;
     // The same request content as the table sends: Accept values, user agent, default headers.
     QNetworkRequest request(QUrl(client.BaseURL + QStringLiteral("/GetRooms")));
     request.setRawHeader("Accept", client.Accept.toUtf8());
@@ -72,25 +79,13 @@ double RunPlain(TRESTClient& client)
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setSslConfiguration(client.SslConfiguration());
     request.setTransferTimeout(30000);
-    std::function<void()> next = [&] {
+    return RunSequential("plain", [&](std::function<void(bool)> done) {
         QNetworkReply* reply = manager.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
             reply->deleteLater();
-            failures += reply->error() != QNetworkReply::NoError || QJsonDocument::fromJson(reply->readAll()).isNull();
-            if (--left == 0)
-                loop.quit();
-            else
-                next();
+            done(reply->error() == QNetworkReply::NoError && !QJsonDocument::fromJson(reply->readAll()).isNull());
         });
-    };
-    QElapsedTimer timer;
-    timer.start();
-    next();
-    loop.exec();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (failures)
-        std::fprintf(stderr, "plain: %d failed requests\n", failures);
-    return ms;
+    });
 }
 
 double Median(std::vector<double> v)
