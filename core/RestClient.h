@@ -84,6 +84,9 @@ public:
     QString UserAgent = QStringLiteral("ZK-Tillora");
     int ConnectTimeout = 30000;     // ms
     int ReadTimeout = 30000;        // ms; a request without its own uses this
+    // When set, the server's certificate is checked against this host name instead of the address's own
+    // host (the client may connect to a resolved or stored IP address of the production host).
+    QString PeerVerifyName;
 
     // The session's default headers, sent with every request in this order:
     // m, pw, Authorization (raw), TilloraId, AccountId, c, Lan.
