@@ -20,6 +20,18 @@
 #include <climits>
 #include <functional>
 
+// One record of a DNS answer: an A record with its address text, or a record of another type.
+struct TDnsRecord
+{
+    bool IsA = false;
+    QString Address;
+};
+// Resolves `host` (class IN, type A) with the DNS server `dnsServer` (empty: the system's resolver) and
+// calls `done` once on the main thread with the answer's records; an empty list when the look-up failed
+// or timed out.
+using TDnsResolver =
+    std::function<void(const QString& host, const QString& dnsServer, std::function<void(QList<TDnsRecord>)> done)>;
+
 class TdmMain : public TdmBase
 {
     Q_OBJECT
@@ -177,6 +189,30 @@ public:
     static constexpr int NoHotPaymentTypeId = INT_MIN;
     int HotPaymentTypeId() const { return fHotPaymentTypeId; }
 
+    // ---- session: server address, logins, venue context (each reports on the main thread)
+    // Chooses the back end's address and sets the client's base URL (and, on a resolved or stored IP
+    // address, the name its certificate is checked against). The DNS look-up does not block: Finished
+    // runs when the choice is made; a member login asked for meanwhile waits for it.
+    void UpdateRestBaseConnection(std::function<void()> Finished = {});
+    bool AddressChoiceBusy() const { return fAddressChoicePending; }
+    // The resolver of the address choice; tests put their own in.
+    TDnsResolver DnsResolver;
+    static void DefaultDnsResolver(const QString& host, const QString& dnsServer,
+                                   std::function<void(QList<TDnsRecord>)> done);
+    static constexpr int DnsTimeoutMs = 5000;
+
+    void LoginAndSetMember(const QString& MemberName, const QString& MemberPassWord,
+                           std::function<void(bool)> Finished);
+    void LoginAccountUser(const QString& AccountName, const QString& AccountPassWord,
+                          std::function<void(bool, const QString&)> Finished);
+    void PreLoad(std::function<void(const TServerResult&)> OnFinished);
+    // PaymentColors from the fixed colours, the payment types' own colours and the palette.
+    void RebuildPaymentColors();
+    bool AccountCanEditCapacities();
+    bool TilloraHasPinTerminal();
+    bool HasExternalPinTerminal();
+    bool ValueStartsWithPassCode(const QString& Value);
+
     // ---- session (local part)
     void ResetTillora(bool ResetAlsoPreInits, bool ClearCapacityAndTicketInfo, bool isRebookReset);
     bool IsInRole(TRolls Roll);
@@ -273,6 +309,20 @@ private:
     int fHotRankId = 0;
     int fHotTicketCategoryId = 0;
     int fHotPaymentTypeId = NoHotPaymentTypeId;
+
+    void ApplyBaseUrl(const QString& url, const QString& peerVerifyName);
+    void FinishAddressChoice();
+    bool fAddressChoicePending = false;
+    int fAddressChoiceGeneration = 0;
+    QList<std::function<void()>> fAfterAddressChoice;
 };
 
 extern TdmMain* dmMain;
+
+// The back end's host name without scheme (possibly with ":port"). Empty until the first address
+// choice, which starts it at the production host; a marker file then replaces it for the rest of the run.
+extern QString InitalRestBaseURL;
+
+// The block describing the session that goes with an error report (member, user, desk, order, show,
+// product, horeca mode, e-mail culture), one "label value;" entry per line.
+QString GetTilloraGlobalVars();

@@ -241,6 +241,47 @@ int HeaderInt(const TFakeRequest& r, const char* name)
 
 } // namespace
 
+// ---- Session extras: the member's local servers, a user without the sales role, the member list of a
+// super user and the error mail.
+namespace {
+
+// Logs in like the cashier but may not sell (no "Sale" role).
+const char kNoSaleUserName[] = "kijker";
+
+QJsonArray DemoLocalServers()
+{
+    return {QJsonObject{{"name", "Server Hal"}, {"ipAddress", "127.0.0.1:8443"}},
+            QJsonObject{{"name", "Server Kantoor"}, {"ipAddress", "192.168.10.20"}}};
+}
+
+QJsonArray DemoRoles(bool maySell)
+{
+    QJsonArray roles;
+    for (const char* role : {"Sale", "Reserveren", "Terugboeken", "VisitorManagement", "TestkaartjeUitprinten",
+                             "DagverslagInzien", "KasOpmaakSluiten"})
+        if (maySell || std::string(role) != "Sale")
+            roles.append(QJsonObject{{"Rol", role}});
+    return roles;
+}
+
+void InstallDemoSessionRoutes(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    // The demo member acts as a super user: it may log in for these members.
+    backend.On("GET", "/members", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        return TFakeAnswer::Json(ToJson({{"members", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Demotheater De Schouwburg"}},
+                                                                QJsonObject{{"Id", 2}, {"Name", "Filmhuis De Lantaarn"}}}}}));
+    });
+    backend.On("POST", "/SendMail", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        return TFakeAnswer::Json("{}");
+    });
+}
+
+} // namespace
+
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 {
     auto state = std::make_shared<TState>();
@@ -275,6 +316,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"germanLanguage", false}, {"spanishLanguage", false}, {"frenchLanguage", false},
             {"HasAddressPrint", false}, {"Token", state->Token}, {"AllowTableBookingInHoreca", false},
             {"RebookPaymenttypeId", 0}, {"AdyenApiKey", ""}};
+        member.insert("localServers", DemoLocalServers());
         auto desk = [](int id, const char* name, int sort) {
             return QJsonObject{{"id", id}, {"name", name}, {"hasKassaDisplay", false}, {"sortOrder", QString::number(sort)},
                                {"kassaPrinterIsAtax", false}, {"kassaPrintEtickets", false}, {"hasKassaPrinter", false},
@@ -289,7 +331,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         const auto& o = state->Options;
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
-        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName);
+        const bool maySell = Lower(r.Header("Username")) != kNoSaleUserName;
+        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName) || !maySell;
         const bool pwOk = o.GarbleKey >= 0 ? Unscramble(r.Header("UserPW"), o.GarbleKey) == QString::fromStdString(o.UserPassword)
                                            : !r.Header("UserPW").empty();
         const int desk = HeaderInt(r, "TilloraId");
@@ -297,10 +340,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(401, 5, "De gebruikers gegevens zijn niet correct.");
         if (desk != 1 && desk != 2)
             return Notice(400, 5, "Deze kassa bestaat niet.");
-        QJsonArray roles;
-        for (const char* role : {"Sale", "Reserveren", "Terugboeken", "VisitorManagement", "TestkaartjeUitprinten",
-                                 "DagverslagInzien", "KasOpmaakSluiten"})
-            roles.append(QJsonObject{{"Rol", role}});
+        const QJsonArray roles = DemoRoles(maySell);
         return TFakeAnswer::Json(ToJson(
             {{"account", QJsonObject{{"id", 7}, {"name", "Demo Kassamedewerker"}, {"isSuperUser", false}, {"roles", roles}}}}));
     });
@@ -481,4 +521,6 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
                                          {"ClientPrintLineA", tickets}, {"ClientPrintLineB", receipt},
                                          {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
     });
+
+    InstallDemoSessionRoutes(backend, state);
 }
