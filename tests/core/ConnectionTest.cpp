@@ -231,3 +231,31 @@ TEST_F(ConnectionTest, NewerChoiceOverridesALateDnsAnswer)
 }
 
 } // namespace
+
+namespace {
+
+// The resolver the program uses by default, on this machine only: the system's resolver for
+// "localhost", and a DNS server on 127.0.0.1 that does not answer.
+TEST(DefaultDnsResolver, AnswersWithARecordsOrNothing)
+{
+    std::optional<QList<TDnsRecord>> answer;
+    TdmMain::DefaultDnsResolver("localhost", QString(), [&](QList<TDnsRecord> r) { answer = r; });
+    ASSERT_TRUE(FakeWaitUntil([&] { return answer.has_value(); }, std::chrono::seconds(10)));
+    ASSERT_FALSE(answer->isEmpty());
+    EXPECT_TRUE(answer->first().IsA);
+    EXPECT_EQ(answer->first().Address, "127.0.0.1");
+
+    answer.reset();
+    int calls = 0;
+    TdmMain::DefaultDnsResolver("tillora.zelkora.nl", "127.0.0.1", [&](QList<TDnsRecord> r) {
+        answer = r;
+        ++calls;
+    });
+    ASSERT_TRUE(FakeWaitUntil([&] { return answer.has_value(); },
+                              std::chrono::milliseconds(TdmMain::DnsTimeoutMs + 3000)));
+    EXPECT_TRUE(answer->isEmpty());
+    QTest::qWait(100);
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace

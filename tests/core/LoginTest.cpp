@@ -261,3 +261,141 @@ TEST_F(SessionQuestions, CapacityRightsAndPinTerminalsFollowMemberDeskAndRoles)
 }
 
 } // namespace
+
+// ---- the login form's data module: members of a super user and the local server slots
+
+#include "core/uDmLogin.h"
+
+namespace {
+
+class LoginModuleTest : public TSessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        TSessionFixture::SetUp();
+        login = std::make_unique<TdmLogin>();
+    }
+    void TearDown() override
+    {
+        login.reset();
+        qunsetenv("TILLORA_MEMBERS_MEMBER_NAME");
+        TSessionFixture::TearDown();
+    }
+
+    std::optional<bool> LoadMembers()
+    {
+        std::optional<bool> outcome;
+        login->LoadSuperUserMembers([&](bool ok) { outcome = ok; });
+        FakeWaitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(10));
+        return outcome;
+    }
+
+    QStringList Slots()
+    {
+        QStringList out;
+        for (int i = 1; i <= 3; ++i)
+            out << helper->TableSettings.FieldByName(QStringLiteral("LAN_SERVER_ADDRESS_%1").arg(i)).AsString() + "|"
+                       + helper->TableSettings.FieldByName(QStringLiteral("LAN_SERVER_NAME_%1").arg(i)).AsString();
+        return out;
+    }
+
+    std::unique_ptr<TdmLogin> login;
+};
+
+TEST_F(LoginModuleTest, MembersMakeASuperUserOnlyWithARealMember)
+{
+    EXPECT_FALSE(login->tableMembers->Active());
+    ASSERT_EQ(LoginMember(), true);
+
+    backend.On("GET", "/members", TFakeAnswer::Json(R"({"members":[{"Id":0,"Name":""}]})"));
+    EXPECT_EQ(LoadMembers(), false);
+    EXPECT_FALSE(uCommon::UserisSuper);
+    backend.On("GET", "/members", TFakeAnswer::Json(R"({"members":[]})"));
+    EXPECT_EQ(LoadMembers(), false);
+    EXPECT_FALSE(uCommon::UserisSuper);
+
+    InstallDemoVenue(backend);   // the demo's member list again (a new token: log in again)
+    ASSERT_EQ(LoginMember(), true);
+    EXPECT_EQ(LoadMembers(), true);
+    EXPECT_TRUE(uCommon::UserisSuper);
+    // Without a configured name the request carries the logged-in member's.
+    EXPECT_EQ(backend.LastRequest().Header("m"), "demo");
+    login->tableMembers->First();
+    EXPECT_EQ(login->tableMembers->Current().AsString("Name"), "Demotheater De Schouwburg");
+    EXPECT_EQ(login->tableMembers->RecordCount(), 2);
+
+    // Once a super user, always: a failing request does not clear it.
+    backend.On("GET", "/members", TFakeAnswer::Text("", 500));
+    EXPECT_EQ(LoadMembers(), false);
+    EXPECT_TRUE(uCommon::UserisSuper);
+}
+
+TEST_F(LoginModuleTest, MembersRequestCarriesTheConfiguredMemberName)
+{
+    qputenv("TILLORA_MEMBERS_MEMBER_NAME", "beheer");
+    TAppConfig::Reload();
+    ASSERT_EQ(LoginMember(), true);
+    LoadMembers();
+    const TFakeRequest r = backend.LastRequest();
+    EXPECT_EQ(r.Path, "/members");
+    EXPECT_EQ(r.Header("m"), "beheer");
+    int count = 0;
+    for (const auto& name : r.HeaderNames())
+        count += name == "m";
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(r.Header("Authorization"), Header("Authorization").toStdString());
+}
+
+TEST_F(LoginModuleTest, LocalServersFillTheThreeSlotsFromTheMemberAnswer)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Servers;   // the "localServers" member, or nullptr for none
+        bool UseLan;
+        QStringList Expected;
+    };
+    const QStringList previous = {"10.9.9.9|Oud", "|", "|"};
+    const Case cases[] = {
+        {"four servers", R"([{"name":"A","ipAddress":"10.0.0.1"},{"name":"B","ipAddress":"10.0.0.2"},)"
+                         R"({"name":"C","ipAddress":""},{"name":"D","ipAddress":"10.0.0.4"}])",
+         false, {"10.0.0.1|A", "10.0.0.2|B", "|C"}},
+        {"one server", R"([{"name":"A","ipAddress":"10.0.0.1:8443"}])", false, {"10.0.0.1:8443|A", "|", "|"}},
+        {"first without address", R"([{"name":"A","ipAddress":""},{"name":"B","ipAddress":"10.0.0.2"}])", false,
+         {"|", "|", "|"}},
+        {"none in the answer", nullptr, false, {"|", "|", "|"}},
+        {"LAN in use", R"([{"name":"A","ipAddress":"10.0.0.1"}])", true, previous},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray member = R"({"clientMemberEnt":{"Name":"Demo","Token":"t0k3n")";
+        if (c.Servers)
+            member += QByteArray(R"(,"localServers":)") + c.Servers;
+        member += R"(},"tilloras":[]})";
+        backend.On("GET", "/Loginmember", TFakeAnswer::Json(member.toStdString()));
+        ASSERT_EQ(LoginMember(), true);
+
+        helper->TableSettings.Edit();
+        helper->TableSettings.FieldByName("UseLAN").SetAsBoolean(c.UseLan);
+        helper->TableSettings.FieldByName("LAN_SERVER_ADDRESS_1").SetAsString("10.9.9.9");
+        helper->TableSettings.FieldByName("LAN_SERVER_NAME_1").SetAsString("Oud");
+        helper->TableSettings.Post();
+
+        login->SaveLocalAvailableServers();
+        EXPECT_EQ(Slots(), c.Expected);
+    }
+}
+
+TEST_F(LoginModuleTest, DemoMemberBringsItsLocalServers)
+{
+    ASSERT_EQ(LoginMember(), true);
+    login->SaveLocalAvailableServers();
+    EXPECT_EQ(Slots(), QStringList({"127.0.0.1:8443|Server Hal", "192.168.10.20|Server Kantoor", "|"}));
+    // Written by the next save of the settings.
+    ASSERT_TRUE(helper->SaveSettings());
+    helper->LoadSettings();
+    EXPECT_EQ(Slots().first(), "127.0.0.1:8443|Server Hal");
+}
+
+} // namespace
