@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         TSessionFixture::SetUp();
+        RemoveMarkers();
         dm->RESTClientMain->BaseURL.clear();
         dm->DnsResolver = [this](const QString& host, const QString& server, std::function<void(QList<TDnsRecord>)> done) {
             Queries.append(host);
@@ -28,9 +29,14 @@ protected:
 
     void TearDown() override
     {
+        RemoveMarkers();
+        TSessionFixture::TearDown();
+    }
+
+    static void RemoveMarkers()
+    {
         for (const char* marker : {"TO-BETA-SERVER.txt", "TO-RC-SERVER.txt"})
             QFile::remove(Marker(marker));
-        TSessionFixture::TearDown();
     }
 
     static QString Marker(const char* name)
