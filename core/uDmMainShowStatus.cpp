@@ -224,12 +224,10 @@ void TdmMain::CreateTableCapacitiesView()
             groups[i].Name;
     TFieldDef& total = TableCapacitiesView->AddField(QStringLiteral("Totaal"), TFieldKind::String, 250);
     total.DisplayLabel = QStringLiteral("Totaal");
-    if (HasRow(TableScanStatus)) {
-        const TRecordView scans = TableScanStatus->Current();
-        total.DisplayLabel += QString::asprintf(" [-%d | %d | %d]", scans.AsInteger(QStringLiteral("scanCountPeopleExit")),
-                                                scans.AsInteger(QStringLiteral("scanCountForeignTickets")),
-                                                scans.AsInteger(QStringLiteral("scanCount")));
-    }
+    // Exits, scans of foreign tickets, all scans; zeros while no counts are known.
+    total.DisplayLabel += QString::asprintf(" [-%d | %d | %d]", CurrentInt(TableScanStatus, "scanCountPeopleExit"),
+                                            CurrentInt(TableScanStatus, "scanCountForeignTickets"),
+                                            CurrentInt(TableScanStatus, "scanCount"));
 
     QString error;
     if (!FDConnSqLite->Query(sql, params, *TableCapacitiesView, &error))

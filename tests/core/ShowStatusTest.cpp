@@ -234,7 +234,7 @@ TEST_F(ShowStatusTest, GroupNameWithSqlInItIsOnlyACaption)
     dm->CreateTableCapacitiesView();
     MemTable* v = dm->TableCapacitiesView;
     ASSERT_TRUE(v->Active());
-    EXPECT_EQ(Captions(v), QStringList({"Rang", hostile, "Totaal", "Totaal"}));
+    EXPECT_EQ(Captions(v), QStringList({"Rang", hostile, "Totaal", "Totaal [-0 | 0 | 0]"}));
     EXPECT_EQ(Cells(v), QList<QStringList>({{"Rang 1", "10 / 9 / 1", "5 / 5 / 0", "15 / 14 / 1 (0)"}}));
     EXPECT_EQ(dm->TableCapacityGroups->Record(1).AsString("Name"), hostile);
     EXPECT_EQ(dm->TableCapacitiesAvailable->RecordCount(), 2);
