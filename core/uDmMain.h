@@ -281,6 +281,54 @@ public:
     static bool PassIsExpired(const TRecordView& row);
     static QString PassDisplayText(const TRecordView& row);
 
+    // ==== show status, ticket types, capacities; visitors and action codes ====================
+    // (uDmMainShowStatus.cpp, uDmMainVisitors.cpp)
+
+    // One row per rank, a column per capacity group ("capacity / free / sold") and a total; made
+    // anew, columns and captions included, by every CreateTableCapacitiesView.
+    MemTable* TableCapacitiesView = nullptr;
+
+    // Loads the status of a show: capacities, ranks, sections, categories, ticket types and scan
+    // counts. An error answer leaves every show table, the view and the filter as they were;
+    // Finished runs for every outcome.
+    void ShowLoadStatus(int id, bool IsTicket, std::function<void(const TServerResult&)> Finished = {});
+    // The filter text of the ticket types: the chosen capacity group and rank; products and
+    // packages (prio > 1) always pass.
+    void TicketTypeSetFilter();
+    void SetCurrentCategoryIdInTable();
+    // The ticket types of any show, for changing the ticket type of an order line: positioned on
+    // TicketTypeId and filtered to the rank. Cached per show, rank and visitor; the key is kept only
+    // for a list that actually arrived. Finished runs for every outcome.
+    void GetTicketTypesOnly(int ShowId, int TicketTypeId, int RankId, std::function<void()> Finished = {});
+    void CreateTableCapacitiesView();
+    QString GetRankName(int id);
+
+    // Loads a visitor by id, or repeats the last visitor request (by id or by pass) with its parameters.
+    void VisitorLoad(int visitorId, std::function<void(const TServerResult&)> OnFinished);
+    void VisitorLoad(std::function<void(const TServerResult&)> OnFinished);
+    void VisitorLoadByPassBarcode(const QString& barcode, std::function<void(const TServerResult&)> OnFinished);
+    // Fetches the loaded visitor's photo into ReqGetVisitorImage's response; true when it came (200).
+    void VisitorLoadImage(std::function<void(bool)> OnFinished);
+    void CloseVisitor();
+    void VisitorHistoryLoad(const QDateTime& fromDateTime, const QDateTime& toDateTime, const QString& searchText,
+                            std::function<void()> OnFinished = {});
+    QString GetNameComplete();
+    int GetCurrentVisitorId() const;
+
+    // Appends the code TableGetPromocode holds to the codes of the sale (doubles are the caller's care).
+    void AddActionCode();
+    // The applied codes as the JSON array of the PromoCodes header; empty when none.
+    QString GetActionCodes();
+    // The codes' characteristic ids, comma-separated ("5,,9" when the middle code has none).
+    QString GetActionCodeKenmerkIds();
+    // Looks every code of the comma text up and applies the known ones, one after the other; a code
+    // whose look-up fails or that names no code is skipped and logged. OnFinished runs once, at the end.
+    void FetchCollectionOfActionCodes(const QString& promoCodesCsv, std::function<void()> OnFinished = {});
+    // Items of a comma text: separated by commas or blanks; an item in double quotes keeps both.
+    static QStringList SplitCommaText(const QString& text);
+
+    // ==== end of show status and visitors ======================================================
+
 protected:
     void DataModuleCreate() override;
 
