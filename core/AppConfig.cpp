@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStringList>
+#include <QUrl>
 #include <QtDebug>
 
 #include <memory>
@@ -19,6 +20,8 @@ namespace {
 constexpr int DefaultGarbleKey = 31;
 const char DefaultGarbleFiller[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 const char DefaultSettingsPassPhrase[] = "tavirno?";
+const char DefaultTerminalUrlLive[] = "https://terminal-api-live.adyen.com/sync";
+const char DefaultTerminalUrlTest[] = "https://terminal-api-test.adyen.com/sync";
 constexpr int FillerLength = 64;
 
 struct TValues
@@ -26,7 +29,15 @@ struct TValues
     int GarbleKey = DefaultGarbleKey;
     QString GarbleFiller = QString::fromLatin1(DefaultGarbleFiller);
     QString SettingsPassPhrase = QString::fromLatin1(DefaultSettingsPassPhrase);
+    QString TerminalUrlLive = QString::fromLatin1(DefaultTerminalUrlLive);
+    QString TerminalUrlTest = QString::fromLatin1(DefaultTerminalUrlTest);
 };
+
+bool IsHttpsUrl(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
 
 QMutex gMutex;
 bool gLoaded = false;
@@ -78,6 +89,18 @@ TValues Load()
         Lookup(file.get(), "TILLORA_SETTINGS_PASSPHRASE", QStringLiteral("Settings/PassPhrase"));
     if (!phrase.isEmpty())
         values.SettingsPassPhrase = phrase;
+
+    const auto terminalUrl = [&](const char* env, const char* key, QString& into) {
+        const QString url = Lookup(file.get(), env, QString::fromLatin1(key));
+        if (url.isEmpty())
+            return;
+        if (IsHttpsUrl(url))
+            into = url.trimmed();
+        else
+            qWarning() << "Tillora configuration:" << key << "is no https address; the default is used";
+    };
+    terminalUrl("TILLORA_TERMINAL_URL_LIVE", "Terminal/UrlLive", values.TerminalUrlLive);
+    terminalUrl("TILLORA_TERMINAL_URL_TEST", "Terminal/UrlTest", values.TerminalUrlTest);
     return values;
 }
 
@@ -109,6 +132,18 @@ QString TAppConfig::SettingsPassPhrase()
 {
     QMutexLocker lock(&gMutex);
     return Values().SettingsPassPhrase;
+}
+
+QString TAppConfig::TerminalUrlLive()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().TerminalUrlLive;
+}
+
+QString TAppConfig::TerminalUrlTest()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().TerminalUrlTest;
 }
 
 QString TAppConfig::ConfigFilePath()

@@ -7,6 +7,8 @@
 //   [Scrambler] Key=31              TILLORA_GARBLE_KEY
 //   [Scrambler] Filler=<64 chars>   TILLORA_GARBLE_FILLER
 //   [Settings]  PassPhrase=...      TILLORA_SETTINGS_PASSPHRASE
+//   [Terminal]  UrlLive=https://... TILLORA_TERMINAL_URL_LIVE
+//   [Terminal]  UrlTest=https://... TILLORA_TERMINAL_URL_TEST
 #include <QString>
 
 class TAppConfig
@@ -20,6 +22,10 @@ public:
     static QString GarbleFiller();
     // The pass phrase that encrypts the member password in the settings file.
     static QString SettingsPassPhrase();
+    // The payment terminal service's synchronous endpoints (path "/sync"), live and test. Only
+    // https addresses are taken; anything else is ignored with a warning and the default stays.
+    static QString TerminalUrlLive();
+    static QString TerminalUrlTest();
 
     static QString ConfigFilePath();   // "Tillora.conf" in the settings folder
     static void Reload();
