@@ -1,5 +1,8 @@
 // The terminal messages, the client and the print chain, against the fake terminal over real HTTPS.
+#include "core/MessageBus.h"
+#include "core/Messages.h"
 #include "orders/terminal/TerminalContext.h"
+#include "orders/terminal/TerminalPrintNotices.h"
 #include "orders/terminal/uAdyenTerminalPayment.h"
 #include "tests/orders/TerminalFixture.h"
 
@@ -546,4 +549,57 @@ TEST(AdyenRandom, BasesAreSevenCharactersOfTheAlphabet)
         seen.insert(s);
     }
     EXPECT_GT(seen.size(), 45);
+}
+
+// ---------------------------------------------------------------- what the cashier is told
+
+TEST_F(TerminalTest, PrintOutcomesBecomeTheCashiersNotices)
+{
+    std::vector<TNotificationItem> notes;
+    const int sub = TMsg::Subscribe<TNotificationItem>([&](TNotificationItem n) { notes.push_back(n); });
+
+    Terminal.Enqueue(TFakeTerminalAnswer::Ok());   // the test print
+    Terminal.Enqueue(TFakeTerminalAnswer::WithStatus(500));   // the test print again
+    int done = 0;
+    const auto test = [&](const TAdyenResult& r) {
+        TerminalPrintNotices::TestPrinted(r);
+        ++done;
+    };
+    SendPrintHorecaToAdyen("t", "Kassa", "P400", kTestKey, TerminalPrintNotices::TestPrintLine(), test);
+    SendPrintHorecaToAdyen("t", "Kassa", "P400", kTestKey, TerminalPrintNotices::TestPrintLine(), test);
+    SendPrintTicketsToAdyen("Kassa", "P400", kTestKey, R"({"Text":"{!T1!}"})", [&](const TAdyenResult& r) {
+        TerminalPrintNotices::TicketsPrinted(r);
+        ++done;
+    });
+    ASSERT_TRUE(FakeWaitUntil([&] { return done == 3; }, milliseconds(10000)));
+    TerminalPrintNotices::TicketsPrinted({false, "x"});
+    TerminalPrintNotices::ReceiptPrinted({true, ""});
+    TerminalPrintNotices::ReceiptPrinted({false, "x"});
+    TMsg::UnSubscribe<TNotificationItem>(sub);
+
+    const auto body = QJsonDocument::fromJson(QByteArray::fromStdString(Terminal.Requests().front().Body)).object();
+    EXPECT_EQ(body["SaleToPOIRequest"].toObject()["PrintRequest"].toObject()["PrintOutput"].toObject()["OutputContent"]
+                  .toObject()["OutputText"].toArray(),
+              QJsonArray({QJsonObject{{"CharacterStyle", "Bold"}, {"Alignment", "Centred"}, {"EndOfLineFlag", true},
+                                      {"Text", "Test print. Working"}}}));
+    // The notification strip drops a trailing full stop.
+    const std::vector<std::pair<QString, TNotificationType>> expected = {
+        {"Klaar met printen van test bon", TNotificationType::Information},
+        {"Er was een probleem met het versturen van de bon. \n\nAdyen http statuscode: 500", TNotificationType::ErrorPopup},
+        {"Klaar met printen van tickets", TNotificationType::Information},
+        {"Er was een probleem met het printen van de tickets", TNotificationType::ErrorPopup},
+        {"Klaar met printen van bon", TNotificationType::Information},
+        {"Er was een probleem met het printen van de bon", TNotificationType::ErrorPopup},
+    };
+    ASSERT_EQ(notes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(notes[i].msg, expected[i].first) << i;
+        EXPECT_EQ(notes[i].NotificationType, expected[i].second) << i;
+    }
+    // Test prints carry the tag "t" and the running counter, which goes on from wherever it stands.
+    static const QRegularExpression tagged(QStringLiteral("^[A-Za-z0-9]{7}t(\\d+)$"));
+    const auto first = tagged.match(ServiceId(Terminal.Requests()[0]));
+    const auto second = tagged.match(ServiceId(Terminal.Requests()[1]));
+    ASSERT_TRUE(first.hasMatch() && second.hasMatch());
+    EXPECT_EQ(second.captured(1).toInt(), first.captured(1).toInt() + 1);
 }
