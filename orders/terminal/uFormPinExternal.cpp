@@ -80,6 +80,13 @@ void TFormPinExternal::StartPinTerminal()
     btnRetryPayment->hide();
     btnNo->hide();
 
+    // The order and the printer settings as they are now; the client keeps the terminal it was made for.
+    const TTerminalContext now = CurrentTerminalContext();
+    fContext.OrderId = now.OrderId;
+    fContext.OrderPaymentTypes = now.OrderPaymentTypes;
+    fContext.PrinterTicketTypeId = now.PrinterTicketTypeId;
+    fContext.PrinterHorecaTypeId = now.PrinterHorecaTypeId;
+
     const int row = FindOpenTerminalPayment();
     if (row < 0) {
         WriteLog(QStringLiteral("Payment not found."), TLogType::Warning);

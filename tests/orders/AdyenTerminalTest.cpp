@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
@@ -50,9 +51,29 @@ QStringList KeysInOrder(const QByteArray& body, const QStringList& keys)
     return order;
 }
 
+QByteArray Golden(const char* name)
+{
+    QFile f(qEnvironmentVariable("TILLORA_TEST_DATA") + QStringLiteral("/terminal/") + QString::fromUtf8(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    return f.readAll();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- messages
+
+TEST(AdyenMessages, TemplateMessagesAreWrittenExactly)
+{
+    const QString till = QStringLiteral("Kassa \"Hal\"");
+    EXPECT_EQ(AdyenMessages::AbortRequest(till, "P400Plus-1", "345"), Golden("abort.json"));
+    QByteArray document;
+    ASSERT_TRUE(AdyenMessages::PrintDocumentRequest(
+        till, "P400Plus-1", "aB3dE5gp0",
+        R"({"CharacterStyle":"Bold","Alignment":"Centred","EndOfLineFlag":true,"Text":"Test print. Working"})", document,
+        nullptr));
+    EXPECT_EQ(document, Golden("document.json"));
+    EXPECT_EQ(AdyenMessages::PrintQRCodeRequest(till, "P400Plus-1", "aB3dE5gq1", "A1\\B2"), Golden("qrcode.json"));
+}
 
 TEST(AdyenMessages, EveryMessageStartsWithItsHeaderInOrderAndEscapesItsValues)
 {
