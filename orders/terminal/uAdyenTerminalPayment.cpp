@@ -321,10 +321,8 @@ void TAdyenTerminalPayment::CancelOrder(std::function<void(bool)> OnFinished)
     });
 }
 
-void TAdyenTerminalPayment::Print(const QString& serviceId, const QByteArray& body, const QString& refusal,
-                                  TAdyenResultProc OnFinished)
+void TAdyenTerminalPayment::Print(const QByteArray& body, const QString& refusal, TAdyenResultProc OnFinished)
 {
-    Q_UNUSED(serviceId);
     TPrintJob job;
     job.BaseUrl = fBaseUrl;
     job.ApiKey = fSecretKeyValue;
@@ -343,14 +341,14 @@ void TAdyenTerminalPayment::PrintOrder(const QString& ServiceId, const QString& 
     QString refusal;
     if (!AdyenMessages::PrintDocumentRequest(fTilloraName, fTerminalId, serviceId, lines, body, &refusal))
         body.clear();
-    Print(serviceId, body, refusal, std::move(OnFinished));
+    Print(body, refusal, std::move(OnFinished));
 }
 
 void TAdyenTerminalPayment::PrintQRCode(const QString& ServiceId, const QString& FormattedPrintLine,
                                         TAdyenResultProc OnFinished)
 {
     const QString serviceId = !ServiceId.isEmpty() ? ServiceId : S().LastServiceId + u'Q';
-    Print(serviceId, AdyenMessages::PrintQRCodeRequest(fTilloraName, fTerminalId, serviceId, FormattedPrintLine),
+    Print(AdyenMessages::PrintQRCodeRequest(fTilloraName, fTerminalId, serviceId, FormattedPrintLine),
           QString(), std::move(OnFinished));
 }
 
@@ -374,7 +372,8 @@ QString ExtractBarcode(QString& text)
     const int end = text.indexOf(QLatin1String("!}")) + 1;
     QString value;
     const int length = end - start - 2;
-    if (length > 0)
+    // Without an opening marker there is no value (not the text from the second character on).
+    if (start > 0 && length > 0)
         value = text.mid(start + 1, length);
     if (end > 0)
         text.remove(end - 1, 2);

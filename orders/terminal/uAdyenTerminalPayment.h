@@ -118,7 +118,7 @@ public:
 private:
     // A new client on the endpoint, without the back end's session headers.
     TRESTClient* NewClient(QObject* parent) const;
-    void Print(const QString& serviceId, const QByteArray& body, const QString& refusal, TAdyenResultProc OnFinished);
+    void Print(const QByteArray& body, const QString& refusal, TAdyenResultProc OnFinished);
 
     TRESTClient* fRestClient;
     TZKRestRequest* fRestRequestPayment;
@@ -142,7 +142,8 @@ void SendPrintHorecaToAdyen(const QString& tag, const QString& TilloraName, cons
 void SendPrintTicketsToAdyen(const QString& TilloraName, const QString& TerminalId, const QString& ApiKey,
                              const QString& TicketDocument, TAdyenResultProc OnFinished);
 
-// Takes the QR value between the first "{!" and the first "!}" and removes both markers from `text`.
+// Takes the QR value between the first "{!" and the first "!}" and removes both markers from `text`;
+// without a "{!" the value is empty.
 QString ExtractBarcode(QString& text);
 QString GenerateRandomString(int length, const QString& characters);
 

@@ -17,6 +17,7 @@ TFrmPinTerminal::TFrmPinTerminal(QWidget* parent) : TDialogBase(parent), fContex
     content->setContentsMargins(0, 0, 0, 0);
     TabControlMain = new QTabWidget(LayoutContent);
     TabControlMain->setObjectName(QStringLiteral("TabControlMain"));
+    TabControlMain->setDocumentMode(true);   // no frame: the tabs are never shown as tabs
     content->addWidget(TabControlMain);
 
     // A terminal on a COM port is not offered: the tab stays disabled and hidden.

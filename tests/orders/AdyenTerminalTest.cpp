@@ -226,7 +226,7 @@ TEST(AdyenMessages, ExtractBarcodeTakesTheValueAndRemovesOnlyTheMarkers)
     } cases[] = {
         {R"({"Text":"{!A1!}"})", "A1", R"({"Text":"A1"})"},
         {"no markers", "", "no markers"},
-        {"ab!}cd", "b", "abcd"},      // without "{!": from the second character
+        {"ab!}cd", "", "abcd"},       // without "{!": no value, the closing marker still goes
         {"{!open", "", "open"},       // without "!}": no value
         {"{!!}", "", ""},
         {"x{!1!}y{!2!}", "1", "x1y{!2!}"},
@@ -279,6 +279,8 @@ TEST_F(TerminalTest, EveryRequestIsAPostToSyncWithTheKeyAndNoSessionHeaders)
         EXPECT_EQ(r.Header("Content-Type"), "application/json");
         EXPECT_EQ(r.Header("User-Agent"), "ZK-Tillora");
         EXPECT_EQ(r.Header("Accept"), "application/json");
+        EXPECT_EQ(r.Header("Accept-Charset"), "utf-8, *;q=0.8");
+        EXPECT_NE(r.Header("Accept-Encoding").find("gzip"), std::string::npos);   // Qt's own
         for (const char* sessionHeader : {"m", "pw", "Authorization", "TilloraId", "AccountId", "c", "Lan"})
             EXPECT_FALSE(r.HasHeader(sessionHeader)) << sessionHeader;
     }
