@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStringList>
+#include <QUrl>
 #include <QtDebug>
 
 #include <memory>
@@ -19,6 +20,8 @@ namespace {
 constexpr int DefaultGarbleKey = 31;
 const char DefaultGarbleFiller[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 const char DefaultSettingsPassPhrase[] = "tavirno?";
+const char DefaultTerminalUrlLive[] = "https://terminal-api-live.adyen.com/sync";
+const char DefaultTerminalUrlTest[] = "https://terminal-api-test.adyen.com/sync";
 constexpr int FillerLength = 64;
 const char DefaultProductionHost[] = "tillora.zelkora.nl";
 const char DefaultBetaHost[] = "tillora-beta.zelkora.nl";
@@ -35,7 +38,15 @@ struct TValues
     QString ReleaseCandidateHost = QString::fromLatin1(DefaultReleaseCandidateHost);
     QString DnsServer = QString::fromLatin1(DefaultDnsServer);
     QString MembersMemberName;
+    QString TerminalUrlLive = QString::fromLatin1(DefaultTerminalUrlLive);
+    QString TerminalUrlTest = QString::fromLatin1(DefaultTerminalUrlTest);
 };
+
+bool IsHttpsUrl(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
 
 QMutex gMutex;
 bool gLoaded = false;
@@ -100,6 +111,17 @@ TValues Load()
     if (values.DnsServer == u"-")
         values.DnsServer.clear();
     host("TILLORA_MEMBERS_MEMBER_NAME", "Server/MembersMemberName", values.MembersMemberName);
+    const auto terminalUrl = [&](const char* env, const char* key, QString& into) {
+        const QString url = Lookup(file.get(), env, QString::fromLatin1(key));
+        if (url.isEmpty())
+            return;
+        if (IsHttpsUrl(url))
+            into = url.trimmed();
+        else
+            qWarning() << "Tillora configuration:" << key << "is no https address; the default is used";
+    };
+    terminalUrl("TILLORA_TERMINAL_URL_LIVE", "Terminal/UrlLive", values.TerminalUrlLive);
+    terminalUrl("TILLORA_TERMINAL_URL_TEST", "Terminal/UrlTest", values.TerminalUrlTest);
     return values;
 }
 
@@ -161,6 +183,18 @@ QString TAppConfig::MembersMemberName()
 {
     QMutexLocker lock(&gMutex);
     return Values().MembersMemberName;
+}
+
+QString TAppConfig::TerminalUrlLive()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().TerminalUrlLive;
+}
+
+QString TAppConfig::TerminalUrlTest()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().TerminalUrlTest;
 }
 
 QString TAppConfig::ConfigFilePath()

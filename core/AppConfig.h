@@ -14,6 +14,8 @@
 //   [Server]    MembersMemberName=. TILLORA_MEMBERS_MEMBER_NAME (default empty: the logged-in member)
 // A host may carry ":port"; the beta host must contain "tillora-beta", the release-candidate host
 // "tillora-rc", and the production host neither (the address choice tells them apart that way).
+//   [Terminal]  UrlLive=https://... TILLORA_TERMINAL_URL_LIVE
+//   [Terminal]  UrlTest=https://... TILLORA_TERMINAL_URL_TEST
 #include <QString>
 
 class TAppConfig
@@ -27,6 +29,10 @@ public:
     static QString GarbleFiller();
     // The pass phrase that encrypts the member password in the settings file.
     static QString SettingsPassPhrase();
+    // The payment terminal service's synchronous endpoints (path "/sync"), live and test. Only
+    // https addresses are taken; anything else is ignored with a warning and the default stays.
+    static QString TerminalUrlLive();
+    static QString TerminalUrlTest();
 
     // The back end's host names, without scheme.
     static QString ProductionHost();

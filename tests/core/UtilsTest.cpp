@@ -182,6 +182,35 @@ TEST_F(UtilsFixture, ConfigurationFileAndEnvironmentOverrideTheDefaults)
     }
 }
 
+TEST_F(UtilsFixture, TerminalEndpointsAreSettingsAndOnlyHttps)
+{
+    TEnvGuard live("TILLORA_TERMINAL_URL_LIVE", nullptr);
+    TEnvGuard test("TILLORA_TERMINAL_URL_TEST", nullptr);
+    TAppConfig::Reload();
+    const QString defaultLive = TAppConfig::TerminalUrlLive();
+    const QString defaultTest = TAppConfig::TerminalUrlTest();
+    for (const QString& url : {defaultLive, defaultTest}) {
+        EXPECT_TRUE(url.startsWith(QStringLiteral("https://"))) << url.toStdString();
+        EXPECT_TRUE(url.endsWith(QStringLiteral("/sync"))) << url.toStdString();
+    }
+    EXPECT_NE(defaultLive, defaultTest);
+    {
+        QFile conf(TAppConfig::ConfigFilePath());
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("[Terminal]\nUrlLive=https://pin.example.test/sync\nUrlTest=http://pin.example.test/sync\n");
+    }
+    TAppConfig::Reload();
+    EXPECT_EQ(TAppConfig::TerminalUrlLive(), QStringLiteral("https://pin.example.test/sync"));
+    EXPECT_EQ(TAppConfig::TerminalUrlTest(), defaultTest);   // plain http: refused
+    {
+        TEnvGuard envTest("TILLORA_TERMINAL_URL_TEST", "https://127.0.0.1:9443/sync");
+        TEnvGuard envLive("TILLORA_TERMINAL_URL_LIVE", "ftp://127.0.0.1/sync");
+        TAppConfig::Reload();
+        EXPECT_EQ(TAppConfig::TerminalUrlTest(), QStringLiteral("https://127.0.0.1:9443/sync"));
+        EXPECT_EQ(TAppConfig::TerminalUrlLive(), defaultLive);
+    }
+}
+
 TEST(Utils, GuidTextIsUpperCaseWithBraces)
 {
     static const QRegularExpression form(

@@ -435,7 +435,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"HasVariableProductPricing", false}, {"englishLanguage", true}, {"dutchLanguage", true},
             {"germanLanguage", false}, {"spanishLanguage", false}, {"frenchLanguage", false},
             {"HasAddressPrint", false}, {"Token", state->Token}, {"AllowTableBookingInHoreca", false},
-            {"RebookPaymenttypeId", 0}, {"AdyenApiKey", ""}};
+            {"RebookPaymenttypeId", 0}, {"AdyenApiKey", DemoTerminalKey}};
         member.insert("localServers", DemoLocalServers());
         auto desk = [](int id, const char* name, int sort) {
             return QJsonObject{{"id", id}, {"name", name}, {"hasKassaDisplay", false}, {"sortOrder", QString::number(sort)},
@@ -496,7 +496,9 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"genders", named({{0, "Onbekend"}, {1, "Man"}, {2, "Vrouw"}, {3, "Anders"}}, "id", "name", nullptr)},
             {"capacityGroups", QJsonArray{QJsonObject{{"id", 1}, {"color", "#3F9FFF"}, {"Name", "Algemeen"}}}},
             {"passProducts", QJsonArray{}},
-            {"externalPinTerminals", QJsonArray{}}};
+            {"externalPinTerminals",
+             QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Pin Kassa Hal"}, {"UID", "P400Plus-100000001"}},
+                        QJsonObject{{"Id", 2}, {"Name", "Pin Foyer"}, {"UID", "V400c-100000002"}}}}};
         return TFakeAnswer::Json(ToJson({{"context", context}}));
     });
 

@@ -18,6 +18,9 @@ struct TDemoVenueOptions {
     std::string UserPassword = "demo";
 };
 
+// The demo venue's payment terminal key (a dummy; the fake terminal checks it) and its two terminals.
+inline constexpr const char* DemoTerminalKey = "demo-terminal-key-0001";
+
 // Registers the demo's routes (resources at the root: "/Loginmember", "/LoginAccount", "/PreLoad",
 // "/shows", "/ShowStatus", "/TicketTypes", "/AddOrderItem", "/DiscardOrder", "/CommitOrder", "/members",
 // "/SendMail") and a fallback that answers other resources with an error notification in Dutch.

@@ -1,7 +1,10 @@
-// Stand-alone fake back end: serves the demo venue over HTTPS on 127.0.0.1 until it is stopped.
-//   fake_backend --demo [--port N] [--garble-key K]
+// Stand-alone fake back end: serves the demo venue over HTTPS on 127.0.0.1 until it is stopped,
+// and with --terminal-port the fake payment terminal service on a second port (payments succeed,
+// prints are accepted; the demo's terminal key is checked).
+//   fake_backend --demo [--port N] [--garble-key K] [--terminal-port N]
 #include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/FakeBackend.h"
+#include "tests/fakes/FakeTerminal.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,6 +18,7 @@ int main(int argc, char** argv)
 {
     bool demo = false;
     int port = 8443;
+    int terminalPort = -1;
     TDemoVenueOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -22,15 +26,17 @@ int main(int argc, char** argv)
             demo = true;
         } else if (arg == "--port" && i + 1 < argc) {
             port = std::atoi(argv[++i]);
+        } else if (arg == "--terminal-port" && i + 1 < argc) {
+            terminalPort = std::atoi(argv[++i]);
         } else if (arg == "--garble-key" && i + 1 < argc) {
             options.GarbleKey = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N]\n", argv[0]);
             return 2;
         }
     }
-    if (!demo || port < 0 || port > 65535) {
-        std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K]\n", argv[0]);
+    if (!demo || port < 0 || port > 65535 || terminalPort > 65535) {
+        std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N]\n", argv[0]);
         return 2;
     }
 
@@ -53,8 +59,23 @@ int main(int argc, char** argv)
                 backend.BaseUrl().toStdString().c_str(), options.MemberName.c_str(), options.UserName.c_str());
     std::fflush(stdout);
 
+    TFakeTerminal terminal;
+    if (terminalPort >= 0) {
+        terminal.SetDemoAnswers(true);
+        terminal.SetExpectedKey(DemoTerminalKey);
+        if (!terminal.Start(terminalPort)) {
+            std::fprintf(stderr, "fake_backend: cannot serve the payment terminal on 127.0.0.1:%d\n", terminalPort);
+            backend.Stop();
+            return 1;
+        }
+        std::printf("fake_backend: payment terminal on %s (set TILLORA_TERMINAL_URL_LIVE to it)\n",
+                    terminal.SyncUrl().toStdString().c_str());
+        std::fflush(stdout);
+    }
+
     int received = 0;
     sigwait(&stopSignals, &received);
+    terminal.Stop();
     backend.Stop();
     return 0;
 }
