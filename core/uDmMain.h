@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <climits>
 #include <functional>
+#include <optional>
 
 class TdmMain : public TdmBase
 {
@@ -245,6 +246,42 @@ public:
     static bool PassIsExpired(const TRecordView& row);
     static QString PassDisplayText(const TRecordView& row);
 
+    // ==== adding order items ==========================================================================
+    // Called with the outcome (an error result for every local refusal), the newest order line and
+    // whether this answer created the order.
+    using TOrderAddItemCallback = std::function<void(const TServerResult& result, int orderItemId, bool isNewOrder)>;
+    // Adds `Count` of the current ticket type (when `Item` is empty) or the given item to the current
+    // order. `SeatsIdCsv` is a list of seat ids, digits and commas only. True when the request went out.
+    bool OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCallback Callback,
+                      std::optional<TOrderItem> Item = std::nullopt);
+    // The most lines one order may hold: 300 with room maps, else 500.
+    int OrderMaxItems() const;
+    // The venue's reservation fee as an item, once per sale, when it is due; empty otherwise.
+    std::optional<TOrderItem> AddAutomaticProductCostForReservationIfNecessary();
+    // The reservation-fee item built from the loaded show's ticket types; empty when it is not among them.
+    std::optional<TOrderItem> OrderDetailForAutomaticReservation();
+    // Offers a price change (TRequestPriceChangeOptionMessage) for a product line just added whose price
+    // may be edited; sets the item's OrgOrderDetailId to that line.
+    void ShowEditProductPriceDialog(TOrderItem& Item);
+    // The id of the order header row; 0 when there is none.
+    int TableOrderId() const;
+
+    // ==== order commit ================================================================================
+    // Sends the checked lines and the payment rows. Refused locally (error result, nothing sent) when
+    // there is no order or a commit is still under way.
+    void OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
+                     TRestCallback Callback = {});
+    bool OrderCommitIsBusy() const { return fCommitInFlight; }
+    // The longest answer text a commit log line keeps.
+    static constexpr int CommitLogMaxChars = 20000;
+    // The commit's log text of a parameter dump or an answer: secrets redacted, documents left out,
+    // cut at CommitLogMaxChars.
+    static QString CommitLogText(const QString& text);
+
+    // ---- provided by the show-status and visitor modules
+    void CreateTableCapacitiesView();
+    QString GetActionCodes();
+
 protected:
     void DataModuleCreate() override;
 
@@ -268,6 +305,14 @@ private:
     bool TablePaymentTypesFilterRecord(const TRecordView& row) const;
     bool TableTicketTypesFilterRecord(const TRecordView& row) const;
     void GetTotals(int& lines, int& bookedBack, int& bookingBack, int& notTaken);
+
+    // ---- adding items and commit
+    // Refills `Adapter`'s table from its request's answer, whatever the result, but only when the
+    // answer carries the table's element: a failed request (500, time-out) never empties what the
+    // cashier sees.
+    bool FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter);
+    void OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback);
+    bool fCommitInFlight = false;
 
     bool fHasAlreadyAutomaticallyAddedReservationCosts = false;
     int fHotRankId = 0;

@@ -5,7 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,7 +83,10 @@ const TTicketType kTicketTypes[] = {
     {102, "Kind t/m 12 jaar", 1250, 1, 2},
     {103, "CJP / Student", 2000, 1, 3},
     {201, "Programmaboekje", 500, 2, 10},
+    {202, "Reserveringskosten", 150, 2, 11},   // the venue's reservation fee
 };
+
+constexpr int kReservationFeeId = 202;
 
 struct TShowKind {
     const char* Title;
@@ -108,11 +113,13 @@ struct TLine {
     int RankId;
     int Count;
     qint64 Cents;
+    bool WaitingList = false;   // on the waiting list: holds no seat
 };
 
 struct TOrder {
     std::vector<TLine> Lines;
     bool Committed = false;
+    int Status = 3;     // locked while it is being sold
 };
 
 struct TState {
@@ -213,7 +220,8 @@ QJsonObject LineJson(int orderId, const TLine& l)
                        {"TicketTaken", false}, {"IsProduct", t && t->Prio == 2}, {"IsShopProduct", false},
                        {"Count", l.Count}, {"BookedBackIn", 0}, {"Location", k.Location}, {"HasRoommap", false},
                        {"ExtraInfo", ""}, {"OrderIsPayed", false}, {"VAT", Money(0)}, {"ExternalType", 0},
-                       {"PriceIsEditable", false}, {"IsChecked", true}, {"orderStatus", 3}, {"OrderItemDateTime", now}};
+                       {"PriceIsEditable", false}, {"IsChecked", true}, {"orderStatus", l.WaitingList ? 4 : 3},
+                       {"OrderItemDateTime", now}};
 }
 
 // Case-insensitive member lookup, also without the record fields' "F"/"f" prefix.
@@ -258,10 +266,10 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         QJsonObject member{
             {"paymentTicketWalletTypes", QJsonArray{}}, {"Name", "Demotheater De Schouwburg"}, {"HasRanks", true},
-            {"HasReservations", true}, {"HasSeries", false}, {"HasPackages", false}, {"HasWaitingList", false},
+            {"HasReservations", true}, {"HasSeries", false}, {"HasPackages", false}, {"HasWaitingList", true},
             {"HasBlackList", false}, {"HasPassen", false}, {"LoggedInTillora", ""}, {"HasRoommap", false},
             {"HasActiveScanDeur", false}, {"HasActiveScanKassa", false}, {"HasMatrixInSaleScreen", true},
-            {"HasVPNInListInSaleScreen", false}, {"HasInvoices", false}, {"AutomaticReservationProductId", 0},
+            {"HasVPNInListInSaleScreen", false}, {"HasInvoices", false}, {"AutomaticReservationProductId", kReservationFeeId},
             {"IsCinema", false}, {"HasContingenten", false}, {"MarkPrintedTicketsAsScanned", false},
             {"HasCardCinemaDutch", false}, {"CardCinemaProductId", 0}, {"CardCinemaShowId", 0},
             {"CardCinemaPaymentTypeId", 0}, {"VisitorTabs", ""}, {"CinevilleCardTicketTypeId", 0},
@@ -301,6 +309,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         for (const char* role : {"Sale", "Reserveren", "Terugboeken", "VisitorManagement", "TestkaartjeUitprinten",
                                  "DagverslagInzien", "KasOpmaakSluiten"})
             roles.append(QJsonObject{{"Rol", role}});
+        if (o.MayBookBeyondDayClosure)
+            roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
         return TFakeAnswer::Json(ToJson(
             {{"account", QJsonObject{{"id", 7}, {"name", "Demo Kassamedewerker"}, {"isSuperUser", false}, {"roles", roles}}}}));
     });
@@ -329,7 +339,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"genres", named({{1, "Dans"}, {2, "Muziek"}, {3, "Jeugd"}}, "id", "name", "sortorder")},
             {"locations", named({{1, "Grote Zaal"}, {2, "Kleine Zaal"}, {3, "Foyer"}}, "id", "Name", "SortOrder")},
             {"paymentTypes", QJsonArray{payment(1, "Contant", "", 1), payment(2, "PIN", "", 2),
-                                        payment(7, "Reservering", "", 3), payment(12, "Cadeaubon", "F4C8", 4)}},
+                                        payment(7, "Reservering", "", 3), payment(12, "Cadeaubon", "F4C8", 4),
+                                        payment(10, "Wachtlijst", "", 5)}},
             {"visitorCharacteristic", QJsonArray{QJsonObject{{"Id", 1}, {"ParentId", 0}, {"Name", "Nieuwsbrief"}, {"DefaultOn", false}, {"Order", 1}}}},
             {"series", QJsonArray{}},
             {"timeSlots", named({{1, "Middag"}, {2, "Vroege avond"}, {3, "Avond"}, {4, "Late avond"}}, "Id", "Name", "SortOrder")},
@@ -409,6 +420,11 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         if (!type || !ShowFromId(showId, day, kind))
             return Notice(400, 2, "Dit ticket type is niet te koop voor deze voorstelling.");
         const TShowKind& k = kShowKinds[kind];
+        // The sale of a show closes at 05:00 on the day after it.
+        if (!state->Options.MayBookBeyondDayClosure
+            && QDateTime::currentDateTime() > QDateTime(day.addDays(1), QTime(5, 0)))
+            return Notice(400, 2, "De verkoop voor deze voorstelling is gesloten.");
+        const bool waitingList = Lower(r.Header("IsWaitingList")) == "true";
         std::lock_guard lock(state->Mutex);
         int orderId = ToInt(Member(item, "OrderId"));
         if (orderId == 0) {
@@ -418,12 +434,12 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         auto order = state->Orders.find(orderId);
         if (order == state->Orders.end() || order->second.Committed)
             return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
-        if (type->Prio == 1 && state->Sold[showId] + count > k.Capacity)
+        if (type->Prio == 1 && !waitingList && state->Sold[showId] + count > k.Capacity)
             return Notice(409, 2, "Er zijn niet genoeg plaatsen meer vrij.");
         const int rankId = ToInt(Member(item, "RankId"));
         const qint64 cents = type->Prio == 1 && rankId == 2 ? type->Cents - 500 : type->Cents;
-        order->second.Lines.push_back({state->NextItemId++, showId, typeId, rankId, count, cents});
-        if (type->Prio == 1)
+        order->second.Lines.push_back({state->NextItemId++, showId, typeId, rankId, count, cents, waitingList});
+        if (type->Prio == 1 && !waitingList)
             state->Sold[showId] += count;
         QJsonArray lines;
         for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
@@ -439,7 +455,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         auto order = state->Orders.find(HeaderInt(r, "orderId"));
         if (order != state->Orders.end() && !order->second.Committed) {
             for (const TLine& l : order->second.Lines)
-                if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1)
+                if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && !l.WaitingList)
                     state->Sold[l.ShowId] -= l.Count;
             state->Orders.erase(order);
         }
@@ -464,6 +480,21 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         if (order->second.Committed)
             return Notice(409, 2, "Deze bestelling is al afgerond.");
         order->second.Committed = true;
+        // A waiting-list order and a reservation (no payments) print nothing yet.
+        const bool waitingList = std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
+                                             [](const TLine& l) { return l.WaitingList; });
+        const bool reservation = !waitingList && r.HasHeader("orderPayments")
+                                 && QJsonDocument::fromJson(QUrl::fromPercentEncoding(QByteArray::fromStdString(
+                                                                r.Header("orderPayments"))).toUtf8())
+                                        .array()
+                                        .isEmpty();
+        order->second.Status = waitingList ? 4 : reservation ? 2 : 1;
+        if (waitingList || reservation)
+            return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
+                                             {"PassId", 0}, {"ReservationId", reservation ? orderId : 0},
+                                             {"TransactieStatus", order->second.Status}, {"ClientPrintLineA", ""},
+                                             {"ClientPrintLineB", waitingList ? "Wachtlijst" : "Reservering"},
+                                             {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
         QString tickets, receipt = QString("Demotheater De Schouwburg\nBestelling %1\n").arg(orderId);
         qint64 total = 0;
         for (const TLine& l : order->second.Lines) {

@@ -16,6 +16,9 @@ struct TDemoVenueOptions {
     int GarbleKey = -1;
     std::string MemberPassword = "demo";
     std::string UserPassword = "demo";
+    // The account may sell after a show's day has closed (05:00 the next day); otherwise the demo
+    // refuses such items.
+    bool MayBookBeyondDayClosure = false;
 };
 
 // Registers the demo's routes (resources at the root: "/Loginmember", "/LoginAccount", "/PreLoad",
