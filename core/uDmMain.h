@@ -278,6 +278,39 @@ public:
     // cut at CommitLogMaxChars.
     static QString CommitLogText(const QString& text);
 
+    // ==== loading and changing the order's lines ======================================================
+    // Loads an order by id into the order, visitor and payment tables; "Niets gevonden." when the back
+    // end knows no such order. TOrderIsLoaded goes out before the callback.
+    void OrderLoad(int OrderId, TRestCallback Callback = {});
+    // Deletes one line (`OrderItemId` above 0) or the checked lines. The callback gets whether the whole
+    // order was deleted and whether the delete was refused here (a discount line left out).
+    void OrderDeleteItems(int OrderItemId, std::function<void(bool orderDeleted, bool refused)> Callback = {});
+    // Deletes every line of a locked order; the callback gets whether the order went.
+    void DeleteAllPendingLockedItems(std::function<void(bool orderDeleted)> Callback = {});
+    // Sets the ticket state of the checked lines. The callback gets whether a request went out and its
+    // result (an error result when nothing was checked).
+    void UpdateTicketStatus(TTicketSetStatusType Status,
+                            std::function<void(bool sent, const TServerResult& result)> Callback = {});
+    void UpdateTicketTypeInOrder(int OrderId, int OrderItemId, int TicketTypeId, Currency SalePrice,
+                                 Currency BookingPrice, TExternalType ExternalType, const QString& ExternalRef1,
+                                 const QString& ExternalRef2, bool IsTicket, std::function<void()> Callback = {});
+    void GetPaymenttypesForOrder(int OrderId, TRestCallback Callback = {});
+
+    // ==== book back and rebook ========================================================================
+    using TBookbackCallback = std::function<void(const TServerResult& result, int bookbackOrderId)>;
+    // Books the checked lines back to a payment type at a till; `Forget` drops the order afterwards.
+    void OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackCallback Callback, bool Forget);
+    // Frees the order's hospitality tables, then books the whole reservation back to cash at this till.
+    void OrderBookbackReservation(TRestCallback Callback = {});
+    bool PrepareRebookIsValid(QString& Reason);
+    void PrepareRebook();
+    // Puts the rebook lines (credit lines) into the order's lines; calling it again replaces them.
+    void AddRebookTableToOrderDetail();
+    bool OrderHasRebookPaymenttype();
+    bool CurrentGroupedOrderItemHasBookbackValue() const;
+    void GetOrderIdFromOrderDetailId(int OrderDetailId, bool IsReversed, std::function<void(int orderId)> Callback);
+    void GetOrderIdFromRebookOrderId(int OrderId, bool IsBookedBackOrder, std::function<void(int orderId)> Callback);
+
     // ---- provided by the show-status and visitor modules
     void CreateTableCapacitiesView();
     QString GetActionCodes();
@@ -310,7 +343,8 @@ private:
     // Refills `Adapter`'s table from its request's answer, whatever the result, but only when the
     // answer carries the table's element: a failed request (500, time-out) never empties what the
     // cashier sees.
-    bool FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter);
+    // KeepWhenMissing off: an answer without the element empties the table (an order without visitor).
+    bool FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter, bool KeepWhenMissing = true);
     void OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback);
     bool fCommitInFlight = false;
 

@@ -69,14 +69,16 @@ int TdmMain::TableOrderId() const
     return HasRow(TableOrder) ? TableOrder->Current().AsInteger(QStringLiteral("Id")) : 0;
 }
 
-bool TdmMain::FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter)
+bool TdmMain::FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter, bool KeepWhenMissing)
 {
     TZKRestFDMemTable* source = Adapter->ZKRestFDMemTable();
     if (!source || !Adapter->Dataset())
         return false;
-    const QJsonValue element = ElementAt(source->RestResponse().JSONValue(), Adapter->RootElement);
-    if (!element.isArray() && !element.isObject())
-        return false;
+    if (KeepWhenMissing) {
+        const QJsonValue element = ElementAt(source->RestResponse().JSONValue(), Adapter->RootElement);
+        if (!element.isArray() && !element.isObject())
+            return false;
+    }
     QString error;
     if (!Adapter->UpdateDataSet(&error)) {
         WriteLog(QStringLiteral("%1: %2").arg(Adapter->objectName(), error), TLogType::Error);
