@@ -1,6 +1,7 @@
 // Book back, the release of a table booking, rebook and the linked-order look-ups, against the fake
 // back end.
 #include "core/uDmMain.h"
+#include "tests/core/DemoSaleFixture.h"
 #include "tests/core/OrderFixture.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,108 @@ TEST_F(BookbackTest, LinkedOrderLookUpsSendTheirHeadersAndGiveZeroOnFailure)
     dm->GetOrderIdFromRebookOrderId(900, true, [&](int o) { id = o; });
     ASSERT_TRUE(WaitFor([&] { return id.has_value(); }));
     EXPECT_EQ(*id, 0) << "not the previous answer's order";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- after the sale, at the demo venue
+
+namespace {
+
+class DemoAfterSaleTest : public TDemoSaleFixture
+{
+protected:
+    // Sells the tickets and products given (ticket type, count) for cash and returns the order id.
+    int Sell(std::initializer_list<std::pair<int, int>> items)
+    {
+        for (const auto& [type, count] : items)
+            EXPECT_TRUE(AddTicket(type, count));
+        dm->TableOrderPaymentTypes->Open();
+        dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromDouble(99))}});
+        const auto result = Commit();
+        EXPECT_TRUE(result.has_value() && !result->HasError());
+        return dm->TableOrderId();
+    }
+
+    bool Load(int orderId)
+    {
+        std::optional<TServerResult> result;
+        dm->OrderLoad(orderId, [&](const TServerResult& r) { result = r; });
+        return WaitFor([&] { return result.has_value(); }) && !result->HasError();
+    }
+
+    int LineOfType(int ticketTypeId)
+    {
+        for (int i = 0; i < dm->TableOrderDetails->RecordCount(); ++i)
+            if (dm->TableOrderDetails->Record(i).AsInteger("TicketTypeId") == ticketTypeId)
+                return dm->TableOrderDetails->Record(i).AsInteger("OrderItemId");
+        return 0;
+    }
+};
+
+TEST_F(DemoAfterSaleTest, LoadHandOutAndBookBackAProduct)
+{
+    const int orderId = Sell({{101, 2}, {201, 1}});
+    dm->ResetTillora(false, false, false);
+    ASSERT_TRUE(Load(orderId));
+    EXPECT_EQ(dm->TableOrderId(), orderId);
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+    EXPECT_EQ(dm->TableOrderPaymenttypesDone->RecordCount(), 1);
+    EXPECT_EQ(dm->CurrentTilloraMode, TTilloraMode::Afhalen);
+
+    const int ticketLine = LineOfType(101);
+    const int productLine = LineOfType(201);
+    dm->OrderSelectAllItems(false, 0);
+    dm->SetIsCheckedFlag(ticketLine, true);
+    std::optional<bool> sent;
+    dm->UpdateTicketStatus(TTicketSetStatusType::SetIsTakenStatus, [&](bool s, const TServerResult&) { sent = s; });
+    ASSERT_TRUE(WaitFor([&] { return sent.has_value(); }));
+    ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderItemId", ticketLine));
+    EXPECT_TRUE(dm->TableOrderDetails->Current().AsBoolean("TicketTaken"));
+
+    dm->OrderSelectAllItems(false, 0);
+    dm->SetIsCheckedFlag(productLine, true);
+    dm->OrderCalcTotals();
+    std::optional<int> bookbackId;
+    dm->OrderBookback(1, 1, [&](const TServerResult& r, int id) {
+        EXPECT_FALSE(r.HasError()) << r.Message.toStdString();
+        bookbackId = id;
+    }, false);
+    ASSERT_TRUE(WaitFor([&] { return bookbackId.has_value(); }));
+    EXPECT_GT(*bookbackId, orderId);
+    ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderItemId", productLine));
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("BookedBackIn"), *bookbackId);
+
+    std::optional<int> linked;
+    dm->GetOrderIdFromOrderDetailId(productLine, true, [&](int id) { linked = id; });
+    ASSERT_TRUE(WaitFor([&] { return linked.has_value(); }));
+    EXPECT_EQ(*linked, *bookbackId);
+}
+
+TEST_F(DemoAfterSaleTest, RebookMovesATicketIntoANewSale)
+{
+    const int first = Sell({{101, 1}});
+    dm->ResetTillora(false, false, false);
+    ASSERT_TRUE(Load(first));
+    dm->OrderSelectAllItems(true, 0);
+    QString reason;
+    ASSERT_TRUE(dm->PrepareRebookIsValid(reason)) << reason.toStdString();
+    dm->PrepareRebook();
+    EXPECT_EQ(dm->CurrentSumRebookOrderDetails, Currency::FromDouble(-25));
+
+    dm->ResetTillora(false, false, true);
+    ASSERT_TRUE(AddTicket(102, 1));
+    dm->AddRebookTableToOrderDetail();
+    dm->AddRebookTableToOrderDetail();
+    const int second = Sell({});
+    ASSERT_GT(second, first);
+    const QJsonArray sent = QJsonDocument::fromJson(QByteArray::fromStdString(Sent("/CommitOrder").back().Body)).array();
+    EXPECT_EQ(sent.size(), 2) << "the new ticket and one credit line";
+
+    std::optional<int> linked;
+    dm->GetOrderIdFromRebookOrderId(first, true, [&](int id) { linked = id; });
+    ASSERT_TRUE(WaitFor([&] { return linked.has_value(); }));
+    EXPECT_EQ(*linked, second);
 }
 
 } // namespace
