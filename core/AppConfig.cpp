@@ -20,12 +20,21 @@ constexpr int DefaultGarbleKey = 31;
 const char DefaultGarbleFiller[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 const char DefaultSettingsPassPhrase[] = "tavirno?";
 constexpr int FillerLength = 64;
+const char DefaultProductionHost[] = "tillora.zelkora.nl";
+const char DefaultBetaHost[] = "tillora-beta.zelkora.nl";
+const char DefaultReleaseCandidateHost[] = "tillora-rc.zelkora.nl";
+const char DefaultDnsServer[] = "8.8.8.8";
 
 struct TValues
 {
     int GarbleKey = DefaultGarbleKey;
     QString GarbleFiller = QString::fromLatin1(DefaultGarbleFiller);
     QString SettingsPassPhrase = QString::fromLatin1(DefaultSettingsPassPhrase);
+    QString ProductionHost = QString::fromLatin1(DefaultProductionHost);
+    QString BetaHost = QString::fromLatin1(DefaultBetaHost);
+    QString ReleaseCandidateHost = QString::fromLatin1(DefaultReleaseCandidateHost);
+    QString DnsServer = QString::fromLatin1(DefaultDnsServer);
+    QString MembersMemberName;
 };
 
 QMutex gMutex;
@@ -78,6 +87,19 @@ TValues Load()
         Lookup(file.get(), "TILLORA_SETTINGS_PASSPHRASE", QStringLiteral("Settings/PassPhrase"));
     if (!phrase.isEmpty())
         values.SettingsPassPhrase = phrase;
+
+    const auto host = [&](const char* env, const char* key, QString& into) {
+        const QString value = Lookup(file.get(), env, QString::fromLatin1(key)).trimmed();
+        if (!value.isEmpty())
+            into = value;
+    };
+    host("TILLORA_PRODUCTION_HOST", "Server/Production", values.ProductionHost);
+    host("TILLORA_BETA_HOST", "Server/Beta", values.BetaHost);
+    host("TILLORA_RC_HOST", "Server/ReleaseCandidate", values.ReleaseCandidateHost);
+    host("TILLORA_DNS_SERVER", "Server/DnsServer", values.DnsServer);
+    if (values.DnsServer == u"-")
+        values.DnsServer.clear();
+    host("TILLORA_MEMBERS_MEMBER_NAME", "Server/MembersMemberName", values.MembersMemberName);
     return values;
 }
 
@@ -109,6 +131,36 @@ QString TAppConfig::SettingsPassPhrase()
 {
     QMutexLocker lock(&gMutex);
     return Values().SettingsPassPhrase;
+}
+
+QString TAppConfig::ProductionHost()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().ProductionHost;
+}
+
+QString TAppConfig::BetaHost()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().BetaHost;
+}
+
+QString TAppConfig::ReleaseCandidateHost()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().ReleaseCandidateHost;
+}
+
+QString TAppConfig::DnsServer()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().DnsServer;
+}
+
+QString TAppConfig::MembersMemberName()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().MembersMemberName;
 }
 
 QString TAppConfig::ConfigFilePath()

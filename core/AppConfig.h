@@ -7,6 +7,13 @@
 //   [Scrambler] Key=31              TILLORA_GARBLE_KEY
 //   [Scrambler] Filler=<64 chars>   TILLORA_GARBLE_FILLER
 //   [Settings]  PassPhrase=...      TILLORA_SETTINGS_PASSPHRASE
+//   [Server]    Production=...      TILLORA_PRODUCTION_HOST    (default "tillora.zelkora.nl")
+//   [Server]    Beta=...            TILLORA_BETA_HOST          (default "tillora-beta.zelkora.nl")
+//   [Server]    ReleaseCandidate=.. TILLORA_RC_HOST            (default "tillora-rc.zelkora.nl")
+//   [Server]    DnsServer=...       TILLORA_DNS_SERVER         (default "8.8.8.8"; "-": the system's resolver)
+//   [Server]    MembersMemberName=. TILLORA_MEMBERS_MEMBER_NAME (default empty: the logged-in member)
+// A host may carry ":port"; the beta host must contain "tillora-beta", the release-candidate host
+// "tillora-rc", and the production host neither (the address choice tells them apart that way).
 #include <QString>
 
 class TAppConfig
@@ -20,6 +27,16 @@ public:
     static QString GarbleFiller();
     // The pass phrase that encrypts the member password in the settings file.
     static QString SettingsPassPhrase();
+
+    // The back end's host names, without scheme.
+    static QString ProductionHost();
+    static QString BetaHost();
+    static QString ReleaseCandidateHost();
+    // The DNS server (an IP address) the production host is resolved with; empty: the system's resolver.
+    static QString DnsServer();
+    // The member name the "members" request sends in its own `m` header; empty: the client's (the
+    // logged-in member's) `m` is sent.
+    static QString MembersMemberName();
 
     static QString ConfigFilePath();   // "Tillora.conf" in the settings folder
     static void Reload();

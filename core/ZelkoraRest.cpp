@@ -337,6 +337,9 @@ bool TZKRestRequest::Prepare(TPreparedRequest& out, QString* error) const
     // Qt's transfer time-out restarts on every byte that moves, so it bounds both the connect and the wait.
     request.setTransferTimeout(std::max({readTimeout, connectTimeout, 1}));
     request.setSslConfiguration(client.SslConfiguration());
+    // Connecting to an IP address of a named host: its certificate must still name that host.
+    if (!client.PeerVerifyName.isEmpty())
+        request.setPeerVerifyName(client.PeerVerifyName);
 
     switch (Method) {
     case TRESTRequestMethod::rmGET: out.Verb = "GET"; break;

@@ -66,6 +66,7 @@ TdmMain::TdmMain(QObject* owner) : TdmBase(owner)
     CreateOrderTables();
     CreateAdapters();
     CreateLocalSql();
+    TableCapacitiesView = NewTable(QStringLiteral("TableCapacitiesView"));
     if (!dmMain)
         dmMain = this;
     Loaded();

@@ -21,6 +21,18 @@
 #include <functional>
 #include <optional>
 
+// One record of a DNS answer: an A record with its address text, or a record of another type.
+struct TDnsRecord
+{
+    bool IsA = false;
+    QString Address;
+};
+// Resolves `host` (class IN, type A) with the DNS server `dnsServer` (empty: the system's resolver) and
+// calls `done` once on the main thread with the answer's records; an empty list when the look-up failed
+// or timed out.
+using TDnsResolver =
+    std::function<void(const QString& host, const QString& dnsServer, std::function<void(QList<TDnsRecord>)> done)>;
+
 class TdmMain : public TdmBase
 {
     Q_OBJECT
@@ -178,6 +190,30 @@ public:
     static constexpr int NoHotPaymentTypeId = INT_MIN;
     int HotPaymentTypeId() const { return fHotPaymentTypeId; }
 
+    // ---- session: server address, logins, venue context (each reports on the main thread)
+    // Chooses the back end's address and sets the client's base URL (and, on a resolved or stored IP
+    // address, the name its certificate is checked against). The DNS look-up does not block: Finished
+    // runs when the choice is made; a member login asked for meanwhile waits for it.
+    void UpdateRestBaseConnection(std::function<void()> Finished = {});
+    bool AddressChoiceBusy() const { return fAddressChoicePending; }
+    // The resolver of the address choice; tests put their own in.
+    TDnsResolver DnsResolver;
+    static void DefaultDnsResolver(const QString& host, const QString& dnsServer,
+                                   std::function<void(QList<TDnsRecord>)> done);
+    static constexpr int DnsTimeoutMs = 5000;
+
+    void LoginAndSetMember(const QString& MemberName, const QString& MemberPassWord,
+                           std::function<void(bool)> Finished);
+    void LoginAccountUser(const QString& AccountName, const QString& AccountPassWord,
+                          std::function<void(bool, const QString&)> Finished);
+    void PreLoad(std::function<void(const TServerResult&)> OnFinished);
+    // PaymentColors from the fixed colours, the payment types' own colours and the palette.
+    void RebuildPaymentColors();
+    bool AccountCanEditCapacities();
+    bool TilloraHasPinTerminal();
+    bool HasExternalPinTerminal();
+    bool ValueStartsWithPassCode(const QString& Value);
+
     // ---- session (local part)
     void ResetTillora(bool ResetAlsoPreInits, bool ClearCapacityAndTicketInfo, bool isRebookReset);
     bool IsInRole(TRolls Roll);
@@ -246,6 +282,54 @@ public:
     static bool PassIsExpired(const TRecordView& row);
     static QString PassDisplayText(const TRecordView& row);
 
+    // ==== show status, ticket types, capacities; visitors and action codes ====================
+    // (uDmMainShowStatus.cpp, uDmMainVisitors.cpp)
+
+    // One row per rank, a column per capacity group ("capacity / free / sold") and a total; made
+    // anew, columns and captions included, by every CreateTableCapacitiesView.
+    MemTable* TableCapacitiesView = nullptr;
+
+    // Loads the status of a show: capacities, ranks, sections, categories, ticket types and scan
+    // counts. An error answer leaves every show table, the view and the filter as they were;
+    // Finished runs for every outcome.
+    void ShowLoadStatus(int id, bool IsTicket, std::function<void(const TServerResult&)> Finished = {});
+    // The filter text of the ticket types: the chosen capacity group and rank; products and
+    // packages (prio > 1) always pass.
+    void TicketTypeSetFilter();
+    void SetCurrentCategoryIdInTable();
+    // The ticket types of any show, for changing the ticket type of an order line: positioned on
+    // TicketTypeId and filtered to the rank. Cached per show, rank and visitor; the key is kept only
+    // for a list that actually arrived. Finished runs for every outcome.
+    void GetTicketTypesOnly(int ShowId, int TicketTypeId, int RankId, std::function<void()> Finished = {});
+    void CreateTableCapacitiesView();
+    QString GetRankName(int id);
+
+    // Loads a visitor by id, or repeats the last visitor request (by id or by pass) with its parameters.
+    void VisitorLoad(int visitorId, std::function<void(const TServerResult&)> OnFinished);
+    void VisitorLoad(std::function<void(const TServerResult&)> OnFinished);
+    void VisitorLoadByPassBarcode(const QString& barcode, std::function<void(const TServerResult&)> OnFinished);
+    // Fetches the loaded visitor's photo into ReqGetVisitorImage's response; true when it came (200).
+    void VisitorLoadImage(std::function<void(bool)> OnFinished);
+    void CloseVisitor();
+    void VisitorHistoryLoad(const QDateTime& fromDateTime, const QDateTime& toDateTime, const QString& searchText,
+                            std::function<void()> OnFinished = {});
+    QString GetNameComplete();
+    int GetCurrentVisitorId() const;
+
+    // Appends the code TableGetPromocode holds to the codes of the sale (doubles are the caller's care).
+    void AddActionCode();
+    // The applied codes as the JSON array of the PromoCodes header; empty when none.
+    QString GetActionCodes();
+    // The codes' characteristic ids, comma-separated ("5,,9" when the middle code has none).
+    QString GetActionCodeKenmerkIds();
+    // Looks every code of the comma text up and applies the known ones, one after the other; a code
+    // whose look-up fails or that names no code is skipped and logged. OnFinished runs once, at the end.
+    void FetchCollectionOfActionCodes(const QString& promoCodesCsv, std::function<void()> OnFinished = {});
+    // Items of a comma text: separated by commas or blanks; an item in double quotes keeps both.
+    static QStringList SplitCommaText(const QString& text);
+
+    // ==== end of show status and visitors ======================================================
+
     // ==== adding order items ==========================================================================
     // Called with the outcome (an error result for every local refusal), the newest order line and
     // whether this answer created the order.
@@ -311,9 +395,6 @@ public:
     void GetOrderIdFromOrderDetailId(int OrderDetailId, bool IsReversed, std::function<void(int orderId)> Callback);
     void GetOrderIdFromRebookOrderId(int OrderId, bool IsBookedBackOrder, std::function<void(int orderId)> Callback);
 
-    // ---- provided by the show-status and visitor modules
-    void CreateTableCapacitiesView();
-    QString GetActionCodes();
 
 protected:
     void DataModuleCreate() override;
@@ -352,6 +433,20 @@ private:
     int fHotRankId = 0;
     int fHotTicketCategoryId = 0;
     int fHotPaymentTypeId = NoHotPaymentTypeId;
+
+    void ApplyBaseUrl(const QString& url, const QString& peerVerifyName);
+    void FinishAddressChoice();
+    bool fAddressChoicePending = false;
+    int fAddressChoiceGeneration = 0;
+    QList<std::function<void()>> fAfterAddressChoice;
 };
 
 extern TdmMain* dmMain;
+
+// The back end's host name without scheme (possibly with ":port"). Empty until the first address
+// choice, which starts it at the production host; a marker file then replaces it for the rest of the run.
+extern QString InitalRestBaseURL;
+
+// The block describing the session that goes with an error report (member, user, desk, order, show,
+// product, horeca mode, e-mail culture), one "label value;" entry per line.
+QString GetTilloraGlobalVars();

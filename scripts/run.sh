@@ -22,7 +22,19 @@ if [ -x build/tests/fakes/fake_backend ]; then
     sleep 0.1
   done
   echo "Demo back end on https://127.0.0.1:$DEMO_PORT - member \"demo\", user \"kassa\" (any password)."
-  export TILLORA_LAN_SERVER="127.0.0.1:$DEMO_PORT"
+  # The program finds its back end through the settings row: the demo server as the chosen LAN server,
+  # in a settings folder of the demo's own (the user's own settings are left alone).
+  export TILLORA_SETTINGS_DIR="${TILLORA_SETTINGS_DIR:-$PWD/build/demo-settings}"
+  mkdir -p "$TILLORA_SETTINGS_DIR"
+  SETTINGS="$TILLORA_SETTINGS_DIR/Setting.json"
+  LAN_SERVER="127.0.0.1:$DEMO_PORT"
+  if [ -f "$SETTINGS" ] && grep -q '"UseLAN"' "$SETTINGS" && grep -q '"LAN_SERVER_SELECTED"' "$SETTINGS"; then
+    sed -i -E -e 's/("UseLAN": )(true|false|null)/\1true/' \
+      -e 's/("LAN_SERVER_SELECTED": )("[^"]*"|null)/\1"'"$LAN_SERVER"'"/' "$SETTINGS"
+  else
+    printf '{\n    "Table": "TableSettings",\n    "Rows": [\n        {\n            "MemberName": "demo",\n            "UserName": "kassa",\n            "UseLAN": true,\n            "LAN_SERVER_SELECTED": "%s"\n        }\n    ]\n}\n' \
+      "$LAN_SERVER" >"$SETTINGS"
+  fi
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec_cmd=(xvfb-run -a build/shell/tillora)

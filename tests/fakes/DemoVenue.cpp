@@ -511,6 +511,167 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
     });
 }
 
+// ---- visitors, passes, photos, order history and promo codes -------------------------------
+// Routes "/GetVisitor" (header visitorId), "/GetVisitorViaPasscode" (header pascode),
+// "/GetVisitorImage", "/GetOrderHistory" and "/GetPromoCode" (header code).
+
+constexpr int kDemoVisitorId = 1001;
+constexpr const char* kDemoPassBarcode = "DP100200300";
+
+// An 8x8 blue JPEG: the demo visitor's pass photo.
+constexpr const char* kDemoVisitorPhotoBase64 =
+    "/9j/4AAQSkZJRgABAQEAYABgAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19iZ2hnPk1xeXBkeFxl"
+    "Z2P/2wBDARESEhgVGC8aGi9jQjhCY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2P/wAARCAAIAAgDASIAAhEB"
+    "AxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS"
+    "0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKz"
+    "tLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEBAQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREAAgEC"
+    "BAQDBAcFBAQAAQJ3AAECAxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl8RcYGRomJygpKjU2Nzg5OkNERUZHSElKU1RVVldYWVpj"
+    "ZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6"
+    "/9oADAMBAAIRAxEAPwCeiiivePFP/9k=";
+
+QJsonObject DemoVisitorReply()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QJsonObject visitor{
+        {"Id", kDemoVisitorId}, {"DateModified", Iso(now.addDays(-3))}, {"Email", "anna.devries@example.org"},
+        {"OnMailingList", true}, {"Gender", false}, {"Gender2", 2}, {"Organisation", ""}, {"Initials", "A."},
+        {"Firstname", "Anna"}, {"Infix", "de"}, {"Lastname", "Vries"}, {"Street", "Schouwburgplein"},
+        {"Housenumber", "1"}, {"Zipcode", "1234 AB"}, {"City", "Demodorp"}, {"Phonenumber1", "010-1234567"},
+        {"PhoneMobile", ""}, {"Phonenumber2", ""}, {"InNameOf", ""}, {"DateOfBirth", "1985-04-12T00:00:00"},
+        {"BankAccount", ""}, {"Notes", "Vaste bezoeker."}, {"CountryId", 1}, {"HasTicketsToCollect", false},
+        {"IsLightUser", false}, {"ScannedPasStatus", ""}, {"Characteristics", "1"}, {"Interests", ""}};
+    const QJsonArray passes{QJsonObject{
+        {"id", 501}, {"title", "Theaterpas"}, {"barcode", kDemoPassBarcode}, {"noExpirationDate", false},
+        {"validTo", Iso(QDateTime(now.date().addYears(1), QTime(0, 0)))},
+        {"validFrom", Iso(QDateTime(now.date().addYears(-1), QTime(0, 0)))}, {"barcodePreChars", "DP"},
+        {"pasStatus", 1}, {"notes", ""}}};
+    const QJsonArray wallets{QJsonObject{
+        {"cardTypeName", "Theaterbon"}, {"code", "6064361234567890"}, {"isUnitCard", false}, {"isWallet", true}}};
+    return {{"visitor", visitor}, {"passes", passes}, {"zkWalletCodes", wallets}};
+}
+
+QJsonObject DemoPromoCode(int id, int codeId, const QString& value, const char* name, int kenmerkId,
+                          const char* ticketTypeIds, bool valid, bool used)
+{
+    const QDate today = QDate::currentDate();
+    return {{"id", id}, {"promotionalCodeId", codeId}, {"value", value}, {"visitorId", 0}, {"used", used},
+            {"isValid", valid}, {"activationDate", Iso(QDateTime(today.addDays(-10), QTime(0, 0)))},
+            {"isPublished", true}, {"name", name}, {"kenmerkId", kenmerkId}, {"isGlobalPromoCode", false},
+            {"codesPerVisitor", 1}, {"validFrom", Iso(QDateTime(today.addDays(-10), QTime(0, 0)))},
+            {"validTo", Iso(QDateTime(today.addDays(60), QTime(0, 0)))}, {"timeDateStamp", Iso(QDateTime::currentDateTime())},
+            {"ticketTypeIds", ticketTypeIds}};
+}
+
+void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/GetVisitor", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        if (HeaderInt(r, "visitorId") != kDemoVisitorId)
+            return Notice(404, 2, "Deze bezoeker is niet gevonden.");
+        return TFakeAnswer::Json(ToJson(DemoVisitorReply()));
+    });
+    backend.On("GET", "/GetVisitorViaPasscode", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        if (Lower(r.Header("pascode")) != Lower(kDemoPassBarcode))
+            return Notice(404, 2, "Deze pas is niet bekend.");
+        return TFakeAnswer::Json(ToJson(DemoVisitorReply()));
+    });
+    backend.On("GET", "/GetVisitorImage", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r) || HeaderInt(r, "visitorId") != kDemoVisitorId)
+            return TFakeAnswer::Text("", 404);
+        return TFakeAnswer::Text(QByteArray::fromBase64(kDemoVisitorPhotoBase64).toStdString(), 200, "image/jpeg");
+    });
+    backend.On("GET", "/GetOrderHistory", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        QJsonArray rows;
+        const QString search = Lower(r.Header("searchstring"));
+        if (HeaderInt(r, "visitorId") == kDemoVisitorId) {
+            const QDateTime now = QDateTime::currentDateTime();
+            struct THistoryLine { int OrderId, Status, DaysAgo, TicketTypeId, Count, Kind; };
+            const THistoryLine lines[] = {{4801, 0, 40, 101, 2, 1}, {4801, 0, 40, 201, 1, 1}, {4912, 2, 5, 102, 3, 0}};
+            int id = 1;
+            for (const THistoryLine& l : lines) {
+                const TShowKind& k = kShowKinds[l.Kind];
+                const TTicketType* t = FindTicketType(l.TicketTypeId);
+                if (!search.isEmpty() && !QString(k.Title).toLower().contains(search))
+                    continue;
+                const QDate day = now.date().addDays(-l.DaysAgo + 7);
+                rows.append(QJsonObject{{"OrderId", l.OrderId}, {"Status", l.Status},
+                                        {"OrderDateTime", Iso(now.addDays(-l.DaysAgo))}, {"Title", k.Title},
+                                        {"ShowDate", Iso(ShowStart(day, k))}, {"TicketTypeName", t->Name},
+                                        {"Count", l.Count}, {"TotalPrice", Money(t->Cents * l.Count)},
+                                        {"PaymentTypeName", l.Status == 2 ? "Reservering" : "PIN"},
+                                        {"VisitorId", kDemoVisitorId}, {"Id", id++}, {"ShowId", ShowId(day, l.Kind)},
+                                        {"AccountNameSold", "Demo Kassamedewerker"}});
+            }
+        }
+        // No history comes as one blank row, as the real back end answers it.
+        if (rows.isEmpty())
+            rows.append(QJsonObject{{"Id", 0}});
+        return TFakeAnswer::Json(ToJson({{"orderHistory", rows}}));
+    });
+    backend.On("GET", "/GetPromoCode", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QString code = QString::fromStdString(r.Header("code")).trimmed();
+        QJsonObject model;
+        if (code.compare("ZOMER25", Qt::CaseInsensitive) == 0)
+            model = DemoPromoCode(1, 10, code, "Zomeractie", 5, "[101,102]", true, false);
+        else if (code.compare("WELKOM10", Qt::CaseInsensitive) == 0)
+            model = DemoPromoCode(2, 11, code, "Welkomstkorting", 9, "[103]", true, false);
+        else if (code.compare("GEBRUIKT", Qt::CaseInsensitive) == 0)
+            model = DemoPromoCode(3, 12, code, "Voorjaarsactie", 6, "[101]", true, true);
+        else   // a code the back end does not know: a row that names no code
+            model = QJsonObject{{"id", 0}, {"promotionalCodeId", 0}, {"value", ""}, {"kenmerkId", 0}, {"isValid", false},
+                                {"used", false}, {"ticketTypeIds", ""}};
+        return TFakeAnswer::Json(ToJson({{"promoCodeModel", model}}));
+    });
+}
+
+} // namespace
+
+// ---- Session extras: the member's local servers, a user without the sales role, the member list of a
+// super user and the error mail.
+namespace {
+
+// Logs in like the cashier but may not sell (no "Sale" role).
+const char kNoSaleUserName[] = "kijker";
+
+QJsonArray DemoLocalServers()
+{
+    return {QJsonObject{{"name", "Server Hal"}, {"ipAddress", "127.0.0.1:8443"}},
+            QJsonObject{{"name", "Server Kantoor"}, {"ipAddress", "192.168.10.20"}}};
+}
+
+QJsonArray DemoRoles(bool maySell)
+{
+    QJsonArray roles;
+    for (const char* role : {"Sale", "Reserveren", "Terugboeken", "VisitorManagement", "TestkaartjeUitprinten",
+                             "DagverslagInzien", "KasOpmaakSluiten"})
+        if (maySell || std::string(role) != "Sale")
+            roles.append(QJsonObject{{"Rol", role}});
+    return roles;
+}
+
+void InstallDemoSessionRoutes(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    // The demo member acts as a super user: it may log in for these members.
+    backend.On("GET", "/members", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        return TFakeAnswer::Json(ToJson({{"members", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Demotheater De Schouwburg"}},
+                                                                QJsonObject{{"Id", 2}, {"Name", "Filmhuis De Lantaarn"}}}}}));
+    });
+    backend.On("POST", "/SendMail", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        return TFakeAnswer::Json("{}");
+    });
+}
+
 } // namespace
 
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
@@ -547,6 +708,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"germanLanguage", false}, {"spanishLanguage", false}, {"frenchLanguage", false},
             {"HasAddressPrint", false}, {"Token", state->Token}, {"AllowTableBookingInHoreca", false},
             {"RebookPaymenttypeId", 0}, {"AdyenApiKey", ""}};
+        member.insert("localServers", DemoLocalServers());
         auto desk = [](int id, const char* name, int sort) {
             return QJsonObject{{"id", id}, {"name", name}, {"hasKassaDisplay", false}, {"sortOrder", QString::number(sort)},
                                {"kassaPrinterIsAtax", false}, {"kassaPrintEtickets", false}, {"hasKassaPrinter", false},
@@ -561,7 +723,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         const auto& o = state->Options;
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
-        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName);
+        const bool maySell = Lower(r.Header("Username")) != kNoSaleUserName;
+        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName) || !maySell;
         const bool pwOk = o.GarbleKey >= 0 ? Unscramble(r.Header("UserPW"), o.GarbleKey) == QString::fromStdString(o.UserPassword)
                                            : !r.Header("UserPW").empty();
         const int desk = HeaderInt(r, "TilloraId");
@@ -569,10 +732,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(401, 5, "De gebruikers gegevens zijn niet correct.");
         if (desk != 1 && desk != 2)
             return Notice(400, 5, "Deze kassa bestaat niet.");
-        QJsonArray roles;
-        for (const char* role : {"Sale", "Reserveren", "Terugboeken", "VisitorManagement", "TestkaartjeUitprinten",
-                                 "DagverslagInzien", "KasOpmaakSluiten"})
-            roles.append(QJsonObject{{"Rol", role}});
+        QJsonArray roles = DemoRoles(maySell);
         if (o.MayBookBeyondDayClosure)
             roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
         return TFakeAnswer::Json(ToJson(
@@ -775,4 +935,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
                                          {"ClientPrintLineA", tickets}, {"ClientPrintLineB", receipt},
                                          {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
     });
+
+    InstallDemoSessionRoutes(backend, state);
+    InstallDemoVisitors(backend, state);
 }

@@ -11,7 +11,7 @@
 
 struct TDemoVenueOptions {
     std::string MemberName = "demo";        // compared without regard to case
-    std::string UserName = "kassa";         // compared without regard to case
+    std::string UserName = "kassa";         // compared without regard to case; "kijker" logs in without the sales role
     // The scrambling key the client uses for `pw` and `UserPW`. When set (0 or more) the demo
     // unscrambles both and checks them against the passwords below; when negative it only
     // checks that a password was sent.
@@ -27,6 +27,6 @@ struct TDemoVenueOptions {
 // "/shows", "/ShowStatus", "/TicketTypes", "/AddOrderItem", "/DiscardOrder", "/DiscardOrderItems",
 // "/CommitOrder", "/GetOrderDetails", "/TicketUpdate", "/OrderItemUpdateTicketType",
 // "/GetPaymentTypes", "/BookbackOrderItems", "/DeleteOrderFromHorecaTableOrders",
-// "/GetOrderIdFromDetail", "/GetOrderIdFromRebookId") and a fallback that answers other resources
-// with an error notification in Dutch.
+// "/GetOrderIdFromDetail", "/GetOrderIdFromRebookId", "/members", "/SendMail") and a fallback that
+// answers other resources with an error notification in Dutch.
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options = {});
