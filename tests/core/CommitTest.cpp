@@ -4,6 +4,7 @@
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "tests/core/OrderFixture.h"
+#include "tests/core/SessionFixture.h"
 #include "tests/core/DemoSaleFixture.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,77 @@ TEST_F(DemoSaleTest, DemoRefusesAShowWhoseDayHasClosed)
     ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
     EXPECT_TRUE(result->HasError());
     EXPECT_EQ(result->Message, "De verkoop voor deze voorstelling is gesloten.");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- a whole sale through the data module
+
+namespace {
+
+// Log in, preload and load the show status through the session operations, then sell.
+using WholeSaleTest = TSessionFixture;
+
+TEST_F(WholeSaleTest, LogInPreloadShowStatusTwoTicketsCashAndCommit)
+{
+    ASSERT_EQ(LoginMember(), true);
+    ASSERT_TRUE(dm->TableTilloras->Locate("name", "Kassa Hal"));
+    const auto user = LoginUser();
+    ASSERT_TRUE(user.has_value() && user->first) << (user ? user->second.toStdString() : "");
+    const auto preload = RunPreLoad();
+    ASSERT_TRUE(preload.has_value() && !preload->HasError());
+
+    // The programme view chooses tonight's ballet (seated, two ranks).
+    const QDate today = QDate::currentDate();
+    const int showId = int(QDate(2020, 1, 1).daysTo(today)) * 10 + 2;
+    uCommon::CurrentShowTitle = "Het Zwanenmeer";
+    uCommon::CurrentShowStart = QDateTime(today, QTime(20, 0));
+    std::optional<TServerResult> status;
+    dm->ShowLoadStatus(showId, true, [&](const TServerResult& r) { status = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 15000));
+    ASSERT_FALSE(status->HasError()) << status->Message.toStdString();
+    ASSERT_TRUE(dm->TableRanks->Locate("Id", 1));
+    ASSERT_TRUE(dm->TableTicketTypes->Locate("TicketTypeId", 101));
+
+    std::optional<TServerResult> added;
+    bool newOrder = false;
+    ASSERT_TRUE(dm->OrderAddItem(2, {}, [&](const TServerResult& r, int, bool isNew) {
+        added = r;
+        newOrder = isNew;
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.has_value(); }, 15000));
+    ASSERT_FALSE(added->HasError()) << added->Message.toStdString();
+    EXPECT_TRUE(newOrder);
+    const int orderId = dm->TableOrderId();
+    ASSERT_GT(orderId, 0);
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("Count"), 2);
+
+    dm->OrderCalcTotals();
+    EXPECT_EQ(dm->CurrentSumSelectedOrderDetails, Currency::FromDouble(25));   // one line, its price once
+    dm->SetHotPaymentTypeId(1);
+    dm->TableOrderPaymentTypes->Open();
+    dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromDouble(50))}});
+    dm->OrderCalcTotals();
+    EXPECT_EQ(dm->CurrentSumOrderPaymenTypes, Currency::FromDouble(50));
+
+    std::optional<TServerResult> committed;
+    int announced = 0;
+    const int id = TMsg::Subscribe<TOrderIsCommitedMessage>([&](const TOrderIsCommitedMessage&) { ++announced; });
+    dm->OrderCommit(true, false, false, false, [&](const TServerResult& r) { committed = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return committed.has_value(); }, 15000));
+    TMsg::UnSubscribe<TOrderIsCommitedMessage>(id);
+    ASSERT_FALSE(committed->HasError()) << committed->Message.toStdString();
+    EXPECT_EQ(announced, 1);
+
+    const TFakeRequest commit = backend.LastRequest();
+    EXPECT_EQ(commit.Path, "/CommitOrder");
+    EXPECT_EQ(commit.Header("orderId"), QString::number(orderId).toStdString());
+    EXPECT_EQ(commit.Header("tilloraName"), "Kassa%20Hal");
+    EXPECT_EQ(commit.Header("accountName"), "Demo%20Kassamedewerker");
+    EXPECT_EQ(commit.Header("TilloraId"), "1");
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsInteger("OrderId"), orderId);
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsString("ClientPrintLineA").count("<p>"), 2);
+    EXPECT_TRUE(dm->ReqCommitOrder->Current().AsString("ClientPrintLineB").contains("Totaal  50,00"));
 }
 
 } // namespace
