@@ -131,6 +131,10 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
     if (!seatIds.match(SeatsIdCsv).hasMatch())
         return refuse(QStringLiteral("De gekozen stoelen zijn ongeldig. Kies de stoelen opnieuw."));
 
+    // Without a given item the chosen ticket type is the item.
+    if (!Item && !HasRow(TableTicketTypes))
+        return refuse(QStringLiteral("Kies eerst een tickettype."));
+
     TOrderItem item;
     try {
         if (Item) {

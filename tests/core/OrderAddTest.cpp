@@ -110,6 +110,17 @@ TEST_F(OrderAddTest, CountBelowOneAndTheItemLimitAreRefusedWithoutSending)
         EXPECT_FALSE(added->IsNewOrder);
         EXPECT_TRUE(Sent("/AddOrderItem").empty());
     }
+
+    // Without a chosen ticket type there is nothing to add.
+    dm->CurrentCountSelectedOrderDetails = 0;
+    dm->TableTicketTypes->Close();
+    backend.ClearRequests();
+    bool started = true;
+    const auto added = Add(1, {}, std::nullopt, &started);
+    EXPECT_FALSE(started);
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->Result.Message, "Kies eerst een tickettype.");
+    EXPECT_TRUE(Sent("/AddOrderItem").empty());
 }
 
 TEST_F(OrderAddTest, DayClosureFallsAtFiveTheNextMorningUnlessTheRoleLiftsIt)
