@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <climits>
 #include <functional>
+#include <optional>
 
 // One record of a DNS answer: an A record with its address text, or a record of another type.
 struct TDnsRecord
@@ -329,6 +330,72 @@ public:
 
     // ==== end of show status and visitors ======================================================
 
+    // ==== adding order items ==========================================================================
+    // Called with the outcome (an error result for every local refusal), the newest order line and
+    // whether this answer created the order.
+    using TOrderAddItemCallback = std::function<void(const TServerResult& result, int orderItemId, bool isNewOrder)>;
+    // Adds `Count` of the current ticket type (when `Item` is empty) or the given item to the current
+    // order. `SeatsIdCsv` is a list of seat ids, digits and commas only. True when the request went out.
+    bool OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCallback Callback,
+                      std::optional<TOrderItem> Item = std::nullopt);
+    // The most lines one order may hold: 300 with room maps, else 500.
+    int OrderMaxItems() const;
+    // The venue's reservation fee as an item, once per sale, when it is due; empty otherwise.
+    std::optional<TOrderItem> AddAutomaticProductCostForReservationIfNecessary();
+    // The reservation-fee item built from the loaded show's ticket types; empty when it is not among them.
+    std::optional<TOrderItem> OrderDetailForAutomaticReservation();
+    // Offers a price change (TRequestPriceChangeOptionMessage) for a product line just added whose price
+    // may be edited; sets the item's OrgOrderDetailId to that line.
+    void ShowEditProductPriceDialog(TOrderItem& Item);
+    // The id of the order header row; 0 when there is none.
+    int TableOrderId() const;
+
+    // ==== order commit ================================================================================
+    // Sends the checked lines and the payment rows. Refused locally (error result, nothing sent) when
+    // there is no order or a commit is still under way.
+    void OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
+                     TRestCallback Callback = {});
+    bool OrderCommitIsBusy() const { return fCommitInFlight; }
+    // The longest answer text a commit log line keeps.
+    static constexpr int CommitLogMaxChars = 20000;
+    // The commit's log text of a parameter dump or an answer: secrets redacted, documents left out,
+    // cut at CommitLogMaxChars.
+    static QString CommitLogText(const QString& text);
+
+    // ==== loading and changing the order's lines ======================================================
+    // Loads an order by id into the order, visitor and payment tables; "Niets gevonden." when the back
+    // end knows no such order. TOrderIsLoaded goes out before the callback.
+    void OrderLoad(int OrderId, TRestCallback Callback = {});
+    // Deletes one line (`OrderItemId` above 0) or the checked lines. The callback gets whether the whole
+    // order was deleted and whether the delete was refused here (a discount line left out).
+    void OrderDeleteItems(int OrderItemId, std::function<void(bool orderDeleted, bool refused)> Callback = {});
+    // Deletes every line of a locked order; the callback gets whether the order went.
+    void DeleteAllPendingLockedItems(std::function<void(bool orderDeleted)> Callback = {});
+    // Sets the ticket state of the checked lines. The callback gets whether a request went out and its
+    // result (an error result when nothing was checked).
+    void UpdateTicketStatus(TTicketSetStatusType Status,
+                            std::function<void(bool sent, const TServerResult& result)> Callback = {});
+    void UpdateTicketTypeInOrder(int OrderId, int OrderItemId, int TicketTypeId, Currency SalePrice,
+                                 Currency BookingPrice, TExternalType ExternalType, const QString& ExternalRef1,
+                                 const QString& ExternalRef2, bool IsTicket, std::function<void()> Callback = {});
+    void GetPaymenttypesForOrder(int OrderId, TRestCallback Callback = {});
+
+    // ==== book back and rebook ========================================================================
+    using TBookbackCallback = std::function<void(const TServerResult& result, int bookbackOrderId)>;
+    // Books the checked lines back to a payment type at a till; `Forget` drops the order afterwards.
+    void OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackCallback Callback, bool Forget);
+    // Frees the order's hospitality tables, then books the whole reservation back to cash at this till.
+    void OrderBookbackReservation(TRestCallback Callback = {});
+    bool PrepareRebookIsValid(QString& Reason);
+    void PrepareRebook();
+    // Puts the rebook lines (credit lines) into the order's lines; calling it again replaces them.
+    void AddRebookTableToOrderDetail();
+    bool OrderHasRebookPaymenttype();
+    bool CurrentGroupedOrderItemHasBookbackValue() const;
+    void GetOrderIdFromOrderDetailId(int OrderDetailId, bool IsReversed, std::function<void(int orderId)> Callback);
+    void GetOrderIdFromRebookOrderId(int OrderId, bool IsBookedBackOrder, std::function<void(int orderId)> Callback);
+
+
 protected:
     void DataModuleCreate() override;
 
@@ -352,6 +419,15 @@ private:
     bool TablePaymentTypesFilterRecord(const TRecordView& row) const;
     bool TableTicketTypesFilterRecord(const TRecordView& row) const;
     void GetTotals(int& lines, int& bookedBack, int& bookingBack, int& notTaken);
+
+    // ---- adding items and commit
+    // Refills `Adapter`'s table from its request's answer, whatever the result, but only when the
+    // answer carries the table's element: a failed request (500, time-out) never empties what the
+    // cashier sees.
+    // KeepWhenMissing off: an answer without the element empties the table (an order without visitor).
+    bool FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter, bool KeepWhenMissing = true);
+    void OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback);
+    bool fCommitInFlight = false;
 
     bool fHasAlreadyAutomaticallyAddedReservationCosts = false;
     int fHotRankId = 0;

@@ -271,7 +271,7 @@ void TdmMain::CreateClientAndRequests()
         p.AddBody(QStringLiteral("OrderItem"));
         p.AddHeader(QStringLiteral("TilloraMode"));
         p.AddHeader(QStringLiteral("VisitorId"));
-        p.AddRawHeader(QStringLiteral("SeatsIdCsv"), TRestRawFormat::rfText);
+        p.AddRawHeader(QStringLiteral("SeatsIdCsv"), TRestRawFormat::rfIdList);
         p.AddHeader(QStringLiteral("PromoCodes"));
         p.AddHeader(QStringLiteral("IsWaitingList"));
     }

@@ -5,7 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,7 +83,10 @@ const TTicketType kTicketTypes[] = {
     {102, "Kind t/m 12 jaar", 1250, 1, 2},
     {103, "CJP / Student", 2000, 1, 3},
     {201, "Programmaboekje", 500, 2, 10},
+    {202, "Reserveringskosten", 150, 2, 11},   // the venue's reservation fee
 };
+
+constexpr int kReservationFeeId = 202;
 
 struct TShowKind {
     const char* Title;
@@ -108,11 +113,20 @@ struct TLine {
     int RankId;
     int Count;
     qint64 Cents;
+    bool WaitingList = false;   // on the waiting list: holds no seat
+    bool Taken = false;         // handed out
+    bool Scanned = false;
+    int BookedBackIn = 0;       // the order it was booked back or rebooked into
+    int BarcodeVersion = 0;     // raised when the barcode is reset
 };
 
 struct TOrder {
     std::vector<TLine> Lines;
     bool Committed = false;
+    int Status = 3;     // locked while it is being sold
+    std::vector<std::pair<int, qint64>> Payments;   // payment type, cents
+    int VisitorId = 0;
+    int RebookedFrom = 0;   // the order whose lines this one took over
 };
 
 struct TState {
@@ -196,7 +210,7 @@ QJsonArray TicketTypes(const TShowKind& k)
     return rows;
 }
 
-QJsonObject LineJson(int orderId, const TLine& l)
+QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
 {
     QDate day;
     int kind = 0;
@@ -208,12 +222,18 @@ QJsonObject LineJson(int orderId, const TLine& l)
                        {"ShowId", l.ShowId}, {"ShowTitle", k.Title}, {"ShowDateTimeStart", Iso(ShowStart(day, k))},
                        {"RankName", l.RankId == 2 ? "Rang 2" : l.RankId == 1 ? "Rang 1" : "Vrije plaats"},
                        {"RankId", l.RankId}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
-                       {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", ""}, {"SalePrice", Money(l.Cents)},
-                       {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId}, {"Barcode", QString("DEMO%1").arg(l.OrderItemId)},
-                       {"TicketTaken", false}, {"IsProduct", t && t->Prio == 2}, {"IsShopProduct", false},
-                       {"Count", l.Count}, {"BookedBackIn", 0}, {"Location", k.Location}, {"HasRoommap", false},
-                       {"ExtraInfo", ""}, {"OrderIsPayed", false}, {"VAT", Money(0)}, {"ExternalType", 0},
-                       {"PriceIsEditable", false}, {"IsChecked", true}, {"orderStatus", 3}, {"OrderItemDateTime", now}};
+                       {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", l.Scanned ? "S" : "N"},
+                       {"SalePrice", Money(l.Cents)}, {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId},
+                       {"Barcode", QString("DEMO%1").arg(l.OrderItemId) + (l.BarcodeVersion ? QString("-%1").arg(l.BarcodeVersion) : QString())},
+                       {"TicketTaken", l.Taken}, {"IsProduct", t && t->Prio == 2}, {"IsShopProduct", false},
+                       {"Count", l.Count}, {"BookedBackIn", l.BookedBackIn}, {"Location", k.Location},
+                       {"HasRoommap", k.Seated && t && t->Prio == 1},
+                       {"RoommapRow", k.Seated ? QString::number(1 + l.OrderItemId % 20) : QString()},
+                       {"RoommapSeat", k.Seated ? QString::number(1 + l.OrderItemId % 30) : QString()},
+                       {"ExtraInfo", ""}, {"OrderIsPayed", orderStatus == 0 || orderStatus == 1}, {"VAT", Money(0)},
+                       {"ExternalType", 0}, {"PriceIsEditable", false}, {"IsChecked", true},
+                       {"orderStatus", orderStatus >= 0 ? orderStatus : l.WaitingList ? 4 : 3},
+                       {"OrderItemDateTime", now}};
 }
 
 // Case-insensitive member lookup, also without the record fields' "F"/"f" prefix.
@@ -237,6 +257,258 @@ int ToInt(const QJsonValue& v)
 int HeaderInt(const TFakeRequest& r, const char* name)
 {
     return QString::fromStdString(r.Header(name)).trimmed().toInt();
+}
+
+// What a commit brings besides the order: the payments, the visitor and rebooked lines, whose
+// original lines are then booked back into this order. Called with the state locked.
+void RecordCommit(TState& state, int orderId, const TFakeRequest& r)
+{
+    TOrder& order = state.Orders[orderId];
+    order.VisitorId = HeaderInt(r, "VisitorId");
+    const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+    for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
+        order.Payments.emplace_back(ToInt(Member(v.toObject(), "paymentTypeId")),
+                                    qRound64(Member(v.toObject(), "amount").toDouble() * 100));
+    for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array()) {
+        const QJsonObject line = v.toObject();
+        if (!Member(line, "isRebook").toBool())
+            continue;
+        auto from = state.Orders.find(ToInt(Member(line, "orderId")));
+        if (from == state.Orders.end())
+            continue;
+        for (TLine& l : from->second.Lines)
+            if (l.OrderItemId == ToInt(Member(line, "orderItemId")) && l.BookedBackIn == 0)
+                l.BookedBackIn = orderId;
+        order.RebookedFrom = from->first;
+    }
+}
+
+
+// ---- Orders after the sale: loading, deleting lines, ticket states, ticket types, book back, rebook.
+
+// The lines of an order as the back end lists them, newest first. Called with the state locked.
+QJsonArray OrderLines(int orderId, const TOrder& order)
+{
+    QJsonArray lines;
+    for (auto it = order.Lines.rbegin(); it != order.Lines.rend(); ++it)
+        lines.append(LineJson(orderId, *it, order.Status));
+    return lines;
+}
+
+QJsonArray ShowCapacities(TState& state, int showId)
+{
+    QDate day;
+    int kind = 0;
+    return ShowFromId(showId, day, kind) ? Capacities(kShowKinds[kind], state.Sold[showId]) : QJsonArray{};
+}
+
+// Frees the seat a ticket line holds. Called with the state locked.
+void ReleaseSeat(TState& state, const TLine& l)
+{
+    if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && !l.WaitingList)
+        state.Sold[l.ShowId] -= l.Count;
+}
+
+std::vector<int> IdList(const std::string& csv)
+{
+    std::vector<int> ids;
+    for (const QString& part : QString::fromStdString(csv).split(',', Qt::SkipEmptyParts))
+        ids.push_back(part.trimmed().toInt());
+    return ids;
+}
+
+TFakeAnswer LinesAnswer(TState& state, int orderId, int showId)
+{
+    const TOrder& order = state.Orders[orderId];
+    return TFakeAnswer::Json(ToJson({{"orderDetails", OrderLines(orderId, order)},
+                                     {"capacitiesAvailable", ShowCapacities(state, showId)},
+                                     {"notification", 4}, {"message", ""}}));
+}
+
+void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/GetOrderDetails", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        const auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end())
+            return TFakeAnswer::Json(ToJson({{"orderId", 0}, {"orderDetails", QJsonArray{}}}));
+        const TOrder& o = order->second;
+        QJsonArray payments;
+        int n = 0;
+        for (const auto& [type, cents] : o.Payments)
+            payments.append(QJsonObject{{"Id", ++n}, {"Name", type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig"},
+                                        {"Amount", Money(cents)}, {"PaymentTypeId", type},
+                                        {"timeDateStamp", Iso(QDateTime::currentDateTime())}});
+        QJsonObject visitor;
+        if (o.VisitorId > 0)
+            visitor = QJsonObject{{"Id", o.VisitorId}, {"Lastname", "Jansen"}, {"Firstname", "Anna"}};
+        return TFakeAnswer::Json(ToJson(
+            {{"orderId", orderId}, {"orderStatus", o.Status}, {"OrderIsPayed", o.Status == 0 || o.Status == 1},
+             {"note", ""}, {"orderDetails", OrderLines(orderId, o)},
+             {"visitor", o.VisitorId > 0 ? QJsonValue(visitor) : QJsonValue(QJsonArray{})},
+             {"zkWalletCodes", QJsonArray{}}, {"passes", QJsonArray{}}, {"paymentDetails", payments},
+             {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", "Kassa Hal"}, {"AccountName", "Demo Kassamedewerker"},
+                                                  {"TimeDateStamp", Iso(QDateTime::currentDateTime())},
+                                                  {"Status", QString::number(o.Status)}}}},
+             {"horecaTables", QJsonArray{}}}));
+    });
+
+    backend.On("POST", "/DiscardOrderItems", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || order->second.Committed)
+            return Notice(400, 2, "Deze regels kunnen niet meer worden verwijderd.");
+        const std::vector<int> ids = IdList(r.Header("includedOrderDetailIds"));
+        auto& lines = order->second.Lines;
+        for (auto it = lines.begin(); it != lines.end();) {
+            if (std::find(ids.begin(), ids.end(), it->OrderItemId) != ids.end()) {
+                ReleaseSeat(*state, *it);
+                it = lines.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return LinesAnswer(*state, orderId, HeaderInt(r, "activeShowId"));
+    });
+
+    backend.On("POST", "/TicketUpdate", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end())
+            return Notice(404, 2, "Deze bestelling bestaat niet (meer).");
+        const std::vector<int> ids = IdList(r.Header("includedOrderDetailIds"));
+        const int kind = HeaderInt(r, "ticketSetStatusType");
+        for (TLine& l : order->second.Lines) {
+            if (std::find(ids.begin(), ids.end(), l.OrderItemId) == ids.end())
+                continue;
+            switch (kind) {
+            case 0: l.Taken = false; break;
+            case 1: case 5: l.Scanned = true; break;
+            case 2: l.Scanned = false; break;
+            case 3: ++l.BarcodeVersion; l.Scanned = false; break;
+            case 4: l.Taken = true; break;
+            default: return Notice(400, 2, "Onbekende status.");
+            }
+        }
+        return LinesAnswer(*state, orderId, 0);
+    });
+
+    backend.On("GET", "/OrderItemUpdateTicketType", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        const TTicketType* type = FindTicketType(HeaderInt(r, "ticketTypeId"));
+        if (order == state->Orders.end() || order->second.Committed || !type)
+            return Notice(400, 2, "Het tickettype kan niet worden gewijzigd.");
+        for (TLine& l : order->second.Lines) {
+            if (l.OrderItemId != HeaderInt(r, "orderItemId"))
+                continue;
+            l.TicketTypeId = type->Id;
+            l.Cents = qRound64(QString::fromStdString(r.Header("salePrice")).toDouble() * 100);
+        }
+        return LinesAnswer(*state, orderId, 0);
+    });
+
+    backend.On("GET", "/GetPaymentTypes", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        QJsonArray rows;
+        if (auto order = state->Orders.find(HeaderInt(r, "orderId")); order != state->Orders.end())
+            for (const auto& [type, cents] : order->second.Payments)
+                rows.append(QJsonObject{{"PaymentTypeId", type}, {"Amount", Money(cents)}, {"ExtraInfo", ""},
+                                        {"ExternalTypeId", 0}, {"ExternalRef1", ""}, {"ExternalRef2", ""}});
+        return TFakeAnswer::Json(ToJson({{"paymentTypes", rows}}));
+    });
+
+    // Booking back moves the chosen lines (all lines of a reservation when none is chosen) into a new
+    // order of booking-back lines.
+    backend.On("POST", "/BookbackOrderItems", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || !order->second.Committed)
+            return Notice(400, 2, "Alleen afgeronde bestellingen kunnen worden teruggeboekt.");
+        std::vector<int> ids;
+        for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array())
+            ids.push_back(ToInt(Member(v.toObject(), "orderItemId")));
+        const bool all = ids.empty() && order->second.Status == 2;
+        const int bookbackId = state->NextOrderId++;
+        TOrder bookback;
+        bookback.Committed = true;
+        bookback.Status = 0;
+        qint64 refund = 0;
+        for (TLine& l : order->second.Lines) {
+            const bool chosen = all || std::find(ids.begin(), ids.end(), l.OrderItemId) != ids.end();
+            if (!chosen || l.BookedBackIn != 0 || l.Taken)
+                continue;
+            l.BookedBackIn = bookbackId;
+            ReleaseSeat(*state, l);
+            TLine back = l;
+            back.OrderItemId = state->NextItemId++;
+            back.Count = -l.Count;
+            back.BookedBackIn = 0;
+            bookback.Lines.push_back(back);
+            refund += l.Cents * l.Count;
+        }
+        if (bookback.Lines.empty())
+            return Notice(400, 2, "Er is niets om terug te boeken.");
+        bookback.Payments.emplace_back(HeaderInt(r, "paymentTypeId"), -refund);
+        state->Orders[bookbackId] = bookback;
+        return TFakeAnswer::Json(ToJson({{"BookbackedOrderId", bookbackId}, {"ClientDoc", QJsonValue::Null},
+                                         {"hasMessage", "false"}, {"confirmationMessage", ""}, {"hasError", "false"},
+                                         {"notification", 4}, {"message", ""},
+                                         {"orderDetails", OrderLines(orderId, state->Orders[orderId])}}));
+    });
+
+    backend.On("GET", "/DeleteOrderFromHorecaTableOrders", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        return TFakeAnswer::Json("{}");
+    });
+
+    // The order a line was booked back into (reversed) or the order that holds it.
+    backend.On("GET", "/GetOrderIdFromDetail", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int lineId = HeaderInt(r, "orderDetailId");
+        const bool reversed = Lower(r.Header("IsReversed")) == "true";
+        for (const auto& [id, order] : state->Orders)
+            for (const TLine& l : order.Lines)
+                if (l.OrderItemId == lineId)
+                    return TFakeAnswer::Json(ToJson({{"OrderId", reversed ? l.BookedBackIn : id}}));
+        return TFakeAnswer::Json(ToJson({{"OrderId", 0}}));
+    });
+
+    // For a rebooked order the order that took its lines over; for a rebook order the one it came from.
+    backend.On("GET", "/GetOrderIdFromRebookId", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        if (Lower(r.Header("isBookedBackOrder")) == "true") {
+            for (const auto& [id, order] : state->Orders)
+                if (order.RebookedFrom == orderId)
+                    return TFakeAnswer::Json(ToJson({{"OrderId", id}}));
+            return TFakeAnswer::Json(ToJson({{"OrderId", 0}}));
+        }
+        const auto order = state->Orders.find(orderId);
+        return TFakeAnswer::Json(ToJson({{"OrderId", order != state->Orders.end() ? order->second.RebookedFrom : 0}}));
+    });
 }
 
 // ---- visitors, passes, photos, order history and promo codes -------------------------------
@@ -419,10 +691,10 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         QJsonObject member{
             {"paymentTicketWalletTypes", QJsonArray{}}, {"Name", "Demotheater De Schouwburg"}, {"HasRanks", true},
-            {"HasReservations", true}, {"HasSeries", false}, {"HasPackages", false}, {"HasWaitingList", false},
+            {"HasReservations", true}, {"HasSeries", false}, {"HasPackages", false}, {"HasWaitingList", true},
             {"HasBlackList", false}, {"HasPassen", false}, {"LoggedInTillora", ""}, {"HasRoommap", false},
             {"HasActiveScanDeur", false}, {"HasActiveScanKassa", false}, {"HasMatrixInSaleScreen", true},
-            {"HasVPNInListInSaleScreen", false}, {"HasInvoices", false}, {"AutomaticReservationProductId", 0},
+            {"HasVPNInListInSaleScreen", false}, {"HasInvoices", false}, {"AutomaticReservationProductId", kReservationFeeId},
             {"IsCinema", false}, {"HasContingenten", false}, {"MarkPrintedTicketsAsScanned", false},
             {"HasCardCinemaDutch", false}, {"CardCinemaProductId", 0}, {"CardCinemaShowId", 0},
             {"CardCinemaPaymentTypeId", 0}, {"VisitorTabs", ""}, {"CinevilleCardTicketTypeId", 0},
@@ -460,7 +732,9 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(401, 5, "De gebruikers gegevens zijn niet correct.");
         if (desk != 1 && desk != 2)
             return Notice(400, 5, "Deze kassa bestaat niet.");
-        const QJsonArray roles = DemoRoles(maySell);
+        QJsonArray roles = DemoRoles(maySell);
+        if (o.MayBookBeyondDayClosure)
+            roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
         return TFakeAnswer::Json(ToJson(
             {{"account", QJsonObject{{"id", 7}, {"name", "Demo Kassamedewerker"}, {"isSuperUser", false}, {"roles", roles}}}}));
     });
@@ -489,7 +763,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"genres", named({{1, "Dans"}, {2, "Muziek"}, {3, "Jeugd"}}, "id", "name", "sortorder")},
             {"locations", named({{1, "Grote Zaal"}, {2, "Kleine Zaal"}, {3, "Foyer"}}, "id", "Name", "SortOrder")},
             {"paymentTypes", QJsonArray{payment(1, "Contant", "", 1), payment(2, "PIN", "", 2),
-                                        payment(7, "Reservering", "", 3), payment(12, "Cadeaubon", "F4C8", 4)}},
+                                        payment(7, "Reservering", "", 3), payment(12, "Cadeaubon", "F4C8", 4),
+                                        payment(10, "Wachtlijst", "", 5)}},
             {"visitorCharacteristic", QJsonArray{QJsonObject{{"Id", 1}, {"ParentId", 0}, {"Name", "Nieuwsbrief"}, {"DefaultOn", false}, {"Order", 1}}}},
             {"series", QJsonArray{}},
             {"timeSlots", named({{1, "Middag"}, {2, "Vroege avond"}, {3, "Avond"}, {4, "Late avond"}}, "Id", "Name", "SortOrder")},
@@ -571,6 +846,11 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         if (!type || !ShowFromId(showId, day, kind))
             return Notice(400, 2, "Dit ticket type is niet te koop voor deze voorstelling.");
         const TShowKind& k = kShowKinds[kind];
+        // The sale of a show closes at 05:00 on the day after it.
+        if (!state->Options.MayBookBeyondDayClosure
+            && QDateTime::currentDateTime() > QDateTime(day.addDays(1), QTime(5, 0)))
+            return Notice(400, 2, "De verkoop voor deze voorstelling is gesloten.");
+        const bool waitingList = Lower(r.Header("IsWaitingList")) == "true";
         std::lock_guard lock(state->Mutex);
         int orderId = ToInt(Member(item, "OrderId"));
         if (orderId == 0) {
@@ -580,12 +860,12 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         auto order = state->Orders.find(orderId);
         if (order == state->Orders.end() || order->second.Committed)
             return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
-        if (type->Prio == 1 && state->Sold[showId] + count > k.Capacity)
+        if (type->Prio == 1 && !waitingList && state->Sold[showId] + count > k.Capacity)
             return Notice(409, 2, "Er zijn niet genoeg plaatsen meer vrij.");
         const int rankId = ToInt(Member(item, "RankId"));
         const qint64 cents = type->Prio == 1 && rankId == 2 ? type->Cents - 500 : type->Cents;
-        order->second.Lines.push_back({state->NextItemId++, showId, typeId, rankId, count, cents});
-        if (type->Prio == 1)
+        order->second.Lines.push_back({state->NextItemId++, showId, typeId, rankId, count, cents, waitingList});
+        if (type->Prio == 1 && !waitingList)
             state->Sold[showId] += count;
         QJsonArray lines;
         for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
@@ -601,7 +881,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         auto order = state->Orders.find(HeaderInt(r, "orderId"));
         if (order != state->Orders.end() && !order->second.Committed) {
             for (const TLine& l : order->second.Lines)
-                if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1)
+                if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && !l.WaitingList)
                     state->Sold[l.ShowId] -= l.Count;
             state->Orders.erase(order);
         }
@@ -615,6 +895,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
                                          {"hasError", "false"}, {"notification", 4}, {"message", ""}}));
     });
 
+    InstallDemoOrderHistory(backend, state);
+
     backend.On("POST", "/CommitOrder", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
@@ -626,6 +908,18 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         if (order->second.Committed)
             return Notice(409, 2, "Deze bestelling is al afgerond.");
         order->second.Committed = true;
+        RecordCommit(*state, orderId, r);
+        // A waiting-list order and a reservation (no payments) print nothing yet.
+        const bool waitingList = std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
+                                             [](const TLine& l) { return l.WaitingList; });
+        const bool reservation = !waitingList && r.HasHeader("orderPayments") && order->second.Payments.empty();
+        order->second.Status = waitingList ? 4 : reservation ? 2 : 1;
+        if (waitingList || reservation)
+            return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
+                                             {"PassId", 0}, {"ReservationId", reservation ? orderId : 0},
+                                             {"TransactieStatus", order->second.Status}, {"ClientPrintLineA", ""},
+                                             {"ClientPrintLineB", waitingList ? "Wachtlijst" : "Reservering"},
+                                             {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
         QString tickets, receipt = QString("Demotheater De Schouwburg\nBestelling %1\n").arg(orderId);
         qint64 total = 0;
         for (const TLine& l : order->second.Lines) {
@@ -639,7 +933,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         }
         receipt += QString("Totaal  %1\n").arg(Euro(total));
         return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
-                                         {"PassId", 0}, {"ReservationId", 0}, {"TransactieStatus", 1},
+                                         {"PassId", 0}, {"ReservationId", 0}, {"TransactieStatus", order->second.Status},
                                          {"ClientPrintLineA", tickets}, {"ClientPrintLineB", receipt},
                                          {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
     });

@@ -1,7 +1,9 @@
 #pragma once
 // A small demo venue served by the fake back end: a member with two sales desks, a cashier
 // account, the venue context, a programme around today with seated and unseated shows, ticket
-// types and products, and enough of the order road (add item, discard, commit) to sell a ticket.
+// types and products (with the reservation fee), and the order road: adding items (waiting list,
+// day closure), discarding, committing (cash, reservation, waiting list, rebook), loading orders,
+// ticket states and types, the payments of an order, book back and the linked-order look-ups.
 
 #include "tests/fakes/FakeBackend.h"
 
@@ -16,12 +18,18 @@ struct TDemoVenueOptions {
     int GarbleKey = -1;
     std::string MemberPassword = "demo";
     std::string UserPassword = "demo";
+    // The account may sell after a show's day has closed (05:00 the next day); otherwise the demo
+    // refuses such items.
+    bool MayBookBeyondDayClosure = false;
 };
 
 // The demo venue's payment terminal key (a dummy; the fake terminal checks it) and its two terminals.
 inline constexpr const char* DemoTerminalKey = "demo-terminal-key-0001";
 
 // Registers the demo's routes (resources at the root: "/Loginmember", "/LoginAccount", "/PreLoad",
-// "/shows", "/ShowStatus", "/TicketTypes", "/AddOrderItem", "/DiscardOrder", "/CommitOrder", "/members",
-// "/SendMail") and a fallback that answers other resources with an error notification in Dutch.
+// "/shows", "/ShowStatus", "/TicketTypes", "/AddOrderItem", "/DiscardOrder", "/DiscardOrderItems",
+// "/CommitOrder", "/GetOrderDetails", "/TicketUpdate", "/OrderItemUpdateTicketType",
+// "/GetPaymentTypes", "/BookbackOrderItems", "/DeleteOrderFromHorecaTableOrders",
+// "/GetOrderIdFromDetail", "/GetOrderIdFromRebookId", "/members", "/SendMail") and a fallback that
+// answers other resources with an error notification in Dutch.
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options = {});

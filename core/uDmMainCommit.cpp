@@ -1,0 +1,167 @@
+// TdmMain: committing the current order: headers, the ticket manager, the lists, the log lines.
+#include "core/uDmMain.h"
+
+#include "core/Logging.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "core/uDmHelper.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+bool HasRow(const MemTable* table)
+{
+    return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table);
+}
+
+QString Flag(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+int SettingsInt(const char* name)
+{
+    if (!dmHelper || !dmHelper->TableSettings.Active() || dmHelper->TableSettings.IsEmpty())
+        return 0;
+    return dmHelper->TableSettings.Current().AsInteger(QString::fromLatin1(name));
+}
+
+// The ticket manager a printer type stands for; clears the hard-copy flag where nothing prints.
+TTicketManagerType TicketManagerFor(int printerType, bool& needHardcopy)
+{
+    switch (printerType) {
+    case 1: return TTicketManagerType::ETicket;
+    case 2: return TTicketManagerType::Bon;
+    case 3:
+    case 4: return TTicketManagerType::Boca;
+    case 5: return TTicketManagerType::HorecaBon;
+    case 6: return TTicketManagerType::AdyenHoreca;
+    case 7: return TTicketManagerType::AdyenBon;
+    default:
+        needHardcopy = false;
+        return TTicketManagerType::NoPrinter;
+    }
+}
+
+// The answer's documents (base64 PDFs) are named by their size only.
+QString WithoutDocuments(const QString& text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return text;
+    QJsonObject o = doc.object();
+    bool changed = false;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString key = it.key().toLower();
+        if ((key == u"clientdoc" || key == u"clientprocessbytearray") && it.value().isString()
+            && !it.value().toString().isEmpty()) {
+            it.value() = QStringLiteral("[document, %1 tekens]").arg(it.value().toString().size());
+            changed = true;
+        }
+    }
+    return changed ? QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) : text;
+}
+
+} // namespace
+
+QString TdmMain::CommitLogText(const QString& text)
+{
+    QString out = RedactSecrets(WithoutDocuments(text));
+    if (out.size() > CommitLogMaxChars) {
+        const qsizetype total = out.size();
+        out.truncate(CommitLogMaxChars);
+        out += QStringLiteral(" ... [afgekapt, %1 tekens]").arg(total);
+    }
+    return out;
+}
+
+void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
+                          TRestCallback Callback)
+{
+    if (TableOrderId() == 0 && !HasRow(TableOrderDetails)) {
+        if (Callback)
+            Callback(TServerResult());
+        return;
+    }
+    // One commit at a time: a second press while the first is under way would sell the order twice.
+    if (fCommitInFlight) {
+        if (Callback) {
+            TServerResult busy;
+            busy.SetNotificationType(TNotificationType::Error);
+            busy.Message = QStringLiteral("De bestelling wordt al afgerond. Een ogenblik geduld.");
+            Callback(busy);
+        }
+        return;
+    }
+
+    ReqCommitOrder->Close();
+    auto& p = ReqCommitOrder->RestRequestParams();
+    const bool visitor = VisitorIsLoaded();
+    const TRecordView till = TableTilloras->Current();
+    const bool hasTill = HasRow(TableTilloras);
+    p.ParameterByName(QStringLiteral("orderId")).Value = QString::number(TableOrderId());
+    p.ParameterByName(QStringLiteral("activeShowId")).Value = QString::number(uCommon::CurrentShowId);
+    p.ParameterByName(QStringLiteral("VisitorId")).Value =
+        QString::number(visitor ? TableVisitor->Current().AsInteger(QStringLiteral("Id")) : 0);
+    p.ParameterByName(QStringLiteral("visitorName")).Value =
+        visitor ? TableVisitor->Current().AsString(QStringLiteral("Lastname")) : QString();
+    p.ParameterByName(QStringLiteral("tilloraName")).Value = hasTill ? till.AsString(QStringLiteral("name")) : QString();
+    p.ParameterByName(QStringLiteral("accountName")).Value =
+        HasRow(TableAccount) ? TableAccount->Current().AsString(QStringLiteral("name")) : QString();
+    p.ParameterByName(QStringLiteral("tilloraMode")).Value = EnumName(CurrentTilloraMode);
+    p.ParameterByName(QStringLiteral("needHardcopy")).Value = Flag(NeedHardcopy);
+    p.ParameterByName(QStringLiteral("needAddressHardCopy")).Value = Flag(NeedAddressHardCopy);
+    p.ParameterByName(QStringLiteral("sendMail")).Value = Flag(SendMail);
+    p.ParameterByName(QStringLiteral("isTestOrder")).Value = Flag(IsTestOrder);
+    p.ParameterByName(QStringLiteral("eTicketCulture")).Value = uCommon::EmailCultureTemplate;
+
+    const int ticketPrinter = SettingsInt("PrinterTicketTypeId");
+    const int horecaPrinter = SettingsInt("PrinterHorecaTypeId");
+    bool needHardcopy = NeedHardcopy;
+    TTicketManagerType manager;
+    if (hasTill && till.AsInteger(QStringLiteral("tilloraType")) == int(TTilloraTypes::ExclusiveHoreca)) {
+        if (horecaPrinter == 5)
+            manager = TTicketManagerType::HorecaBon;
+        else if (horecaPrinter == 6)
+            manager = TTicketManagerType::AdyenHoreca;
+        else {
+            manager = TTicketManagerType::NoPrinter;
+            needHardcopy = false;
+        }
+    } else {
+        manager = TicketManagerFor(SendMail ? 1 : ticketPrinter, needHardcopy);
+    }
+    p.ParameterByName(QStringLiteral("needHardcopy")).Value = Flag(needHardcopy);
+    p.ParameterByName(QStringLiteral("ticketManagerType")).Value = EnumName(manager);
+
+    p.ParameterByName(QStringLiteral("includedOrderDetails")).Value = QString::fromUtf8(GetSelectedOrderItemsJson());
+    p.ParameterByName(QStringLiteral("orderPayments")).Value = QString::fromUtf8(GetSelectedPaymentTypesJson());
+
+    QString dump;
+    for (const auto& param : p)
+        dump += param.Name + u':' + param.Value + u'\n';
+    WriteLog(QStringLiteral("Commit params: ") + CommitLogText(dump), TLogType::Info);
+
+    fCommitInFlight = true;
+    TableOrderDetails->DisableControls();
+    ReqCommitOrder->RestRequestExecuteAsync(
+        [this, Callback](const TServerResult& result) {
+            fCommitInFlight = false;
+            TableOrderDetails->EnableControls();
+            WriteLog(QStringLiteral("Commit response: ") + CommitLogText(ReqCommitOrder->RestResponse().Content()),
+                     TLogType::Info);
+            // The committed message follows the callback, also when the callback fails.
+            try {
+                if (Callback)
+                    Callback(result);
+            } catch (...) {
+                TMsg::Send(TOrderIsCommitedMessage{});
+                throw;
+            }
+            TMsg::Send(TOrderIsCommitedMessage{});
+        },
+        true);
+}

@@ -1,0 +1,232 @@
+// TdmMain: loading an order, deleting lines or the whole order, ticket states, changing a line's
+// ticket type and the payments of an order.
+#include "core/uDmMain.h"
+
+#include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+
+#include <memory>
+
+namespace {
+
+bool HasRow(const MemTable* table)
+{
+    return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table);
+}
+
+QString Flag(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------ load
+
+void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
+{
+    TableOrder->Close();
+    TableOrder->Open();
+    ReqOrderDetails->RestRequestParams().ParameterByName(QStringLiteral("orderId")).Value = QString::number(OrderId);
+
+    const QList<MemTable*> filled = {TableOrderDetails, TableVisitor,      TableVisitorWallets, TableVisitorPasses,
+                                     TableOrderPaymenttypesDone, TableOrderDoneInfo, tblHorecaTablesInOrder};
+    for (MemTable* t : filled)
+        t->DisableControls();
+    TableOrderDoneInfo->Close();
+    TableOrderPaymenttypesDone->Close();
+    tblHorecaTablesInOrder->Close();
+
+    ReqOrderDetails->RestRequestExecuteAsync(
+        [this, filled, Callback](const TServerResult& result) {
+            const bool isError = result.HasError();
+            // Lines that belong to no order go before another order's lines come in.
+            if (TableOrderDetails->Active() && TableOrderDetails->Current().AsInteger(QStringLiteral("OrderId")) == 0)
+                TableOrderDetails->EmptyDataSet();
+            // An answer that failed changes only what it carries; a good one replaces everything.
+            for (TZKRESTResponseDataSetAdapter* a :
+                 {DSOrderDetails2, daVisitor2, daVisitorWallets2, daPasses2, daPaymentsDone, daOrdersDone,
+                  daHorecaTablesInOrder})
+                FillFromAnswer(a, isError);
+            for (MemTable* t : filled)
+                t->EnableControls();
+
+            // No header for any failed answer (401 and a cancelled request included).
+            if (!isError) {
+                const int answeredId = HasRow(ReqOrderDetails)
+                                           ? ReqOrderDetails->Current().AsInteger(QStringLiteral("orderId"))
+                                           : 0;
+                if (!HasRow(TableOrderDetails) && answeredId == 0) {
+                    Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."),
+                                                      TNotificationType::Information);
+                } else {
+                    const TRecordView answer = ReqOrderDetails->Current();
+                    TableOrder->Edit();
+                    TableOrder->FieldByName(QStringLiteral("Id")).SetAsInteger(answeredId);
+                    TableOrder->FieldByName(QStringLiteral("Status"))
+                        .SetAsInteger(answer.AsInteger(QStringLiteral("orderStatus")));
+                    TableOrder->FieldByName(QStringLiteral("IsPayed"))
+                        .SetAsBoolean(answer.AsBoolean(QStringLiteral("OrderIsPayed")));
+                    TableOrder->FieldByName(QStringLiteral("Note")).SetAsString(answer.AsString(QStringLiteral("note")));
+                    TableOrder->Post();
+                    SetAllCheckedToFalse();
+                    AutomaticallyDetermineTilloraMode();
+                }
+            }
+            TMsg::Send(TOrderIsLoaded{});
+            if (Callback)
+                Callback(result);
+        },
+        true);
+}
+
+// ---------------------------------------------------------------------------------- delete
+
+void TdmMain::OrderDeleteItems(int OrderItemId, std::function<void(bool, bool)> Callback)
+{
+    const auto answer = [&](bool deleted, bool refused) {
+        if (Callback)
+            Callback(deleted, refused);
+    };
+    if (TableOrderId() == 0 && !HasRow(TableOrderDetails))
+        return answer(false, false);
+
+    const QStringList ids = OrderItemId < 1 ? GetSelectedOrderItemIds() : QStringList{QString::number(OrderItemId)};
+    if (ids.isEmpty())
+        return answer(false, false);
+
+    const bool hasHorecaTables = HasRow(tblHorecaTablesInOrder);
+    if (ids.size() != TableOrderDetails->RecordCount() || hasHorecaTables) {
+        // A line with a discount goes only together with its discount line.
+        bool refused = false;
+        uDataHelper::OperateDataSet(*TableOrderDetails, [&] {
+            for (const QString& id : ids) {
+                if (!TableOrderDetails->Locate(QStringLiteral("discountedDealId"), id.toInt()))
+                    continue;
+                const TRecordView discount = TableOrderDetails->Current();
+                if (ids.contains(QString::number(discount.AsInteger(QStringLiteral("OrderItemId")))))
+                    continue;
+                refused = true;
+                Helpers::PushStandardNotification(
+                    QStringLiteral("Regel %1 heeft een korting (\"%2\"). Selecteer de korting ook om de regel te "
+                                   "verwijderen.")
+                        .arg(id, discount.AsString(QStringLiteral("TicketTypeName"))),
+                    TNotificationType::ErrorPopup);
+            }
+        });
+        if (refused)
+            return answer(false, true);
+
+        auto& p = ReqDiscardOrderItems->RestRequestParams();
+        p.ParameterByName(QStringLiteral("includedOrderDetailIds")).Value = ids.join(u',');
+        p.ParameterByName(QStringLiteral("activeShowId")).Value = QString::number(uCommon::CurrentShowId);
+        p.ParameterByName(QStringLiteral("orderId")).Value = QString::number(TableOrderId());
+        const int count = int(ids.size());
+        ReqDiscardOrderItems->RestRequestExecuteAsync(
+            [this, Callback, count](const TServerResult&) {
+                if (Callback)
+                    Callback(false, false);
+                CreateTableCapacitiesView();
+                TMsg::Send(TOrderItemIsDeletedMessage{count});
+            },
+            true);
+        return;
+    }
+
+    auto& p = ReqDiscardOrder->RestRequestParams();
+    p.ParameterByName(QStringLiteral("orderId")).Value = QString::number(TableOrderId());
+    p.ParameterByName(QStringLiteral("activeShowId")).Value = QString::number(uCommon::CurrentShowId);
+    ReqDiscardOrder->RestRequestExecuteAsync(
+        [this, Callback](const TServerResult& result) {
+            AutomaticallyDetermineTilloraMode();
+            // Only an answer without error means the order is gone; otherwise the caller keeps it.
+            if (Callback)
+                Callback(!result.HasError(), false);
+            CreateTableCapacitiesView();
+            TMsg::Send(TOrderIsDeletedMessage{});
+        },
+        true);
+}
+
+void TdmMain::DeleteAllPendingLockedItems(std::function<void(bool)> Callback)
+{
+    if (!HasRow(TableOrder) || TableOrder->Current().AsInteger(QStringLiteral("Status")) != 3) {
+        if (Callback)
+            Callback(false);
+        return;
+    }
+    OrderSelectAllItems(true, 0);
+    OrderDeleteItems(0, [Callback](bool deleted, bool) {
+        if (Callback)
+            Callback(deleted);
+    });
+}
+
+// ------------------------------------------------------------------------ ticket state and type
+
+void TdmMain::UpdateTicketStatus(TTicketSetStatusType Status, std::function<void(bool, const TServerResult&)> Callback)
+{
+    const QStringList ids = GetSelectedOrderItemIds();
+    if (ids.isEmpty()) {
+        if (Callback) {
+            TServerResult none;
+            none.SetNotificationType(TNotificationType::Error);
+            none.Message = QStringLiteral("Geen kaarten geselecteerd.");
+            Callback(false, none);
+        }
+        return;
+    }
+    auto& p = ReqTicketStatusUpdate->RestRequestParams();
+    p.ParameterByName(QStringLiteral("includedOrderDetailIds")).Value = ids.join(u',');
+    p.ParameterByName(QStringLiteral("ticketSetStatusType")).Value = QString::number(int(Status));
+    p.ParameterByName(QStringLiteral("orderId")).Value = QString::number(TableOrderId());
+    ReqTicketStatusUpdate->RestRequestExecuteAsync(
+        [Callback](const TServerResult& result) {
+            if (Callback)
+                Callback(true, result);
+        },
+        true);
+}
+
+void TdmMain::UpdateTicketTypeInOrder(int OrderId, int OrderItemId, int TicketTypeId, Currency SalePrice,
+                                      Currency BookingPrice, TExternalType ExternalType, const QString& ExternalRef1,
+                                      const QString& ExternalRef2, bool IsTicket, std::function<void()> Callback)
+{
+    auto& p = ReqUpdateTicketType->RestRequestParams();
+    p.ParameterByName(QStringLiteral("orderId")).Value = QString::number(OrderId);
+    p.ParameterByName(QStringLiteral("orderItemId")).Value = QString::number(OrderItemId);
+    p.ParameterByName(QStringLiteral("ticketTypeId")).Value = QString::number(TicketTypeId);
+    p.ParameterByName(QStringLiteral("salePrice")).Value = Helpers::CurrencyToRestString(SalePrice);
+    p.ParameterByName(QStringLiteral("bookingPrice")).Value = Helpers::CurrencyToRestString(BookingPrice);
+    p.ParameterByName(QStringLiteral("externalType")).Value = QString::number(int(ExternalType));
+    p.ParameterByName(QStringLiteral("externalRef1")).Value = ExternalRef1;
+    p.ParameterByName(QStringLiteral("externalRef2")).Value = ExternalRef2;
+    p.ParameterByName(QStringLiteral("isTicket")).Value = Flag(IsTicket);
+    p.ParameterByName(QStringLiteral("ForcedKenmerkIds")).Value = QString();
+    TableOrderDetails->DisableControls();
+    ReqUpdateTicketType->RestRequestExecuteAsync(
+        [this, Callback](const TServerResult&) {
+            // The refilled lines lose the rebook lines that travel with the sale.
+            if (IsRebookActive())
+                AddRebookTableToOrderDetail();
+            TableOrderDetails->EnableControls();
+            if (OnTicketTypeChanged)
+                OnTicketTypeChanged();
+            if (Callback)
+                Callback();
+        },
+        true);
+}
+
+void TdmMain::GetPaymenttypesForOrder(int OrderId, TRestCallback Callback)
+{
+    TableGetOrderPaymentTypes->RestRequestParams().ParameterByName(QStringLiteral("orderId")).Value =
+        QString::number(OrderId);
+    TableGetOrderPaymentTypes->RestRequestExecuteAsync(
+        [Callback](const TServerResult& result) {
+            if (Callback)
+                Callback(result);
+        },
+        true);
+}

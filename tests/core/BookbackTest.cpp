@@ -1,0 +1,442 @@
+// Book back, the release of a table booking, rebook and the linked-order look-ups, against the fake
+// back end.
+#include "core/uDmMain.h"
+#include "tests/core/DemoSaleFixture.h"
+#include "tests/core/OrderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+class BookbackTest : public TOrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        TOrderFixture::SetUp();
+        fNoticeId = TMsg::Subscribe<TNotificationItem>([this](const TNotificationItem& n) {
+            Notices << n;
+            Events << QStringLiteral("notice ") + n.msg;
+        });
+        fBookbackId = TMsg::Subscribe<TBookbackMessage>([this](const TBookbackMessage& m) {
+            ForceReload = m.ForceReload;
+            Events << QStringLiteral("bookback");
+        });
+        Fill(dm->TableTilloras, R"([{"id":2,"name":"Kassa Foyer"}])");
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Json(R"({"BookbackedOrderId":950,"notification":4,
+            "message":"","orderDetails":[{"OrderId":900,"OrderItemId":43,"BookedBackIn":950,"IsChecked":true},
+            {"OrderId":900,"OrderItemId":42,"IsChecked":true}]})"));
+    }
+    void TearDown() override
+    {
+        TMsg::UnSubscribe<TNotificationItem>(fNoticeId);
+        TMsg::UnSubscribe<TBookbackMessage>(fBookbackId);
+        TOrderFixture::TearDown();
+    }
+
+    // Order 900 with lines 43 and 42 (both 12.50), those in `checked` checked, totals worked out.
+    void SetPaidOrder(QList<int> checked, int status = 0)
+    {
+        SetOrder(900, status);
+        Fill(dm->TableOrderDetails,
+             QStringLiteral(R"([{"OrderId":900,"OrderItemId":43,"SalePrice":12.5,"IsChecked":%1,"TicketScanStatus":"N"},
+                                {"OrderId":900,"OrderItemId":42,"SalePrice":12.5,"IsChecked":%2,"TicketScanStatus":"N"}])")
+                 .arg(checked.contains(43) ? "true" : "false", checked.contains(42) ? "true" : "false")
+                 .toUtf8()
+                 .constData());
+        dm->OrderCalcTotals();
+    }
+
+    struct TOutcome
+    {
+        TServerResult Result;
+        int Id = 0;
+    };
+    std::optional<TOutcome> Bookback(bool forget = false, bool wait = true)
+    {
+        std::optional<TOutcome> out;
+        dm->OrderBookback(2, 12, [&](const TServerResult& r, int id) {
+            out = TOutcome{r, id};
+            Events << QStringLiteral("callback");
+        }, forget);
+        if (wait)
+            EXPECT_TRUE(WaitFor([&] { return out.has_value(); }));
+        return out;
+    }
+
+    QList<TNotificationItem> Notices;
+    std::optional<bool> ForceReload;
+    int fNoticeId = 0;
+    int fBookbackId = 0;
+};
+
+TEST_F(BookbackTest, RefusalsAnswerAtOnceAndSendNothing)
+{
+    // No order.
+    auto out = Bookback(false, false);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->Id, -1);
+    EXPECT_EQ(out->Result.NotificationType(), TNotificationType::Critical);
+
+    // Nothing checked on a paid order.
+    SetPaidOrder({});
+    out = Bookback(false, false);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->Id, -1);
+
+    // The selection changed after the totals were worked out.
+    SetPaidOrder({43});
+    dm->SetIsCheckedFlag(42, true);
+    out = Bookback(false, false);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->Id, -1);
+    ASSERT_EQ(Notices.size(), 1);
+    EXPECT_EQ(Notices[0].msg, "Het aantal geselecteerde items klopt niet met het totaal. Maak een nieuwe selectie");
+    EXPECT_EQ(Notices[0].NotificationType, TNotificationType::ErrorPopup);
+    EXPECT_FALSE(ForceReload.has_value());
+    QTest::qWait(100);
+    EXPECT_EQ(backend.RequestCount(), 0u);
+}
+
+TEST_F(BookbackTest, BookbackSendsTheCheckedLinesAndEndsBookedBack)
+{
+    SetPaidOrder({43});
+    dm->CurrentTilloraMode = TTilloraMode::Afhalen;
+    const auto out = Bookback();
+    ASSERT_TRUE(out.has_value());
+    EXPECT_FALSE(out->Result.HasError()) << out->Result.Message.toStdString();
+    EXPECT_EQ(out->Id, 950);
+    EXPECT_EQ(Events, QStringList({"callback", "bookback"}));
+    const TFakeRequest r = backend.LastRequest();
+    EXPECT_EQ(r.Path, "/BookbackOrderItems");
+    EXPECT_EQ(r.Header("tilloraMode"), "Afhalen");
+    EXPECT_EQ(r.Header("orderId"), "900");
+    EXPECT_EQ(r.Header("paymentTypeId"), "12");
+    EXPECT_EQ(r.Header("bookbackTilloraId"), "2");
+    const QJsonArray lines = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].toObject()["orderItemId"].toInt(), 43);
+
+    EXPECT_EQ(dm->CurrentTilloraMode, TTilloraMode::IsTeruggeboektAndNietAfgehaald);
+    EXPECT_FALSE(Checked(dm->TableOrderDetails, 43)) << "booked back: unchecked";
+    EXPECT_TRUE(Checked(dm->TableOrderDetails, 42));
+    EXPECT_EQ(dm->TableOrderId(), 900);
+    EXPECT_EQ(ForceReload, false);
+}
+
+TEST_F(BookbackTest, ReloadIsForcedForTablesKeptAndForReservations)
+{
+    struct Case
+    {
+        const char* name;
+        bool horecaTable;
+        bool forget;
+        int status;
+        bool reload;
+    };
+    const Case cases[] = {
+        {"paid", false, false, 0, false},
+        {"with a table", true, false, 0, true},
+        {"with a table, forgotten", true, true, 0, false},
+        {"reservation", false, false, 2, true},
+        {"reservation with a table, forgotten", true, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPaidOrder({43}, c.status);
+        Fill(dm->tblHorecaTablesInOrder, c.horecaTable ? R"([{"Id":5}])" : "[]");
+        ForceReload.reset();
+        ASSERT_TRUE(Bookback(c.forget).has_value());
+        EXPECT_EQ(ForceReload, c.reload);
+        EXPECT_EQ(dm->TableOrderId(), c.forget ? 0 : 900);
+    }
+}
+
+TEST_F(BookbackTest, ReservationWithNothingCheckedSendsAnEmptyList)
+{
+    SetPaidOrder({}, 2);
+    ASSERT_TRUE(Bookback().has_value());
+    EXPECT_EQ(backend.LastRequest().Body, "[]");
+}
+
+TEST_F(BookbackTest, FailedBookbackKeepsTheOrderItsModeAndItsSelection)
+{
+    backend.On("POST", "/BookbackOrderItems",
+               TFakeAnswer::Json(R"({"notification":2,"message":"Terugboeken mislukt.","BookbackedOrderId":951})", 500));
+    SetPaidOrder({43, 42});
+    dm->CurrentTilloraMode = TTilloraMode::Afhalen;
+    const auto out = Bookback(true);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(out->Result.HasError());
+    EXPECT_EQ(out->Id, 0);
+    EXPECT_EQ(dm->TableOrderId(), 900);
+    EXPECT_EQ(dm->CurrentTilloraMode, TTilloraMode::Afhalen);
+    EXPECT_TRUE(Checked(dm->TableOrderDetails, 43));
+    EXPECT_TRUE(Checked(dm->TableOrderDetails, 42));
+    EXPECT_EQ(ForceReload, true) << "the window reloads the order instead of clearing it";
+}
+
+TEST_F(BookbackTest, TableReleaseFreesTheTablesFirstThenBooksBackToCash)
+{
+    backend.On("GET", "/DeleteOrderFromHorecaTableOrders", TFakeAnswer::Json("{}"));
+    SetPaidOrder({}, 2);
+    Fill(dm->tblHorecaTablesInOrder, R"([{"Id":5}])");
+    std::optional<TServerResult> result;
+    dm->OrderBookbackReservation([&](const TServerResult& r) {
+        result = r;
+        Events << "callback";
+    });
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->HasError()) << result->Message.toStdString();
+    const auto requests = backend.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Path, "/DeleteOrderFromHorecaTableOrders");
+    EXPECT_EQ(requests[0].Header("OrderId"), "900");
+    EXPECT_EQ(requests[1].Path, "/BookbackOrderItems");
+    EXPECT_EQ(requests[1].Header("paymentTypeId"), "1");
+    EXPECT_EQ(requests[1].Header("bookbackTilloraId"), "2");
+    EXPECT_EQ(dm->TableOrderId(), 0) << "forgotten";
+    EXPECT_EQ(Events, QStringList({"callback", "notice Tafel vrijgegeven", "bookback"}));
+    EXPECT_EQ(ForceReload, false);
+}
+
+TEST_F(BookbackTest, FailedTableReleaseStopsWithAReportedFailure)
+{
+    for (const TFakeAnswer& answer : {TFakeAnswer::Json(R"({"notification":2,"message":"Tafel bezet."})", 500),
+                                      TFakeAnswer::Json(R"({"notification":2,"message":"Tafel bezet."})", 200),
+                                      TFakeAnswer::Dropped()}) {
+        backend.On("GET", "/DeleteOrderFromHorecaTableOrders", answer);
+        backend.ClearRequests();
+        Notices.clear();
+        SetPaidOrder({}, 2);
+        std::optional<TServerResult> result;
+        dm->OrderBookbackReservation([&](const TServerResult& r) { result = r; });
+        ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(result->HasError());
+        EXPECT_TRUE(result->Message.startsWith("De tafel kon niet worden vrijgegeven."));
+        ASSERT_EQ(Notices.size(), 1);
+        EXPECT_EQ(Notices[0].NotificationType, TNotificationType::ErrorPopup);
+        QTest::qWait(100);
+        EXPECT_TRUE(Sent("/BookbackOrderItems").empty());
+        EXPECT_EQ(dm->TableOrderId(), 900);
+    }
+}
+
+TEST_F(BookbackTest, RebookRefusesWhatCannotMove)
+{
+    SetMember(R"([{"MuseaCard_A_TicketTypeId":0,"MuseaCard_B_TicketTypeId":77,"MuseaCard_C_TicketTypeId":0}])");
+    QString reason;
+    dm->TableOrderDetails->Close();
+    EXPECT_FALSE(dm->PrepareRebookIsValid(reason));
+    EXPECT_EQ(reason, "Geen kaarten geselecteerd.");
+
+    struct Case
+    {
+        const char* line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"("TicketScanStatus":"N")", ""},
+        {R"("TicketScanStatus":"S")", "Er kunnen geen gescande kaarten worden omgeboekt."},
+        {R"("TicketScanStatus":"N","IsProduct":true)", "Er kunnen geen producten worden omgeboekt."},
+        {R"("TicketScanStatus":"N","ExternalType":50)", "Er kunnen geen voucher kaarten worden omgeboekt."},
+        {R"("TicketScanStatus":"N","TicketTypeId":77)", "Er kunnen geen museum kaarten worden omgeboekt."},
+        {R"("TicketScanStatus":"S","IsChecked":false)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Fill(dm->TableOrderDetails,
+             QStringLiteral(R"([{"OrderItemId":1,"TicketTypeId":101,"IsChecked":true,%1}])").arg(c.line).toUtf8().constData());
+        EXPECT_EQ(dm->PrepareRebookIsValid(reason), QString(c.reason).isEmpty());
+        EXPECT_EQ(reason, c.reason);
+    }
+    // With several refused lines the last one in table order speaks.
+    Fill(dm->TableOrderDetails, R"([{"OrderItemId":2,"IsChecked":true,"TicketScanStatus":"S"},
+        {"OrderItemId":1,"IsChecked":true,"TicketScanStatus":"N","IsProduct":true}])");
+    EXPECT_FALSE(dm->PrepareRebookIsValid(reason));
+    EXPECT_EQ(reason, "Er kunnen geen producten worden omgeboekt.");
+}
+
+TEST_F(BookbackTest, RebookLinesAreCreditsAndAreAppendedOnlyOnce)
+{
+    Fill(dm->TableOrderDetails, R"([
+        {"OrderId":900,"OrderItemId":43,"SalePrice":12.5,"IsChecked":true,"DefaultSortOrder":0},
+        {"OrderId":900,"OrderItemId":42,"SalePrice":12.5,"IsChecked":true},
+        {"OrderId":900,"OrderItemId":41,"SalePrice":5,"IsChecked":false}])");
+    dm->PrepareRebook();
+    EXPECT_TRUE(dm->IsRebookActive());
+    EXPECT_EQ(dm->CurrentSumRebookOrderDetails, Currency::FromDouble(-25));
+    ASSERT_EQ(dm->vtRebook->RecordCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TRecordView row = dm->vtRebook->Record(i);
+        EXPECT_EQ(row.AsCurrency("SalePrice"), Currency::FromDouble(-12.5));
+        EXPECT_TRUE(row.AsBoolean("IsRebook"));
+        EXPECT_EQ(row.AsInteger("DefaultSortOrder"), -1);
+    }
+    EXPECT_TRUE(dm->TableOrderPaymentTypes->Active());
+
+    // The new sale: its own line plus the credits, however often the view is bound.
+    dm->OrderRemoveAllOrderInfo(false);
+    Fill(dm->TableOrderDetails, R"([{"OrderId":901,"OrderItemId":60,"SalePrice":30,"IsChecked":true}])");
+    dm->AddRebookTableToOrderDetail();
+    dm->AddRebookTableToOrderDetail();
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 3);
+    EXPECT_EQ(dm->GetSelectedOrderItems().size(), 3);
+    dm->OrderCalcTotals();
+    EXPECT_EQ(dm->CurrentCountSelectedOrderDetails, 1) << "credits are left out of the totals";
+
+    // A ticket-type change refills the lines and puts the credits back once.
+    backend.On("GET", "/OrderItemUpdateTicketType", TFakeAnswer::Json(R"({"notification":4,
+        "orderDetails":[{"OrderId":901,"OrderItemId":60,"SalePrice":25,"IsChecked":true}]})"));
+    bool done = false;
+    dm->UpdateTicketTypeInOrder(901, 60, 102, Currency::FromDouble(25), Currency(), TExternalType::NoExternal, {}, {},
+                                true, [&] { done = true; });
+    ASSERT_TRUE(WaitFor([&] { return done; }));
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 3);
+    // And a failed change keeps them once as well.
+    backend.On("GET", "/OrderItemUpdateTicketType", TFakeAnswer::Json(R"({"notification":2,"message":"x"})", 500));
+    done = false;
+    dm->UpdateTicketTypeInOrder(901, 60, 102, Currency::FromDouble(25), Currency(), TExternalType::NoExternal, {}, {},
+                                true, [&] { done = true; });
+    ASSERT_TRUE(WaitFor([&] { return done; }));
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 3);
+
+    // Ending a rebook whose lines are all the order has empties it.
+    dm->OrderRemoveAllOrderInfo(false);
+    dm->AddRebookTableToOrderDetail();
+    dm->CloseRebookIfAny();
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 0);
+    EXPECT_FALSE(dm->IsRebookActive());
+    EXPECT_EQ(dm->CurrentSumRebookOrderDetails, Currency());
+}
+
+TEST_F(BookbackTest, LinkedOrderLookUpsSendTheirHeadersAndGiveZeroOnFailure)
+{
+    backend.On("GET", "/GetOrderIdFromDetail", TFakeAnswer::Json(R"({"OrderId":950})"));
+    backend.On("GET", "/GetOrderIdFromRebookId", TFakeAnswer::Json(R"({"OrderId":960})"));
+    std::optional<int> id;
+    dm->GetOrderIdFromOrderDetailId(43, true, [&](int o) { id = o; });
+    ASSERT_TRUE(WaitFor([&] { return id.has_value(); }));
+    EXPECT_EQ(*id, 950);
+    EXPECT_EQ(backend.LastRequest().Header("orderDetailId"), "43");
+    EXPECT_EQ(backend.LastRequest().Header("IsReversed"), "True");
+
+    id.reset();
+    dm->GetOrderIdFromRebookOrderId(900, false, [&](int o) { id = o; });
+    ASSERT_TRUE(WaitFor([&] { return id.has_value(); }));
+    EXPECT_EQ(*id, 960);
+    EXPECT_EQ(backend.LastRequest().Header("orderId"), "900");
+    EXPECT_EQ(backend.LastRequest().Header("isBookedBackOrder"), "False");
+
+    backend.On("GET", "/GetOrderIdFromRebookId", TFakeAnswer::Json(R"({"notification":2,"message":"x"})", 500));
+    id.reset();
+    dm->GetOrderIdFromRebookOrderId(900, true, [&](int o) { id = o; });
+    ASSERT_TRUE(WaitFor([&] { return id.has_value(); }));
+    EXPECT_EQ(*id, 0) << "not the previous answer's order";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- after the sale, at the demo venue
+
+namespace {
+
+class DemoAfterSaleTest : public TDemoSaleFixture
+{
+protected:
+    // Sells the tickets and products given (ticket type, count) for cash and returns the order id.
+    int Sell(std::initializer_list<std::pair<int, int>> items)
+    {
+        for (const auto& [type, count] : items)
+            EXPECT_TRUE(AddTicket(type, count));
+        dm->TableOrderPaymentTypes->Open();
+        dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromDouble(99))}});
+        const auto result = Commit();
+        EXPECT_TRUE(result.has_value() && !result->HasError());
+        return dm->TableOrderId();
+    }
+
+    bool Load(int orderId)
+    {
+        std::optional<TServerResult> result;
+        dm->OrderLoad(orderId, [&](const TServerResult& r) { result = r; });
+        return WaitFor([&] { return result.has_value(); }) && !result->HasError();
+    }
+
+    int LineOfType(int ticketTypeId)
+    {
+        for (int i = 0; i < dm->TableOrderDetails->RecordCount(); ++i)
+            if (dm->TableOrderDetails->Record(i).AsInteger("TicketTypeId") == ticketTypeId)
+                return dm->TableOrderDetails->Record(i).AsInteger("OrderItemId");
+        return 0;
+    }
+};
+
+TEST_F(DemoAfterSaleTest, LoadHandOutAndBookBackAProduct)
+{
+    const int orderId = Sell({{101, 2}, {201, 1}});
+    dm->ResetTillora(false, false, false);
+    ASSERT_TRUE(Load(orderId));
+    EXPECT_EQ(dm->TableOrderId(), orderId);
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+    EXPECT_EQ(dm->TableOrderPaymenttypesDone->RecordCount(), 1);
+    EXPECT_EQ(dm->CurrentTilloraMode, TTilloraMode::Afhalen);
+
+    const int ticketLine = LineOfType(101);
+    const int productLine = LineOfType(201);
+    dm->OrderSelectAllItems(false, 0);
+    dm->SetIsCheckedFlag(ticketLine, true);
+    std::optional<bool> sent;
+    dm->UpdateTicketStatus(TTicketSetStatusType::SetIsTakenStatus, [&](bool s, const TServerResult&) { sent = s; });
+    ASSERT_TRUE(WaitFor([&] { return sent.has_value(); }));
+    ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderItemId", ticketLine));
+    EXPECT_TRUE(dm->TableOrderDetails->Current().AsBoolean("TicketTaken"));
+
+    dm->OrderSelectAllItems(false, 0);
+    dm->SetIsCheckedFlag(productLine, true);
+    dm->OrderCalcTotals();
+    std::optional<int> bookbackId;
+    dm->OrderBookback(1, 1, [&](const TServerResult& r, int id) {
+        EXPECT_FALSE(r.HasError()) << r.Message.toStdString();
+        bookbackId = id;
+    }, false);
+    ASSERT_TRUE(WaitFor([&] { return bookbackId.has_value(); }));
+    EXPECT_GT(*bookbackId, orderId);
+    ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderItemId", productLine));
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("BookedBackIn"), *bookbackId);
+
+    std::optional<int> linked;
+    dm->GetOrderIdFromOrderDetailId(productLine, true, [&](int id) { linked = id; });
+    ASSERT_TRUE(WaitFor([&] { return linked.has_value(); }));
+    EXPECT_EQ(*linked, *bookbackId);
+}
+
+TEST_F(DemoAfterSaleTest, RebookMovesATicketIntoANewSale)
+{
+    const int first = Sell({{101, 1}});
+    dm->ResetTillora(false, false, false);
+    ASSERT_TRUE(Load(first));
+    dm->OrderSelectAllItems(true, 0);
+    QString reason;
+    ASSERT_TRUE(dm->PrepareRebookIsValid(reason)) << reason.toStdString();
+    dm->PrepareRebook();
+    EXPECT_EQ(dm->CurrentSumRebookOrderDetails, Currency::FromDouble(-25));
+
+    dm->ResetTillora(false, false, true);
+    ASSERT_TRUE(AddTicket(102, 1));
+    dm->AddRebookTableToOrderDetail();
+    dm->AddRebookTableToOrderDetail();
+    const int second = Sell({});
+    ASSERT_GT(second, first);
+    const QJsonArray sent = QJsonDocument::fromJson(QByteArray::fromStdString(Sent("/CommitOrder").back().Body)).array();
+    EXPECT_EQ(sent.size(), 2) << "the new ticket and one credit line";
+
+    std::optional<int> linked;
+    dm->GetOrderIdFromRebookOrderId(first, true, [&](int id) { linked = id; });
+    ASSERT_TRUE(WaitFor([&] { return linked.has_value(); }));
+    EXPECT_EQ(*linked, second);
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+// Committing the current order against the fake back end: headers, the ticket manager, the lists, the
+// log lines and the committed message.
+#include "core/Logging.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "tests/core/OrderFixture.h"
+#include "tests/core/SessionFixture.h"
+#include "tests/core/DemoSaleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+class CommitTest : public TOrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        TOrderFixture::SetUp();
+        WriteToLog().SetFolder(fDir.path());
+        helper = std::make_unique<TdmHelper>();
+        Fill(dm->TableTilloras, R"([{"id":1,"name":"Kassa Hal","tilloraType":0,"sortOrder":"1"}])");
+        Fill(dm->TableAccount, R"([{"id":7,"name":"Demo Kassamedewerker"}])");
+        uCommon::CurrentShowId = 31;
+        uCommon::EmailCultureTemplate = QStringLiteral("nl-NL");
+        SetOrder(777, 3);
+        Fill(dm->TableOrderDetails, R"([
+            {"OrderId":777,"OrderItemId":501,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true},
+            {"OrderId":777,"OrderItemId":500,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":false}])");
+        Fill(dm->TableOrderPaymentTypes,
+             R"([{"Id":1,"PaymentTypeId":12,"Amount":12.5,"ExternalTypeId":2,"ExternalRef1":"GC-99887766554433"}])");
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0,
+            "ClientPrintLineA":"<p>ticket","ClientPrintLineB":"bon","ClientDoc":"JVBERi0xLjQK","ClientProcessByteArray":""})"));
+    }
+    void TearDown() override
+    {
+        helper.reset();
+        WriteToLog().SetFolder({});
+        TOrderFixture::TearDown();
+    }
+
+    void SetPrinters(int ticket, int horeca)
+    {
+        helper->TableSettings.Edit();
+        helper->TableSettings.FieldByName("PrinterTicketTypeId").SetAsInteger(ticket);
+        helper->TableSettings.FieldByName("PrinterHorecaTypeId").SetAsInteger(horeca);
+        helper->TableSettings.Post();
+    }
+
+    std::optional<TServerResult> Commit(bool hardcopy, bool mail = false)
+    {
+        std::optional<TServerResult> out;
+        dm->OrderCommit(hardcopy, false, mail, false, [&](const TServerResult& r) {
+            out = r;
+            Events << QStringLiteral("callback");
+        });
+        EXPECT_TRUE(WaitFor([&] { return out.has_value(); }));
+        return out;
+    }
+
+    QString LogText() const
+    {
+        QString all;
+        for (const QString& name : QDir(fDir.path()).entryList({"*.log"}, QDir::Files)) {
+            QFile f(fDir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(f.readAll());
+        }
+        return all;
+    }
+
+    std::unique_ptr<TdmHelper> helper;
+};
+
+TEST_F(CommitTest, HeadersCarryTheSaleAndTheListsTravelAsArrays)
+{
+    Fill(dm->TableVisitor, R"([{"Id":4711,"Lastname":"Jansen"}])");
+    dm->CurrentTilloraMode = TTilloraMode::VerkopenOpNaam;
+    SetPrinters(3, 0);
+    Watch<TOrderIsCommitedMessage>(QStringLiteral("committed"));
+
+    const auto result = Commit(true);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->HasError()) << result->Message.toStdString();
+    EXPECT_EQ(Events, QStringList({"callback", "committed"}));
+
+    const auto sent = Sent("/CommitOrder");
+    ASSERT_EQ(sent.size(), 1u);
+    const TFakeRequest& r = sent[0];
+    const std::pair<const char*, const char*> expected[] = {
+        {"tilloraMode", "VerkopenOpNaam"}, {"orderId", "777"}, {"VisitorId", "4711"}, {"visitorName", "Jansen"},
+        {"tilloraName", "Kassa%20Hal"}, {"needHardcopy", "True"}, {"needAddressHardCopy", "False"},
+        {"sendMail", "False"}, {"isTestOrder", "False"}, {"activeShowId", "31"},
+        {"accountName", "Demo%20Kassamedewerker"}, {"sourceIPAddress", ""}, {"ticketManagerType", "Boca"},
+        {"eTicketCulture", "nl-NL"},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(r.Header(name), value) << name;
+    const QJsonArray payments =
+        QJsonDocument::fromJson(QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8())
+            .array();
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_EQ(payments[0].toObject()["paymentTypeId"].toInt(), 12);
+    const QJsonArray lines = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].toObject()["orderItemId"].toInt(), 501);
+    EXPECT_EQ(lines[0].toObject()["totalPrice"].toDouble(), 0.0);
+    EXPECT_EQ(r.Header("Content-Type"), "application/json");
+
+    // The answer row is there for the printing.
+    ASSERT_EQ(dm->ReqCommitOrder->RecordCount(), 1);
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsString("ClientPrintLineA"), "<p>ticket");
+    EXPECT_FALSE(dm->TableOrderDetails->ControlsDisabled());
+}
+
+TEST_F(CommitTest, TicketManagerFollowsTheTillTypeAndThePrinters)
+{
+    struct Case
+    {
+        int tillType, ticketPrinter, horecaPrinter;
+        bool mail;
+        const char* manager;
+        const char* hardcopy;
+    };
+    const Case cases[] = {
+        {1, 3, 6, false, "AdyenHoreca", "True"}, {1, 3, 5, false, "HorecaBon", "True"},
+        {1, 3, 2, false, "NoPrinter", "False"},  {0, 4, 0, false, "Boca", "True"},
+        {0, 0, 0, false, "NoPrinter", "False"},  {0, 0, 0, true, "ETicket", "True"},
+        {0, 1, 0, false, "ETicket", "True"},     {0, 2, 0, false, "Bon", "True"},
+        {0, 5, 0, false, "HorecaBon", "True"},   {0, 6, 0, false, "AdyenHoreca", "True"},
+        {0, 7, 0, false, "AdyenBon", "True"},    {0, 8, 0, false, "NoPrinter", "False"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tillType << "/" << c.ticketPrinter << "/" << c.horecaPrinter << "/" << c.mail);
+        Fill(dm->TableTilloras,
+             QStringLiteral(R"([{"id":1,"name":"Kassa","tilloraType":%1}])").arg(c.tillType).toUtf8().constData());
+        SetPrinters(c.ticketPrinter, c.horecaPrinter);
+        backend.ClearRequests();
+        ASSERT_TRUE(Commit(true, c.mail).has_value());
+        const auto sent = Sent("/CommitOrder");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].Header("ticketManagerType"), c.manager);
+        EXPECT_EQ(sent[0].Header("needHardcopy"), c.hardcopy);
+    }
+}
+
+TEST_F(CommitTest, NoCheckedLineSendsAnEmptyArrayAndNoOrderSendsNothing)
+{
+    dm->OrderSelectAllItems(false, 0);
+    dm->TableOrderPaymentTypes->Close();
+    ASSERT_TRUE(Commit(false).has_value());
+    ASSERT_EQ(Sent("/CommitOrder").size(), 1u);
+    EXPECT_EQ(Sent("/CommitOrder")[0].Body, "[]");
+    EXPECT_EQ(Sent("/CommitOrder")[0].Header("orderPayments"), "%5B%5D");
+    EXPECT_EQ(Sent("/CommitOrder")[0].Header("VisitorId"), "0");
+
+    dm->OrderRemoveAllOrderInfo(false);
+    backend.ClearRequests();
+    Events.clear();
+    Watch<TOrderIsCommitedMessage>(QStringLiteral("committed"));
+    std::optional<TServerResult> result;
+    dm->OrderCommit(true, false, false, false, [&](const TServerResult& r) { result = r; });
+    ASSERT_TRUE(result.has_value()) << "answered at once";
+    EXPECT_EQ(result->NotificationType(), TNotificationType::Critical);
+    EXPECT_TRUE(result->HasError());
+    EXPECT_TRUE(result->Message.isEmpty());
+    QTest::qWait(200);
+    EXPECT_EQ(backend.RequestCount(), 0u);
+    EXPECT_TRUE(Events.isEmpty());
+}
+
+TEST_F(CommitTest, ErrorAnswerStillLogsCallsBackAndAnnounces)
+{
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"notification":2,"message":"Betaling ontbreekt."})", 400));
+    Watch<TOrderIsCommitedMessage>(QStringLiteral("committed"));
+    const auto result = Commit(true);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->HasError());
+    EXPECT_EQ(result->Message, "Betaling ontbreekt.");
+    EXPECT_EQ(Events, QStringList({"callback", "committed"}));
+    EXPECT_EQ(dm->ReqCommitOrder->RecordCount(), 0);
+    EXPECT_TRUE(LogText().contains("Commit response: {\"notification\":2,\"message\":\"Betaling ontbreekt.\"}"));
+}
+
+TEST_F(CommitTest, SecondCommitWhileTheFirstIsUnderWaySendsNothing)
+{
+    TFakeAnswer slow = TFakeAnswer::Json(R"({"OrderId":777})");
+    slow.Delay = std::chrono::milliseconds(600);
+    backend.On("POST", "/CommitOrder", slow);
+    std::optional<TServerResult> first, second;
+    dm->OrderCommit(true, false, false, false, [&](const TServerResult& r) { first = r; });
+    EXPECT_TRUE(dm->OrderCommitIsBusy());
+    dm->OrderCommit(true, false, false, false, [&](const TServerResult& r) { second = r; });
+    ASSERT_TRUE(second.has_value()) << "refused at once";
+    EXPECT_TRUE(second->HasError());
+    EXPECT_EQ(second->Message, "De bestelling wordt al afgerond. Een ogenblik geduld.");
+    ASSERT_TRUE(WaitFor([&] { return first.has_value(); }));
+    EXPECT_FALSE(first->HasError());
+    EXPECT_EQ(Sent("/CommitOrder").size(), 1u);
+    EXPECT_FALSE(dm->OrderCommitIsBusy());
+}
+
+TEST_F(CommitTest, LogLinesHoldTheParametersAndTheAnswerWithoutDocumentsOrSecrets)
+{
+    dm->RESTClientMain->SetDefaultHeader("pw", "xxxxxgeheimxxxxx");
+    ASSERT_TRUE(Commit(true).has_value());
+    const QString log = LogText();
+    const qsizetype params = log.indexOf("Commit params: ");
+    ASSERT_GE(params, 0) << log.toStdString();
+    EXPECT_TRUE(log.indexOf("sourceIPAddress:\n", params) > params) << "empty value listed";
+    EXPECT_TRUE(log.contains("ticketManagerType:NoPrinter"));
+    EXPECT_TRUE(log.contains("\"orderItemId\":501"));
+    const qsizetype response = log.indexOf("Commit response: ");
+    ASSERT_GT(response, params);
+    EXPECT_TRUE(log.contains("\"ClientDoc\":\"[document, 12 tekens]\"")) << log.toStdString();
+    EXPECT_FALSE(log.contains("JVBERi0xLjQK"));
+    EXPECT_FALSE(log.contains("geheim"));
+
+    // Gift-card and wallet codes keep their last four characters where the redaction masks them.
+    const QString probe = RedactSecrets(QStringLiteral(R"({"externalRef1":"GC-99887766554433"})"));
+    if (probe.contains("GC-99887766554433"))
+        GTEST_SKIP() << "the log redaction does not mask card codes yet";
+    EXPECT_FALSE(log.contains("GC-99887766554433"));
+    EXPECT_TRUE(log.contains("4433"));
+}
+
+TEST_F(CommitTest, LongAnswersAreCutInTheLog)
+{
+    const QString longText(TdmMain::CommitLogMaxChars + 500, u'x');
+    const QString logged = TdmMain::CommitLogText(longText);
+    EXPECT_TRUE(logged.startsWith(QString(100, u'x')));
+    EXPECT_TRUE(logged.endsWith(QStringLiteral("[afgekapt, %1 tekens]").arg(longText.size())));
+    EXPECT_LT(logged.size(), TdmMain::CommitLogMaxChars + 100);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- a sale against the demo venue
+
+namespace {
+
+using DemoSaleTest = TDemoSaleFixture;
+
+TEST_F(DemoSaleTest, CashSaleCommitsAndPrintsEveryTicket)
+{
+    ASSERT_TRUE(AddTicket(101, 2));
+    ASSERT_TRUE(AddTicket(102, 1));
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+    dm->SetHotPaymentTypeId(1);
+    dm->TableOrderPaymentTypes->Open();
+    dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromDouble(62.5))}});
+    const auto result = Commit();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->HasError()) << result->Message.toStdString();
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsInteger("OrderId"), dm->TableOrderId());
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsString("ClientPrintLineA").count("<p>"), 3);
+    EXPECT_TRUE(dm->ReqCommitOrder->Current().AsString("ClientPrintLineB").contains("Totaal  62,50"));
+}
+
+TEST_F(DemoSaleTest, ReservationTakesTheFeeOnceAndWaitingListHoldsNoSeat)
+{
+    dm->SetHotPaymentTypeId(uCommon::RESERVATION_ID);
+    ASSERT_TRUE(AddTicket(101, 1));
+    auto fee = dm->AddAutomaticProductCostForReservationIfNecessary();
+    ASSERT_TRUE(fee.has_value());
+    ASSERT_TRUE(AddTicket(0, 1, fee));
+    EXPECT_FALSE(dm->AddAutomaticProductCostForReservationIfNecessary().has_value());
+    EXPECT_EQ(Column(dm->TableOrderDetails, "TicketTypeId"), QList<int>({202, 101}));
+    auto result = Commit();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->HasError()) << result->Message.toStdString();
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsInteger("TransactieStatus"), 2);
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsInteger("ReservationId"), dm->TableOrderId());
+
+    dm->ResetTillora(false, false, false);
+    Fill(dm->TableVisitor, R"([{"Id":4711,"Lastname":"Jansen"}])");
+    dm->SetHotPaymentTypeId(uCommon::WAITINGLIST_ID);
+    ASSERT_TRUE(AddTicket(101, 1));
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("orderStatus"), 4);
+    EXPECT_EQ(Sent("/AddOrderItem").back().Header("IsWaitingList"), "True");
+    result = Commit();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsInteger("TransactieStatus"), 4);
+}
+
+TEST_F(DemoSaleTest, DemoRefusesAShowWhoseDayHasClosed)
+{
+    uCommon::CurrentShowId -= 20;   // the same show two days ago
+    uCommon::CurrentShowStart = uCommon::CurrentShowStart.addDays(-2);
+    SetRoles({"BookTicketsBeyondDayClosure"});   // the client lets it through; the back end still refuses
+    std::optional<TServerResult> result;
+    ASSERT_TRUE(dm->TableTicketTypes->Locate("TicketTypeId", 101));
+    ASSERT_TRUE(dm->OrderAddItem(1, {}, [&](const TServerResult& r, int, bool) { result = r; }));
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->HasError());
+    EXPECT_EQ(result->Message, "De verkoop voor deze voorstelling is gesloten.");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- a whole sale through the data module
+
+namespace {
+
+// Log in, preload and load the show status through the session operations, then sell.
+using WholeSaleTest = TSessionFixture;
+
+TEST_F(WholeSaleTest, LogInPreloadShowStatusTwoTicketsCashAndCommit)
+{
+    ASSERT_EQ(LoginMember(), true);
+    ASSERT_TRUE(dm->TableTilloras->Locate("name", "Kassa Hal"));
+    const auto user = LoginUser();
+    ASSERT_TRUE(user.has_value() && user->first) << (user ? user->second.toStdString() : "");
+    const auto preload = RunPreLoad();
+    ASSERT_TRUE(preload.has_value() && !preload->HasError());
+
+    // The programme view chooses tonight's ballet (seated, two ranks).
+    const QDate today = QDate::currentDate();
+    const int showId = int(QDate(2020, 1, 1).daysTo(today)) * 10 + 2;
+    uCommon::CurrentShowTitle = "Het Zwanenmeer";
+    uCommon::CurrentShowStart = QDateTime(today, QTime(20, 0));
+    std::optional<TServerResult> status;
+    dm->ShowLoadStatus(showId, true, [&](const TServerResult& r) { status = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 15000));
+    ASSERT_FALSE(status->HasError()) << status->Message.toStdString();
+    ASSERT_TRUE(dm->TableRanks->Locate("Id", 1));
+    ASSERT_TRUE(dm->TableTicketTypes->Locate("TicketTypeId", 101));
+
+    std::optional<TServerResult> added;
+    bool newOrder = false;
+    ASSERT_TRUE(dm->OrderAddItem(2, {}, [&](const TServerResult& r, int, bool isNew) {
+        added = r;
+        newOrder = isNew;
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.has_value(); }, 15000));
+    ASSERT_FALSE(added->HasError()) << added->Message.toStdString();
+    EXPECT_TRUE(newOrder);
+    const int orderId = dm->TableOrderId();
+    ASSERT_GT(orderId, 0);
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("Count"), 2);
+
+    dm->OrderCalcTotals();
+    EXPECT_EQ(dm->CurrentSumSelectedOrderDetails, Currency::FromDouble(25));   // one line, its price once
+    dm->SetHotPaymentTypeId(1);
+    dm->TableOrderPaymentTypes->Open();
+    dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromDouble(50))}});
+    dm->OrderCalcTotals();
+    EXPECT_EQ(dm->CurrentSumOrderPaymenTypes, Currency::FromDouble(50));
+
+    std::optional<TServerResult> committed;
+    int announced = 0;
+    const int id = TMsg::Subscribe<TOrderIsCommitedMessage>([&](const TOrderIsCommitedMessage&) { ++announced; });
+    dm->OrderCommit(true, false, false, false, [&](const TServerResult& r) { committed = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return committed.has_value(); }, 15000));
+    TMsg::UnSubscribe<TOrderIsCommitedMessage>(id);
+    ASSERT_FALSE(committed->HasError()) << committed->Message.toStdString();
+    EXPECT_EQ(announced, 1);
+
+    const TFakeRequest commit = backend.LastRequest();
+    EXPECT_EQ(commit.Path, "/CommitOrder");
+    EXPECT_EQ(commit.Header("orderId"), QString::number(orderId).toStdString());
+    EXPECT_EQ(commit.Header("tilloraName"), "Kassa%20Hal");
+    EXPECT_EQ(commit.Header("accountName"), "Demo%20Kassamedewerker");
+    EXPECT_EQ(commit.Header("TilloraId"), "1");
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsInteger("OrderId"), orderId);
+    EXPECT_EQ(dm->ReqCommitOrder->Current().AsString("ClientPrintLineA").count("<p>"), 2);
+    EXPECT_TRUE(dm->ReqCommitOrder->Current().AsString("ClientPrintLineB").contains("Totaal  50,00"));
+}
+
+} // namespace

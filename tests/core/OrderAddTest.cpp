@@ -1,0 +1,396 @@
+// Adding lines to the current order against the fake back end: limits, day closure, the request, the
+// new order header, error answers, the reservation fee and the price-change offer.
+#include "core/Clock.h"
+#include "core/uDmMain.h"
+#include "tests/core/OrderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct TAdded
+{
+    TServerResult Result;
+    int OrderItemId = -1;
+    bool IsNewOrder = false;
+};
+
+class OrderAddTest : public TOrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        TOrderFixture::SetUp();
+        uCommon::CurrentShowId = 31;
+        uCommon::CurrentShowTitle = QStringLiteral("Hamlet");
+        uCommon::CurrentShowStart = TClock::Now().addMonths(-2400);
+        dm->CurrentStatusLoadIsTicket = true;
+        Fill(dm->TableRanks, R"([{"Id":4,"Name":"Rang 1","SortOrder":1}])");
+        Fill(dm->TableTicketTypes, R"([
+            {"Name":"Volwassene","SalePrice":12.5,"TicketTypeId":101,"RankId":4,"BookingPrice":0.75,"Tax":9,
+             "Prio":1,"SortOrder":1,"PasId":0},
+            {"Name":"Reserveringskosten","SalePrice":1.5,"TicketTypeId":202,"RankId":4,"BookingPrice":0,"Tax":21,
+             "Prio":2,"SortOrder":9,"PasId":0}])");
+        dm->TableTicketTypes->First();
+        backend.On("POST", "/AddOrderItem", [this](const TFakeRequest& r) { return AddAnswer(r); });
+    }
+
+    // The back end: every item becomes a line of order 777, newest first.
+    TFakeAnswer AddAnswer(const TFakeRequest& r)
+    {
+        const QJsonObject item = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+        fLines.prepend(QJsonObject{{"OrderId", 777}, {"OrderItemId", 500 + int(fLines.size())},
+                                   {"TicketTypeId", item["ticketTypeId"]}, {"Count", item["count"]},
+                                   {"SalePrice", item["salePrice"]}, {"IsProduct", item["prio"].toInt() == 2},
+                                   {"PriceIsEditable", fEditable}, {"IsChecked", true}});
+        return TFakeAnswer::Json(QJsonDocument(QJsonObject{{"orderDetails", fLines},
+                                                           {"capacitiesAvailable", QJsonArray{QJsonObject{{"capacity", 40}}}},
+                                                           {"horecaTables", QJsonArray{}}})
+                                     .toJson(QJsonDocument::Compact)
+                                     .toStdString());
+    }
+
+    // Adds and waits for the callback when the request went out.
+    std::optional<TAdded> Add(int count, const QString& seats = {}, std::optional<TOrderItem> item = std::nullopt,
+                              bool* started = nullptr)
+    {
+        std::optional<TAdded> out;
+        const bool sent = dm->OrderAddItem(count, seats, [&](const TServerResult& r, int line, bool isNew) {
+            out = TAdded{r, line, isNew};
+            Events << QStringLiteral("callback");
+        }, item);
+        if (started)
+            *started = sent;
+        if (sent)
+            EXPECT_TRUE(WaitFor([&] { return out.has_value(); }));
+        return out;
+    }
+
+    QJsonArray fLines;
+    bool fEditable = false;
+};
+
+TEST_F(OrderAddTest, CountBelowOneAndTheItemLimitAreRefusedWithoutSending)
+{
+    struct Case
+    {
+        bool roomMap;
+        int checkedLines;
+        int count;
+        bool sent;
+        const char* text;   // expected refusal, nullptr when sent
+    };
+    const Case cases[] = {
+        {true, 298, 2, true, nullptr},
+        {true, 298, 3, false, "U kunt maximaal 300 kaarten/producten per transactie aanslaan."},
+        {false, 298, 3, true, nullptr},
+        {false, 500, 1, false, "U kunt maximaal 500 kaarten/producten per transactie aanslaan."},
+        {false, 0, 0, false, "Kies minstens 1 kaart of product."},
+        {false, 0, -2, false, "Kies minstens 1 kaart of product."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.roomMap << " " << c.checkedLines << " + " << c.count);
+        SetMember(c.roomMap ? R"([{"HasRoommap":true}])" : R"([{"HasRoommap":false}])");
+        EXPECT_EQ(dm->OrderMaxItems(), c.roomMap ? 300 : 500);
+        dm->CurrentCountSelectedOrderDetails = c.checkedLines;
+        backend.ClearRequests();
+        bool started = false;
+        const auto added = Add(c.count, {}, std::nullopt, &started);
+        EXPECT_EQ(started, c.sent);
+        ASSERT_TRUE(added.has_value());
+        if (c.sent) {
+            EXPECT_EQ(Sent("/AddOrderItem").size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(added->Result.NotificationType(), TNotificationType::Error);
+        EXPECT_EQ(added->Result.Message, c.text);
+        EXPECT_EQ(added->OrderItemId, 0);
+        EXPECT_FALSE(added->IsNewOrder);
+        EXPECT_TRUE(Sent("/AddOrderItem").empty());
+    }
+
+    // Without a chosen ticket type there is nothing to add.
+    dm->CurrentCountSelectedOrderDetails = 0;
+    dm->TableTicketTypes->Close();
+    backend.ClearRequests();
+    bool started = true;
+    const auto added = Add(1, {}, std::nullopt, &started);
+    EXPECT_FALSE(started);
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->Result.Message, "Kies eerst een tickettype.");
+    EXPECT_TRUE(Sent("/AddOrderItem").empty());
+}
+
+TEST_F(OrderAddTest, DayClosureFallsAtFiveTheNextMorningUnlessTheRoleLiftsIt)
+{
+    const QDateTime showStart(QDate(2026, 3, 10), QTime(20, 0));
+    struct Case
+    {
+        QDateTime now;
+        bool role;
+        bool noShow;
+        bool sent;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2026, 3, 11), QTime(5, 0)), false, false, true},
+        {QDateTime(QDate(2026, 3, 11), QTime(5, 1)), false, false, false},
+        {QDateTime(QDate(2026, 3, 11), QTime(5, 1)), true, false, true},
+        {QDateTime(QDate(2026, 3, 20), QTime(12, 0)), false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+        TClockOverride clock(c.now);
+        uCommon::CurrentShowStart = c.noShow ? c.now.addMonths(-2400) : showStart;
+        if (c.role)
+            SetRoles({"Sale", "booktICKetsbeyonddayclosure"});
+        else
+            SetRoles({"Sale"});
+        backend.ClearRequests();
+        bool started = false;
+        const auto added = Add(1, {}, std::nullopt, &started);
+        EXPECT_EQ(started, c.sent);
+        ASSERT_TRUE(added.has_value());
+        EXPECT_EQ(Sent("/AddOrderItem").size(), c.sent ? 1u : 0u);
+        if (!c.sent) {
+            EXPECT_EQ(added->Result.NotificationType(), TNotificationType::Error);
+            EXPECT_EQ(added->Result.Message, "U kunt niet bestellen na");
+        }
+    }
+}
+
+TEST_F(OrderAddTest, RequestCarriesTheItemAsBodyAndTheSaleInHeaders)
+{
+    SetMember(R"([{"HasWaitingList":true}])");
+    dm->SetHotPaymentTypeId(uCommon::WAITINGLIST_ID);
+    Fill(dm->TableVisitor, R"([{"Id":4711,"Lastname":"Jansen"}])");
+    dm->CurrentTilloraMode = TTilloraMode::VerkopenOpNaam;
+
+    ASSERT_TRUE(Add(2, QStringLiteral("12,13,14")).has_value());
+    const auto sent = Sent("/AddOrderItem");
+    ASSERT_EQ(sent.size(), 1u);
+    const TFakeRequest& r = sent[0];
+    EXPECT_EQ(r.Method, "POST");
+    EXPECT_EQ(r.Body,
+              R"({"orderId":0,"count":2,"ticketTypeId":101,"rankId":4,"productPrice":25,"salePrice":12.5,)"
+              R"("bookPrice":0.75,"bTW":9,"sortOrder":1,"ticketname":"Volwassene","prio":1,"showId":31,)"
+              R"("showTitle":"Hamlet","extraInfo":"","capacityIsUnlimited":false,"doUpdateExisting":false,)"
+              R"("orgOrderDetailId":0,"externalTypeId":0,"externalRef1":"","externalRef2":"","discountedDealId":0,)"
+              R"("discountedDealIdPercentage":0,"revenueType":0,"pasId":0,"isShopProduct":false})");
+    EXPECT_EQ(r.Header("Content-Type"), "application/json");
+    EXPECT_EQ(r.Header("TilloraMode"), "VerkopenOpNaam");
+    EXPECT_EQ(r.Header("VisitorId"), "4711");
+    EXPECT_EQ(r.Header("SeatsIdCsv"), "12,13,14");
+    EXPECT_TRUE(r.HasHeader("PromoCodes"));
+    EXPECT_EQ(r.Header("PromoCodes"), "");
+    EXPECT_EQ(r.Header("IsWaitingList"), "True");
+
+    // The sale's headers follow the session's, in their declared order.
+    std::vector<std::string> names;
+    for (const auto& n : r.HeaderNames())
+        if (n == "TilloraMode" || n == "VisitorId" || n == "SeatsIdCsv" || n == "PromoCodes" || n == "IsWaitingList")
+            names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"TilloraMode", "VisitorId", "SeatsIdCsv", "PromoCodes", "IsWaitingList"}));
+
+    // Without a visitor and with another payment type.
+    dm->TableVisitor->Close();
+    dm->SetHotPaymentTypeId(1);
+    ASSERT_TRUE(Add(1).has_value());
+    const TFakeRequest second = Sent("/AddOrderItem").back();
+    EXPECT_EQ(second.Header("VisitorId"), "0");
+    EXPECT_EQ(second.Header("IsWaitingList"), "False");
+    EXPECT_EQ(second.Header("SeatsIdCsv"), "");
+}
+
+TEST_F(OrderAddTest, SeatListWithAnythingButDigitsAndCommasIsRefusedBeforeSending)
+{
+    for (const char* seats : {"12, 13", "12;13", "12\r\nX-Evil: 1", "A1", "%31"}) {
+        SCOPED_TRACE(seats);
+        bool started = true;
+        const auto added = Add(1, QString::fromLatin1(seats), std::nullopt, &started);
+        EXPECT_FALSE(started);
+        ASSERT_TRUE(added.has_value());
+        EXPECT_TRUE(added->Result.HasError());
+        EXPECT_EQ(added->Result.Message, "De gekozen stoelen zijn ongeldig. Kies de stoelen opnieuw.");
+    }
+    EXPECT_TRUE(Sent("/AddOrderItem").empty());
+}
+
+TEST_F(OrderAddTest, FirstAnswerCreatesTheLockedOrderAndLaterItemsCarryItsId)
+{
+    Watch<TOrderItemAddedMessage>(QStringLiteral("added"));
+    std::optional<TOrderItemAddedMessage> message;
+    const int id = TMsg::Subscribe<TOrderItemAddedMessage>([&](const TOrderItemAddedMessage& m) { message = m; });
+
+    const auto first = Add(2);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(first->Result.HasError()) << first->Result.Message.toStdString();
+    EXPECT_TRUE(first->IsNewOrder);
+    EXPECT_EQ(first->OrderItemId, 500);
+    ASSERT_EQ(dm->TableOrder->RecordCount(), 1);
+    const TRecordView header = dm->TableOrder->Current();
+    EXPECT_EQ(header.AsInteger("Id"), 777);
+    EXPECT_EQ(header.AsInteger("Status"), 3);
+    EXPECT_FALSE(header.AsBoolean("PinConfirmed"));
+    EXPECT_FALSE(header.AsBoolean("IsPayed"));
+    EXPECT_EQ(dm->TableCapacitiesAvailable->RecordCount(), 1);
+    EXPECT_FALSE(dm->TableOrderDetails->ControlsDisabled());
+    EXPECT_EQ(Events, QStringList({"callback", "added"}));
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->TicketTypeId, 101);
+    EXPECT_EQ(message->Name, "Volwassene");
+
+    // A shop item with an order id of its own goes with the current order's.
+    TOrderItem shop;
+    shop.OrderId = 12;
+    shop.TicketTypeId = 202;
+    shop.Count = 1;
+    shop.Prio = 2;
+    shop.IsShopProduct = true;
+    const auto second = Add(1, {}, shop);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_FALSE(second->IsNewOrder);
+    EXPECT_EQ(second->OrderItemId, 501);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(Sent("/AddOrderItem").back().Body))["orderId"].toInt(),
+              777);
+    EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({501, 500}));
+    EXPECT_TRUE(message->IsShopProduct);
+    TMsg::UnSubscribe<TOrderItemAddedMessage>(id);
+}
+
+TEST_F(OrderAddTest, AnswerWithoutElementsKeepsTheShownLinesAndStillAnnouncesTheItemAfterTheCallback)
+{
+    ASSERT_TRUE(Add(1).has_value());
+    ASSERT_EQ(dm->TableOrderDetails->RecordCount(), 1);
+    Watch<TOrderItemAddedMessage>(QStringLiteral("added"));
+    dm->ReqAddOrderItem->RestRequest()->ReadTimeout = 400;
+    dm->ReqAddOrderItem->RestRequest()->ConnectTimeout = 400;
+
+    struct Case
+    {
+        const char* name;
+        TFakeAnswer answer;
+    };
+    TFakeAnswer slow = TFakeAnswer::Json("{}");
+    slow.Delay = std::chrono::milliseconds(3000);
+    const Case cases[] = {
+        {"500", TFakeAnswer::Json(R"({"notification":2,"message":"Interne fout."})", 500)},
+        {"time-out", slow},
+        {"success without elements", TFakeAnswer::Json(R"({"notification":4,"message":""})")},
+        {"409 with lines", TFakeAnswer::Json(R"({"notification":2,"message":"Uitverkocht.",
+            "orderDetails":[{"OrderId":777,"OrderItemId":600}]})", 409)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.On("POST", "/AddOrderItem", c.answer);
+        Events.clear();
+        const auto added = Add(1);
+        ASSERT_TRUE(added.has_value());
+        EXPECT_EQ(added->Result.HasError(), std::string(c.name) != "success without elements");
+        EXPECT_EQ(Events, QStringList({"callback", "added"}));
+        EXPECT_EQ(dm->TableCapacitiesAvailable->RecordCount(), 1);
+        EXPECT_FALSE(dm->TableOrderDetails->ControlsDisabled());
+        EXPECT_EQ(dm->TableOrderId(), 777);
+    }
+    // An error answer that carries lines still shows them.
+    EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({600}));
+}
+
+TEST_F(OrderAddTest, ReservationFeeIsAddedOnceForAReservationWithATicket)
+{
+    const char* member = R"([{"HasReservations":true,"AutomaticReservationProductId":202}])";
+    struct Case
+    {
+        const char* name;
+        const char* member;
+        int payment;
+        const char* lines;
+        bool due;
+    };
+    const Case cases[] = {
+        {"due", member, uCommon::RESERVATION_ID, R"([{"OrderItemId":1,"TicketTypeId":101,"IsProduct":false}])", true},
+        {"paid in cash", member, 1, R"([{"OrderItemId":1,"TicketTypeId":101,"IsProduct":false}])", false},
+        {"products only", member, uCommon::RESERVATION_ID, R"([{"OrderItemId":1,"TicketTypeId":201,"IsProduct":true}])",
+         false},
+        {"fee already a line", member, uCommon::RESERVATION_ID,
+         R"([{"OrderItemId":2,"TicketTypeId":202,"IsProduct":true},{"OrderItemId":1,"TicketTypeId":101}])", false},
+        {"no reservations", R"([{"HasReservations":false,"AutomaticReservationProductId":202}])",
+         uCommon::RESERVATION_ID, R"([{"OrderItemId":1,"TicketTypeId":101}])", false},
+        {"not among the ticket types", R"([{"HasReservations":true,"AutomaticReservationProductId":203}])",
+         uCommon::RESERVATION_ID, R"([{"OrderItemId":1,"TicketTypeId":101}])", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->ResetTillora(false, false, false);
+        SetMember(c.member);
+        dm->SetHotPaymentTypeId(c.payment);
+        Fill(dm->TableOrderDetails, c.lines);
+        SetOrder(777, 3);
+        dm->TableTicketTypes->First();
+        const auto item = dm->AddAutomaticProductCostForReservationIfNecessary();
+        ASSERT_EQ(item.has_value(), c.due);
+        if (!c.due)
+            continue;
+        EXPECT_EQ(item->TicketTypeId, 202);
+        EXPECT_EQ(item->Count, 1);
+        EXPECT_EQ(item->SalePrice, Currency::FromDouble(1.5));
+        EXPECT_EQ(item->ProductPrice, Currency::FromDouble(1.5));
+        EXPECT_EQ(item->BTW, Currency::FromDouble(21));
+        EXPECT_EQ(item->RankId, 4);
+        EXPECT_EQ(item->ShowId, 31);
+        EXPECT_EQ(item->ShowTitle, "Hamlet");
+        EXPECT_EQ(item->OrderId, 777);
+        EXPECT_EQ(dm->TableTicketTypes->Current().AsInteger("TicketTypeId"), 101) << "current row restored";
+        // Once per sale, until the reset.
+        EXPECT_FALSE(dm->AddAutomaticProductCostForReservationIfNecessary().has_value());
+    }
+}
+
+TEST_F(OrderAddTest, PriceChangeIsOfferedForANewEditableProductLineOnly)
+{
+    SetMember(R"([{"HasVariableProductPricing":true}])");
+    SetRoles({"CanEditProductPrices"});
+    std::optional<TOrderItem> offered;
+    const int id = TMsg::Subscribe<TRequestPriceChangeOptionMessage>(
+        [&](const TRequestPriceChangeOptionMessage& m) { offered = m.OrderItem; });
+
+    struct Case
+    {
+        const char* name;
+        int typeIndex;      // 0 the ticket, 1 the product
+        bool editable;
+        bool updateExisting;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"editable product", 1, true, false, true},
+        {"ticket", 0, true, false, false},
+        {"fixed price", 1, false, false, false},
+        {"changes an existing line", 1, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        offered.reset();
+        fEditable = c.editable;
+        dm->TableTicketTypes->SetRecNo(c.typeIndex);
+        std::optional<TOrderItem> item;
+        if (c.updateExisting) {
+            TOrderItem given;
+            given.TicketTypeId = 202;
+            given.Prio = 2;
+            given.Count = 1;
+            given.DoUpdateExisting = true;
+            item = given;
+        }
+        ASSERT_TRUE(Add(1, {}, item).has_value());
+        ASSERT_EQ(offered.has_value(), c.offered);
+        if (c.offered) {
+            EXPECT_EQ(offered->TicketTypeId, 202);
+            EXPECT_EQ(offered->OrgOrderDetailId, dm->TableOrderDetails->Record(0).AsInteger("OrderItemId"));
+        }
+    }
+    TMsg::UnSubscribe<TRequestPriceChangeOptionMessage>(id);
+}
+
+} // namespace
