@@ -98,7 +98,7 @@ void TfrmMain::CreateTitleBar()
     btnMenu->setText(QStringLiteral("☰"));
     btnMenu->setFixedSize(40, 29);
     TQLayout::SetAlign(btnMenu, TAlignLayout::MostLeft);
-    TQLayout::SetMargins(btnMenu, QMargins(5, 10, 5, 10));
+    TQLayout::SetMargins(btnMenu, QMargins(5, 0, 5, 0));
 
     // The window's title sits left of the search box; the strip fills the bar right of it.
     TQLayout::SetAlign(lblTitle, TAlignLayout::Left);
@@ -110,7 +110,7 @@ void TfrmMain::CreateTitleBar()
     tbSearch->setPlaceholderText(QStringLiteral("Zoeken"));
     tbSearch->setFixedWidth(260);
     TQLayout::SetAlign(tbSearch, TAlignLayout::Left);
-    TQLayout::SetMargins(tbSearch, QMargins(0, 10, 0, 10));
+    TQLayout::SetMargins(tbSearch, QMargins(0, 0, 0, 0));
     tbSearch->setTextMargins(0, 0, 110, 0);
     btnPeekActionCodes = new QToolButton(tbSearch);
     btnPeekActionCodes->setObjectName(QStringLiteral("btnPeekActionCodes"));
@@ -128,7 +128,7 @@ void TfrmMain::CreateTitleBar()
     lblLastOrder->setFocusPolicy(Qt::NoFocus);
     TStyles::SetStyleLookup(lblLastOrder, QStringLiteral("_transparentedit"));
     TQLayout::SetAlign(lblLastOrder, TAlignLayout::Right);
-    TQLayout::SetMargins(lblLastOrder, QMargins(5, 10, 5, 10));
+    TQLayout::SetMargins(lblLastOrder, QMargins(5, 0, 5, 0));
     lblLastOrder->hide();
 
     LayoutNotifyContainer = new QWidget(TQToolbar3);
@@ -218,10 +218,10 @@ void TfrmMain::CreateRightHalf()
     LayoutCartToolbar->setObjectName(QStringLiteral("LayoutCartToolbar"));
     LayoutCartToolbar->setFixedHeight(44);
     TQLayout::SetAlign(LayoutCartToolbar, TAlignLayout::Top);
-    btnSelectAll = NewButton(LayoutCartToolbar, "btnSelectAll", QStringLiteral("Alles"), TTQButtonType::btToolButtonSmall, true);
+    btnSelectAll = NewButton(LayoutCartToolbar, "btnSelectAll", QStringLiteral("Alles"), TTQButtonType::btToolButtonMedium, true);
     TQLayout::SetAlign(btnSelectAll, TAlignLayout::Left);
     btnOrderDetailActions = NewButton(LayoutCartToolbar, "btnOrderDetailActions", QStringLiteral("Acties"),
-                                      TTQButtonType::btToolButtonSmall);
+                                      TTQButtonType::btToolButtonMedium);
     TQLayout::SetAlign(btnOrderDetailActions, TAlignLayout::Left);
     btnDeleteOrderItems = NewButton(LayoutCartToolbar, "btnDeleteOrderItems", QString(), TTQButtonType::btToolButtonSmall);
     TStyles::BindIcon(btnDeleteOrderItems, QStringLiteral("trash"));
@@ -262,25 +262,32 @@ void TfrmMain::CreateRightHalf()
     LayoutPaymentButtons->resize(LayoutPaymentButtons->width(), 56);
     auto* payRow = new QHBoxLayout(LayoutPaymentButtons);
     payRow->setContentsMargins(0, 4, 0, 4);
-    btnPayment1 = NewButton(LayoutPaymentButtons, "btnPayment1", QStringLiteral("Pin"), TTQButtonType::btNormalButton, true);
-    btnPayment2 = NewButton(LayoutPaymentButtons, "btnPayment2", QStringLiteral("Contant"), TTQButtonType::btNormalButton, true);
-    btnPaymentMore = NewButton(LayoutPaymentButtons, "btnPaymentMore", QStringLiteral("Meer"), TTQButtonType::btNormalButton);
+    btnPayment1 = NewButton(LayoutPaymentButtons, "btnPayment1", QStringLiteral("Pin"), TTQButtonType::btToolButtonLarge, true);
+    btnPayment2 = NewButton(LayoutPaymentButtons, "btnPayment2", QStringLiteral("Contant"), TTQButtonType::btToolButtonLarge, true);
+    btnPaymentMore = NewButton(LayoutPaymentButtons, "btnPaymentMore", QStringLiteral("Meer"), TTQButtonType::btToolButtonLarge);
     for (TTQButton* b : {btnPayment1, btnPayment2})
         b->setAutoExclusive(true);
+    for (TTQButton* b : {btnPayment1, btnPayment2, btnPaymentMore})
+        b->setFixedHeight(40);
     LayoutOptionButtons = NewLayout(LayoutPaymentButtons, "LayoutOptionButtons");
     auto* optRow = new QHBoxLayout(LayoutOptionButtons);
     optRow->setContentsMargins(0, 0, 0, 0);
-    cbPrint = NewButton(LayoutOptionButtons, "cbPrint", QStringLiteral("Print"), TTQButtonType::btToolButtonSmall, true);
+    cbPrint = NewButton(LayoutOptionButtons, "cbPrint", QStringLiteral("Print"), TTQButtonType::btToolButtonMedium, true);
     cbSendMail = NewButton(LayoutOptionButtons, "cbSendMail", TLangHelper::DoGetText(TLangRes::EMail),
-                           TTQButtonType::btToolButtonSmall, true);
-    btnLangETicket = new QToolButton(cbSendMail);
+                           TTQButtonType::btToolButtonMedium, true);
+    btnLangETicket = new QToolButton(LayoutOptionButtons);
     btnLangETicket->setObjectName(QStringLiteral("btnLangETicket"));
     btnLangETicket->setText(QStringLiteral("L"));
-    btnLangETicket->setGeometry(2, 2, 16, 16);
-    cbTest = NewButton(LayoutOptionButtons, "cbTest", QStringLiteral("Test"), TTQButtonType::btToolButtonSmall, true);
-    cbPrintAddress = NewButton(LayoutOptionButtons, "cbPrintAddress", QStringLiteral("Adres"), TTQButtonType::btToolButtonSmall, true);
-    for (TTQButton* b : {cbPrint, cbSendMail, cbTest, cbPrintAddress})
+    btnLangETicket->setFixedSize(22, 40);
+    cbTest = NewButton(LayoutOptionButtons, "cbTest", QStringLiteral("Test"), TTQButtonType::btToolButtonMedium, true);
+    cbPrintAddress = NewButton(LayoutOptionButtons, "cbPrintAddress", QStringLiteral("Adres"), TTQButtonType::btToolButtonMedium, true);
+    optRow->setSpacing(3);
+    for (QWidget* b : {static_cast<QWidget*>(cbPrint), static_cast<QWidget*>(cbSendMail),
+                       static_cast<QWidget*>(btnLangETicket), static_cast<QWidget*>(cbTest),
+                       static_cast<QWidget*>(cbPrintAddress)}) {
+        b->setFixedHeight(40);
         optRow->addWidget(b);
+    }
     for (QWidget* w : {static_cast<QWidget*>(btnPayment1), static_cast<QWidget*>(btnPayment2),
                        static_cast<QWidget*>(btnPaymentMore)})
         payRow->addWidget(w);

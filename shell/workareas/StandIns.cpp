@@ -180,6 +180,7 @@ void TStandInVisitorSummary::SetVisitorSummaryModus(TVisitorSummaryModus mode)
     static const char* const names[] = {"vsmNone", "vsmDocked", "vsmFull"};
     Record(QStringLiteral("SetVisitorSummaryModus(%1)").arg(QLatin1String(names[int(mode)])));
     fModus = mode;
+    fCaption->setVisible(mode != TVisitorSummaryModus::vsmNone);   // closed: an empty strip
 }
 
 TStandInCollecting::TStandInCollecting(TFormBase* owner, QWidget* parent)

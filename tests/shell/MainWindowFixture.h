@@ -127,6 +127,14 @@ protected:
             d->DoCancel();
         QCoreApplication::processEvents();
     }
+    // Every dialog open over the window, the stand-in login form and printer set-up included.
+    void CloseDialogs()
+    {
+        for (QObject* o : w->children())
+            if (auto* d = qobject_cast<TDialogBase*>(o); d && !d->isHidden())
+                d->DoCancel();
+        QCoreApplication::processEvents();
+    }
 
     template <class T>
     static T* StandIn(IWorkArea* area)
