@@ -77,6 +77,15 @@ TfrmMain::~TfrmMain()
     // FormDestroy: the strip's timer first, so nothing fires into a window being taken apart.
     TimerNotify->stop();
     faNotifyLabel->stop();
+    // Nothing reaches the window while its parts are taken down after this body.
+    TimerNotify->disconnect(this);
+    faNotifyLabel->disconnect(this);
+    TabControlMainLeft->disconnect(this);
+    if (dmMain) {
+        dmMain->OnTicketTypeChanged = nullptr;
+        dmMain->OnHotPaymentTypeChanged = nullptr;
+        dmMain->OnTotalsChanged = nullptr;
+    }
     // The window lives for the whole run; its subscriptions go with it, so a later window (a test's)
     // never reaches this one.
     for (const auto& release : std::as_const(fUnsubscribe))

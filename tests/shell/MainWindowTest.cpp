@@ -373,3 +373,58 @@ TEST_F(MainWindow, TheResetBetweenCustomersClosesCardTablesAndTellsTheWorkAreas)
     auto* tickets = StandIn<TStandInTicketTypes>(w->FrameTicketTypes);
     EXPECT_TRUE(tickets->Calls.contains(QStringLiteral("Reset(true)")));
 }
+
+TEST_F(MainWindow, AMemoShowsWithOnlyAnOkAndAProgrammeLoadReinitialisesTheProducts)
+{
+    TMsg::Send(TShowMemoMessage{QStringLiteral("Rolstoelplaatsen via de zijingang")});
+    const QList<TSimpleTextDialog*> memos = Messages();
+    ASSERT_EQ(memos.size(), 1);
+    EXPECT_EQ(memos[0]->MemoText->toPlainText(), QStringLiteral("Rolstoelplaatsen via de zijingang"));
+    EXPECT_TRUE(memos[0]->btnNo->isHidden());
+    EXPECT_TRUE(memos[0]->SVG2LinkedImage1->isHidden());
+    EXPECT_FALSE(memos[0]->ErrorFrame());
+    CloseMessages();
+
+    auto* products = StandIn<TStandInProducts>(w->FrameProducts);
+    ASSERT_NE(products, nullptr);
+    products->Calls.clear();
+    TMsg::Send(TShowIsLoaded{});
+    EXPECT_EQ(products->Calls, QStringList{QStringLiteral("Init")});
+}
+
+TEST_F(MainWindow, ALoginOverALanServerWarnsThatInternetFunctionsAreOff)
+{
+    for (const bool lan : {false, true}) {
+        SCOPED_TRACE(lan ? "LAN" : "internet");
+        ASSERT_TRUE(LogIn());
+        dmHelper->TableSettings.Edit();
+        dmHelper->TableSettings.FieldByName(QStringLiteral("UseLAN")).SetAsBoolean(lan);
+        dmHelper->TableSettings.Post();
+        TMsg::Send(TLoginSuccesFullMessage{});
+        QStringList warnings;
+        for (TSimpleTextDialog* d : Messages())
+            if (d->windowTitle() == QStringLiteral("Opgelet"))
+                warnings << d->MemoText->toPlainText();
+        EXPECT_EQ(warnings.size(), lan ? 1 : 0);
+        if (lan)
+            EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Let op: U gebruikt nu een lokale server connectie.")));
+        ASSERT_TRUE(FakeWaitUntil([&] { return w->TilloraState().IsEmpty(); }, std::chrono::seconds(10)));
+        CloseDialogs();
+        w->Login();
+    }
+}
+
+TEST_F(MainWindow, RemovingTheVisitorClosesTheSummaryAndSaysSo)
+{
+    QList<TNotificationItem> items;
+    const int id = TMsg::Subscribe<TNotificationItem>([&](const TNotificationItem& i) { items << i; });
+    w->frmVisitorSummary->OnRemoveVisitor();
+    TMsg::UnSubscribe<TNotificationItem>(id);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].msg, QStringLiteral("Bezoeker losgekoppeld"));
+    EXPECT_EQ(items[0].NotificationType, TNotificationType::Information);
+    auto* summary = StandIn<TStandInVisitorSummary>(w->frmVisitorSummary);
+    EXPECT_EQ(summary->Modus(), TVisitorSummaryModus::vsmNone);
+    EXPECT_FALSE(w->PanelVisitorSummary->isHidden());
+    EXPECT_EQ(w->PanelVisitorSummary->width(), int(VisitorSummaryDockedWidth));
+}
