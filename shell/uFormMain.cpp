@@ -398,7 +398,6 @@ void TfrmMain::DockWidget(QWidget* w, QWidget* parent)
 
 void TfrmMain::FormCreate()
 {
-    // 2. The cart's tool bar without padding.
     CreateTitleBar();
     LayoutContainer = NewLayout(pnlBase, "LayoutContainer", TAlignLayout::Client);
     LayoutContentLeft = Arranged(NewLayout(LayoutContainer, "LayoutContentLeft"));
@@ -407,49 +406,43 @@ void TfrmMain::FormCreate()
     CreateLeftHalf();
     CreateRightHalf();
     CreatePopups();
-    LayoutCartToolbar->setContentsMargins(0, 0, 0, 0);
+    LayoutCartToolbar->setContentsMargins(0, 0, 0, 0);   // the cart's tool bar without padding
 
-    // 3. Amounts and numbers are shown the Dutch way everywhere.
+    // Amounts and numbers are shown the Dutch way everywhere.
     TFormatSettings formats = Helpers::ProgramFormatSettings();
     formats.CurrencyString = QStringLiteral("€");
     formats.ThousandSeparator = u'.';
     formats.DecimalSeparator = u',';
     Helpers::SetProgramFormatSettings(formats);
 
-    // 4.
     fTilloraState = TTilloraStates();
     uCommon::HorecaMode = false;
     fLastStatusWasTicket = true;
     PopupEMailLangSelection->hide();
 
-    // 5.
     LayoutContent();
 
-    // 6.
     LoginMask->setGeometry(rect());
     LoginMask->raise();
     LoginMask->show();
 
-    // 7.
     fLastProgramTab = nullptr;
     lblNotifyTitle->clear();
     LayoutNotifyContainer->hide();
 
-    // 8. The day view, room map and shop come with the session.
+    // The day view, room map and shop come with the session.
     frameShowPerOneDay = nullptr;
     frameRoommap = nullptr;
     FrameHorecaRetail = nullptr;
     FrameHorecaRetailRight = nullptr;
 
-    // 9. to 20.
     CreateFrames();
 
-    // 21.
     VisitorCloseSummary();
     MenuMainMultiView->hide();
     TabControlMainRight->tabBar()->hide();
 
-    // 22. The list tab's hint is set twice; the second stands.
+    // The list tab's hint is set twice; the second stands.
     TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemList), QStringLiteral("Programma (F10)"));
     TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemRoommap), QStringLiteral("Zaalplattegrond (F5)"));
     TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemCollectors), QStringLiteral("Afhalen (F7)"));
@@ -461,18 +454,16 @@ void TfrmMain::FormCreate()
     TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemHorecaRetail), QStringLiteral("Shop Kassa (F11)"));
     TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemVisitor), QStringLiteral("Bezoeker (F8)"));
 
-    // 23. The capacity hint shows as the grid's tool tip.
+    // The capacity hint shows as the grid's tool tip.
     GridCapacities->setMouseTracking(true);
 
-    // 25.
     Subscribe();
 
-    // 26. The debug entry is never offered; the menu loses its row.
+    // The debug entry is never offered; the menu loses its row.
     btnMenuDebug->setVisible(true);
     btnMenuDebug->setVisible(false);
     MenuMainMultiView->resize(MenuMainMultiView->width(), MenuStoredHeight - btnMenuDebug->height());
 
-    // 27.
     Login();
 }
 
@@ -480,7 +471,6 @@ void TfrmMain::CreateFrames()
 {
     TWorkAreaFactory& make = TWorkAreaFactory::Current();
 
-    // 9.
     PopupOrderDetailActions->hide();
     frameOrderDetailActions = make.FrameOrderDetailActions(this, PopupOrderDetailActions);
     PopupOrderDetailActions->resize(frameOrderDetailActions->Widget()->size());
@@ -489,22 +479,18 @@ void TfrmMain::CreateFrames()
     frameOrderDetailActions->DoUpdateOrderDetailSelection = [this] { BindOrderDetailView(-1); };
     frameOrderDetailActions->DoAfterMutate = [this] { ReloadOrderItems(); };
 
-    // 10.
     frameOrderItems = Dock(make.FrameOrderItems(this, LayoutOrderItems), LayoutOrderItems);
     frameOrderItems->OnOrderItemUpdate = [this](const TOrderItem& item) { OrderAddItem(&item, false); };
 
-    // 11.
     dmMain->OnTicketTypeChanged = [this] {
         frameOrderItems->Bind(-1);
         BindTicketTypeView();
         BindTotalsView();
     };
 
-    // 12.
     FrameProducts = Dock(make.FrameProducts(this, TabItemProducts), TabItemProducts);
     FrameProducts->OnSelectProduct = [this] { LoadShowStatus(false, nullptr); };
 
-    // 13.
     dmMain->OnHotPaymentTypeChanged = [this] {
         AddAutomaticProductCostForReservationIfNecessary();
         SetPaymentButtonsTexts();
@@ -512,28 +498,23 @@ void TfrmMain::CreateFrames()
     };
     dmMain->OnTotalsChanged = [this] { BindTotalsView(); };
 
-    // 14.
     btnPeekActionCodes->hide();
     PopupActionCodes->hide();
     FramePromoCodes1 = Dock(make.FramePromoCodes(this, PopupActionCodes), PopupActionCodes);
     FramePromoCodes1->CustomDoClose = [this] { PopupActionCodes->hide(); };
 
-    // 15.
     FrameTicketTypes = Dock(make.FrameTicketTypes(this, LayoutTicketTypeAndPayments), LayoutTicketTypeAndPayments);
     FrameTicketTypes->OnAddTicketType = [this] { OrderAddItem(nullptr, true); };
     FrameTicketTypes->OnDeleteTicketType = [this](int orderItemId) { DoDeleteOrderItems(orderItemId, true); };
     FrameTicketTypes->OnCategoryClick = [this] { BindTicketTypeView(); };
 
-    // 16.
     FrameProgramListClassic = Dock(make.FrameProgramListClassic(this, TabItemList), TabItemList);
     FrameProgramListClassic->OnItemClick = [this] { LoadShowStatus(true, nullptr); };
     FrameProgramListClassic->OnUpdateSerialDiscount = [this] { BindOrderDetailView(-1); };
 
-    // 17.
     FrameVisitor = Dock(make.FrameVisitor(this, TabItemVisitor), TabItemVisitor);
     FrameVisitor->VisitorUpdated = [this](int visitorId) { VisitorLoad(visitorId); };
 
-    // 18.
     frameCollecting = Dock(make.FrameCollecting(this, TabItemCollectors), TabItemCollectors);
     frameCollecting->OnOrderSelected = [this](int orderId) { LoadOrderItems(orderId, nullptr); };
     frameCollecting->OnOrderDropped = [this] {
@@ -541,11 +522,9 @@ void TfrmMain::CreateFrames()
         LoadShows(true, false);
     };
 
-    // 19.
     frameOrderHistory = Dock(make.FrameOrderHistory(this, TabItemHistory), TabItemHistory);
     frameOrderHistory->OnOrderSelected = [this](int orderId) { LoadOrderItems(orderId, nullptr); };
 
-    // 20.
     frmVisitorSummary = make.FrmVisitorSummary(this, PanelVisitorSummary);
     frmVisitorSummary->OwnerForm = this;
     Dock(frmVisitorSummary, PanelVisitorSummary);
@@ -584,7 +563,7 @@ void TfrmMain::LayoutTitleBar()
         if (w->isVisible())
             rightEdge = qMin(rightEdge, w->x());
     const int left = tbSearch->x() + tbSearch->width() + 5;
-    LayoutNotifyContainer->setGeometry(left, 6, qMax(0, rightEdge - left - 5), TQToolbar3->height() - 12);
+    LayoutNotifyContainer->setGeometry(left, 6, qMax(0, rightEdge - left), TQToolbar3->height() - 12);
     RectNotifyTitleContainer->setGeometry(LayoutNotifyContainer->rect());
     lblNotifyTitle->move(int(fNotifyLabelMargin), (RectNotifyTitleContainer->height() - lblNotifyTitle->height()) / 2);
 }

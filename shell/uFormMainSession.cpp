@@ -49,16 +49,15 @@ int CurrentInt(MemTable* table, const char* field)
 
 void TfrmMain::Login()
 {
-    // 1. An order still being edited keeps the session.
+    // An order still being edited keeps the session.
     if (dmMain->OrderIsBusyWithLockedStatus()) {
         ShowTextMessage(QStringLiteral("Er is nog een transactie actief. Je kunt nog niet uitloggen. Wis eerst de "
                                        "transactie voordat je uitlogt."),
                         QString(), false, false, true, nullptr, nullptr, QString());
         return;
     }
-    // 2. Tab changes during reset and start load nothing.
+    // Tab changes during reset and start load nothing.
     fTabChangeAttached = false;
-    // 3. to 7.
     fTilloraState = {TTilloraState::tqsLogin};
     LoginMask->setGeometry(rect());
     LoginMask->raise();
@@ -66,7 +65,6 @@ void TfrmMain::Login()
     ShowRightStartTab();
     ResetTillora(true, true, false, false);
     SetLastOrderLabel(0);
-    // 8. and 9.
     TWorkAreaFactory::Current().ShowLoginForm(this);
     DoCheckForUpdate();
 }
@@ -85,13 +83,11 @@ void TfrmMain::FormCloseQuery(bool& canClose)
 
 void TfrmMain::DoStartTillora()
 {
-    // 1. to 3.
     dmMain->UserIsLoggedOn = true;
     LoginMask->hide();
     LoginMask->lower();
     fTilloraState.Exclude(TTilloraState::tqsLogin);
     fTilloraState.Include(TTilloraState::tqsRestart);
-    // 4. to 10.
     FrameProgramListClassic->Restart();
     DockVisitorSummary(false);
     GridCapacities->SetFilterDropDown(false);
@@ -102,7 +98,7 @@ void TfrmMain::DoStartTillora()
     fLastProgramTab = nullptr;
     SetTabOnLastOnLastProgramTab();
 
-    // 11. "Kassa: <desk> - Gebruiker: <account>"
+    // "Kassa: <desk> - Gebruiker: <account>"
     lblTitle->setText(TLangHelper::DoGetText(TLangRes::Tillora) + QStringLiteral(": ")
                       + CurrentText(dmMain->TableTilloras, "name") + QStringLiteral(" - ")
                       + TLangHelper::DoGetText(TLangRes::User) + QStringLiteral(": ")
@@ -110,7 +106,7 @@ void TfrmMain::DoStartTillora()
     lblTitle->setFixedWidth(lblTitle->fontMetrics().horizontalAdvance(lblTitle->text()) + 12);
     lblTitle->setVisible(true);
 
-    // 12. The capacity grid's hint.
+    // The capacity grid's hint.
     QString hint;
     if (MemberSwitch("HasExitAndExternalScan"))
         hint = QStringLiteral("[") + TLangHelper::DoGetText(TLangRes::ToolTipScanExplain) + QStringLiteral("]\n\n");
@@ -121,16 +117,14 @@ void TfrmMain::DoStartTillora()
     lblCapacityHint->setText(hint);
     GridCapacities->setToolTip(hint);
 
-    // 13.
     SetSecurityInGUI();
 
-    // 14. Every later request names the account and the sales desk.
+    // Every later request names the account and the sales desk.
     dmMain->RESTClientMain->SetDefaultHeader(QStringLiteral("AccountId"),
                                              QString::number(CurrentInt(dmMain->TableAccount, "id")));
     dmMain->RESTClientMain->SetDefaultHeader(QStringLiteral("TilloraId"),
                                              QString::number(CurrentInt(dmMain->TableTilloras, "id")));
 
-    // 15. to 18.
     ShowBusyMask(false, QString());
     fTilloraState.Exclude(TTilloraState::tqsRestart);
     fTilloraState.Include(TTilloraState::tqsPreLoading);
@@ -172,7 +166,6 @@ void TfrmMain::ShowPrintDialog()
 void TfrmMain::SetSecurityInGUI()
 {
     TWorkAreaFactory& make = TWorkAreaFactory::Current();
-    // 1. to 3.
     for (int i = 0; i < TabControlMainLeft->count(); ++i)
         TabControlMainLeft->setTabVisible(i, true);
     frameCollecting->DoSecurityInits();
@@ -180,11 +173,10 @@ void TfrmMain::SetSecurityInGUI()
         FrameTicketTypes->ShowTicketsCategory();
     else
         FrameTicketTypes->HideTicketsCategory();
-    // 4. and 5.
     cbSendMail->setEnabled(true);
     SetPrinterCheckboxSecurity();
     btnOrderDetailActions->setVisible(IsInRole(TRolls::OpnieuwAfhalen));
-    // 6. to 8. E-mail languages by the venue's switches; the e-ticket language button only for
+    // E-mail languages by the venue's switches; the e-ticket language button only for
     // languages besides Dutch.
     btnEmailDutch->setVisible(MemberSwitch("dutchLanguage"));
     btnEmailEnglish->setVisible(MemberSwitch("englishLanguage"));
@@ -198,7 +190,7 @@ void TfrmMain::SetSecurityInGUI()
     btnLangETicket->setVisible(!btnEmailEnglish->isHidden() || !btnEmailGerman->isHidden()
                                || !btnEmailFrench->isHidden() || !btnEmailSpanish->isHidden());
 
-    // 9. and 10. A new day view at every session start that has one.
+    // A new day view at every session start that has one.
     const bool hasSchedule = MemberSwitch("HasScheduleView");
     const bool hasMatrix = MemberSwitch("HasMatrixInSaleScreen");
     if (hasSchedule || hasMatrix) {
@@ -208,7 +200,7 @@ void TfrmMain::SetSecurityInGUI()
     SetLeftTabVisible(TabItemSchedule, hasSchedule);
     SetLeftTabVisible(TabItemMatrix, hasMatrix);
 
-    // 11. and 12. The room map once, at the first session that has it.
+    // The room map once, at the first session that has it.
     const bool hasRoommap = MemberSwitch("HasRoommap");
     if (hasRoommap && !frameRoommap) {
         frameRoommap = Dock(make.FrameRoommap(this, TabItemRoommap), TabItemRoommap);
@@ -224,13 +216,12 @@ void TfrmMain::SetSecurityInGUI()
     }
     SetLeftTabVisible(TabItemRoommap, hasRoommap);
 
-    // 13. and 14.
     btnEditCapacity->hide();
     if (MemberSwitch("HasContingenten") && IsInRole(TRolls::ContigentenInKassaAanpassen))
         btnEditCapacity->show();
     FrameVisitor->InitMember();
 
-    // 15. and 16. The shop once, at the first session that has the bar register; the desk's type
+    // The shop once, at the first session that has the bar register; the desk's type
     // decides which tabs remain.
     SetLeftTabVisible(TabItemHorecaRetail, false);
     const bool hasShop = MemberSwitch("HasBarRegisterModule");
@@ -251,7 +242,6 @@ void TfrmMain::SetSecurityInGUI()
                                                    || type == int(TTilloraTypes::MixedTilloraHoreca));
     }
 
-    // 17.
     if (IsInRole(TRolls::UserCannotAccessVisitorData)) {
         SetLeftTabVisible(TabItemVisitor, false);
         SetLeftTabVisible(TabItemCollectors, false);
@@ -263,7 +253,6 @@ void TfrmMain::SetSecurityInGUI()
 void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool keepVisitor)
 {
     Q_UNUSED(third);   // kept for the callers; it changes nothing
-    // 1. to 4.
     fMainSearchingBusy = false;
     fTilloraState.Include(TTilloraState::tqsReset);
     fUserPushedEmailButton = false;
@@ -276,7 +265,6 @@ void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool ke
     btnPeekActionCodes->hide();
     PopupActionCodes->hide();
     MenuMainMultiView->hide();
-    // 5. to 9.
     if (!keepVisitor)
         VisitorCloseSummary();
     tbSearch->clear();
@@ -285,7 +273,7 @@ void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool ke
     SetEmailCultureButton(0);
     FrameTicketTypes->Reset(resetShowStatus);
     dmMain->ResetTillora(full, resetShowStatus, keepVisitor);
-    // 10. A full reset also starts the programme, the shop and the day view anew.
+    // A full reset also starts the programme, the shop and the day view anew.
     if (full) {
         FrameProgramListClassic->Restart();
         if (FrameHorecaRetail) {
@@ -301,7 +289,6 @@ void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool ke
             old->deleteLater();
         }
     }
-    // 11. to 15.
     btnPayment1->setChecked(true);
     frameOrderHistory->Reset();
     BindOrderDetailView(-1);
@@ -314,14 +301,12 @@ void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool ke
         frameRoommap->ClearSeatMap();
     EnableOrderNote();
     SetTabOnLastOnLastProgramTab();
-    // 16. and 17.
     if (ActiveLeftTab() == TabItemHorecaRetail)
         TabControlMainLeft->setFocus();
     else
         tbSearch->setFocus();
     if (uCommon::HorecaMode && FrameHorecaRetailRight)
         FrameHorecaRetailRight->Bind();
-    // 18. and 19.
     TMsg::Send(TTilloraIsReset{});
     fTilloraState.Exclude(TTilloraState::tqsReset);
     fShowListIsDirty = false;

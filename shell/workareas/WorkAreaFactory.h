@@ -2,10 +2,10 @@
 // Where the main window gets its work areas, the login form, the printer set-up and the update check.
 // Each entry creates one piece; the defaults are the stand-ins of StandIns.h until the real frames and
 // dialogs register themselves here (one assignment each, at start-up). Tests replace single entries.
-#include "shell/workareas/HorecaAreas.h"
-#include "shell/workareas/OrderAreas.h"
-#include "shell/workareas/ProgrammeAreas.h"
-#include "shell/workareas/VisitorAreas.h"
+#include "shell/workareas/HorecaIface.h"
+#include "shell/workareas/OrdersIface.h"
+#include "shell/workareas/ProgrammeIface.h"
+#include "shell/workareas/VisitorsIface.h"
 
 #include "core/Logging.h"
 

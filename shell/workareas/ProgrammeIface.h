@@ -2,7 +2,7 @@
 // The programme and seating work areas as the main window uses them: the classic programme list, the
 // day view, the room map, the ticket types, the products, the promotion-code frame, and the show
 // information and capacity dialogs.
-#include "shell/workareas/WorkArea.h"
+#include "shell/workareas/WorkAreaIface.h"
 
 #include <QString>
 #include <functional>

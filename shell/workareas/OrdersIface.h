@@ -2,7 +2,7 @@
 // The order, payment and cash-book work areas as the main window uses them: the current-order panel,
 // the actions on selected lines, the till's order history, and the dialogs the main window opens.
 #include "core/ZKClasses.h"
-#include "shell/workareas/WorkArea.h"
+#include "shell/workareas/WorkAreaIface.h"
 
 #include <QString>
 #include <functional>

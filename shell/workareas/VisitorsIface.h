@@ -3,7 +3,7 @@
 // its summary, the pick-up frame, and the card, pass and scanning dialogs.
 #include "core/ZKClasses.h"
 #include "core/uCommon.h"
-#include "shell/workareas/WorkArea.h"
+#include "shell/workareas/WorkAreaIface.h"
 
 #include <QString>
 #include <functional>

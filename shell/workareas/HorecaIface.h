@@ -1,7 +1,7 @@
 #pragma once
 // The horeca and retail work areas as the main window uses them: the shop and its right-hand panel
 // (created once, at the first session start whose venue has the bar register), and its dialogs.
-#include "shell/workareas/WorkArea.h"
+#include "shell/workareas/WorkAreaIface.h"
 
 class QLineEdit;
 
