@@ -1,20 +1,685 @@
+// The main window's construction: its components, the work-area frames docked into their tabs and
+// panels, the callbacks installed on them and on the main data module, and the subscriptions on the bus.
 #include "shell/uFormMain.h"
 
+#include "core/Helpers.h"
 #include "core/MessageBus.h"
-#include "core/Messages.h"
+#include "core/uDmMain.h"
+#include "core/uTranslatorHelp.h"
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
+#include "ui/uFormDialogBase.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+QWidget* NewLayout(QWidget* parent, const char* name, TAlignLayout align = TAlignLayout::None)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(QLatin1String(name));
+    TQLayout::SetAlign(w, align);
+    return w;
+}
+
+// A container whose aligned children are placed by their alignment whenever it changes.
+template <class W>
+W* Arranged(W* w)
+{
+    new TRealignHook(w, [w] { TQLayout::ArrangeChildren(w); });
+    return w;
+}
+
+TTQButton* NewButton(QWidget* parent, const char* name, const QString& text, TTQButtonType type,
+                     bool staysPressed = false)
+{
+    auto* b = new TTQButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->SetTQButtonType(type);
+    b->setCheckable(staysPressed);
+    return b;
+}
+
+QFrame* NewPopup(QWidget* parent, const char* name, QSize size)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(QLatin1String(name));
+    TStyles::SetStyleLookup(p, QStringLiteral("_panelBackgroundstyle"));
+    p->resize(size);
+    p->hide();
+    return p;
+}
+
+} // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : TFormBase(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tillora"));
-    resize(1280, 800);
-    // Until reports are mailed through the back end, the log is where support finds them.
-    fMailAlertSubscription = TMsg::Subscribe<TMailAlert>([this](TMailAlert alert) {
-        WriteLog(alert.Body, TLogType::Error);
-    });
+    Loaded();
+    FormCreate();
 }
 
 TfrmMain::~TfrmMain()
 {
-    TMsg::UnSubscribe<TMailAlert>(fMailAlertSubscription);
+    // FormDestroy: the strip's timer first, so nothing fires into a window being taken apart.
+    TimerNotify->stop();
+    faNotifyLabel->stop();
+    // Nothing reaches the window while its parts are taken down after this body.
+    TimerNotify->disconnect(this);
+    faNotifyLabel->disconnect(this);
+    TabControlMainLeft->disconnect(this);
+    if (dmMain) {
+        dmMain->OnTicketTypeChanged = nullptr;
+        dmMain->OnHotPaymentTypeChanged = nullptr;
+        dmMain->OnTotalsChanged = nullptr;
+    }
+    // The window lives for the whole run; its subscriptions go with it, so a later window (a test's)
+    // never reaches this one.
+    for (const auto& release : std::as_const(fUnsubscribe))
+        release();
+}
+
+void TfrmMain::Loaded()
+{
+    resize(1200, 760);
+}
+
+// ---------------------------------------------------------------- components
+
+void TfrmMain::CreateTitleBar()
+{
+    btnMenu = new QToolButton(TQToolbar3);
+    btnMenu->setObjectName(QStringLiteral("btnMenu"));
+    TStyles::SetStyleLookup(btnMenu, QStringLiteral("speedbuttonstyle"));
+    btnMenu->setText(QStringLiteral("☰"));
+    btnMenu->setFixedSize(40, 29);
+    TQLayout::SetAlign(btnMenu, TAlignLayout::MostLeft);
+    TQLayout::SetMargins(btnMenu, QMargins(5, 0, 5, 0));
+
+    // The window's title sits left of the search box; the strip fills the bar right of it.
+    TQLayout::SetAlign(lblTitle, TAlignLayout::Left);
+    TQLayout::SetMargins(lblTitle, QMargins(5, 0, 10, 0));
+    lblTitle->setFixedWidth(10);
+
+    tbSearch = new QLineEdit(TQToolbar3);
+    tbSearch->setObjectName(QStringLiteral("tbSearch"));
+    tbSearch->setPlaceholderText(QStringLiteral("Zoeken"));
+    tbSearch->setFixedWidth(260);
+    TQLayout::SetAlign(tbSearch, TAlignLayout::Left);
+    TQLayout::SetMargins(tbSearch, QMargins(0, 0, 0, 0));
+    tbSearch->setTextMargins(0, 0, 110, 0);
+    btnPeekActionCodes = new QToolButton(tbSearch);
+    btnPeekActionCodes->setObjectName(QStringLiteral("btnPeekActionCodes"));
+    btnPeekActionCodes->setText(QStringLiteral("Actie codes"));
+    TStyles::SetStyleLookup(btnPeekActionCodes, QStringLiteral("speedbuttonstyle"));
+    btnClearTopSearch = new QToolButton(tbSearch);
+    btnClearTopSearch->setObjectName(QStringLiteral("btnClearTopSearch"));
+    TStyles::SetStyleLookup(btnClearTopSearch, QStringLiteral("speedbuttonstyle"));
+    TStyles::BindIcon(btnClearTopSearch, QStringLiteral("close"));
+    connect(btnClearTopSearch, &QToolButton::clicked, tbSearch, &QLineEdit::clear);
+
+    lblLastOrder = new QLineEdit(TQToolbar3);
+    lblLastOrder->setObjectName(QStringLiteral("lblLastOrder"));
+    lblLastOrder->setReadOnly(true);
+    lblLastOrder->setFocusPolicy(Qt::NoFocus);
+    TStyles::SetStyleLookup(lblLastOrder, QStringLiteral("_transparentedit"));
+    TQLayout::SetAlign(lblLastOrder, TAlignLayout::Right);
+    TQLayout::SetMargins(lblLastOrder, QMargins(5, 0, 5, 0));
+    lblLastOrder->hide();
+
+    LayoutNotifyContainer = new QWidget(TQToolbar3);
+    LayoutNotifyContainer->setObjectName(QStringLiteral("LayoutNotifyContainer"));
+    RectNotifyTitleContainer = new QFrame(LayoutNotifyContainer);
+    RectNotifyTitleContainer->setObjectName(QStringLiteral("RectNotifyTitleContainer"));
+    RectNotifyTitleContainer->setContentsMargins(5, 0, 5, 0);
+    lblNotifyTitle = new QLabel(RectNotifyTitleContainer);
+    lblNotifyTitle->setObjectName(QStringLiteral("lblNotifyTitle"));
+    lblNotifyTitle->setWordWrap(false);
+    QFont notifyFont = lblNotifyTitle->font();
+    notifyFont.setPixelSize(15);
+    notifyFont.setBold(true);
+    lblNotifyTitle->setFont(notifyFont);
+
+    faNotifyLabel = new QVariantAnimation(this);
+    faNotifyLabel->setObjectName(QStringLiteral("faNotifyLabel"));
+    faNotifyLabel->setDuration(MainTimings.NotifySlideMs);
+    faNotifyLabel->setEasingCurve(QEasingCurve::OutCubic);
+    connect(faNotifyLabel, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        fNotifyLabelMargin = v.toDouble();
+        lblNotifyTitle->move(int(fNotifyLabelMargin), lblNotifyTitle->y());
+    });
+    connect(faNotifyLabel, &QVariantAnimation::finished, this, [this] { faNotifyLabelFinish(); });
+
+    TimerNotify = new QTimer(this);
+    TimerNotify->setObjectName(QStringLiteral("TimerNotify"));
+    TimerNotify->setInterval(MainTimings.NotifyHideMs);
+    TimerNotify->stop();
+    connect(TimerNotify, &QTimer::timeout, this, [this] { TimerNotifyTimer(); });
+
+    new TRealignHook(TQToolbar3, [this] { LayoutTitleBar(); });
+}
+
+void TfrmMain::CreateLeftHalf()
+{
+    TabControlMainLeft = new QTabWidget(LayoutContentLeft);
+    TabControlMainLeft->setObjectName(QStringLiteral("TabControlMainLeft"));
+    TabControlMainLeft->setDocumentMode(true);
+    TabControlMainLeft->setIconSize(QSize(22, 22));
+    TQLayout::SetAlign(TabControlMainLeft, TAlignLayout::Client);
+    const struct
+    {
+        QWidget** Tab;
+        const char* Name;
+        const char* Icon;
+    } tabs[] = {
+        {&TabItemMatrix, "TabItemMatrix", "calendar"},       {&TabItemList, "TabItemList", "memo"},
+        {&TabItemSchedule, "TabItemSchedule", "calendar"},   {&TabItemRoommap, "TabItemRoommap", "seatmap"},
+        {&TabItemHorecaRetail, "TabItemHorecaRetail", "cart"}, {&TabItemProducts, "TabItemProducts", "ticket"},
+        {&TabItemCollectors, "TabItemCollectors", "check"},  {&TabItemVisitor, "TabItemVisitor", "user"},
+        {&TabItemHistory, "TabItemHistory", "refresh"},
+    };
+    for (const auto& t : tabs) {
+        *t.Tab = Arranged(NewLayout(nullptr, t.Name));
+        // Icons only: the tab's hint names the work area.
+        TabControlMainLeft->addTab(*t.Tab, TStyles::Icon(QLatin1String(t.Icon)), QString());
+    }
+    connect(TabControlMainLeft, &QTabWidget::currentChanged, this, [this] {
+        if (fTabChangeAttached)
+            TabControlMainLeftChange();
+    });
+}
+
+void TfrmMain::CreateRightHalf()
+{
+    TabControlMainRight = new QTabWidget(LayoutContentRight);
+    TabControlMainRight->setObjectName(QStringLiteral("TabControlMainRight"));
+    TQLayout::SetAlign(TabControlMainRight, TAlignLayout::Client);
+    TabItemRightStart = Arranged(NewLayout(nullptr, "TabItemRightStart"));
+    TabItemRightTickets = Arranged(NewLayout(nullptr, "TabItemRightTickets"));
+    TabControlMainRight->addTab(TabItemRightStart, QString());
+    TabControlMainRight->addTab(TabItemRightTickets, QString());
+
+    lblWelcome = new QLabel(QStringLiteral("Zelkora Tillora"), TabItemRightStart);
+    lblWelcome->setObjectName(QStringLiteral("lblWelcome"));
+    lblWelcome->setAlignment(Qt::AlignCenter);
+    TStyles::SetStyleLookup(lblWelcome, QStringLiteral("listboxheaderlabel"));
+    TQLayout::SetAlign(lblWelcome, TAlignLayout::Client);
+
+    // The sale page: cart at the right, show and capacity band on top, payment area at the bottom,
+    // ticket types (or the shop's panel) in between.
+    LayoutCart = Arranged(NewLayout(TabItemRightTickets, "LayoutCart", TAlignLayout::Right));
+    LayoutCart->resize(380, LayoutCart->height());
+    TQLayout::SetMargins(LayoutCart, QMargins(5, 0, 0, 0));
+    LayoutCartToolbar = new TTQToolbar(LayoutCart);
+    LayoutCartToolbar->setObjectName(QStringLiteral("LayoutCartToolbar"));
+    LayoutCartToolbar->setFixedHeight(44);
+    TQLayout::SetAlign(LayoutCartToolbar, TAlignLayout::Top);
+    btnSelectAll = NewButton(LayoutCartToolbar, "btnSelectAll", QStringLiteral("Alles"), TTQButtonType::btToolButtonMedium, true);
+    TQLayout::SetAlign(btnSelectAll, TAlignLayout::Left);
+    btnOrderDetailActions = NewButton(LayoutCartToolbar, "btnOrderDetailActions", QStringLiteral("Acties"),
+                                      TTQButtonType::btToolButtonMedium);
+    TQLayout::SetAlign(btnOrderDetailActions, TAlignLayout::Left);
+    btnDeleteOrderItems = NewButton(LayoutCartToolbar, "btnDeleteOrderItems", QString(), TTQButtonType::btToolButtonSmall);
+    TStyles::BindIcon(btnDeleteOrderItems, QStringLiteral("trash"));
+    TQLayout::SetAlign(btnDeleteOrderItems, TAlignLayout::Right);
+    LayoutOrderItems = Arranged(NewLayout(LayoutCart, "LayoutOrderItems", TAlignLayout::Client));
+
+    LayoutSummaryAndCapacity = Arranged(NewLayout(TabItemRightTickets, "LayoutSummaryAndCapacity", TAlignLayout::Top));
+    LayoutSummaryAndCapacity->resize(LayoutSummaryAndCapacity->width(), 140);
+    auto* showRow = NewLayout(LayoutSummaryAndCapacity, "LayoutCurrentShow", TAlignLayout::Top);
+    showRow->resize(showRow->width(), 34);
+    auto* showRowLayout = new QHBoxLayout(showRow);
+    showRowLayout->setContentsMargins(0, 0, 0, 4);
+    lblCurrentShow = new QLabel(showRow);
+    lblCurrentShow->setObjectName(QStringLiteral("lblCurrentShow"));
+    TStyles::SetStyleLookup(lblCurrentShow, QStringLiteral("listboxheaderlabel"));
+    btnInfo = NewButton(showRow, "btnInfo", QStringLiteral("Info"), TTQButtonType::btToolButtonSmall);
+    btnInfo->hide();
+    btnEditCapacity = NewButton(showRow, "btnEditCapacity", QStringLiteral("Capaciteit"), TTQButtonType::btToolButtonSmall);
+    btnEditCapacity->hide();
+    btnSwitchCapviewMode = NewButton(showRow, "btnSwitchCapviewMode", QString(), TTQButtonType::btToolButtonSmall);
+    TStyles::BindIcon(btnSwitchCapviewMode, QStringLiteral("arrowleft"));
+    showRowLayout->addWidget(lblCurrentShow, 1);
+    showRowLayout->addWidget(btnInfo);
+    showRowLayout->addWidget(btnEditCapacity);
+    showRowLayout->addWidget(btnSwitchCapviewMode);
+    GridCapacities = new TTQGrid(LayoutSummaryAndCapacity);
+    GridCapacities->setObjectName(QStringLiteral("GridCapacities"));
+    TQLayout::SetAlign(GridCapacities, TAlignLayout::Client);
+    lblCapacityHint = new QLabel(LayoutSummaryAndCapacity);
+    lblCapacityHint->setObjectName(QStringLiteral("lblCapacityHint"));
+    lblCapacityHint->hide();
+
+    pnlGroupPaymentButtons = Arranged(new QFrame(TabItemRightTickets));
+    pnlGroupPaymentButtons->setObjectName(QStringLiteral("pnlGroupPaymentButtons"));
+    TQLayout::SetAlign(pnlGroupPaymentButtons, TAlignLayout::Bottom);
+    pnlGroupPaymentButtons->resize(pnlGroupPaymentButtons->width(), 118);
+    LayoutPaymentButtons = NewLayout(pnlGroupPaymentButtons, "LayoutPaymentButtons", TAlignLayout::Top);
+    LayoutPaymentButtons->resize(LayoutPaymentButtons->width(), 56);
+    auto* payRow = new QHBoxLayout(LayoutPaymentButtons);
+    payRow->setContentsMargins(0, 4, 0, 4);
+    btnPayment1 = NewButton(LayoutPaymentButtons, "btnPayment1", QStringLiteral("Pin"), TTQButtonType::btToolButtonLarge, true);
+    btnPayment2 = NewButton(LayoutPaymentButtons, "btnPayment2", QStringLiteral("Contant"), TTQButtonType::btToolButtonLarge, true);
+    btnPaymentMore = NewButton(LayoutPaymentButtons, "btnPaymentMore", QStringLiteral("Meer"), TTQButtonType::btToolButtonLarge);
+    for (TTQButton* b : {btnPayment1, btnPayment2})
+        b->setAutoExclusive(true);
+    for (TTQButton* b : {btnPayment1, btnPayment2, btnPaymentMore})
+        b->setFixedHeight(40);
+    LayoutOptionButtons = NewLayout(LayoutPaymentButtons, "LayoutOptionButtons");
+    auto* optRow = new QHBoxLayout(LayoutOptionButtons);
+    optRow->setContentsMargins(0, 0, 0, 0);
+    cbPrint = NewButton(LayoutOptionButtons, "cbPrint", QStringLiteral("Print"), TTQButtonType::btToolButtonMedium, true);
+    cbSendMail = NewButton(LayoutOptionButtons, "cbSendMail", TLangHelper::DoGetText(TLangRes::EMail),
+                           TTQButtonType::btToolButtonMedium, true);
+    btnLangETicket = new QToolButton(LayoutOptionButtons);
+    btnLangETicket->setObjectName(QStringLiteral("btnLangETicket"));
+    btnLangETicket->setText(QStringLiteral("L"));
+    btnLangETicket->setFixedSize(22, 40);
+    cbTest = NewButton(LayoutOptionButtons, "cbTest", QStringLiteral("Test"), TTQButtonType::btToolButtonMedium, true);
+    cbPrintAddress = NewButton(LayoutOptionButtons, "cbPrintAddress", QStringLiteral("Adres"), TTQButtonType::btToolButtonMedium, true);
+    optRow->setSpacing(3);
+    for (QWidget* b : {static_cast<QWidget*>(cbPrint), static_cast<QWidget*>(cbSendMail),
+                       static_cast<QWidget*>(btnLangETicket), static_cast<QWidget*>(cbTest),
+                       static_cast<QWidget*>(cbPrintAddress)}) {
+        b->setFixedHeight(40);
+        optRow->addWidget(b);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(btnPayment1), static_cast<QWidget*>(btnPayment2),
+                       static_cast<QWidget*>(btnPaymentMore)})
+        payRow->addWidget(w);
+    payRow->addStretch(1);
+    payRow->addWidget(LayoutOptionButtons);
+    PanelButtonsPayment = NewLayout(pnlGroupPaymentButtons, "PanelButtonsPayment", TAlignLayout::Client);
+    auto* commitRow = new QHBoxLayout(PanelButtonsPayment);
+    commitRow->setContentsMargins(0, 4, 0, 4);
+    btnBookBackOrderItems = NewButton(PanelButtonsPayment, "btnBookBackOrderItems", QStringLiteral("Terugboeken"),
+                                      TTQButtonType::btLargeButton);
+    btnDoTakePartialOrder = NewButton(PanelButtonsPayment, "btnDoTakePartialOrder", QStringLiteral("Afhalen"),
+                                      TTQButtonType::btLargeButton);
+    btnCommitOrder = NewButton(PanelButtonsPayment, "btnCommitOrder", QStringLiteral("Betaald"), TTQButtonType::btLargeButton);
+    TStyles::SetStyleLookup(btnCommitOrder, QStringLiteral("buttonstyle"));
+    commitRow->addWidget(btnBookBackOrderItems);
+    commitRow->addWidget(btnDoTakePartialOrder);
+    commitRow->addStretch(1);
+    commitRow->addWidget(btnCommitOrder);
+
+    LayoutHorecaRight = Arranged(NewLayout(TabItemRightTickets, "LayoutHorecaRight", TAlignLayout::Client));
+    LayoutHorecaRight->hide();
+    LayoutTicketTypeAndPayments = Arranged(NewLayout(TabItemRightTickets, "LayoutTicketTypeAndPayments", TAlignLayout::Client));
+}
+
+void TfrmMain::CreatePopups()
+{
+    PanelVisitorSummary = Arranged(new QFrame(pnlBase));
+    PanelVisitorSummary->setObjectName(QStringLiteral("PanelVisitorSummary"));
+    TQLayout::SetAlign(PanelVisitorSummary, TAlignLayout::Right);
+    PanelVisitorSummary->resize(int(VisitorSummaryDockedWidth), PanelVisitorSummary->height());
+    PanelVisitorSummary->hide();
+
+    PopupOrderDetailActions = Arranged(NewPopup(this, "PopupOrderDetailActions", QSize(300, 240)));
+    PopupActionCodes = Arranged(NewPopup(this, "PopupActionCodes", QSize(360, 300)));
+
+    PopupEMailLangSelection = NewPopup(this, "PopupEMailLangSelection", QSize(160, 200));
+    PopupEMailLangSelectionElasticLayout = new TElasticLayout(PopupEMailLangSelection);
+    PopupEMailLangSelectionElasticLayout->setObjectName(QStringLiteral("PopupEMailLangSelectionElasticLayout"));
+    TQLayout::SetMargins(PopupEMailLangSelectionElasticLayout, QMargins(5, 5, 5, 5));
+    PopupEMailLangSelectionElasticLayout->setGeometry(5, 5, 150, 10);
+    const struct
+    {
+        TTQButton** Button;
+        const char* Name;
+        const char* Text;
+    } languages[] = {{&btnEmailDutch, "btnEmailDutch", "Nederlands"},  {&btnEmailEnglish, "btnEmailEnglish", "Engels"},
+                     {&btnEmailGerman, "btnEmailGerman", "Duits"},      {&btnEmailFrench, "btnEmailFrench", "Frans"},
+                     {&btnEmailSpanish, "btnEmailSpanish", "Spaans"}};
+    int tag = 0;
+    for (const auto& l : languages) {
+        *l.Button = NewButton(PopupEMailLangSelectionElasticLayout, l.Name, QString::fromUtf8(l.Text),
+                              TTQButtonType::btNormalButton, true);
+        (*l.Button)->setProperty("Tag", tag++);
+        (*l.Button)->setAutoExclusive(true);
+        TQLayout::SetAlign(*l.Button, TAlignLayout::Top);
+        TQLayout::SetMargins(*l.Button, QMargins(0, 0, 0, 4));
+    }
+
+    MenuMainMultiView = NewPopup(this, "MenuMainMultiView", QSize(240, 10));
+    auto* menuLayout = new QVBoxLayout(MenuMainMultiView);
+    menuLayout->setContentsMargins(6, 6, 6, 6);
+    menuLayout->setSpacing(4);
+    btnMenuLogout = NewButton(MenuMainMultiView, "btnMenuLogout", QStringLiteral("Uitloggen"), TTQButtonType::btNormalButton);
+    btnMenuPINTerminal = NewButton(MenuMainMultiView, "btnMenuPINTerminal", QStringLiteral("Pin terminal"),
+                                   TTQButtonType::btNormalButton);
+    btnMenuDebug = NewButton(MenuMainMultiView, "btnMenuDebug", QStringLiteral("Debug"), TTQButtonType::btNormalButton);
+    for (TTQButton* b : {btnMenuLogout, btnMenuPINTerminal, btnMenuDebug}) {
+        b->setFixedHeight(40);
+        menuLayout->addWidget(b);
+    }
+    MenuMainMultiView->adjustSize();
+    MenuStoredHeight = MenuMainMultiView->sizeHint().height();
+    MenuMainMultiView->resize(240, MenuStoredHeight);
+    connect(btnMenu, &QToolButton::clicked, this, [this] {
+        MenuMainMultiView->move(0, TQToolbar3->height());
+        MenuMainMultiView->setVisible(!MenuMainMultiView->isVisible());
+        MenuMainMultiView->raise();
+    });
+    connect(btnMenuLogout, &QAbstractButton::clicked, this, [this] {
+        MenuMainMultiView->hide();
+        Login();
+    });
+
+    LoginMask = new QFrame(this);
+    LoginMask->setObjectName(QStringLiteral("LoginMask"));
+    TStyles::SetStyleLookup(LoginMask, QStringLiteral("_formBackgroundstyle"));
+    LoginMask->setAutoFillBackground(true);
+    LoginMask->hide();
+}
+
+void TfrmMain::DockWidget(QWidget* w, QWidget* parent)
+{
+    w->setParent(parent);
+    TQLayout::SetAlign(w, TAlignLayout::Client);
+    w->show();
+}
+
+// ---------------------------------------------------------------- construction
+
+void TfrmMain::FormCreate()
+{
+    CreateTitleBar();
+    LayoutContainer = NewLayout(pnlBase, "LayoutContainer", TAlignLayout::Client);
+    LayoutContentLeft = Arranged(NewLayout(LayoutContainer, "LayoutContentLeft"));
+    LayoutContentRight = Arranged(NewLayout(LayoutContainer, "LayoutContentRight"));
+    new TRealignHook(LayoutContainer, [this] { LayoutContent(); });
+    CreateLeftHalf();
+    CreateRightHalf();
+    CreatePopups();
+    LayoutCartToolbar->setContentsMargins(0, 0, 0, 0);   // the cart's tool bar without padding
+
+    // Amounts and numbers are shown the Dutch way everywhere.
+    TFormatSettings formats = Helpers::ProgramFormatSettings();
+    formats.CurrencyString = QStringLiteral("€");
+    formats.ThousandSeparator = u'.';
+    formats.DecimalSeparator = u',';
+    Helpers::SetProgramFormatSettings(formats);
+
+    fTilloraState = TTilloraStates();
+    uCommon::HorecaMode = false;
+    fLastStatusWasTicket = true;
+    PopupEMailLangSelection->hide();
+
+    LayoutContent();
+
+    LoginMask->setGeometry(rect());
+    LoginMask->raise();
+    LoginMask->show();
+
+    fLastProgramTab = nullptr;
+    lblNotifyTitle->clear();
+    LayoutNotifyContainer->hide();
+
+    // The day view, room map and shop come with the session.
+    frameShowPerOneDay = nullptr;
+    frameRoommap = nullptr;
+    FrameHorecaRetail = nullptr;
+    FrameHorecaRetailRight = nullptr;
+
+    CreateFrames();
+
+    VisitorCloseSummary();
+    MenuMainMultiView->hide();
+    TabControlMainRight->tabBar()->hide();
+
+    // The list tab's hint is set twice; the second stands.
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemList), QStringLiteral("Programma (F10)"));
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemRoommap), QStringLiteral("Zaalplattegrond (F5)"));
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemCollectors), QStringLiteral("Afhalen (F7)"));
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemProducts), QStringLiteral("Producten (F6)"));
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemHistory), QStringLiteral("Kassa geschiedenis (F9)"));
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemList), QStringLiteral("Programmalijst (F4)"));
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemSchedule), QStringLiteral("Programmaschema (F10)"));
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemMatrix), QStringLiteral("Programmamatrix (F3)"));
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemHorecaRetail), QStringLiteral("Shop Kassa (F11)"));
+    TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemVisitor), QStringLiteral("Bezoeker (F8)"));
+
+    // The capacity hint shows as the grid's tool tip.
+    GridCapacities->setMouseTracking(true);
+
+    Subscribe();
+
+    // The debug entry is never offered; the menu loses its row.
+    btnMenuDebug->setVisible(true);
+    btnMenuDebug->setVisible(false);
+    MenuMainMultiView->resize(MenuMainMultiView->width(), MenuStoredHeight - btnMenuDebug->height());
+
+    Login();
+}
+
+void TfrmMain::CreateFrames()
+{
+    TWorkAreaFactory& make = TWorkAreaFactory::Current();
+
+    PopupOrderDetailActions->hide();
+    frameOrderDetailActions = make.FrameOrderDetailActions(this, PopupOrderDetailActions);
+    PopupOrderDetailActions->resize(frameOrderDetailActions->Widget()->size());
+    Dock(frameOrderDetailActions, PopupOrderDetailActions);
+    frameOrderDetailActions->DoClose = [this] { PopupOrderDetailActions->hide(); };
+    frameOrderDetailActions->DoUpdateOrderDetailSelection = [this] { BindOrderDetailView(-1); };
+    frameOrderDetailActions->DoAfterMutate = [this] { ReloadOrderItems(); };
+
+    frameOrderItems = Dock(make.FrameOrderItems(this, LayoutOrderItems), LayoutOrderItems);
+    frameOrderItems->OnOrderItemUpdate = [this](const TOrderItem& item) { OrderAddItem(&item, false); };
+
+    dmMain->OnTicketTypeChanged = [this] {
+        frameOrderItems->Bind(-1);
+        BindTicketTypeView();
+        BindTotalsView();
+    };
+
+    FrameProducts = Dock(make.FrameProducts(this, TabItemProducts), TabItemProducts);
+    FrameProducts->OnSelectProduct = [this] { LoadShowStatus(false, nullptr); };
+
+    dmMain->OnHotPaymentTypeChanged = [this] {
+        AddAutomaticProductCostForReservationIfNecessary();
+        SetPaymentButtonsTexts();
+        SetGuiElementsVisibility(false);
+    };
+    dmMain->OnTotalsChanged = [this] { BindTotalsView(); };
+
+    btnPeekActionCodes->hide();
+    PopupActionCodes->hide();
+    FramePromoCodes1 = Dock(make.FramePromoCodes(this, PopupActionCodes), PopupActionCodes);
+    FramePromoCodes1->CustomDoClose = [this] { PopupActionCodes->hide(); };
+
+    FrameTicketTypes = Dock(make.FrameTicketTypes(this, LayoutTicketTypeAndPayments), LayoutTicketTypeAndPayments);
+    FrameTicketTypes->OnAddTicketType = [this] { OrderAddItem(nullptr, true); };
+    FrameTicketTypes->OnDeleteTicketType = [this](int orderItemId) { DoDeleteOrderItems(orderItemId, true); };
+    FrameTicketTypes->OnCategoryClick = [this] { BindTicketTypeView(); };
+
+    FrameProgramListClassic = Dock(make.FrameProgramListClassic(this, TabItemList), TabItemList);
+    FrameProgramListClassic->OnItemClick = [this] { LoadShowStatus(true, nullptr); };
+    FrameProgramListClassic->OnUpdateSerialDiscount = [this] { BindOrderDetailView(-1); };
+
+    FrameVisitor = Dock(make.FrameVisitor(this, TabItemVisitor), TabItemVisitor);
+    FrameVisitor->VisitorUpdated = [this](int visitorId) { VisitorLoad(visitorId); };
+
+    frameCollecting = Dock(make.FrameCollecting(this, TabItemCollectors), TabItemCollectors);
+    frameCollecting->OnOrderSelected = [this](int orderId) { LoadOrderItems(orderId, nullptr); };
+    frameCollecting->OnOrderDropped = [this] {
+        fShowListIsDirty = true;
+        LoadShows(true, false);
+    };
+
+    frameOrderHistory = Dock(make.FrameOrderHistory(this, TabItemHistory), TabItemHistory);
+    frameOrderHistory->OnOrderSelected = [this](int orderId) { LoadOrderItems(orderId, nullptr); };
+
+    frmVisitorSummary = make.FrmVisitorSummary(this, PanelVisitorSummary);
+    frmVisitorSummary->OwnerForm = this;
+    Dock(frmVisitorSummary, PanelVisitorSummary);
+    frmVisitorSummary->OnRemoveVisitor = [this] {
+        // TdmMain::CloseVisitor comes with the visitor's part of the sale.
+        BindPaymentType();
+        VisitorCloseSummary();
+        SetGuiElementsVisibility(true);
+        FrameVisitor->Bind();
+        Helpers::PushStandardNotification(TLangHelper::DoGetText(TLangRes::VisitorRemoved),
+                                          TNotificationType::Information);
+    };
+    frmVisitorSummary->OnDockVisitor = [this] { DockVisitorSummary(true); };
+    frmVisitorSummary->OnUndockVisitor = [this] { UndockVisitorSummary(); };
+}
+
+// ---------------------------------------------------------------- layout
+
+void TfrmMain::LayoutContent()
+{
+    // Left half and right half side by side, ten pixels apart.
+    const int half = LayoutContainer->width() / 2;
+    LayoutContentLeft->setGeometry(0, 0, half, LayoutContainer->height());
+    LayoutContentRight->setGeometry(half + 10, 0, qMax(0, LayoutContainer->width() - half - 10),
+                                    LayoutContainer->height());
+}
+
+void TfrmMain::LayoutTitleBar()
+{
+    TQLayout::ArrangeChildren(TQToolbar3);
+    btnPeekActionCodes->setGeometry(tbSearch->width() - 106, 2, 80, tbSearch->height() - 4);
+    btnClearTopSearch->setGeometry(tbSearch->width() - 24, 2, 22, tbSearch->height() - 4);
+    // The strip runs from the search box to the controls at the bar's right end.
+    int rightEdge = TQToolbar3->width();
+    for (QWidget* w : {static_cast<QWidget*>(lblLastOrder), LayoutLoadingIndicator, static_cast<QWidget*>(btnClose)})
+        if (w->isVisible())
+            rightEdge = qMin(rightEdge, w->x());
+    const int left = tbSearch->x() + tbSearch->width() + 5;
+    LayoutNotifyContainer->setGeometry(left, 6, qMax(0, rightEdge - left), TQToolbar3->height() - 12);
+    RectNotifyTitleContainer->setGeometry(LayoutNotifyContainer->rect());
+    lblNotifyTitle->move(int(fNotifyLabelMargin), (RectNotifyTitleContainer->height() - lblNotifyTitle->height()) / 2);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    TFormBase::resizeEvent(event);
+    if (LoginMask)
+        LoginMask->setGeometry(rect());
+}
+
+void TfrmMain::FormShow()
+{
+    TFormBase::FormShow();
+    SetCaption();
+    ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
+    // The login dialog opened at construction stays above the mask.
+    for (QObject* child : children())
+        if (auto* dialog = qobject_cast<TDialogBase*>(child); dialog && dialog->isVisible())
+            dialog->raise();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    TFormBase::closeEvent(event);
+}
+
+// ---------------------------------------------------------------- subscriptions
+
+namespace {
+
+template <class T>
+std::function<void()> SubscribeFor(std::function<void(T)> handler)
+{
+    const int id = TMsg::Subscribe<T>(std::move(handler));
+    return [id] { TMsg::UnSubscribe<T>(id); };
+}
+
+} // namespace
+
+void TfrmMain::Subscribe()
+{
+    auto& u = fUnsubscribe;
+    u << SubscribeFor<TServerResult>([this](const TServerResult& r) { HandleServerResult(r); });
+    u << SubscribeFor<TNotificationItem>([this](const TNotificationItem& item) { ShowNotification(item); });
+    u << SubscribeFor<TNewVisitorMessage>([this](TNewVisitorMessage) { SetActiveLeftTab(TabItemVisitor); });
+    u << SubscribeFor<TVisitorMessage>([this](TVisitorMessage m) { VisitorLoad(m.VisitorId); });
+    u << SubscribeFor<TShowRoommapMessage>([this](TShowRoommapMessage) { ShowSeatmap(); });
+    u << SubscribeFor<TOrderIdMessage>([this](TOrderIdMessage m) { LoadOrderItems(m.OrderId, nullptr); });
+    u << SubscribeFor<TOrderDetailIdMessage>([this](TOrderDetailIdMessage m) {
+        // The order of a booked-back line comes with the book-back part of the main data module
+        // (TdmMain::GetOrderIdFromOrderDetailId); until then the line's order is not looked up.
+        WriteLog(QStringLiteral("Order of order line %1 not looked up yet").arg(m.OrderDetailId), TLogType::Info);
+    });
+    u << SubscribeFor<TOrderIdRebookedByMessage>([this](TOrderIdRebookedByMessage m) {
+        // As above, through TdmMain::GetOrderIdFromRebookOrderId.
+        WriteLog(QStringLiteral("Rebooked order of %1 not looked up yet").arg(m.OrderId), TLogType::Info);
+    });
+    u << SubscribeFor<TShowStatusMessage>([this](TShowStatusMessage) { LoadShowStatus(true, nullptr); });
+    u << SubscribeFor<TShowMemoMessage>([this](const TShowMemoMessage& m) {
+        ShowTextMessage(m.Memo, QString(), false, false, false, nullptr, nullptr, QString());
+    });
+    u << SubscribeFor<TOrderItem>([this](const TOrderItem& item) {
+        SetShowTitle(false);
+        ShowRightTicketTab();
+        OrderAddItem(&item, !item.IsShopProduct);
+    });
+    u << SubscribeFor<TDeleteShopOrderItem>([this](TDeleteShopOrderItem m) { DoDeleteOrderItems(m.OrderItemId, false); });
+    u << SubscribeFor<TShowIsLoaded>([this](TShowIsLoaded) { FrameProducts->Init(); });
+    u << SubscribeFor<TShowMemoFileMessage>([this](TShowMemoFileMessage) {
+        // The show's memo file is fetched and opened by the programme's part of the window.
+        WriteLog(QStringLiteral("Memo file of show %1 requested").arg(uCommon::CurrentShowId), TLogType::Info);
+    });
+    u << SubscribeFor<TMailAlert>([this](const TMailAlert& alert) { HandleMailAlert(alert); });
+    u << SubscribeFor<TRestLog>([this](const TRestLog& log) { HandleRestLog(log); });
+    u << SubscribeFor<TRequestPriceChangeOptionMessage>([this](const TRequestPriceChangeOptionMessage& m) {
+        // The price change of a product line comes with the order view.
+        WriteLog(QStringLiteral("Price change offered for %1").arg(m.OrderItem.Ticketname), TLogType::Info);
+    });
+    u << SubscribeFor<TBookbackMessage>([this](TBookbackMessage) {
+        // What follows a book-back comes with the book-back part of the window.
+        fShowListIsDirty = true;
+    });
+    u << SubscribeFor<TEditOrderNoteMessage>([this](TEditOrderNoteMessage) { EnableOrderNote(); });
+    u << SubscribeFor<TBindTotalsMessage>([this](TBindTotalsMessage) { BindTotalsView(); });
+    u << SubscribeFor<TCommitCurrentOrderMessage>([this](TCommitCurrentOrderMessage) { DoCommitWithPreChecksHelper(); });
+    u << SubscribeFor<TBuyGiveCardMessage>([this](const TBuyGiveCardMessage& m) {
+        IfrmGiftCardBuy* dialog = TWorkAreaFactory::Current().FrmGiftCardBuy(this);
+        dialog->CustomShow(m.GiftCardType, m.ShowId, m.Title, m.barcode);
+    });
+    u << SubscribeFor<TShowPassDetailMessage>([this](TShowPassDetailMessage m) {
+        IfrmUpdatePass* dialog = TWorkAreaFactory::Current().FrmUpdatePass(this);
+        dialog->PassId = m.PassId;
+        dialog->Dialog()->show();
+    });
+    u << SubscribeFor<THotKeyMessage>([this](THotKeyMessage m) {
+        int key = m.Key;
+        QChar keyChar;
+        FormKeyDown(nullptr, key, keyChar, Qt::NoModifier);
+    });
+    u << SubscribeFor<TLoginSuccesFullMessage>([this](TLoginSuccesFullMessage) { HandleLoginSuccess(); });
+    u << SubscribeFor<TReloadShowStatus>([this](TReloadShowStatus) { ReloadShowStatus(nullptr); });
+    u << SubscribeFor<TReloadOrderItems>([this](TReloadOrderItems) { ReloadOrderItems(); });
+    u << SubscribeFor<TUpdatePrintSetting>([this](TUpdatePrintSetting) { HandleUpdatePrintSetting(); });
+    u << SubscribeFor<TShowHorecaTable>([this](TShowHorecaTable m) {
+        TWorkAreaFactory::Current().FrmHorecaRetailReserveTable(this)->CustomShowViaTableId(m.TableId);
+    });
+    u << SubscribeFor<TBookbackEmptyReservationMessage>([this](TBookbackEmptyReservationMessage) {
+        // Releasing an empty table booking comes with the horeca part of the window.
+        WriteLog(QStringLiteral("Release of an empty table booking asked"), TLogType::Info);
+    });
+    u << SubscribeFor<TAddRebook>([this](TAddRebook) { PrepareRebook(); });
 }

@@ -1,7 +1,40 @@
 #pragma once
-// The program's one main window. For now it carries the program's name and keeps the error reports;
-// the work areas, the login, the session and the report mail come with their own work.
+// The program's one main window: the work areas in two halves (left the programme, room map, shop,
+// products, pick-up, visitor and history tabs; right the start page and the sale page), the title bar
+// with search, notification strip and menu, the login mask, and the session run from it.
+//
+// The window is split over several files along its seams: uFormMain.cpp builds and wires it,
+// uFormMainSession.cpp runs login, session start, reset and programme loading, uFormMainNotify.cpp
+// shows notifications, uFormMainHandlers.cpp handles the messages of the bus, uFormMainWork.cpp holds
+// the small work-area and sale-page operations the others call.
+#include "core/Messages.h"
+#include "core/uCommon.h"
+#include "shell/workareas/WorkAreaFactory.h"
 #include "ui/uFormBase.h"
+
+#include <QList>
+#include <QPointer>
+#include <functional>
+#include <utility>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QVariantAnimation;
+class TElasticLayout;
+class TTQButton;
+class TTQGrid;
+class TTQToolbar;
+
+// Delays of the main window; tests shorten them.
+struct TfrmMainTimings
+{
+    int NotifyHideMs = 8000;       // the notification strip slides out after this
+    int NotifySlideMs = 400;       // one slide of the strip's text
+};
 
 class TfrmMain : public TFormBase
 {
@@ -10,6 +43,222 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    static inline TfrmMainTimings MainTimings;
+    // The update base location (the updater fetches its version file and archive below it).
+    static inline QString UpdateBaseLocation = QStringLiteral("https://support.zelkora.nl/setup/TQ3/");
+
+    // ---- session (uFormMainSession.cpp)
+    void Login();
+    void DoStartTillora();
+    void SetSecurityInGUI();
+    void ResetTillora(bool full, bool resetShowStatus, bool third, bool keepVisitor);
+    void LoadShows(bool force, bool shop);
+    void DoCheckForUpdate();
+    void ShowPrintDialog();
+    TTilloraStates TilloraState() const { return fTilloraState; }
+    void SetTilloraStateForTests(TTilloraStates state) { fTilloraState = state; }
+    bool ShowListIsDirty() const { return fShowListIsDirty; }
+    void SetShowListIsDirty(bool dirty) { fShowListIsDirty = dirty; }
+
+    // ---- notifications (uFormMainNotify.cpp)
+    void ShowNotification(const TNotificationItem& item);
+    void TimerNotifyTimer();
+    void faNotifyLabelFinish();
+    double NotifyLabelMargin() const { return fNotifyLabelMargin; }
+    quint32 NotifyTextColor() const { return fNotifyTextColor; }   // ARGB of the strip's text
+    quint32 NotifyBackColor() const { return fNotifyBackColor; }   // ARGB of the strip's fill
+
+    // ---- results and reports (uFormMainHandlers.cpp)
+    // Mails the report in the background; false when it is not mailed (see TErrorMail::Send).
+    bool DoSendMailMessage(const TMailAlert& alert);
+
+    // ---- work areas and sale page (uFormMainWork.cpp)
+    void SafeTabChange(QWidget* tab);
+    void SetTabOnLastOnLastProgramTab();
+    void ShowRightStartTab();
+    void ShowRightTicketTab();
+    void TabControlMainLeftChange();
+    void SetupAlignments();
+    void SetCapacityViewSize();
+    void SetSplitterSizes();
+    void DockVisitorSummary(bool forceDocked);
+    void UndockVisitorSummary();
+    void VisitorCloseSummary();
+    void SetCaption();
+    void SetLastOrderLabel(int orderId);
+    void SetShowTitle(bool isShow);
+    void SetOrderStatusText(const QString& status, const QString& orderNr);
+    void SetPrinterCheckboxSecurity();
+    void SetEmailCultureButton(int index);
+    void SetGuiElementsVisibility(bool selectLines);
+    void FormKeyDown(QWidget* sender, int& key, QChar& keyChar, Qt::KeyboardModifiers shift);
+    bool IsLeftTabVisible(QWidget* tab) const;
+    void SetLeftTabVisible(QWidget* tab, bool visible);
+    QWidget* ActiveLeftTab() const;
+    void SetActiveLeftTab(QWidget* tab);
+
+    // ---- order view and items; the sale flow fills these in
+    void BindOrderDetailView(int orderItemId);
+    void BindTicketTypeView();
+    void BindTotalsView();
+    void BindPaymentType();
+    void SetPaymentButtonsTexts();
+    void AddAutomaticProductCostForReservationIfNecessary();
+    void SetStartOfNewOrderDetail();
+    void EnableOrderNote();
+    void LoadShowStatus(bool isTicket, std::function<void()> after);
+    void ReloadShowStatus(std::function<void()> after);
+    void OrderAddItem(const TOrderItem* item, bool refreshSerials);
+    void DoDeleteOrderItems(int orderItemId, bool refreshSerials);
+    void LoadOrderItems(int orderId, std::function<void()> after);
+    void ReloadOrderItems();
+    void VisitorLoad(int visitorId);
+    void SetTextCountOrderItem(int count);
+    void ShowSeatmap();
+    void DoLoadSeatMap();
+    void RefeshSeatMap();
+    void DoCommitWithPreChecksHelper();
+    void PrepareRebook();
+
+    // ---- work-area frames (owned by the window)
+    IframeOrderDetailActions* frameOrderDetailActions = nullptr;
+    IFrameOrderItems* frameOrderItems = nullptr;
+    IFrameProducts* FrameProducts = nullptr;
+    IFrameTicketTypes* FrameTicketTypes = nullptr;
+    IFrameProgramListClassic* FrameProgramListClassic = nullptr;
+    IFrameVisitor* FrameVisitor = nullptr;
+    IframeCollecting* frameCollecting = nullptr;
+    IframeOrderHistory* frameOrderHistory = nullptr;
+    IfrmVisitorSummary* frmVisitorSummary = nullptr;
+    IFramePromoCodes* FramePromoCodes1 = nullptr;
+    IframeOneDay* frameShowPerOneDay = nullptr;          // each session start that has a day view
+    IFrameRoommap* frameRoommap = nullptr;               // once, at the first session with the room map
+    IFrameHorecaRetail* FrameHorecaRetail = nullptr;     // once, at the first session with the shop
+    IFrameHorecaRetailRight* FrameHorecaRetailRight = nullptr;
+
+    // ---- components
+    QWidget* LayoutContainer;
+    QWidget* LayoutContentLeft;
+    QWidget* LayoutContentRight;
+    QTabWidget* TabControlMainLeft;
+    QWidget* TabItemMatrix;
+    QWidget* TabItemList;
+    QWidget* TabItemSchedule;
+    QWidget* TabItemRoommap;
+    QWidget* TabItemHorecaRetail;
+    QWidget* TabItemProducts;
+    QWidget* TabItemCollectors;
+    QWidget* TabItemVisitor;
+    QWidget* TabItemHistory;
+    QTabWidget* TabControlMainRight;
+    QWidget* TabItemRightStart;
+    QWidget* TabItemRightTickets;
+    QLabel* lblWelcome;
+    QWidget* LayoutCart;
+    TTQToolbar* LayoutCartToolbar;
+    TTQButton* btnSelectAll;
+    TTQButton* btnOrderDetailActions;
+    TTQButton* btnDeleteOrderItems;
+    QWidget* LayoutOrderItems;
+    QWidget* LayoutSummaryAndCapacity;
+    QLabel* lblCurrentShow;
+    TTQButton* btnInfo;
+    TTQButton* btnEditCapacity;
+    TTQButton* btnSwitchCapviewMode;
+    TTQGrid* GridCapacities;
+    QLabel* lblCapacityHint;
+    QWidget* LayoutTicketTypeAndPayments;
+    QWidget* LayoutHorecaRight;
+    QFrame* pnlGroupPaymentButtons;
+    QWidget* LayoutPaymentButtons;
+    TTQButton* btnPayment1;
+    TTQButton* btnPayment2;
+    TTQButton* btnPaymentMore;
+    QWidget* LayoutOptionButtons;
+    TTQButton* cbPrint;
+    TTQButton* cbSendMail;
+    QToolButton* btnLangETicket;
+    TTQButton* cbTest;
+    TTQButton* cbPrintAddress;
+    QWidget* PanelButtonsPayment;
+    TTQButton* btnBookBackOrderItems;
+    TTQButton* btnCommitOrder;
+    TTQButton* btnDoTakePartialOrder;
+    QFrame* PopupEMailLangSelection;
+    TElasticLayout* PopupEMailLangSelectionElasticLayout;
+    TTQButton* btnEmailDutch;
+    TTQButton* btnEmailEnglish;
+    TTQButton* btnEmailGerman;
+    TTQButton* btnEmailFrench;
+    TTQButton* btnEmailSpanish;
+    QFrame* PanelVisitorSummary;
+    QFrame* PopupOrderDetailActions;
+    QFrame* PopupActionCodes;
+    QFrame* LoginMask;
+    // title bar
+    QToolButton* btnMenu;
+    QLineEdit* tbSearch;
+    QToolButton* btnPeekActionCodes;
+    QToolButton* btnClearTopSearch;
+    QLineEdit* lblLastOrder;
+    QWidget* LayoutNotifyContainer;
+    QFrame* RectNotifyTitleContainer;
+    QLabel* lblNotifyTitle;
+    QVariantAnimation* faNotifyLabel;
+    QTimer* TimerNotify;
+    // menu
+    QFrame* MenuMainMultiView;
+    TTQButton* btnMenuLogout;
+    TTQButton* btnMenuPINTerminal;
+    TTQButton* btnMenuDebug;
+    int MenuStoredHeight = 0;   // the menu's height as built, before the debug entry is taken out
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void FormShow() override;
+
 private:
-    int fMailAlertSubscription = 0;
+    // uFormMain.cpp
+    void FormCreate();
+    void CreateTitleBar();
+    void CreateLeftHalf();
+    void CreateRightHalf();
+    void CreatePopups();
+    void CreateFrames();
+    void Subscribe();
+    void LayoutContent();
+    void LayoutTitleBar();
+    void Loaded();
+    template <class I>
+    I* Dock(I* frame, QWidget* parent)
+    {
+        DockWidget(frame->Widget(), parent);
+        return frame;
+    }
+    void DockWidget(QWidget* frame, QWidget* parent);
+    // uFormMainSession.cpp
+    void FormCloseQuery(bool& canClose);
+    void PreLoadAnswer();
+    // uFormMainHandlers.cpp
+    void HandleServerResult(const TServerResult& result);
+    void HandleRestLog(const TRestLog& log);
+    void HandleMailAlert(const TMailAlert& alert);
+    void HandleLoginSuccess();
+    void HandleUpdatePrintSetting();
+
+    TTilloraStates fTilloraState;
+    QWidget* fLastProgramTab = nullptr;
+    bool fLastStatusWasTicket = true;
+    bool fMainSearchingBusy = false;
+    bool fUserPushedEmailButton = false;
+    bool fUserUncheckPrintButton = false;
+    int fLastTicketShowId = 0;
+    bool fShowListIsDirty = false;
+    bool fTabChangeAttached = false;
+    double fNotifyLabelMargin = 0;
+    quint32 fNotifyTextColor = 0;
+    quint32 fNotifyBackColor = 0;
+    TUpdateMessage fUpdateMessage;
+    QList<std::function<void()>> fUnsubscribe;   // releases the subscriptions when the window goes
 };

@@ -1,0 +1,112 @@
+// The main window's notifications: pop-up types open a message dialog, the others slide a coloured line
+// into the strip of the title bar, which slides away again after its delay.
+#include "shell/uFormMain.h"
+
+#include "core/Helpers.h"
+#include "core/uDmHelper.h"
+#include "core/uTranslatorHelp.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace {
+
+QString ColorCss(quint32 argb)
+{
+    const QColor c = QColor::fromRgba(argb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+bool UseLan()
+{
+    return dmHelper && dmHelper->TableSettings.Active() && !dmHelper->TableSettings.IsEmpty()
+           && dmHelper->TableSettings.FieldByName(QStringLiteral("UseLAN")).AsBoolean();
+}
+
+} // namespace
+
+void TfrmMain::ShowNotification(const TNotificationItem& item)
+{
+    switch (item.NotificationType) {
+    case TNotificationType::InformationPopUp:
+        ShowTextMessage(item.msg, TLangHelper::DoGetText(TLangRes::Information), false, false, true, nullptr, nullptr,
+                        QString());
+        return;
+    case TNotificationType::ErrorPopup:
+    case TNotificationType::Critical:
+        ShowTextMessage(item.msg, TLangHelper::DoGetText(TLangRes::Information), true, true, true, nullptr, nullptr,
+                        QString());
+        return;
+    default:
+        break;
+    }
+
+    // Information follows the style book; the other types bring their own text colour.
+    quint32 textColor = item.FrontColor;
+    if (item.NotificationType == TNotificationType::Information)
+        textColor = Helpers::isDarkTheme() ? 0xFFFFFFFF : 0xFF000000;
+
+    QString text = item.msg;
+    text.replace(u'\r', u' ');
+    text.remove(u'\n');
+    text = text.trimmed();
+    if (!text.endsWith(u'.'))
+        text += u'.';
+
+    // Over a LAN server the gift-card service cannot be reached; its complaints are left out.
+    if (UseLan() && text.toLower().contains(QLatin1String("sharedlogic.giftcards")))
+        return;
+
+    fNotifyTextColor = textColor;
+    fNotifyBackColor = item.BackColor;
+    lblNotifyTitle->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(ColorCss(textColor)));
+    RectNotifyTitleContainer->setStyleSheet(
+        QStringLiteral("QFrame#RectNotifyTitleContainer { background-color: %1; border: none; border-radius: 4px; }")
+            .arg(ColorCss(item.BackColor)));
+
+    LayoutTitleBar();   // the strip fills the bar from the search box to its right end
+    lblNotifyTitle->setText(text);
+    lblNotifyTitle->adjustSize();
+    fNotifyLabelMargin = RectNotifyTitleContainer->width() - 5;
+    lblNotifyTitle->move(int(fNotifyLabelMargin), (RectNotifyTitleContainer->height() - lblNotifyTitle->height()) / 2);
+
+    LayoutNotifyContainer->raise();
+    LayoutNotifyContainer->show();
+    RectNotifyTitleContainer->show();
+    LayoutNotifyContainer->lower();
+
+    // A running slide stops where it stands and the new one starts from there.
+    if (faNotifyLabel->state() == QAbstractAnimation::Running)
+        faNotifyLabel->stop();
+    const int textWidth = lblNotifyTitle->fontMetrics().horizontalAdvance(text);
+    const QMargins padding = RectNotifyTitleContainer->contentsMargins();
+    const double stop = qMax(0, RectNotifyTitleContainer->width() - textWidth - padding.left() - padding.right());
+    faNotifyLabel->setDuration(MainTimings.NotifySlideMs);
+    faNotifyLabel->setStartValue(fNotifyLabelMargin);
+    faNotifyLabel->setEndValue(stop);
+    faNotifyLabel->start();
+
+    TimerNotify->setInterval(MainTimings.NotifyHideMs);
+    TimerNotify->start();
+}
+
+void TfrmMain::TimerNotifyTimer()
+{
+    TimerNotify->stop();
+    const int textWidth = lblNotifyTitle->fontMetrics().horizontalAdvance(lblNotifyTitle->text());
+    if (faNotifyLabel->state() == QAbstractAnimation::Running)
+        faNotifyLabel->stop();
+    faNotifyLabel->setStartValue(fNotifyLabelMargin);
+    faNotifyLabel->setEndValue(double(-(textWidth + 50)));
+    faNotifyLabel->start();
+}
+
+void TfrmMain::faNotifyLabelFinish()
+{
+    // Only the slide-out ends left of the strip.
+    if (fNotifyLabelMargin < 0)
+        RectNotifyTitleContainer->hide();
+}

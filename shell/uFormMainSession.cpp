@@ -1,0 +1,378 @@
+// The main window's session: logging out into the login dialog, starting the session after a login,
+// the work areas the venue and the account allow, the reset between customers, loading the programme
+// views, the update check, and refusing to log out or quit while an order is being edited.
+#include "shell/uFormMain.h"
+
+#include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "core/uTranslatorHelp.h"
+#include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
+#include "visitors/uDmCards.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPointer>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+bool HasCurrentRow(const MemTable* table)
+{
+    return table && table->Active() && !table->IsEmpty();
+}
+
+bool MemberSwitch(const char* field)
+{
+    return HasCurrentRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QLatin1String(field));
+}
+
+QString CurrentText(MemTable* table, const char* field)
+{
+    return HasCurrentRow(table) ? table->Current().AsString(QLatin1String(field)) : QString();
+}
+
+int CurrentInt(MemTable* table, const char* field)
+{
+    return HasCurrentRow(table) ? table->Current().AsInteger(QLatin1String(field)) : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- log out, quit
+
+void TfrmMain::Login()
+{
+    // An order still being edited keeps the session.
+    if (dmMain->OrderIsBusyWithLockedStatus()) {
+        ShowTextMessage(QStringLiteral("Er is nog een transactie actief. Je kunt nog niet uitloggen. Wis eerst de "
+                                       "transactie voordat je uitlogt."),
+                        QString(), false, false, true, nullptr, nullptr, QString());
+        return;
+    }
+    // Tab changes during reset and start load nothing.
+    fTabChangeAttached = false;
+    fTilloraState = {TTilloraState::tqsLogin};
+    LoginMask->setGeometry(rect());
+    LoginMask->raise();
+    LoginMask->show();
+    ShowRightStartTab();
+    ResetTillora(true, true, false, false);
+    SetLastOrderLabel(0);
+    TWorkAreaFactory::Current().ShowLoginForm(this);
+    DoCheckForUpdate();
+}
+
+void TfrmMain::FormCloseQuery(bool& canClose)
+{
+    if (dmMain && dmMain->OrderIsBusyWithLockedStatus()) {
+        canClose = false;
+        ShowTextMessage(QStringLiteral("Er is nog een transactie actief. Je kunt nog niet afsluiten. Wis eerst de "
+                                       "transactie voordat je afsluit."),
+                        QString(), false, false, true, nullptr, nullptr, QString());
+    }
+}
+
+// ---------------------------------------------------------------- session start
+
+void TfrmMain::DoStartTillora()
+{
+    dmMain->UserIsLoggedOn = true;
+    LoginMask->hide();
+    LoginMask->lower();
+    fTilloraState.Exclude(TTilloraState::tqsLogin);
+    fTilloraState.Include(TTilloraState::tqsRestart);
+    FrameProgramListClassic->Restart();
+    DockVisitorSummary(false);
+    GridCapacities->SetFilterDropDown(false);
+    LayoutNotifyContainer->hide();
+    btnMenuPINTerminal->setEnabled(dmMain->TilloraHasPinTerminal());
+    SetCapacityViewSize();
+    SetSplitterSizes();
+    fLastProgramTab = nullptr;
+    SetTabOnLastOnLastProgramTab();
+
+    // "Kassa: <desk> - Gebruiker: <account>"
+    lblTitle->setText(TLangHelper::DoGetText(TLangRes::Tillora) + QStringLiteral(": ")
+                      + CurrentText(dmMain->TableTilloras, "name") + QStringLiteral(" - ")
+                      + TLangHelper::DoGetText(TLangRes::User) + QStringLiteral(": ")
+                      + CurrentText(dmMain->TableAccount, "name"));
+    lblTitle->setFixedWidth(lblTitle->fontMetrics().horizontalAdvance(lblTitle->text()) + 12);
+    lblTitle->setVisible(true);
+
+    // The capacity grid's hint.
+    QString hint;
+    if (MemberSwitch("HasExitAndExternalScan"))
+        hint = QStringLiteral("[") + TLangHelper::DoGetText(TLangRes::ToolTipScanExplain) + QStringLiteral("]\n\n");
+    hint += TLangHelper::DoGetText(TLangRes::TooltipExplainTotalGeneric);
+    if (MemberSwitch("HasReservations"))
+        hint += QStringLiteral(" (") + TLangHelper::DoGetText(TLangRes::TooltipReservations) + QStringLiteral(")");
+    hint += QStringLiteral(" (") + TLangHelper::DoGetText(TLangRes::ToolTipBusyWithTransaction) + QStringLiteral(")");
+    lblCapacityHint->setText(hint);
+    GridCapacities->setToolTip(hint);
+
+    SetSecurityInGUI();
+
+    // Every later request names the account and the sales desk.
+    dmMain->RESTClientMain->SetDefaultHeader(QStringLiteral("AccountId"),
+                                             QString::number(CurrentInt(dmMain->TableAccount, "id")));
+    dmMain->RESTClientMain->SetDefaultHeader(QStringLiteral("TilloraId"),
+                                             QString::number(CurrentInt(dmMain->TableTilloras, "id")));
+
+    ShowBusyMask(false, QString());
+    fTilloraState.Exclude(TTilloraState::tqsRestart);
+    fTilloraState.Include(TTilloraState::tqsPreLoading);
+    ResetTillora(false, false, true, false);
+    QPointer<TfrmMain> self(this);
+    dmMain->PreLoad([self](const TServerResult&) {
+        // A failed preload was shown by the central result handling; the session goes on.
+        if (self)
+            self->PreLoadAnswer();
+    });
+}
+
+void TfrmMain::PreLoadAnswer()
+{
+    HideBusyMask();
+    fTabChangeAttached = true;
+    if (ActiveLeftTab() == TabItemHorecaRetail) {
+        uCommon::HorecaMode = true;
+        LayoutTicketTypeAndPayments->hide();
+        if (FrameHorecaRetailRight)
+            FrameHorecaRetailRight->Bind();
+    }
+    BindPaymentType();
+    SetupAlignments();
+    ShowRightStartTab();
+    fTilloraState.Exclude(TTilloraState::tqsPreLoading);
+    if (dmHelper && !dmHelper->TableSettings.FieldByName(QStringLiteral("HasShownPrintWizard")).AsBoolean())
+        ShowPrintDialog();
+    LoadShows(false, true);
+}
+
+void TfrmMain::ShowPrintDialog()
+{
+    TWorkAreaFactory::Current().ShowPrinterConfig(this);
+}
+
+// ---------------------------------------------------------------- work areas by venue and role
+
+void TfrmMain::SetSecurityInGUI()
+{
+    TWorkAreaFactory& make = TWorkAreaFactory::Current();
+    for (int i = 0; i < TabControlMainLeft->count(); ++i)
+        TabControlMainLeft->setTabVisible(i, true);
+    frameCollecting->DoSecurityInits();
+    if (MemberSwitch("HasTicketCategories"))
+        FrameTicketTypes->ShowTicketsCategory();
+    else
+        FrameTicketTypes->HideTicketsCategory();
+    cbSendMail->setEnabled(true);
+    SetPrinterCheckboxSecurity();
+    btnOrderDetailActions->setVisible(IsInRole(TRolls::OpnieuwAfhalen));
+    // E-mail languages by the venue's switches; the e-ticket language button only for
+    // languages besides Dutch.
+    btnEmailDutch->setVisible(MemberSwitch("dutchLanguage"));
+    btnEmailEnglish->setVisible(MemberSwitch("englishLanguage"));
+    btnEmailGerman->setVisible(MemberSwitch("germanLanguage"));
+    btnEmailFrench->setVisible(MemberSwitch("frenchLanguage"));
+    btnEmailSpanish->setVisible(MemberSwitch("spanishLanguage"));
+    PopupEMailLangSelectionElasticLayout->DoRealign();
+    const QMargins m = TQLayout::Margins(PopupEMailLangSelectionElasticLayout);
+    PopupEMailLangSelection->resize(PopupEMailLangSelection->width(),
+                                    PopupEMailLangSelectionElasticLayout->height() + m.top() + m.bottom());
+    btnLangETicket->setVisible(!btnEmailEnglish->isHidden() || !btnEmailGerman->isHidden()
+                               || !btnEmailFrench->isHidden() || !btnEmailSpanish->isHidden());
+
+    // A new day view at every session start that has one.
+    const bool hasSchedule = MemberSwitch("HasScheduleView");
+    const bool hasMatrix = MemberSwitch("HasMatrixInSaleScreen");
+    if (hasSchedule || hasMatrix) {
+        QWidget* parent = hasMatrix ? TabItemMatrix : TabItemSchedule;
+        frameShowPerOneDay = Dock(make.FrameOneDay(this, parent), parent);
+    }
+    SetLeftTabVisible(TabItemSchedule, hasSchedule);
+    SetLeftTabVisible(TabItemMatrix, hasMatrix);
+
+    // The room map once, at the first session that has it.
+    const bool hasRoommap = MemberSwitch("HasRoommap");
+    if (hasRoommap && !frameRoommap) {
+        frameRoommap = Dock(make.FrameRoommap(this, TabItemRoommap), TabItemRoommap);
+        frameRoommap->SelectedSeatCountChanged = [this](int count) { SetTextCountOrderItem(count); };
+        frameRoommap->FreeReservedSeatsInOrderInShow = [this] {
+            BindOrderDetailView(-1);
+            Helpers::PushStandardNotification(QStringLiteral("Stoelen vrijgegeven."), TNotificationType::Information);
+        };
+        frameRoommap->AfterLockSeats = [this] { BindOrderDetailView(0); };
+        frameRoommap->AfterUnlockSeats = [this] { BindOrderDetailView(-1); };
+        frameRoommap->SelectOrder = [this](int orderId) { LoadOrderItems(orderId, nullptr); };
+        frameRoommap->CapacitiesAreUpdated = [this] { LoadShowStatus(true, nullptr); };
+    }
+    SetLeftTabVisible(TabItemRoommap, hasRoommap);
+
+    btnEditCapacity->hide();
+    if (MemberSwitch("HasContingenten") && IsInRole(TRolls::ContigentenInKassaAanpassen))
+        btnEditCapacity->show();
+    FrameVisitor->InitMember();
+
+    // The shop once, at the first session that has the bar register; the desk's type
+    // decides which tabs remain.
+    SetLeftTabVisible(TabItemHorecaRetail, false);
+    const bool hasShop = MemberSwitch("HasBarRegisterModule");
+    if (hasShop && !FrameHorecaRetail) {
+        FrameHorecaRetail = Dock(make.FrameHorecaRetail(this, TabItemHorecaRetail), TabItemHorecaRetail);
+        FrameHorecaRetailRight = Dock(make.FrameHorecaRetailRight(this, LayoutHorecaRight), LayoutHorecaRight);
+    }
+    if (hasShop) {
+        const int type = CurrentInt(dmMain->TableTilloras, "tilloraType");
+        if (type == int(TTilloraTypes::ExclusiveHoreca)) {
+            for (int i = 0; i < TabControlMainLeft->count(); ++i)
+                TabControlMainLeft->setTabVisible(i, false);
+            SetLeftTabVisible(TabItemHistory, true);
+            SetLeftTabVisible(TabItemHorecaRetail, true);
+            SetActiveLeftTab(TabItemHorecaRetail);
+        }
+        SetLeftTabVisible(TabItemHorecaRetail, type == int(TTilloraTypes::ExclusiveHoreca)
+                                                   || type == int(TTilloraTypes::MixedTilloraHoreca));
+    }
+
+    if (IsInRole(TRolls::UserCannotAccessVisitorData)) {
+        SetLeftTabVisible(TabItemVisitor, false);
+        SetLeftTabVisible(TabItemCollectors, false);
+    }
+}
+
+// ---------------------------------------------------------------- reset between customers
+
+void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool keepVisitor)
+{
+    Q_UNUSED(third);   // kept for the callers; it changes nothing
+    fMainSearchingBusy = false;
+    fTilloraState.Include(TTilloraState::tqsReset);
+    fUserPushedEmailButton = false;
+    fUserUncheckPrintButton = false;
+    if (dmCards)
+        dmCards->CloseAllTables(full);
+    SetOrderStatusText(QString(), QString());
+    PopupEMailLangSelection->hide();
+    btnSelectAll->setChecked(true);
+    btnPeekActionCodes->hide();
+    PopupActionCodes->hide();
+    MenuMainMultiView->hide();
+    if (!keepVisitor)
+        VisitorCloseSummary();
+    tbSearch->clear();
+    LayoutLoadingIndicator->hide();
+    ProgressBarLoadingIndicator->setEnabled(false);
+    SetEmailCultureButton(0);
+    FrameTicketTypes->Reset(resetShowStatus);
+    dmMain->ResetTillora(full, resetShowStatus, keepVisitor);
+    // A full reset also starts the programme, the shop and the day view anew.
+    if (full) {
+        FrameProgramListClassic->Restart();
+        if (FrameHorecaRetail) {
+            FrameHorecaRetail->Reset();
+            FrameHorecaRetailRight->Reset();
+        }
+        uCommon::HorecaMode = false;
+        fLastTicketShowId = 0;
+        if (frameShowPerOneDay) {
+            QWidget* old = frameShowPerOneDay->Widget();
+            frameShowPerOneDay = nullptr;
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    btnPayment1->setChecked(true);
+    frameOrderHistory->Reset();
+    BindOrderDetailView(-1);
+    BindPaymentType();
+    SetStartOfNewOrderDetail();
+    if (frameShowPerOneDay)
+        frameShowPerOneDay->Reset();
+    if (HasCurrentRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRoommap"))
+        && frameRoommap)
+        frameRoommap->ClearSeatMap();
+    EnableOrderNote();
+    SetTabOnLastOnLastProgramTab();
+    if (ActiveLeftTab() == TabItemHorecaRetail)
+        TabControlMainLeft->setFocus();
+    else
+        tbSearch->setFocus();
+    if (uCommon::HorecaMode && FrameHorecaRetailRight)
+        FrameHorecaRetailRight->Bind();
+    TMsg::Send(TTilloraIsReset{});
+    fTilloraState.Exclude(TTilloraState::tqsReset);
+    fShowListIsDirty = false;
+}
+
+// ---------------------------------------------------------------- programme views
+
+void TfrmMain::LoadShows(bool force, bool shop)
+{
+    // Never while the login dialog is open, while the session is set up, or during the reset inside
+    // the session start.
+    const TTilloraStates s = fTilloraState;
+    if (!(s == TTilloraStates() || s == TTilloraStates{TTilloraState::tqsPreLoading}
+          || s == TTilloraStates{TTilloraState::tqsReset}))
+        return;
+    QWidget* tab = ActiveLeftTab();
+    if (tab == TabItemMatrix || tab == TabItemSchedule) {
+        const TOneDayType kind = tab == TabItemMatrix ? TOneDayType::odtMatrix : TOneDayType::odtSchedule;
+        if (!frameShowPerOneDay)
+            return;
+        QPointer<TfrmMain> self(this);
+        frameShowPerOneDay->Load([self, kind] {
+            if (self && self->frameShowPerOneDay)
+                self->frameShowPerOneDay->Bind(kind);
+        });
+    } else if (tab == TabItemList) {
+        if (force || fShowListIsDirty || !FrameProgramListClassic->WasLoadedBefore()) {
+            FrameProgramListClassic->LoadAndBind();
+            fShowListIsDirty = false;
+        }
+    } else if (tab == TabItemHorecaRetail) {
+        if (shop && FrameHorecaRetail)
+            FrameHorecaRetail->Bind();
+    }
+}
+
+// ---------------------------------------------------------------- update check
+
+void TfrmMain::DoCheckForUpdate()
+{
+    fUpdateMessage.Visible = true;
+    fUpdateMessage.Text = TLangHelper::DoGetText(TLangRes::CheckUpdate);
+    TMsg::Send(fUpdateMessage);
+    if (QCoreApplication::closingDown())
+        return;
+    QPointer<TfrmMain> self(this);
+    TWorkAreaFactory::Current().CheckForUpdate(
+        UpdateBaseLocation,
+        [self](bool updated) {
+            if (!self || QCoreApplication::closingDown())
+                return;
+            if (updated) {
+                self->fUpdateMessage.Visible = false;
+                TMsg::Send(self->fUpdateMessage);
+                self->ShowTextMessage(QStringLiteral("Er is een nieuwe versie geïnstalleerd. De tillora sluit nu af. U "
+                                                     "kunt de Tillora daarna weer opstarten."),
+                                      QString(), false, false, true, [] { QCoreApplication::quit(); }, nullptr,
+                                      QString());
+                return;
+            }
+            self->fUpdateMessage.Text = TLangHelper::DoGetText(TLangRes::NoNewVersion);
+            self->fUpdateMessage.Visible = true;
+            TMsg::Send(self->fUpdateMessage);
+        },
+        [self](const QString& text, TLogType level) {
+            if (self)
+                self->WriteLog(text, level);
+        });
+}

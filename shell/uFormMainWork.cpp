@@ -1,0 +1,371 @@
+// The small operations on the work areas and the sale page that session start, reset and the handlers
+// call: tabs, captions, the visitor summary panel, the cart's size and the option toggles. The order
+// view, adding and deleting items, show status and commit come with the sale flow: their operations
+// below only pass on to the frames what the frames already offer, and mark where the sale flow takes over.
+#include "shell/uFormMain.h"
+
+#include "core/Utils.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "core/uTranslatorHelp.h"
+#include "ui/TQComponents.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+bool HasCurrentRow(const MemTable* table)
+{
+    return table && table->Active() && !table->IsEmpty();
+}
+
+QVariant Setting(const char* field)
+{
+    if (!dmHelper || !HasCurrentRow(&dmHelper->TableSettings))
+        return {};
+    return dmHelper->TableSettings.FieldByName(QLatin1String(field)).Value();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- left tabs
+
+bool TfrmMain::IsLeftTabVisible(QWidget* tab) const
+{
+    const int i = TabControlMainLeft->indexOf(tab);
+    return i >= 0 && TabControlMainLeft->isTabVisible(i);
+}
+
+void TfrmMain::SetLeftTabVisible(QWidget* tab, bool visible)
+{
+    const int i = TabControlMainLeft->indexOf(tab);
+    if (i >= 0)
+        TabControlMainLeft->setTabVisible(i, visible);
+}
+
+QWidget* TfrmMain::ActiveLeftTab() const
+{
+    return TabControlMainLeft->currentWidget();
+}
+
+void TfrmMain::SetActiveLeftTab(QWidget* tab)
+{
+    TabControlMainLeft->setCurrentWidget(tab);
+}
+
+void TfrmMain::SafeTabChange(QWidget* tab)
+{
+    if (tab && IsLeftTabVisible(tab))
+        SetActiveLeftTab(tab);
+}
+
+void TfrmMain::SetTabOnLastOnLastProgramTab()
+{
+    if (!dmMain->UserIsLoggedOn)
+        return;
+    if (!fLastProgramTab) {
+        const MemTable* desks = dmMain->TableTilloras;
+        const MemTable* member = dmMain->TableMember;
+        if (HasCurrentRow(desks) && desks->Current().AsInteger(QStringLiteral("tilloraType")) == 1)
+            fLastProgramTab = TabItemHorecaRetail;
+        else if (HasCurrentRow(member) && member->Current().AsBoolean(QStringLiteral("HasMatrixInSaleScreen")))
+            fLastProgramTab = TabItemMatrix;
+        else
+            fLastProgramTab = TabItemList;
+    }
+    SetActiveLeftTab(fLastProgramTab);
+}
+
+void TfrmMain::TabControlMainLeftChange()
+{
+    if (!dmMain->UserIsLoggedOn)
+        return;
+    uCommon::HorecaMode = false;
+    FrameVisitor->CloseCamera(false);
+    QWidget* tab = ActiveLeftTab();
+    if (tab == TabItemHistory) {
+        frameOrderHistory->Init();
+    } else if (tab == TabItemCollectors) {
+        frameCollecting->GetOrderDetailsForShow();
+    } else if (tab == TabItemVisitor) {
+        FrameVisitor->Bind();
+    } else if (tab == TabItemProducts) {
+        FrameProducts->Start();
+    } else if (tab == TabItemList) {
+        fLastProgramTab = TabItemList;
+        LoadShows(false, true);
+    } else if (tab == TabItemMatrix || tab == TabItemSchedule) {
+        fLastProgramTab = tab;
+        if (frameShowPerOneDay) {
+            QWidget* view = frameShowPerOneDay->Widget();
+            view->setParent(tab);
+            TQLayout::SetAlign(view, TAlignLayout::Client);
+            view->show();
+        }
+        LoadShows(false, true);
+    } else if (tab == TabItemRoommap) {
+        DoLoadSeatMap();
+    } else if (tab == TabItemHorecaRetail) {
+        uCommon::HorecaMode = true;
+        SetShowTitle(false);
+        fLastProgramTab = TabItemHorecaRetail;
+        if (FrameHorecaRetail)
+            FrameHorecaRetail->Bind();
+        ShowRightStartTab();
+        if (FrameHorecaRetailRight)
+            FrameHorecaRetailRight->Bind();
+    }
+    // Leaving the shop and the rest of the work-area change come with the hot keys and visibility rules.
+}
+
+void TfrmMain::FormKeyDown(QWidget* sender, int& key, QChar& keyChar, Qt::KeyboardModifiers shift)
+{
+    // The F-keys and the typing into the search box come with the hot keys of the work areas.
+    Q_UNUSED(sender);
+    Q_UNUSED(key);
+    Q_UNUSED(keyChar);
+    Q_UNUSED(shift);
+}
+
+// ---------------------------------------------------------------- right half
+
+void TfrmMain::ShowRightStartTab()
+{
+    TabControlMainRight->setCurrentWidget(uCommon::HorecaMode ? TabItemRightTickets : TabItemRightStart);
+}
+
+void TfrmMain::ShowRightTicketTab()
+{
+    TabControlMainRight->setCurrentWidget(TabItemRightTickets);
+}
+
+void TfrmMain::SetupAlignments()
+{
+    if (uCommon::HorecaMode) {
+        btnSwitchCapviewMode->hide();
+        LayoutHorecaRight->show();
+        LayoutTicketTypeAndPayments->hide();
+    } else {
+        SetCapacityViewSize();
+        SetSplitterSizes();
+        btnSwitchCapviewMode->show();
+        LayoutHorecaRight->hide();
+        LayoutTicketTypeAndPayments->show();
+    }
+}
+
+void TfrmMain::SetCapacityViewSize()
+{
+    const bool maximized = Setting("CapacityViewMaximized").toBool();
+    TQLayout::SetAlign(LayoutCart, maximized ? TAlignLayout::MostRight : TAlignLayout::Right);
+    QMargins m = TQLayout::Margins(LayoutSummaryAndCapacity);
+    m.setRight(maximized ? 7 : 0);
+    TQLayout::SetMargins(LayoutSummaryAndCapacity, m);
+}
+
+void TfrmMain::SetSplitterSizes()
+{
+    const int width = Setting("SplitterSummarySize").toInt();
+    if (width > 0)
+        LayoutCart->resize(width, LayoutCart->height());
+}
+
+// ---------------------------------------------------------------- visitor summary
+
+void TfrmMain::VisitorCloseSummary()
+{
+    PanelVisitorSummary->resize(int(VisitorSummaryDockedWidth), PanelVisitorSummary->height());
+    PanelVisitorSummary->show();
+    frmVisitorSummary->SetVisitorSummaryModus(TVisitorSummaryModus::vsmNone);
+}
+
+void TfrmMain::UndockVisitorSummary()
+{
+    PanelVisitorSummary->resize(int(VisitorSummaryOpenWidth), PanelVisitorSummary->height());
+    PanelVisitorSummary->show();
+    frmVisitorSummary->SetVisitorSummaryModus(TVisitorSummaryModus::vsmFull);
+}
+
+void TfrmMain::DockVisitorSummary(bool forceDocked)
+{
+    const MemTable* visitor = dmMain->TableVisitor;
+    if (!HasCurrentRow(visitor) || visitor->Current().AsInteger(QStringLiteral("Id")) == 0) {
+        VisitorCloseSummary();
+        return;
+    }
+    if (Setting("VisitorLoadShowSummaryUndocked").toBool() && !forceDocked) {
+        UndockVisitorSummary();
+        return;
+    }
+    PanelVisitorSummary->resize(int(VisitorSummaryDockedWidth), PanelVisitorSummary->height());
+    PanelVisitorSummary->show();
+    frmVisitorSummary->SetVisitorSummaryModus(TVisitorSummaryModus::vsmDocked);
+}
+
+// ---------------------------------------------------------------- captions and labels
+
+void TfrmMain::SetCaption()
+{
+    setWindowTitle(QStringLiteral("Zelkora: ") + Utils::GetBuildInfoAsString());
+}
+
+void TfrmMain::SetLastOrderLabel(int orderId)
+{
+    if (orderId == 0) {
+        lblLastOrder->hide();
+        return;
+    }
+    lblLastOrder->setText(QStringLiteral("(%1)").arg(orderId));
+    lblLastOrder->setFixedWidth(lblLastOrder->fontMetrics().horizontalAdvance(lblLastOrder->text()) + 15);
+    lblLastOrder->show();
+}
+
+void TfrmMain::SetShowTitle(bool isShow)
+{
+    btnInfo->hide();
+    if (uCommon::HorecaMode) {
+        lblCurrentShow->clear();
+        return;
+    }
+    if (!isShow) {
+        lblCurrentShow->setText(uCommon::CurrentProductTitle);
+        return;
+    }
+    btnInfo->show();
+    // The show's start, title and location come with the show status of the sale flow.
+    lblCurrentShow->setText(uCommon::CurrentShowTitle + QStringLiteral(" | ") + uCommon::CurrentShowLocation);
+}
+
+void TfrmMain::SetOrderStatusText(const QString& status, const QString& orderNr)
+{
+    frameOrderItems->StatusText = status;
+    frameOrderItems->OrderNrText = orderNr;
+}
+
+void TfrmMain::SetPrinterCheckboxSecurity()
+{
+    cbPrint->setEnabled(true);
+    cbPrint->setChecked(true);
+    cbPrintAddress->setEnabled(true);
+    if (Setting("PrinterTicketTypeId").toInt() == 0) {
+        cbPrint->setChecked(false);
+        cbPrint->setEnabled(false);
+        cbPrintAddress->setEnabled(false);
+        cbPrintAddress->setChecked(false);
+    }
+}
+
+void TfrmMain::SetEmailCultureButton(int index)
+{
+    static const char* const cultures[] = {"nl-NL", "en-US", "de-DE", "fr-FR", "es-ES"};
+    static const char* const suffixes[] = {"", " E", " D", " F", " S"};
+    if (index < 0 || index > 4)
+        return;
+    uCommon::EmailCultureTemplate = QLatin1String(cultures[index]);
+    cbSendMail->setText(TLangHelper::DoGetText(TLangRes::EMail) + QLatin1String(suffixes[index]));
+}
+
+void TfrmMain::SetGuiElementsVisibility(bool selectLines)
+{
+    // The order-state rules for the sale page come with the visibility rules of the sale flow.
+    Q_UNUSED(selectLines);
+}
+
+// ---------------------------------------------------------------- sale flow call points
+
+void TfrmMain::BindOrderDetailView(int orderItemId)
+{
+    frameOrderItems->Bind(orderItemId);
+}
+
+void TfrmMain::BindTicketTypeView()
+{
+    FrameTicketTypes->BindTicketTypes();
+}
+
+void TfrmMain::BindTotalsView() {}
+void TfrmMain::BindPaymentType() {}
+void TfrmMain::SetPaymentButtonsTexts() {}
+void TfrmMain::AddAutomaticProductCostForReservationIfNecessary() {}
+void TfrmMain::SetStartOfNewOrderDetail() {}
+void TfrmMain::EnableOrderNote() {}
+
+void TfrmMain::LoadShowStatus(bool isTicket, std::function<void()> after)
+{
+    // Loading the show status (TdmMain::ShowLoadStatus) comes with the sale flow.
+    fLastStatusWasTicket = isTicket;
+    if (after)
+        after();
+}
+
+void TfrmMain::ReloadShowStatus(std::function<void()> after)
+{
+    LoadShowStatus(fLastStatusWasTicket, std::move(after));
+}
+
+void TfrmMain::OrderAddItem(const TOrderItem* item, bool refreshSerials)
+{
+    // Adding to the order (TdmMain::OrderAddItem) comes with the sale flow.
+    Q_UNUSED(refreshSerials);
+    WriteLog(QStringLiteral("Add to order asked: %1").arg(item ? item->Ticketname : QStringLiteral("ticket type")),
+             TLogType::Info);
+}
+
+void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
+{
+    Q_UNUSED(refreshSerials);
+    WriteLog(QStringLiteral("Delete of order line %1 asked").arg(orderItemId), TLogType::Info);
+}
+
+void TfrmMain::LoadOrderItems(int orderId, std::function<void()> after)
+{
+    WriteLog(QStringLiteral("Load of order %1 asked").arg(orderId), TLogType::Info);
+    if (after)
+        after();
+}
+
+void TfrmMain::ReloadOrderItems()
+{
+    BindOrderDetailView(-1);
+}
+
+void TfrmMain::VisitorLoad(int visitorId)
+{
+    WriteLog(QStringLiteral("Load of visitor %1 asked").arg(visitorId), TLogType::Info);
+}
+
+void TfrmMain::SetTextCountOrderItem(int count)
+{
+    if (count > 0)
+        FrameTicketTypes->SetAmountTickets(count);
+}
+
+void TfrmMain::ShowSeatmap()
+{
+    SafeTabChange(TabItemRoommap);
+}
+
+void TfrmMain::DoLoadSeatMap()
+{
+    if (frameRoommap)
+        frameRoommap->LoadSeatmap(nullptr);
+}
+
+void TfrmMain::RefeshSeatMap()
+{
+    DoLoadSeatMap();
+}
+
+void TfrmMain::DoCommitWithPreChecksHelper()
+{
+    WriteLog(QStringLiteral("Commit of the current order asked"), TLogType::Info);
+}
+
+void TfrmMain::PrepareRebook()
+{
+    WriteLog(QStringLiteral("Rebook asked"), TLogType::Info);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Where the main window gets its work areas, the login form, the printer set-up and the update check.
+// Each entry creates one piece; the defaults are the stand-ins of StandIns.h until the real frames and
+// dialogs register themselves here (one assignment each, at start-up). Tests replace single entries.
+#include "shell/workareas/HorecaIface.h"
+#include "shell/workareas/OrdersIface.h"
+#include "shell/workareas/ProgrammeIface.h"
+#include "shell/workareas/VisitorsIface.h"
+
+#include "core/Logging.h"
+
+#include <QString>
+#include <functional>
+
+class TFormBase;
+
+struct TWorkAreaFactory
+{
+    // Frames: created with the main window as owner and docked into `parent`.
+    template <class I>
+    using TFrameMaker = std::function<I*(TFormBase* owner, QWidget* parent)>;
+    // Dialogs: created as children of `owner` over its modal mask; the caller shows them.
+    template <class I>
+    using TDialogMaker = std::function<I*(TFormBase* owner)>;
+
+    // ---- programme and seating
+    TFrameMaker<IFrameProgramListClassic> FrameProgramListClassic;
+    TFrameMaker<IframeOneDay> FrameOneDay;
+    TFrameMaker<IFrameRoommap> FrameRoommap;
+    TFrameMaker<IFrameTicketTypes> FrameTicketTypes;
+    TFrameMaker<IFrameProducts> FrameProducts;
+    TFrameMaker<IFramePromoCodes> FramePromoCodes;
+    TDialogMaker<IFrmEventInfo> FrmEventInfo;
+    TDialogMaker<IfrmEditCapacity> FrmEditCapacity;
+
+    // ---- orders, payments and cash book
+    TFrameMaker<IFrameOrderItems> FrameOrderItems;
+    TFrameMaker<IframeOrderDetailActions> FrameOrderDetailActions;
+    TFrameMaker<IframeOrderHistory> FrameOrderHistory;
+    TDialogMaker<IfrmPaymentTypes> FrmPaymentTypes;
+    TDialogMaker<IfrmBookback> FrmBookback;
+    TDialogMaker<IfrmOrderNote> FrmOrderNote;
+    TDialogMaker<IfrmSearchVisitorsAndOpenOrders> FrmSearchVisitorsAndOpenOrders;
+    TDialogMaker<IfrmCashBooks> FrmCashBooks;
+    TDialogMaker<IFrmPinTerminal> FrmPinTerminal;
+
+    // ---- visitors, cards and access control
+    TFrameMaker<IFrameVisitor> FrameVisitor;
+    TFrameMaker<IfrmVisitorSummary> FrmVisitorSummary;
+    TFrameMaker<IframeCollecting> FrameCollecting;
+    TDialogMaker<IfrmScanUnitCards> FrmScanUnitCards;
+    TDialogMaker<IfrmGiftcardAutoCharge> FrmGiftcardAutoCharge;
+    TDialogMaker<IfrmGiftCardBuy> FrmGiftCardBuy;
+    TDialogMaker<IfrmUpdatePass> FrmUpdatePass;
+    TDialogMaker<IPassPrinting> PassPrinting;
+    TDialogMaker<IfrmScanning> FrmScanning;
+
+    // ---- horeca and retail
+    TFrameMaker<IFrameHorecaRetail> FrameHorecaRetail;
+    TFrameMaker<IFrameHorecaRetailRight> FrameHorecaRetailRight;
+    TDialogMaker<IfrmHorecaRetailReserveTable> FrmHorecaRetailReserveTable;
+    TDialogMaker<IFormHorecaRetailChecks> FormHorecaRetailChecks;
+
+    // ---- the shell's own dialogs
+    // The login form (TformLogin): opened as a child of the main window and shown.
+    std::function<void(TFormBase* owner)> ShowLoginForm;
+    // The printer set-up (TfrmPrinterConfig): opened as a child of the main window and shown.
+    std::function<void(TFormBase* owner)> ShowPrinterConfig;
+    // The update check (Updater::CheckForUpdate): runs off the window's thread and calls back on it.
+    std::function<void(const QString& location, std::function<void(bool updated)> finished,
+                       std::function<void(const QString& text, TLogType level)> log)>
+        CheckForUpdate;
+
+    // The factory the main window uses; starts with every entry on its stand-in.
+    static TWorkAreaFactory& Current();
+    // Every entry back on its stand-in.
+    static void ResetToStandIns();
+};

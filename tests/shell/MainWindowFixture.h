@@ -1,0 +1,153 @@
+#pragma once
+// The main window over the program's start-up against the fake back end's demo venue: settings in a
+// temporary folder, the work areas on their stand-ins, the login form, printer set-up and update check
+// counted, the strip's delays shortened.
+#include "core/AppConfig.h"
+#include "core/TlsTrust.h"
+#include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/ZelkoraRest.h"
+#include "core/uCommon.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "shell/Tillora.h"
+#include "shell/uFormMain.h"
+#include "shell/workareas/StandIns.h"
+#include "tests/fakes/DemoVenue.h"
+#include "tests/fakes/FakeBackend.h"
+#include "ui/uFormSimpleTextDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <optional>
+
+class TMainWindowFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TTlsTrust::AddCaFile(QString::fromStdString(TFakeBackend::CaFile())); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        TRestExchangeQueue::ResetForTests();
+        fOldDir = qgetenv("TILLORA_SETTINGS_DIR");
+        qputenv("TILLORA_SETTINGS_DIR", fDir.path().toUtf8());
+        TAppConfig::Reload();
+        InitalRestBaseURL.clear();
+        uCommon::UserisSuper = false;
+        TfrmMain::MainTimings = TfrmMainTimings{300, 40};
+        InstallDemoVenue(backend);
+        ASSERT_TRUE(backend.Start());
+
+        TWorkAreaFactory::ResetToStandIns();
+        TWorkAreaFactory& f = TWorkAreaFactory::Current();
+        auto login = f.ShowLoginForm;
+        f.ShowLoginForm = [this, login](TFormBase* owner) {
+            ++loginFormsShown;
+            login(owner);
+        };
+        auto printer = f.ShowPrinterConfig;
+        f.ShowPrinterConfig = [this, printer](TFormBase* owner) {
+            ++printerConfigsShown;
+            printer(owner);
+        };
+        auto update = f.CheckForUpdate;
+        f.CheckForUpdate = [this, update](const QString& location, std::function<void(bool)> finished,
+                                          std::function<void(const QString&, TLogType)> log) {
+            ++updateChecks;
+            update(location, std::move(finished), std::move(log));
+        };
+
+        startup.Start([this] {
+            dmMain->RESTClientMain->BaseURL = backend.BaseUrl();
+            return new TfrmMain();
+        });
+        w = startup.MainWindow();
+        ASSERT_NE(w, nullptr);
+    }
+
+    void TearDown() override
+    {
+        startup.Shutdown();
+        backend.Stop();
+        TWorkAreaFactory::ResetToStandIns();
+        TfrmMain::MainTimings = TfrmMainTimings{};
+        qputenv("TILLORA_SETTINGS_DIR", fOldDir);
+        TAppConfig::Reload();
+        InitalRestBaseURL.clear();
+    }
+
+    // Member and user login through the main data module, as the login form does.
+    bool LogIn()
+    {
+        std::optional<bool> member;
+        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
+        FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
+        if (!member.value_or(false))
+            return false;
+        std::optional<bool> user;
+        dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"),
+                                 [&](bool ok, const QString&) { user = ok; });
+        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
+        return user.value_or(false);
+    }
+
+    // Until the login form sends it, the test sends the login's success itself.
+    bool StartSession()
+    {
+        if (!LogIn())
+            return false;
+        TMsg::Send(TLoginSuccesFullMessage{});
+        return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); },
+                             std::chrono::seconds(10));
+    }
+
+    // Text and error frame of the message dialogs open over the window, oldest first.
+    QList<TSimpleTextDialog*> Messages() const
+    {
+        QList<TSimpleTextDialog*> list;
+        for (QObject* o : w->children())
+            if (auto* d = qobject_cast<TSimpleTextDialog*>(o); d && !d->isHidden())
+                list << d;
+        return list;
+    }
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (TSimpleTextDialog* d : Messages())
+            texts << d->MemoText->toPlainText();
+        return texts;
+    }
+    void CloseMessages()
+    {
+        for (TSimpleTextDialog* d : Messages())
+            d->DoCancel();
+        QCoreApplication::processEvents();
+    }
+    // Every dialog open over the window, the stand-in login form and printer set-up included.
+    void CloseDialogs()
+    {
+        for (QObject* o : w->children())
+            if (auto* d = qobject_cast<TDialogBase*>(o); d && !d->isHidden())
+                d->DoCancel();
+        QCoreApplication::processEvents();
+    }
+
+    template <class T>
+    static T* StandIn(IWorkArea* area)
+    {
+        return area ? dynamic_cast<T*>(area->Widget()) : nullptr;
+    }
+
+    QTemporaryDir fDir;
+    QByteArray fOldDir;
+    TFakeBackend backend;
+    TTilloraStartup startup;
+    TfrmMain* w = nullptr;
+    int loginFormsShown = 0;
+    int printerConfigsShown = 0;
+    int updateChecks = 0;
+};
