@@ -220,6 +220,7 @@ void TMemTableModel::ConnectTable()
     fConnections.clear();
     if (!fTable)
         return;
+    fConnections << connect(fTable, &QObject::destroyed, this, [this] { OnTableDestroyed(); });
     fConnections << connect(fTable, &MemTable::Refilled, this, [this] { OnTableChanged(); });
     fConnections << connect(fTable, &MemTable::StateChanged, this, [this](TDataSetState s) {
         if (s == TDataSetState::dsInactive || fSourceCount != (fTable->Active() ? fTable->RecordCount() : 0))
@@ -240,6 +241,27 @@ void TMemTableModel::ConnectTable()
         if (row >= 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+}
+
+void TMemTableModel::OnTableDestroyed()
+{
+    // The table is gone (the guarded pointer is already empty): nothing of it may be read again.
+    beginResetModel();
+    for (const auto& c : std::as_const(fConnections))
+        disconnect(c);
+    fConnections.clear();
+    fTable = nullptr;
+    fFields.clear();
+    fFilters.clear();
+    fLooks.clear();
+    fRowHeights.clear();
+    fCollapsed.clear();
+    fSortField = -1;
+    fGroupField = -1;
+    fStale = false;
+    Rebuild();
+    endResetModel();
+    emit TableGone();
 }
 
 void TMemTableModel::OnTableChanged()
@@ -569,6 +591,14 @@ void TMemTableModel::SetCellFontColor(int modelRow, int column, const QColor& co
     }
 }
 
+void TMemTableModel::SetCellColor(int modelRow, int column, const QColor& color)
+{
+    if (auto* look = LookFor(modelRow, column, true)) {
+        look->Color = color;
+        emit dataChanged(index(modelRow, column), index(modelRow, column), {Qt::BackgroundRole});
+    }
+}
+
 void TMemTableModel::SetCellIcon(int modelRow, int column, const QIcon& icon, Qt::Alignment alignment)
 {
     if (auto* look = LookFor(modelRow, column, true)) {
@@ -652,6 +682,10 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         if (look && look->FontColor.isValid())
             return look->FontColor;
+        return {};
+    case Qt::BackgroundRole:
+        if (look && look->Color.isValid())
+            return look->Color;
         return {};
     case Qt::DecorationRole:
         if (look && !look->Icon.isNull())
