@@ -58,8 +58,10 @@ public:
     MemTable* Table() const { return fTable; }
     // Re-reads the rows (after the table changed wholesale); keeps sort, filters and grouping.
     void Reload();
-    // Sets sort and grouping at once (one rebuild); field -1 for none.
+    // Sets sort and grouping at once (one rebuild, none when they stay as they are); field -1 for none.
     void SetOrdering(int sortField, Qt::SortOrder order, int groupField);
+    // Drops sort and grouping without re-reading the rows: for just before a Bind, which reads them.
+    void ClearOrdering();
     // While suspended, table signals only mark the model stale.
     void SetSuspended(bool on);
 

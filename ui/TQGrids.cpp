@@ -112,7 +112,7 @@ void TTQGrid::BindGrid(MemTable* dataSet, TLoadAppSettings loader, TSaveAppSetti
 
     setUpdatesEnabled(false);
     fModel->SetSuspended(true);
-    fModel->SetOrdering(-1, Qt::AscendingOrder, -1);
+    fModel->ClearOrdering();
     fModel->Bind(dataSet, shown, fFixedColumns);
     fFields = shown;
     if (clearColumns)
@@ -149,34 +149,25 @@ void TTQGrid::BindGrid(MemTable* dataSet, TLoadAppSettings loader, TSaveAppSetti
 
     int selectedSource = -1;
     if (dataSet && dataSet->Active()) {
-        const bool hasKey = dataSet->FieldCount() > 0 && !dataSet->FieldDef(0).Name.isEmpty();
-        dataSet->DisableControls();
-        const MemTable::TBookmark bookmark = dataSet->GetBookmark();
-        fRowIds.clear();
-        const int count = fModel->SourceRowCount();
-        if (hasKey) {
-            fRowIds.reserve(count);
-            bool lastIsInt = false;
-            const qint64 last = LastKeyValue.toLongLong(&lastIsInt);
-            for (int r = 0; r < count; ++r) {
-                const qint64 key = dataSet->ValueAt(r, 0).toLongLong();
-                fRowIds << key;
-                if (selectedSource < 0 && lastIsInt && key == last)
-                    selectedSource = r;
-            }
-        }
+        // The keys are read when first needed: a large table binds without walking every row.
+        RebuildRowIds();
+        if (HasLastKey())
+            selectedSource = int(RowIds().indexOf(LastKeyValue.toLongLong()));
         if (rowCallback) {
             // The callback reads the table's current row: walk it.
+            const int count = fModel->SourceRowCount();
+            dataSet->DisableControls();
+            const MemTable::TBookmark bookmark = dataSet->GetBookmark();
             dataSet->First();
             for (int r = 0; r < count && !dataSet->Eof(); ++r) {
                 for (int f = 0; f < shown.size(); ++f)
                     rowCallback(r + 1);
                 dataSet->Next();
             }
+            if (bookmark != 0)
+                dataSet->GotoBookmark(bookmark);
+            dataSet->EnableControls();
         }
-        if (bookmark != 0)
-            dataSet->GotoBookmark(bookmark);
-        dataSet->EnableControls();
     }
 
     fModel->SetOrdering(sortField, fSortOrder, groupField);
@@ -210,6 +201,7 @@ void TTQGrid::OnTableGone()
     fColumnFields.clear();
     fFieldTags.clear();
     fRowIds.clear();
+    fRowIdsValid = true;
     fSizedRows.clear();
     fLastRowClicked = -1;
     fSortColumn = -1;
@@ -230,20 +222,36 @@ void TTQGrid::OnReloaded()
 void TTQGrid::RebuildRowIds()
 {
     fRowIds.clear();
+    fRowIdsValid = false;
+}
+
+const QList<qint64>& TTQGrid::RowIds() const
+{
+    if (fRowIdsValid)
+        return fRowIds;
+    fRowIdsValid = true;
+    fRowIds.clear();
     MemTable* t = fModel->Table();
     if (!t || !t->Active() || t->FieldCount() == 0 || t->FieldDef(0).Name.isEmpty())
-        return;
+        return fRowIds;   // no key field: no keys
     const int count = fModel->SourceRowCount();
     fRowIds.reserve(count);
     for (int r = 0; r < count; ++r)
         fRowIds << t->ValueAt(r, 0).toLongLong();
+    return fRowIds;
+}
+
+bool TTQGrid::HasLastKey() const
+{
+    // -1 is the value before any click: no row to look for.
+    bool ok = false;
+    const qint64 last = LastKeyValue.toLongLong(&ok);
+    return ok && last != -1;
 }
 
 void TTQGrid::SelectByLastKey(bool scroll)
 {
-    bool ok = false;
-    const qint64 last = LastKeyValue.toLongLong(&ok);
-    const int source = ok ? int(fRowIds.indexOf(last)) : -1;
+    const int source = HasLastKey() ? int(RowIds().indexOf(LastKeyValue.toLongLong())) : -1;
     const int row = fModel->ModelRow(source);
     if (row < 0) {
         selectionModel()->clear();
@@ -281,7 +289,7 @@ void TTQGrid::DoCellClick(int column, int row)
     if (row < 1 || row > fModel->rowCount())
         return;   // no such row (any more)
     MemTable* t = fBindedDataSet;
-    if (t && t->Active() && !fRowIds.isEmpty()) {
+    if (t && t->Active() && !RowIds().isEmpty()) {
         const int source = fModel->SourceRow(row - 1);
         if (source >= 0 && source < fRowIds.size()) {
             LastKeyValue = fRowIds.at(source);

@@ -178,7 +178,11 @@ private:
     QList<int> fFields;                          // field indexes shown
     QList<QPair<QString, int>> fColumnFields;    // header text -> field (first column per text)
     std::optional<TAppSettingList> fSettings;
-    QList<qint64> fRowIds;
+    // Key (first field) per table row, read on first use after each refill.
+    const QList<qint64>& RowIds() const;
+    bool HasLastKey() const;
+    mutable QList<qint64> fRowIds;
+    mutable bool fRowIdsValid = false;
     int fLastRowClicked = -1;
     TSaveAppSettings fSaveAppSettings;
     int fFixedColumns = 0;
