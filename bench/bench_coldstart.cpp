@@ -62,6 +62,9 @@ int main(int argc, char** argv)
     }
     const double p = Median(program), b = Median(bare);
     std::printf("bench_coldstart: start to first shown window and quit, whole process, offscreen (median of %d interleaved runs)\n", runs);
+    std::printf("  SSL_CERT_FILE %s\n", env.contains(QStringLiteral("SSL_CERT_FILE"))
+                                          ? qPrintable(QStringLiteral("= ") + env.value(QStringLiteral("SSL_CERT_FILE")))
+                                          : "not set");
     std::printf("  tillora:                 %8.1f ms\n", p);
     std::printf("  bare QMainWindow:        %8.1f ms\n", b);
     std::printf("  ratio tillora / bare:    %8.2f\n", p / b);
