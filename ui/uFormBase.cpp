@@ -237,7 +237,7 @@ void TFormBase::ChildDialogHidden(TFormBase* child)
 void TFormBase::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous() && fOwnerForm)
+    if (!event->spontaneous() && !fMovingParent && fOwnerForm)
         fOwnerForm->ChildDialogHidden(this);
 }
 
@@ -340,7 +340,7 @@ void TFormBase::resizeEvent(QResizeEvent* event)
 void TFormBase::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !fMovingParent)
         FormShow();
 }
 

@@ -198,6 +198,9 @@ protected:
 
     // A dialog's title-bar progress shows but does not move.
     bool fLoadingIndicatorTicks = true;
+    // Set while a dialog moves to another parent: the hide and show that come with it are no
+    // closing and no new showing (no focus hand-back, no second load).
+    bool fMovingParent = false;
 
 private:
     void AdoptChild(TFormBase* child);

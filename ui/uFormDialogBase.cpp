@@ -3,6 +3,7 @@
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -96,9 +97,15 @@ void TDialogBase::CentreOnOwner()
         host = window;
     if (parentWidget() != host) {
         const bool shown = !isHidden();
+        QWidget* focused = shown && isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+        const QScopedValueRollback<bool> moving(fMovingParent, true);
         setParent(host);   // keeps the window flags of a child; hides it
-        if (shown)
+        if (shown) {
             TFormBase::setVisible(true);
+            raise();
+            if (focused)
+                focused->setFocus(Qt::OtherFocusReason);
+        }
     }
     const QSize s = fWantedSize.boundedTo(host->size());
     setMinimumSize(minimumSize().boundedTo(s));

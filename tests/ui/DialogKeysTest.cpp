@@ -188,3 +188,33 @@ TEST_F(DialogKeys, ADialogLargerThanItsOwnerFitsIntoTheBiggerOfOwnerAndWindow)
     FlushDeletes();
     EXPECT_TRUE(bigGuard.isNull());
 }
+
+TEST_F(DialogKeys, ADialogThatMustMoveIntoTheWindowKeepsItsFocusAndLoadsOnce)
+{
+    struct TCountingDialog : TEntryDialog
+    {
+        int loads = 0;
+        void LoadData() override
+        {
+            ++loads;
+            TEntryDialog::LoadData();
+        }
+    };
+    auto* small = TFormBase::ChildForm<TEntryDialog>(owner);
+    small->resize(500, 500);
+    small->show();
+    auto* inner = TFormBase::ChildForm<TCountingDialog>(small);
+    inner->setMinimumSize(300, 300);
+    inner->resize(450, 450);
+    inner->show();
+    ASSERT_EQ(inner->parentWidget(), small);   // fits in its owner: stays there
+    inner->note->setFocus();
+    small->resize(440, 420);   // now the owner is too small for it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inner->parentWidget(), owner.data());
+    EXPECT_EQ(inner->size(), QSize(450, 450));
+    EXPECT_TRUE(inner->isVisible());
+    EXPECT_EQ(inner->loads, 1);
+    EXPECT_EQ(QApplication::focusWidget(), inner->note);
+    EXPECT_TRUE(small->Mask->isVisible());
+}
