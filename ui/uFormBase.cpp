@@ -280,28 +280,39 @@ bool TFormBase::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
-bool TFormBase::OwnsShortcutFor(const QKeyCombination& key) const
+bool TFormBase::RunOwnShortcut(const QKeyCombination& key)
 {
+    // The dialog's own shortcuts: the form behind has its own for the same keys, and Qt would call
+    // that ambiguous and run neither, so the dialog runs its own itself.
     const QKeySequence pressed(key);
-    for (const QShortcut* s : findChildren<QShortcut*>())
-        if (s->isEnabled() && s->keys().contains(pressed))
+    auto ours = [this](QObject* o) {   // not one of a dialog opened over this one
+        for (QObject* p = o->parent(); p; p = p->parent())
+            if (qobject_cast<TFormBase*>(p))
+                return p == this;
+        return false;
+    };
+    for (QShortcut* s : findChildren<QShortcut*>()) {
+        if (ours(s) && s->isEnabled() && s->keys().contains(pressed)) {
+            emit s->activated();
             return true;
-    for (const QAction* a : findChildren<QAction*>())
-        if (a->isEnabled() && a->shortcuts().contains(pressed))
+        }
+    }
+    for (QAction* a : findChildren<QAction*>()) {
+        if (ours(a) && a->isEnabled() && a->shortcuts().contains(pressed)) {
+            a->trigger();
             return true;
+        }
+    }
     return false;
 }
 
 bool TFormBase::event(QEvent* event)
 {
-    // A shortcut of the form behind would fire through an open dialog: the dialog claims the key, so
-    // it arrives as a plain key press that goes no further than the dialog.
+    // A shortcut of the form behind would fire through an open dialog: the dialog claims every key,
+    // so it arrives as a plain key press that goes no further than the dialog.
     if (event->type() == QEvent::ShortcutOverride && IsChildDialog()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!OwnsShortcutFor(key->keyCombination())) {
-            event->accept();
-            return true;
-        }
+        event->accept();
+        return true;
     }
     return QWidget::event(event);
 }
@@ -309,6 +320,7 @@ bool TFormBase::event(QEvent* event)
 void TFormBase::keyPressEvent(QKeyEvent* event)
 {
     if (IsChildDialog()) {
+        RunOwnShortcut(event->keyCombination());
         event->accept();
         return;
     }

@@ -207,7 +207,7 @@ private:
     void ChildDialogHidden(TFormBase* child);
     bool IsChildDialog() const { return parentWidget() && !isWindow(); }
     bool CycleFocus(bool next);
-    bool OwnsShortcutFor(const QKeyCombination& key) const;
+    bool RunOwnShortcut(const QKeyCombination& key);
     void LayoutOverlays();
     QPointer<TFormBase> fOwnerForm;
     QList<QPointer<TFormBase>> fChildDialogs;   // opened over this form, oldest first

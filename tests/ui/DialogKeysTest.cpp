@@ -218,3 +218,19 @@ TEST_F(DialogKeys, ADialogThatMustMoveIntoTheWindowKeepsItsFocusAndLoadsOnce)
     EXPECT_EQ(QApplication::focusWidget(), inner->note);
     EXPECT_TRUE(small->Mask->isVisible());
 }
+
+TEST_F(DialogKeys, TheDialogsOwnHotKeyRunsAndTheOneBehindDoesNot)
+{
+    auto* dlg = TFormBase::ChildForm<TEntryDialog>(owner);
+    int own = 0;
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), dlg);
+    QObject::connect(f5, &QShortcut::activated, [&] { ++own; });
+    dlg->show();
+    dlg->amount->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(owner->hotKeys, 0);
+    // Typing in the dialog's own entry still works.
+    QTest::keyClicks(dlg->amount, "12");
+    EXPECT_EQ(dlg->amount->text(), QString("12"));
+}
