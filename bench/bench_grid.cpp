@@ -89,7 +89,7 @@ int main(int argc, char** argv)
                              table.ValueAt(i, 4).toString()});
 
     std::vector<double> gridTimes, plainTimes;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < 15; ++run) {
         {
             QElapsedTimer t;
             t.start();
@@ -104,11 +104,13 @@ int main(int argc, char** argv)
             TPlainModel model(plainRows);
             QElapsedTimer t;
             t.start();
+            // Set up as the grid sets itself up: fixed row height before the model, no row header.
             QTableView view;
             view.resize(1200, 800);
-            view.setModel(&model);
             view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
             view.verticalHeader()->setDefaultSectionSize(36);
+            view.verticalHeader()->hide();
+            view.setModel(&model);
             const QPixmap frame = view.grab();
             plainTimes.push_back(double(t.nsecsElapsed()) / 1e6);
             Q_UNUSED(frame);

@@ -1,5 +1,7 @@
 #include "core/RestClient.h"
 
+#include "core/TlsTrust.h"
+
 #include <QNetworkAccessManager>
 #include <stdexcept>
 
@@ -90,6 +92,7 @@ TRESTClient::TRESTClient(QObject* parent) : QObject(parent), fManager(new QNetwo
 
 QSslConfiguration TRESTClient::SslConfiguration() const
 {
+    TTlsTrust::EnsureEnvironmentApplied();
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     ssl.setProtocol(QSsl::TlsV1_2OrLater);

@@ -43,3 +43,12 @@ int TTlsTrust::ApplyEnvironment()
     const QString path = qEnvironmentVariable("SSL_CERT_FILE");
     return path.isEmpty() ? 0 : AddCaFile(path);
 }
+
+void TTlsTrust::EnsureEnvironmentApplied()
+{
+    static bool applied = false;   // main thread only
+    if (applied)
+        return;
+    applied = true;
+    ApplyEnvironment();
+}

@@ -1,5 +1,7 @@
 #include "core/uDmHelper.h"
 
+#include "core/TlsTrust.h"
+
 #include "core/AppConfig.h"
 #include "core/ErrorReporter.h"
 #include "core/MessageBus.h"
@@ -602,6 +604,7 @@ void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stre
         return;
     }
     static QNetworkAccessManager* manager = nullptr;   // main thread only, lives for the run
+    TTlsTrust::EnsureEnvironmentApplied();
     if (!manager)
         manager = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkRequest request(address);

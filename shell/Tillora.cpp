@@ -1,7 +1,6 @@
 #include "shell/Tillora.h"
 
 #include "core/ErrorReporter.h"
-#include "core/TlsTrust.h"
 #include "core/ZelkoraRest.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
@@ -80,8 +79,8 @@ int RunTillora(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tillora"));
     QApplication::setOrganizationName(QStringLiteral("Zelkora"));
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
-    // A venue's LAN server with its own CA (and the demo) is trusted through SSL_CERT_FILE.
-    TTlsTrust::ApplyEnvironment();
+    // A venue's LAN server with its own CA (and the demo) is trusted through SSL_CERT_FILE; that file
+    // is read on the way to the first request (TTlsTrust::EnsureEnvironmentApplied), not here.
 
     TTilloraStartup startup;
     startup.Start();

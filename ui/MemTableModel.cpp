@@ -220,6 +220,7 @@ void TMemTableModel::ConnectTable()
     fConnections.clear();
     if (!fTable)
         return;
+    fConnections << connect(fTable, &QObject::destroyed, this, [this] { OnTableDestroyed(); });
     fConnections << connect(fTable, &MemTable::Refilled, this, [this] { OnTableChanged(); });
     fConnections << connect(fTable, &MemTable::StateChanged, this, [this](TDataSetState s) {
         if (s == TDataSetState::dsInactive || fSourceCount != (fTable->Active() ? fTable->RecordCount() : 0))
@@ -242,6 +243,27 @@ void TMemTableModel::ConnectTable()
     });
 }
 
+void TMemTableModel::OnTableDestroyed()
+{
+    // The table is gone (the guarded pointer is already empty): nothing of it may be read again.
+    beginResetModel();
+    for (const auto& c : std::as_const(fConnections))
+        disconnect(c);
+    fConnections.clear();
+    fTable = nullptr;
+    fFields.clear();
+    fFilters.clear();
+    fLooks.clear();
+    fRowHeights.clear();
+    fCollapsed.clear();
+    fSortField = -1;
+    fGroupField = -1;
+    fStale = false;
+    Rebuild();
+    endResetModel();
+    emit TableGone();
+}
+
 void TMemTableModel::OnTableChanged()
 {
     if (fSuspended || (fTable && fTable->ControlsDisabled())) {
@@ -256,8 +278,21 @@ void TMemTableModel::SetSuspended(bool on)
     fSuspended = on;
 }
 
+void TMemTableModel::ClearOrdering()
+{
+    fSortField = -1;
+    fSortOrder = Qt::AscendingOrder;
+    if (fGroupField >= 0)
+        fCollapsed.clear();
+    fGroupField = -1;
+}
+
 void TMemTableModel::SetOrdering(int sortField, Qt::SortOrder order, int groupField)
 {
+    sortField = fFields.contains(sortField) ? sortField : -1;
+    groupField = fFields.contains(groupField) ? groupField : -1;
+    if (sortField == fSortField && groupField == fGroupField && (sortField < 0 || order == fSortOrder) && !fStale)
+        return;
     beginResetModel();
     fSortField = fFields.contains(sortField) ? sortField : -1;
     fSortOrder = order;
@@ -569,6 +604,14 @@ void TMemTableModel::SetCellFontColor(int modelRow, int column, const QColor& co
     }
 }
 
+void TMemTableModel::SetCellColor(int modelRow, int column, const QColor& color)
+{
+    if (auto* look = LookFor(modelRow, column, true)) {
+        look->Color = color;
+        emit dataChanged(index(modelRow, column), index(modelRow, column), {Qt::BackgroundRole});
+    }
+}
+
 void TMemTableModel::SetCellIcon(int modelRow, int column, const QIcon& icon, Qt::Alignment alignment)
 {
     if (auto* look = LookFor(modelRow, column, true)) {
@@ -629,6 +672,19 @@ int TMemTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant TMemTableModel::data(const QModelIndex& index, int role) const
 {
+    // A painted cell is asked for a dozen roles; those the grid never sets answer at once.
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+    case Qt::DecorationRole:
+    case Qt::TextAlignmentRole:
+    case IconAlignmentRole:
+    case RawKeyRole:
+    case GroupRowRole: break;
+    default: return {};
+    }
     if (!index.isValid() || index.row() >= int(fRows.size()))
         return {};
     const TDisplayRow& row = fRows[size_t(index.row())];
@@ -639,10 +695,18 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
             return fGroups[size_t(row.Group)].Text;
         return {};
     }
-    if (!SourceValid(row.Source))
+    if (role == GroupRowRole || !SourceValid(row.Source))
         return {};
     const int field = FieldOfColumn(index.column());
-    const TCellLook* look = LookFor(row.Source, SlotOf(index.column()));
+    if (role == Qt::TextAlignmentRole)
+        return field >= 0 ? QVariant(int(FieldAlignment(field))) : QVariant();
+    if (role == RawKeyRole) {
+        if (field < 0)
+            return {};
+        const auto key = TGridFormat::RawKey(fTable->FieldDef(field).Kind, fTable->ValueAt(row.Source, field));
+        return key ? QVariant(*key) : QVariant();
+    }
+    const TCellLook* look = fLooks.isEmpty() ? nullptr : LookFor(row.Source, SlotOf(index.column()));
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -650,23 +714,13 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
             return *look->Text;
         return field >= 0 ? SourceText(row.Source, field) : QString();
     case Qt::ForegroundRole:
-        if (look && look->FontColor.isValid())
-            return look->FontColor;
-        return {};
+        return look && look->FontColor.isValid() ? QVariant(look->FontColor) : QVariant();
+    case Qt::BackgroundRole:
+        return look && look->Color.isValid() ? QVariant(look->Color) : QVariant();
     case Qt::DecorationRole:
-        if (look && !look->Icon.isNull())
-            return look->Icon;
-        return {};
+        return look && !look->Icon.isNull() ? QVariant(look->Icon) : QVariant();
     case IconAlignmentRole:
         return look ? int(look->IconAlignment) : int(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::TextAlignmentRole:
-        return field >= 0 ? QVariant(int(FieldAlignment(field))) : QVariant();
-    case RawKeyRole: {
-        if (field < 0)
-            return {};
-        const auto key = TGridFormat::RawKey(fTable->FieldDef(field).Kind, fTable->ValueAt(row.Source, field));
-        return key ? QVariant(*key) : QVariant();
-    }
     default: return {};
     }
 }

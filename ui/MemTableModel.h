@@ -45,6 +45,7 @@ public:
     {
         std::optional<QString> Text;
         QColor FontColor;
+        QColor Color;   // the cell's background
         QIcon Icon;
         Qt::Alignment IconAlignment = Qt::AlignRight | Qt::AlignVCenter;
     };
@@ -57,8 +58,10 @@ public:
     MemTable* Table() const { return fTable; }
     // Re-reads the rows (after the table changed wholesale); keeps sort, filters and grouping.
     void Reload();
-    // Sets sort and grouping at once (one rebuild); field -1 for none.
+    // Sets sort and grouping at once (one rebuild, none when they stay as they are); field -1 for none.
     void SetOrdering(int sortField, Qt::SortOrder order, int groupField);
+    // Drops sort and grouping without re-reading the rows: for just before a Bind, which reads them.
+    void ClearOrdering();
     // While suspended, table signals only mark the model stale.
     void SetSuspended(bool on);
 
@@ -96,6 +99,7 @@ public:
     // Looks per cell, bound to the row's data (they follow it through sorting).
     void SetCellText(int modelRow, int column, const QString& text);
     void SetCellFontColor(int modelRow, int column, const QColor& color);
+    void SetCellColor(int modelRow, int column, const QColor& color);
     void SetCellIcon(int modelRow, int column, const QIcon& icon, Qt::Alignment alignment);
     void SetRowHeight(int modelRow, int height);
     int RowHeight(int modelRow) const;   // 0: the default
@@ -114,6 +118,8 @@ public:
 signals:
     // The rows were re-read from the table (not sent by Bind).
     void Reloaded();
+    // The bound table was destroyed: the model is empty, without rows or columns.
+    void TableGone();
 
 private:
     struct TDisplayRow { int Source; int Group; };
@@ -121,6 +127,7 @@ private:
     void ConnectTable();
     void Rebuild();
     void OnTableChanged();
+    void OnTableDestroyed();
     bool SourceValid(int source) const;
     int SlotOf(int column) const;   // stable identity of a column for cell looks
     TCellLook* LookFor(int modelRow, int column, bool create);

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QList>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
@@ -79,7 +80,8 @@ public:
     void DoSaveAppSettings();
 
     QVariant LastKeyValue = -1;              // key of the last clicked row
-    MemTable* BindedDataSet() const { return fBindedDataSet; }
+    // The table of the last bind; none once that table has been destroyed (the grid is then empty).
+    MemTable* BindedDataSet() const { return fBindedDataSet.data(); }
     QColor DefaultGridCellColor = QColor::fromRgba(0xFF808080);
     QColor GridCellColor = QColor::fromRgba(0xFF808080);
     QColor DefaultGridBorderColor = QColor::fromRgba(0xFF808080);
@@ -94,13 +96,12 @@ public:
     QString Cells(int column, int row) const;
     void SetCells(int column, int row, const QString& text);
     void SetCellFontColor(int column, int row, const QColor& color);
+    void SetCellColor(int column, int row, const QColor& color);   // the cell's background
     void SetCellIcon(int column, int row, const QIcon& icon, Qt::Alignment alignment);
     void SetRowHeight(int row, int height);
     int RowHeight(int row) const;
     int FocusedRow() const;                // 0 when no data row is selected
     void SetFocusedRow(int row);           // 0 clears the selection
-    int LastRowClicked() const { return fLastRowClicked; }
-    const QList<qint64>& RowIds() const { return fRowIds; }   // key per data row in table order
     bool IsGroupRow(int row) const;
 
     // ---- columns (fixed columns first)
@@ -110,6 +111,9 @@ public:
     int ColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
     int ColumnMinWidth(int column) const;
+    // The width a field's display width in characters gives (the kind's default for 0), in this
+    // grid's font, and never less than its header label needs.
+    int NaturalColumnWidth(const TFieldDef& def) const;
     void SetColumnMinWidth(int column, int width);
     int ColumnTag(int column) const;
     QString ColumnHeader(int column) const;
@@ -122,8 +126,6 @@ public:
     void SetSortColumn(int column, Qt::SortOrder order = Qt::AscendingOrder);
     void DoSortClick(int column);
     void DoCellSortClick(int column, Qt::SortOrder order);
-    bool HeaderSorting() const { return fHeaderSorting; }
-    void SetHeaderSorting(bool on) { fHeaderSorting = on; }
 
     // ---- filter drop-downs in the header
     bool FilterDropDown() const { return fFilterDropDown; }
@@ -140,7 +142,6 @@ public:
     static bool ReadColumnDrag(const QMimeData* mime, int* column, QString* headerText);
     void GroupColumn(int column);   // the column leaves the columns and heads its groups
     void UnGroup();
-    int GroupedColumnField() const { return fModel->GroupField(); }
     bool Grouped() const { return fModel->GroupField() >= 0; }
     void CollapseAll() { fModel->SetAllGroupsExpanded(false); AfterLayoutChange(); }
     void ExpandAll() { fModel->SetAllGroupsExpanded(true); AfterLayoutChange(); }
@@ -165,26 +166,30 @@ private:
     void SelectByLastKey(bool scroll);
     void RebuildRowIds();
     void OnReloaded();
+    void OnTableGone();
+    QHash<int, int> StoredWidths(const MemTable* dataSet, const QList<int>& fields) const;
     void OnSectionResized(int logicalIndex, int oldSize, int newSize);
     void EnforceMinWidth(int column);
     void OnHeaderResizeEnded();
 
     TMemTableModel* fModel;
     TTQGridHeader* fHeader;
-    MemTable* fBindedDataSet = nullptr;
+    QPointer<MemTable> fBindedDataSet;
     QList<int> fFields;                          // field indexes shown
     QList<QPair<QString, int>> fColumnFields;    // header text -> field (first column per text)
     std::optional<TAppSettingList> fSettings;
-    QList<qint64> fRowIds;
+    // Key (first field) per table row, read on first use after each refill.
+    const QList<qint64>& RowIds() const;
+    bool HasLastKey() const;
+    mutable QList<qint64> fRowIds;
+    mutable bool fRowIdsValid = false;
     int fLastRowClicked = -1;
     TSaveAppSettings fSaveAppSettings;
     int fFixedColumns = 0;
     QHash<int, int> fColumnMinWidths;   // by field index; fixed columns by -1 - column
     QHash<int, int> fFieldTags;
-    bool fHeaderSorting = true;
     bool fFilterDropDown = true;
     bool fApplyingWidths = false;
-    bool fUserResized = false;
     QMenu* fFilterMenu = nullptr;
     int fSortColumn = -1;
     Qt::SortOrder fSortOrder = Qt::AscendingOrder;

@@ -4,12 +4,15 @@
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
@@ -184,9 +187,153 @@ TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
 
 TFormBase::~TFormBase()
 {
-    // While the parent itself is being destroyed it is no TFormBase any more and the cast fails.
-    if (auto* owner = qobject_cast<TFormBase*>(parentWidget()))
-        owner->HideFormModalMask();
+    // A dialog that had to sit in the owner's window is no child of this form: it goes with it.
+    const QList<QPointer<TFormBase>> children = fChildDialogs;
+    for (const QPointer<TFormBase>& child : children)
+        if (child && child->parentWidget() != this)
+            delete child.data();
+    // The rest die with this form's widgets, when it is no TFormBase any more: they must not call back.
+    for (const QPointer<TFormBase>& child : children)
+        if (child)
+            child->fOwnerForm = nullptr;
+    fChildDialogs.clear();
+    // While the owner itself is being destroyed it is no TFormBase any more and the cast fails.
+    QObject* owner = fOwnerForm ? static_cast<QObject*>(fOwnerForm.data()) : parentWidget();
+    if (auto* form = qobject_cast<TFormBase*>(owner))
+        form->HideFormModalMask();
+}
+
+void TFormBase::AdoptChild(TFormBase* child)
+{
+    child->fOwnerForm = this;
+    fChildDialogs.removeAll(nullptr);
+    fChildDialogs.removeAll(child);
+    fChildDialogs << child;
+}
+
+TFormBase* TFormBase::OpenChildDialog() const
+{
+    for (auto it = fChildDialogs.crbegin(); it != fChildDialogs.crend(); ++it)
+        if (*it && !(*it)->isHidden() && !(*it)->fClosing)
+            return it->data();
+    return nullptr;
+}
+
+void TFormBase::ChildDialogHidden(TFormBase* child)
+{
+    // The keys go to the dialog still open over this form, or back to where they were before.
+    if (TFormBase* open = OpenChildDialog(); open && open != child) {
+        QWidget* inside = open->focusWidget();
+        (inside && open->isAncestorOf(inside) ? inside : static_cast<QWidget*>(open))->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (fFocusBeforeMask && fFocusBeforeMask->isVisible() && fFocusBeforeMask->isEnabled())
+        fFocusBeforeMask->setFocus(Qt::OtherFocusReason);
+    else if (isVisible())
+        setFocus(Qt::OtherFocusReason);
+    fFocusBeforeMask = nullptr;
+}
+
+void TFormBase::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && !fMovingParent && fOwnerForm)
+        fOwnerForm->ChildDialogHidden(this);
+}
+
+bool TFormBase::CycleFocus(bool next)
+{
+    if (!isVisible())
+        return false;
+    // This form's own controls in focus-chain order; those of a dialog opened over it are not ours.
+    QList<QWidget*> chain;
+    int guard = 0;
+    for (QWidget* w = nextInFocusChain(); w && w != this && guard < 100000; w = w->nextInFocusChain(), ++guard) {
+        if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible()
+            || w->focusProxy())
+            continue;
+        QWidget* p = w->parentWidget();
+        while (p && p != this && !qobject_cast<TFormBase*>(p))
+            p = p->parentWidget();
+        if (p == this)
+            chain << w;
+    }
+    if (chain.isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    qsizetype at = chain.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        at = next ? 0 : chain.size() - 1;
+    else
+        at = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain.at(at)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool TFormBase::focusNextPrevChild(bool next)
+{
+    if (TFormBase* child = OpenChildDialog())
+        return child->focusNextPrevChild(next);
+    if (IsChildDialog())
+        return CycleFocus(next) || true;
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool TFormBase::RunOwnShortcut(const QKeyCombination& key)
+{
+    // The dialog's own shortcuts: the form behind has its own for the same keys, and Qt would call
+    // that ambiguous and run neither, so the dialog runs its own itself.
+    const QKeySequence pressed(key);
+    auto ours = [this](QObject* o) {   // not one of a dialog opened over this one
+        for (QObject* p = o->parent(); p; p = p->parent())
+            if (qobject_cast<TFormBase*>(p))
+                return p == this;
+        return false;
+    };
+    for (QShortcut* s : findChildren<QShortcut*>()) {
+        if (ours(s) && s->isEnabled() && s->keys().contains(pressed)) {
+            emit s->activated();
+            return true;
+        }
+    }
+    for (QAction* a : findChildren<QAction*>()) {
+        if (ours(a) && a->isEnabled() && a->shortcuts().contains(pressed)) {
+            a->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TFormBase::event(QEvent* event)
+{
+    // A shortcut of the form behind would fire through an open dialog: the dialog claims every key,
+    // so it arrives as a plain key press that goes no further than the dialog.
+    if (event->type() == QEvent::ShortcutOverride && IsChildDialog()) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TFormBase::keyPressEvent(QKeyEvent* event)
+{
+    if (IsChildDialog()) {
+        RunOwnShortcut(event->keyCombination());
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFormBase::keyReleaseEvent(QKeyEvent* event)
+{
+    if (IsChildDialog()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void TFormBase::LayoutOverlays()
@@ -205,7 +352,7 @@ void TFormBase::resizeEvent(QResizeEvent* event)
 void TFormBase::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !fMovingParent)
         FormShow();
 }
 
@@ -306,6 +453,9 @@ void TFormBase::ShowFormModalMask(TModalMaskOpacityMode mode)
 {
     if (!Mask->isHidden())
         return;
+    // Where the keys were, to give them back when the dialogs over the mask have gone.
+    QWidget* focused = QApplication::focusWidget();
+    fFocusBeforeMask = focused && (focused == this || isAncestorOf(focused)) ? focused : nullptr;
     switch (mode) {
     case TModalMaskOpacityMode::mmNormal: Mask->SetOpacity(0.1); break;
     case TModalMaskOpacityMode::mmNone: Mask->SetOpacity(0); break;

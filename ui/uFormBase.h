@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QPoint>
+#include <QKeyCombination>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -140,9 +142,16 @@ public:
         if (ownerForm) {
             form->setParent(ownerForm);
             ownerForm->ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
+            ownerForm->AdoptChild(form);
         }
         return form;
     }
+
+    // The form this one was opened over through ChildForm (none for a window of its own). A dialog
+    // too large for its owner sits in the owner's window instead, but keeps its owner.
+    TFormBase* OwnerForm() const { return fOwnerForm.data(); }
+    // The child dialog that has the keys: the last one opened that is still shown (none without).
+    TFormBase* OpenChildDialog() const;
 
     // Closes the window once; a second call while it closes does nothing.
     void Close();
@@ -175,15 +184,34 @@ protected:
     void MakeDragHandle(QWidget* handle);
 
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // While a child dialog is open the keys stay in it: Tab cycles through its controls only, and
+    // keys it does not use go nowhere (not to the form behind it).
+    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // A dialog's title-bar progress shows but does not move.
     bool fLoadingIndicatorTicks = true;
+    // Set while a dialog moves to another parent: the hide and show that come with it are no
+    // closing and no new showing (no focus hand-back, no second load).
+    bool fMovingParent = false;
 
 private:
+    void AdoptChild(TFormBase* child);
+    void ChildDialogHidden(TFormBase* child);
+    bool IsChildDialog() const { return parentWidget() && !isWindow(); }
+    bool CycleFocus(bool next);
+    bool RunOwnShortcut(const QKeyCombination& key);
     void LayoutOverlays();
+    QPointer<TFormBase> fOwnerForm;
+    QList<QPointer<TFormBase>> fChildDialogs;   // opened over this form, oldest first
+    QPointer<QWidget> fFocusBeforeMask;
     bool fClosing = false;
     QPointer<QWidget> fFocusBeforeBusy;
     QWidget* fDragHandle1 = nullptr;

@@ -3,10 +3,12 @@
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 
@@ -58,12 +60,21 @@ TDialogBase::TDialogBase(QWidget* parent) : TFormBase(parent)
     DataLoadHideShow = true;
 }
 
+void TDialogBase::setVisible(bool visible)
+{
+    // Placed before it shows, so a move into the owner's window happens while it is still hidden.
+    if (visible && isHidden() && !isWindow())
+        CentreOnOwner();
+    TFormBase::setVisible(visible);
+}
+
 void TDialogBase::FormShow()
 {
     TFormBase::FormShow();
-    if (parentWidget()) {
-        CentreOnOwner();
-        parentWidget()->installEventFilter(this);
+    if (QWidget* owner = OwnerForm() ? OwnerForm() : parentWidget()) {
+        owner->installEventFilter(this);
+        if (owner->window() != owner)
+            owner->window()->installEventFilter(this);
         raise();
     }
     setFocus(Qt::OtherFocusReason);
@@ -72,19 +83,49 @@ void TDialogBase::FormShow()
 
 void TDialogBase::CentreOnOwner()
 {
-    QWidget* owner = parentWidget();
-    if (!owner)
+    QWidget* owner = OwnerForm() ? OwnerForm() : parentWidget();
+    if (!owner || fFitting)
         return;
-    const QSize s = size().boundedTo(owner->size()).expandedTo(minimumSize());
+    const QScopedValueRollback<bool> fitting(fFitting, true);
+    // A size set by the dialog itself since the last fitting is the one it wants now.
+    if (!fWantedSize.isValid() || size() != fFittedSize)
+        fWantedSize = size();
+    QWidget* host = owner;
+    QWidget* window = owner->window();
+    const bool fitsOwner = fWantedSize.width() <= owner->width() && fWantedSize.height() <= owner->height();
+    if (!fitsOwner && window != owner && window->width() * window->height() > owner->width() * owner->height())
+        host = window;
+    if (parentWidget() != host) {
+        const bool shown = !isHidden();
+        QWidget* focused = shown && isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+        const QScopedValueRollback<bool> moving(fMovingParent, true);
+        setParent(host);   // keeps the window flags of a child; hides it
+        if (shown) {
+            TFormBase::setVisible(true);
+            raise();
+            if (focused)
+                focused->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    const QSize s = fWantedSize.boundedTo(host->size());
+    setMinimumSize(minimumSize().boundedTo(s));
     if (s != size())
         resize(s);
-    move(qMax(0, (owner->width() - width()) / 2), qMax(0, (owner->height() - height()) / 2));
+    fFittedSize = size();
+    const QPoint centre = owner == host ? owner->rect().center() : owner->mapTo(host, owner->rect().center());
+    const int x = qBound(0, centre.x() - width() / 2, qMax(0, host->width() - width()));
+    const int y = qBound(0, centre.y() - height() / 2, qMax(0, host->height() - height()));
+    move(x, y);
+    raise();
 }
 
 bool TDialogBase::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        CentreOnOwner();
+    if (event->type() == QEvent::Resize && watched && watched->isWidgetType()) {
+        QWidget* owner = OwnerForm() ? OwnerForm() : parentWidget();
+        if (owner && (watched == owner || watched == owner->window()))
+            CentreOnOwner();
+    }
     return TFormBase::eventFilter(watched, event);
 }
 

@@ -51,8 +51,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;   // FormKeyDown
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public:
+    void setVisible(bool visible) override;
+    // Centres the dialog on its owner. One larger than its owner is not cut off: it fits itself into
+    // the owner or the owner's window, whichever is bigger (and sits in that window when needed).
+    void CentreOnOwner();
+
 private:
     void SetContentOpacity(double opacity);
-    void CentreOnOwner();
+    QSize fWantedSize;   // the size the dialog asked for, before any fitting
+    QSize fFittedSize;   // the size the last fitting gave it
+    bool fFitting = false;
     bool fLoadDataBusy = false;
 };

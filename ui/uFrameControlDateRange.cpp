@@ -3,12 +3,11 @@
 #include "core/Clock.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
+#include "ui/TQRangeCalendar.h"
 
-#include <QCalendarWidget>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QLabel>
-#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 TControlDateRange::TControlDateRange(QWidget* owner) : QFrame(owner)
@@ -39,16 +38,10 @@ TControlDateRange::TControlDateRange(QWidget* owner) : QFrame(owner)
     auto* grid = new QGridLayout(calendars);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(0);
-    CalendarFrom = new QCalendarWidget(calendars);
+    CalendarFrom = new TRangeCalendar(calendars);
     CalendarFrom->setObjectName(QStringLiteral("CalendarFrom"));
-    CalendarTo = new QCalendarWidget(calendars);
+    CalendarTo = new TRangeCalendar(calendars);
     CalendarTo->setObjectName(QStringLiteral("CalendarTo"));
-    for (QCalendarWidget* c : {CalendarFrom, CalendarTo}) {
-        c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        c->setGridVisible(false);
-        c->setFirstDayOfWeek(Qt::Monday);
-        c->setLocale(QLocale(QLocale::Dutch, QLocale::Netherlands));
-    }
     auto* fromHolder = new QWidget(calendars);
     (new QVBoxLayout(fromHolder))->setContentsMargins(10, 0, 5, 0);
     fromHolder->layout()->addWidget(CalendarFrom);
@@ -75,44 +68,83 @@ TControlDateRange::TControlDateRange(QWidget* owner) : QFrame(owner)
 
     connect(btnDateRangeOk, &QToolButton::clicked, this, [this] { btnDateRangeOkClick(); });
     connect(btnDateRangeCancel, &QToolButton::clicked, this, [this] { btnDateRangeCancelClick(); });
-    // A date picked by mouse or keyboard counts; a date moved by the other calendar's rule does not.
-    connect(CalendarFrom, &QCalendarWidget::selectionChanged, this, [this] {
-        if (!fAdjusting)
-            CalendarFromDateSelected();
+    connect(CalendarFrom, &TRangeCalendar::SelectionMade, this, [this](QDate first, QDate last) {
+        if (first == last)
+            CalendarFromDateSelected(first);
+        else
+            CalendarRangeSelected(first, last);
     });
-    connect(CalendarTo, &QCalendarWidget::selectionChanged, this, [this] {
-        if (!fAdjusting)
-            CalendarToDateSelected();
+    connect(CalendarTo, &TRangeCalendar::SelectionMade, this, [this](QDate first, QDate last) {
+        if (first == last)
+            CalendarToDateSelected(first);
+        else
+            CalendarRangeSelected(first, last);
     });
 
+    const QDate today = TClock::Today();
+    SetRange(today, today);
     UseDefaultLastMonth = true;
     MaxDaysDifference = -1;
 }
 
 QString TControlDateRange::GetDateRangeText() const
 {
-    return CalendarFrom->selectedDate().toString(QStringLiteral("d-M-yy ")) + QStringLiteral(" / ")
-           + CalendarTo->selectedDate().toString(QStringLiteral("d-M-yy"));
+    return fFrom.toString(QStringLiteral("d-M-yy ")) + QStringLiteral(" / ") + fTo.toString(QStringLiteral("d-M-yy"));
 }
 
-void TControlDateRange::CalendarFromDateSelected()
+void TControlDateRange::SetRange(QDate from, QDate to)
 {
-    const QScopedValueRollback<bool> adjusting(fAdjusting, true);
-    const QDate from = CalendarFrom->selectedDate();
-    if (from > CalendarTo->selectedDate())
-        CalendarTo->setSelectedDate(from);
-    if (MaxDaysDifference > 0 && from.daysTo(CalendarTo->selectedDate()) > MaxDaysDifference)
-        CalendarTo->setSelectedDate(from.addDays(MaxDaysDifference));
+    fFrom = from;
+    fTo = to;
+    CalendarFrom->SetCurrentPage(fFrom.year(), fFrom.month());
+    CalendarTo->SetCurrentPage(fTo.year(), fTo.month());
+    ShowRange();
 }
 
-void TControlDateRange::CalendarToDateSelected()
+void TControlDateRange::ShowRange()
 {
-    const QScopedValueRollback<bool> adjusting(fAdjusting, true);
-    const QDate to = CalendarTo->selectedDate();
-    if (CalendarFrom->selectedDate() > to)
-        CalendarFrom->setSelectedDate(to);
-    if (MaxDaysDifference > 0 && CalendarFrom->selectedDate().daysTo(to) > MaxDaysDifference)
-        CalendarFrom->setSelectedDate(to.addDays(-MaxDaysDifference));
+    CalendarFrom->SetSelection(fFrom, fTo);
+    CalendarTo->SetSelection(fFrom, fTo);
+    CalendarFrom->SetCursorDate(fFrom);
+    CalendarTo->SetCursorDate(fTo);
+}
+
+void TControlDateRange::SetEventDays(const QSet<QDate>& days)
+{
+    CalendarFrom->SetEventDays(days);
+    CalendarTo->SetEventDays(days);
+}
+
+void TControlDateRange::CalendarFromDateSelected(QDate date)
+{
+    QDate from = date, to = fTo;
+    if (from > to)
+        to = from;
+    if (MaxDaysDifference > 0 && from.daysTo(to) > MaxDaysDifference)
+        to = from.addDays(MaxDaysDifference);
+    SetRange(from, to);
+}
+
+void TControlDateRange::CalendarToDateSelected(QDate date)
+{
+    QDate from = fFrom, to = date;
+    if (from > to)
+        from = to;
+    if (MaxDaysDifference > 0 && from.daysTo(to) > MaxDaysDifference)
+        from = to.addDays(-MaxDaysDifference);
+    SetRange(from, to);
+}
+
+void TControlDateRange::CalendarRangeSelected(QDate first, QDate last)
+{
+    if (last < first)
+        std::swap(first, last);
+    if (MaxDaysDifference > 0 && first.daysTo(last) > MaxDaysDifference)
+        last = first.addDays(MaxDaysDifference);
+    // Each calendar keeps the month the cashier was looking at when the range fits on it.
+    fFrom = first;
+    fTo = last;
+    ShowRange();
 }
 
 void TControlDateRange::ClosePopup()
@@ -125,7 +157,7 @@ void TControlDateRange::btnDateRangeOkClick()
 {
     ClosePopup();
     if (OnOkay)
-        OnOkay(GetDateRangeText(), CalendarFrom->selectedDate(), CalendarTo->selectedDate());
+        OnOkay(GetDateRangeText(), fFrom, fTo);
 }
 
 void TControlDateRange::btnDateRangeCancelClick()
@@ -143,13 +175,10 @@ void ShowDateRange(TControlDateRange* frame, QWidget* popup,
         return;
     if (frame->UseDefaultLastMonth) {
         const QDate today = TClock::Today();
-        frame->CalendarFrom->setSelectedDate(today.addMonths(-1));
-        frame->CalendarTo->setSelectedDate(today);
+        frame->SetRange(today.addMonths(-1), today);
+    } else {
+        frame->SetRange(frame->FromDate(), frame->ToDate());
     }
-    frame->CalendarFrom->setCurrentPage(frame->CalendarFrom->selectedDate().year(),
-                                        frame->CalendarFrom->selectedDate().month());
-    frame->CalendarTo->setCurrentPage(frame->CalendarTo->selectedDate().year(),
-                                      frame->CalendarTo->selectedDate().month());
     frame->setParent(popup);
     frame->move(0, 0);
     frame->show();

@@ -37,7 +37,14 @@ protected:
     void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     void Key(QToolButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     QString Text() const { return dlg->EditNumber->text(); }
-    TSimpleTextDialog* ErrorMessage() const { return dlg->findChild<TSimpleTextDialog*>(); }
+    // The message is larger than the keypad, so it may sit in the window rather than in the keypad.
+    TSimpleTextDialog* ErrorMessage() const
+    {
+        for (auto* msg : owner->window()->findChildren<TSimpleTextDialog*>())
+            if (msg->OwnerForm() == dlg)
+                return msg;
+        return nullptr;
+    }
 
     QPointer<TFormBase> owner;
     QPointer<TfrmEditNumber> dlg;

@@ -237,6 +237,7 @@ TEST_F(GridFixture, AResizeSavesTheLayoutRows)
     table.FieldDef(table.FieldIndex("Day")).DisplayLabel = "Naam";   // same header text twice
     table.Open();
     Bind({}, 60);
+    const int w0 = grid.ColumnWidth(0), w1 = grid.ColumnWidth(1), w2 = grid.ColumnWidth(2), w3 = grid.ColumnWidth(3);
     auto* header = grid.horizontalHeader();
     const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
     auto send = [&](QEvent::Type type, int x, Qt::MouseButton b, Qt::MouseButtons bs) {
@@ -246,26 +247,27 @@ TEST_F(GridFixture, AResizeSavesTheLayoutRows)
     send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, edge + 40, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, edge + 40, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(grid.ColumnWidth(1), 100);
+    EXPECT_EQ(grid.ColumnWidth(1), w1 + 40);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].first, "GridTest");
-    const TAppSettingList expected{{"Id", "Visible", "60"}, {"Naam", "Visible", "100"}, {"Prijs", "Visible", "60"},
-                                   {"Begin", "Visible", "60"}};
+    auto n = [](int w) { return QString::number(w); };
+    const TAppSettingList expected{{"Id", "Visible", n(w0)}, {"Naam", "Visible", n(w1 + 40)}, {"Prijs", "Visible", n(w2)},
+                                   {"Begin", "Visible", n(w3)}};
     EXPECT_EQ(saved[0].second, expected);
     EXPECT_EQ(grid.SortColumn(), -1);   // a resize is no sort click
 
     // The next bind of this grid uses the saved list in memory.
     Bind({}, 60);
-    EXPECT_EQ(grid.ColumnWidth(1), 100);
+    EXPECT_EQ(grid.ColumnWidth(1), w1 + 40);
 }
 
 TEST_F(GridFixture, MinimumWidthHoldsAgainstAUserResize)
 {
     Bind();
-    grid.SetColumnMinWidth(1, 80);
-    EXPECT_EQ(grid.ColumnWidth(1), 80);
+    grid.SetColumnMinWidth(1, 400);
+    EXPECT_EQ(grid.ColumnWidth(1), 400);
     grid.horizontalHeader()->resizeSection(1, 10);
-    EXPECT_EQ(grid.ColumnWidth(1), 80);
+    EXPECT_EQ(grid.ColumnWidth(1), 400);
     grid.SetColumnWidth(0, 0);   // width 0 hides
     EXPECT_EQ(grid.ColumnWidth(0), 0);
 }
@@ -391,4 +393,88 @@ TEST_F(GridFixture, HeaderTextIsReadableInBothStyleBooks)
         EXPECT_GT(contrast, 100);
     }
     grid.setStyleSheet(QString());
+}
+
+TEST(GridWidths, ColumnsTakeTheirWidthInCharactersAndReadTheirHeaders)
+{
+    MemTable table;
+    table.AddField("Omschrijving", TFieldKind::String, 80).DisplayLabel = "Omschrijving voorstelling";   // 0: the kind's default
+    table.AddField("Code", TFieldKind::String, 40).DisplayWidth = 12;
+    table.AddField("Prijs", TFieldKind::Currency);   // 0: the kind's default
+    table.Open();
+    table.AppendRecord({{"Omschrijving", "Hamlet"}, {"Code", "ABC"}, {"Prijs", QVariant::fromValue(Currency::FromCents(1250))}});
+    TTQGrid grid;
+    grid.resize(1200, 300);
+    grid.show();
+    const int minimum = 30;
+    grid.BindGrid(&table, {}, {}, {}, true, minimum, false, {}, -1);
+
+    const int charWidth = grid.fontMetrics().averageCharWidth();
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(grid.ColumnHeader(c).toStdString());
+        EXPECT_GT(grid.ColumnWidth(c), minimum);
+        // The header's label fits beside its sort mark and filter button: nothing is elided.
+        const int textRoom = grid.ColumnWidth(c) - 12 - 14 - 26;
+        EXPECT_GE(textRoom, grid.horizontalHeader()->fontMetrics().horizontalAdvance(grid.ColumnHeader(c)));
+    }
+    EXPECT_GE(grid.ColumnWidth(1), 12 * charWidth);
+    EXPECT_LT(grid.ColumnWidth(1), grid.ColumnWidth(0));   // 12 characters against the string default
+
+    // A stored width wins over the characters.
+    TTQGrid stored;
+    stored.setObjectName("Stored");
+    stored.BindGrid(&table, [](const QString&) { return TAppSettingList{{"Code", "Visible", "45"}}; }, {}, {}, true,
+                    minimum, false, {}, -1);
+    EXPECT_EQ(stored.ColumnWidth(1), 45);
+}
+
+TEST(GridWidths, CellBackgroundColourIsPainted)
+{
+    MemTable table;
+    table.AddField("Id", TFieldKind::Integer);
+    table.AddField("Bedrag", TFieldKind::Currency);
+    table.Open();
+    for (int i = 1; i <= 3; ++i)
+        table.AppendRecord({{"Id", i}, {"Bedrag", QVariant::fromValue(Currency::FromCents(i * 100))}});
+    TTQGrid grid;
+    grid.resize(500, 300);
+    grid.show();
+    grid.BindGrid(&table, {}, {}, {}, true, 100, false, {}, -1);
+    const QColor cash(0x22, 0xAA, 0x44);
+    grid.SetCellColor(1, 2, cash);
+    const QImage shot = grid.viewport()->grab().toImage();
+    const QRect coloured = grid.visualRect(grid.Model()->index(1, 1));
+    const QRect plain = grid.visualRect(grid.Model()->index(2, 1));
+    EXPECT_EQ(shot.pixelColor(coloured.topLeft() + QPoint(4, 4)), cash);
+    EXPECT_NE(shot.pixelColor(plain.topLeft() + QPoint(4, 4)), cash);
+    EXPECT_EQ(grid.Model()->data(grid.Model()->index(1, 1), Qt::BackgroundRole).value<QColor>(), cash);
+}
+
+TEST(GridTableGone, DestroyingTheBoundTableEmptiesTheGridAndAClickReadsNothing)
+{
+    auto* table = new MemTable;
+    table->AddField("Id", TFieldKind::Integer);
+    table->AddField("Naam", TFieldKind::String, 20);
+    table->Open();
+    for (int i = 1; i <= 4; ++i)
+        table->AppendRecord({{"Id", i}, {"Naam", QStringLiteral("Rij %1").arg(i)}});
+    TTQGrid grid;
+    grid.resize(500, 300);
+    grid.show();
+    int clicks = 0;
+    grid.OnCellClick = [&](int, int) { ++clicks; };
+    grid.BindGrid(table, {}, {}, {}, true, 60, true, {}, -1);
+    const QPoint onRow2 = grid.visualRect(grid.Model()->index(1, 1)).center();
+    grid.SetFocusedRow(2);
+
+    delete table;
+    EXPECT_EQ(grid.BindedDataSet(), nullptr);
+    EXPECT_EQ(grid.RowCount(), 1);   // the header row only
+    EXPECT_EQ(grid.ColumnCount(), 0);
+    EXPECT_EQ(grid.FocusedRow(), 0);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, onRow2);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    grid.DoCellClick(1, 2);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(grid.grab().isNull());
 }

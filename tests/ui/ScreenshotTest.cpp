@@ -2,6 +2,10 @@
 // for a person to look at; checks that the two books really paint differently.
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
+#include "ui/TQRangeCalendar.h"
+#include "ui/uFrameControlDateRange.h"
+#include "core/Clock.h"
 #include "ui/uFormBase.h"
 #include "ui/uFormEditNumber.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -66,4 +70,50 @@ TEST(Styles, UnknownOrEmptyChoiceGivesTheDarkBook)
         EXPECT_FALSE(TStyles::StyleSheetText(QStringLiteral("dark")).isEmpty());
     }
     TStyles::ChosenThemeProvider = nullptr;
+}
+
+TEST(Screenshots, GridAndDateRangeInBothStyleBooks)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    TClockOverride clock(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
+    MemTable table;
+    table.AddField("Id", TFieldKind::Integer);
+    table.AddField("Naam", TFieldKind::String, 60).DisplayLabel = "Voorstelling";
+    table.AddField("Zaal", TFieldKind::String, 20).DisplayWidth = 8;
+    table.AddField("Begin", TFieldKind::DateTime);
+    table.AddField("Prijs", TFieldKind::Currency);
+    table.Open();
+    for (int i = 1; i <= 8; ++i)
+        table.AppendRecord({{"Id", i}, {"Naam", QStringLiteral("Voorstelling %1").arg(i)}, {"Zaal", QStringLiteral("Zaal %1").arg(i % 3 + 1)},
+                            {"Begin", QDateTime(QDate(2024, 3, 20 + i), QTime(20, 0))},
+                            {"Prijs", QVariant::fromValue(Currency::FromCents(1250 + i * 100))}});
+    for (const QString book : {QStringLiteral("sbDarkWaikawa"), QStringLiteral("sbLightWaikawa")}) {
+        SCOPED_TRACE(book.toStdString());
+        TStyles::ChosenThemeProvider = [book] { return book; };
+        auto* form = new TFormBase();
+        form->resize(900, 420);
+        auto* grid = new TTQGrid(form->pnlBase);
+        TQLayout::SetAlign(grid, TAlignLayout::Client);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        grid->BindGrid(&table, {}, {}, {}, true, 50, true, {}, -1);
+        grid->SetCellColor(4, 3, QColor(0x2E, 0x8B, 0x57));
+        grid->SetCellFontColor(4, 4, QColor(0xE0, 0x40, 0x40));
+        grid->DoSortClick(3);
+        QTest::qWait(20);
+        EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/grid-form-%1.png").arg(book)));
+
+        QWidget owner;
+        auto* popup = new QFrame(&owner, Qt::Popup);
+        auto* range = new TControlDateRange(&owner);
+        ShowDateRange(range, popup, [](const QString&, QDate, QDate) {}, [] {});
+        range->SetRange(QDate(2024, 3, 3), QDate(2024, 3, 6));
+        range->SetEventDays({QDate(2024, 3, 8), QDate(2024, 3, 12), QDate(2024, 3, 5)});
+        QTest::qWait(20);
+        EXPECT_TRUE(popup->grab().save(dir + QStringLiteral("/daterange-%1.png").arg(book)));
+        delete form;
+    }
+    TStyles::ChosenThemeProvider = nullptr;
+    TStyles::Instance().ApplyStyleBook(QString());
 }

@@ -1,0 +1,236 @@
+// A child dialog keeps the keys and the focus while it is open, gives the focus back when it closes,
+// and is never cut off by an owner smaller than itself.
+#include "ui/TQComponents.h"
+#include "ui/uFormBase.h"
+#include "ui/uFormDialogBase.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+
+namespace {
+
+void FlushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The window behind: its own key handler, a hot key and buttons of its own, all counted.
+class TOwnerForm : public TFormBase
+{
+public:
+    TOwnerForm()
+    {
+        search = new QLineEdit(pnlBase);
+        TQLayout::SetAlign(search, TAlignLayout::Top);
+        plus = new QPushButton(QStringLiteral("+"), pnlBase);
+        TQLayout::SetAlign(plus, TAlignLayout::Top);
+        QObject::connect(plus, &QPushButton::clicked, [this] { ++buttonClicks; });
+        QObject::connect(btnClose, &QToolButton::clicked, [this] { ++buttonClicks; });
+        auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+        QObject::connect(f5, &QShortcut::activated, [this] { ++hotKeys; });
+    }
+    QLineEdit* search;
+    QPushButton* plus;
+    int keys = 0;
+    int hotKeys = 0;
+    int buttonClicks = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        ++keys;
+        TFormBase::keyPressEvent(e);
+    }
+};
+
+class TEntryDialog : public TDialogBase
+{
+public:
+    TEntryDialog()
+    {
+        amount = new QLineEdit(LayoutContent);
+        amount->setGeometry(0, 0, 200, 30);
+        note = new QLineEdit(LayoutContent);
+        note->setGeometry(0, 40, 200, 30);
+    }
+    QLineEdit* amount;
+    QLineEdit* note;
+};
+
+class DialogKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner = new TOwnerForm();
+        owner->resize(900, 700);
+        owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
+        owner->activateWindow();
+        owner->search->setFocus();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        delete owner.data();
+        FlushDeletes();
+    }
+    QPointer<TOwnerForm> owner;
+};
+
+} // namespace
+
+TEST_F(DialogKeys, TabCyclesOnlyThroughTheDialogAndStrayKeysReachNothingBehindIt)
+{
+    auto* dlg = TFormBase::ChildForm<TEntryDialog>(owner);
+    dlg->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dlg->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == dlg);
+
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        QSet<QWidget*> visited;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_TRUE(now && dlg->isAncestorOf(now)) << "focus left the dialog after " << i + 1 << " presses";
+            visited.insert(now);
+        }
+        // The walk went round: both entries and the dialog's buttons were reached.
+        EXPECT_TRUE(visited.contains(dlg->amount));
+        EXPECT_TRUE(visited.contains(dlg->note));
+        EXPECT_TRUE(visited.contains(dlg->btnYes));
+    }
+
+    // Keys the dialog has no use for, sent wherever the focus is while it cycles.
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (Qt::Key key : {Qt::Key_Plus, Qt::Key_F5})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        if (QApplication::focusWidget() != dlg->btnYes && QApplication::focusWidget() != dlg->btnNo
+            && QApplication::focusWidget() != dlg->btnClose)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    }
+    EXPECT_EQ(owner->keys, 0);
+    EXPECT_EQ(owner->hotKeys, 0);
+    EXPECT_EQ(owner->buttonClicks, 0);
+    EXPECT_TRUE(owner->isVisible());
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(DialogKeys, FocusGoesBackWhereItWasWhenTheDialogCloses)
+{
+    owner->plus->setFocus();
+    QPointer<TEntryDialog> dlg = TFormBase::ChildForm<TEntryDialog>(owner);
+    dlg->show();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(dlg->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_TRUE(dlg.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), owner->plus);
+    // With the dialog gone the form's own keys work again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(owner->hotKeys, 1);
+}
+
+TEST_F(DialogKeys, ClosingTheUpperOfTwoDialogsGivesTheKeysToTheOther)
+{
+    auto* first = TFormBase::ChildForm<TEntryDialog>(owner);
+    first->show();
+    first->note->setFocus();
+    QPointer<TEntryDialog> second = TFormBase::ChildForm<TEntryDialog>(owner);
+    second->show();
+    ASSERT_TRUE(second->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == second);
+    second->Close();
+    FlushDeletes();
+    EXPECT_EQ(QApplication::focusWidget(), first->note);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(first->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(DialogKeys, ADialogLargerThanItsOwnerFitsIntoTheBiggerOfOwnerAndWindow)
+{
+    // An owner dialog of 430 x 445 opens one of 600 x 500: the window is bigger, so it sits there.
+    auto* small = TFormBase::ChildForm<TEntryDialog>(owner);
+    small->show();
+    auto* big = TFormBase::ChildForm<TEntryDialog>(small);
+    big->resize(600, 500);
+    big->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(big->OwnerForm(), small);
+    EXPECT_EQ(big->size(), QSize(600, 500));
+    const QRect inWindow(big->mapTo(owner, QPoint(0, 0)), big->size());
+    EXPECT_TRUE(owner->rect().contains(inWindow)) << "cut off by the window";
+    EXPECT_TRUE(small->Mask->isVisible());
+
+    // Taller than the window too: it shrinks to the window.
+    auto* huge = TFormBase::ChildForm<TEntryDialog>(owner);
+    huge->resize(1200, 1000);
+    huge->show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(huge->width(), owner->width());
+    EXPECT_LE(huge->height(), owner->height());
+    EXPECT_TRUE(owner->rect().contains(QRect(huge->mapTo(owner, QPoint(0, 0)), huge->size())));
+
+    // The owner dialog closing takes the dialog that sat in the window with it, and its mask comes down.
+    QPointer<TEntryDialog> bigGuard = big;
+    small->Close();
+    FlushDeletes();
+    EXPECT_TRUE(bigGuard.isNull());
+}
+
+TEST_F(DialogKeys, ADialogThatMustMoveIntoTheWindowKeepsItsFocusAndLoadsOnce)
+{
+    struct TCountingDialog : TEntryDialog
+    {
+        int loads = 0;
+        void LoadData() override
+        {
+            ++loads;
+            TEntryDialog::LoadData();
+        }
+    };
+    auto* small = TFormBase::ChildForm<TEntryDialog>(owner);
+    small->resize(500, 500);
+    small->show();
+    auto* inner = TFormBase::ChildForm<TCountingDialog>(small);
+    inner->setMinimumSize(300, 300);
+    inner->resize(450, 450);
+    inner->show();
+    ASSERT_EQ(inner->parentWidget(), small);   // fits in its owner: stays there
+    inner->note->setFocus();
+    small->resize(440, 420);   // now the owner is too small for it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inner->parentWidget(), owner.data());
+    EXPECT_EQ(inner->size(), QSize(450, 450));
+    EXPECT_TRUE(inner->isVisible());
+    EXPECT_EQ(inner->loads, 1);
+    EXPECT_EQ(QApplication::focusWidget(), inner->note);
+    EXPECT_TRUE(small->Mask->isVisible());
+}
+
+TEST_F(DialogKeys, TheDialogsOwnHotKeyRunsAndTheOneBehindDoesNot)
+{
+    auto* dlg = TFormBase::ChildForm<TEntryDialog>(owner);
+    int own = 0;
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), dlg);
+    QObject::connect(f5, &QShortcut::activated, [&] { ++own; });
+    dlg->show();
+    dlg->amount->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(owner->hotKeys, 0);
+    // Typing in the dialog's own entry still works.
+    QTest::keyClicks(dlg->amount, "12");
+    EXPECT_EQ(dlg->amount->text(), QString("12"));
+}
