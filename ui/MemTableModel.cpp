@@ -635,8 +635,12 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
     if (row.Source < 0) {
         if (role == GroupRowRole)
             return true;
-        if (role == Qt::DisplayRole && index.column() == 0 && row.Group >= 0)
-            return fGroups[size_t(row.Group)].Text;
+        if (role == Qt::DisplayRole && index.column() == 0 && row.Group >= 0) {
+            const TGroup& g = fGroups[size_t(row.Group)];
+            if (fGroupCountFormat.isEmpty())
+                return g.Text;
+            return g.Text + u' ' + QString(fGroupCountFormat).replace(QStringLiteral("%d"), QString::number(g.Count));
+        }
         return {};
     }
     if (!SourceValid(row.Source))

@@ -145,6 +145,7 @@ public:
     void CollapseAll() { fModel->SetAllGroupsExpanded(false); AfterLayoutChange(); }
     void ExpandAll() { fModel->SetAllGroupsExpanded(true); AfterLayoutChange(); }
     void SetGroupExpanded(int row, bool expanded);
+    void SetGroupCountFormat(const QString& format) { fModel->SetGroupCountFormat(format); }
 
     // ---- hooks kept from the original grid
     void DoCellClick(int column, int row);
