@@ -14,35 +14,58 @@ TCalendarRangeSelect::TCalendarRangeSelect(QWidget* parent) : QCalendarWidget(pa
     setFirstDayOfWeek(Qt::Monday);
     setLocale(QLocale(QLocale::Dutch, QLocale::Netherlands));
     // The month view is the calendar's own table: a press starts a drag, the release ends it.
-    if (auto* view = findChild<QAbstractItemView*>())
-        view->viewport()->installEventFilter(this);
+    fView = findChild<QAbstractItemView*>();
+    if (fView)
+        fView->viewport()->installEventFilter(this);
     connect(this, &QCalendarWidget::selectionChanged, this, &TCalendarRangeSelect::OnSelectionChanged);
+}
+
+QDate TCalendarRangeSelect::DateAt(const QPoint& pos) const
+{
+    if (!fView)
+        return {};
+    const QModelIndex index = fView->indexAt(pos);
+    bool ok = false;
+    const int day = index.data().toInt(&ok);
+    if (!index.isValid() || !ok)
+        return {};
+    // The month page also shows the end of the month before and the start of the month after.
+    QDate month(yearShown(), monthShown(), 1);
+    if (index.row() <= 2 && day > 20)
+        month = month.addMonths(-1);
+    else if (index.row() >= 4 && day < 15)
+        month = month.addMonths(1);
+    return QDate(month.year(), month.month(), day);
 }
 
 bool TCalendarRangeSelect::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        fDragging = true;
-        fAnchor = QDate();
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        fDragging = false;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QDate date = DateAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress) {
+            fAnchor = date;
+        } else if (mouse->button() == Qt::LeftButton && fAnchor.isValid() && date.isValid()) {
+            // The press and the release span the range; the calendar's own selection of the
+            // released date, which follows this filter, must not narrow it again.
+            fFirst = qMin(fAnchor, date);
+            fLast = qMax(fAnchor, date);
+            fAnchor = QDate();
+            fReleasing = true;
+            QMetaObject::invokeMethod(this, [this] { fReleasing = false; }, Qt::QueuedConnection);
+            Repaint();
+            emit RangeChanged();
+        }
     }
     return QCalendarWidget::eventFilter(watched, event);
 }
 
 void TCalendarRangeSelect::OnSelectionChanged()
 {
-    if (fSetting)
+    if (fSetting || fReleasing)
         return;
-    const QDate date = selectedDate();
-    if (fDragging && fAnchor.isValid()) {
-        fFirst = qMin(fAnchor, date);
-        fLast = qMax(fAnchor, date);
-    } else {
-        // A click (or the keyboard) selects one date and anchors a drag that may follow.
-        fAnchor = date;
-        fFirst = fLast = date;
-    }
+    // The keyboard chooses one date.
+    fFirst = fLast = selectedDate();
     Repaint();
     emit RangeChanged();
 }

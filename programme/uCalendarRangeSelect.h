@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QSet>
 
+class QAbstractItemView;
+
 class TCalendarRangeSelect : public QCalendarWidget
 {
     Q_OBJECT
@@ -33,11 +35,13 @@ protected:
 private:
     void OnSelectionChanged();
     void Repaint();
+    QDate DateAt(const QPoint& pos) const;
 
+    QAbstractItemView* fView = nullptr;
     QDate fFirst;
     QDate fLast;
-    QDate fAnchor;
-    bool fDragging = false;
+    QDate fAnchor;   // where the mouse went down
+    bool fReleasing = false;
     bool fSetting = false;
     bool fMarkEventDays = true;
     QSet<QDate> fEventDays;

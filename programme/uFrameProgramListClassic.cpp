@@ -61,6 +61,7 @@ TTQButton* AddClearButton(QLineEdit* edit, const QString& name)
 {
     auto* button = new TTQButton(edit);
     button->setObjectName(name);
+    button->SetTQButtonType(TTQButtonType::tqPlainType);
     button->setCursor(Qt::ArrowCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
@@ -156,8 +157,10 @@ TFrameProgramListClassic::TFrameProgramListClassic(QObject* owner, QWidget* pare
     LayoutSerial->hide();
 
     FillGenres();
-    if (dmMain && dmMain->TableGenres)
+    if (dmMain && dmMain->TableGenres) {
         connect(dmMain->TableGenres, &MemTable::Refilled, this, [this] { FillGenres(); });
+        connect(dmMain->TableGenres, &MemTable::RowChanged, this, [this] { FillGenres(); });
+    }
     connect(&TStyles::Instance(), &TStyles::ThemeChanged, this, [this] { GridShowListApplyStyleLookup(); });
     GridShowListApplyStyleLookup();
 }
@@ -234,6 +237,7 @@ void TFrameProgramListClassic::CreateComponents()
     btnClear->setFixedSize(22, 22);
     btnClear->setIconSize(QSize(12, 12));
     btnClear->setAutoRaise(true);
+    btnClear->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
     auto* inGroup = new QHBoxLayout(btnGroup);
     inGroup->setContentsMargins(0, 0, 4, 0);
     inGroup->addStretch(1);

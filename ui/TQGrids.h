@@ -164,6 +164,8 @@ private:
     friend class TTQGridHeader;
     void AfterLayoutChange();
     void SelectByLastKey(bool scroll);
+    QHash<int, int> WidthsByField() const;   // field -> width of the columns shown now
+    void ApplyWidthsByField(const QHash<int, int>& widths);
     void RebuildRowIds();
     void OnReloaded();
     void OnSectionResized(int logicalIndex, int oldSize, int newSize);
@@ -192,4 +194,5 @@ private:
     QPoint fLastReleasePos;
     int fResizedColumn = -1;
     QList<int> fSizedRows;   // view rows last given a height of their own
+    int fGroupedWidth = 0;   // width the grouped column had before it left the columns
 };
