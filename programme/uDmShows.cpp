@@ -122,15 +122,18 @@ void TdmShows::CreateTable(TRESTClient* client)
     // Calculated: the play date of the start, and the parts of the show's length.
     TFieldDef& dateShow = TableShows->FieldDef(TableShows->FieldIndex(QStringLiteral("DateShow")));
     dateShow.Source = TFieldSource::Calculated;
-    dateShow.Calc = [](const TRecordView& row) -> QVariant {
-        const QDateTime start = row.AsDateTime(QStringLiteral("DateTimeStart"));
-        return start.isValid() ? QVariant(start.date()) : QVariant();
+    const int startField = TableShows->FieldIndex(QStringLiteral("DateTimeStart"));
+    dateShow.Calc = [startField](const TRecordView& row) -> QVariant {
+        const QVariant start = row.Value(startField);
+        return start.isNull() || !start.isValid() ? QVariant() : QVariant(start.toDateTime().date());
     };
     TFieldDef& vpn = TableShows->FieldDef(TableShows->FieldIndex(QStringLiteral("Vpn")));
     vpn.Source = TFieldSource::Calculated;
-    vpn.Calc = [](const TRecordView& row) -> QVariant {
-        return NumberText(row.Value(QStringLiteral("LengthPreShow"))) + u'/' + NumberText(row.Value(QStringLiteral("LengthPause")))
-               + u'/' + NumberText(row.Value(QStringLiteral("LengthAfterShow")));
+    const int pre = TableShows->FieldIndex(QStringLiteral("LengthPreShow"));
+    const int pause = TableShows->FieldIndex(QStringLiteral("LengthPause"));
+    const int after = TableShows->FieldIndex(QStringLiteral("LengthAfterShow"));
+    vpn.Calc = [pre, pause, after](const TRecordView& row) -> QVariant {
+        return NumberText(row.Value(pre)) + u'/' + NumberText(row.Value(pause)) + u'/' + NumberText(row.Value(after));
     };
     TableShows->SetIndexFieldNames(QStringLiteral("DateTimeStart"));
     TableShows->Open();

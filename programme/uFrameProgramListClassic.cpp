@@ -40,6 +40,14 @@ bool MemberFlag(const char* name)
     return dmMain->TableMember->HasField(field) && dmMain->TableMember->FieldByName(field).AsBoolean();
 }
 
+// Show times are the venue's local clock: compared by their fields, without asking the zone rules.
+bool StartsBefore(const QDateTime& start, const QDateTime& now)
+{
+    if (!start.isValid())
+        return false;
+    return start.date() < now.date() || (start.date() == now.date() && start.time() < now.time());
+}
+
 int ShowListHoursInPast()
 {
     if (!dmHelper || !dmHelper->TableSettings.Active() || !dmHelper->TableSettings.HasField(QStringLiteral("ShowListHoursInPast")))
@@ -553,6 +561,7 @@ void TFrameProgramListClassic::Bind(bool clearColumns)
     GridShowList->setUpdatesEnabled(false);
     fRowToSelect = -1;
     fLastDecoratedRow = -1;
+    fNow = TClock::Now();
     // Filled ungrouped, so the decoration's columns are those of the plain layout; grouping comes back below.
     if (GridShowList->Grouped())
         GridShowList->UnGroup();
@@ -608,7 +617,7 @@ void TFrameProgramListClassic::DecorateRow(int row)
     const int capacity = rec.AsInteger(QStringLiteral("capacity"));
     if (capacity <= 0)
         color = QColor::fromRgba(Helpers::GetFontColorError());
-    else if (rec.AsDateTime(QStringLiteral("DateTimeStart")) < TClock::Now())
+    else if (StartsBefore(rec.AsDateTime(QStringLiteral("DateTimeStart")), fNow))
         color = QColor::fromRgba(Helpers::GetFontColorPastShows());
     if (color.isValid())
         for (int c = 2; c < GridShowList->ColumnCount(); ++c)

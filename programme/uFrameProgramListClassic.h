@@ -6,6 +6,7 @@
 #include "ui/uFrameBase.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QIcon>
 #include <QString>
@@ -143,6 +144,7 @@ private:
     int fRowToSelect = -1;       // table row of the current show found by the decoration
     int fLastDecoratedRow = -1;  // the grid asks once per cell; a row is decorated once per binding
     bool fFillingGenres = false;
+    QDateTime fNow;              // the moment a binding decides which shows are past
 };
 
 // The programme list of the main window; set by it.
