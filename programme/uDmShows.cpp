@@ -6,7 +6,7 @@
 #include "core/Messages.h"
 #include "core/uDmMain.h"
 
-#include <QScopeGuard>
+#include <exception>
 
 TdmShows* dmShows = nullptr;
 
@@ -147,21 +147,28 @@ void TdmShows::ShowsLoad(const TShowFilter& filter, std::function<void()> proc)
     params.ParameterByName(QStringLiteral("SerieId")).Value = QString::number(filter.SerieId);
     TableShows->RestRequestExecuteAsync(
         [this, proc = std::move(proc)](const TServerResult&) {
-            // The message goes out however the caller's part ends.
-            const auto loaded = qScopeGuard([] { TMsg::Send(TShowIsLoaded{}); });
-            if (TableShows->Active()) {
-                // The empty window is one blank show; look past the user's filter, which may hide it.
-                const bool filtered = TableShows->Filtered();
-                TableShows->DisableControls();
-                TableShows->SetFiltered(false);
-                if (TableShows->RecordCount() == 1 && TableShows->ValueAt(0, 0).toInt() == 0)
-                    TableShows->EmptyDataSet();
-                TableShows->SetFiltered(filtered);
-                TableShows->First();
-                TableShows->EnableControls();
+            // The message goes out however the caller's part ended; a failure then goes on to the REST layer.
+            std::exception_ptr failure;
+            try {
+                if (TableShows->Active()) {
+                    // The empty window is one blank show; look past the user's filter, which may hide it.
+                    const bool filtered = TableShows->Filtered();
+                    TableShows->DisableControls();
+                    TableShows->SetFiltered(false);
+                    if (TableShows->RecordCount() == 1 && TableShows->ValueAt(0, 0).toInt() == 0)
+                        TableShows->EmptyDataSet();
+                    TableShows->SetFiltered(filtered);
+                    TableShows->First();
+                    TableShows->EnableControls();
+                }
+                if (proc)
+                    proc();
+            } catch (...) {
+                failure = std::current_exception();
             }
-            if (proc)
-                proc();
+            TMsg::Send(TShowIsLoaded{});
+            if (failure)
+                std::rethrow_exception(failure);
         },
         true);
 }

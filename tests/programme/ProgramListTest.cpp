@@ -9,6 +9,7 @@
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
+#include "ui/uFormBase.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -541,4 +542,23 @@ TEST_F(ProgramList, DemoProgrammeListsNarrowsAndLoadsTheShowStatus)
     ASSERT_TRUE(Drop(Grid()->ColumnDragMimeData(2)));
     EXPECT_TRUE(host.grab().save(dir.filePath("programme-list-grouped.png")));
     TStyles::Instance().ApplyStyleBook(QString());
+}
+
+TEST_F(ProgramList, BusyMaskIsUpWhileLoadingAndDownAfterAnError)
+{
+    StartBackend();
+    TFakeAnswer slowError = TFakeAnswer::Json(R"({"notification":2,"message":"Er ging iets mis."})", 500);
+    slowError.Delay = std::chrono::milliseconds(300);
+    backend.On("GET", "/shows", slowError);
+    TFormBase form;
+    auto* list = new TFrameProgramListClassic(&form, form.pnlBase);
+    form.resize(900, 600);
+    form.show();
+    const int before = loadedCount;
+    list->LoadAndBind();
+    EXPECT_TRUE(form.BusyMaskVisible());
+    ASSERT_TRUE(WaitLoaded(before));
+    EXPECT_FALSE(form.BusyMaskVisible());
+    EXPECT_TRUE(list->WasLoadedBefore());   // a new module's table stays open and empty
+    EXPECT_EQ(list->GridShowList->RowCount(), 1);
 }
