@@ -278,6 +278,11 @@ TEST_F(ProgramList, RowsShowSubtitlesColoursAndIcons)
         EXPECT_EQ(Grid()->Cells(5, row), "");
     }
 
+    TStyles::Instance().ApplyStyleBook(QStringLiteral("sbLightWaikawa"));
+    frame->GridShowListApplyStyleLookup();
+    EXPECT_TRUE(host.grab().save(QDir(QDir::tempPath()).filePath("programme-list-rows.png")));
+    TStyles::Instance().ApplyStyleBook(QString());
+
     // Without seat maps the fifth column is the end time and keeps its text; cinemas get V/P/N.
     SetVenue(false, true);
     frame->Bind(true);
