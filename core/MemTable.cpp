@@ -213,8 +213,18 @@ int CompareImpl(const QVariant& a, const QVariant& b, TFieldKind kind, bool coll
         if (ca.isNull() || cb.isNull()) return ca.isNull() == cb.isNull() ? 0 : (ca.isNull() ? -1 : 1);
         return Cmp(CurrencyOf(ca).Raw(), CurrencyOf(cb).Raw());
     }
-    case TFieldKind::DateTime:
-        return Cmp(a.toDateTime().toMSecsSinceEpoch(), b.toDateTime().toMSecsSinceEpoch());
+    case TFieldKind::DateTime: {
+        const QDateTime x = a.toDateTime();
+        const QDateTime y = b.toDateTime();
+        // Two local times compare by their clock fields: turning each into an instant asks the
+        // system's zone rules (a file look-up per value), which makes sorting a long list slow.
+        if (x.timeSpec() == Qt::LocalTime && y.timeSpec() == Qt::LocalTime) {
+            if (const int d = Cmp(x.date().toJulianDay(), y.date().toJulianDay()))
+                return d;
+            return Cmp(x.time().msecsSinceStartOfDay(), y.time().msecsSinceStartOfDay());
+        }
+        return Cmp(x.toMSecsSinceEpoch(), y.toMSecsSinceEpoch());
+    }
     case TFieldKind::Date:
         return Cmp(a.toDate().toJulianDay(), b.toDate().toJulianDay());
     case TFieldKind::Blob:

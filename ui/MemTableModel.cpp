@@ -43,8 +43,10 @@ Currency ToCurrency(const QVariant& v)
 
 QDateTime ToDateTime(const QVariant& v)
 {
+    // Only the clock fields are read (display and sort keys): a plain date becomes one without a
+    // zone, since a local one would ask the system's zone rules for every cell.
     if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
     return v.toDateTime();
 }
 
@@ -387,12 +389,18 @@ void TMemTableModel::Rebuild()
     fRows.clear();
     fGroups.clear();
     if (fGroupField >= 0) {
-        sortOn(fGroupField, Qt::AscendingOrder);
+        // Sorted ascending on the group column already: a second stable sort would change nothing.
+        if (fSortField != fGroupField || fSortOrder != Qt::AscendingOrder)
+            sortOn(fGroupField, Qt::AscendingOrder);
         fRows.reserve(order.size() + 16);
+        std::vector<QString> texts;
+        texts.reserve(order.size());
+        for (int s : order)
+            texts.push_back(SourceText(s, fGroupField));
         for (size_t i = 0; i < order.size();) {
-            const QString text = SourceText(order[i], fGroupField);
+            const QString& text = texts[i];
             size_t j = i + 1;
-            while (j < order.size() && SourceText(order[j], fGroupField) == text)
+            while (j < order.size() && texts[j] == text)
                 ++j;
             const int g = int(fGroups.size());
             fGroups.push_back({text, int(i), int(j - i)});
@@ -592,7 +600,8 @@ void TMemTableModel::SetCellText(int modelRow, int column, const QString& text)
 {
     if (auto* look = LookFor(modelRow, column, true)) {
         look->Text = text;
-        emit dataChanged(index(modelRow, column), index(modelRow, column));
+        if (!fSuspended)   // a suspended model is reset when it resumes
+            emit dataChanged(index(modelRow, column), index(modelRow, column));
     }
 }
 
@@ -600,7 +609,8 @@ void TMemTableModel::SetCellFontColor(int modelRow, int column, const QColor& co
 {
     if (auto* look = LookFor(modelRow, column, true)) {
         look->FontColor = color;
-        emit dataChanged(index(modelRow, column), index(modelRow, column), {Qt::ForegroundRole});
+        if (!fSuspended)
+            emit dataChanged(index(modelRow, column), index(modelRow, column), {Qt::ForegroundRole});
     }
 }
 
@@ -617,7 +627,8 @@ void TMemTableModel::SetCellIcon(int modelRow, int column, const QIcon& icon, Qt
     if (auto* look = LookFor(modelRow, column, true)) {
         look->Icon = icon;
         look->IconAlignment = alignment;
-        emit dataChanged(index(modelRow, column), index(modelRow, column), {Qt::DecorationRole});
+        if (!fSuspended)
+            emit dataChanged(index(modelRow, column), index(modelRow, column), {Qt::DecorationRole});
     }
 }
 
@@ -691,8 +702,12 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
     if (row.Source < 0) {
         if (role == GroupRowRole)
             return true;
-        if (role == Qt::DisplayRole && index.column() == 0 && row.Group >= 0)
-            return fGroups[size_t(row.Group)].Text;
+        if (role == Qt::DisplayRole && index.column() == 0 && row.Group >= 0) {
+            const TGroup& g = fGroups[size_t(row.Group)];
+            if (fGroupCountFormat.isEmpty())
+                return g.Text;
+            return g.Text + u' ' + QString(fGroupCountFormat).replace(QStringLiteral("%d"), QString::number(g.Count));
+        }
         return {};
     }
     if (role == GroupRowRole || !SourceValid(row.Source))

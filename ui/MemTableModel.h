@@ -95,6 +95,10 @@ public:
     void SetGroupExpanded(int modelRow, bool expanded);
     bool GroupExpanded(int modelRow) const;
     void SetAllGroupsExpanded(bool expanded);
+    // Appended to a group row's text with a blank, "%d" standing for the group's row count ("(%d)");
+    // empty: the text alone.
+    void SetGroupCountFormat(const QString& format) { fGroupCountFormat = format; }
+    QString GroupCountFormat() const { return fGroupCountFormat; }
 
     // Looks per cell, bound to the row's data (they follow it through sorting).
     void SetCellText(int modelRow, int column, const QString& text);
@@ -152,6 +156,7 @@ private:
     QHash<QPair<int, int>, TCellLook> fLooks;   // (source row, slot)
     QHash<int, int> fRowHeights;               // source row -> height
     int fDefaultRowHeight = 36;
+    QString fGroupCountFormat;
     bool fSuspended = false;
     bool fStale = false;
 };

@@ -146,6 +146,7 @@ public:
     void CollapseAll() { fModel->SetAllGroupsExpanded(false); AfterLayoutChange(); }
     void ExpandAll() { fModel->SetAllGroupsExpanded(true); AfterLayoutChange(); }
     void SetGroupExpanded(int row, bool expanded);
+    void SetGroupCountFormat(const QString& format) { fModel->SetGroupCountFormat(format); }
 
     // ---- hooks kept from the original grid
     void DoCellClick(int column, int row);
@@ -164,6 +165,8 @@ private:
     friend class TTQGridHeader;
     void AfterLayoutChange();
     void SelectByLastKey(bool scroll);
+    QHash<int, int> WidthsByField() const;   // field -> width of the columns shown now
+    void ApplyWidthsByField(const QHash<int, int>& widths);
     void RebuildRowIds();
     void OnReloaded();
     void OnTableGone();
@@ -196,4 +199,5 @@ private:
     QPoint fLastReleasePos;
     int fResizedColumn = -1;
     QList<int> fSizedRows;   // view rows last given a height of their own
+    int fGroupedWidth = 0;   // width the grouped column had before it left the columns
 };

@@ -62,13 +62,33 @@ bool TTQGrid::ReadColumnDrag(const QMimeData* mime, int* column, QString* header
     return true;
 }
 
+QHash<int, int> TTQGrid::WidthsByField() const
+{
+    QHash<int, int> widths;
+    for (int c = 0; c < fModel->columnCount(); ++c)
+        if (const int field = fModel->FieldOfColumn(c); field >= 0)
+            widths.insert(field, ColumnWidth(c));
+    return widths;
+}
+
+void TTQGrid::ApplyWidthsByField(const QHash<int, int>& widths)
+{
+    // A column that leaves or comes back shifts the others: each keeps the width of its field.
+    for (int c = 0; c < fModel->columnCount(); ++c)
+        if (const int field = fModel->FieldOfColumn(c); field >= 0 && widths.contains(field))
+            SetColumnWidth(c, widths.value(field));
+}
+
 void TTQGrid::GroupColumn(int column)
 {
     const int field = fModel->FieldOfColumn(column);
     if (field < 0)
         return;
     const int sortField = fModel->FieldOfColumn(fSortColumn);
+    const QHash<int, int> widths = WidthsByField();
+    fGroupedWidth = widths.value(field, DefaultRowHeight());
     fModel->SetOrdering(fModel->SortField(), fModel->SortOrder(), field);
+    ApplyWidthsByField(widths);
     fSortColumn = sortField >= 0 ? fModel->ColumnOfField(sortField) : -1;
     fHeader->setSortIndicator(fSortColumn, fSortOrder);
     AfterLayoutChange();
@@ -80,7 +100,11 @@ void TTQGrid::UnGroup()
     if (fModel->GroupField() < 0)
         return;
     const int sortField = fModel->FieldOfColumn(fSortColumn);
+    QHash<int, int> widths = WidthsByField();
+    if (!widths.contains(fModel->GroupField()))
+        widths.insert(fModel->GroupField(), fGroupedWidth);
     fModel->SetOrdering(fModel->SortField(), fModel->SortOrder(), -1);
+    ApplyWidthsByField(widths);
     fSortColumn = sortField >= 0 ? fModel->ColumnOfField(sortField) : -1;
     fHeader->setSortIndicator(fSortColumn, fSortOrder);
     AfterLayoutChange();

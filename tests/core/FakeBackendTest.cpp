@@ -244,8 +244,12 @@ TEST_F(FakeBackendTest, DemoVenueSellsATicketFromLoginToCommit)
     const QByteArray from = today.toString("yyyy-MM-dd").toLatin1() + "T03:00:00.000Z";
     const QByteArray to = today.addDays(1).toString("yyyy-MM-dd").toLatin1() + "T03:00:00.000Z";
     const QJsonArray shows = call("/shows", {{"Authorization", bearer}, {"FromDateTime", from}, {"ToDateTime", to}, {"SerieId", "0"}}).second["shows"].toArray();
-    ASSERT_EQ(shows.size(), 3);
-    const int showId = shows[1].toObject()["id"].toInt();
+    ASSERT_FALSE(shows.isEmpty());
+    int showId = 0;
+    for (const QJsonValue& show : shows)
+        if (show.toObject()["capacity"].toInt() >= 2 && showId == 0)
+            showId = show.toObject()["id"].toInt();
+    ASSERT_GT(showId, 0);
     const QJsonObject status = call("/ShowStatus", {{"Authorization", bearer}, {"ShowId", QByteArray::number(showId)}}).second;
     ASSERT_FALSE(status["ticketTypes"].toArray().isEmpty());
     const QJsonObject type = status["ticketTypes"].toArray().first().toObject();

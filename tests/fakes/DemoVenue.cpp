@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,13 +99,54 @@ struct TShowKind {
     int GenreId;
     int TimeSlotId;
     int Capacity;
+    // The programme's own details.
+    const char* Memo;
+    bool HasMemoFile;
+    int RoommapId;
+    int SerieId;
+    const char* Weekdays;     // days it plays, Monday first ("0010011"); "today" plays today only
+    bool SoldOut;             // every place is gone before the demo starts
 };
 
+// ---- The programme: about thirty shows over the two weeks around today.
+
 const TShowKind kShowKinds[] = {
-    {"De Gruffalo", "Familievoorstelling", 14, 0, 60, 2, "Kleine Zaal", false, 3, 1, 120},
-    {"Het Zwanenmeer", "Nationaal Ballet", 20, 0, 150, 1, "Grote Zaal", true, 1, 3, 400},
-    {"Jazz in de Foyer", "Trio Vermeer", 21, 30, 90, 3, "Foyer", false, 2, 4, 80},
+    {"De Gruffalo", "Familievoorstelling", 14, 0, 60, 2, "Kleine Zaal", false, 3, 1, 120,
+     "Geschikt vanaf 4 jaar. Kinderwagens in de garderobe.", false, 0, 0, "0010011", false},
+    {"Het Zwanenmeer", "Nationaal Ballet", 20, 0, 150, 1, "Grote Zaal", true, 1, 3, 400, "", true, 1, 0, "0000110", false},
+    {"Jazz in de Foyer", "Trio Vermeer", 21, 30, 90, 3, "Foyer", false, 2, 4, 80, "", false, 0, 1, "0001100", false},
+    {"Hamlet", "", 20, 15, 180, 1, "Grote Zaal", true, 4, 3, 350, "Pauze na het derde bedrijf.", false, 1, 0, "0111000", false},
+    {"Cabaret Lachsalvo", "Try-out", 20, 30, 100, 2, "Kleine Zaal", false, 5, 3, 120, "", false, 0, 0, "0000110", true},
+    {"Ochtendconcert", "Strijkkwartet Amstel", 11, 0, 75, 3, "Foyer", false, 2, 1, 80,
+     "Koffie en thee zijn bij de prijs inbegrepen.", true, 0, 1, "0010001", false},
+    {"Open repetitie", "", 0, 0, 60, 1, "Grote Zaal", true, 1, 2, 200, "", false, 1, 0, "today", false},
 };
+
+constexpr int kProgrammeDaysAround = 7;
+
+// The open rehearsal started an hour and a half before the demo did, so the list always has a past
+// show with places left.
+QTime RehearsalStart()
+{
+    static const QTime start = [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime t = now.addSecs(-90 * 60);
+        if (t.date() != now.date())
+            return QTime(0, 0);
+        return QTime(t.time().hour(), t.time().minute() >= 30 ? 30 : 0);
+    }();
+    return start;
+}
+
+bool PlaysOn(const TShowKind& k, const QDate& day)
+{
+    const QDate today = QDate::currentDate();
+    if (std::abs(today.daysTo(day)) > kProgrammeDaysAround)
+        return false;
+    if (QByteArray(k.Weekdays) == "today")
+        return day == today;
+    return k.Weekdays[day.dayOfWeek() - 1] == '1';
+}
 
 struct TLine {
     int OrderItemId;
@@ -158,6 +200,8 @@ bool ShowFromId(int id, QDate& day, int& kind)
 
 QDateTime ShowStart(const QDate& day, const TShowKind& k)
 {
+    if (QByteArray(k.Weekdays) == "today")
+        return QDateTime(day, RehearsalStart());
     return QDateTime(day, QTime(k.Hour, k.Minute));
 }
 
@@ -672,6 +716,56 @@ void InstallDemoSessionRoutes(TFakeBackend& backend, const std::shared_ptr<TStat
     });
 }
 
+// The programme route: the shows whose start lies in [FromDateTime, ToDateTime), of one series when
+// SerieId is above 0; an empty window is one blank show, as the real back end answers it.
+void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    {
+        std::lock_guard lock(state->Mutex);
+        const QDate today = QDate::currentDate();
+        for (int kind = 0; kind < static_cast<int>(std::size(kShowKinds)); ++kind)
+            for (int d = -kProgrammeDaysAround; d <= kProgrammeDaysAround; ++d)
+                if (kShowKinds[kind].SoldOut && PlaysOn(kShowKinds[kind], today.addDays(d)))
+                    state->Sold[ShowId(today.addDays(d), kind)] = kShowKinds[kind].Capacity;
+    }
+    backend.On("GET", "/shows", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QDate today = QDate::currentDate();
+        const QDateTime from = ParseWindow(r.Header("FromDateTime"), QDateTime(today, QTime(3, 0)));
+        const QDateTime to = ParseWindow(r.Header("ToDateTime"), QDateTime(today.addDays(1), QTime(3, 0)));
+        const int serieId = HeaderInt(r, "SerieId");
+        QJsonArray shows;
+        std::lock_guard lock(state->Mutex);
+        const QDate first = std::max(from.date(), today.addDays(-kProgrammeDaysAround));
+        const QDate last = std::min(to.date(), today.addDays(kProgrammeDaysAround));
+        for (QDate day = first; day <= last; day = day.addDays(1)) {
+            for (int kind = 0; kind < static_cast<int>(std::size(kShowKinds)); ++kind) {
+                const TShowKind& k = kShowKinds[kind];
+                const QDateTime start = ShowStart(day, k);
+                if (!PlaysOn(k, day) || start < from || start >= to || (serieId > 0 && k.SerieId != serieId))
+                    continue;
+                const int id = ShowId(day, kind);
+                const int sold = state->Sold[id];
+                const int reserved = k.Seated && !k.SoldOut ? std::min(12, k.Capacity - sold) : 0;
+                const int past = start < QDateTime::currentDateTime() ? sold / 2 : 0;
+                shows.append(QJsonObject{
+                    {"id", id}, {"dateTimeStart", Iso(start)}, {"title", k.Title}, {"roommapId", k.RoommapId},
+                    {"dateTimeEnd", Iso(start.addSecs(60 * k.Minutes))}, {"location", k.Location},
+                    {"capacity", k.Capacity - sold - reserved}, {"sold", sold}, {"reserved", reserved}, {"scanCount", past},
+                    {"dateTimeDoorClosed", Iso(start.addSecs(60 * (k.Minutes + 30)))}, {"hasMemoFile", k.HasMemoFile},
+                    {"dateTimeDoorOpen", Iso(start.addSecs(-30 * 60))}, {"subTitle", k.SubTitle}, {"memo", k.Memo},
+                    {"dateTimeStartSale", Iso(start.addDays(-60))}, {"genreId", k.GenreId}, {"timeSlotId", k.TimeSlotId},
+                    {"locationId", k.LocationId}, {"lengthPreShow", k.Seated ? 10 : 0}, {"lengthPause", k.Minutes > 100 ? 20 : 0},
+                    {"lengthAfterShow", k.Seated ? 5 : 0}});
+            }
+        }
+        if (shows.isEmpty())
+            shows.append(QJsonObject{{"id", 0}});
+        return TFakeAnswer::Json(ToJson({{"shows", shows}}));
+    });
+}
+
 } // namespace
 
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
@@ -760,7 +854,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         const QJsonObject context{
             {"barcodePreChars", QJsonArray{QJsonObject{{"Id", 1}, {"barcodePreChars", "DP"}}}},
             {"tilloraProducts", QJsonArray{QJsonObject{{"id", 201}, {"title", "Programmaboekje"}, {"walletTypeId", 0}}}},
-            {"genres", named({{1, "Dans"}, {2, "Muziek"}, {3, "Jeugd"}}, "id", "name", "sortorder")},
+            {"genres", named({{1, "Dans"}, {2, "Muziek"}, {3, "Jeugd"}, {4, "Toneel"}, {5, "Cabaret"}}, "id", "name", "sortorder")},
             {"locations", named({{1, "Grote Zaal"}, {2, "Kleine Zaal"}, {3, "Foyer"}}, "id", "Name", "SortOrder")},
             {"paymentTypes", QJsonArray{payment(1, "Contant", "", 1), payment(2, "PIN", "", 2),
                                         payment(7, "Reservering", "", 3), payment(12, "Cadeaubon", "F4C8", 4),
@@ -777,40 +871,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         return TFakeAnswer::Json(ToJson({{"context", context}}));
     });
 
-    backend.On("GET", "/shows", [state](const TFakeRequest& r) {
-        if (!state->Authorised(r))
-            return Notice(401, 5, "De login gegevens zijn niet correct.");
-        const QDateTime today(QDate::currentDate(), QTime(0, 0));
-        const QDateTime from = ParseWindow(r.Header("FromDateTime"), today);
-        QDateTime to = ParseWindow(r.Header("ToDateTime"), today.addDays(1));
-        if (to > from.addDays(31))
-            to = from.addDays(31);
-        QJsonArray shows;
-        std::lock_guard lock(state->Mutex);
-        for (QDate day = from.date(); day <= to.date(); day = day.addDays(1)) {
-            for (int kind = 0; kind < static_cast<int>(std::size(kShowKinds)); ++kind) {
-                const TShowKind& k = kShowKinds[kind];
-                const QDateTime start = ShowStart(day, k);
-                if (start < from || start >= to)
-                    continue;
-                const int id = ShowId(day, kind);
-                const int sold = state->Sold[id];
-                shows.append(QJsonObject{
-                    {"id", id}, {"dateTimeStart", Iso(start)}, {"title", k.Title}, {"roommapId", 0},
-                    {"dateTimeEnd", Iso(start.addSecs(60 * k.Minutes))}, {"location", k.Location},
-                    {"capacity", k.Capacity - sold}, {"sold", sold}, {"reserved", 0}, {"scanCount", 0},
-                    {"dateTimeDoorClosed", Iso(start.addSecs(60 * (k.Minutes + 30)))}, {"hasMemoFile", false},
-                    {"dateTimeDoorOpen", Iso(start.addSecs(-30 * 60))}, {"subTitle", k.SubTitle}, {"memo", ""},
-                    {"dateTimeStartSale", Iso(start.addDays(-60))}, {"genreId", k.GenreId}, {"timeSlotId", k.TimeSlotId},
-                    {"locationId", k.LocationId}, {"lengthPreShow", 0}, {"lengthPause", k.Minutes > 100 ? 20 : 0},
-                    {"lengthAfterShow", 0}});
-            }
-        }
-        // An empty window comes as one blank show, as the real back end answers it.
-        if (shows.isEmpty())
-            shows.append(QJsonObject{{"id", 0}});
-        return TFakeAnswer::Json(ToJson({{"shows", shows}}));
-    });
+    InstallDemoProgramme(backend, state);
 
     auto showStatus = [state](const TFakeRequest& r, bool typesOnly) {
         if (!state->Authorised(r))
