@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/TlsTrust.h"
+#include "core/Utils.h"
 #include "core/ZelkoraRest.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
@@ -36,6 +37,10 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     if (fStarted)
         return;
     fStarted = true;
+    // The build's version and date, from the build itself: build information, error reports and the
+    // updater's comparison read them.
+    QCoreApplication::setApplicationVersion(QStringLiteral(TILLORA_VERSION));
+    osxNSBundle::SetInfo(QStringLiteral(TILLORA_VERSION), QStringLiteral(TILLORA_BUILD_DATE));
     new TdmHelper(qApp);
     new TdmMain(qApp);
     new TdmShows(qApp);
