@@ -285,7 +285,7 @@ Currency JsonCurrency(const QJsonObject& object, QStringView name, Currency fall
     if (v.isDouble())
         return Currency::FromDouble(v.toDouble());
     if (v.isString()) {
-        if (auto c = Currency::FromJsonNumberText(v.toString().trimmed()))
+        if (auto c = Currency::Parse(v.toString(), u'.'))
             return *c;
     }
     return fallback;

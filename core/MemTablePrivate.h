@@ -27,6 +27,25 @@ struct TRowStore
 };
 
 namespace MemTableDetail {
+void RegisterConverters();
+int CurrencyTypeId();
+bool IsCurrency(const QVariant& v);
+Currency CurrencyOf(const QVariant& v);   // v must hold a Currency
+bool ToInt64(const QVariant& v, qint64& out);
+bool ToDouble(const QVariant& v, double& out);
+bool IsDataField(const TFieldDef& f);
+QString ValueAsString(const QVariant& v, TFieldKind kind);
+qint64 ValueAsInt64(const QVariant& v);
+bool ValueAsBool(const QVariant& v);
+double ValueAsDouble(const QVariant& v);
+Currency ValueAsCurrency(const QVariant& v);
+[[noreturn]] void ThrowNoField(const QString& name);
+// Fast ISO 8601 reading of "yyyy-MM-dd[(T| )HH:mm[:ss[.fff]]][Z|+hh:mm]"; *handled false for other forms.
+QDateTime ParseIsoText(const char* s, qsizetype n, bool* handled);
+// Kinds whose stored values are plain integers (money by its raw value).
+bool IntegerLike(TFieldKind k);
+// The integer key of a stored value of an integer-like kind; false for null.
+bool IntKeyOf(const QVariant& v, qint64& out);
 // Converts any incoming value to the stored form of a field kind (null stays null).
 QVariant Coerce(const QVariant& v, TFieldKind kind);
 // Total order for index sorting (strings by collation); nulls first.

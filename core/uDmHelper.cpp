@@ -197,7 +197,9 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& data, QStrin
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    // Flushed before the commit: a write that fails only when the buffer is flushed (a full disk) must
+    // not replace the old file with a cut-off one, which commit() alone does not catch.
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit()) {
         error = file.errorString();
         return false;
     }
