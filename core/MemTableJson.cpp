@@ -12,6 +12,7 @@
 #include <memory>
 #include <simdjson.h>
 #include <string>
+#include <unordered_map>
 
 using namespace MemTableDetail;
 namespace od = simdjson::ondemand;
@@ -615,6 +616,11 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     std::vector<TPredict> predict;
     struct TLast { std::string Raw; QVariant Value; bool Valid = false; };
     std::vector<TLast> last(kinds.size());
+    // Date-times repeat across rows (every line of a show starts when the show does), and making a
+    // local date-time asks the system's time zone each time: each text is read once per fill.
+    // The keys point into the input, which lives as long as the fill.
+    std::vector<std::unordered_map<std::string_view, QVariant>> seenDates(kinds.size());
+    constexpr size_t kMaxSeenDates = 8192;
     std::vector<TRow> rows;
     TValueReader reader;
     const bool ok = walk.Run([&](od::object& obj, int rowIndex, simdjson::error_code& err) {
@@ -657,10 +663,18 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
                         row.V[size_t(fi)] = l.Value;
                         continue;   // same text as before: already read and checked
                     }
+                    const bool isDate = kind == TFieldKind::DateTime || kind == TFieldKind::Date;
+                    auto& seen = seenDates[size_t(fi)];
+                    const std::string_view key = TrimToken(raw);
                     QVariant value;
-                    if (!reader.Read(v, kind, value, err)) {
-                        if (!err) refuse(names[size_t(fi)], rowIndex, reader);
-                        return false;
+                    if (const auto it = isDate ? seen.find(key) : seen.end(); it != seen.end()) {
+                        value = it->second;
+                    } else {
+                        if (!reader.Read(v, kind, value, err)) {
+                            if (!err) refuse(names[size_t(fi)], rowIndex, reader);
+                            return false;
+                        }
+                        if (isDate && seen.size() < kMaxSeenDates) seen.emplace(key, value);
                     }
                     l.Raw.assign(raw);
                     l.Value = value;

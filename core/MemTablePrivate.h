@@ -120,6 +120,8 @@ struct MemTable::TImpl
     // View rows whose field equals value, as a range valid until the table changes; false when the
     // field has no integer key index (then use FindViewRows).
     bool IntKeyRange(int field, const QVariant& value, const int*& begin, const int*& end);
+    // The same for a whole-number key of an integer field (not money), without converting a value.
+    bool IntKeyRangeOf(int field, qint64 key, const int*& begin, const int*& end);
     TKeyIndex& KeyIndexFor(int field);
 
     // Signals through the controls counter.

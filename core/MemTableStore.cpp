@@ -366,6 +366,18 @@ MemTable::TImpl::TKeyIndex& MemTable::TImpl::KeyIndexFor(int field)
     return ki;
 }
 
+bool MemTable::TImpl::IntKeyRangeOf(int field, qint64 key, const int*& begin, const int*& end)
+{
+    if (field < 0 || field >= FieldCount() || Def(field).Source != TFieldSource::Data || !IntegerLike(Def(field).Kind)
+        || Def(field).Kind == TFieldKind::Currency)
+        return false;
+    TKeyIndex& ki = KeyIndexFor(field);
+    const auto [lo, hi] = std::equal_range(ki.Keys.begin(), ki.Keys.end(), key);
+    begin = ki.Rows.data() + (lo - ki.Keys.begin());
+    end = ki.Rows.data() + (hi - ki.Keys.begin());
+    return true;
+}
+
 bool MemTable::TImpl::IntKeyRange(int field, const QVariant& value, const int*& begin, const int*& end)
 {
     if (field < 0 || field >= FieldCount() || Def(field).Source != TFieldSource::Data || !IntegerLike(Def(field).Kind))
