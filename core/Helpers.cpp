@@ -69,6 +69,13 @@ bool TUrlOpen::Open(const QString& text)
 
 namespace Helpers {
 
+const QLocale& ProgramLocale()
+{
+    static const QLocale locale(QLocale::Dutch, QLocale::Netherlands);
+    return locale;
+}
+
+
 bool isDarkTheme() { return gDarkTheme; }
 void SetDarkTheme(bool dark) { gDarkTheme = dark; }
 

@@ -268,3 +268,6 @@ struct TZKDataSetHelper
 {
     static bool IsEmptyOrNotActive(const MemTable& table) { return !table.Active() || table.IsEmpty(); }
 };
+
+// True for a table that exists, is open and holds a row.
+inline bool HasRow(const MemTable* table) { return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table); }

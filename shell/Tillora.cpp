@@ -1,6 +1,7 @@
 #include "shell/Tillora.h"
 
 #include "core/ErrorReporter.h"
+#include "core/Helpers.h"
 #include "core/TlsTrust.h"
 #include "core/Utils.h"
 #include "core/ZelkoraRest.h"
@@ -84,7 +85,7 @@ int RunTillora(int argc, char** argv)
     TTilloraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillora"));
     QApplication::setOrganizationName(QStringLiteral("Zelkora"));
-    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    QLocale::setDefault(Helpers::ProgramLocale());
     // A venue's LAN server with its own CA (and the demo) is trusted through SSL_CERT_FILE.
     TTlsTrust::ApplyEnvironment();
 

@@ -1,5 +1,6 @@
 #include "ui/TQGrids.h"
 
+#include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/uDmHelper.h"
 
@@ -19,7 +20,7 @@ namespace {
 const QLocale& Dutch()
 {
     static const QLocale locale = [] {
-        QLocale l(QLocale::Dutch, QLocale::Netherlands);
+        QLocale l = Helpers::ProgramLocale();
         l.setNumberOptions(QLocale::OmitGroupSeparator);
         return l;
     }();

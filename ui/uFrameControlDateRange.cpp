@@ -1,5 +1,7 @@
 #include "ui/uFrameControlDateRange.h"
 
+#include "core/Helpers.h"
+
 #include "core/Clock.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
@@ -47,7 +49,7 @@ TControlDateRange::TControlDateRange(QWidget* owner) : QFrame(owner)
         c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         c->setGridVisible(false);
         c->setFirstDayOfWeek(Qt::Monday);
-        c->setLocale(QLocale(QLocale::Dutch, QLocale::Netherlands));
+        c->setLocale(Helpers::ProgramLocale());
     }
     auto* fromHolder = new QWidget(calendars);
     (new QVBoxLayout(fromHolder))->setContentsMargins(10, 0, 5, 0);
