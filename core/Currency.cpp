@@ -221,28 +221,31 @@ QString Currency::ToJsonNumber() const
     return s;
 }
 
-QString Currency::ToDutch(bool withSymbol, int decimals) const
+QString Currency::ToGrouped(int decimals, QChar decimalSeparator, QChar thousandSeparator) const
 {
     QString fixed = ToFixed(decimals);
-    bool neg = fixed.startsWith(u'-');
+    const bool neg = fixed.startsWith(u'-');
     if (neg)
         fixed.remove(0, 1);
-    QString intPart = fixed.section(u'.', 0, 0);
-    QString fracPart = fixed.section(u'.', 1, 1);
-    QString grouped;
+    const QString intPart = fixed.section(u'.', 0, 0);
+    const QString fracPart = fixed.section(u'.', 1, 1);
+    QString s;
     for (int i = 0; i < intPart.size(); ++i) {
         if (i > 0 && (intPart.size() - i) % 3 == 0)
-            grouped += u'.';
-        grouped += intPart[i];
+            s += thousandSeparator;
+        s += intPart[i];
     }
-    QString s = grouped;
     if (!fracPart.isEmpty())
-        s += u',' + fracPart;
+        s += decimalSeparator + fracPart;
     if (neg)
         s.prepend(u'-');
-    if (withSymbol)
-        s.prepend(QStringLiteral("€ "));
     return s;
+}
+
+QString Currency::ToDutch(bool withSymbol, int decimals) const
+{
+    const QString s = ToGrouped(decimals, u',', u'.');
+    return withSymbol ? QStringLiteral("€ ") + s : s;
 }
 
 Currency Currency::RoundToCents() const

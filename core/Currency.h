@@ -37,6 +37,8 @@ public:
     QString ToFixed(int decimals = 2) const;
     // Shortest exact form as a JSON number: 12.5, 3, -0.25.
     QString ToJsonNumber() const;
+    // Grouped display: "1.234,50" with ',' and '.'; the one place that groups thousands.
+    QString ToGrouped(int decimals, QChar decimalSeparator, QChar thousandSeparator) const;
     // Dutch display: "€ 1.234,50" style when withSymbol, else "1.234,50".
     QString ToDutch(bool withSymbol = false, int decimals = 2) const;
 

@@ -338,14 +338,7 @@ QString TdmMain::TableOrderPaymentTypesCardCurrentBalanceGetText(const TRecordVi
 {
     const TFormatSettings& fs = Helpers::ProgramFormatSettings();
     const Currency value = row.AsCurrency(QStringLiteral("CardCurrentBalance"));
-    const QString fixed = value.Abs().ToFixed(2);
-    const qsizetype dot = fixed.indexOf(u'.');
-    QString whole = fixed.left(dot);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, fs.ThousandSeparator);
-    QString number = whole + fs.DecimalSeparator + fixed.mid(dot + 1);
-    if (value < Currency())
-        number.prepend(u'-');
+    const QString number = value.ToGrouped(2, fs.DecimalSeparator, fs.ThousandSeparator);
     return Helpers::AddCurrencySymbol(number, fs.CurrencyString, fs.CurrencyFormat);
 }
 
