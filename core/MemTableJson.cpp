@@ -121,6 +121,8 @@ struct TPadded
 class TJsonWalk
 {
 public:
+    static constexpr int kMaxDepth = 512;   // deeper nesting is refused, never followed on the stack
+
     TJsonWalk(const TPadded& input, const QStringList& path) : fInput(input), fPath(path) {}
 
     QString Error;   // set when the document is no valid JSON
@@ -246,8 +248,9 @@ private:
 
 public:
     // Reads a value nobody takes, so that the whole document is checked.
-    bool Check(od::value& v)
+    bool Check(od::value& v, int depth = 0)
     {
+        if (depth > kMaxDepth) return Fail(simdjson::DEPTH_ERROR);
         od::json_type type;
         if (auto e = v.type().get(type)) return Fail(e);
         switch (type) {
@@ -259,7 +262,7 @@ public:
                 if (auto e = std::move(f).get(field)) return Fail(e);
                 std::string_view key;
                 if (auto e = field.unescaped_key().get(key)) return Fail(e);
-                if (!Check(field.value())) return false;
+                if (!Check(field.value(), depth + 1)) return false;
             }
             return true;
         }
@@ -269,7 +272,7 @@ public:
             for (auto item : arr) {
                 od::value el;
                 if (auto e = std::move(item).get(el)) return Fail(e);
-                if (!Check(el)) return false;
+                if (!Check(el, depth + 1)) return false;
             }
             return true;
         }
@@ -284,6 +287,13 @@ public:
         }
         }
         return Fail(simdjson::TAPE_ERROR);
+    }
+
+    // Where the reader stands: the next token after the value just read.
+    const char* Location()
+    {
+        const char* at = nullptr;
+        return fDoc && fDoc->current_location().get(at) == simdjson::SUCCESS ? at : nullptr;
     }
 
 private:
@@ -321,6 +331,7 @@ QByteArray LowerKey(std::string_view key)
 class TValueReader
 {
 public:
+    explicit TValueReader(TJsonWalk& walk) : fWalk(walk) {}
     QString Why;
     std::string_view Raw;   // the value's text, for the error
 
@@ -356,16 +367,13 @@ public:
         case od::json_type::array: {
             if (kind != TFieldKind::String && kind != TFieldKind::Memo)
                 return Refuse(QStringLiteral("een lijst of object past niet in een veld van deze soort"));
-            std::string_view raw;
-            if (type == od::json_type::object) {
-                od::object o;
-                if ((err = v.get_object().get(o)) || (err = o.raw_json().get(raw))) return false;
-            } else {
-                od::array a;
-                if ((err = v.get_array().get(a)) || (err = a.raw_json().get(raw))) return false;
-            }
-            out = FromUtf8(TrimToken(raw));
-            Raw = raw;
+            // Its JSON text, after every value inside it has been checked.
+            const char* start = Raw.data();
+            if (!fWalk.Check(v)) { err = simdjson::TAPE_ERROR; return false; }
+            const char* end = fWalk.Location();
+            if (!end || end < start) { err = simdjson::TAPE_ERROR; return false; }
+            Raw = TrimToken(std::string_view(start, size_t(end - start)));
+            out = FromUtf8(Raw);
             return true;
         }
         }
@@ -496,6 +504,8 @@ private:
         return false;
     }
 
+    TJsonWalk& fWalk;
+
     static bool IsBlankText(std::string_view s)
     {
         for (char c : s)
@@ -622,7 +632,7 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     std::vector<std::unordered_map<std::string_view, QVariant>> seenDates(kinds.size());
     constexpr size_t kMaxSeenDates = 8192;
     std::vector<TRow> rows;
-    TValueReader reader;
+    TValueReader reader(walk);
     const bool ok = walk.Run([&](od::object& obj, int rowIndex, simdjson::error_code& err) {
         TRow row;
         row.V = blank;

@@ -181,7 +181,8 @@ TEST(MemTableJson, UnreadableJsonIsReportedAndKeepsTheRows)
     DefineTicketTypes(t);
     ASSERT_TRUE(t.LoadFromJson(R"([{"name":"keep"}])"));
     for (const QByteArray bad : {QByteArray(R"([{"name":"x"})"), QByteArray(R"([{"name":"x",}])"), QByteArray("{\"a\":tru}"),
-                                 QByteArray(""), QByteArray(R"({"a":[{"name":"x"}]} trailing)"), QByteArray("[01]")}) {
+                                 QByteArray(""), QByteArray(R"({"a":[{"name":"x"}]} trailing)"), QByteArray("[01]"),
+                                 QByteArray(R"({"a":[{"name":"x","deep":)") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}]}"}) {
         SCOPED_TRACE(bad.toStdString());
         QString error;
         EXPECT_FALSE(t.LoadFromJson(bad, "a", &error));
