@@ -102,8 +102,8 @@ struct TPadded
             Capacity = size_t(json.capacity());
             return;
         }
-        thread_local std::unique_ptr<char[]> buffer;
-        thread_local size_t bufferSize = 0;
+        std::unique_ptr<char[]>& buffer = Buffer();
+        size_t& bufferSize = BufferSize();
         const size_t need = Size + simdjson::SIMDJSON_PADDING;
         if (bufferSize < need) {
             bufferSize = std::max(need, bufferSize * 3 / 2);
@@ -114,7 +114,35 @@ struct TPadded
         Data = buffer.get();
         Capacity = bufferSize;
     }
+
+    static std::unique_ptr<char[]>& Buffer()
+    {
+        thread_local std::unique_ptr<char[]> buffer;
+        return buffer;
+    }
+    static size_t& BufferSize()
+    {
+        thread_local size_t size = 0;
+        return size;
+    }
 };
+
+// One reader per thread, kept between fills so its buffers are reused.
+od::parser& Parser()
+{
+    thread_local od::parser parser;
+    return parser;
+}
+
+// After an unusually large answer the buffers are given back rather than kept for the whole run.
+void ReleaseLargeBuffers(size_t inputSize)
+{
+    constexpr size_t kKeep = size_t(32) << 20;
+    if (inputSize <= kKeep) return;
+    Parser() = od::parser();
+    TPadded::Buffer().reset();
+    TPadded::BufferSize() = 0;
+}
 
 // Walks an answer to its root element and hands every object found there to a handler; validates the
 // whole document on the way (values nobody reads are checked too), so a damaged answer fills nothing.
@@ -132,7 +160,7 @@ public:
     template <typename F>
     bool Run(F&& onObject)
     {
-        thread_local od::parser parser;
+        od::parser& parser = Parser();
         od::document doc;
         fDoc = nullptr;
         if (auto e = parser.iterate(fInput.Data, fInput.Size, fInput.Capacity).get(doc)) return Fail(e);
@@ -519,6 +547,7 @@ private:
 bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, QString* error)
 {
     const TPadded input(json);
+    struct TRelease { size_t Size; ~TRelease() { ReleaseLargeBuffers(Size); } } release{input.Size};
     const QStringList path = rootElement.split(u'.', Qt::SkipEmptyParts);
     TJsonWalk walk(input, path);
     QString refused;
