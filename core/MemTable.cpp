@@ -1,3 +1,6 @@
+// The memory table itself: structure, state, moving, editing, searching, order and filter, cloned
+// cursors and copies. Values are converted in MemTableValues.cpp, rows kept in MemTableStore.cpp and
+// JSON read and written in MemTableJson.cpp.
 #include "core/MemTablePrivate.h"
 
 #include <algorithm>

@@ -154,7 +154,6 @@ public:
     TJsonWalk(const TPadded& input, const QStringList& path) : fInput(input), fPath(path) {}
 
     QString Error;   // set when the document is no valid JSON
-    bool Stopped = false;   // the handler refused a value: its own error is set
 
     // onObject(od::object&, int rowIndex) -> bool (false stops the walk).
     template <typename F>
@@ -268,8 +267,7 @@ private:
         simdjson::error_code e = simdjson::SUCCESS;
         if (!onObject(obj, fRow++, e)) {
             if (e != simdjson::SUCCESS) return Fail(e);
-            Stopped = true;
-            return false;
+            return false;   // the handler refused a value and keeps its own reason
         }
         return true;
     }

@@ -3,16 +3,11 @@
 #include "core/MemTablePrivate.h"
 
 #include <QCollator>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 #include <QMetaType>
 #include <QTimeZone>
-#include <QtDebug>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
