@@ -1,4 +1,5 @@
-// Memory table speed, measured side by side in one run:
+// Memory table speed, measured side by side in one run (the two sides interleaved A B A B ..., the
+// median of each side compared):
 //  1. filling a table from a JSON answer of 50,000 rows of 12 fields against parsing the same
 //     answer with QJsonDocument and reading every value;
 //  2. a local SQL view joining two memory tables of 20,000 rows against the same view on ordinary
@@ -11,22 +12,40 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <sqlite3.h>
 
 namespace {
 
-template <typename F>
-double BestMs(int runs, F&& f)
+double TimeMs(const std::function<void()>& f)
 {
-    double best = 1e30;
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Runs a and b alternately (after one warm-up run of each) and gives the median time of each side.
+std::pair<double, double> Interleaved(int runs, const std::function<void()>& a, const std::function<void()>& b)
+{
+    a();
+    b();
+    std::vector<double> ta, tb;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+        ta.push_back(TimeMs(a));
+        tb.push_back(TimeMs(b));
     }
-    return best;
+    return {Median(ta), Median(tb)};
 }
 
 QByteArray MakeAnswer(int rows)
@@ -76,32 +95,36 @@ double BenchJson()
     const QByteArray answer = MakeAnswer(rows);
     std::printf("JSON answer: %d rows of 12 fields, %.1f MB\n", rows, answer.size() / 1e6);
 
-    qint64 sink = 0;
-    const double dom = BestMs(5, [&] {
-        const QJsonDocument doc = QJsonDocument::fromJson(answer);
-        const QJsonArray arr = doc.object().value("data").toObject().value("rows").toArray();
-        for (const QJsonValue& row : arr) {
-            const QJsonObject o = row.toObject();
-            for (auto it = o.begin(); it != o.end(); ++it) {
-                const QJsonValue v = it.value();
-                if (v.isString()) sink += v.toString().size();
-                else if (v.isDouble()) sink += qint64(v.toDouble());
-                else if (v.isBool()) sink += v.toBool();
-            }
-        }
-    });
+    // As an answer arrives from the network: no spare room behind the bytes.
+    QByteArray answerBytes = answer;
+    answerBytes.squeeze();
 
+    qint64 sink = 0;
     MemTable table;
     DefineOrderLines(table);
-    const double fill = BestMs(5, [&] {
-        QString error;
-        if (!table.LoadFromJson(answer, "data.rows", &error)) std::printf("fill failed: %s\n", qPrintable(error));
-        sink += table.RecordCount();
-    });
+    const auto [dom, fill] = Interleaved(11,
+        [&] {
+            const QJsonDocument doc = QJsonDocument::fromJson(answerBytes);
+            const QJsonArray arr = doc.object().value("data").toObject().value("rows").toArray();
+            for (const QJsonValue& row : arr) {
+                const QJsonObject o = row.toObject();
+                for (auto it = o.begin(); it != o.end(); ++it) {
+                    const QJsonValue v = it.value();
+                    if (v.isString()) sink += v.toString().size();
+                    else if (v.isDouble()) sink += qint64(v.toDouble());
+                    else if (v.isBool()) sink += v.toBool();
+                }
+            }
+        },
+        [&] {
+            QString error;
+            if (!table.LoadFromJson(answerBytes, "data.rows", &error)) std::printf("fill failed: %s\n", qPrintable(error));
+            sink += table.RecordCount();
+        });
     if (table.RecordCount() != rows) std::printf("unexpected row count %d\n", table.RecordCount());
     std::printf("  QJsonDocument parse + read every value: %8.1f ms\n", dom);
     std::printf("  MemTable::LoadFromJson (typed fields):  %8.1f ms\n", fill);
-    std::printf("  ratio fill / QJsonDocument: %.2f (aim <= 1.5)   [sink %lld]\n", fill / dom, sink);
+    std::printf("  ratio fill / QJsonDocument: %.2f (aim <= 0.5)   [sink %lld]\n", fill / dom, sink);
     return fill / dom;
 }
 
@@ -162,6 +185,8 @@ double BenchSql()
 
     sqlite3* plain = nullptr;
     sqlite3_open_v2(":memory:", &plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);   // as the local SQL opens its own
+    // The same text encoding as the local SQL database, so neither side converts text per value.
+    sqlite3_exec(plain, "PRAGMA encoding = 'UTF-16le'", nullptr, nullptr, nullptr);
     sqlite3_exec(plain, "create table Orders(Id integer primary key, Name text, Status integer, Total real);"
                         "create table Lines(LineId integer primary key, OrderId integer, TicketTypeName text, Count integer, SalePrice real);",
                  nullptr, nullptr, nullptr);
@@ -195,17 +220,19 @@ double BenchSql()
 
     qint64 sink = 0;
     double rowsPlain = 0, rowsMem = 0;
-    const double tPlain = BestMs(5, [&] { rowsPlain = StepAll(plain, "select * from vJoin", sink); });
-    const double tMem = BestMs(5, [&] { rowsMem = StepAll(local.Handle(), "select * from vJoin", sink); });
+    const auto [tPlain, tMem] = Interleaved(11, [&] { rowsPlain = StepAll(plain, "select * from vJoin", sink); },
+                                            [&] { rowsMem = StepAll(local.Handle(), "select * from vJoin", sink); });
     MemTable result;
-    const double tQuery = BestMs(5, [&] { local.Query("select * from vJoin", {}, result); });
+    std::vector<double> tq;
+    for (int i = 0; i < 5; ++i) tq.push_back(TimeMs([&] { local.Query("select * from vJoin", {}, result); }));
+    const double tQuery = Median(tq);
     sqlite3_close(plain);
 
     std::printf("SQL view joining two tables of %d rows (%.0f / %.0f rows out)\n", n, rowsPlain, rowsMem);
     std::printf("  ordinary SQLite tables:            %8.1f ms\n", tPlain);
     std::printf("  memory tables as virtual tables:   %8.1f ms\n", tMem);
     std::printf("  same, into a result MemTable:      %8.1f ms\n", tQuery);
-    std::printf("  ratio memory / ordinary: %.2f (aim <= 2.0)   [sink %lld]\n", tMem / tPlain, sink);
+    std::printf("  ratio memory / ordinary: %.2f (aim <= 1.5)   [sink %lld]\n", tMem / tPlain, sink);
     return tMem / tPlain;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -22,75 +23,159 @@ int64_t DivRoundEven(__int128 num, __int128 den)
 
 } // namespace
 
+namespace {
+
+template <typename Ch>
+bool IsBlank(Ch c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0; }
+
+template <typename Ch>
+bool IsDigit(Ch c) { return c >= '0' && c <= '9'; }
+
+// The reader behind both Parse overloads: [blanks] [-] int [dec frac] [blanks], where int is either
+// plain digits or 1-3 digits followed by groups of "<group>ddd".
+template <typename Ch>
+std::optional<Currency> ParseAmount(const Ch* b, const Ch* e, Ch dec)
+{
+    if (dec != Ch(',') && dec != Ch('.'))
+        return std::nullopt;
+    const Ch group = dec == Ch(',') ? Ch('.') : Ch(',');
+    while (b < e && IsBlank(*b)) ++b;
+    while (e > b && IsBlank(e[-1])) --e;
+    bool neg = false;
+    if (b < e && *b == Ch('-')) {
+        neg = true;
+        ++b;
+    }
+    constexpr __int128 limit = INT64_MAX;
+    __int128 raw = 0;
+    // Whole units.
+    int lead = 0;
+    while (b < e && IsDigit(*b)) {
+        raw = raw * 10 + (*b - Ch('0'));
+        if (raw * Currency::Scale > limit) return std::nullopt;
+        ++b;
+        ++lead;
+    }
+    if (lead == 0 && !(b + 1 < e && *b == dec && IsDigit(b[1])))   // ",5" is half a unit; "," is nothing
+        return std::nullopt;
+    if (b < e && *b == group) {
+        if (lead > 3) return std::nullopt;
+        while (b < e && *b == group) {
+            ++b;
+            for (int i = 0; i < 3; ++i, ++b) {
+                if (b >= e || !IsDigit(*b)) return std::nullopt;
+                raw = raw * 10 + (*b - Ch('0'));
+            }
+            if (raw * Currency::Scale > limit) return std::nullopt;
+        }
+        if (b < e && IsDigit(*b)) return std::nullopt;   // a group of four or more
+    }
+    raw *= Currency::Scale;
+    if (b < e && *b == dec) {
+        ++b;
+        if (b >= e || !IsDigit(*b)) return std::nullopt;
+        int64_t frac = 0;
+        int digits = 0, roundDigit = 0;
+        bool restNonZero = false;
+        for (; b < e && IsDigit(*b); ++b) {
+            const int d = int(*b - Ch('0'));
+            if (digits < 4) frac = frac * 10 + d;
+            else if (digits == 4) roundDigit = d;
+            else if (d != 0) restNonZero = true;
+            ++digits;
+        }
+        for (int i = digits; i < 4; ++i) frac *= 10;
+        raw += frac;
+        if (digits > 4 && (roundDigit > 5 || (roundDigit == 5 && (restNonZero || raw % 2 != 0))))
+            ++raw;
+        if (raw > limit) return std::nullopt;
+    }
+    if (b != e)
+        return std::nullopt;
+    return Currency::FromRaw(int64_t(neg ? -raw : raw));
+}
+
+// A JSON number, exponent included, rewritten as plain decimal text and read by ParseAmount.
+template <typename Ch>
+std::optional<Currency> ParseJsonNumber(const Ch* b, const Ch* e)
+{
+    while (b < e && IsBlank(*b)) ++b;
+    while (e > b && IsBlank(e[-1])) --e;
+    const Ch* x = b;
+    while (x < e && *x != Ch('e') && *x != Ch('E')) ++x;
+    if (x == e) {
+        // Plain JSON numbers never group: "1,234" is no JSON number.
+        for (const Ch* c = b; c < e; ++c)
+            if (*c == Ch(',')) return std::nullopt;
+        return ParseAmount(b, e, Ch('.'));
+    }
+    // Mantissa digits and the place of the point (JSON numbers are checked for their form by the caller).
+    std::string digits;
+    bool neg = false;
+    const Ch* c = b;
+    if (c < x && *c == Ch('-')) { neg = true; ++c; }
+    int point = -1;
+    for (; c < x; ++c) {
+        if (IsDigit(*c)) digits += char(*c);
+        else if (*c == Ch('.') && point < 0) point = int(digits.size());
+        else return std::nullopt;
+    }
+    if (digits.empty()) return std::nullopt;
+    if (point < 0) point = int(digits.size());
+    c = x + 1;
+    bool expNeg = false;
+    if (c < e && (*c == Ch('+') || *c == Ch('-'))) { expNeg = *c == Ch('-'); ++c; }
+    if (c >= e) return std::nullopt;
+    int exp = 0;
+    for (; c < e; ++c) {
+        if (!IsDigit(*c)) return std::nullopt;
+        if (exp < 100000) exp = exp * 10 + int(*c - Ch('0'));
+    }
+    const size_t firstNonZero = digits.find_first_not_of('0');
+    if (firstNonZero == std::string::npos)
+        return Currency();
+    point += expNeg ? -exp : exp;
+    if (point > 40) return std::nullopt;   // far past the range
+    if (point < -10) return Currency();    // far below a ten-thousandth
+    std::string plain;
+    if (neg) plain += '-';
+    if (point <= 0) {
+        plain += "0.";
+        plain.append(size_t(-point), '0');
+        plain += digits;
+    } else if (size_t(point) >= digits.size()) {
+        plain += digits;
+        plain.append(size_t(point) - digits.size(), '0');
+    } else {
+        plain += digits.substr(0, size_t(point));
+        plain += '.';
+        plain += digits.substr(size_t(point));
+    }
+    return ParseAmount(plain.data(), plain.data() + plain.size(), '.');
+}
+
+} // namespace
+
 std::optional<Currency> Currency::Parse(QStringView text, QChar decimalSeparator)
 {
-    QStringView t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool neg = false;
-    if (t.front() == u'-' || t.front() == u'+') {
-        neg = t.front() == u'-';
-        t = t.mid(1).trimmed();
-    }
-    const QChar thousands = decimalSeparator == u',' ? u'.' : u',';
-    __int128 whole = 0;
-    __int128 frac = 0;
-    int fracDigits = 0;
-    bool seenSep = false, seenDigit = false;
-    int extraRound = 0;  // digits beyond four: first dropped digit and whether any more are non-zero
-    bool extraNonZero = false;
-    for (QChar ch : t) {
-        if (ch == decimalSeparator) {
-            if (seenSep)
-                return std::nullopt;
-            seenSep = true;
-            continue;
-        }
-        if (ch == thousands && !seenSep)
-            continue;
-        if (ch == u' ' || ch == QChar(0x00A0) || ch == u'€')
-            continue;
-        if (!ch.isDigit() || ch.unicode() > '9')
-            return std::nullopt;
-        seenDigit = true;
-        int d = ch.unicode() - '0';
-        if (!seenSep) {
-            whole = whole * 10 + d;
-            if (whole > __int128(INT64_MAX / Scale))
-                return std::nullopt;
-        } else if (fracDigits < 4) {
-            frac = frac * 10 + d;
-            ++fracDigits;
-        } else if (fracDigits == 4) {
-            extraRound = d;
-            ++fracDigits;
-        } else if (d != 0) {
-            extraNonZero = true;
-        }
-    }
-    if (!seenDigit)
-        return std::nullopt;
-    int shown = fracDigits > 4 ? 4 : fracDigits;
-    for (int i = shown; i < 4; ++i)
-        frac *= 10;
-    __int128 raw = whole * Scale + frac;
-    if (fracDigits > 4) {
-        if (extraRound > 5 || (extraRound == 5 && (extraNonZero || raw % 2 != 0)))
-            raw += 1;
-    }
-    return FromRaw(int64_t(neg ? -raw : raw));
+    const char16_t* b = text.utf16();
+    return ParseAmount(b, b + text.size(), decimalSeparator.unicode());
+}
+
+std::optional<Currency> Currency::Parse(std::string_view text, char decimalSeparator)
+{
+    return ParseAmount(text.data(), text.data() + text.size(), decimalSeparator);
 }
 
 std::optional<Currency> Currency::FromJsonNumberText(QStringView text)
 {
-    const qsizetype e = text.indexOf(u'e', 0, Qt::CaseInsensitive);
-    if (e < 0)
-        return Parse(text, u'.');
-    bool ok = false;
-    const double v = text.toString().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return FromDouble(v);
+    const char16_t* b = text.utf16();
+    return ParseJsonNumber(b, b + text.size());
+}
+
+std::optional<Currency> Currency::FromJsonNumberText(std::string_view text)
+{
+    return ParseJsonNumber(text.data(), text.data() + text.size());
 }
 
 Currency Currency::FromDouble(double value)
@@ -136,28 +221,31 @@ QString Currency::ToJsonNumber() const
     return s;
 }
 
-QString Currency::ToDutch(bool withSymbol, int decimals) const
+QString Currency::ToGrouped(int decimals, QChar decimalSeparator, QChar thousandSeparator) const
 {
     QString fixed = ToFixed(decimals);
-    bool neg = fixed.startsWith(u'-');
+    const bool neg = fixed.startsWith(u'-');
     if (neg)
         fixed.remove(0, 1);
-    QString intPart = fixed.section(u'.', 0, 0);
-    QString fracPart = fixed.section(u'.', 1, 1);
-    QString grouped;
+    const QString intPart = fixed.section(u'.', 0, 0);
+    const QString fracPart = fixed.section(u'.', 1, 1);
+    QString s;
     for (int i = 0; i < intPart.size(); ++i) {
         if (i > 0 && (intPart.size() - i) % 3 == 0)
-            grouped += u'.';
-        grouped += intPart[i];
+            s += thousandSeparator;
+        s += intPart[i];
     }
-    QString s = grouped;
     if (!fracPart.isEmpty())
-        s += u',' + fracPart;
+        s += decimalSeparator + fracPart;
     if (neg)
         s.prepend(u'-');
-    if (withSymbol)
-        s.prepend(QStringLiteral("€ "));
     return s;
+}
+
+QString Currency::ToDutch(bool withSymbol, int decimals) const
+{
+    const QString s = ToGrouped(decimals, u',', u'.');
+    return withSymbol ? QStringLiteral("€ ") + s : s;
 }
 
 Currency Currency::RoundToCents() const

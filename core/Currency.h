@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 class Currency
 {
@@ -15,11 +16,17 @@ public:
     static constexpr Currency FromRaw(int64_t tenThousandths) { Currency c; c.fRaw = tenThousandths; return c; }
     static constexpr Currency FromUnits(int64_t units) { return FromRaw(units * Scale); }
     static constexpr Currency FromCents(int64_t cents) { return FromRaw(cents * 100); }
-    // Parses "12", "12.5", "-0,25", "1.234,56" style text. `decimalSeparator` names the decimal mark;
-    // the other of '.'/',' is taken as a thousands separator. More than four decimals round half to even.
+    // The one reader of money text; every place that reads an amount from text calls it. Accepts a plain
+    // amount: an optional minus, digits, at most one `decimalSeparator` (',' or '.') followed by digits
+    // (",5" is half a unit), and before it optionally the other of the two marks as thousands grouping,
+    // in groups of exactly three ("1.234.567,89" with ','). Blanks around the amount are allowed. Anything else (a currency
+    // sign, a plus, "12.5" under a decimal comma, "1,2,3", an amount past the range) is no amount:
+    // refused, never guessed at. More than four decimals round half to even.
     static std::optional<Currency> Parse(QStringView text, QChar decimalSeparator = u'.');
-    // For JSON numbers: reads the textual form of a JSON number (point decimal, optional exponent).
+    static std::optional<Currency> Parse(std::string_view text, char decimalSeparator = '.');
+    // For JSON numbers: the textual form of a JSON number (point decimal, optional exponent), exactly.
     static std::optional<Currency> FromJsonNumberText(QStringView text);
+    static std::optional<Currency> FromJsonNumberText(std::string_view text);
     // Only for values that arrive as floating point from outside (JSON numbers); rounds half to even.
     static Currency FromDouble(double value);
 
@@ -30,6 +37,8 @@ public:
     QString ToFixed(int decimals = 2) const;
     // Shortest exact form as a JSON number: 12.5, 3, -0.25.
     QString ToJsonNumber() const;
+    // Grouped display: "1.234,50" with ',' and '.'; the one place that groups thousands.
+    QString ToGrouped(int decimals, QChar decimalSeparator, QChar thousandSeparator) const;
     // Dutch display: "€ 1.234,50" style when withSymbol, else "1.234,50".
     QString ToDutch(bool withSymbol = false, int decimals = 2) const;
 

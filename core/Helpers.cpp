@@ -69,6 +69,13 @@ bool TUrlOpen::Open(const QString& text)
 
 namespace Helpers {
 
+const QLocale& ProgramLocale()
+{
+    static const QLocale locale(QLocale::Dutch, QLocale::Netherlands);
+    return locale;
+}
+
+
 bool isDarkTheme() { return gDarkTheme; }
 void SetDarkTheme(bool dark) { gDarkTheme = dark; }
 
@@ -197,27 +204,8 @@ QString CurrencyToRestString(const Currency& amount) { return amount.ToFixed(2);
 
 std::optional<Currency> TryStToFl(const QString& text)
 {
-    // Only digits with one decimal separator of the program's format: a grouping mark or the
-    // other separator is refused, so "12.5" under a decimal comma is never read as 125.
-    const QChar dec = gFormatSettings.DecimalSeparator;
-    const QString t = text.trimmed();
-    int i = 0;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
-        ++i;
-    bool digit = false, sep = false;
-    for (; i < t.size(); ++i) {
-        if (IsAsciiDigit(t[i]))
-            digit = true;
-        else if (t[i] == dec && !sep)
-            sep = true;
-        else
-            return std::nullopt;
-    }
-    if (!digit)
-        return std::nullopt;
-    QString normal = t;
-    normal.replace(dec, u'.');
-    return Currency::Parse(normal, u'.');
+    // The program's decimal separator; its thousands mark only in groups of three.
+    return Currency::Parse(text, gFormatSettings.DecimalSeparator);
 }
 
 Currency StToFl(const QString& text)

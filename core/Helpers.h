@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 // Small shared routines of the client: the show filter, opening URLs and files, the standard
 // notification, the play day, money text for the back end, colours by theme and order status, text
 // utilities, image fitting and the marker files that choose the back end.
@@ -58,6 +59,9 @@ public:
 };
 
 namespace Helpers {
+// The program's locale: Dutch (the Netherlands) whatever the system's, for day and month names,
+// number texts and text order.
+const QLocale& ProgramLocale();
 
 // True while the dark style book is applied; the style code sets it.
 bool isDarkTheme();

@@ -1,6 +1,8 @@
 #include "core/JsonWriter.h"
 
+#include <QJsonArray>
 #include <QTimeZone>
+#include <QVariant>
 
 #include <QLocale>
 
@@ -10,6 +12,14 @@
 TJsonWriter::TJsonWriter(TJsonNonAscii nonAscii)
     : fNonAscii(nonAscii)
 {
+}
+
+void TJsonWriter::NewLine(int depth)
+{
+    if (fIndent <= 0)
+        return;
+    fOut += '\n';
+    fOut += QByteArray(depth * fIndent, ' ');
 }
 
 void TJsonWriter::BeforeValue()
@@ -23,6 +33,7 @@ void TJsonWriter::BeforeValue()
         if (fLevels.last().HasItems)
             fOut += ',';
         fLevels.last().HasItems = true;
+        NewLine(int(fLevels.size()));
     }
 }
 
@@ -37,8 +48,13 @@ void TJsonWriter::Close(char bracket, bool isObject)
 {
     Q_ASSERT_X(!fLevels.isEmpty() && fLevels.last().IsObject == isObject && !fAfterKey, "TJsonWriter",
                "unbalanced End call");
-    if (!fLevels.isEmpty())
+    bool hadItems = false;
+    if (!fLevels.isEmpty()) {
+        hadItems = fLevels.last().HasItems;
         fLevels.removeLast();
+    }
+    if (hadItems)
+        NewLine(int(fLevels.size()));
     fOut += bracket;
 }
 
@@ -56,8 +72,9 @@ TJsonWriter& TJsonWriter::Key(QStringView name)
     if (fLevels.last().HasItems)
         fOut += ',';
     fLevels.last().HasItems = true;
+    NewLine(int(fLevels.size()));
     fOut += Quote(name, fNonAscii);
-    fOut += ':';
+    fOut += fIndent > 0 ? ": " : ":";
     fAfterKey = true;
     return *this;
 }
@@ -115,6 +132,34 @@ TJsonWriter& TJsonWriter::Null()
     return *this;
 }
 
+TJsonWriter& TJsonWriter::Value(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return Value(value.toBool());
+    case QJsonValue::Double: {
+        const QVariant v = value.toVariant();   // whole numbers stay exact 64-bit integers
+        if (v.userType() == QMetaType::LongLong) return Value(qint64(v.toLongLong()));
+        return Value(value.toDouble());
+    }
+    case QJsonValue::String: return Value(value.toString());
+    case QJsonValue::Array: {
+        BeginArray();
+        for (const QJsonValue& item : value.toArray()) Value(item);
+        return EndArray();
+    }
+    case QJsonValue::Object: {
+        BeginObject();
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            Key(it.key());
+            Value(it.value());
+        }
+        return EndObject();
+    }
+    default: return Null();
+    }
+}
+
 TJsonWriter& TJsonWriter::DateTime(const QDateTime& when)
 {
     return Value(FormatJsonDateTime(when));
@@ -151,13 +196,17 @@ QByteArray TJsonWriter::Quote(QStringView text, TJsonNonAscii nonAscii)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c >= 0x80) {
-            if (nonAscii == TJsonNonAscii::Escape)
+            if (nonAscii != TJsonNonAscii::Utf8)
                 escapeUnit(out, c);
             else if (plainStart < 0)
                 plainStart = i;
             continue;
         }
         flushPlain(i);
+        if (c < 0x20 && nonAscii == TJsonNonAscii::AsciiOnly) {
+            escapeUnit(out, c);
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -285,7 +334,7 @@ Currency JsonCurrency(const QJsonObject& object, QStringView name, Currency fall
     if (v.isDouble())
         return Currency::FromDouble(v.toDouble());
     if (v.isString()) {
-        if (auto c = Currency::FromJsonNumberText(v.toString().trimmed()))
+        if (auto c = Currency::Parse(v.toString(), u'.'))
             return *c;
     }
     return fallback;

@@ -12,7 +12,9 @@
 #include <QVector>
 
 // How characters outside 7-bit ASCII are written: as UTF-8 bytes, or as \uXXXX escapes (UTF-16 units).
-enum class TJsonNonAscii { Utf8, Escape };
+// AsciiOnly escapes control characters as \uXXXX too (no short forms such as \n), so the text is plain
+// printable 7-bit ASCII.
+enum class TJsonNonAscii { Utf8, Escape, AsciiOnly };
 
 // Writes compact JSON in the order of the calls. Members of an object are written as Key(...) followed by
 // one value (or a nested Begin/End); the Member(...) helpers do both in one call.
@@ -24,6 +26,8 @@ class TJsonWriter
 {
 public:
     explicit TJsonWriter(TJsonNonAscii nonAscii = TJsonNonAscii::Utf8);
+    // Writes every member and element on its own line, indented by `spaces` per level (0: compact).
+    TJsonWriter& SetIndent(int spaces) { fIndent = spaces; return *this; }
 
     TJsonWriter& BeginObject();
     TJsonWriter& EndObject();
@@ -40,6 +44,7 @@ public:
     TJsonWriter& Value(Currency amount); // shortest exact form: 12.5, 3, -0.25
     TJsonWriter& Value(bool flag);
     TJsonWriter& Null();
+    TJsonWriter& Value(const QJsonValue& value);   // scalars, arrays and objects as Qt holds them
     TJsonWriter& DateTime(const QDateTime& when);  // see FormatJsonDateTime
     // A ready piece of JSON (an array of records written elsewhere); inserted as it stands.
     TJsonWriter& Raw(const QByteArray& json);
@@ -61,7 +66,10 @@ private:
     void Open(char bracket, bool isObject);
     void Close(char bracket, bool isObject);
 
+    void NewLine(int depth);
+
     struct TLevel { bool IsObject; bool HasItems; };
+    int fIndent = 0;
     QByteArray fOut;
     QVector<TLevel> fLevels;
     bool fAfterKey = false;

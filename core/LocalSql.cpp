@@ -106,7 +106,7 @@ void ResultValue(sqlite3_context* ctx, const QVariant& v, TFieldKind kind, bool 
         if (type == QMetaType::Double) { sqlite3_result_double(ctx, *static_cast<const double*>(v.constData())); return; }
         break;
     case TFieldKind::Currency:
-        if (type == qMetaTypeId<Currency>()) {
+        if (static const int currencyType = qMetaTypeId<Currency>(); type == currencyType) {
             sqlite3_result_double(ctx, double(static_cast<const Currency*>(v.constData())->Raw()) / double(Currency::Scale));
             return;
         }
@@ -309,6 +309,18 @@ struct TLocalSql::TImpl
         if (idxNum > 0 && argc > 0) {
             c->All = false;
             const int col = idxNum - 1;
+            c->Hits = nullptr;
+            c->Count = 0;
+            if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+                // A join on an id: straight to the key index, without a value in between.
+                const int* b;
+                const int* e;
+                if (m->IntKeyRangeOf(col, sqlite3_value_int64(argv[0]), b, e)) {
+                    c->Hits = b;
+                    c->Count = int(e - b);
+                    return SQLITE_OK;
+                }
+            }
             const QVariant probe = FromSqlite(argv[0]);
             const TFieldKind kind = m->Def(col).Kind;
             const bool integral = kind == TFieldKind::Integer || kind == TFieldKind::Int64

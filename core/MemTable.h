@@ -228,12 +228,17 @@ public:
     void CopyDataSet(const MemTable& source, bool withStructure = false);
     // Fills from a JSON answer: the array (or single object) found at rootElement, dotted paths allowed,
     // member names matched without regard to case. An empty root means the document itself.
-    // A missing root gives an open, empty table. Returns false (and sets error, keeping the rows) for
-    // unreadable JSON. Without fields, fields are made from the first object's members (kinds wide
-    // enough for every row; nested objects and arrays as Memo holding their JSON). Currency fields
-    // read the number's text, so 12.3456 stays exactly 12.3456.
+    // A missing root gives an open, empty table. The fill is strict: unreadable JSON, or a value that
+    // does not fit its field (a number past an Integer field, "abc" into an Integer field, "12,50 EUR"
+    // into a Currency field, an amount past the money range), fails it with the reason in error (the
+    // table, field and row named for a value) and leaves the table as it was. Without fields, fields are
+    // made from the first object's members (kinds wide enough for every row; decimal numbers as exact
+    // Currency; nested objects and arrays as Memo holding their JSON). Numbers are read from their own
+    // text, so 12.3456 stays exactly 12.3456; money text is read with '.' as the decimal separator.
     bool LoadFromJson(const QByteArray& json, const QString& rootElement = {}, QString* error = nullptr);
     bool LoadFromJsonValue(const QJsonValue& document, const QString& rootElement = {}, QString* error = nullptr);
+    // Every row in view order, data fields only; Currency written from its exact text.
+    QByteArray ToJson() const;
     QJsonArray ToJsonArray() const;   // every row in view order, data fields only
 
 signals:
@@ -263,3 +268,6 @@ struct TZKDataSetHelper
 {
     static bool IsEmptyOrNotActive(const MemTable& table) { return !table.Active() || table.IsEmpty(); }
 };
+
+// True for a table that exists, is open and holds a row.
+inline bool HasRow(const MemTable* table) { return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table); }

@@ -27,6 +27,25 @@ struct TRowStore
 };
 
 namespace MemTableDetail {
+void RegisterConverters();
+int CurrencyTypeId();
+bool IsCurrency(const QVariant& v);
+Currency CurrencyOf(const QVariant& v);   // v must hold a Currency
+bool ToInt64(const QVariant& v, qint64& out);
+bool ToDouble(const QVariant& v, double& out);
+bool IsDataField(const TFieldDef& f);
+QString ValueAsString(const QVariant& v, TFieldKind kind);
+qint64 ValueAsInt64(const QVariant& v);
+bool ValueAsBool(const QVariant& v);
+double ValueAsDouble(const QVariant& v);
+Currency ValueAsCurrency(const QVariant& v);
+[[noreturn]] void ThrowNoField(const QString& name);
+// Fast ISO 8601 reading of "yyyy-MM-dd[(T| )HH:mm[:ss[.fff]]][Z|+hh:mm]"; *handled false for other forms.
+QDateTime ParseIsoText(const char* s, qsizetype n, bool* handled);
+// Kinds whose stored values are plain integers (money by its raw value).
+bool IntegerLike(TFieldKind k);
+// The integer key of a stored value of an integer-like kind; false for null.
+bool IntKeyOf(const QVariant& v, qint64& out);
 // Converts any incoming value to the stored form of a field kind (null stays null).
 QVariant Coerce(const QVariant& v, TFieldKind kind);
 // Total order for index sorting (strings by collation); nulls first.
@@ -101,6 +120,8 @@ struct MemTable::TImpl
     // View rows whose field equals value, as a range valid until the table changes; false when the
     // field has no integer key index (then use FindViewRows).
     bool IntKeyRange(int field, const QVariant& value, const int*& begin, const int*& end);
+    // The same for a whole-number key of an integer field (not money), without converting a value.
+    bool IntKeyRangeOf(int field, qint64 key, const int*& begin, const int*& end);
     TKeyIndex& KeyIndexFor(int field);
 
     // Signals through the controls counter.

@@ -52,7 +52,7 @@ struct TResponseUserSelectedProductForDiscountMessage
     int OrderItemId = 0;
     int TicketTypeId = 0;
     QString productName;
-    double Amount = 0.0;
+    Currency Amount;
 };
 struct TRevenueTypeSelectTypeMessage
 {

@@ -4,6 +4,7 @@
 
 #include "core/AppConfig.h"
 #include "core/ErrorReporter.h"
+#include "core/JsonWriter.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/Logging.h"
@@ -140,66 +141,43 @@ QJsonValue FieldToJson(const TField& field, TFieldKind kind)
 
 using TJsonRow = QList<QPair<QString, QJsonValue>>;
 
-// A string of a stored grid layout: every character below 32 and above 127 as a \u escape (no short
-// forms such as \n), so the layout text is plain 7-bit ASCII.
-QString LayoutString(QStringView text)
-{
-    QString out = QStringLiteral("\"");
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
-        if (c < 32 || c > 127)
-            out += QString::asprintf("\\u%04x", unsigned(c));
-        else
-            out += ch;
-    }
-    out += u'"';
-    return out;
-}
-
-QByteArray JsonScalar(const QJsonValue& value)
-{
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
-}
-
-// The files of the settings folder, written by hand so members keep the order of the fields and a
-// venue's IT person can read them: {"Table": ..., "Fields": [...], "Rows": [{...}]}.
+// The files of the settings folder, one member per line so a venue's IT person can read them, members
+// in the order of the fields: {"Table": ..., "Fields": [...], "Rows": [{...}]}.
 QByteArray TableFileJson(const QString& tableName, const QList<TSettingsField>* fields, const QList<TJsonRow>& rows)
 {
-    QByteArray out = "{\n    \"Table\": " + JsonScalar(tableName) + ",\n";
+    TJsonWriter w;
+    w.SetIndent(4);
+    w.BeginObject().Member(u"Table", tableName);
     if (fields) {
-        out += "    \"Fields\": [";
-        for (qsizetype i = 0; i < fields->size(); ++i) {
-            const TSettingsField& f = fields->at(i);
-            out += i ? ",\n        " : "\n        ";
-            out += "{\"Name\": " + JsonScalar(QString::fromLatin1(f.Name)) + ", \"Type\": " + JsonScalar(KindName(f.Kind));
+        w.Key(u"Fields").BeginArray();
+        for (const TSettingsField& f : *fields) {
+            w.BeginObject().Member(u"Name", QString::fromLatin1(f.Name)).Member(u"Type", KindName(f.Kind));
             if (f.Size > 0)
-                out += ", \"Size\": " + QByteArray::number(f.Size);
-            out += "}";
+                w.Member(u"Size", f.Size);
+            w.EndObject();
         }
-        out += "\n    ],\n";
+        w.EndArray();
     }
-    out += "    \"Rows\": [";
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        out += r ? ",\n        {" : "\n        {";
-        const TJsonRow& row = rows.at(r);
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            out += i ? ",\n            " : "\n            ";
-            out += JsonScalar(row.at(i).first) + ": " + JsonScalar(row.at(i).second);
+    w.Key(u"Rows").BeginArray();
+    for (const TJsonRow& row : rows) {
+        w.BeginObject();
+        for (const auto& [name, value] : row) {
+            w.Key(name);
+            w.Value(value);
         }
-        out += "\n        }";
+        w.EndObject();
     }
-    out += rows.isEmpty() ? "]\n}\n" : "\n    ]\n}\n";
-    return out;
+    w.EndArray().EndObject();
+    return w.ToUtf8() + '\n';
 }
 
 bool WriteFileAtomically(const QString& fileName, const QByteArray& data, QString& error)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    // Flushed before the commit: a write that fails only when the buffer is flushed (a full disk) must
+    // not replace the old file with a cut-off one, which commit() alone does not catch.
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit()) {
         error = file.errorString();
         return false;
     }
@@ -570,15 +548,13 @@ void TdmHelper::DoSaveAppSettings(const QString& key, const TAppSettingList& set
     // Reads the file first when no layout was loaded yet in this run, so the other grids' layouts stay.
     OpenAppSettings();
 
-    QString text = QStringLiteral("[");
-    for (qsizetype i = 0; i < settings.size(); ++i) {
-        const TAppSetting& s = settings.at(i);
-        if (i)
-            text += u',';
-        text += QStringLiteral("{\"Id\":") + LayoutString(s.Id()) + QStringLiteral(",\"PropertyName\":")
-                + LayoutString(s.PropertyName()) + QStringLiteral(",\"Value\":") + LayoutString(s.Value()) + u'}';
-    }
-    text += u']';
+    // Every character below 32 and above 127 as a \u escape: the layout text is plain 7-bit ASCII.
+    TJsonWriter w(TJsonNonAscii::AsciiOnly);
+    w.BeginArray();
+    for (const TAppSetting& s : settings)
+        w.BeginObject().Member(u"Id", s.Id()).Member(u"PropertyName", s.PropertyName()).Member(u"Value", s.Value()).EndObject();
+    w.EndArray();
+    const QString text = QString::fromLatin1(w.ToUtf8());
 
     if (TableAppSettings.Locate(QStringLiteral("Id"), key))
         TableAppSettings.Edit();

@@ -16,21 +16,10 @@ namespace {
 const QString kCardBalanceTooLow =
     QStringLiteral("Het saldo op de kaart is lager dan het te betalen bedrag. Vul aan met andere betaalwijze.");
 
-// The program's format settings are Dutch whatever the system's locale.
-QLocale ProgramLocale()
-{
-    return QLocale(QLocale::Dutch, QLocale::Netherlands);
-}
-
 // The date the platform gives an empty date-time field.
 QDateTime DateTimeOrZero(const QDateTime& value)
 {
     return value.isValid() ? value : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-}
-
-bool HasRow(const MemTable* table)
-{
-    return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table);
 }
 
 // True when `word` occurs in `text` (case-insensitive) with no ASCII letter or digit right before or
@@ -350,14 +339,7 @@ QString TdmMain::TableOrderPaymentTypesCardCurrentBalanceGetText(const TRecordVi
 {
     const TFormatSettings& fs = Helpers::ProgramFormatSettings();
     const Currency value = row.AsCurrency(QStringLiteral("CardCurrentBalance"));
-    const QString fixed = value.Abs().ToFixed(2);
-    const qsizetype dot = fixed.indexOf(u'.');
-    QString whole = fixed.left(dot);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, fs.ThousandSeparator);
-    QString number = whole + fs.DecimalSeparator + fixed.mid(dot + 1);
-    if (value < Currency())
-        number.prepend(u'-');
+    const QString number = value.ToGrouped(2, fs.DecimalSeparator, fs.ThousandSeparator);
     return Helpers::AddCurrencySymbol(number, fs.CurrencyString, fs.CurrencyFormat);
 }
 
@@ -369,7 +351,7 @@ QString TdmMain::TableGenresnameGetText(const TRecordView& row)
 QString TdmMain::OrderDetailGroupingTitle(const QString& showTitle, const QDateTime& start)
 {
     return showTitle + QStringLiteral(" / ")
-           + ProgramLocale().toString(DateTimeOrZero(start), QStringLiteral("ddd d-MM H:mm"));
+           + Helpers::ProgramLocale().toString(DateTimeOrZero(start), QStringLiteral("ddd d-MM H:mm"));
 }
 
 bool TdmMain::PassIsExpired(const TRecordView& row)

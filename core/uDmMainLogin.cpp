@@ -14,11 +14,6 @@ namespace {
 
 const QString kUserLoginFailed = QStringLiteral("De gebruikers gegevens zijn niet correct.");
 
-bool HasRows(const MemTable* table)
-{
-    return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table);
-}
-
 // Refills a context table from the preload's answer; a table that cannot be read keeps its rows.
 void Fill(TZKRESTResponseDataSetAdapter* adapter, const TdmMain& dm)
 {
@@ -47,7 +42,7 @@ void TdmMain::LoginAndSetMember(const QString& MemberName, const QString& Member
     RESTClientMain->SetDefaultHeader(QStringLiteral("pw"), Utils::GarbleString(MemberPassWord.trimmed(), 5));
     RESTClientMain->SetDefaultHeader(QStringLiteral("m"), MemberName.trimmed());
     RESTClientMain->SetDefaultHeader(QStringLiteral("c"), QStringLiteral("nl-NL"));
-    const bool useLan = dmHelper && HasRows(&dmHelper->TableSettings)
+    const bool useLan = dmHelper && HasRow(&dmHelper->TableSettings)
                         && dmHelper->TableSettings.FieldByName(QStringLiteral("UseLAN")).AsBoolean();
     RESTClientMain->SetDefaultHeader(QStringLiteral("Lan"), useLan ? QStringLiteral("True") : QStringLiteral("False"));
 
@@ -66,7 +61,7 @@ void TdmMain::LoginAndSetMember(const QString& MemberName, const QString& Member
             }
             Fill(self->DSAdapterTillora, *self);
             Fill(self->dsaPaymentTypesWallets, *self);
-            const QString token = HasRows(self->TableMember)
+            const QString token = HasRow(self->TableMember)
                                       ? self->TableMember->Current().AsString(QStringLiteral("Token"))
                                       : QString();
             self->RESTClientMain->SetDefaultHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
@@ -84,7 +79,7 @@ void TdmMain::LoginAccountUser(const QString& AccountName, const QString& Accoun
     auto& params = TableAccount->RestRequestParams();
     params.ParameterByName(QStringLiteral("Username")).Value = AccountName.trimmed();
     params.ParameterByName(QStringLiteral("UserPW")).Value = Utils::GarbleString(AccountPassWord.trimmed(), 5);
-    if (HasRows(TableTilloras))
+    if (HasRow(TableTilloras))
         RESTClientMain->SetDefaultHeader(QStringLiteral("TilloraId"),
                                          QString::number(TableTilloras->Current().AsInteger(QStringLiteral("id"))));
 
@@ -187,19 +182,19 @@ void TdmMain::RebuildPaymentColors()
 
 bool TdmMain::AccountCanEditCapacities()
 {
-    return HasRows(TableMember) && TableMember->Current().AsBoolean(QStringLiteral("HasContingenten"))
+    return HasRow(TableMember) && TableMember->Current().AsBoolean(QStringLiteral("HasContingenten"))
            && IsInRole(TRolls::ContigentenInKassaAanpassen);
 }
 
 bool TdmMain::TilloraHasPinTerminal()
 {
-    return HasRows(TableTilloras) && TableTilloras->Current().AsBoolean(QStringLiteral("hasPinTerminal"));
+    return HasRow(TableTilloras) && TableTilloras->Current().AsBoolean(QStringLiteral("hasPinTerminal"));
 }
 
 bool TdmMain::HasExternalPinTerminal()
 {
-    return HasRows(TableMember) && !TableMember->Current().AsString(QStringLiteral("AdyenApiKey")).trimmed().isEmpty()
-           && HasRows(TableExtPinTerminals);
+    return HasRow(TableMember) && !TableMember->Current().AsString(QStringLiteral("AdyenApiKey")).trimmed().isEmpty()
+           && HasRow(TableExtPinTerminals);
 }
 
 bool TdmMain::ValueStartsWithPassCode(const QString& Value)
@@ -223,15 +218,15 @@ QString GetTilloraGlobalVars()
         text += u'\n' + label + value + u';';
     };
     TdmMain* dm = dmMain;
-    if (dm && HasRows(dm->TableMember))
+    if (dm && HasRow(dm->TableMember))
         entry(QStringLiteral("Member name: "), dm->TableMember->Current().AsString(QStringLiteral("Name")));
-    if (dm && HasRows(dm->TableAccount))
+    if (dm && HasRow(dm->TableAccount))
         entry(QStringLiteral("Account name: "), dm->TableAccount->Current().AsString(QStringLiteral("name")));
-    if (dm && HasRows(dm->TableTilloras))
+    if (dm && HasRow(dm->TableTilloras))
         entry(QStringLiteral("Tillora name: "), dm->TableTilloras->Current().AsString(QStringLiteral("name")));
     if (!text.isEmpty())
         text += u'\n';
-    const int orderId = dm && HasRows(dm->TableOrder) ? dm->TableOrder->Current().AsInteger(QStringLiteral("Id")) : 0;
+    const int orderId = dm && HasRow(dm->TableOrder) ? dm->TableOrder->Current().AsInteger(QStringLiteral("Id")) : 0;
     entry(QStringLiteral("Current order Id: "), QString::number(orderId));
     entry(QStringLiteral("Current show title: "), uCommon::CurrentShowTitle);
     entry(QStringLiteral("Current show id: "), QString::number(uCommon::CurrentShowId));

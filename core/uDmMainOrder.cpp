@@ -5,11 +5,6 @@
 
 namespace {
 
-bool HasRow(const MemTable* table)
-{
-    return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table);
-}
-
 // Field of the current row by name, for the walks below.
 struct TCurrentRow
 {

@@ -15,11 +15,6 @@
 
 namespace {
 
-bool HasRow(const MemTable* table)
-{
-    return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table);
-}
-
 bool MemberFlag(MemTable* member, const char* name)
 {
     return HasRow(member) && member->Current().AsBoolean(QString::fromLatin1(name));

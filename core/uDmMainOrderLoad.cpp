@@ -10,11 +10,6 @@
 
 namespace {
 
-bool HasRow(const MemTable* table)
-{
-    return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table);
-}
-
 QString Flag(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool HasRow(const MemTable* table)
-{
-    return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table);
-}
-
 int CurrentInt(const MemTable* table, const char* field)
 {
     return HasRow(table) ? table->Current().AsInteger(QString::fromLatin1(field)) : 0;

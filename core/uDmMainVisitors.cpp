@@ -11,11 +11,6 @@
 
 namespace {
 
-bool HasRow(const MemTable* table)
-{
-    return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table);
-}
-
 // The client sends date-times as they stand, with a "Z" that the back end expects (no conversion).
 QString HistoryDateTime(const QDateTime& when)
 {

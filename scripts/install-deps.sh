@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Tillora needs on Debian 12 (as root). Quick when all is present.
+# Qt print support (Qt6PrintSupport) comes with qt6-base-dev on Debian 12.
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ ccache pkgconf git
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev
+  libsimdjson-dev libpoppler-qt6-dev libcurl4-openssl-dev
   libsqlite3-dev libssl-dev openssl libcpp-httplib-dev libzip-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core

@@ -1,6 +1,9 @@
 #include "shell/Tillora.h"
 
 #include "core/ErrorReporter.h"
+#include "core/Helpers.h"
+#include "core/TlsTrust.h"
+#include "core/Utils.h"
 #include "core/ZelkoraRest.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
@@ -35,6 +38,10 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     if (fStarted)
         return;
     fStarted = true;
+    // The build's version and date, from the build itself: build information, error reports and the
+    // updater's comparison read them.
+    QCoreApplication::setApplicationVersion(QStringLiteral(TILLORA_VERSION));
+    osxNSBundle::SetInfo(QStringLiteral(TILLORA_VERSION), QStringLiteral(TILLORA_BUILD_DATE));
     new TdmHelper(qApp);
     new TdmMain(qApp);
     new TdmShows(qApp);
@@ -78,7 +85,7 @@ int RunTillora(int argc, char** argv)
     TTilloraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillora"));
     QApplication::setOrganizationName(QStringLiteral("Zelkora"));
-    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    QLocale::setDefault(Helpers::ProgramLocale());
     // A venue's LAN server with its own CA (and the demo) is trusted through SSL_CERT_FILE; that file
     // is read on the way to the first request (TTlsTrust::EnsureEnvironmentApplied), not here.
 

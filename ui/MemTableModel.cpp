@@ -1,5 +1,7 @@
 #include "ui/MemTableModel.h"
 
+#include "core/Helpers.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
@@ -7,11 +9,7 @@
 
 namespace {
 
-const QLocale& Dutch()
-{
-    static const QLocale locale(QLocale::Dutch, QLocale::Netherlands);
-    return locale;
-}
+const QLocale& Dutch() { return Helpers::ProgramLocale(); }
 
 // Integer division with the remainder going to the nearest quotient, halves to the even one.
 qint64 DivRoundHalfEven(qint64 value, qint64 divisor)
@@ -362,7 +360,7 @@ void TMemTableModel::Rebuild()
                 return desc ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
             });
         } else if (def.Kind == TFieldKind::String || def.Kind == TFieldKind::Memo) {
-            QCollator collator(QLocale(QLocale::Dutch, QLocale::Netherlands));
+            QCollator collator(Helpers::ProgramLocale());
             collator.setCaseSensitivity(Qt::CaseInsensitive);
             std::vector<QCollatorSortKey> keys;
             keys.reserve(size_t(fSourceCount));
@@ -522,7 +520,7 @@ QStringList TMemTableModel::DistinctTexts(int column) const
             out << t;
         }
     }
-    QCollator collator(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    QCollator collator(Helpers::ProgramLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     std::sort(out.begin(), out.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });

@@ -1,6 +1,7 @@
 // Column widths: the width a field asks for, the stored layout per grid, and saving it after a resize.
 #include "ui/TQGrids.h"
 
+#include "core/Helpers.h"
 #include "core/Logging.h"
 
 #include <QLocale>
@@ -11,7 +12,7 @@ namespace {
 const QLocale& Dutch()
 {
     static const QLocale locale = [] {
-        QLocale l(QLocale::Dutch, QLocale::Netherlands);
+        QLocale l = Helpers::ProgramLocale();
         l.setNumberOptions(QLocale::OmitGroupSeparator);
         return l;
     }();

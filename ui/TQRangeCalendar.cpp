@@ -1,5 +1,6 @@
 #include "ui/TQRangeCalendar.h"
 
+#include "core/Helpers.h"
 #include "core/Clock.h"
 
 #include <QKeyEvent>
@@ -15,7 +16,7 @@ constexpr int WeekdayHeight = 20;
 constexpr int Rows = 6;
 const QLocale& Dutch()
 {
-    static const QLocale locale(QLocale::Dutch, QLocale::Netherlands);
+    static const QLocale locale = Helpers::ProgramLocale();
     return locale;
 }
 } // namespace

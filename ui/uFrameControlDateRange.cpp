@@ -1,5 +1,7 @@
 #include "ui/uFrameControlDateRange.h"
 
+#include "core/Helpers.h"
+
 #include "core/Clock.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"

@@ -39,4 +39,7 @@ TEST(Currency, ArithmeticStaysExact)
     EXPECT_EQ(Currency::FromRaw(12345).RoundToCents().Raw(), 12300);
     EXPECT_EQ(Currency::FromRaw(-12355).RoundToCents().Raw(), -12400);
     EXPECT_EQ(Currency::FromRaw(12345678).ToDutch(true), QStringLiteral("€ 1.234,57"));
+    EXPECT_EQ(Currency::FromRaw(-12345678910).ToGrouped(2, u',', u'.'), QStringLiteral("-1.234.567,89"));
+    EXPECT_EQ(Currency::FromRaw(-12345678910).ToGrouped(0, u'.', u','), QStringLiteral("-1,234,568"));
+    EXPECT_EQ(Currency::FromRaw(-40).ToGrouped(2, u',', u'.'), QStringLiteral("0,00")) << "no minus before a zero";
 }

@@ -143,7 +143,7 @@ TEST(Helpers, MoneyTextIsReadExactlyInTheProgramFormat)
     const Case cases[] = {
         {"1234,50", 12345000}, {"-3", -30000}, {" 0,1 ", 1000}, {"99999999,99", 999999999900},
         {",5", 5000}, {"12.5", std::nullopt},  // a point under a decimal comma is refused, not read as 125
-        {"1.234,50", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt}, {"1,2,3", std::nullopt},
+        {"1.234,50", 12345000}, {"1.23,50", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt}, {"1,2,3", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -77,22 +77,59 @@ TEST(MemTableJson, CurrencyKeepsFourDecimalsExactly)
     t.AddField("Amount", TFieldKind::Currency);
     const QByteArray json = R"([{"amount":12.3456},{"amount":0.1},{"amount":-3.5},{"amount":"7.25"},
         {"amount":922337203685.4775},{"amount":1.00005},{"amount":1.00015},{"amount":2E2},{"amount":null},
-        {"amount":"1,25"},{"amount":"-0,5"},{"amount":""},{"amount":"-"}])";
+        {"amount":""}])";
     ASSERT_TRUE(t.LoadFromJson(json));
     const std::vector<int64_t> raw{123456, 1000, -35000, 72500, 9223372036854775, 10000, 10002, 2000000};
-    ASSERT_EQ(t.RecordCount(), 13);
+    ASSERT_EQ(t.RecordCount(), 10);
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(t.Record(i).AsCurrency("Amount").Raw(), raw[size_t(i)]);
     }
     EXPECT_TRUE(t.Record(8).IsNull("Amount"));
-    // Money sent as text with a decimal comma is read as such, not as thousands.
-    EXPECT_EQ(t.Record(9).AsCurrency("Amount").Raw(), 12500);
-    EXPECT_EQ(t.Record(10).AsCurrency("Amount").Raw(), -5000);
-    EXPECT_TRUE(t.Record(11).IsNull("Amount")) << "an empty text is no amount, not zero";
-    EXPECT_TRUE(t.Record(12).IsNull("Amount"));
+    EXPECT_TRUE(t.Record(9).IsNull("Amount")) << "an empty text is no amount, not zero";
     // The stored value is the money type itself, not a double.
     EXPECT_EQ(t.ValueAt(0, 0).metaType().id(), qMetaTypeId<Currency>());
+}
+
+TEST(MemTableJson, AValueThatDoesNotFitFailsTheFillNamingTableFieldAndRow)
+{
+    struct Case { const char* name; TFieldKind kind; QByteArray json; int row; };
+    const Case cases[] = {
+        {"number past an Integer field", TFieldKind::Integer, R"([{"value":1},{"value":3000000000}])", 2},
+        {"text into an Integer field", TFieldKind::Integer, R"([{"value":"abc"}])", 1},
+        {"decimal into an Integer field", TFieldKind::Integer, R"([{"value":1.5}])", 1},
+        {"negative into an unsigned field", TFieldKind::UInt32, R"([{"value":-1}])", 1},
+        {"money with a unit", TFieldKind::Currency, R"([{"value":1},{"value":2},{"value":"12,50 EUR"}])", 3},
+        {"money with a decimal comma", TFieldKind::Currency, R"([{"value":"1,25"}])", 1},
+        {"money past its range", TFieldKind::Currency, R"([{"value":1e20}])", 1},
+        {"money text past its range", TFieldKind::Currency, R"([{"value":"922337203685478"}])", 1},
+        {"a lone minus as money", TFieldKind::Currency, R"([{"value":"-"}])", 1},
+        {"text that is no date", TFieldKind::DateTime, R"([{"value":"morgen"}])", 1},
+        {"an object into a number field", TFieldKind::Integer, R"([{"value":{"a":1}}])", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable t;
+        t.setObjectName("TableTicketTypes");
+        t.AddField("Name", TFieldKind::String);
+        t.AddField("Value", c.kind);
+        ASSERT_TRUE(t.LoadFromJson(R"([{"name":"voor"},{"name":"na"}])"));
+        QString error;
+        EXPECT_FALSE(t.LoadFromJson(c.json, {}, &error));
+        EXPECT_TRUE(error.contains("TableTicketTypes")) << error.toStdString();
+        EXPECT_TRUE(error.contains("veld Value")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("rij %1").arg(c.row))) << error.toStdString();
+        EXPECT_EQ(Column(t, "Name"), (QStringList{"voor", "na"})) << "the rows from before are still there";
+    }
+}
+
+TEST(MemTableJson, AFailedFillOfATableWithoutFieldsLeavesItWithoutFields)
+{
+    MemTable t;
+    QString error;
+    EXPECT_FALSE(t.LoadFromJson(R"([{"id":1},{"id":2} x])", {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(t.FieldCount(), 0);
 }
 
 TEST(MemTableJson, TypedFieldsReadEveryKindAndIgnoreUnknownMembers)
@@ -132,10 +169,10 @@ TEST(MemTableJson, FieldsComeFromTheFirstObjectWithKindsWideOverAllRows)
     ASSERT_EQ(t.FieldCount(), 4);
     EXPECT_EQ(t.FieldDef(0).Kind, TFieldKind::Int64);
     EXPECT_EQ(t.FieldDef(1).Kind, TFieldKind::String);
-    EXPECT_EQ(t.FieldDef(2).Kind, TFieldKind::Float) << "12 then 12.5 must not truncate to an integer";
+    EXPECT_EQ(t.FieldDef(2).Kind, TFieldKind::Currency) << "12 then 12.5: exact money, not an integer nor a double";
     EXPECT_EQ(t.FieldDef(3).Kind, TFieldKind::Memo);
     EXPECT_FALSE(t.HasField("late"));
-    EXPECT_DOUBLE_EQ(t.Record(1).AsFloat("price"), 12.5);
+    EXPECT_EQ(t.Record(1).AsCurrency("price"), Currency::FromRaw(125000));
 }
 
 TEST(MemTableJson, UnreadableJsonIsReportedAndKeepsTheRows)
@@ -144,7 +181,8 @@ TEST(MemTableJson, UnreadableJsonIsReportedAndKeepsTheRows)
     DefineTicketTypes(t);
     ASSERT_TRUE(t.LoadFromJson(R"([{"name":"keep"}])"));
     for (const QByteArray bad : {QByteArray(R"([{"name":"x"})"), QByteArray(R"([{"name":"x",}])"), QByteArray("{\"a\":tru}"),
-                                 QByteArray(""), QByteArray(R"({"a":[{"name":"x"}]} trailing)"), QByteArray("[01]")}) {
+                                 QByteArray(""), QByteArray(R"({"a":[{"name":"x"}]} trailing)"), QByteArray("[01]"),
+                                 QByteArray(R"({"a":[{"name":"x","deep":)") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}]}"}) {
         SCOPED_TRACE(bad.toStdString());
         QString error;
         EXPECT_FALSE(t.LoadFromJson(bad, "a", &error));
@@ -165,6 +203,11 @@ TEST(MemTableJson, ToJsonArrayWritesDataFieldsInViewOrder)
     EXPECT_EQ(a[0].toObject().value("TicketTypeId").toInt(), 6);
     EXPECT_FALSE(a[0].toObject().contains("Calc"));
     EXPECT_DOUBLE_EQ(a[5].toObject().value("SalePrice").toDouble(), 12.5);
+    // Money goes out as its own exact text.
+    t.Edit();
+    t.FieldByName("SalePrice").SetAsCurrency(Currency::FromRaw(9223372036854775807));
+    t.Post();
+    EXPECT_TRUE(t.ToJson().contains(R"("SalePrice":922337203685477.5807)")) << t.ToJson().toStdString();
 }
 
 TEST(MemTableView, FilterRecordFilterAndIndexCombine)
@@ -306,7 +349,7 @@ TEST(MemTableEdit, BeforePostCanChangeOrRefuseAndAfterPostFollows)
     t.Append();
     EXPECT_EQ(t.State(), TDataSetState::dsInsert);
     EXPECT_TRUE(t.FieldByName("IsChecked").AsBoolean());
-    t.FieldByName("SalePrice").SetAsString("250,00");
+    t.FieldByName("SalePrice").SetAsString("250.00");
     EXPECT_THROW(t.Post(), std::runtime_error);
     EXPECT_EQ(t.State(), TDataSetState::dsInsert) << "a refused post keeps the row open";
     EXPECT_EQ(t.RecordCount(), 0);

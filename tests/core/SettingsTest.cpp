@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -209,17 +211,29 @@ TEST_F(Settings, FailedSaveKeepsTheValuesInMemoryAndTheOldFile)
     h.TableSettings.Edit();
     h.TableSettings.FieldByName("UserName").SetAsString("anna");
     ASSERT_TRUE(h.SaveSettings());
+    const QByteArray before = ReadFile("Setting.json");
+    ASSERT_TRUE(before.contains("anna"));
 
-    // Nothing can be written into the folder while a directory holds the temporary file's place.
-    const QString blocker = PathOf("Setting.json");
-    QFile::remove(blocker);
-    ASSERT_TRUE(QDir().mkdir(blocker));
+    // The old file stays where it is; the write itself fails (a file size limit of a few bytes, which
+    // holds for every user, root included).
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     h.TableSettings.Edit();
     h.TableSettings.FieldByName("UserName").SetAsString("bert");
-    EXPECT_FALSE(h.SaveSettings());
+    const bool ok = h.SaveSettings();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
     EXPECT_EQ(h.TableSettings.FieldByName("UserName").AsString(), "bert");
     EXPECT_EQ(h.TableSettings.State(), TDataSetState::dsBrowse);
-    ASSERT_TRUE(QDir().rmdir(blocker));
+    EXPECT_EQ(ReadFile("Setting.json"), before) << "a failed save leaves the old file whole";
+    const QStringList left = QDir(fFolder).entryList({QStringLiteral("Setting*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{"Setting.json"}) << "no half-written file is left behind";
 }
 
 TEST_F(Settings, SaveCalledFromWithinASaveDoesNothing)

@@ -1,6 +1,7 @@
 // The start-up brings the data modules up before the main window, and ending the run while a request is
 // still under way reaches no callback and crashes nothing.
 #include "core/TlsTrust.h"
+#include "core/Utils.h"
 #include "core/ZelkoraRest.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
@@ -100,4 +101,16 @@ TEST_F(Startup, AnErrorReportEndsInTheProgramLog)
         logText += QString::fromUtf8(file.readAll());
     }
     EXPECT_TRUE(logText.contains(QStringLiteral("rapport: kassa viel om"))) << logText.toStdString();
+}
+
+TEST_F(Startup, BuildInformationCarriesTheProjectVersion)
+{
+    TTilloraStartup startup;
+    startup.Start();
+    const QString version = QStringLiteral(TILLORA_PROJECT_VERSION);
+    EXPECT_NE(version, QStringLiteral("0.0.0"));
+    EXPECT_TRUE(Utils::GetBuildInfoAsString().startsWith(version + QStringLiteral(" ("))) << Utils::GetBuildInfoAsString().toStdString();
+    EXPECT_FALSE(Utils::GetBuildInfoAsString().endsWith(QStringLiteral("()"))) << "the build date goes between the brackets";
+    EXPECT_EQ(Utils::GetBuildNumberAsString(), version + u'.');
+    startup.Shutdown();
 }

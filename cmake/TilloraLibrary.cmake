@@ -1,0 +1,24 @@
+# tillora_add_library(<name> [EXCLUDE file ...] [LIBS lib ...])
+# One static library per folder, built from every source of the folder and of its subfolders
+# (programme/seating/, visitors/cards/, orders/terminal/ ...): a new file dropped anywhere below
+# the folder is picked up at the next build without editing this list.
+function(tillora_add_library name)
+  cmake_parse_arguments(L "" "" "EXCLUDE;LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(ex ${L_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  list(FILTER srcs INCLUDE REGEX ".*\\.(c|cpp)$")
+  if(NOT srcs)
+    # A work area without code yet still gives a library the others can link.
+    set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    if(NOT EXISTS ${placeholder})
+      file(WRITE ${placeholder} "// ${name} has no sources yet.\n")
+    endif()
+    set(srcs ${placeholder})
+  endif()
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${srcs} ${hdrs})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
