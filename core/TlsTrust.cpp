@@ -5,6 +5,15 @@
 #include <QSslConfiguration>
 #include <QtDebug>
 
+#include <mutex>
+
+namespace {
+
+std::mutex gExtraMutex;
+QByteArray gExtraPem;
+
+} // namespace
+
 int TTlsTrust::AddCaFile(const QString& path)
 {
     QFile file(path);
@@ -30,6 +39,8 @@ int TTlsTrust::AddCaFile(const QString& path)
             continue;
         cas.append(cert);
         ++added;
+        std::lock_guard lock(gExtraMutex);
+        gExtraPem += cert.toPem();
     }
     if (added > 0) {
         config.setCaCertificates(cas);
@@ -42,4 +53,10 @@ int TTlsTrust::ApplyEnvironment()
 {
     const QString path = qEnvironmentVariable("SSL_CERT_FILE");
     return path.isEmpty() ? 0 : AddCaFile(path);
+}
+
+QByteArray TTlsTrust::ExtraCaPem()
+{
+    std::lock_guard lock(gExtraMutex);
+    return gExtraPem;
 }

@@ -3,6 +3,7 @@
 // file named by SSL_CERT_FILE (Qt does not read that variable itself): a venue's LAN server with
 // its own CA, the demo back end and the tests rely on it. Verification itself is never relaxed.
 
+#include <QByteArray>
 #include <QString>
 
 class TTlsTrust {
@@ -15,4 +16,7 @@ public:
 
     // Start-up hook: AddCaFile on the file named by SSL_CERT_FILE, when that variable is set.
     static int ApplyEnvironment();
+
+    // The certificates added so far, as PEM, for transports that do not read Qt's configuration.
+    static QByteArray ExtraCaPem();
 };

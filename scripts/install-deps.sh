@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ ccache pkgconf git
   qt6-base-dev qt6-svg-dev libgl-dev
-  libsqlite3-dev libssl-dev openssl libcpp-httplib-dev libzip-dev
+  libsqlite3-dev libssl-dev openssl libcpp-httplib-dev libzip-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
 )
