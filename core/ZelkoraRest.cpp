@@ -55,6 +55,19 @@ TQueueState& Queue()
     return state;
 }
 
+// Runs one step of a completion; a listener or handler that throws is logged and stops nothing else.
+template <typename F>
+void Guarded(const char* what, F&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        WriteToLog().Error(QStringLiteral("Fout in %1: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+    } catch (...) {
+        WriteToLog().Error(QStringLiteral("Onbekende fout in %1").arg(QLatin1String(what)));
+    }
+}
+
 bool OnMainThread()
 {
     auto* app = QCoreApplication::instance();
@@ -486,7 +499,7 @@ void TZKRestFDMemTable::RestRequestExecuteAsync(TRestCallback OnFinished, bool A
     ex->RequestText = fRestRequest->RequestText();
     if (AutoEnableDisableControls)
         DisableControls();
-    SendLog(ex->RequestText, false);
+    Guarded("een luisteraar naar het verzoeklog", [&] { SendLog(ex->RequestText, false); });
     fRestResponseDataSetAdapter->AutoUpdate = false;
     if (TRestExchangeQueue::Terminating())
         return;
@@ -568,19 +581,6 @@ bool AnswerCarries(const QJsonDocument& doc, const QString& root)
             return false;
     }
     return true;
-}
-
-// Runs one step of a completion; a listener or handler that throws is logged and stops nothing else.
-template <typename F>
-void Guarded(const char* what, F&& step)
-{
-    try {
-        step();
-    } catch (const std::exception& e) {
-        WriteToLog().Error(QStringLiteral("Fout in %1: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
-    } catch (...) {
-        WriteToLog().Error(QStringLiteral("Onbekende fout in %1").arg(QLatin1String(what)));
-    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-# Makes a throw-away test CA and a server certificate for 127.0.0.1 / localhost signed by it.
+# Makes a throw-away test CA and a server certificate for 127.0.0.1 / localhost (and the test production
+# host name zelkora.test) signed by it.
 # Called by the build with -DOPENSSL=<openssl program> -DOUT=<folder>. The CA key is not kept.
 file(MAKE_DIRECTORY ${OUT})
 set(WORK ${OUT}/work)
@@ -8,7 +9,7 @@ file(WRITE ${WORK}/server.ext
   "basicConstraints=critical,CA:FALSE\n"
   "keyUsage=critical,digitalSignature,keyEncipherment\n"
   "extendedKeyUsage=serverAuth\n"
-  "subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+  "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:zelkora.test\n"
   "subjectKeyIdentifier=hash\n"
   "authorityKeyIdentifier=keyid\n")
 
