@@ -27,9 +27,106 @@ qint64 CurrentThreadNumber()
 #endif
 }
 
-// Names whose values are secrets: the two password headers, the bearer header and any API key.
-const QString kSecretName =
-    QStringLiteral("(?<![A-Za-z0-9_-])(pw|userpw|(?:proxy-)?authorization|[A-Za-z0-9_-]*api[-_]?key)");
+// Names whose values are secrets: passwords ("pw" anywhere in the name, "password"), tokens, the
+// bearer header, API keys and other secrets. Compared without regard to case.
+const QString kSecretName = QStringLiteral(
+    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:pw|passw|token|secret|api[-_]?key|authorization)[A-Za-z0-9_-]*)");
+// Names of card and wallet codes: only their last four characters stay readable.
+const QString kCardName = QStringLiteral(
+    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:card|wallet)[A-Za-z0-9_-]*(?:code|number|nr)[A-Za-z0-9_-]*)");
+
+QString Masked(const QString& value, bool keepLastFour)
+{
+    if (!keepLastFour || value.size() <= 4)
+        return QStringLiteral("***");
+    return QStringLiteral("***") + value.right(4);
+}
+
+// Replaces every match through `replace`, which is given the match.
+template <typename F>
+QString ReplaceEach(const QString& text, const QRegularExpression& re, F&& replace)
+{
+    QString out;
+    qsizetype last = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += replace(m);
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return text;
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+// Masks every string and number of a JSON array's content.
+QString MaskArrayItems(const QString& items, bool keepLastFour)
+{
+    static const QRegularExpression item(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)(\"|$)|(-?[0-9][0-9.eE+-]*)"));
+    return ReplaceEach(items, item, [&](const QRegularExpressionMatch& m) {
+        if (m.capturedStart(3) >= 0)
+            return Masked(m.captured(3), keepLastFour);
+        return QStringLiteral("\"") + Masked(m.captured(1), keepLastFour) + m.captured(2);
+    });
+}
+
+struct TNamedPatterns
+{
+    explicit TNamedPatterns(const QString& name);
+    QRegularExpression jsonString, quotedJson, jsonArray, jsonOther, quotedPair, colonPair, equalsPair;
+};
+
+TNamedPatterns::TNamedPatterns(const QString& name)
+{
+    const auto ci = QRegularExpression::CaseInsensitiveOption;
+    // JSON members: string values (also cut short by the end of the text), arrays, other scalars; and
+    // the same inside a JSON text that was itself quoted as a string (\"name\":\"value\").
+    jsonString = QRegularExpression(
+        QStringLiteral("(\"") + name + QStringLiteral("\"\\s*:\\s*\")((?:[^\"\\\\]|\\\\.)*\\\\?)(\"|$)"), ci);
+    quotedJson = QRegularExpression(
+        QStringLiteral("(\\\\\"") + name + QStringLiteral("\\\\\"\\s*:\\s*\\\\\")(.*?)(\\\\\"|$)"), ci);
+    jsonArray = QRegularExpression(
+        QStringLiteral("(\"") + name + QStringLiteral("\"\\s*:\\s*\\[)([^\\]]*)(\\]|$)"), ci);
+    jsonOther = QRegularExpression(
+        QStringLiteral("(\"") + name + QStringLiteral("\"\\s*:\\s*)(?![\\s\"\\[{])([^,}\\]\\r\\n]+)()"), ci);
+    // Header lines and form or query pairs: "name: value" to the end of the line, name="value",
+    // name=value to the next separator.
+    quotedPair = QRegularExpression(
+        QStringLiteral("(") + name + QStringLiteral("\\s*[:=]\\s*\")((?:[^\"\\\\]|\\\\.)*)(\"|$)"), ci);
+    colonPair = QRegularExpression(
+        QStringLiteral("(") + name + QStringLiteral("\\s*:[ \\t]*)(?![\\s\"])([^\\r\\n]+)()"), ci);
+    equalsPair = QRegularExpression(
+        QStringLiteral("(") + name + QStringLiteral("\\s*=\\s*)(?![\\s\"])([^&;,\\s\"]+)()"), ci);
+}
+
+QString RedactNamed(QString out, const TNamedPatterns& p, bool keepLastFour)
+{
+    const auto& [jsonString, quotedJson, jsonArray, jsonOther, quotedPair, colonPair, equalsPair] = p;
+
+    // Captures: 1 the part kept before the value (the name is inside it), the value, the part after.
+    const auto mask = [&](const QRegularExpressionMatch& m) {
+        const int n = m.lastCapturedIndex();
+        return m.captured(1) + Masked(m.captured(n - 1), keepLastFour) + m.captured(n);
+    };
+    out = ReplaceEach(out, jsonString, mask);
+    out = ReplaceEach(out, quotedJson, mask);
+    out = ReplaceEach(out, jsonArray, [&](const QRegularExpressionMatch& m) {
+        const int n = m.lastCapturedIndex();
+        return m.captured(1) + MaskArrayItems(m.captured(n - 1), keepLastFour) + m.captured(n);
+    });
+    out = ReplaceEach(out, jsonOther, mask);
+    out = ReplaceEach(out, quotedPair, mask);
+    if (!keepLastFour) {
+        static const QRegularExpression bearer(QStringLiteral("(\\bBearer\\s+)[A-Za-z0-9._~+/=-]+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        out.replace(bearer, QStringLiteral("\\1***"));
+    }
+    out = ReplaceEach(out, colonPair, mask);
+    out = ReplaceEach(out, equalsPair, mask);
+    return out;
+}
 
 } // namespace
 
@@ -48,34 +145,9 @@ QString RedactSecrets(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    static const QRegularExpression jsonString(
-        QStringLiteral("(\"") + kSecretName + QStringLiteral("\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*(\")"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression jsonOther(
-        QStringLiteral("(\"") + kSecretName + QStringLiteral("\"\\s*:\\s*)(?![\\s\"])[^,}\\]\\r\\n]+"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression quotedPair(
-        QStringLiteral("(") + kSecretName +
-            QStringLiteral("\\s*[:=]\\s*\")(?:[^\"\\\\]|\\\\.)*(\")"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression colonPair(
-        QStringLiteral("(") + kSecretName + QStringLiteral("\\s*:[ \\t]*)(?![\\s\"])[^\\r\\n]+"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression equalsPair(
-        QStringLiteral("(") + kSecretName + QStringLiteral("\\s*=\\s*)(?![\\s\"])[^&;,\\s\"]+"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral("(\\bBearer\\s+)[A-Za-z0-9._~+/=-]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-
-    // The capture groups: 1 the prefix, 2 the name, 3 (quoted forms) the closing quote.
-    QString out = text;
-    out.replace(jsonString, QStringLiteral("\\1***\\3"));
-    out.replace(jsonOther, QStringLiteral("\\1***"));
-    out.replace(quotedPair, QStringLiteral("\\1***\\3"));
-    out.replace(bearer, QStringLiteral("\\1***"));
-    out.replace(colonPair, QStringLiteral("\\1***"));
-    out.replace(equalsPair, QStringLiteral("\\1***"));
-    return out;
+    static const TNamedPatterns secrets(kSecretName);
+    static const TNamedPatterns cards(kCardName);
+    return RedactNamed(RedactNamed(text, secrets, false), cards, true);
 }
 
 TLogWriter::TLogWriter() = default;

@@ -11,10 +11,12 @@ enum class TLogType { Debug, Info, Warning, Error };
 // "DEBUG", "INFO", "WARNING", "ERROR".
 QString LogTypeName(TLogType type);
 
-// Replaces the values of passwords (`pw`, `UserPW`), `Authorization` and API keys ("x-api-key",
-// "apikey", "adyenApiKey" ...) and of bearer tokens with "***". Understands "name: value" (to the
-// end of the line), "name=value" (to the next '&', ';', ',', blank or quote) and JSON
-// "name": "value" forms; names are compared without regard to case.
+// The one redaction routine of the program (log lines, REST log lines, error mails, debug views).
+// Masks with "***" the values of members and header lines named like a secret: any name holding
+// "pw", "password", "token", "secret", an API key or "Authorization", and bearer tokens anywhere.
+// Card and wallet codes (names like "cardCode", "zkWalletCodes", "cardNumber") keep their last four
+// characters. Understands JSON members (strings, arrays, numbers; also JSON cut short or quoted inside
+// a string), "name: value" lines, name="value" and name=value pairs; names compared without regard to case.
 QString RedactSecrets(const QString& text);
 
 class TLogWriter

@@ -639,3 +639,21 @@ TEST_F(RestTable, AnAutomaticAdapterRefillsOnlyFromAnAnswerCarryingItsElement)
     EXPECT_EQ(request->RecordCount(), 0) << "the request's own table: a missing root gives an empty table";
     EXPECT_TRUE(request->Active());
 }
+
+TEST_F(RestTable, ErrorLinesCarryTheReplyWithoutItsSecrets)
+{
+    const std::string reply =
+        R"({"notification":4,"memberId":3,"Token":"eyJhbGciOi.S3cr3tT0k","Password":"Zomer2024!","PrePittedPassWord":"pP-77x-Qa"})";
+    for (const std::size_t cut : {reply.size() - 1, reply.find("Zomer") + 3, reply.find("S3cr3t") + 2}) {
+        SCOPED_TRACE(cut);
+        fBackend.On("GET", "/api/Loginmember", TFakeAnswer::Json(reply.substr(0, cut)));
+        auto table = MakeTable("Loginmember");
+        TBusRecorder bus;
+        ASSERT_TRUE(Run(*table).has_value());
+        const auto errors = std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.IsError; });
+        EXPECT_EQ(errors, 1);
+        for (const auto& log : bus.Logs)
+            for (const char* secret : {"S3cr", "Zome", "pP-7"})
+                EXPECT_FALSE(log.LogLine.contains(QLatin1String(secret))) << log.LogLine.toStdString();
+    }
+}
