@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cstdio>
+
 #if defined(Q_OS_LINUX)
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -160,15 +162,45 @@ void TLogWriter::SetFolder(const QString& folder)
 
 QString TLogWriter::Folder() const
 {
-    std::lock_guard lock(fMutex);
-    return FolderLocked();
+    QString folder;
+    {
+        std::lock_guard lock(fMutex);
+        folder = fFolder;
+    }
+    // Outside the lock: finding the settings folder may raise a warning, and warnings are logged.
+    return folder.isEmpty() ? Utils::GetSettingsPath() : folder;
 }
 
-QString TLogWriter::FolderLocked() const
+bool TLogWriter::EnsureFolder(const QString& folder)
 {
-    if (!fFolder.isEmpty())
-        return fFolder;
-    return Utils::GetSettingsPath();
+    const QFileInfo info(folder);
+    if (!folder.isEmpty() && (info.isDir() || QDir().mkpath(folder)) && QFileInfo(folder).isWritable())
+        return true;
+    bool first = false;
+    QString problem = QStringLiteral("Er kan niet gelogd worden: de map '%1' kan niet worden aangemaakt of beschreven.")
+                          .arg(QDir::toNativeSeparators(folder));
+    {
+        std::lock_guard lock(fMutex);
+        first = fFolderProblem.isEmpty();
+        if (first)
+            fFolderProblem = problem;
+    }
+    if (first)
+        std::fprintf(stderr, "Tillora: %s\n", problem.toLocal8Bit().constData());
+    return false;
+}
+
+QString TLogWriter::CheckFolder()
+{
+    if (EnsureFolder(Folder()))
+        return QString();
+    return FolderProblem();
+}
+
+QString TLogWriter::FolderProblem() const
+{
+    std::lock_guard lock(fMutex);
+    return fFolderProblem;
 }
 
 void TLogWriter::SetProgramName(const QString& name)
@@ -217,13 +249,13 @@ QString TLogWriter::FileName(int fileNumber, const QString& tag) const
         .arg(tag);
 }
 
-QString TLogWriter::FilePathLocked(int fileNumber, const QString& tag) const
+QString TLogWriter::FilePathLocked(const QString& folder, int fileNumber, const QString& tag) const
 {
     const QString name = QStringLiteral("%1.%2.%3.log")
                              .arg(ProgramNameLocked())
                              .arg(fileNumber, 2, 10, QLatin1Char('0'))
                              .arg(tag);
-    return QDir(FolderLocked()).filePath(name);
+    return QDir(folder).filePath(name);
 }
 
 QString TLogWriter::FormatLine(const QDateTime& timeStamp, qint64 threadId, TLogType type,
@@ -235,8 +267,19 @@ QString TLogWriter::FormatLine(const QDateTime& timeStamp, qint64 threadId, TLog
              LogTypeName(type).leftJustified(10, QLatin1Char(' ')), message, tag);
 }
 
+namespace {
+// Set while this thread is inside Log: a warning raised there (Qt's message handler logs warnings)
+// would come back into Log; such a line is dropped rather than waiting on the writer's own lock.
+thread_local bool tInLog = false;
+} // namespace
+
 void TLogWriter::Log(const QString& message, TLogType type, const QString& tag)
 {
+    if (tInLog)
+        return;
+    tInLog = true;
+    struct TLeave { ~TLeave() { tInLog = false; } } leave;
+
     // Tags become part of a file name: keep them to plain characters.
     QString safeTag = tag;
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]"));
@@ -244,10 +287,12 @@ void TLogWriter::Log(const QString& message, TLogType type, const QString& tag)
     const QString line =
         FormatLine(TClock::Now(), CurrentThreadNumber(), type, RedactSecrets(message), safeTag);
 
+    // Nothing that can log runs under the lock: the folder is found and made before taking it.
+    const QString folder = Folder();
+    if (!EnsureFolder(folder))
+        return;
     std::lock_guard lock(fMutex);
-    const QString folder = FolderLocked();
-    QDir().mkpath(folder);
-    const QString path = FilePathLocked(0, safeTag);
+    const QString path = FilePathLocked(folder, 0, safeTag);
     qint64 size = 0;
     {
         QFile file(path);
@@ -259,19 +304,19 @@ void TLogWriter::Log(const QString& message, TLogType type, const QString& tag)
         size = file.size();
     }
     if (size >= fMaxFileSize)
-        RenewLocked(safeTag);
+        RenewLocked(folder, safeTag);
 }
 
-void TLogWriter::RenewLocked(const QString& tag)
+void TLogWriter::RenewLocked(const QString& folder, const QString& tag)
 {
     // The oldest file goes; the others move up one number; the full file becomes number 1.
-    QFile::remove(FilePathLocked(fMaxBackupFileCount, tag));
+    QFile::remove(FilePathLocked(folder, fMaxBackupFileCount, tag));
     for (int i = fMaxBackupFileCount - 1; i >= 1; --i) {
-        const QString from = FilePathLocked(i, tag);
+        const QString from = FilePathLocked(folder, i, tag);
         if (QFile::exists(from))
-            QFile::rename(from, FilePathLocked(i + 1, tag));
+            QFile::rename(from, FilePathLocked(folder, i + 1, tag));
     }
-    QFile::rename(FilePathLocked(0, tag), FilePathLocked(1, tag));
+    QFile::rename(FilePathLocked(folder, 0, tag), FilePathLocked(folder, 1, tag));
 }
 
 TLogWriter& WriteToLog()

@@ -39,6 +39,10 @@ public:
     // The folder the files go to. Unset: the settings folder (Utils::GetSettingsPath).
     void SetFolder(const QString& folder);
     QString Folder() const;
+    // Makes the folder when missing. When that fails the program runs on without a log: the reason is
+    // said once on stderr and kept for the start-up to show. Returns the reason, empty when all is well.
+    QString CheckFolder();
+    QString FolderProblem() const;
     // Unset: the running program's file name without extension.
     void SetProgramName(const QString& name);
     QString ProgramName() const;
@@ -52,14 +56,15 @@ public:
                               const QString& message, const QString& tag);
 
 private:
-    QString FolderLocked() const;
+    bool EnsureFolder(const QString& folder);
     QString ProgramNameLocked() const;
-    QString FilePathLocked(int fileNumber, const QString& tag) const;
-    void RenewLocked(const QString& tag);
+    QString FilePathLocked(const QString& folder, int fileNumber, const QString& tag) const;
+    void RenewLocked(const QString& folder, const QString& tag);
 
     mutable std::mutex fMutex;
     QString fFolder;
     QString fProgramName;
+    QString fFolderProblem;
     qint64 fMaxFileSize = DefaultMaxFileSizeKB * 1024;
     int fMaxBackupFileCount = DefaultMaxBackupFileCount;
 };
