@@ -316,9 +316,14 @@ void TCurlTransport::Perform(TCurlJob& job)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &in.ExtraCaPem);
+    if (!in.ExtraCaPem.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &in.ExtraCaPem);
+    }
     curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 3600L);
+    // The system CAs come from the bundle file alone: libcurl then keeps the loaded store between
+    // exchanges (with a CA folder as well it reloads the whole bundle for every connection).
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, in.AcceptEncoding.isEmpty() ? nullptr : in.AcceptEncoding.constData());
     if (!in.UserAgent.isEmpty())
