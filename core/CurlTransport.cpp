@@ -10,6 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include <csignal>
+#include <pthread.h>
+
 #include <curl/curl.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -200,6 +203,11 @@ public:
 private:
     void Run()
     {
+        // A server that closes while we write gives an error code here, never a process-ending signal.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         for (;;) {
             std::shared_ptr<TCurlJob> job;
             {
@@ -325,6 +333,8 @@ void TCurlTransport::Perform(TCurlJob& job)
     // exchanges (with a CA folder as well it reloads the whole bundle for every connection).
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Straight to the server, as before: no proxy taken from the environment.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, in.AcceptEncoding.isEmpty() ? nullptr : in.AcceptEncoding.constData());
     if (!in.UserAgent.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, in.UserAgent.constData());

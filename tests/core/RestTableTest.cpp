@@ -657,3 +657,20 @@ TEST_F(RestTable, ErrorLinesCarryTheReplyWithoutItsSecrets)
                 EXPECT_FALSE(log.LogLine.contains(QLatin1String(secret))) << log.LogLine.toStdString();
     }
 }
+
+TEST_F(RestTable, AServerThatClosedBetweenExchangesCausesNoFailure)
+{
+    fBackend.On("GET", "/api/GetShows", TFakeAnswer::Json("[]"));
+    auto table = MakeTable("GetShows");
+    ASSERT_FALSE(Run(*table)->HasError());
+    // The server goes away and comes back on the same port: every earlier connection is gone.
+    const int port = fBackend.Port();
+    fBackend.Stop();
+    ASSERT_TRUE(fBackend.Start(port));
+    fBackend.On("GET", "/api/GetShows", TFakeAnswer::Json("[]"));
+    fBackend.ClearRequests();
+    const auto r = Run(*table);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(r->HasError()) << r->Message.toStdString();
+    EXPECT_EQ(fBackend.RequestCount(), 1u);
+}
