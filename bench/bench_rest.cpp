@@ -1,7 +1,9 @@
-// 200 small sequential requests through a REST table (queue, result, log lines, table fill, broadcast)
-// against 200 plain QNetworkAccessManager requests to the same route of the fake back end, measured
-// side by side in one run. Prints the ratio; the aim is at most 1.3. The plain requests carry the same
-// headers, so the ratio is the cost of the table machinery itself.
+// 200 small sequential requests through a REST table (queue, worker thread, result, log lines, table
+// fill, broadcast) against 200 plain libcurl requests to the same route of the fake back end, with the
+// same headers and the same connection policy (a fresh TLS connection per exchange, sessions resumed),
+// measured side by side in one run: that ratio is the cost of the table machinery itself (aim: at most
+// 1.3). A third side, plain QNetworkAccessManager on one kept-alive connection, shows what sending
+// every exchange at most once (a connection of its own) costs against the old transport.
 #include "core/TlsTrust.h"
 #include "core/ZelkoraRest.h"
 #include "tests/fakes/FakeBackend.h"
@@ -13,7 +15,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <curl/curl.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -88,6 +93,51 @@ double RunPlain(TRESTClient& client)
     });
 }
 
+// Plain libcurl, the same requests the table sends, on the calling thread.
+double RunPlainCurl(TRESTClient& client, CURLSH* share)
+{
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, ("Accept: " + client.Accept.toStdString()).c_str());
+    headers = curl_slist_append(headers, ("Accept-Charset: " + client.AcceptCharset.toStdString()).c_str());
+    for (const auto& p : client.Params())
+        headers = curl_slist_append(headers, (p.Name.toStdString() + (p.Value.isEmpty() ? ";" : ": " + p.Value.toStdString())).c_str());
+    headers = curl_slist_append(headers, "ShowId: 12");
+    const std::string url = (client.BaseURL + QStringLiteral("/GetRooms")).toStdString();
+    const std::string ca = TFakeBackend::CaFile();
+    const std::string agent = client.UserAgent.toStdString();
+    int failures = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kRequests; ++i) {
+        std::string body;
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* d, size_t n, size_t m, void* u) {
+            static_cast<std::string*>(u)->append(d, n * m);
+            return n * m;
+        });
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+        const CURLcode rc = curl_easy_perform(easy);
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(easy);
+        failures += rc != CURLE_OK || status != 200 || QJsonDocument::fromJson(QByteArray::fromStdString(body)).isNull();
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    curl_slist_free_all(headers);
+    if (failures)
+        std::fprintf(stderr, "plain libcurl: %d failed requests\n", failures);
+    return ms;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -110,16 +160,26 @@ int main(int argc, char** argv)
     TRESTClient client;
     client.BaseURL = backend.BaseUrl() + QStringLiteral("/api");
 
-    // Warm up the connection and TLS session, then alternate so drift hits both sides alike.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURLSH* share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+
+    // Warm up the connection and TLS session, then alternate so drift hits every side alike.
+    RunPlainCurl(client, share);
     RunPlain(client);
     RunRestTables(client);
-    std::vector<double> rest, plain;
-    for (int round = 0; round < 15; ++round) {
-        plain.push_back(RunPlain(client));
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    std::vector<double> rest, curl, qnam;
+    for (int round = 0; round < rounds; ++round) {
+        curl.push_back(RunPlainCurl(client, share));
         rest.push_back(RunRestTables(client));
+        qnam.push_back(RunPlain(client));
     }
-    const double r = Median(rest), p = Median(plain);
-    std::printf("%d sequential requests: REST tables %.1f ms, plain QNetworkAccessManager %.1f ms, ratio %.2f\n",
-                kRequests, r, p, r / p);
+    const double r = Median(rest), c = Median(curl), q = Median(qnam);
+    std::printf("%d sequential requests, median of %d rounds: REST tables %.1f ms, plain libcurl (same policy) %.1f ms, "
+                "ratio %.2f\n", kRequests, rounds, r, c, r / c);
+    std::printf("against plain QNetworkAccessManager on a kept-alive connection %.1f ms: ratio %.2f\n", q, r / q);
+    curl_share_cleanup(share);
     return 0;
 }

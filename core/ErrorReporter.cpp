@@ -30,6 +30,11 @@ std::terminate_handler gPreviousTerminate = nullptr;
 QtMessageHandler gPreviousQtHandler = nullptr;
 int gCrashFd = -1;
 const int gFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The fatal-signal handler runs on a stack of its own: after a stack overflow the thread's own stack
+// has no room left for it.
+constexpr std::size_t kSignalStackSize = 256 * 1024;
+alignas(16) char gSignalStack[kSignalStackSize];
+stack_t gPreviousSignalStack{};
 
 QString Demangle(const char* symbol)
 {
@@ -160,8 +165,17 @@ void TErrorReporter::Install(THandler onReport)
     gCrashFd = ::open(QFile::encodeName(crashFile).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     void* warmUp[1];
     backtrace(warmUp, 1);  // loads libgcc now rather than inside a signal handler
+    stack_t alternate{};
+    alternate.ss_sp = gSignalStack;
+    alternate.ss_size = kSignalStackSize;
+    alternate.ss_flags = 0;
+    sigaltstack(&alternate, &gPreviousSignalStack);
+    struct sigaction action{};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK;
     for (int sig : gFatalSignals)
-        std::signal(sig, OnFatalSignal);
+        sigaction(sig, &action, nullptr);
 }
 
 void TErrorReporter::Uninstall()
@@ -175,6 +189,7 @@ void TErrorReporter::Uninstall()
     qInstallMessageHandler(gPreviousQtHandler);
     for (int sig : gFatalSignals)
         std::signal(sig, SIG_DFL);
+    sigaltstack(&gPreviousSignalStack, nullptr);
     if (gCrashFd >= 0) {
         ::close(gCrashFd);
         gCrashFd = -1;

@@ -1,6 +1,7 @@
 #include "core/Helpers.h"
 
 #include "core/Clock.h"
+#include "core/Logging.h"
 #include "core/Messages.h"
 
 #include <QCoreApplication>
@@ -38,15 +39,25 @@ bool OpenUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-// A text with a scheme of two or more letters ("https:", "mailto:") is a URL; anything else,
-// "C:\..." included, is a file.
-QUrl UrlFromText(const QString& text)
+// What may be handed to the system: a web address (http or https), and, where files are allowed, a
+// file the program wrote itself, named by its absolute path. Everything else (other schemes such as
+// "file:" or "javascript:", relative names, missing files) is refused with a log line.
+// A text with a scheme of two or more letters ("https:", "mailto:") is a URL; anything else is a path.
+bool OpenChecked(const QString& text, bool allowFiles)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
     const QString t = text.trimmed();
-    if (scheme.match(t).hasMatch())
-        return QUrl(t);
-    return QUrl::fromLocalFile(QDir::cleanPath(t));
+    if (scheme.match(t).hasMatch()) {
+        const QUrl url(t, QUrl::StrictMode);
+        const QString s = url.scheme().toLower();
+        if (url.isValid() && (s == u"http" || s == u"https") && !url.host().isEmpty())
+            return OpenUrl(url);
+    } else if (allowFiles && !t.isEmpty() && QDir::isAbsolutePath(t) && QFileInfo(t).isFile()) {
+        return OpenUrl(QUrl::fromLocalFile(QDir::cleanPath(t)));
+    }
+    WriteToLog().Warn(QStringLiteral("Openen geweigerd: '%1' is geen http- of https-adres%2.")
+                          .arg(t, allowFiles ? QStringLiteral(" en geen bestand van het programma") : QString()));
+    return false;
 }
 
 bool IsAsciiDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
@@ -64,7 +75,7 @@ TShowFilter::TShowFilter()
 bool TUrlOpen::Open(const QString& text)
 {
     // Handed to the system as one URL, never through a shell.
-    return OpenUrl(UrlFromText(text));
+    return OpenChecked(text, true);
 }
 
 namespace Helpers {
@@ -82,7 +93,9 @@ void SetDarkTheme(bool dark) { gDarkTheme = dark; }
 const TFormatSettings& ProgramFormatSettings() { return gFormatSettings; }
 void SetProgramFormatSettings(const TFormatSettings& settings) { gFormatSettings = settings; }
 
-bool OSExecute(const QString& pathOrUrl) { return OpenUrl(UrlFromText(pathOrUrl)); }
+bool OSExecute(const QString& pathOrUrl) { return OpenChecked(pathOrUrl, true); }
+
+bool OpenLink(const QString& link) { return OpenChecked(link, false); }
 
 void SetUrlOpener(std::function<bool(const QUrl&)> opener) { gUrlOpener = std::move(opener); }
 

@@ -51,7 +51,8 @@ struct TFormatSettings
     QChar ThousandSeparator = u'.';
 };
 
-// Opens a URL, or a file when the text names no scheme, with the system's default application.
+// Opens an http or https URL, or a file the program wrote (absolute path of an existing file), with the
+// system's default application; anything else is refused with a log line.
 class TUrlOpen
 {
 public:
@@ -71,7 +72,10 @@ const TFormatSettings& ProgramFormatSettings();
 void SetProgramFormatSettings(const TFormatSettings& settings);
 
 // System
+// As TUrlOpen::Open: http and https URLs, and files the program wrote (absolute path, existing).
 bool OSExecute(const QString& pathOrUrl);
+// Links from documents and back-end data: http and https only; everything else is refused and logged.
+bool OpenLink(const QString& link);
 // Tests replace the system's opener; an empty function restores it.
 void SetUrlOpener(std::function<bool(const QUrl&)> opener);
 bool BetaFileExists();  // "TO-BETA-SERVER.txt" beside the executable

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cstdio>
+
 #if defined(Q_OS_LINUX)
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,9 +29,106 @@ qint64 CurrentThreadNumber()
 #endif
 }
 
-// Names whose values are secrets: the two password headers, the bearer header and any API key.
-const QString kSecretName =
-    QStringLiteral("(?<![A-Za-z0-9_-])(pw|userpw|(?:proxy-)?authorization|[A-Za-z0-9_-]*api[-_]?key)");
+// Names whose values are secrets: passwords ("pw" anywhere in the name, "password"), tokens, the
+// bearer header, API keys and other secrets. Compared without regard to case.
+const QString kSecretName = QStringLiteral(
+    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:pw|passw|token|secret|api[-_]?key|authorization)[A-Za-z0-9_-]*)");
+// Names of card and wallet codes: only their last four characters stay readable.
+const QString kCardName = QStringLiteral(
+    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:card|wallet)[A-Za-z0-9_-]*(?:code|number|nr)[A-Za-z0-9_-]*)");
+
+QString Masked(const QString& value, bool keepLastFour)
+{
+    if (!keepLastFour || value.size() <= 4)
+        return QStringLiteral("***");
+    return QStringLiteral("***") + value.right(4);
+}
+
+// Replaces every match through `replace`, which is given the match.
+template <typename F>
+QString ReplaceEach(const QString& text, const QRegularExpression& re, F&& replace)
+{
+    QString out;
+    qsizetype last = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += replace(m);
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return text;
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+// Masks every string and number of a JSON array's content.
+QString MaskArrayItems(const QString& items, bool keepLastFour)
+{
+    static const QRegularExpression item(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)(\"|$)|(-?[0-9][0-9.eE+-]*)"));
+    return ReplaceEach(items, item, [&](const QRegularExpressionMatch& m) {
+        if (m.capturedStart(3) >= 0)
+            return Masked(m.captured(3), keepLastFour);
+        return QStringLiteral("\"") + Masked(m.captured(1), keepLastFour) + m.captured(2);
+    });
+}
+
+struct TNamedPatterns
+{
+    explicit TNamedPatterns(const QString& name);
+    QRegularExpression jsonString, quotedJson, jsonArray, jsonOther, quotedPair, colonPair, equalsPair;
+};
+
+TNamedPatterns::TNamedPatterns(const QString& name)
+{
+    const auto ci = QRegularExpression::CaseInsensitiveOption;
+    // JSON members: string values (also cut short by the end of the text), arrays, other scalars; and
+    // the same inside a JSON text that was itself quoted as a string (\"name\":\"value\").
+    jsonString = QRegularExpression(
+        QStringLiteral("(\"") + name + QStringLiteral("\"\\s*:\\s*\")((?:[^\"\\\\]|\\\\.)*\\\\?)(\"|$)"), ci);
+    quotedJson = QRegularExpression(
+        QStringLiteral("(\\\\\"") + name + QStringLiteral("\\\\\"\\s*:\\s*\\\\\")(.*?)(\\\\\"|$)"), ci);
+    jsonArray = QRegularExpression(
+        QStringLiteral("(\"") + name + QStringLiteral("\"\\s*:\\s*\\[)([^\\]]*)(\\]|$)"), ci);
+    jsonOther = QRegularExpression(
+        QStringLiteral("(\"") + name + QStringLiteral("\"\\s*:\\s*)(?![\\s\"\\[{])([^,}\\]\\r\\n]+)()"), ci);
+    // Header lines and form or query pairs: "name: value" to the end of the line, name="value",
+    // name=value to the next separator.
+    quotedPair = QRegularExpression(
+        QStringLiteral("(") + name + QStringLiteral("\\s*[:=]\\s*\")((?:[^\"\\\\]|\\\\.)*)(\"|$)"), ci);
+    colonPair = QRegularExpression(
+        QStringLiteral("(") + name + QStringLiteral("\\s*:[ \\t]*)(?![\\s\"])([^\\r\\n]+)()"), ci);
+    equalsPair = QRegularExpression(
+        QStringLiteral("(") + name + QStringLiteral("\\s*=\\s*)(?![\\s\"])([^&;,\\s\"]+)()"), ci);
+}
+
+QString RedactNamed(QString out, const TNamedPatterns& p, bool keepLastFour)
+{
+    const auto& [jsonString, quotedJson, jsonArray, jsonOther, quotedPair, colonPair, equalsPair] = p;
+
+    // Captures: 1 the part kept before the value (the name is inside it), the value, the part after.
+    const auto mask = [&](const QRegularExpressionMatch& m) {
+        const int n = m.lastCapturedIndex();
+        return m.captured(1) + Masked(m.captured(n - 1), keepLastFour) + m.captured(n);
+    };
+    out = ReplaceEach(out, jsonString, mask);
+    out = ReplaceEach(out, quotedJson, mask);
+    out = ReplaceEach(out, jsonArray, [&](const QRegularExpressionMatch& m) {
+        const int n = m.lastCapturedIndex();
+        return m.captured(1) + MaskArrayItems(m.captured(n - 1), keepLastFour) + m.captured(n);
+    });
+    out = ReplaceEach(out, jsonOther, mask);
+    out = ReplaceEach(out, quotedPair, mask);
+    if (!keepLastFour) {
+        static const QRegularExpression bearer(QStringLiteral("(\\bBearer\\s+)[A-Za-z0-9._~+/=-]+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        out.replace(bearer, QStringLiteral("\\1***"));
+    }
+    out = ReplaceEach(out, colonPair, mask);
+    out = ReplaceEach(out, equalsPair, mask);
+    return out;
+}
 
 } // namespace
 
@@ -48,34 +147,9 @@ QString RedactSecrets(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    static const QRegularExpression jsonString(
-        QStringLiteral("(\"") + kSecretName + QStringLiteral("\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*(\")"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression jsonOther(
-        QStringLiteral("(\"") + kSecretName + QStringLiteral("\"\\s*:\\s*)(?![\\s\"])[^,}\\]\\r\\n]+"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression quotedPair(
-        QStringLiteral("(") + kSecretName +
-            QStringLiteral("\\s*[:=]\\s*\")(?:[^\"\\\\]|\\\\.)*(\")"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression colonPair(
-        QStringLiteral("(") + kSecretName + QStringLiteral("\\s*:[ \\t]*)(?![\\s\"])[^\\r\\n]+"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression equalsPair(
-        QStringLiteral("(") + kSecretName + QStringLiteral("\\s*=\\s*)(?![\\s\"])[^&;,\\s\"]+"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral("(\\bBearer\\s+)[A-Za-z0-9._~+/=-]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-
-    // The capture groups: 1 the prefix, 2 the name, 3 (quoted forms) the closing quote.
-    QString out = text;
-    out.replace(jsonString, QStringLiteral("\\1***\\3"));
-    out.replace(jsonOther, QStringLiteral("\\1***"));
-    out.replace(quotedPair, QStringLiteral("\\1***\\3"));
-    out.replace(bearer, QStringLiteral("\\1***"));
-    out.replace(colonPair, QStringLiteral("\\1***"));
-    out.replace(equalsPair, QStringLiteral("\\1***"));
-    return out;
+    static const TNamedPatterns secrets(kSecretName);
+    static const TNamedPatterns cards(kCardName);
+    return RedactNamed(RedactNamed(text, secrets, false), cards, true);
 }
 
 TLogWriter::TLogWriter() = default;
@@ -88,15 +162,45 @@ void TLogWriter::SetFolder(const QString& folder)
 
 QString TLogWriter::Folder() const
 {
-    std::lock_guard lock(fMutex);
-    return FolderLocked();
+    QString folder;
+    {
+        std::lock_guard lock(fMutex);
+        folder = fFolder;
+    }
+    // Outside the lock: finding the settings folder may raise a warning, and warnings are logged.
+    return folder.isEmpty() ? Utils::GetSettingsPath() : folder;
 }
 
-QString TLogWriter::FolderLocked() const
+bool TLogWriter::EnsureFolder(const QString& folder)
 {
-    if (!fFolder.isEmpty())
-        return fFolder;
-    return Utils::GetSettingsPath();
+    const QFileInfo info(folder);
+    if (!folder.isEmpty() && (info.isDir() || QDir().mkpath(folder)) && QFileInfo(folder).isWritable())
+        return true;
+    bool first = false;
+    QString problem = QStringLiteral("Er kan niet gelogd worden: de map '%1' kan niet worden aangemaakt of beschreven.")
+                          .arg(QDir::toNativeSeparators(folder));
+    {
+        std::lock_guard lock(fMutex);
+        first = fFolderProblem.isEmpty();
+        if (first)
+            fFolderProblem = problem;
+    }
+    if (first)
+        std::fprintf(stderr, "Tillora: %s\n", problem.toLocal8Bit().constData());
+    return false;
+}
+
+QString TLogWriter::CheckFolder()
+{
+    if (EnsureFolder(Folder()))
+        return QString();
+    return FolderProblem();
+}
+
+QString TLogWriter::FolderProblem() const
+{
+    std::lock_guard lock(fMutex);
+    return fFolderProblem;
 }
 
 void TLogWriter::SetProgramName(const QString& name)
@@ -145,13 +249,13 @@ QString TLogWriter::FileName(int fileNumber, const QString& tag) const
         .arg(tag);
 }
 
-QString TLogWriter::FilePathLocked(int fileNumber, const QString& tag) const
+QString TLogWriter::FilePathLocked(const QString& folder, int fileNumber, const QString& tag) const
 {
     const QString name = QStringLiteral("%1.%2.%3.log")
                              .arg(ProgramNameLocked())
                              .arg(fileNumber, 2, 10, QLatin1Char('0'))
                              .arg(tag);
-    return QDir(FolderLocked()).filePath(name);
+    return QDir(folder).filePath(name);
 }
 
 QString TLogWriter::FormatLine(const QDateTime& timeStamp, qint64 threadId, TLogType type,
@@ -163,8 +267,19 @@ QString TLogWriter::FormatLine(const QDateTime& timeStamp, qint64 threadId, TLog
              LogTypeName(type).leftJustified(10, QLatin1Char(' ')), message, tag);
 }
 
+namespace {
+// Set while this thread is inside Log: a warning raised there (Qt's message handler logs warnings)
+// would come back into Log; such a line is dropped rather than waiting on the writer's own lock.
+thread_local bool tInLog = false;
+} // namespace
+
 void TLogWriter::Log(const QString& message, TLogType type, const QString& tag)
 {
+    if (tInLog)
+        return;
+    tInLog = true;
+    struct TLeave { ~TLeave() { tInLog = false; } } leave;
+
     // Tags become part of a file name: keep them to plain characters.
     QString safeTag = tag;
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]"));
@@ -172,10 +287,12 @@ void TLogWriter::Log(const QString& message, TLogType type, const QString& tag)
     const QString line =
         FormatLine(TClock::Now(), CurrentThreadNumber(), type, RedactSecrets(message), safeTag);
 
+    // Nothing that can log runs under the lock: the folder is found and made before taking it.
+    const QString folder = Folder();
+    if (!EnsureFolder(folder))
+        return;
     std::lock_guard lock(fMutex);
-    const QString folder = FolderLocked();
-    QDir().mkpath(folder);
-    const QString path = FilePathLocked(0, safeTag);
+    const QString path = FilePathLocked(folder, 0, safeTag);
     qint64 size = 0;
     {
         QFile file(path);
@@ -187,19 +304,19 @@ void TLogWriter::Log(const QString& message, TLogType type, const QString& tag)
         size = file.size();
     }
     if (size >= fMaxFileSize)
-        RenewLocked(safeTag);
+        RenewLocked(folder, safeTag);
 }
 
-void TLogWriter::RenewLocked(const QString& tag)
+void TLogWriter::RenewLocked(const QString& folder, const QString& tag)
 {
     // The oldest file goes; the others move up one number; the full file becomes number 1.
-    QFile::remove(FilePathLocked(fMaxBackupFileCount, tag));
+    QFile::remove(FilePathLocked(folder, fMaxBackupFileCount, tag));
     for (int i = fMaxBackupFileCount - 1; i >= 1; --i) {
-        const QString from = FilePathLocked(i, tag);
+        const QString from = FilePathLocked(folder, i, tag);
         if (QFile::exists(from))
-            QFile::rename(from, FilePathLocked(i + 1, tag));
+            QFile::rename(from, FilePathLocked(folder, i + 1, tag));
     }
-    QFile::rename(FilePathLocked(0, tag), FilePathLocked(1, tag));
+    QFile::rename(FilePathLocked(folder, 0, tag), FilePathLocked(folder, 1, tag));
 }
 
 TLogWriter& WriteToLog()

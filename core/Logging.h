@@ -11,10 +11,12 @@ enum class TLogType { Debug, Info, Warning, Error };
 // "DEBUG", "INFO", "WARNING", "ERROR".
 QString LogTypeName(TLogType type);
 
-// Replaces the values of passwords (`pw`, `UserPW`), `Authorization` and API keys ("x-api-key",
-// "apikey", "adyenApiKey" ...) and of bearer tokens with "***". Understands "name: value" (to the
-// end of the line), "name=value" (to the next '&', ';', ',', blank or quote) and JSON
-// "name": "value" forms; names are compared without regard to case.
+// The one redaction routine of the program (log lines, REST log lines, error mails, debug views).
+// Masks with "***" the values of members and header lines named like a secret: any name holding
+// "pw", "password", "token", "secret", an API key or "Authorization", and bearer tokens anywhere.
+// Card and wallet codes (names like "cardCode", "zkWalletCodes", "cardNumber") keep their last four
+// characters. Understands JSON members (strings, arrays, numbers; also JSON cut short or quoted inside
+// a string), "name: value" lines, name="value" and name=value pairs; names compared without regard to case.
 QString RedactSecrets(const QString& text);
 
 class TLogWriter
@@ -37,6 +39,10 @@ public:
     // The folder the files go to. Unset: the settings folder (Utils::GetSettingsPath).
     void SetFolder(const QString& folder);
     QString Folder() const;
+    // Makes the folder when missing. When that fails the program runs on without a log: the reason is
+    // said once on stderr and kept for the start-up to show. Returns the reason, empty when all is well.
+    QString CheckFolder();
+    QString FolderProblem() const;
     // Unset: the running program's file name without extension.
     void SetProgramName(const QString& name);
     QString ProgramName() const;
@@ -50,14 +56,15 @@ public:
                               const QString& message, const QString& tag);
 
 private:
-    QString FolderLocked() const;
+    bool EnsureFolder(const QString& folder);
     QString ProgramNameLocked() const;
-    QString FilePathLocked(int fileNumber, const QString& tag) const;
-    void RenewLocked(const QString& tag);
+    QString FilePathLocked(const QString& folder, int fileNumber, const QString& tag) const;
+    void RenewLocked(const QString& folder, const QString& tag);
 
     mutable std::mutex fMutex;
     QString fFolder;
     QString fProgramName;
+    QString fFolderProblem;
     qint64 fMaxFileSize = DefaultMaxFileSizeKB * 1024;
     int fMaxBackupFileCount = DefaultMaxBackupFileCount;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The REST client every request of a session runs on: base address, time-outs, the Accept values and the
-// session's default headers. One QNetworkAccessManager, living on the main thread, does the I/O.
+// session's default headers. The exchanges themselves run through the REST queue (ZelkoraRest).
 #include <QByteArray>
 #include <QObject>
 #include <QSslConfiguration>
@@ -77,8 +77,7 @@ public:
     QString BaseURL;
     QString Accept = QStringLiteral("application/json");
     QString AcceptCharset = QStringLiteral("utf-8, *;q=0.8");
-    // Qt asks for "gzip, deflate" itself and decompresses the answer; setting the header by hand would
-    // switch that off, so this value is informational.
+    // Sent as the Accept-Encoding header; the answer is decompressed before anyone reads it.
     QString AcceptEncoding = QStringLiteral("gzip, deflate");
     QString ContentType;            // default body type; operations set it
     QString UserAgent = QStringLiteral("ZK-Tillora");
@@ -94,6 +93,7 @@ public:
     const TRESTRequestParameterList& Params() const { return fParams; }
     void SetDefaultHeader(const QString& name, const QString& value) { fParams.AddItem(name, value); }
 
+    // A Qt network manager for code that needs one of its own; REST requests do not use it.
     QNetworkAccessManager* Manager() const { return fManager; }
     // TLS: verification always on; at least TLS 1.2; the system CAs plus those of $SSL_CERT_FILE.
     // Read per request, so CAs added at start-up (TTlsTrust) count even for a client made earlier.

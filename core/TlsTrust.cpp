@@ -5,6 +5,15 @@
 #include <QSslConfiguration>
 #include <QtDebug>
 
+#include <mutex>
+
+namespace {
+
+std::mutex gExtraMutex;
+QByteArray gExtraPem;
+
+} // namespace
+
 int TTlsTrust::AddCaFile(const QString& path)
 {
     QFile file(path);
@@ -30,6 +39,8 @@ int TTlsTrust::AddCaFile(const QString& path)
             continue;
         cas.append(cert);
         ++added;
+        std::lock_guard lock(gExtraMutex);
+        gExtraPem += cert.toPem();
     }
     if (added > 0) {
         config.setCaCertificates(cas);
@@ -51,4 +62,10 @@ void TTlsTrust::EnsureEnvironmentApplied()
         return;
     applied = true;
     ApplyEnvironment();
+}
+
+QByteArray TTlsTrust::ExtraCaPem()
+{
+    std::lock_guard lock(gExtraMutex);
+    return gExtraPem;
 }

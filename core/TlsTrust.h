@@ -3,6 +3,7 @@
 // file named by SSL_CERT_FILE (Qt does not read that variable itself): a venue's LAN server with
 // its own CA, the demo back end and the tests rely on it. Verification itself is never relaxed.
 
+#include <QByteArray>
 #include <QString>
 
 class TTlsTrust {
@@ -18,4 +19,7 @@ public:
     // ApplyEnvironment, once per run, on the way to the first secure exchange: reading a CA bundle
     // costs far more than showing the first window, which needs none of it.
     static void EnsureEnvironmentApplied();
+
+    // The certificates added so far, as PEM, for transports that do not read Qt's configuration.
+    static QByteArray ExtraCaPem();
 };

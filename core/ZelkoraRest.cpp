@@ -2,12 +2,11 @@
 
 #include "core/Logging.h"
 #include "core/MessageBus.h"
+#include "core/TlsTrust.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
@@ -15,12 +14,15 @@
 #include <deque>
 #include <exception>
 
-// One exchange of a REST table, fixed when it was started.
+// One exchange, fixed when it was started: of a REST table, or a plain one of a request.
 struct TRestExchange
 {
     QPointer<TZKRestFDMemTable> Table;
+    bool Plain = false;
+    QPointer<TZKRestRequest> PlainRequest;
+    std::function<void(const TRESTResponse&, const QString&)> PlainHandler;
     TPreparedRequest Prepared;
-    QPointer<QNetworkAccessManager> Manager;
+    std::shared_ptr<TCurlJob> Job;
     TRestCallback OnFinished;
     bool AutoControls = false;
     QString RequestText;
@@ -43,7 +45,6 @@ struct TQueueState
 {
     std::deque<std::shared_ptr<TRestExchange>> Pending;
     std::shared_ptr<TRestExchange> Running;
-    QPointer<QNetworkReply> RunningReply;
     bool Terminating = false;
     bool QuitHooked = false;
 };
@@ -54,16 +55,23 @@ TQueueState& Queue()
     return state;
 }
 
+// Runs one step of a completion; a listener or handler that throws is logged and stops nothing else.
+template <typename F>
+void Guarded(const char* what, F&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        WriteToLog().Error(QStringLiteral("Fout in %1: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+    } catch (...) {
+        WriteToLog().Error(QStringLiteral("Onbekende fout in %1").arg(QLatin1String(what)));
+    }
+}
+
 bool OnMainThread()
 {
     auto* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
-}
-
-QString TimeoutText(int ms)
-{
-    Q_UNUSED(ms);
-    return QStringLiteral("Time-out: de server heeft niet op tijd geantwoord.");
 }
 
 bool IsTokenChar(QChar c)
@@ -149,43 +157,33 @@ bool ReadServerResult(const QByteArray& content, TServerResult& out)
     return true;
 }
 
-QNetworkReply* Send(QNetworkAccessManager* manager, const TPreparedRequest& p)
+// Copies what the transport brought into the exchange.
+void TakeResult(TRestExchange& ex)
 {
-    if (p.Verb == "GET" && !p.HasBody)
-        return manager->get(p.Request);
-    if (p.Verb == "POST")
-        return manager->post(p.Request, p.Body);
-    if (p.Verb == "PUT")
-        return manager->put(p.Request, p.Body);
-    if (p.Verb == "DELETE" && !p.HasBody)
-        return manager->deleteResource(p.Request);
-    return manager->sendCustomRequest(p.Request, p.Verb, p.Body);
+    const TCurlResult& r = ex.Job->Result;
+    ex.Answered = r.Answered && !r.Failed;
+    ex.Status = r.Status;
+    ex.StatusText = r.StatusText;
+    ex.Bytes = r.Body;
+    ex.ContentType = r.ContentType;
+    ex.Headers = r.Headers;
+    // HTTP error statuses (4xx, 5xx) are answers; only failures of the transport count as failures.
+    if (r.Failed) {
+        ex.TransportFailed = true;
+        ex.FailureText = r.Aborted && !ex.Cancelled ? TCurlTransport::TimeoutText() : r.FailureText;
+        if (ex.Cancelled)
+            ex.FailureText = QStringLiteral("Afgebroken.");
+    }
 }
 
-// Copies what the reply brought into the exchange.
-void TakeReply(TRestExchange& ex, QNetworkReply* reply)
+// The suffix as one path segment: every reserved character encoded, and a segment of only dots
+// (which URL handling would take as "this" or "the parent" folder) encoded as well.
+QByteArray EncodeSegment(const QString& value)
 {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    ex.Answered = status.isValid();
-    ex.Status = status.toInt();
-    ex.StatusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    if (reply->isOpen())
-        ex.Bytes = reply->readAll();
-    ex.ContentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    ex.Headers = reply->rawHeaderPairs();
-    const auto error = reply->error();
-    // HTTP error statuses (4xx, 5xx) are answers; only failures of the transport count as failures.
-    // Qt files some statuses outside its content and server ranges (400 as an invalid operation, 407 as
-    // a proxy error), so the status decides, unless the connection itself broke (codes below 100).
-    const bool transportError = error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
-    const bool httpStatusError = ex.Answered && ex.Status >= 400 && !transportError;
-    if (error != QNetworkReply::NoError && !httpStatusError) {
-        ex.TransportFailed = true;
-        if (error == QNetworkReply::TimeoutError || (error == QNetworkReply::OperationCanceledError && !ex.Cancelled))
-            ex.FailureText = TimeoutText(ex.Prepared.Request.transferTimeout());
-        else
-            ex.FailureText = reply->errorString();
-    }
+    QByteArray out = QUrl::toPercentEncoding(value);
+    if (!out.isEmpty() && std::all_of(out.begin(), out.end(), [](char c) { return c == '.'; }))
+        out.replace(".", "%2E");
+    return out;
 }
 
 } // namespace
@@ -265,22 +263,30 @@ bool TZKRestRequest::Prepare(TPreparedRequest& out, QString* error) const
     if (!Resource.isEmpty())
         url += '/' + QUrl::toPercentEncoding(Resource, "/");
     if (!ResourceSuffix.trimmed().isEmpty())
-        url += '/' + Encode(ResourceSuffix);
+        url += '/' + EncodeSegment(ResourceSuffix);
     if (!query.isEmpty())
         url += '?' + query;
     const QUrl qurl = QUrl::fromEncoded(url, QUrl::StrictMode);
-    if (!qurl.isValid() || qurl.scheme().isEmpty())
+    const QString scheme = qurl.scheme().toLower();
+    if (!qurl.isValid() || (scheme != u"https" && scheme != u"http") || qurl.host().isEmpty())
         return refuse(QStringLiteral("Ongeldig serveradres: %1").arg(QString::fromUtf8(url)));
 
-    QNetworkRequest request(qurl);
+    TCurlRequest request;
+    request.Url = url;
     const QString accept = Accept.has_value() ? *Accept : client.Accept;
+    if (HasControlCharacters(accept) || HasControlCharacters(AcceptCharset) || HasControlCharacters(client.AcceptCharset)
+        || HasControlCharacters(client.UserAgent) || HasControlCharacters(client.AcceptEncoding)
+        || HasControlCharacters(client.PeerVerifyName))
+        return refuse(QStringLiteral("Ongeldige instelling van de verbinding voor %1.").arg(Resource));
     if (!accept.isEmpty())
-        request.setRawHeader("Accept", accept.toUtf8());
+        request.Headers.append({"Accept", accept.toUtf8()});
+    else
+        request.RemoveAccept = true;
     const QString charset = AcceptCharset.isEmpty() ? client.AcceptCharset : AcceptCharset;
     if (!charset.isEmpty())
-        request.setRawHeader("Accept-Charset", charset.toUtf8());
-    if (!client.UserAgent.isEmpty())
-        request.setHeader(QNetworkRequest::UserAgentHeader, client.UserAgent);
+        request.Headers.append({"Accept-Charset", charset.toUtf8()});
+    request.UserAgent = client.UserAgent.toUtf8();
+    request.AcceptEncoding = client.AcceptEncoding.isEmpty() ? QByteArray("gzip, deflate") : client.AcceptEncoding.toUtf8();
 
     const TRESTRequestParameter* bodyParam = nullptr;
     for (const auto* p : params) {
@@ -301,23 +307,22 @@ bool TZKRestRequest::Prepare(TPreparedRequest& out, QString* error) const
         } else {
             value = Encode(p->Value);
         }
-        if (value.isNull())
-            value = QByteArray("");   // an empty header is still sent
-        request.setRawHeader(p->Name.toLatin1(), value);
+        // An empty header is still sent; a later parameter of the same name replaces an earlier one.
+        const QByteArray name = p->Name.toLatin1();
+        request.Headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+        request.Headers.append({name, value});
     }
 
-    out.Body.clear();
-    out.HasBody = false;
     QString contentType;
     if (bodyParam) {
-        out.Body = bodyParam->Value.toUtf8();
-        out.HasBody = true;
+        request.Body = bodyParam->Value.toUtf8();
+        request.HasBody = true;
         contentType = !bodyParam->ContentType.isEmpty() ? bodyParam->ContentType
                       : !client.ContentType.isEmpty()   ? client.ContentType
                                                         : QStringLiteral("application/json");
     } else if (bodyMethod && !form.isEmpty()) {
-        out.Body = form;
-        out.HasBody = true;
+        request.Body = form;
+        request.HasBody = true;
         contentType = QStringLiteral("application/x-www-form-urlencoded");
     } else if (bodyMethod) {
         contentType = client.ContentType;
@@ -325,30 +330,27 @@ bool TZKRestRequest::Prepare(TPreparedRequest& out, QString* error) const
     if (!contentType.isEmpty()) {
         if (HasControlCharacters(contentType))
             return refuse(QStringLiteral("Ongeldig inhoudstype: '%1'.").arg(contentType));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        request.Headers.append({"Content-Type", contentType.toUtf8()});
     }
 
-    // HTTP/1.1 keeps the header names as declared.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         HandleRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
-    const int readTimeout = ReadTimeout > 0 ? ReadTimeout : client.ReadTimeout;
-    const int connectTimeout = ConnectTimeout > 0 ? ConnectTimeout : client.ConnectTimeout;
-    // Qt's transfer time-out restarts on every byte that moves, so it bounds both the connect and the wait.
-    request.setTransferTimeout(std::max({readTimeout, connectTimeout, 1}));
-    request.setSslConfiguration(client.SslConfiguration());
-    // Connecting to an IP address of a named host: its certificate must still name that host.
-    if (!client.PeerVerifyName.isEmpty())
-        request.setPeerVerifyName(client.PeerVerifyName);
+    request.FollowRedirects = HandleRedirects;
+    // Each time-out holds on its own: the read time-out of a request also when it is shorter than the
+    // connect time-out of the client.
+    request.ReadTimeoutMs = std::max(1, ReadTimeout > 0 ? ReadTimeout : client.ReadTimeout);
+    request.ConnectTimeoutMs = std::max(1, ConnectTimeout > 0 ? ConnectTimeout : client.ConnectTimeout);
+    request.PeerVerifyName = client.PeerVerifyName.trimmed();
+    // The CA bundle of SSL_CERT_FILE is read on the way to the first secure exchange, not at start-up.
+    TTlsTrust::EnsureEnvironmentApplied();
+    request.ExtraCaPem = TTlsTrust::ExtraCaPem();
 
     switch (Method) {
-    case TRESTRequestMethod::rmGET: out.Verb = "GET"; break;
-    case TRESTRequestMethod::rmPOST: out.Verb = "POST"; break;
-    case TRESTRequestMethod::rmPUT: out.Verb = "PUT"; break;
-    case TRESTRequestMethod::rmDELETE: out.Verb = "DELETE"; break;
-    case TRESTRequestMethod::rmPATCH: out.Verb = "PATCH"; break;
+    case TRESTRequestMethod::rmGET: request.Verb = "GET"; break;
+    case TRESTRequestMethod::rmPOST: request.Verb = "POST"; break;
+    case TRESTRequestMethod::rmPUT: request.Verb = "PUT"; break;
+    case TRESTRequestMethod::rmDELETE: request.Verb = "DELETE"; break;
+    case TRESTRequestMethod::rmPATCH: request.Verb = "PATCH"; break;
     }
-    out.Request = request;
+    out.Http = request;
     return true;
 }
 
@@ -357,50 +359,46 @@ void TZKRestRequest::ExecuteAsync(std::function<void(const TRESTResponse&, const
     Q_ASSERT(OnMainThread());
     if (TRestExchangeQueue::Terminating())
         return;
-    TPreparedRequest prepared;
-    QString error;
-    QPointer<TZKRestRequest> self(this);
-    if (!Prepare(prepared, &error) || !fClient->Manager()) {
-        QMetaObject::invokeMethod(this, [self, handler, error] {
-            if (!self || TRestExchangeQueue::Terminating())
-                return;
-            self->fPlainResponse.Clear();
-            self->fPlainResponse.ErrorMessage = error;
-            if (handler)
-                handler(self->fPlainResponse, error);
-        }, Qt::QueuedConnection);
+    auto ex = std::make_shared<TRestExchange>();
+    ex->Plain = true;
+    ex->PlainRequest = this;
+    ex->PlainHandler = std::move(handler);
+    ex->RequestText = RequestText();
+    QString refused;
+    if (!Prepare(ex->Prepared, &refused)) {
+        ex->TransportFailed = true;
+        ex->FailureText = refused;
+        TRestExchangeQueue::CompleteLater(ex);
         return;
     }
-    if (fPlainReply)
-        fPlainReply->abort();
-    QNetworkReply* reply = Send(fClient->Manager(), prepared);
-    fPlainReply = reply;
-    const int timeout = prepared.Request.transferTimeout();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, handler, timeout] {
-        reply->deleteLater();
-        if (fPlainReply == reply)
-            fPlainReply = nullptr;
-        if (TRestExchangeQueue::Terminating())
+    if (Road.isEmpty()) {
+        TRestExchangeQueue::Enqueue(ex);
+        return;
+    }
+    // A road of its own: straight to the wire, at most once like every exchange.
+    fOwnRoad.push_back(ex);
+    ex->Job = std::make_shared<TCurlJob>();
+    ex->Job->Request = ex->Prepared.Http;
+    std::weak_ptr<TRestExchange> weak = ex;
+    QPointer<TZKRestRequest> self = this;
+    ex->Job->OnDone = [weak, self] {
+        auto ex = weak.lock();
+        if (!ex || !self)
             return;
-        TRestExchange ex;
-        ex.Prepared.Request.setTransferTimeout(timeout);
-        TakeReply(ex, reply);
-        fPlainResponse.Clear();
-        fPlainResponse.StatusCode = ex.Status;
-        fPlainResponse.StatusText = ex.StatusText;
-        fPlainResponse.RawBytes = ex.Bytes;
-        fPlainResponse.ContentType = ex.ContentType;
-        fPlainResponse.Headers = ex.Headers;
-        fPlainResponse.ErrorMessage = ex.FailureText;
-        if (handler)
-            handler(fPlainResponse, ex.FailureText);
-    }, Qt::QueuedConnection);
+        std::erase(self->fOwnRoad, ex);
+        TakeResult(*ex);
+        TRestExchangeQueue::CompletePlain(ex);
+    };
+    TCurlTransport::Start(ex->Job, Road);
 }
 
 void TZKRestRequest::Cancel()
 {
-    if (fPlainReply)
-        fPlainReply->abort();
+    for (const auto& ex : fOwnRoad) {
+        ex->Cancelled = true;
+        ex->Job->Abort();
+    }
+    TRestExchangeQueue::CancelPlain(this);
     if (fOwnerTable)
         TRestExchangeQueue::Cancel(fOwnerTable);
 }
@@ -525,7 +523,7 @@ void TZKRestFDMemTable::RestRequestExecuteAsync(TRestCallback OnFinished, bool A
     ex->RequestText = fRestRequest->RequestText();
     if (AutoEnableDisableControls)
         DisableControls();
-    SendLog(ex->RequestText, false);
+    Guarded("een luisteraar naar het verzoeklog", [&] { SendLog(ex->RequestText, false); });
     fRestResponseDataSetAdapter->AutoUpdate = false;
     if (TRestExchangeQueue::Terminating())
         return;
@@ -537,7 +535,6 @@ void TZKRestFDMemTable::RestRequestExecuteAsync(TRestCallback OnFinished, bool A
         TRestExchangeQueue::CompleteLater(ex);
         return;
     }
-    ex->Manager = fRestRequest->Client()->Manager();
     TRestExchangeQueue::Enqueue(ex);
 }
 
@@ -584,6 +581,34 @@ TServerResult TZKRestFDMemTable::ProcessRequestResult() const
 
 // ---------------------------------------------------------------- TRestExchangeQueue
 
+namespace {
+
+// Whether the answer holds the (dotted) root element; names compared without regard to case.
+bool AnswerCarries(const QJsonDocument& doc, const QString& root)
+{
+    if (root.trimmed().isEmpty())
+        return !doc.isNull();
+    QJsonValue at = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue();
+    for (const QString& part : root.split(u'.', Qt::SkipEmptyParts)) {
+        if (!at.isObject())
+            return false;
+        const QJsonObject obj = at.toObject();
+        bool found = false;
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            if (it.key().compare(part, Qt::CaseInsensitive) == 0) {
+                at = it.value();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TRestExchangeQueue::Terminating()
 {
     return Queue().Terminating;
@@ -594,8 +619,8 @@ void TRestExchangeQueue::BeginShutdown()
     auto& q = Queue();
     q.Terminating = true;
     q.Pending.clear();
-    if (q.RunningReply)
-        q.RunningReply->abort();
+    if (q.Running && q.Running->Job)
+        q.Running->Job->Abort();
 }
 
 void TRestExchangeQueue::ResetForTests()
@@ -633,45 +658,35 @@ void TRestExchangeQueue::StartNext()
     while (!q.Running && !q.Pending.empty() && !q.Terminating) {
         auto ex = q.Pending.front();
         q.Pending.pop_front();
-        if (!ex->Table)
+        if (ex->Plain ? !ex->PlainRequest : !ex->Table)
             continue;
-        if (!ex->Manager) {
-            ex->TransportFailed = true;
-            ex->FailureText = QStringLiteral("De verbinding met de server is niet meer beschikbaar.");
-            CompleteLater(ex);
-            continue;
-        }
         q.Running = ex;
-        QNetworkReply* reply = Send(ex->Manager, ex->Prepared);
-        q.RunningReply = reply;
-        // Queued: a cancel (abort) never runs the completion inside the caller's own call.
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply] { Finished(reply); }, Qt::QueuedConnection);
-        // A reply destroyed with its manager never finishes: let the next exchange go.
-        QObject::connect(reply, &QObject::destroyed, QCoreApplication::instance(), [ex] {
-            auto& q = Queue();
-            if (q.Running == ex) {
-                q.Running.reset();
-                StartNext();
-            }
-        });
+        ex->Job = std::make_shared<TCurlJob>();
+        ex->Job->Request = ex->Prepared.Http;
+        std::weak_ptr<TRestExchange> weak = ex;
+        ex->Job->OnDone = [weak] {
+            if (auto ex = weak.lock())
+                Finished(ex);
+        };
+        TCurlTransport::Start(ex->Job);
     }
 }
 
-void TRestExchangeQueue::Finished(QNetworkReply* reply)
+void TRestExchangeQueue::Finished(const std::shared_ptr<TRestExchange>& ex)
 {
     auto& q = Queue();
-    reply->deleteLater();
-    if (!q.Running || q.RunningReply != reply)
+    if (q.Running != ex)
         return;
-    auto ex = q.Running;
     q.Running.reset();
-    q.RunningReply = nullptr;
     if (q.Terminating)
         return;
-    TakeReply(*ex, reply);
+    TakeResult(*ex);
     // The next exchange goes on the wire while this one completes.
     StartNext();
-    Complete(ex);
+    if (ex->Plain)
+        CompletePlain(ex);
+    else
+        Complete(ex);
 }
 
 void TRestExchangeQueue::CompleteLater(std::shared_ptr<TRestExchange> exchange)
@@ -679,20 +694,44 @@ void TRestExchangeQueue::CompleteLater(std::shared_ptr<TRestExchange> exchange)
     QObject* context = QCoreApplication::instance();
     if (!context)
         return;
-    QMetaObject::invokeMethod(context, [exchange] { Complete(exchange); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context, [exchange] {
+        if (exchange->Plain)
+            CompletePlain(exchange);
+        else
+            Complete(exchange);
+    }, Qt::QueuedConnection);
 }
 
 void TRestExchangeQueue::Cancel(TZKRestFDMemTable* table)
 {
     auto& q = Queue();
-    if (q.Running && q.Running->Table == table) {
+    if (q.Running && !q.Running->Plain && q.Running->Table == table) {
         q.Running->Cancelled = true;
-        if (q.RunningReply)
-            q.RunningReply->abort();
+        q.Running->Job->Abort();
     }
     for (auto it = q.Pending.begin(); it != q.Pending.end();) {
-        if ((*it)->Table == table) {
+        if (!(*it)->Plain && (*it)->Table == table) {
             (*it)->Cancelled = true;
+            CompleteLater(*it);
+            it = q.Pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TRestExchangeQueue::CancelPlain(TZKRestRequest* request)
+{
+    auto& q = Queue();
+    if (q.Running && q.Running->Plain && q.Running->PlainRequest == request) {
+        q.Running->Cancelled = true;
+        q.Running->Job->Abort();
+    }
+    for (auto it = q.Pending.begin(); it != q.Pending.end();) {
+        if ((*it)->Plain && (*it)->PlainRequest == request) {
+            (*it)->Cancelled = true;
+            (*it)->TransportFailed = true;
+            (*it)->FailureText = QStringLiteral("Afgebroken.");
             CompleteLater(*it);
             it = q.Pending.erase(it);
         } else {
@@ -704,13 +743,29 @@ void TRestExchangeQueue::Cancel(TZKRestFDMemTable* table)
 void TRestExchangeQueue::Forget(TZKRestFDMemTable* table)
 {
     auto& q = Queue();
-    if (q.Running && q.Running->Table == table) {
+    if (q.Running && !q.Running->Plain && q.Running->Table == table) {
         q.Running->Cancelled = true;
-        if (q.RunningReply)
-            q.RunningReply->abort();
+        q.Running->Job->Abort();
     }
     for (auto it = q.Pending.begin(); it != q.Pending.end();)
-        it = ((*it)->Table == table || !(*it)->Table) ? q.Pending.erase(it) : it + 1;
+        it = (!(*it)->Plain && ((*it)->Table == table || !(*it)->Table)) ? q.Pending.erase(it) : it + 1;
+}
+
+void TRestExchangeQueue::CompletePlain(const std::shared_ptr<TRestExchange>& ex)
+{
+    QPointer<TZKRestRequest> request = ex->PlainRequest;
+    if (!request || Terminating())
+        return;
+    TRESTResponse& response = request->fPlainResponse;
+    response.Clear();
+    response.StatusCode = ex->Status;
+    response.StatusText = ex->StatusText;
+    response.RawBytes = ex->Bytes;
+    response.ContentType = ex->ContentType;
+    response.Headers = ex->Headers;
+    response.ErrorMessage = ex->FailureText;
+    if (ex->PlainHandler)
+        Guarded("de afhandeling van een verzoek", [&] { ex->PlainHandler(response, ex->FailureText); });
 }
 
 void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
@@ -735,6 +790,9 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         return QStringLiteral("ERROR request: ") + text + QStringLiteral(", Exception: ") + what
                + QStringLiteral("\nRESPONSE: ") + response.Content();
     };
+    const auto sendLog = [](const QString& line, bool isError) {
+        Guarded("een luisteraar naar het verzoeklog", [&] { TZKRestFDMemTable::SendLog(line, isError); });
+    };
 
     std::optional<TServerResult> result;
     if (ex->TransportFailed && !ex->Cancelled) {
@@ -743,19 +801,25 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
             result->SetNotificationType(TNotificationType::Error);
             result->Message = ex->FailureText;
         }
-        TZKRestFDMemTable::SendLog(errorLine(ex->FailureText), true);
+        sendLog(errorLine(ex->FailureText), true);
     }
     if (!result)
         result = table->ProcessRequestResult();
 
-    if (!result->HasError()) {
+    if (!result->HasError() && table) {
         QString fillError;
         bool filled = table->fRestResponseDataSetAdapter->UpdateDataSet(&fillError);
         if (filled) {
-            // Other tables bound to this answer are refilled before the caller's handler runs.
+            // Other tables bound to this answer are refilled before the caller's handler runs, each only
+            // from an answer that carries its element.
             const auto adapters = table->fBoundAdapters;
+            std::optional<QJsonDocument> doc;
             for (const auto& adapter : adapters) {
                 if (!adapter || !adapter->AutoUpdate)
+                    continue;
+                if (!doc)
+                    doc = QJsonDocument::fromJson(response.RawBytes);
+                if (!AnswerCarries(*doc, adapter->RootElement))
                     continue;
                 if (!adapter->UpdateDataSet(&fillError)) {
                     filled = false;
@@ -764,25 +828,26 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
             }
         }
         if (!filled) {
-            TZKRestFDMemTable::SendLog(errorLine(fillError), true);
+            sendLog(errorLine(fillError), true);
             result->SetNotificationType(TNotificationType::Error);
             result->Message = QStringLiteral("Het antwoord van de server kon niet worden verwerkt.");
         }
     }
 
-    TZKRestFDMemTable::SendLog(QStringLiteral("Request done: ") + text, false);
+    sendLog(QStringLiteral("Request done: ") + text, false);
     if (ex->AutoControls && table)
-        table->EnableControls();
+        Guarded("het vrijgeven van de bediening", [&] { table->EnableControls(); });
     if (ex->OnFinished) {
         // No exception crosses the event loop: a failing handler becomes an error line.
         try {
             ex->OnFinished(*result);
         } catch (const std::exception& e) {
-            TZKRestFDMemTable::SendLog(errorLine(QString::fromUtf8(e.what())), true);
+            sendLog(errorLine(QString::fromUtf8(e.what())), true);
         } catch (...) {
-            TZKRestFDMemTable::SendLog(errorLine(QStringLiteral("onbekende fout in de afhandeling")), true);
+            sendLog(errorLine(QStringLiteral("onbekende fout in de afhandeling")), true);
         }
     }
     if (!Terminating())
-        TMsg::SendFrom<TServerResult>(table.data(), *result);
+        Guarded("een luisteraar naar het serverresultaat",
+                [&] { TMsg::SendFrom<TServerResult>(table ? static_cast<const void*>(table.data()) : nullptr, *result); });
 }

@@ -3,6 +3,7 @@
 // Starting a request returns at once; exchanges of all tables run one at a time, process-wide, and
 // complete on the main thread: result built, table filled (only without error), log line, controls,
 // the caller's callback, then the result broadcast on the message bus with the table as sender.
+#include "core/CurlTransport.h"
 #include "core/MemTable.h"
 #include "core/RestClient.h"
 #include "core/ServerResult.h"
@@ -10,7 +11,6 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QList>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -21,7 +21,6 @@
 
 class TZKRestFDMemTable;
 class TZKRESTResponseDataSetAdapter;
-class QNetworkReply;
 struct TRestExchange;
 
 enum class TRESTRequestMethod { rmPOST, rmPUT, rmGET, rmDELETE, rmPATCH };
@@ -48,10 +47,7 @@ public:
 // Everything needed to send one exchange, fixed when the request is started.
 struct TPreparedRequest
 {
-    QNetworkRequest Request;
-    QByteArray Verb;
-    QByteArray Body;
-    bool HasBody = false;
+    TCurlRequest Http;
 };
 
 class TZKRestRequest : public QObject
@@ -67,13 +63,17 @@ public:
 
     TRESTRequestMethod Method = TRESTRequestMethod::rmGET;
     QString Resource;
-    QString ResourceSuffix;         // sent percent-encoded as one path segment
+    QString ResourceSuffix;         // sent percent-encoded as one path segment ("." and ".." too)
     std::optional<QString> Accept;  // unset: the client's; empty: no Accept header
     QString AcceptCharset;          // empty: the client's
     int ConnectTimeout = 0;         // ms; 0: the client's
-    int ReadTimeout = 0;            // ms; 0: the client's. Also the transfer time-out of the exchange
+    int ReadTimeout = 0;            // ms; 0: the client's. The longest wait for the server once connected
     bool HandleRedirects = true;
     bool SynchronizedEvents = false;
+    // Plain requests to another peer than the back end (the payment terminal) name a road of their own:
+    // they run one at a time on that road, beside the back end's queue, neither waiting for it nor
+    // holding it up. Empty: the back end's one-at-a-time road.
+    QByteArray Road;
 
     QString GetBodyEncoding() const { return QStringLiteral("UTF-8"); }
     // "Request: <resource>" plus "/<suffix>" when the trimmed suffix is not empty.
@@ -82,22 +82,25 @@ public:
     // value is refused (control characters, or a raw value outside its format) or no client is set.
     bool Prepare(TPreparedRequest& out, QString* error) const;
 
-    // A plain request outside the REST-table road (images, documents, the error mail): no queue, no
-    // result building. The handler runs on the main thread with the response and the transport
-    // failure text (empty when an answer came). Nothing runs after shutdown began.
+    // A plain request outside a REST table (images, documents, the error mail): no result building,
+    // but the same one-at-a-time road as the tables. Several calls queue up; none aborts another. The
+    // handler runs on the main thread with the response and the transport failure text (empty when
+    // an answer came). Nothing runs after shutdown began.
     void ExecuteAsync(std::function<void(const TRESTResponse&, const QString& error)> handler);
     const TRESTResponse& Response() const { return fPlainResponse; }
 
-    // Cancels this request's exchange of a REST table (queued or running); it completes as cancelled.
+    // Cancels this request's exchanges (queued or running). One of a REST table completes as
+    // cancelled; a plain one calls its handler with the failure text.
     void Cancel();
 
 private:
     friend class TZKRestFDMemTable;
+    friend class TRestExchangeQueue;
     QPointer<TRESTClient> fClient;
     TRESTRequestParameterList fParams;
     TRESTResponse fPlainResponse;
-    QPointer<QNetworkReply> fPlainReply;
     TZKRestFDMemTable* fOwnerTable = nullptr;
+    std::vector<std::shared_ptr<TRestExchange>> fOwnRoad;   // running on this request's own road
 };
 
 // Fills a memory table from the answer of a REST table, under its own root element.
@@ -109,8 +112,9 @@ public:
     ~TZKRESTResponseDataSetAdapter() override;
 
     bool Active = true;
-    // Refill the dataset whenever the bound table receives an answer without error, before the
-    // request's callback runs. Off: the callback calls UpdateDataSet when it wants the rows.
+    // Refill the dataset whenever the bound table receives an answer without error that carries the
+    // root element, before the request's callback runs; an answer without it leaves the dataset as it
+    // is. Off: the callback calls UpdateDataSet when it wants the rows.
     bool AutoUpdate = false;
     QString RootElement;            // dotted paths allowed, e.g. "context.paymentTypes"
 
@@ -194,9 +198,11 @@ private:
     friend class TZKRestRequest;
     static void Enqueue(std::shared_ptr<TRestExchange> exchange);
     static void StartNext();
-    static void Finished(QNetworkReply* reply);
+    static void Finished(const std::shared_ptr<TRestExchange>& exchange);
     static void Complete(const std::shared_ptr<TRestExchange>& exchange);
+    static void CompletePlain(const std::shared_ptr<TRestExchange>& exchange);
     static void CompleteLater(std::shared_ptr<TRestExchange> exchange);
     static void Cancel(TZKRestFDMemTable* table);
+    static void CancelPlain(TZKRestRequest* request);
     static void Forget(TZKRestFDMemTable* table);
 };

@@ -1,6 +1,9 @@
 #include "core/uPrtRaw.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QThreadPool>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <deque>
+#include <map>
 #include <memory>
 
 namespace Helpers {
@@ -34,6 +39,12 @@ QStringList Pages(const QString& text)
 QList<TSystemPrinter> PrintersFromLpstat()
 {
     QProcess lpstat;
+    // The untranslated output: a translated system words its lines differently.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("C"));
+    lpstat.setProcessEnvironment(env);
     lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-l"), QStringLiteral("-p")});
     if (!lpstat.waitForStarted(RawPrintTimeouts().ConnectMs))
         return {};
@@ -130,6 +141,8 @@ void SetSystemPrinterProvider(std::function<QList<TSystemPrinter>()> provider)
 bool FindPrinter(const QString& Name, TSystemPrinter* found)
 {
     const QString wanted = Name.toLower();
+    if (wanted.trimmed().isEmpty())
+        return false;
     for (const TSystemPrinter& printer : SystemPrinters()) {
         if (printer.Title.toLower().contains(wanted)) {
             if (found)
@@ -240,6 +253,109 @@ bool SendBatchSizeToPrinter(const QString& PrinterName, const QString& Text, int
         return fail(QStringLiteral("Afdrukken mislukt op printer %1: %2").arg(printer.Title, reason));
     }
     return true;
+}
+
+namespace {
+
+// One lane per printer: its jobs run one after the other, each on a pool thread, and report on the
+// main thread in the order they were given.
+struct TPrintJob
+{
+    std::function<TRawPrintResult()> Work;
+    TRawPrintDone Done;
+};
+
+struct TPrintLane
+{
+    std::deque<TPrintJob> Jobs;
+    bool Running = false;
+};
+
+std::map<QString, TPrintLane>& Lanes()
+{
+    static std::map<QString, TPrintLane> lanes;
+    return lanes;
+}
+
+void RunNext(const QString& key);
+
+void Finish(const QString& key, const TRawPrintDone& done, const TRawPrintResult& result)
+{
+    auto& lane = Lanes()[key];
+    lane.Running = false;
+    if (done) {
+        try {
+            done(result);
+        } catch (...) {
+            // A failing handler does not stop the printer's next job.
+        }
+    }
+    RunNext(key);
+}
+
+void RunNext(const QString& key)
+{
+    auto it = Lanes().find(key);
+    if (it == Lanes().end())
+        return;
+    TPrintLane& lane = it->second;
+    if (lane.Running)
+        return;
+    if (lane.Jobs.empty()) {
+        Lanes().erase(it);
+        return;
+    }
+    TPrintJob job = std::move(lane.Jobs.front());
+    lane.Jobs.pop_front();
+    lane.Running = true;
+    QThreadPool::globalInstance()->start([key, job = std::move(job)] {
+        TRawPrintResult result;
+        try {
+            result = job.Work();
+        } catch (const TRawPrintError& e) {
+            result.Ok = false;
+            result.ErrorText = e.Text();
+        } catch (const std::exception& e) {
+            result.Ok = false;
+            result.ErrorText = QString::fromUtf8(e.what());
+        }
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [key, done = job.Done, result] { Finish(key, done, result); },
+                                      Qt::QueuedConnection);
+    });
+}
+
+void Enqueue(const QString& key, TPrintJob job)
+{
+    Lanes()[key].Jobs.push_back(std::move(job));
+    RunNext(key);
+}
+
+} // namespace
+
+void SendBatchToIpAddressPrinterAsync(const QString& Text, const QString& Host, const QString& Port, TRawPrintDone Done)
+{
+    const QString key = QStringLiteral("tcp:%1:%2").arg(Host.trimmed().toLower(), Port.trimmed());
+    Enqueue(key, {[Text, Host, Port] {
+                      TRawPrintResult r;
+                      SendBatchToIpAddressPrinter(Text, r.PageCount, Host, Port);
+                      r.Ok = true;
+                      return r;
+                  },
+                  std::move(Done)});
+}
+
+void SendStringToPrinterInOneAsync(const QString& PrinterName, const QString& Text, int Number, int PrinterType,
+                                   TRawPrintDone Done)
+{
+    const QString key = QStringLiteral("lp:%1").arg(PrinterName.toLower());
+    Enqueue(key, {[PrinterName, Text, Number, PrinterType] {
+                      TRawPrintResult r;
+                      r.Ok = SendStringToPrinterInOne(PrinterName, Text, Number, r.ErrorText, r.PageCount, PrinterType);
+                      r.PrinterFound = !r.ErrorText.startsWith(QStringLiteral("Printer not found: "));
+                      return r;
+                  },
+                  std::move(Done)});
 }
 
 } // namespace Helpers

@@ -1,7 +1,9 @@
 #pragma once
 // Raw printing: printer-language text (tickets, receipts) composed elsewhere is passed on unchanged,
 // either over TCP to a network printer or as a raw job through the system print queue (`lp`).
-// Every routine blocks until its transfer is done; the time-outs keep that wait bounded.
+// The window uses the ...Async routines: the job runs on a worker thread and reports on the main
+// thread; jobs to one printer go out one at a time, in the order given. The plain routines block until
+// their transfer is done (the time-outs keep that wait bounded) and are for worker threads only.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,7 +50,7 @@ void SetSystemPrinterProvider(std::function<QList<TSystemPrinter>()> provider); 
 // Parses `lpstat -l -p` output (exposed for tests).
 QList<TSystemPrinter> ParseLpstatPrinters(const QString& output);
 
-// The first printer whose title contains Name, both lower-cased.
+// The first printer whose title contains Name, both lower-cased. An empty name matches no printer.
 bool FindPrinter(const QString& Name, TSystemPrinter* found = nullptr);
 bool PrinterExists(const QString& Name);
 
@@ -62,6 +64,23 @@ bool SendStringToPrinterInOne(const QString& PrinterName, const QString& Text, i
 // (unknown printer, file not written, command missing, non-zero exit, time-out).
 bool SendBatchSizeToPrinter(const QString& PrinterName, const QString& Text, int = 0, int = 0, int = 0,
                             QString* ErrorText = nullptr);
+
+// ---- without blocking the window
+struct TRawPrintResult
+{
+    bool Ok = false;
+    bool PrinterFound = true;       // queue jobs: whether the printer exists
+    QString ErrorText;              // why it failed, or "Nothing to print." for an empty queue job
+    int PageCount = 0;
+};
+using TRawPrintDone = std::function<void(const TRawPrintResult&)>;
+
+// SendBatchToIpAddressPrinter on a worker thread; Done (may be empty) runs on the main thread.
+void SendBatchToIpAddressPrinterAsync(const QString& Text, const QString& Host, const QString& Port,
+                                      TRawPrintDone Done);
+// SendStringToPrinterInOne on a worker thread; Done (may be empty) runs on the main thread.
+void SendStringToPrinterInOneAsync(const QString& PrinterName, const QString& Text, int Number, int PrinterType,
+                                   TRawPrintDone Done);
 
 // The framing bytes around a queue job: reset, line end, print mode 16 ... print mode 1, line end.
 QByteArray QueueJobBytes(const QString& Text);

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/Helpers.h"
+#include "core/Logging.h"
 #include "core/TlsTrust.h"
 #include "core/Utils.h"
 #include "core/ZelkoraRest.h"
@@ -51,6 +52,10 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     TStyles::ChosenThemeProvider = [] { return dmHelper ? dmHelper->ChosenStyleBook().ComponentName : QString(); };
     TFormBase::RoleCheck = [](TRolls role) { return dmMain && dmMain->IsInRole(role); };
     frmMain = createMainWindow ? createMainWindow() : new TfrmMain();
+    // Without a log folder the program runs on; the cashier and the venue's IT person are told once.
+    const QString logProblem = WriteToLog().CheckFolder();
+    if (!logProblem.isEmpty())
+        Helpers::PushStandardNotification(logProblem, TNotificationType::Warning);
 }
 
 TTilloraStartup::~TTilloraStartup()

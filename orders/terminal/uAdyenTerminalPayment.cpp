@@ -153,6 +153,7 @@ void StartNextJob()
     auto* client = MakeClient(job.BaseUrl, MainContext());
     auto* request = new TZKRestRequest(client);
     request->SetClient(client);
+    request->Road = QByteArrayLiteral("terminal-print");
     ConfigureRequest(request, job.ApiKey, job.Body);
     request->ExecuteAsync([client, job](const TRESTResponse& response, const QString& error) {
         TAdyenResult result;
@@ -256,10 +257,14 @@ TAdyenTerminalPayment::TAdyenTerminalPayment(const QString& ApiKeyValue, const Q
       fTerminalId(TerminalId)
 {
     fRestClient = MakeClient(fBaseUrl, this);
+    // The terminal is another peer than the back end: a payment waits for the cashier's card for up to
+    // two minutes, and the abort must reach the terminal meanwhile.
     fRestRequestPayment = new TZKRestRequest(this);
     fRestRequestPayment->SetClient(fRestClient);
+    fRestRequestPayment->Road = QByteArrayLiteral("terminal-payment");
     fRequest = new TZKRestRequest(this);
     fRequest->SetClient(fRestClient);
+    fRequest->Road = QByteArrayLiteral("terminal-abort");
 }
 
 TAdyenTerminalPayment::~TAdyenTerminalPayment() = default;

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
+#include <optional>
 #include <stdexcept>
 
 TEST(ErrorReporter, ReportReachesTheHandlerAfterTheFailingCodeOnTheMainThread)
@@ -55,4 +59,41 @@ TEST(ErrorReporter, OnTheMainThreadTheHandlerRunsAtOnceAndItsOwnFailureIsNotRepo
 
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].startsWith(QStringLiteral("kapot in de kassa\n")));
+}
+
+namespace {
+
+// Recursion the compiler cannot turn into a loop.
+int Descend(int depth)
+{
+    volatile char frame[512];
+    frame[0] = char(depth);
+    return Descend(depth + 1) + frame[0];
+}
+
+} // namespace
+
+TEST(ErrorReporterDeathTest, AStackOverflowStillWritesItsReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying child runs this test again from the start: it takes the parent's folder.
+    std::optional<QTemporaryDir> own;
+    QString folder = qEnvironmentVariable("TILLORA_TEST_CRASH_DIR");
+    if (folder.isEmpty()) {
+        own.emplace();
+        folder = own->path();
+        qputenv("TILLORA_TEST_CRASH_DIR", QFile::encodeName(folder));
+    }
+    qputenv("TILLORA_SETTINGS_DIR", QFile::encodeName(folder));
+    EXPECT_EXIT(
+        {
+            TErrorReporter::Install([](const QString&) {});
+            Descend(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "fatal signal, call stack follows");
+    qunsetenv("TILLORA_SETTINGS_DIR");
+    qunsetenv("TILLORA_TEST_CRASH_DIR");
+    QFile crash(QDir(folder).filePath(QStringLiteral("crash.log")));
+    ASSERT_TRUE(crash.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(crash.readAll().contains("fatal signal, call stack follows"));
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -246,13 +248,52 @@ TEST(Helpers, FitAndZoomCoversTheAreaCentred)
 
 TEST(Helpers, OpeningGoesToTheSystemAsOneUrl)
 {
+    QTemporaryDir dir;
+    const QString written = dir.filePath(QStringLiteral("zk doc; rm -rf x.pdf"));
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     QList<QUrl> opened;
     SetUrlOpener([&](const QUrl& url) { opened << url; return true; });
     EXPECT_TRUE(TUrlOpen::Open("https://help.example.test/kassa?x=1"));
-    EXPECT_TRUE(OSExecute("/tmp/zk doc; rm -rf x.pdf"));
+    EXPECT_TRUE(OSExecute(written));
     SetUrlOpener({});
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], QUrl("https://help.example.test/kassa?x=1"));
     EXPECT_TRUE(opened[1].isLocalFile());
-    EXPECT_EQ(opened[1].toLocalFile(), QStringLiteral("/tmp/zk doc; rm -rf x.pdf"));
+    EXPECT_EQ(opened[1].toLocalFile(), written);
+}
+
+TEST(Helpers, LinksOpenOnlyAsWebAddresses)
+{
+    QTemporaryDir dir;
+    const QString written = dir.filePath(QStringLiteral("kaart.pdf"));
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QList<QUrl> opened;
+    SetUrlOpener([&](const QUrl& url) { opened << url; return true; });
+    struct Case { QString text; bool link; bool path; };
+    const Case cases[] = {
+        {"https://www.example.test/voorstelling?id=3", true, true},
+        {"HTTP://www.example.test/", true, true},
+        {"javascript:alert(1)", false, false},
+        {"file:///etc/passwd", false, false},
+        {"file://" + written, false, false},
+        {"smb://server/share/x.exe", false, false},
+        {"docs/handleiding.pdf", false, false},
+        {"../../bin/sh", false, false},
+        {"https:relative", false, false},
+        {written, false, true},
+        {dir.filePath("ontbreekt.pdf"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        opened.clear();
+        EXPECT_EQ(OpenLink(c.text), c.link);
+        EXPECT_EQ(OSExecute(c.text), c.path);
+        EXPECT_EQ(TUrlOpen::Open(c.text), c.path);
+        EXPECT_EQ(opened.size(), qsizetype(c.link) + 2 * qsizetype(c.path));
+    }
+    SetUrlOpener({});
 }

@@ -140,7 +140,18 @@ TEST(Logging, SecretsAreRedacted)
         {"token was Bearer abc.def", "token was Bearer ***"},
         {"{\"authorization\": 12.5}", "{\"authorization\": ***}"},
         {"Request: GetShows/12", "Request: GetShows/12"},
-        {"pwd: blijft", "pwd: blijft"},
+        {"pwd: geheim", "pwd: ***"},
+        {"NewPw=abc&c=nl", "NewPw=***&c=nl"},
+        {"{\"Token\":\"eyJ.abc\",\"Password\":\"Zomer2024!\",\"PrePittedPassWord\":\"xQ9\",\"memberId\":4}",
+         "{\"Token\":\"***\",\"Password\":\"***\",\"PrePittedPassWord\":\"***\",\"memberId\":4}"},
+        {"{\"memberId\":4,\"Token\":\"eyJ.ab", "{\"memberId\":4,\"Token\":\"***"},
+        {"{\"token\":\"ab\\", "{\"token\":\"***"},
+        {"body {\\\"password\\\":\\\"Zomer\\\"}", "body {\\\"password\\\":\\\"***\\\"}"},
+        {"{\"cardCode\":\"1234567890\",\"cardTypeId\":3}", "{\"cardCode\":\"***7890\",\"cardTypeId\":3}"},
+        {"{\"zkWalletCodes\":[\"ZK00012345\",\"ZK00067890\"]}", "{\"zkWalletCodes\":[\"***2345\",\"***7890\"]}"},
+        {"{\"externalCardNumber\": 123456789}", "{\"externalCardNumber\": ***6789}"},
+        {"CardCode: 99887766\nm: x", "CardCode: ***7766\nm: x"},
+        {"<html><p>Authorization failed for Bearer eyJhbGc.xyz</p></html>", "<html><p>Authorization failed for Bearer ***</p></html>"},
         {"Request done: Request: OrderCommit", "Request done: Request: OrderCommit"},
     };
     for (const auto& c : cases) {
@@ -161,4 +172,33 @@ TEST(Logging, TheWriterRedactsToo)
     EXPECT_FALSE(lines[0].contains(QStringLiteral("geheim123")));
     EXPECT_FALSE(lines[0].contains(QStringLiteral("nogeen")));
     EXPECT_TRUE(lines[0].contains(QStringLiteral("pw=***&UserPW=***")));
+}
+
+TEST(Logging, NoSecretOfAMemberLoginReachesTheLogFileOrTheMail)
+{
+    const QStringList secrets = {"eyJhbGciOiJIUzI1NiJ9.c2VjcmV0", "Zomer2024!", "pP-77x-Qa", "K0ff13b0ne"};
+    const QString reply = QStringLiteral(
+        R"({"memberId":12,"Token":"eyJhbGciOiJIUzI1NiJ9.c2VjcmV0","Password":"Zomer2024!","PrePittedPassWord":"pP-77x-Qa"})");
+    const QStringList texts = {
+        "ERROR request: Request: Loginmember, Exception: x\nRESPONSE: " + reply,
+        "ERROR request: Request: Loginmember, Exception: x\nRESPONSE: " + reply.left(reply.indexOf("Zomer") + 4),
+        "ERROR request: Request: Loginmember, Exception: x\nRESPONSE: " + reply.left(reply.indexOf("pP-77") + 3),
+        "RESPONSE: <html><body>500 Internal Server Error<pre>Authorization: Bearer K0ff13b0ne\nm: theater</pre></body></html>",
+    };
+    QTemporaryDir dir;
+    TLogWriter writer;
+    writer.SetFolder(dir.path());
+    writer.SetProgramName(QStringLiteral("S"));
+    for (const QString& text : texts) {
+        writer.Error(text);
+        const QString mail = RedactSecrets(QStringLiteral("Foutrapport van kassa 3\n") + text);
+        for (const QString& secret : secrets)
+            EXPECT_FALSE(mail.contains(secret.left(4))) << mail.toStdString();
+    }
+    QFile file(QDir(dir.path()).filePath("S.00..log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    for (const QString& secret : secrets)
+        EXPECT_FALSE(written.contains(secret.left(4))) << written.toStdString();
+    EXPECT_EQ(written.count(QStringLiteral("\"memberId\":12")), 3) << "the rest of the reply stays readable";
 }

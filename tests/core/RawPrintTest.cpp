@@ -5,9 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Helpers;
 
@@ -145,6 +157,12 @@ TEST(RawPrint, FirstPrinterWhoseTitleContainsTheNameWins)
     EXPECT_EQ(found.QueueName, "bon_1");
     EXPECT_TRUE(PrinterExists("keuken"));
     EXPECT_FALSE(PrinterExists("boca"));
+    EXPECT_FALSE(PrinterExists("")) << "an unset printer prints on nothing";
+    EXPECT_FALSE(PrinterExists("  "));
+    QString error;
+    int pages = 0;
+    EXPECT_FALSE(SendStringToPrinterInOne("", "Bon", 1, error, pages, 2));
+    EXPECT_EQ(error, "Printer not found: ");
 }
 
 TEST(RawPrint, LpstatListGivesQueueNamesAndTitles)
@@ -161,4 +179,119 @@ TEST(RawPrint, LpstatListGivesQueueNamesAndTitles)
     EXPECT_EQ(printers[0].QueueName, "boca_usb");
     EXPECT_EQ(printers[1].Title, "bon_1");
     EXPECT_EQ(printers[1].QueueName, "bon_1");
+}
+
+namespace {
+
+// A printer that takes the connection (the system completes it) but never reads a byte.
+class TDeafPrinter
+{
+public:
+    TDeafPrinter()
+    {
+        fSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int small = 4096;
+        ::setsockopt(fSocket, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::bind(fSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fSocket, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fSocket, reinterpret_cast<sockaddr*>(&a), &len);
+        fPort = ntohs(a.sin_port);
+    }
+    ~TDeafPrinter() { ::close(fSocket); }
+    QString Port() const { return QString::number(fPort); }
+
+private:
+    int fSocket = -1;
+    int fPort = 0;
+};
+
+} // namespace
+
+TEST(RawPrint, APrinterThatNeverReadsFreezesNothingAndFailsAfterItsTimeOut)
+{
+    TDeafPrinter deaf;
+    const auto saved = RawPrintTimeouts();
+    RawPrintTimeouts().WriteMs = 1500;
+    std::optional<TRawPrintResult> result;
+    QElapsedTimer clock;
+    clock.start();
+    SendBatchToIpAddressPrinterAsync(QString(8 * 1024 * 1024, u'x'), "127.0.0.1", deaf.Port(),
+                                     [&](const TRawPrintResult& r) {
+                                         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                                         result = r;
+                                     });
+    qint64 timerFiredAt = -1;
+    QTimer::singleShot(200, [&] { timerFiredAt = clock.elapsed(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 15000));
+    RawPrintTimeouts() = saved;
+    EXPECT_GE(timerFiredAt, 190);
+    EXPECT_LT(timerFiredAt, 600) << "the window kept turning while the job waited";
+    EXPECT_FALSE(result->Ok);
+    EXPECT_FALSE(result->ErrorText.isEmpty());
+    EXPECT_GE(clock.elapsed(), 1400);
+}
+
+TEST(RawPrint, JobsToOnePrinterGoOutOneAtATimeInOrder)
+{
+    TFakeTcpPrinter printer;
+    ASSERT_TRUE(printer.Start());
+    const QString port = QString::number(printer.Port());
+    std::vector<int> done;
+    for (int i = 0; i < 4; ++i)
+        SendBatchToIpAddressPrinterAsync(QStringLiteral("JOB %1").arg(i), "127.0.0.1", port, [&done, i](const TRawPrintResult& r) {
+            EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+            EXPECT_EQ(r.PageCount, 1);
+            done.push_back(i);
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() == 4; }, 10000));
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_TRUE(printer.WaitForClosed(4));
+    EXPECT_EQ(printer.Connections(), (std::vector<std::string>{"JOB 0<p>", "JOB 1<p>", "JOB 2<p>", "JOB 3<p>"}));
+
+    // A queue job the same way: the printer look-up and `lp` run off the main thread.
+    TFakeLp lp;
+    TPrinterListOverride printers(QList<TSystemPrinter>{{"Kassa bonprinter", "bon_1"}});
+    std::optional<TRawPrintResult> bon, boca;
+    SendStringToPrinterInOneAsync("bon", "Bon 1", 1, 2, [&](const TRawPrintResult& r) { bon = r; });
+    SendStringToPrinterInOneAsync("boca", "A<p>", 2, 4, [&](const TRawPrintResult& r) { boca = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bon && boca; }, 10000));
+    EXPECT_TRUE(bon->Ok) << bon->ErrorText.toStdString();
+    EXPECT_FALSE(boca->Ok);
+    EXPECT_FALSE(boca->PrinterFound);
+    EXPECT_EQ(lp.Jobs().size(), 1u);
+}
+
+TEST(RawPrint, TheQueueListIsReadUntranslated)
+{
+    // An lpstat that speaks English only under LC_ALL=C, as a translated system does.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    QFile script(bin.filePath("lpstat"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "if [ \"$LC_ALL\" = C ]; then\n"
+                 "  printf 'printer bon_1 is idle.  enabled since Mon 01 Jan 2024\\n\\tDescription: Kassa bonprinter\\n'\n"
+                 "else\n"
+                 "  printf 'Drucker bon_1 ist untaetig.\\n\\tBeschreibung: Kassa bonprinter\\n'\n"
+                 "fi\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray lcAll = qgetenv("LC_ALL");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    SetSystemPrinterProvider({});
+    TSystemPrinter found;
+    const bool exists = FindPrinter("bonprinter", &found);
+    qputenv("PATH", path);
+    if (lcAll.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", lcAll);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(found.QueueName, "bon_1");
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -441,4 +442,235 @@ TEST_F(RestTable, NothingCompletesOnceShutdownBegan)
     auto next = MakeTable("Next");
     EXPECT_TRUE(Run(*next).has_value());
     EXPECT_FALSE(called);
+}
+
+TEST_F(RestTable, ADroppedConnectionReachesTheServerOnceAndEndsAsAnError)
+{
+    for (const auto method : {TRESTRequestMethod::rmGET, TRESTRequestMethod::rmPOST}) {
+        const bool post = method == TRESTRequestMethod::rmPOST;
+        SCOPED_TRACE(post ? "POST" : "GET");
+        fBackend.ClearRequests();
+        fBackend.On(post ? "POST" : "GET", "/api/CommitOrder", TFakeAnswer::Dropped());
+        auto table = MakeTable("CommitOrder");
+        table->RestRequest()->Method = method;
+        if (post)
+            table->RestRequestParams().AddBody("body", "application/json", R"({"orderId":12})");
+        TBusRecorder bus;
+        int callbacks = 0;
+        std::optional<TServerResult> r;
+        table->RestRequestExecuteAsync([&](const TServerResult& result) { ++callbacks; r = result; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 10000));
+        QTest::qWait(700);   // room for any re-sent copy to arrive
+        EXPECT_EQ(fBackend.RequestCount(), 1u) << "the exchange reached the server exactly once";
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_TRUE(r->HasError());
+        EXPECT_FALSE(r->Message.isEmpty());
+        EXPECT_TRUE(StillHoldsOldRow(*table));
+        EXPECT_EQ(bus.Results.size(), 1u);
+    }
+}
+
+TEST_F(RestTable, ARequestsOwnShortReadTimeoutHoldsAndALateAnswerFillsNothing)
+{
+    TFakeAnswer late = TFakeAnswer::Json(R"([{"Id":1,"Name":"te laat"}])");
+    late.Delay = std::chrono::milliseconds(5000);
+    fBackend.On("GET", "/api/Slow", late);
+    fClient.ConnectTimeout = 30000;
+    fClient.ReadTimeout = 30000;
+    auto table = MakeTable("Slow");
+    table->RestRequest()->ReadTimeout = 1500;
+
+    int callbacks = 0;
+    std::optional<TServerResult> r;
+    QElapsedTimer clock;
+    clock.start();
+    table->RestRequestExecuteAsync([&](const TServerResult& result) { ++callbacks; r = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 10000));
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(took, 1400);
+    EXPECT_LT(took, 3000) << "the read time-out of the request, not the connect time-out of the client";
+    EXPECT_EQ(r->NotificationType(), TNotificationType::Error);
+    EXPECT_EQ(r->Message, QStringLiteral("Time-out: de server heeft niet op tijd geantwoord."));
+
+    QTest::qWait(int(std::max<qint64>(0, 5600 - clock.elapsed())));
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_TRUE(StillHoldsOldRow(*table)) << "the late answer fills nothing";
+}
+
+TEST_F(RestTable, TheSuffixIsOneEncodedPathSegment)
+{
+    fBackend.OnPrefix("GET", "/api/", TFakeAnswer::Json("{}"));
+    const std::pair<QString, std::string> cases[] = {
+        {"../x", "/api/GetVisitor/..%2Fx"},
+        {"a/b?c", "/api/GetVisitor/a%2Fb%3Fc"},
+        {"%2e%2e", "/api/GetVisitor/%252e%252e"},
+        {".", "/api/GetVisitor/%2E"},
+        {"..", "/api/GetVisitor/%2E%2E"},
+        {"a#b", "/api/GetVisitor/a%23b"},
+    };
+    for (const auto& [suffix, path] : cases) {
+        SCOPED_TRACE(suffix.toStdString());
+        fBackend.ClearRequests();
+        auto table = MakeTable("GetVisitor");
+        table->RestRequest()->ResourceSuffix = suffix;
+        ASSERT_TRUE(Run(*table).has_value());
+        ASSERT_EQ(fBackend.RequestCount(), 1u);
+        EXPECT_EQ(fBackend.LastRequest().Path, path);
+        EXPECT_EQ(fBackend.LastRequest().Query, "");
+    }
+}
+
+TEST_F(RestTable, AskForGzipAndDeflateInExactlyThoseWords)
+{
+    fBackend.On("GET", "/api/GetShows", TFakeAnswer::Json("[]"));
+    auto table = MakeTable("GetShows");
+    ASSERT_TRUE(Run(*table).has_value());
+    EXPECT_EQ(fBackend.LastRequest().Header("Accept-Encoding"), "gzip, deflate");
+}
+
+TEST_F(RestTable, TheCertificateIsCheckedAgainstThePeerVerifyName)
+{
+    fBackend.On("GET", "/api/Ping", TFakeAnswer::Json("[]"));
+    struct Case { const char* name; bool ok; };
+    for (const Case c : {Case{"zelkora.test", true}, Case{"elders.test", false}}) {
+        SCOPED_TRACE(c.name);
+        fBackend.ClearRequests();
+        fClient.PeerVerifyName = QString::fromLatin1(c.name);
+        auto table = MakeTable("Ping");
+        const auto r = Run(*table);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->HasError(), !c.ok);
+        EXPECT_EQ(fBackend.RequestCount(), c.ok ? 1u : 0u);
+        if (c.ok)
+            EXPECT_EQ(fBackend.LastRequest().Header("Host"), std::string(c.name) + ":" + std::to_string(fBackend.Port()));
+    }
+}
+
+TEST_F(RestTable, PlainRequestsShareTheQueueAndNeverAbortEachOther)
+{
+    std::atomic<int> inFlight{0}, maxInFlight{0};
+    fBackend.OnPrefix("POST", "/api/SendMail", [&](const TFakeRequest&) {
+        const int now = ++inFlight;
+        maxInFlight = std::max(maxInFlight.load(), now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        --inFlight;
+        return TFakeAnswer::Json("{}");
+    });
+    TFakeAnswer slow = TFakeAnswer::Json("[]");
+    slow.Delay = std::chrono::milliseconds(300);
+    fBackend.On("GET", "/api/Slow", slow);
+
+    auto table = MakeTable("Slow");
+    bool tableDone = false;
+    table->RestRequestExecuteAsync([&](const TServerResult& r) { EXPECT_FALSE(r.HasError()); tableDone = true; });
+
+    TZKRestRequest mail;
+    mail.SetClient(&fClient);
+    mail.Method = TRESTRequestMethod::rmPOST;
+    mail.Resource = "SendMail";
+    auto& body = mail.Params().AddBody("body");
+    std::vector<QString> answered;
+    body.Value = R"({"text":"eerste"})";
+    mail.ExecuteAsync([&](const TRESTResponse& resp, const QString& error) {
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        answered.push_back(QString::number(resp.StatusCode));
+    });
+    body.Value = R"({"text":"tweede"})";
+    mail.ExecuteAsync([&](const TRESTResponse& resp, const QString& error) {
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        answered.push_back(QString::number(resp.StatusCode));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2 && tableDone; }, 10000));
+    EXPECT_EQ(answered, (std::vector<QString>{"200", "200"}));
+    const auto requests = fBackend.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].Path, "/api/Slow");
+    EXPECT_EQ(requests[1].Body, R"({"text":"eerste"})");
+    EXPECT_EQ(requests[2].Body, R"({"text":"tweede"})");
+    EXPECT_EQ(maxInFlight.load(), 1);
+}
+
+TEST_F(RestTable, ASubscriberThatThrowsStopsNeitherControlsNorCallback)
+{
+    fBackend.On("GET", "/api/GetShows", TFakeAnswer::Json(R"([{"Id":1,"Name":"a"}])"));
+    for (const bool onLog : {true, false}) {
+        SCOPED_TRACE(onLog ? "log subscriber" : "result subscriber");
+        const int id = onLog ? TMsg::Subscribe<TRestLog>([](TRestLog) { throw std::runtime_error("stuk"); })
+                             : TMsg::Subscribe<TServerResult>([](TServerResult) { throw std::runtime_error("stuk"); });
+        auto table = MakeTable("GetShows");
+        int callbacks = 0;
+        table->RestRequestExecuteAsync([&](const TServerResult&) { ++callbacks; }, true);
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return callbacks > 0; }, 5000));
+        QTest::qWait(100);
+        if (onLog)
+            TMsg::UnSubscribe<TRestLog>(id);
+        else
+            TMsg::UnSubscribe<TServerResult>(id);
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_FALSE(table->ControlsDisabled());
+        EXPECT_EQ(table->RecordCount(), 1);
+    }
+}
+
+TEST_F(RestTable, AnAutomaticAdapterRefillsOnlyFromAnAnswerCarryingItsElement)
+{
+    auto request = MakeTable("DiscardOrderItems");
+    request->RestResponseDataSetAdapter()->RootElement = "order";
+    MemTable lines;
+    lines.AddField("Id", TFieldKind::Integer);
+    lines.Open();
+    lines.AppendRecord({{"Id", 7}});
+    TZKRESTResponseDataSetAdapter automatic;
+    automatic.SetDataset(&lines);
+    automatic.RootElement = "orderDetails";
+    automatic.AutoUpdate = true;
+    automatic.SetZKRestFDMemTable(request.get());
+
+    fBackend.On("GET", "/api/DiscardOrderItems", TFakeAnswer::Json(R"({"order":[{"Id":1}]})"));
+    ASSERT_TRUE(Run(*request).has_value());
+    EXPECT_EQ(lines.RecordCount(), 1);
+    lines.First();
+    EXPECT_EQ(lines.FieldByName("Id").AsInteger(), 7) << "an answer without the element leaves the lines";
+
+    fBackend.On("GET", "/api/DiscardOrderItems", TFakeAnswer::Json(R"({"OrderDetails":[{"Id":1},{"Id":2}]})"));
+    ASSERT_TRUE(Run(*request).has_value());
+    EXPECT_EQ(lines.RecordCount(), 2) << "an answer with the element replaces them";
+    EXPECT_EQ(request->RecordCount(), 0) << "the request's own table: a missing root gives an empty table";
+    EXPECT_TRUE(request->Active());
+}
+
+TEST_F(RestTable, ErrorLinesCarryTheReplyWithoutItsSecrets)
+{
+    const std::string reply =
+        R"({"notification":4,"memberId":3,"Token":"eyJhbGciOi.S3cr3tT0k","Password":"Zomer2024!","PrePittedPassWord":"pP-77x-Qa"})";
+    for (const std::size_t cut : {reply.size() - 1, reply.find("Zomer") + 3, reply.find("S3cr3t") + 2}) {
+        SCOPED_TRACE(cut);
+        fBackend.On("GET", "/api/Loginmember", TFakeAnswer::Json(reply.substr(0, cut)));
+        auto table = MakeTable("Loginmember");
+        TBusRecorder bus;
+        ASSERT_TRUE(Run(*table).has_value());
+        const auto errors = std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.IsError; });
+        EXPECT_EQ(errors, 1);
+        for (const auto& log : bus.Logs)
+            for (const char* secret : {"S3cr", "Zome", "pP-7"})
+                EXPECT_FALSE(log.LogLine.contains(QLatin1String(secret))) << log.LogLine.toStdString();
+    }
+}
+
+TEST_F(RestTable, AServerThatClosedBetweenExchangesCausesNoFailure)
+{
+    fBackend.On("GET", "/api/GetShows", TFakeAnswer::Json("[]"));
+    auto table = MakeTable("GetShows");
+    ASSERT_FALSE(Run(*table)->HasError());
+    // The server goes away and comes back on the same port: every earlier connection is gone.
+    const int port = fBackend.Port();
+    fBackend.Stop();
+    ASSERT_TRUE(fBackend.Start(port));
+    fBackend.On("GET", "/api/GetShows", TFakeAnswer::Json("[]"));
+    fBackend.ClearRequests();
+    const auto r = Run(*table);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(r->HasError()) << r->Message.toStdString();
+    EXPECT_EQ(fBackend.RequestCount(), 1u);
 }

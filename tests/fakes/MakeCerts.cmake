@@ -1,5 +1,5 @@
 # Makes a throw-away test CA and a server certificate for 127.0.0.1 / localhost signed by it. The
-# certificate also names the test production host, which tests reach through its IP address.
+# certificate also names the test production hosts, which tests reach through an IP address.
 # Called by the build with -DOPENSSL=<openssl program> -DOUT=<folder>. The CA key is not kept.
 file(MAKE_DIRECTORY ${OUT})
 set(WORK ${OUT}/work)
@@ -9,7 +9,7 @@ file(WRITE ${WORK}/server.ext
   "basicConstraints=critical,CA:FALSE\n"
   "keyUsage=critical,digitalSignature,keyEncipherment\n"
   "extendedKeyUsage=serverAuth\n"
-  "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:zelkora-productie.test\n"
+  "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:zelkora-productie.test,DNS:zelkora.test\n"
   "subjectKeyIdentifier=hash\n"
   "authorityKeyIdentifier=keyid\n")
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,4 +114,53 @@ TEST_F(Startup, BuildInformationCarriesTheProjectVersion)
     EXPECT_FALSE(Utils::GetBuildInfoAsString().endsWith(QStringLiteral("()"))) << "the build date goes between the brackets";
     EXPECT_EQ(Utils::GetBuildNumberAsString(), version + u'.');
     startup.Shutdown();
+}
+
+TEST(StartupProcess, AnUnwritableSettingsFolderStopsNeitherStartNorRunAndSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString blocker = dir.filePath(QStringLiteral("gewoon-bestand"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TILLORA_SETTINGS_DIR"), blocker + QStringLiteral("/Zelkora"));
+    env.insert(QStringLiteral("TILLORA_QUIT_AFTER_MS"), QStringLiteral("1000"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TILLORA_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const bool ended = program.waitForFinished(20000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(2000);
+    }
+    ASSERT_TRUE(ended) << "the program hung";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(errors.count(QStringLiteral("Er kan niet gelogd worden")), 1) << errors.toStdString();
+}
+
+TEST_F(Startup, WithoutALogFolderTheCashierIsToldOnce)
+{
+    const QString blocker = fSettingsDir.filePath(QStringLiteral("bestand"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("TILLORA_SETTINGS_DIR", QFile::encodeName(blocker + QStringLiteral("/Zelkora")));
+    std::vector<QString> notes;
+    const int id = TMsg::Subscribe<TNotificationItem>([&](TNotificationItem item) { notes.push_back(item.msg); });
+    {
+        TTilloraStartup startup;
+        startup.Start();
+        QTest::qWait(50);
+    }
+    TMsg::UnSubscribe<TNotificationItem>(id);
+    const auto aboutLog = std::count_if(notes.begin(), notes.end(),
+                                        [](const QString& n) { return n.contains(QStringLiteral("niet gelogd")); });
+    EXPECT_EQ(aboutLog, 1);
 }

@@ -1,0 +1,449 @@
+#include "core/CurlTransport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QUrl>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <csignal>
+#include <pthread.h>
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace {
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// TLS sessions are resumed across exchanges (each has a connection of its own, so this saves the
+// full handshake); shared by every thread that performs exchanges.
+std::mutex gShareMutex[CURL_LOCK_DATA_LAST];
+
+void ShareLock(CURL*, curl_lock_data data, curl_lock_access, void*) { gShareMutex[data].lock(); }
+void ShareUnlock(CURL*, curl_lock_data data, void*) { gShareMutex[data].unlock(); }
+
+CURLSH* Share()
+{
+    static CURLSH* share = [] {
+        GlobalInit();
+        CURLSH* s = curl_share_init();
+        curl_share_setopt(s, CURLSHOPT_LOCKFUNC, ShareLock);
+        curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, ShareUnlock);
+        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        return s;
+    }();
+    return share;
+}
+
+// One multi handle per performing thread: it keeps the loaded system CA store between exchanges.
+struct TMulti
+{
+    CURLM* Handle;
+    TMulti() : Handle((GlobalInit(), curl_multi_init())) {}
+    ~TMulti() { curl_multi_cleanup(Handle); }
+};
+
+CURLM* ThreadMulti()
+{
+    thread_local TMulti multi;
+    return multi.Handle;
+}
+
+struct TTransfer
+{
+    TCurlJob* Job;
+    QElapsedTimer Clock;
+    qint64 LastActivity = 0;    // ms on Clock; 0 until the connection is up
+    curl_off_t LastDown = -1;
+    curl_off_t LastUp = -1;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<TTransfer*>(user);
+    t->Job->Result.Body.append(data, qsizetype(size * count));
+    t->LastActivity = t->Clock.elapsed();
+    return size * count;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<TTransfer*>(user);
+    t->LastActivity = t->Clock.elapsed();
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    TCurlResult& r = t->Job->Result;
+    if (line.startsWith("HTTP/")) {
+        // A new answer (after a redirect or a 100 Continue): only the last one counts.
+        r.Headers.clear();
+        const QList<QByteArray> parts = line.split(' ');
+        r.StatusText = parts.size() > 2 ? QString::fromLatin1(line.mid(line.indexOf(' ', line.indexOf(' ') + 1) + 1))
+                                        : QString();
+        return size * count;
+    }
+    const int colon = line.indexOf(':');
+    if (colon > 0)
+        r.Headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+{
+    auto* t = static_cast<TTransfer*>(user);
+    if (dlnow != t->LastDown || ulnow != t->LastUp) {
+        t->LastDown = dlnow;
+        t->LastUp = ulnow;
+        if (t->LastActivity > 0)
+            t->LastActivity = t->Clock.elapsed();
+    }
+    return t->Job->AbortRequested() ? 1 : 0;
+}
+
+// Adds the extra CAs to the ones libcurl loaded from the system.
+CURLcode OnSslContext(CURL*, void* sslctx, void* user)
+{
+    const auto* pem = static_cast<const QByteArray*>(user);
+    if (!pem || pem->isEmpty())
+        return CURLE_OK;
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+    BIO* bio = BIO_new_mem_buf(pem->constData(), int(pem->size()));
+    if (!bio)
+        return CURLE_OUT_OF_MEMORY;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(store, cert);   // an already known one is no error worth stopping for
+        X509_free(cert);
+    }
+    BIO_free(bio);
+    return CURLE_OK;
+}
+
+QString FailureText(CURLcode code, const char* detail)
+{
+    const QString why = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return TCurlTransport::TimeoutText();
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Geen verbinding met de server: %1").arg(why);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return QStringLiteral("Beveiligde verbinding met de server geweigerd: %1").arg(why);
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("De server heeft de verbinding verbroken voordat het antwoord binnen was.");
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("De server stuurde door naar een adres dat niet wordt gevolgd: %1").arg(why);
+    default:
+        return QStringLiteral("Communicatiefout met de server: %1").arg(why);
+    }
+}
+
+// The worker thread that performs the jobs of the REST queue, one after the other.
+class TWorker
+{
+public:
+    // One worker per road: the back end's road (the empty name) and any road of another peer, so an
+    // exchange with that peer never waits behind the back end's queue, nor holds it up.
+    static TWorker& ForRoad(const QByteArray& road)
+    {
+        static std::mutex roadsMutex;
+        static std::map<QByteArray, std::unique_ptr<TWorker>> roads;
+        std::lock_guard lock(roadsMutex);
+        auto& worker = roads[road];
+        if (!worker) {
+            worker = std::make_unique<TWorker>();
+            if (roads.size() == 1) {
+                // Before the application object goes, every worker stops: nothing is handed to a dead loop.
+                qAddPostRoutine([] {
+                    std::lock_guard lock(roadsMutex);
+                    for (auto& [name, w] : roads)
+                        w->Stop();
+                });
+            }
+        }
+        return *worker;
+    }
+
+    void Start(std::shared_ptr<TCurlJob> job)
+    {
+        std::lock_guard lock(fMutex);
+        if (!fThread.joinable()) {
+            fStop = false;
+            fThread = std::thread([this] { Run(); });
+        }
+        fJobs.push_back(std::move(job));
+        fWake.notify_one();
+    }
+
+    void Stop()
+    {
+        {
+            std::lock_guard lock(fMutex);
+            fStop = true;
+            for (auto& job : fJobs)
+                job->Abort();
+            if (fCurrent)
+                fCurrent->Abort();
+            fJobs.clear();
+            fWake.notify_one();
+        }
+        if (fThread.joinable())
+            fThread.join();
+    }
+
+    ~TWorker() { Stop(); }
+
+private:
+    void Run()
+    {
+        // A server that closes while we write gives an error code here, never a process-ending signal.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        for (;;) {
+            std::shared_ptr<TCurlJob> job;
+            {
+                std::unique_lock lock(fMutex);
+                fWake.wait(lock, [this] { return fStop || !fJobs.empty(); });
+                if (fStop)
+                    return;
+                job = fJobs.front();
+                fJobs.pop_front();
+                fCurrent = job;
+            }
+            TCurlTransport::Perform(*job);
+            {
+                std::lock_guard lock(fMutex);
+                fCurrent.reset();
+                if (fStop)
+                    return;
+                if (auto* app = QCoreApplication::instance()) {
+                    QMetaObject::invokeMethod(app, [job] {
+                        if (job->OnDone)
+                            job->OnDone();
+                    }, Qt::QueuedConnection);
+                }
+            }
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::deque<std::shared_ptr<TCurlJob>> fJobs;
+    std::shared_ptr<TCurlJob> fCurrent;
+    std::thread fThread;
+    bool fStop = false;
+};
+
+} // namespace
+
+void TCurlJob::Abort()
+{
+    fAbort = true;
+}
+
+QString TCurlTransport::TimeoutText()
+{
+    return QStringLiteral("Time-out: de server heeft niet op tijd geantwoord.");
+}
+
+void TCurlTransport::Start(std::shared_ptr<TCurlJob> job, const QByteArray& road)
+{
+    TWorker::ForRoad(road).Start(std::move(job));
+}
+
+void TCurlTransport::Perform(TCurlJob& job)
+{
+    const TCurlRequest& in = job.Request;
+    TCurlResult& r = job.Result;
+    r = TCurlResult();
+    if (job.AbortRequested()) {
+        r.Failed = r.Aborted = true;
+        r.FailureText = QStringLiteral("Afgebroken.");
+        return;
+    }
+
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        r.Failed = true;
+        r.FailureText = QStringLiteral("Communicatiefout met de server: geen verbinding mogelijk.");
+        return;
+    }
+    TTransfer transfer{&job, {}, 0, -1, -1};
+    transfer.Clock.start();
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    QByteArray url = in.Url;
+    QByteArray connectTo;
+    if (!in.PeerVerifyName.isEmpty()) {
+        // Connect to the address of the URL, but speak to (and verify) the named host.
+        QUrl u = QUrl::fromEncoded(in.Url);
+        const int port = u.port(u.scheme() == QLatin1String("http") ? 80 : 443);
+        connectTo = in.PeerVerifyName.toUtf8() + ':' + QByteArray::number(port) + ':'
+                    + QUrl::toAce(u.host()) + ':' + QByteArray::number(port);
+        if (u.host().contains(QLatin1Char(':')))   // IPv6 literal
+            connectTo = in.PeerVerifyName.toUtf8() + ':' + QByteArray::number(port) + ":[" + u.host().toUtf8()
+                        + "]:" + QByteArray::number(port);
+        u.setHost(in.PeerVerifyName);
+        url = u.toEncoded();
+    }
+    curl_slist* connectList = connectTo.isEmpty() ? nullptr : curl_slist_append(nullptr, connectTo.constData());
+
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : in.Headers) {
+        // "Name;" is libcurl's way to send a header with an empty value.
+        const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
+        headers = curl_slist_append(headers, line.constData());
+    }
+    if (in.RemoveAccept)
+        headers = curl_slist_append(headers, "Accept:");
+    // No "Expect: 100-continue" round trip for larger bodies.
+    headers = curl_slist_append(headers, "Expect:");
+    bool hasContentType = false;
+    for (const auto& h : in.Headers)
+        hasContentType = hasContentType || h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    if (!hasContentType)
+        headers = curl_slist_append(headers, "Content-Type:");
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_SHARE, Share());
+    // At most once on the wire: a connection of its own, closed afterwards.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    if (!in.ExtraCaPem.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &in.ExtraCaPem);
+    }
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 3600L);
+    // The system CAs come from the bundle file alone: libcurl then keeps the loaded store between
+    // exchanges (with a CA folder as well it reloads the whole bundle for every connection).
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Straight to the server, as before: no proxy taken from the environment.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, in.AcceptEncoding.isEmpty() ? nullptr : in.AcceptEncoding.constData());
+    if (!in.UserAgent.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, in.UserAgent.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (connectList)
+        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectList);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, in.ConnectTimeoutMs)));
+    if (in.FollowRedirects) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+
+    if (in.Verb == "GET" && !in.HasBody) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (in.Verb == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (in.Verb != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, in.Verb.constData());
+        if (in.HasBody || in.Verb == "POST" || in.Verb == "PUT" || in.Verb == "PATCH") {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(in.Body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, in.Body.constData());
+        }
+        // A redirect after a POST keeps the verb the caller chose only where the status demands it.
+    }
+
+    CURLM* multi = ThreadMulti();
+    curl_multi_add_handle(multi, easy);
+    const bool tls = url.startsWith("https:");
+    CURLcode code = CURLE_OK;
+    bool done = false;
+    while (!done) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+                code = msg->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        if (job.AbortRequested()) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        // The read time-out counts from the moment the connection is up: the longest wait without
+        // any data moving. The connect time-out is libcurl's own.
+        if (transfer.LastActivity == 0) {
+            curl_off_t up = 0;
+            curl_easy_getinfo(easy, tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &up);
+            if (up > 0)
+                transfer.LastActivity = qMax<qint64>(1, transfer.Clock.elapsed());
+        } else if (transfer.Clock.elapsed() - transfer.LastActivity >= in.ReadTimeoutMs) {
+            code = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+    }
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const char* contentType = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
+    r.Status = int(status);
+    r.Answered = status > 0;
+    r.ContentType = contentType ? QString::fromUtf8(contentType) : QString();
+    if (code != CURLE_OK) {
+        r.Failed = true;
+        if (code == CURLE_ABORTED_BY_CALLBACK || job.AbortRequested()) {
+            r.Aborted = true;
+            r.FailureText = QStringLiteral("Afgebroken.");
+        } else {
+            r.TimedOut = code == CURLE_OPERATION_TIMEDOUT;
+            r.FailureText = FailureText(code, errorText);
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(connectList);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The HTTP transport under the REST tables: libcurl on one worker thread, one exchange at a time.
+// Every exchange gets a connection of its own that is closed afterwards, so a request is never
+// re-sent behind the caller's back (a library retry on a dropped, reused connection cannot happen)
+// and a connection the server closed while idle never turns into a failure.
+// The result is handed to the main thread; the caller's queue decides what runs next.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Everything needed to send one exchange, fixed on the main thread when the request is started.
+struct TCurlRequest
+{
+    QByteArray Verb = "GET";
+    QByteArray Url;                                     // fully encoded
+    QList<QPair<QByteArray, QByteArray>> Headers;       // in sending order; an empty value is sent empty
+    QByteArray Body;
+    bool HasBody = false;
+    bool RemoveAccept = false;                          // send no Accept header at all
+    QByteArray UserAgent;
+    QByteArray AcceptEncoding = "gzip, deflate";
+    int ConnectTimeoutMs = 30000;
+    int ReadTimeoutMs = 30000;                          // longest wait without any data moving
+    bool FollowRedirects = true;                        // https targets only
+    QString PeerVerifyName;                             // check the certificate against this name
+    QByteArray ExtraCaPem;                              // CAs trusted besides the system's
+};
+
+struct TCurlResult
+{
+    bool Answered = false;                              // an HTTP status arrived
+    int Status = 0;
+    QString StatusText;
+    QByteArray Body;                                    // decompressed
+    QString ContentType;
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    bool Failed = false;                                // transport failure (no complete answer)
+    bool TimedOut = false;
+    bool Aborted = false;
+    QString FailureText;
+};
+
+// One exchange on its way. Abort() may be called from the main thread at any time.
+class TCurlJob
+{
+public:
+    TCurlRequest Request;
+    TCurlResult Result;
+    // Runs on the main thread once the exchange has ended (never when the application is gone).
+    std::function<void()> OnDone;
+
+    void Abort();
+    bool AbortRequested() const { return fAbort.load(); }
+
+private:
+    std::atomic<bool> fAbort{false};
+};
+
+class TCurlTransport
+{
+public:
+    // Hands the job to the worker thread of its road. Jobs of one road run one after the other in the
+    // order given; the roads run side by side. The empty road is the back end's.
+    static void Start(std::shared_ptr<TCurlJob> job, const QByteArray& road = {});
+    // Runs one exchange on the calling thread (the worker, or a benchmark's plain side).
+    static void Perform(TCurlJob& job);
+    // The text a time-out ends with.
+    static QString TimeoutText();
+};
