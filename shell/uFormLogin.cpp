@@ -70,6 +70,7 @@ TTQButton* MakeButton(QWidget* parent, const QString& name, const QString& text)
     auto* b = new TTQButton(parent);
     b->setObjectName(name);
     b->setText(text);
+    b->SetTQButtonType(TTQButtonType::tqPlainType);   // as wide as the form
     b->setMinimumHeight(40);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     TStyles::SetStyleLookup(b, QStringLiteral("buttonstyle"));
@@ -82,8 +83,8 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
 {
     setObjectName(QStringLiteral("formLogin"));
     setWindowTitle(QStringLiteral("Zelkora Tillora"));
-    resize(480, 560);
-    setMinimumSize(430, 520);
+    resize(460, 480);
+    setMinimumSize(430, 460);
 
     // 1. The login module, owned by the form.
     dmLogin = new TdmLogin(this);
@@ -169,6 +170,7 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     btnNotThisMember = new TTQButton(TabItemUserLogin);
     btnNotThisMember->setObjectName(QStringLiteral("btnNotThisMember"));
     btnNotThisMember->setText(QStringLiteral("Niet deze member?"));
+    btnNotThisMember->SetTQButtonType(TTQButtonType::tqPlainType);
     TStyles::SetStyleLookup(btnNotThisMember, QStringLiteral("speedbuttonstyle"));
     btnNotThisMember->setMinimumHeight(30);
     memberRow->addWidget(btnNotThisMember);
@@ -189,7 +191,8 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     auto* bottom = new QHBoxLayout();
     lblChangeServerConnection = new QLabel(LayoutContent);
     lblChangeServerConnection->setObjectName(QStringLiteral("lblChangeServerConnection"));
-    lblChangeServerConnection->setText(QStringLiteral("<a href=\"#\">Verander server connectie</a>"));
+    lblChangeServerConnection->setText(
+        QStringLiteral("<a href=\"#\" style=\"color: #3f9fff;\">Verander server connectie</a>"));
     lblChangeServerConnection->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     bottom->addWidget(lblChangeServerConnection);
     bottom->addStretch(1);
