@@ -39,9 +39,15 @@ QString TDebugTableModel::VisibleText(const QString& fieldName, const QString& v
 {
     if (value.isEmpty())
         return value;
-    // A field is secret when the log's redaction hides its value under its own name.
+    // A field is secret by its name (passwords, tokens, keys), or when the log's redaction hides a
+    // value under that name; any secret inside another value is hidden as in the log.
+    const QString name = fieldName.toLower();
+    static const char* const secretParts[] = {"password", "passwd", "token", "apikey", "api_key", "api-key", "secret"};
+    bool secret = name == u"pw" || name == u"userpw" || name == u"authorization";
+    for (const char* part : secretParts)
+        secret = secret || name.contains(QLatin1String(part));
     const QString asHeader = fieldName + QStringLiteral(": ") + value;
-    if (RedactSecrets(asHeader) != asHeader)
+    if (secret || RedactSecrets(asHeader) != asHeader)
         return QStringLiteral("***");
     return RedactSecrets(value);
 }
