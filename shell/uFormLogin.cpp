@@ -207,6 +207,8 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     connect(lblChangeServerConnection, &QLabel::linkActivated, this, [this] { lblChangeServerConnectionClick(); });
     connect(cmbMembers2, qOverload<int>(&QComboBox::activated), this, [this] { PopulateMemberTextboxFromCombo(); });
     connect(cmbTillora, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { DeskChosen(i); });
+    // Closing the desk list by a choice moves on as on entering the user page.
+    connect(cmbTillora, qOverload<int>(&QComboBox::activated), this, [this] { SetInUserProperFocusOnControl(); });
 
     BindToSetting(tbMemberLoginName, QStringLiteral("MemberName"));
     BindToSetting(tbMemberPw, QStringLiteral("MemberPassword"));

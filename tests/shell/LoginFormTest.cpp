@@ -323,3 +323,63 @@ TEST_F(LoginForm, ScreenshotsOfBothStepsInBothThemes)
     TStyles::Instance().ApplyStyleBook(QString());
     EXPECT_NE(shots[0].pixelColor(20, 300), shots[1].pixelColor(20, 300));
 }
+
+// ---------------------------------------------------------------------------------- super user
+
+TEST_F(LoginForm, SuperUserPicksAnotherMemberFromTheList)
+{
+    SetSettings({{"MemberName", "demo"}, {"MemberPassword", "geheim"}});
+    OpenLogin();
+    ASSERT_TRUE(WaitFor([this] { return login->UserPageActive(); }));
+    QTest::mouseClick(login->btnNotThisMember, Qt::LeftButton);
+    ASSERT_NE(MessageDialog(), nullptr);
+    QTest::mouseClick(MessageDialog()->btnYes, Qt::LeftButton);
+    ASSERT_TRUE(login->MemberPageActive());
+    EXPECT_FALSE(login->cmbMembers2->isVisible());
+
+    // Double-clicking the member name asks for the members this account may act for.
+    QTest::mouseDClick(login->tbMemberLoginName, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([this] { return login->cmbMembers2->isVisible(); }));
+    EXPECT_TRUE(uCommon::UserisSuper);
+    EXPECT_EQ(CountRequests("/members"), 1);
+    ASSERT_EQ(login->cmbMembers2->count(), 2);
+    EXPECT_EQ(login->cmbMembers2->itemText(1), QStringLiteral("Filmhuis De Lantaarn"));
+    EXPECT_TRUE(login->tbMemberLoginName->isEnabled());
+
+    login->cmbMembers2->hidePopup();
+    login->cmbMembers2->setCurrentIndex(1);
+    emit login->cmbMembers2->activated(1);
+    EXPECT_EQ(helper->TableSettings.FieldByName(QStringLiteral("MemberName")).AsString(), QStringLiteral("Filmhuis De Lantaarn"));
+    EXPECT_EQ(login->tbMemberLoginName->text(), QStringLiteral("Filmhuis De Lantaarn"));
+    EXPECT_TRUE(login->tbMemberPw->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), login->tbMemberPw);
+    EXPECT_EQ(CountRequests("/Loginmember"), 1);
+}
+
+TEST_F(LoginForm, SuperUserGetsTheConfiguredPasswordOnTheUserStep)
+{
+    struct TCase
+    {
+        const char* Env;
+        const char* Expected;
+    };
+    // The default ships in the program's default configuration file; an installation may change it.
+    for (const TCase c : {TCase{"", "4629157083"}, TCase{"7777", "7777"}}) {
+        SCOPED_TRACE(c.Expected);
+        qputenv("TILLORA_SUPERUSER_PASSWORD", c.Env);
+        TAppConfig::Reload();
+        uCommon::UserisSuper = true;
+        SetSettings({{"MemberName", "demo"}, {"MemberPassword", "geheim"}, {"UserName", "kassa"}});
+        OpenLogin();
+        ASSERT_TRUE(WaitFor([this] { return login->UserPageActive() && !login->BusyMaskVisible(); }));
+        login->cmbTillora->hidePopup();
+        EXPECT_EQ(login->tbUserName->text(), QStringLiteral("Zelkora"));
+        EXPECT_EQ(login->tbUserPw->text(), QString::fromLatin1(c.Expected));
+        EXPECT_FALSE(login->cmbMembers2->isVisible());
+        TformLogin::ApplicationTerminator = nullptr;
+        delete login.data();
+        TformLogin::ApplicationTerminator = [this] { ++terminated; };
+    }
+    qunsetenv("TILLORA_SUPERUSER_PASSWORD");
+    TAppConfig::Reload();
+}
