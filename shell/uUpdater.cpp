@@ -1,6 +1,9 @@
 #include "shell/uUpdater.h"
 
 #include "core/AppConfig.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "core/uTranslatorHelp.h"
 #include "core/RestClient.h"
 #include "core/Utils.h"
 #include "core/ZelkoraRest.h"
@@ -9,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -249,4 +253,46 @@ QString TUpdater::InstalledProgramFolder()
     if (QDir(start).dirName().contains(QStringLiteral("tillora"), Qt::CaseInsensitive))
         return start;
     return {};
+}
+
+QString TUpdater::InstalledText()
+{
+    return QStringLiteral("Er is een nieuwe versie ge\u00efnstalleerd.")
+           + QStringLiteral(" De tillora sluit nu af. U kunt de Tillora daarna weer opstarten.");
+}
+
+void TUpdater::CheckAtLogin(QWidget* owner, TLog log, std::function<void()> terminate, std::function<bool()> terminating)
+{
+    // One notice lives for the whole check and is sent again with each change.
+    auto notice = std::make_shared<TUpdateMessage>();
+    notice->Visible = true;
+    notice->Text = TLangHelper::DoGetText(TLangRes::CheckUpdate);
+    TMsg::Send(*notice);
+    if (terminating && terminating())
+        return;
+    QPointer<QWidget> ownerGuard(owner);
+    CheckForUpdate(
+        [notice, ownerGuard, terminate, terminating](bool installed) {
+            if (terminating && terminating())
+                return;
+            if (!installed) {
+                notice->Text = TLangHelper::DoGetText(TLangRes::NoNewVersion);
+                notice->Visible = true;
+                TMsg::Send(*notice);
+                return;
+            }
+            notice->Visible = false;
+            TMsg::Send(*notice);
+            // Not modal: the window goes on; the program ends when the message is dismissed.
+            auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tillora"), InstalledText(),
+                                        QMessageBox::Ok, ownerGuard ? ownerGuard->window() : nullptr);
+            box->setObjectName(QStringLiteral("UpdateInstalledMessage"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(box, &QMessageBox::finished, box, [terminate] {
+                if (terminate)
+                    terminate();
+            });
+            box->open();
+        },
+        std::move(log));
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 class TUpdater
 {
 public:
@@ -30,6 +32,17 @@ public:
     // The same, against the update server of the configuration.
     static void CheckForUpdate(TFinished finished, TLog log);
     static bool UpdateIsBusy();
+
+    // The update check the main window runs while the login form is open: announces it with
+    // TUpdateMessage (the login form shows the text), checks against the configured server and writes
+    // the check's lines through log. When an update was installed it hides the notice, tells the
+    // cashier (a message box over owner) and, once that is dismissed, calls terminate so that the next
+    // start runs the new build; otherwise the notice says the version is current. Nothing starts, and
+    // the outcome does nothing, while terminating() says the application is ending.
+    static void CheckAtLogin(QWidget* owner, TLog log, std::function<void()> terminate,
+                             std::function<bool()> terminating = {});
+    // What the cashier reads after an installed update.
+    static QString InstalledText();
 
     // What a check depends on; tests put their own in. Unset: the running build, the public key of the
     // configuration, the clock, and the folder the running program lives in.

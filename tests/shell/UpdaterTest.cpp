@@ -1,6 +1,9 @@
 // The self-updater against a fake update server over HTTPS: the version and release-date checks, the
 // busy flag, a signed archive installed in place of a program folder, and every refusal leaving the
 // old program where it was.
+#include "core/AppConfig.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
 #include "core/TlsTrust.h"
 #include "shell/uUpdatePackage.h"
 #include "shell/uUpdater.h"
@@ -12,7 +15,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
+#include <QWidget>
 
 #include <openssl/evp.h>
 #include <zip.h>
@@ -413,4 +419,50 @@ TEST(UpdateSignature, VerifiesRawAndBase64AndRefusesOthers)
     EXPECT_FALSE(UpdatePackage::VerifySignature(data + "x", sig, keys.Public));
     EXPECT_FALSE(UpdatePackage::VerifySignature(data, sig, QByteArray()));
     EXPECT_FALSE(UpdatePackage::VerifySignature(data, QByteArray(), keys.Public));
+}
+
+TEST_F(Updater, TheLoginCheckAnnouncesTheOutcomeAndEndsTheProgramAfterAnInstall)
+{
+    qputenv("TILLORA_UPDATE_URL", Base().toUtf8());
+    TAppConfig::Reload();
+    QList<TUpdateMessage> notices;
+    const int subscription = TMsg::Subscribe<TUpdateMessage>([&](TUpdateMessage m) { notices.append(m); });
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.show();
+    int terminated = 0;
+
+    // No newer build: the notice ends saying so.
+    Publish("3.4.17", NewArchive());
+    TUpdater::CheckAtLogin(&owner, nullptr, [&] { ++terminated; });
+    ASSERT_TRUE(FakeWaitUntil([&] { return notices.size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(notices[0].Visible);
+    EXPECT_EQ(notices[0].Text, QStringLiteral("Controleren voor een nieuwe update"));
+    EXPECT_TRUE(notices[1].Visible);
+    EXPECT_EQ(notices[1].Text, QStringLiteral("Deze versie is actueel"));
+
+    // An installed build: the notice goes, the cashier is told, and OK ends the program.
+    notices.clear();
+    Publish("3.4.18", NewArchive());
+    TUpdater::CheckAtLogin(&owner, nullptr, [&] { ++terminated; });
+    ASSERT_TRUE(FakeWaitUntil([&] { return owner.findChild<QMessageBox*>(QStringLiteral("UpdateInstalledMessage")); },
+                              std::chrono::seconds(10)));
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_FALSE(notices[1].Visible);
+    auto* box = owner.findChild<QMessageBox*>(QStringLiteral("UpdateInstalledMessage"));
+    EXPECT_EQ(box->text(), QStringLiteral("Er is een nieuwe versie ge\u00efnstalleerd. De tillora sluit nu af. U kunt de Tillora daarna weer opstarten."));
+    EXPECT_EQ(terminated, 0);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(ReadFile(program + QStringLiteral("/tillora")), "new program");
+
+    // While the application ends, no check starts.
+    notices.clear();
+    server.ClearRequests();
+    TUpdater::CheckAtLogin(&owner, nullptr, [&] { ++terminated; }, [] { return true; });
+    QTest::qWait(100);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    TMsg::UnSubscribe<TUpdateMessage>(subscription);
+    qunsetenv("TILLORA_UPDATE_URL");
+    TAppConfig::Reload();
 }
