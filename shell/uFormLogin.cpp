@@ -230,7 +230,7 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
 
     // 2. No page yet; the pages show once the member login has an outcome.
     fTerminateOnClose = true;
-    TabControlLogin->setCurrentIndex(-1);
+    fActivePage = nullptr;
     TabControlLogin->hide();
     LayoutError->hide();
     // 3. No member until one logs in.
@@ -294,18 +294,20 @@ void TformLogin::RefreshBoundEdits()
 
 bool TformLogin::MemberPageActive() const
 {
-    return TabControlLogin->currentWidget() == TabItemMemberLogin;
+    return fActivePage == TabItemMemberLogin;
 }
 
 bool TformLogin::UserPageActive() const
 {
-    return TabControlLogin->currentWidget() == TabItemUserLogin;
+    return fActivePage == TabItemUserLogin;
 }
 
 void TformLogin::SetActivePage(QWidget* page)
 {
-    if (TabControlLogin->currentWidget() == page)
+    // Only a change of page runs the change handler (the first page set after creation is one).
+    if (fActivePage == page)
         return;
+    fActivePage = page;
     TabControlLogin->setCurrentWidget(page);
     TabControlLoginChange();
 }

@@ -99,5 +99,6 @@ private:
     int fSubscriberIdUpdater = 0;
     bool fFillingDesks = false;
     QObject* fEnterPressedIn = nullptr;
+    QWidget* fActivePage = nullptr;   // none until the first load
     QList<QPair<QLineEdit*, QString>> fBound;
 };

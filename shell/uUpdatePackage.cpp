@@ -252,7 +252,7 @@ bool Unpack(const QString& archiveFile, const QString& target, QString& error)
 
 } // namespace
 
-bool Install(const QByteArray& archive, const QString& programFolder, const QString& executableName,
+bool Install(const QByteArray& archive, const QString& programFolder, const QString& executablePath,
              const TInstallLog& log, const TRenameFunc& rename)
 {
     const auto info = [&](const QString& t) {
@@ -294,11 +294,15 @@ bool Install(const QByteArray& archive, const QString& programFolder, const QStr
     info(QStringLiteral("Download deleted."));
 
     const QString staged = QDir(staging).filePath(name);
-    if (!QFileInfo(QDir(staged).filePath(executableName)).isFile()) {
+    const QString stagedProgram = QDir(staged).filePath(executablePath);
+    if (executablePath.isEmpty() || executablePath.startsWith(QStringLiteral("..")) || !QFileInfo(stagedProgram).isFile()) {
         cleanUp();
-        return fail(QStringLiteral("Unzip error: the archive holds no ") + name + u'/' + executableName
+        return fail(QStringLiteral("Unzip error: the archive holds no ") + name + u'/' + executablePath
                     + QStringLiteral(". No update done."));
     }
+    // An archive made without Unix modes would leave the program unable to start.
+    QFile::setPermissions(stagedProgram, QFile::permissions(stagedProgram) | QFile::ExeOwner | QFile::ExeUser
+                                             | QFile::ExeGroup | QFile::ExeOther);
 
     // The swap: the old folder aside, the new one in its place, the old one back when that fails.
     if (QFileInfo::exists(backup) && !QDir(backup).removeRecursively()) {

@@ -44,13 +44,13 @@ bool DefaultRename(const QString& from, const QString& to);
 // Installs the archive bytes in place of programFolder:
 // 1. writes them beside the folder and unpacks them into a fresh staging folder beside it, refusing
 //    entries whose path is absolute or has a ".." part, and links;
-// 2. requires the staged tree to hold a folder named as programFolder, with a file named executableName
-//    in it;
+// 2. requires the staged tree to hold a folder named as programFolder, with the file executablePath
+//    (relative to that folder) in it, and makes that file executable;
 // 3. renames programFolder to "<programFolder>.bak" (an older one removed first) and the staged folder
 //    into its place; when that fails, the backup is renamed back;
 // 4. removes the backup, the staging folder and the archive file.
 // True when the new program is in place. On false the old program is in place, as it was.
-bool Install(const QByteArray& archive, const QString& programFolder, const QString& executableName,
+bool Install(const QByteArray& archive, const QString& programFolder, const QString& executablePath,
              const TInstallLog& log, const TRenameFunc& rename = DefaultRename);
 
 } // namespace UpdatePackage

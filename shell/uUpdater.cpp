@@ -185,8 +185,9 @@ private:
         UpdatePackage::TInstallLog log;
         log.Info = [toMain](const QString& t) { toMain([t](TUpdateRun& run) { run.Log(t); }); };
         log.Error = [toMain](const QString& t) { toMain([t](TUpdateRun& run) { run.Log(t, TLogType::Error); }); };
-        const QString executable =
-            Env(TUpdater::Environment.ExecutableName, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        // Where the running program sits inside its folder ("tillora", "Contents/MacOS/Tillora").
+        const QString executable = Env(TUpdater::Environment.ExecutableName,
+                                       QDir(fFolder).relativeFilePath(QCoreApplication::applicationFilePath()));
         UpdatePackage::TRenameFunc rename =
             TUpdater::Environment.Rename ? UpdatePackage::TRenameFunc(TUpdater::Environment.Rename)
                                          : UpdatePackage::TRenameFunc(&UpdatePackage::DefaultRename);

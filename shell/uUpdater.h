@@ -52,7 +52,7 @@ public:
         std::function<QByteArray()> PublicKey;
         std::function<QDateTime()> Now;
         std::function<QString()> ProgramFolder;
-        std::function<QString()> ExecutableName;
+        std::function<QString()> ExecutableName;   // the program's path inside its folder
         std::function<bool(const QString& from, const QString& to)> Rename;
     };
     static inline TEnvironment Environment;
