@@ -79,6 +79,8 @@ int RunTillora(int argc, char** argv)
     TTilloraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillora"));
     QApplication::setOrganizationName(QStringLiteral("Zelkora"));
+    // The build number the about dialog, the login form and the update check read.
+    QApplication::setApplicationVersion(QStringLiteral(TILLORA_VERSION));
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
     // A venue's LAN server with its own CA (and the demo) is trusted through SSL_CERT_FILE.
     TTlsTrust::ApplyEnvironment();

@@ -5,7 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -39,15 +39,18 @@ TfrmServerConnection::TfrmServerConnection(QWidget* parent) : TDialogBase(parent
     has->setSpacing(12);
     has->addWidget(WrappedLabel(QStringLiteral("Gebruik altijd Zelkora via Internet TENZIJ er Internet problemen zijn."),
                                 TabItemHasConnection));
-    auto* form = new QFormLayout();
+    auto* switchRow = new QHBoxLayout();
+    switchRow->addWidget(new QLabel(QStringLiteral("Zelkora via Internet gebruiken:"), TabItemHasConnection));
     SwitchInternetIsOn = new QCheckBox(TabItemHasConnection);
     SwitchInternetIsOn->setObjectName(QStringLiteral("SwitchInternetIsOn"));
-    form->addRow(QStringLiteral("Zelkora via Internet gebruiken:"), SwitchInternetIsOn);
+    switchRow->addWidget(SwitchInternetIsOn);
+    switchRow->addStretch(1);
+    has->addLayout(switchRow);
+    has->addWidget(new QLabel(QStringLiteral("Lokale Zelkora server:"), TabItemHasConnection));
     cmbLanSelection = new QComboBox(TabItemHasConnection);
     cmbLanSelection->setObjectName(QStringLiteral("cmbLanSelection"));
     cmbLanSelection->setMinimumHeight(32);
-    form->addRow(QStringLiteral("Lokale Zelkora server:"), cmbLanSelection);
-    has->addLayout(form);
+    has->addWidget(cmbLanSelection);
     auto* warning = WrappedLabel(QStringLiteral("LET OP: Bij een OK wordt u automatisch afgemeld"), TabItemHasConnection);
     QFont bold = warning->font();
     bold.setBold(true);

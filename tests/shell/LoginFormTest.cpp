@@ -299,7 +299,9 @@ TEST_F(LoginForm, ScreenshotsOfBothStepsInBothThemes)
     for (const QString book : {QStringLiteral("sbDarkWaikawa"), QStringLiteral("sbLightWaikawa")}) {
         SCOPED_TRACE(book.toStdString());
         TStyles::ChosenThemeProvider = [book] { return book; };
-        SetSettings({{"UserChosenTheme", book}, {"MemberName", "demo"}, {"MemberPassword", ""}});
+        SetSettings({{"UserChosenTheme", book}, {"MemberName", "demo"}, {"MemberPassword", ""},
+                     {"LAN_SERVER_NAME_1", "Server Hal"}, {"LAN_SERVER_ADDRESS_1", LanAddress(backend)},
+                     {"LAN_SERVER_NAME_2", "Server Kantoor"}, {"LAN_SERVER_ADDRESS_2", "192.168.10.20"}});
         OpenLogin();
         ASSERT_TRUE(WaitForMemberStep());
         QTest::qWait(50);
@@ -315,6 +317,9 @@ TEST_F(LoginForm, ScreenshotsOfBothStepsInBothThemes)
         QTest::qWait(50);
         shots[i] = owner->grab().toImage();
         EXPECT_TRUE(shots[i++].save(dir + QStringLiteral("/login-user-%1.png").arg(book)));
+        login->lblChangeServerConnectionClick();
+        QTest::qWait(50);
+        EXPECT_TRUE(owner->grab().save(dir + QStringLiteral("/server-connection-%1.png").arg(book)));
         TformLogin::ApplicationTerminator = nullptr;
         delete login.data();
         TformLogin::ApplicationTerminator = [this] { ++terminated; };
