@@ -13,6 +13,12 @@
 
 #include <memory>
 
+// The core library is static: its resource file must be registered by hand.
+static void InitConfigResources()
+{
+    Q_INIT_RESOURCE(config);
+}
+
 namespace {
 
 // The built-in values. The key and the filler alphabet must match the back end's unscrambler; the pass
@@ -40,6 +46,11 @@ struct TValues
     QString MembersMemberName;
     QString TerminalUrlLive = QString::fromLatin1(DefaultTerminalUrlLive);
     QString TerminalUrlTest = QString::fromLatin1(DefaultTerminalUrlTest);
+    QString SuperUserPassword;
+    QString UpdateBaseUrl;
+    QByteArray UpdatePublicKey;
+    QString ReleaseNotesUrl;
+    QString RemoteSupportUrl;
 };
 
 bool IsHttpsUrl(const QString& text)
@@ -52,12 +63,8 @@ QMutex gMutex;
 bool gLoaded = false;
 TValues gValues;
 
-// The environment wins over the file; an empty value counts as not given.
-QString Lookup(QSettings* file, const char* envName, const QString& fileKey)
+QString FileValue(QSettings* file, const QString& fileKey)
 {
-    const QString env = qEnvironmentVariable(envName);
-    if (!env.isEmpty())
-        return env;
     if (file && file->contains(fileKey)) {
         const QVariant v = file->value(fileKey);
         // QSettings splits an ini value on commas; the filler may hold them.
@@ -66,6 +73,22 @@ QString Lookup(QSettings* file, const char* envName, const QString& fileKey)
         return v.toString();
     }
     return {};
+}
+
+// The environment wins over the file; an empty value counts as not given.
+QString Lookup(QSettings* file, const char* envName, const QString& fileKey)
+{
+    const QString env = qEnvironmentVariable(envName);
+    if (!env.isEmpty())
+        return env;
+    return FileValue(file, fileKey);
+}
+
+// As Lookup, then the program's default configuration file.
+QString LookupWithDefault(QSettings* file, QSettings* defaults, const char* envName, const QString& fileKey)
+{
+    const QString value = Lookup(file, envName, fileKey);
+    return value.isEmpty() ? FileValue(defaults, fileKey) : value;
 }
 
 TValues Load()
@@ -122,6 +145,30 @@ TValues Load()
     };
     terminalUrl("TILLORA_TERMINAL_URL_LIVE", "Terminal/UrlLive", values.TerminalUrlLive);
     terminalUrl("TILLORA_TERMINAL_URL_TEST", "Terminal/UrlTest", values.TerminalUrlTest);
+
+    InitConfigResources();
+    QSettings defaults(QStringLiteral(":/config/Tillora.default.conf"), QSettings::IniFormat);
+    const auto withDefault = [&](const char* env, const char* key) {
+        return LookupWithDefault(file.get(), &defaults, env, QString::fromLatin1(key)).trimmed();
+    };
+    values.SuperUserPassword = withDefault("TILLORA_SUPERUSER_PASSWORD", "Login/SuperUserPassword");
+    values.UpdateBaseUrl = withDefault("TILLORA_UPDATE_URL", "Update/BaseUrl");
+    if (!values.UpdateBaseUrl.isEmpty() && !values.UpdateBaseUrl.endsWith(u'/'))
+        values.UpdateBaseUrl += u'/';
+    const QByteArray key64 = withDefault("TILLORA_UPDATE_PUBLIC_KEY", "Update/PublicKey").toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(key64, QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded && decoded.decoded.size() == 32)
+        values.UpdatePublicKey = decoded.decoded;
+    else if (!key64.isEmpty())
+        qWarning() << "Tillora configuration: the update public key is no base64 text of 32 bytes; no update is installed";
+    values.ReleaseNotesUrl = withDefault("TILLORA_RELEASE_NOTES_URL", "About/ReleaseNotesUrl");
+    QString supportHost = withDefault("TILLORA_REMOTE_SUPPORT_HOST", "About/RemoteSupportHost");
+    while (supportHost.endsWith(u'/'))
+        supportHost.chop(1);
+    const QString package = withDefault("TILLORA_REMOTE_SUPPORT_PACKAGE", "About/RemoteSupportPackage");
+    if (!supportHost.isEmpty() && !package.isEmpty())
+        values.RemoteSupportUrl = supportHost + QStringLiteral("/sos/packages/download/")
+                                  + QString::fromLatin1(QUrl::toPercentEncoding(package));
     return values;
 }
 
@@ -195,6 +242,36 @@ QString TAppConfig::TerminalUrlTest()
 {
     QMutexLocker lock(&gMutex);
     return Values().TerminalUrlTest;
+}
+
+QString TAppConfig::SuperUserPassword()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().SuperUserPassword;
+}
+
+QString TAppConfig::UpdateBaseUrl()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().UpdateBaseUrl;
+}
+
+QByteArray TAppConfig::UpdatePublicKey()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().UpdatePublicKey;
+}
+
+QString TAppConfig::ReleaseNotesUrl()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().ReleaseNotesUrl;
+}
+
+QString TAppConfig::RemoteSupportUrl()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().RemoteSupportUrl;
 }
 
 QString TAppConfig::ConfigFilePath()

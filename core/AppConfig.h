@@ -12,10 +12,19 @@
 //   [Server]    ReleaseCandidate=.. TILLORA_RC_HOST            (default "tillora-rc.zelkora.nl")
 //   [Server]    DnsServer=...       TILLORA_DNS_SERVER         (default "8.8.8.8"; "-": the system's resolver)
 //   [Server]    MembersMemberName=. TILLORA_MEMBERS_MEMBER_NAME (default empty: the logged-in member)
+//   [Login]     SuperUserPassword=. TILLORA_SUPERUSER_PASSWORD
+//   [Update]    BaseUrl=...         TILLORA_UPDATE_URL
+//   [Update]    PublicKey=...       TILLORA_UPDATE_PUBLIC_KEY
+//   [About]     ReleaseNotesUrl=... TILLORA_RELEASE_NOTES_URL
+//   [About]     RemoteSupportHost=. TILLORA_REMOTE_SUPPORT_HOST
+//   [About]     RemoteSupportPackage=... TILLORA_REMOTE_SUPPORT_PACKAGE
+// The values of the [Login], [Update] and [About] keys ship in the program's default configuration
+// file (resources/core/config/Tillora.default.conf), which is read after the two above.
 // A host may carry ":port"; the beta host must contain "tillora-beta", the release-candidate host
 // "tillora-rc", and the production host neither (the address choice tells them apart that way).
 //   [Terminal]  UrlLive=https://... TILLORA_TERMINAL_URL_LIVE
 //   [Terminal]  UrlTest=https://... TILLORA_TERMINAL_URL_TEST
+#include <QByteArray>
 #include <QString>
 
 class TAppConfig
@@ -43,6 +52,17 @@ public:
     // The member name the "members" request sends in its own `m` header; empty: the client's (the
     // logged-in member's) `m` is sent.
     static QString MembersMemberName();
+
+    // The user password put in for a super user acting for another member.
+    static QString SuperUserPassword();
+    // The update server's folder ("https://.../", ending in "/").
+    static QString UpdateBaseUrl();
+    // The Ed25519 public key (32 raw bytes) update archives are signed for; empty when none is set
+    // or the value is no base64 text of 32 bytes.
+    static QByteArray UpdatePublicKey();
+    // The release-notes article and the remote-support download page of the about dialog.
+    static QString ReleaseNotesUrl();
+    static QString RemoteSupportUrl();
 
     static QString ConfigFilePath();   // "Tillora.conf" in the settings folder
     static void Reload();
