@@ -1,6 +1,10 @@
 #pragma once
-// The cards data module. Stand-in until the visitors and cards work area is built: created at start-up
-// in its place, holding no tables yet.
+// TdmCards: the client's gateway to the back end's card services (gift vouchers, the venue's own
+// wallet and strip cards, Cineville passes, InterSolve cards). Created once at start-up after dmShows
+// and before the main window; main thread only. For now it holds the card types of the wallet
+// product, which the products panel reads to decide its card buttons.
+#include "core/ZelkoraRest.h"
+#include "core/uCommon.h"
 #include "core/uDmBase.h"
 
 class TdmCards : public TdmBase
@@ -9,6 +13,20 @@ class TdmCards : public TdmBase
 public:
     explicit TdmCards(QObject* owner = nullptr);
     ~TdmCards() override;
+
+    // The card types of the wallet product, in order of sortOrder. amountPerUnit: cents per unit
+    // (0 for a money wallet, above 0 for a strip card); maxRevalueAmount and maxDevalueAmount in cents.
+    TZKRestFDMemTable* TableAvailableCardTypes = nullptr;
+
+    // Asks the card types of a kind (header cardType: the kind's ordinal in decimal).
+    void GetGiftCardTypes(TGiftCardKind GiftcardKind, TRestCallback Result = {});
+    // Closes the card tables; the card types only on a hard reset (the till is reset).
+    void CloseAllTables(bool HardReset);
+
+private:
+    TZKRestFDMemTable* NewRestTable(const QString& name, const QString& resource, const QString& rootElement);
+    // The main client, also when this module was made before the main data module had one.
+    void UseMainClient(TZKRestFDMemTable* table);
 };
 
 extern TdmCards* dmCards;
