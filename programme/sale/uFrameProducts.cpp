@@ -54,7 +54,9 @@ TTQButton* NewCardButton(QWidget* bar, const QString& name, const QString& text)
     b->SetTQButtonType(TTQButtonType::tqPlainType);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setText(text);
-    b->setFixedSize(130, 33);
+    // 130 wide, or wider where the style book's font needs it for the whole text.
+    b->ensurePolished();
+    b->setFixedSize(qMax(130, b->sizeHint().width()), 33);
     bar->layout()->addWidget(b);
     return b;
 }

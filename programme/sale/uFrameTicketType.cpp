@@ -53,12 +53,13 @@ TFrameTicketType::TFrameTicketType(QWidget* owner) : QFrame(owner)
     PanelPrice->setAttribute(Qt::WA_TransparentForMouseEvents);
     TStyles::SetStyleLookup(PanelPrice, QStringLiteral("_badgeLightstyle"));
     auto* badge = new QHBoxLayout(PanelPrice);
-    badge->setContentsMargins(8, 1, 8, 1);
+    badge->setContentsMargins(6, 0, 6, 0);
     lblCount = new QLabel(PanelPrice);
     lblCount->setObjectName(QStringLiteral("lblCount"));
     lblCount->setAlignment(Qt::AlignCenter);
     badge->addWidget(lblCount);
     PanelPrice->setMinimumWidth(28);
+    PanelPrice->setFixedHeight(22);
     inside->addWidget(PanelPrice, 0, Qt::AlignVCenter);
     inside->addSpacing(10);
 
