@@ -411,7 +411,7 @@ void TFrameTicketTypes::btnRanksClick()
 void TFrameTicketTypes::RankSelect(int id)
 {
     fCurrentRankId = id;
-    if (id != 0 && dmMain && dmMain->TableRanks->Locate(QStringLiteral("id"), id, TLocateOptions{true, false}))
+    if (id != 0 && dmMain && dmMain->TableRanks->Locate(QStringLiteral("id"), id))
         btnRanks->setText(dmMain->TableRanks->Current().AsString(QStringLiteral("Name")));
     PopupRanks->ClosePopup();
     if (dmMain)
