@@ -124,6 +124,9 @@ public:
     int SortColumn() const;
     Qt::SortOrder SortDirection() const { return fSortOrder; }
     void SetSortColumn(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    // Whether a header click sorts (a category list keeps the back end's order).
+    bool HeaderSorting() const { return fHeaderSorting; }
+    void SetHeaderSorting(bool on) { fHeaderSorting = on; }
     void DoSortClick(int column);
     void DoCellSortClick(int column, Qt::SortOrder order);
 
@@ -195,6 +198,7 @@ private:
     bool fApplyingWidths = false;
     QMenu* fFilterMenu = nullptr;
     int fSortColumn = -1;
+    bool fHeaderSorting = true;
     Qt::SortOrder fSortOrder = Qt::AscendingOrder;
     QPoint fLastReleasePos;
     int fResizedColumn = -1;

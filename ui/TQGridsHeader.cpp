@@ -141,7 +141,7 @@ void TTQGridHeader::mouseReleaseEvent(QMouseEvent* e)
 
 void TTQGrid::DoSortClick(int column)
 {
-    if (fModel->FieldOfColumn(column) < 0)
+    if (!fHeaderSorting || fModel->FieldOfColumn(column) < 0)
         return;
     DoCellSortClick(column, column == fSortColumn ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

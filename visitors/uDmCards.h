@@ -1,8 +1,12 @@
 #pragma once
-// The cards data module. Stand-in until the visitors and cards work area is built: created at start-up
-// in its place, holding no tables yet. It already answers the main window's questions about the card
-// payments and card lines of the current order; without card tables every answer is "no" (nothing to
-// charge, validate or redeem).
+// TdmCards: the client's gateway to the back end's card services (gift vouchers, the venue's own
+// wallet and strip cards, Cineville passes, InterSolve cards). Created once at start-up after dmShows
+// and before the main window; main thread only. For now it holds the card types of the wallet
+// product, which the products panel reads to decide its card buttons, and answers the main window's
+// questions about the card payments and card lines of the current order: without card tables every
+// answer is "no" (nothing to charge, validate or redeem).
+#include "core/ZelkoraRest.h"
+#include "core/uCommon.h"
 #include "core/uDmBase.h"
 
 #include <QString>
@@ -14,8 +18,14 @@ public:
     explicit TdmCards(QObject* owner = nullptr);
     ~TdmCards() override;
 
-    // Closes the module's tables; with all also the table of available card types.
-    void CloseAllTables(bool all);
+    // The card types of the wallet product, in order of sortOrder. amountPerUnit: cents per unit
+    // (0 for a money wallet, above 0 for a strip card); maxRevalueAmount and maxDevalueAmount in cents.
+    TZKRestFDMemTable* TableAvailableCardTypes = nullptr;
+
+    // Asks the card types of a kind (header cardType: the kind's ordinal in decimal).
+    void GetGiftCardTypes(TGiftCardKind GiftcardKind, TRestCallback Result = {});
+    // Closes the card tables; the card types only on a hard reset (the till is reset).
+    void CloseAllTables(bool HardReset);
     int CloseAllTablesCount() const { return fCloseAllTablesCount; }
 
     // Questions of the commit about the current order.
@@ -33,6 +43,9 @@ public:
 
 private:
     int fCloseAllTablesCount = 0;
+    TZKRestFDMemTable* NewRestTable(const QString& name, const QString& resource, const QString& rootElement);
+    // The main client, also when this module was made before the main data module had one.
+    void UseMainClient(TZKRestFDMemTable* table);
 };
 
 extern TdmCards* dmCards;

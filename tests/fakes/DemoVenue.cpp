@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -148,6 +149,123 @@ bool PlaysOn(const TShowKind& k, const QDate& day)
     return k.Weekdays[day.dayOfWeek() - 1] == '1';
 }
 
+// ---- sale choices: capacity groups and categories of the seated show, product shows, card types --
+// The seated show sells in two ranks and three capacity groups: rank 1 has the stalls ("Zaal") and
+// the boxes ("Loge"), rank 2 the balcony ("Balkon"). Its ticket types fall in two categories,
+// "Regulier" (1) and "Korting" (2). Types 101 to 103 are those of kTicketTypes (rank 2 five euros
+// cheaper); the box types exist only here.
+
+struct TSeatedGroup {
+    int Id;
+    const char* Name;
+    int RankId;
+    int Capacity;
+};
+
+const TSeatedGroup kSeatedGroups[] = {
+    {4, "Zaal", 1, 250},
+    {6, "Loge", 1, 30},
+    {5, "Balkon", 2, 120},
+};
+
+struct TSeatedType {
+    int Id;
+    int GroupId;
+    const char* Categories;
+};
+
+const TSeatedType kSeatedTypes[] = {
+    {101, 4, "1"}, {102, 4, "1;2"}, {103, 4, "2"},
+    {111, 6, "1"}, {112, 6, "1"},
+    {101, 5, "1"}, {102, 5, "1;2"}, {103, 5, "2"},
+};
+
+const TTicketType kBoxTicketTypes[] = {
+    {111, "Loge", 4500, 1, 4},
+    {112, "Loge met champagne", 5750, 1, 5},
+};
+
+// Products are sold through shows of their own (ids ending in 0, so never a programme show). The
+// last is the gift voucher of the venue's wallet: listed with its wallet type, sold through the card
+// buttons.
+struct TProductShow {
+    int ShowId;
+    const char* Title;
+    int WalletTypeId;
+    std::vector<TTicketType> Products;
+};
+
+const std::vector<TProductShow>& ProductShows()
+{
+    static const std::vector<TProductShow> shows = {
+        {9010, "Programmaboekje", 0, {{901, "Programmaboekje", 500, 2, 1}}},
+        {9020, "Poster 'Het Zwanenmeer'", 0, {{902, "Poster A3", 750, 2, 1}, {903, "Poster A2", 1250, 2, 2}}},
+        {9030, "Koffie en thee", 0, {{904, "Koffie", 280, 2, 1}, {905, "Thee", 260, 2, 2}, {906, "Koffie groot", 340, 2, 3}}},
+        {9040, "Cadeaubon De Schouwburg", 1, {{907, "Cadeaubon", 2500, 2, 1}}},
+    };
+    return shows;
+}
+
+const TProductShow* FindProductShow(int showId)
+{
+    for (const TProductShow& p : ProductShows())
+        if (p.ShowId == showId)
+            return &p;
+    return nullptr;
+}
+
+const TTicketType* FindProduct(const TProductShow& show, int ticketTypeId)
+{
+    for (const TTicketType& t : show.Products)
+        if (t.Id == ticketTypeId)
+            return &t;
+    return nullptr;
+}
+
+QJsonArray DemoProducts()
+{
+    QJsonArray rows;
+    for (const TProductShow& p : ProductShows())
+        rows.append(QJsonObject{{"id", p.ShowId}, {"title", p.Title}, {"walletTypeId", p.WalletTypeId}});
+    return rows;
+}
+
+QJsonArray DemoTicketCategories(bool seated)
+{
+    QJsonArray rows{QJsonObject{{"Id", 1}, {"Name", "Regulier"}, {"SortOrder", 1}}};
+    if (seated)
+        rows.append(QJsonObject{{"Id", 2}, {"Name", "Korting"}, {"SortOrder", 2}});
+    return rows;
+}
+
+QJsonObject ProductShowStatus(const TProductShow& show, bool typesOnly)
+{
+    QJsonArray types;
+    for (const TTicketType& t : show.Products)
+        types.append(QJsonObject{{"Name", t.Name}, {"SalePrice", QJsonValue(static_cast<double>(t.Cents) / 100.0)},
+                                 {"TicketTypeCategoryIds", ""}, {"TicketTypeId", t.Id}, {"RankId", 0},
+                                 {"CapacityGroupId", 0}, {"BookingPrice", 0}, {"Tax", 21}, {"Prio", t.Prio},
+                                 {"SortOrder", t.SortOrder}, {"IntersolveVoucherLeadingDigits", ""},
+                                 {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+    if (typesOnly)
+        return {{"ticketTypes", types}};
+    return {{"capacitiesAvailable", QJsonArray{}}, {"ranks", QJsonArray{}}, {"sections", QJsonArray{}},
+            {"ticketCategories", QJsonArray{}}, {"ticketTypes", types},
+            {"scanStatus", QJsonArray{QJsonObject{{"scanCount", 0}, {"scanCountForeignTickets", 0}, {"scanCountPeopleExit", 0}}}}};
+}
+
+// The card types of the wallet product: a money wallet and a strip card of ten euros a unit.
+QJsonArray DemoCardTypes()
+{
+    const QString validity = QDateTime(QDate::currentDate().addYears(1), QTime(0, 0)).toString("yyyy-MM-ddTHH:mm:ss");
+    return {QJsonObject{{"Id", 1}, {"Name", "Cadeaubon"}, {"additionalPaymentAllowed", true}, {"individualUseOnly", false},
+                        {"defaultValidity", validity}, {"amountPerUnit", 0}, {"maxRevalueAmount", 50000},
+                        {"maxDevalueAmount", 0}, {"sortOrder", 1}},
+            QJsonObject{{"Id", 2}, {"Name", "Strippenkaart 10 ritten"}, {"additionalPaymentAllowed", false},
+                        {"individualUseOnly", true}, {"defaultValidity", validity}, {"amountPerUnit", 1000},
+                        {"maxRevalueAmount", 0}, {"maxDevalueAmount", 0}, {"sortOrder", 2}}};
+}
+
 struct TLine {
     int OrderItemId;
     int ShowId;
@@ -210,6 +328,9 @@ const TTicketType* FindTicketType(int id)
     for (const auto& t : kTicketTypes)
         if (t.Id == id)
             return &t;
+    for (const auto& t : kBoxTicketTypes)
+        if (t.Id == id)
+            return &t;
     return nullptr;
 }
 
@@ -220,8 +341,24 @@ QJsonArray Ranks(const TShowKind& k)
     return {QJsonObject{{"Id", 3}, {"Name", "Vrije plaats"}, {"SortOrder", 1}}};
 }
 
+QJsonArray SeatedCapacities(int sold)
+{
+    QJsonArray rows;
+    for (const TSeatedGroup& g : kSeatedGroups) {
+        const int soldHere = std::clamp(sold, 0, g.Capacity);
+        sold -= soldHere;
+        const bool rank1 = g.RankId == 1;
+        rows.append(QJsonObject{{"capacityGroupId", g.Id}, {"rankname", rank1 ? "Rang 1" : "Rang 2"}, {"rankId", g.RankId},
+                                {"capacityGroupname", g.Name}, {"capacity", g.Capacity - soldHere}, {"locked", 0},
+                                {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", g.RankId}});
+    }
+    return rows;
+}
+
 QJsonArray Capacities(const TShowKind& k, int sold)
 {
+    if (k.Seated)
+        return SeatedCapacities(sold);
     QJsonArray rows;
     const QJsonArray ranks = Ranks(k);
     const int perRank = k.Capacity / static_cast<int>(ranks.size());
@@ -235,8 +372,33 @@ QJsonArray Capacities(const TShowKind& k, int sold)
     return rows;
 }
 
+QJsonArray SeatedTicketTypes()
+{
+    QJsonArray rows;
+    for (const TSeatedType& st : kSeatedTypes) {
+        const TTicketType* t = FindTicketType(st.Id);
+        int rankId = 1;
+        for (const TSeatedGroup& g : kSeatedGroups)
+            if (g.Id == st.GroupId)
+                rankId = g.RankId;
+        const qint64 cents = rankId == 2 ? t->Cents - 500 : t->Cents;
+        rows.append(QJsonObject{{"Name", t->Name}, {"SalePrice", Money(cents)}, {"TicketTypeCategoryIds", st.Categories},
+                                {"TicketTypeId", t->Id}, {"RankId", rankId}, {"CapacityGroupId", st.GroupId},
+                                {"BookingPrice", Money(0)}, {"Tax", Money(9)}, {"Prio", 1}, {"SortOrder", t->SortOrder},
+                                {"IntersolveVoucherLeadingDigits", ""}, {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+    }
+    const TTicketType* booklet = FindTicketType(201);
+    rows.append(QJsonObject{{"Name", booklet->Name}, {"SalePrice", Money(booklet->Cents)}, {"TicketTypeCategoryIds", ""},
+                            {"TicketTypeId", booklet->Id}, {"RankId", 1}, {"CapacityGroupId", 0},
+                            {"BookingPrice", Money(0)}, {"Tax", Money(21)}, {"Prio", 2}, {"SortOrder", booklet->SortOrder},
+                            {"IntersolveVoucherLeadingDigits", ""}, {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+    return rows;
+}
+
 QJsonArray TicketTypes(const TShowKind& k)
 {
+    if (k.Seated)
+        return SeatedTicketTypes();
     QJsonArray rows;
     for (const QJsonValue& rv : Ranks(k)) {
         const QJsonObject rank = rv.toObject();
@@ -254,8 +416,25 @@ QJsonArray TicketTypes(const TShowKind& k)
     return rows;
 }
 
+QJsonObject ProductLineJson(int orderId, const TLine& l, const TProductShow& show)
+{
+    const TTicketType* t = FindProduct(show, l.TicketTypeId);
+    const QString now = Iso(QDateTime::currentDateTime());
+    return QJsonObject{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
+                       {"ShowId", l.ShowId}, {"ShowTitle", show.Title}, {"ShowDateTimeStart", now},
+                       {"RankName", ""}, {"RankId", 0}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
+                       {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", ""}, {"SalePrice", Money(l.Cents)},
+                       {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId}, {"Barcode", QString("DEMO%1").arg(l.OrderItemId)},
+                       {"TicketTaken", false}, {"IsProduct", true}, {"IsShopProduct", false},
+                       {"Count", l.Count}, {"BookedBackIn", 0}, {"Location", ""}, {"HasRoommap", false},
+                       {"ExtraInfo", ""}, {"OrderIsPayed", false}, {"VAT", Money(0)}, {"ExternalType", 0},
+                       {"PriceIsEditable", false}, {"IsChecked", true}, {"orderStatus", 3}, {"OrderItemDateTime", now}};
+}
+
 QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
 {
+    if (const TProductShow* product = FindProductShow(l.ShowId))
+        return ProductLineJson(orderId, l, *product);
     QDate day;
     int kind = 0;
     ShowFromId(l.ShowId, day, kind);
@@ -700,6 +879,38 @@ QJsonArray DemoRoles(bool maySell)
     return roles;
 }
 
+// Adds a product of a product show to an order (a new one when the item names none).
+TFakeAnswer AddProductLine(TState& state, const QJsonObject& item, const TProductShow& show, int typeId, int count)
+{
+    const TTicketType* type = FindProduct(show, typeId);
+    if (!type)
+        return Notice(400, 2, "Dit product is niet te koop.");
+    std::lock_guard lock(state.Mutex);
+    int orderId = ToInt(Member(item, "OrderId"));
+    if (orderId == 0) {
+        orderId = state.NextOrderId++;
+        state.Orders[orderId];
+    }
+    auto order = state.Orders.find(orderId);
+    if (order == state.Orders.end() || order->second.Committed)
+        return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
+    order->second.Lines.push_back({state.NextItemId++, show.ShowId, typeId, 0, count, type->Cents});
+    QJsonArray lines;
+    for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
+        lines.append(LineJson(orderId, *it));
+    return TFakeAnswer::Json(ToJson({{"orderDetails", lines}, {"capacitiesAvailable", QJsonArray{}},
+                                     {"horecaTables", QJsonArray{}}, {"shopProducts", QJsonArray{}}}));
+}
+
+void InstallDemoCardTypes(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/GetAvailableCardTypes", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        return TFakeAnswer::Json(ToJson({{"cardTypes", DemoCardTypes()}}));
+    });
+}
+
 void InstallDemoSessionRoutes(TFakeBackend& backend, const std::shared_ptr<TState>& state)
 {
     // The demo member acts as a super user: it may log in for these members.
@@ -793,11 +1004,11 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"HasCardCinemaDutch", false}, {"CardCinemaProductId", 0}, {"CardCinemaShowId", 0},
             {"CardCinemaPaymentTypeId", 0}, {"VisitorTabs", ""}, {"CinevilleCardTicketTypeId", 0},
             {"HasCinevilleCard", false}, {"HasExitAndExternalScan", false}, {"HasReservationPopup", false},
-            {"HasPostalCodeLookup", false}, {"HasZelkopay", false}, {"CanDeactivateZelkopay", false},
+            {"HasPostalCodeLookup", false}, {"HasZelkopay", true}, {"CanDeactivateZelkopay", false},
             {"EndTimeOfPlayDay", Iso(QDateTime(QDate::currentDate(), QTime(3, 0)))}, {"UnCheckPrintCheckbox", false},
             {"HasCardCinemaIdFreeVersion", false}, {"HasScheduleView", true}, {"HasSimpleCapacityAndPrices", false},
             {"HasInterSolve", false}, {"HasBarRegisterModule", false}, {"BarRegisterDefaultShowId", 0},
-            {"HasPromoCode", false}, {"HasTicketCategories", false}, {"UseNewGenderField", true},
+            {"HasPromoCode", false}, {"HasTicketCategories", true}, {"UseNewGenderField", true},
             {"HasVariableProductPricing", false}, {"englishLanguage", true}, {"dutchLanguage", true},
             {"germanLanguage", false}, {"spanishLanguage", false}, {"frenchLanguage", false},
             {"HasAddressPrint", false}, {"Token", state->Token}, {"AllowTableBookingInHoreca", false},
@@ -853,7 +1064,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         };
         const QJsonObject context{
             {"barcodePreChars", QJsonArray{QJsonObject{{"Id", 1}, {"barcodePreChars", "DP"}}}},
-            {"tilloraProducts", QJsonArray{QJsonObject{{"id", 201}, {"title", "Programmaboekje"}, {"walletTypeId", 0}}}},
+            {"tilloraProducts", DemoProducts()},
             {"genres", named({{1, "Dans"}, {2, "Muziek"}, {3, "Jeugd"}, {4, "Toneel"}, {5, "Cabaret"}}, "id", "name", "sortorder")},
             {"locations", named({{1, "Grote Zaal"}, {2, "Kleine Zaal"}, {3, "Foyer"}}, "id", "Name", "SortOrder")},
             {"paymentTypes", QJsonArray{payment(1, "Contant", "", 1), payment(2, "PIN", "", 2),
@@ -863,7 +1074,10 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"series", QJsonArray{}},
             {"timeSlots", named({{1, "Middag"}, {2, "Vroege avond"}, {3, "Avond"}, {4, "Late avond"}}, "Id", "Name", "SortOrder")},
             {"genders", named({{0, "Onbekend"}, {1, "Man"}, {2, "Vrouw"}, {3, "Anders"}}, "id", "name", nullptr)},
-            {"capacityGroups", QJsonArray{QJsonObject{{"id", 1}, {"color", "#3F9FFF"}, {"Name", "Algemeen"}}}},
+            {"capacityGroups", QJsonArray{QJsonObject{{"id", 1}, {"color", "#3F9FFF"}, {"Name", "Algemeen"}},
+                                           QJsonObject{{"id", 4}, {"color", "#4CAF50"}, {"Name", "Zaal"}},
+                                           QJsonObject{{"id", 5}, {"color", "#FF9800"}, {"Name", "Balkon"}},
+                                           QJsonObject{{"id", 6}, {"color", "#9C27B0"}, {"Name", "Loge"}}}},
             {"passProducts", QJsonArray{}},
             {"externalPinTerminals",
              QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Pin Kassa Hal"}, {"UID", "P400Plus-100000001"}},
@@ -876,6 +1090,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     auto showStatus = [state](const TFakeRequest& r, bool typesOnly) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
+        if (const TProductShow* product = FindProductShow(HeaderInt(r, "ShowId")))
+            return TFakeAnswer::Json(ToJson(ProductShowStatus(*product, typesOnly)));
         QDate day;
         int kind = 0;
         if (!ShowFromId(HeaderInt(r, "ShowId"), day, kind))
@@ -887,7 +1103,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         return TFakeAnswer::Json(ToJson({{"capacitiesAvailable", Capacities(k, state->Sold[HeaderInt(r, "ShowId")])},
                                          {"ranks", Ranks(k)},
                                          {"sections", QJsonArray{}},
-                                         {"ticketCategories", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Regulier"}, {"SortOrder", 1}}}},
+                                         {"ticketCategories", DemoTicketCategories(k.Seated)},
                                          {"ticketTypes", TicketTypes(k)},
                                          {"scanStatus", QJsonArray{QJsonObject{{"scanCount", 0}, {"scanCountForeignTickets", 0}, {"scanCountPeopleExit", 0}}}}}));
     };
@@ -901,6 +1117,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         const int showId = ToInt(Member(item, "ShowId"));
         const int typeId = ToInt(Member(item, "TicketTypeId"));
         const int count = std::max(1, ToInt(Member(item, "Count")));
+        if (const TProductShow* product = FindProductShow(showId))
+            return AddProductLine(*state, item, *product, typeId, count);
         QDate day;
         int kind = 0;
         const TTicketType* type = FindTicketType(typeId);
@@ -1001,4 +1219,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 
     InstallDemoSessionRoutes(backend, state);
     InstallDemoVisitors(backend, state);
+    InstallDemoCardTypes(backend, state);
 }

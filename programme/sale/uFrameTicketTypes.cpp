@@ -1,0 +1,656 @@
+#include "programme/sale/uFrameTicketTypes.h"
+
+#include "core/Helpers.h"
+#include "core/uCommon.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "programme/sale/PopupPanel.h"
+#include "programme/sale/uFrameTicketType.h"
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
+#include "ui/uFrameButtonList.h"
+
+#include <QButtonGroup>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+QPointer<TFrameTicketTypes> FrameTicketTypes;
+
+namespace {
+
+// A switch of the venue's member record; false while no member is loaded.
+bool MemberHas(const char* field)
+{
+    return dmMain && HasRow(dmMain->TableMember)
+           && dmMain->TableMember->Current().AsBoolean(QString::fromLatin1(field));
+}
+
+// Money as the program shows it: its currency symbol, thousands and decimal separators, two decimals.
+QString MoneyText(Currency value)
+{
+    const TFormatSettings& fs = Helpers::ProgramFormatSettings();
+    const QString fixed = value.Abs().ToFixed(2);
+    const qsizetype dot = fixed.indexOf(u'.');
+    QString whole = fixed.left(dot);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, fs.ThousandSeparator);
+    QString number = whole + fs.DecimalSeparator + fixed.mid(dot + 1);
+    if (value < Currency())
+        number.prepend(u'-');
+    return Helpers::AddCurrencySymbol(number, fs.CurrencyString, fs.CurrencyFormat);
+}
+
+// A whole number, as a cell or a list element holds it; nothing for any other text.
+std::optional<int> WholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+TTQButton* NewToolbarButton(QWidget* bar, const QString& name, const QString& text, TAlignLayout align)
+{
+    auto* b = new TTQButton(bar);
+    b->setObjectName(name);
+    b->setText(text);
+    b->SetTQButtonType(TTQButtonType::btToolButtonExtraLarge);
+    TQLayout::SetAlign(b, align);
+    TQLayout::SetMargins(b, QMargins(0, 0, 5, 0));
+    return b;
+}
+
+QFrame* NewPopupContent(TPopupPanel* popup, const QString& name)
+{
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* panel = new QFrame(popup);
+    panel->setObjectName(name);
+    layout->addWidget(panel);
+    auto* inner = new QVBoxLayout(panel);
+    inner->setContentsMargins(0, 0, 0, 0);
+    return panel;
+}
+
+} // namespace
+
+TFrameTicketTypes::TFrameTicketTypes(QWidget* owner) : QFrame(owner)
+{
+    resize(480, 600);
+
+    toolbarTickets = new TTQToolbar(this);
+    toolbarTickets->setObjectName(QStringLiteral("toolbarTickets"));
+    toolbarTickets->SetIsElastic(false);
+    toolbarTickets->SetMinimalButtonType(TTQButtonType::btToolButtonMedium);
+    toolbarTickets->SetMaximalButtonType(TTQButtonType::btToolButtonExtraLarge);
+    toolbarTickets->SetUseAnimation(true);
+    toolbarTickets->SetAutoSelectButtonType(true);
+    BtnCategory = NewToolbarButton(toolbarTickets, QStringLiteral("BtnCategory"), QStringLiteral("Categorie"),
+                                   TAlignLayout::MostLeft);
+    btnRanks = NewToolbarButton(toolbarTickets, QStringLiteral("btnRanks"), QStringLiteral("Rangen"), TAlignLayout::Left);
+    BtnCapacityGroup = NewToolbarButton(toolbarTickets, QStringLiteral("BtnCapacityGroup"),
+                                        QStringLiteral("Cap. Groep"), TAlignLayout::Left);
+    btnCount = NewToolbarButton(toolbarTickets, QStringLiteral("btnCount"), QStringLiteral("# 1"), TAlignLayout::Left);
+    BtnCategory->installEventFilter(this);
+
+    LayoutGridTicketTypeCategories = new QWidget(this);
+    LayoutGridTicketTypeCategories->setObjectName(QStringLiteral("LayoutGridTicketTypeCategories"));
+    auto* gridLayout = new QVBoxLayout(LayoutGridTicketTypeCategories);
+    gridLayout->setContentsMargins(0, 0, 5, 0);
+    GridTicketTypeCategories = new TTQGrid(LayoutGridTicketTypeCategories);
+    GridTicketTypeCategories->setObjectName(QStringLiteral("GridTicketTypeCategories"));
+    GridTicketTypeCategories->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridTicketTypeCategories->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridLayout->addWidget(GridTicketTypeCategories);
+    GridTicketTypeCategories->OnCellClick = [this](int column, int row) { GridTicketTypeCategoriesCellClick(column, row); };
+    connect(GridTicketTypeCategories->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { GridTicketTypeCategoriesCellClick(section, 0); });
+    TQLayout::SetAlign(LayoutGridTicketTypeCategories, TAlignLayout::Left);
+    LayoutGridTicketTypeCategories->hide();
+
+    ScrollBoxTicketTypes = new QScrollArea(this);
+    ScrollBoxTicketTypes->setObjectName(QStringLiteral("ScrollBoxTicketTypes"));
+    ScrollBoxTicketTypes->setFrameShape(QFrame::StyledPanel);
+    ScrollBoxTicketTypes->setWidgetResizable(true);
+    ScrollBoxTicketTypes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fRowsHost = new QWidget;
+    fRowsLayout = new QVBoxLayout(fRowsHost);
+    fRowsLayout->setContentsMargins(4, 4, 4, 4);
+    fRowsLayout->setSpacing(0);
+    fRowsLayout->addStretch(1);
+    ScrollBoxTicketTypes->setWidget(fRowsHost);
+    TQLayout::SetAlign(ScrollBoxTicketTypes, TAlignLayout::Client);
+    fRowGroup = new QButtonGroup(this);
+    fRowGroup->setExclusive(true);
+
+    // Rank and capacity-group pickers.
+    PopupRanks = new TPopupPanel(this);
+    PopupRanks->setObjectName(QStringLiteral("PopupRanks"));
+    PopupRanks->PlacementTarget = btnRanks;
+    PopupRanks->resize(260, 320);
+    PanelRanks = NewPopupContent(PopupRanks, QStringLiteral("PanelRanks"));
+    PopupCapScheme = new TPopupPanel(this);
+    PopupCapScheme->setObjectName(QStringLiteral("PopupCapScheme"));
+    PopupCapScheme->PlacementTarget = BtnCapacityGroup;
+    PopupCapScheme->resize(260, 320);
+    PanelPopupCapSchema = NewPopupContent(PopupCapScheme, QStringLiteral("PanelPopupCapSchema"));
+
+    PopupCategories = new TPopupPanel(this);
+    PopupCategories->setObjectName(QStringLiteral("PopupCategories"));
+    PopupCategories->PlacementTarget = BtnCategory;
+    PopupCategories->Placement = TPopupPlacement::ppLeft;
+    PopupCategories->resize(300, 400);
+    PanelPopupCategory = NewPopupContent(PopupCategories, QStringLiteral("PanelPopupCategory"));
+    PopupCategories->OnClosePopup = [this] {
+        if (fCategoryMode == TCategoryMode::TCatModePopUp)
+            LayoutGridTicketTypeCategories->hide();
+    };
+
+    // The count pop-up.
+    PopupCountOrderItems = new TPopupPanel(this);
+    PopupCountOrderItems->setObjectName(QStringLiteral("PopupCountOrderItems"));
+    PopupCountOrderItems->PlacementTarget = btnCount;
+    PopupCountOrderItems->resize(260, 150);
+    auto* countLayout = new QVBoxLayout(PopupCountOrderItems);
+    countLayout->setContentsMargins(10, 8, 10, 10);
+    lblCountTitle = new QLabel(QStringLiteral("Aantal kaarten"), PopupCountOrderItems);
+    lblCountTitle->setAlignment(Qt::AlignCenter);
+    countLayout->addWidget(lblCountTitle);
+    auto* stepRow = new QHBoxLayout;
+    btnDown = new QToolButton(PopupCountOrderItems);
+    btnDown->setObjectName(QStringLiteral("btnDown"));
+    btnUp = new QToolButton(PopupCountOrderItems);
+    btnUp->setObjectName(QStringLiteral("btnUp"));
+    for (QToolButton* b : {btnDown, btnUp}) {
+        b->setFixedSize(44, 40);
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    TStyles::BindIcon(btnDown, QStringLiteral("minus"));
+    TStyles::BindIcon(btnUp, QStringLiteral("plus"));
+    spUserAmount = new QSpinBox(PopupCountOrderItems);
+    spUserAmount->setObjectName(QStringLiteral("spUserAmount"));
+    spUserAmount->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    spUserAmount->setAlignment(Qt::AlignCenter);
+    spUserAmount->setMinimum(1);
+    spUserAmount->setMaximum(MaxItems());
+    spUserAmount->setValue(1);
+    spUserAmount->setFixedHeight(40);
+    stepRow->addWidget(btnDown);
+    stepRow->addWidget(spUserAmount, 1);
+    stepRow->addWidget(btnUp);
+    countLayout->addLayout(stepRow);
+    btnOk = new QToolButton(PopupCountOrderItems);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setText(QStringLiteral("Ok"));
+    btnOk->setFixedHeight(36);
+    btnOk->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    TStyles::SetStyleLookup(btnOk, QStringLiteral("buttonstyle"));
+    countLayout->addWidget(btnOk);
+    PopupCountOrderItems->installEventFilter(this);
+    spUserAmount->installEventFilter(this);
+    PopupCountOrderItems->OnPopup = [this] {
+        spUserAmount->setFocus();
+        spUserAmount->selectAll();
+    };
+    // However the pop-up closes, the caption tells the count the next click adds.
+    PopupCountOrderItems->OnClosePopup = [this] { SetCountCaption(); };
+
+    connect(btnDown, &QToolButton::clicked, spUserAmount, &QSpinBox::stepDown);
+    connect(btnUp, &QToolButton::clicked, spUserAmount, &QSpinBox::stepUp);
+    connect(btnOk, &QToolButton::clicked, this, [this] { btnOkClick(); });
+    connect(btnCount, &QToolButton::clicked, this, [this] { btnCountClick(); });
+    connect(btnRanks, &QToolButton::clicked, this, [this] { btnRanksClick(); });
+    connect(BtnCapacityGroup, &QToolButton::clicked, this, [this] { BtnCapacityGroupClick(); });
+    connect(BtnCategory, &QToolButton::clicked, this, [this] { BtnCategoryClick(); });
+
+    SetCategoryMode(TCategoryMode::TCatModeNone);
+
+    fFrameCapacityGroups = new TFrameButtonList(PanelPopupCapSchema);
+    fFrameCapacityGroups->setObjectName(QStringLiteral("fFrameCapacityGroups"));
+    PanelPopupCapSchema->layout()->addWidget(fFrameCapacityGroups);
+    fFrameCapacityGroups->DataSet = dmMain ? dmMain->TableCapacityGroups : nullptr;
+    fFrameCapacityGroups->KeyField = QStringLiteral("Id");
+    fFrameCapacityGroups->TextField = QStringLiteral("Name");
+    fFrameCapacityGroups->SetGroupName(QStringLiteral("CapSelGroup"));
+    fFrameCapacityGroups->OnButtonSelect = [this](int id) { CapacityGroupSelect(id); };
+
+    fFrameRanks = new TFrameButtonList(PanelRanks);
+    fFrameRanks->setObjectName(QStringLiteral("fFrameRanks"));
+    PanelRanks->layout()->addWidget(fFrameRanks);
+    fFrameRanks->DataSet = dmMain ? dmMain->TableRanks : nullptr;
+    fFrameRanks->KeyField = QStringLiteral("Id");
+    fFrameRanks->TextField = QStringLiteral("Name");
+    fFrameRanks->SetGroupName(QStringLiteral("RankSelGroup"));
+    fFrameRanks->OnButtonSelect = [this](int id) { RankSelect(id); };
+
+    btnRanks->hide();
+    BtnCapacityGroup->hide();
+    fHook = new TRealignHook(this, [this] { Realign(); });
+    Realign();
+}
+
+TFrameTicketTypes::~TFrameTicketTypes()
+{
+    // Pop-ups report their closing; nothing of this frame may run any more by then.
+    for (TPopupPanel* p : {PopupRanks, PopupCapScheme, PopupCategories, PopupCountOrderItems}) {
+        p->OnPopup = nullptr;
+        p->OnClosePopup = nullptr;
+    }
+}
+
+void TFrameTicketTypes::Realign()
+{
+    TQLayout::ArrangeChildren(this);
+}
+
+int TFrameTicketTypes::MaxItems() const
+{
+    if (OrderMaxItems)
+        return OrderMaxItems();
+    return MemberHas("HasRoommap") ? 300 : 500;
+}
+
+// ------------------------------------------------------------------------------------ binding
+
+void TFrameTicketTypes::BindTicketTypes()
+{
+    BindRanksView();
+    BindCapacityGroupsView();
+    DoBindTicketTypes();
+}
+
+void TFrameTicketTypes::ClearTicketTypes()
+{
+    // A row may be clearing itself from its own click (the main window rebinds at once): rows leave
+    // the list and the screen now and are freed when control is back in the event loop.
+    for (TFrameTicketType* row : fTicketTypeList) {
+        fRowGroup->removeButton(row->btnAddTicketTypes);
+        fRowsLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    fTicketTypeList.clear();
+}
+
+void TFrameTicketTypes::DoBindTicketTypes()
+{
+    ClearTicketTypes();
+    if (!dmMain || !HasRow(dmMain->TableTicketTypes))
+        return;
+    if (!dmMain->TableOrderDetails->Active())
+        dmMain->TableOrderDetails->Open();
+    dmMain->FDQueryTicketTypesTotals->Close();
+    if (MemberHas("HasRanks") && HasRow(dmMain->TableRanks))
+        fCurrentRankId = dmMain->TableRanks->Current().AsInteger(QStringLiteral("Id"));
+    if (!dmMain->RefreshTicketTypesTotals(uCommon::CurrentShowId, fCurrentRankId))
+        return;
+
+    MemTable* totals = dmMain->FDQueryTicketTypesTotals;
+    fRowsHost->setUpdatesEnabled(false);
+    for (int i = 0; i < totals->RecordCount(); ++i) {
+        const TRecordView record = totals->Record(i);
+        const int id = record.AsInteger(QStringLiteral("TicketTypeId"));
+        const int prio = record.AsInteger(QStringLiteral("Prio"));
+        const int detailCount = record.AsInteger(QStringLiteral("DetailCount"));
+
+        auto* row = new TFrameTicketType(fRowsHost);
+        row->setObjectName(QStringLiteral("TicketType%1").arg(i));
+        fTicketTypeList.push_back(row);
+        fRowsLayout->insertWidget(fRowsLayout->count() - 1, row);
+        row->lblTitle->setText(record.AsString(QStringLiteral("Name")));
+        row->SetTags(id, prio);
+        row->lblCurrency->setText(MoneyText(record.AsCurrency(QStringLiteral("SalePrice"))));
+        fRowGroup->addButton(row->btnAddTicketTypes);
+        if (fLastTicketTypeIdSelected == id && fLastPrioId == prio) {
+            row->btnAddTicketTypes->setChecked(true);
+            row->btnAddTicketTypes->setFocus();
+        }
+        QToolButton* add = row->btnAddTicketTypes;
+        connect(add, &QToolButton::clicked, this, [this, add] { btnAddTicketTypesClick(add); });
+        row->PanelPrice->hide();
+        if (detailCount > 0) {
+            row->lblCount->setText(QString::number(detailCount));
+            row->PanelPrice->show();
+            QToolButton* del = row->btnDeleteTicketType;
+            connect(del, &QToolButton::clicked, this, [this, del] { btnDeleteTicketTypesClick(del); });
+        }
+        if (!HasDeleteButton)
+            row->btnDeleteTicketType->hide();
+        else if (prio > 2)
+            row->HideDeleteButtonKeepTitleInLine();
+        row->show();
+    }
+    fRowsHost->setUpdatesEnabled(true);
+    if (fLastScrollPosition != 0)
+        ScrollTo(fLastScrollPosition);
+}
+
+void TFrameTicketTypes::ScrollTo(int y)
+{
+    // The new rows must have their size before the scroll bar knows its range.
+    fRowsLayout->activate();
+    ScrollBoxTicketTypes->verticalScrollBar()->setValue(y);
+}
+
+// ------------------------------------------------------------------------------- add, delete
+
+void TFrameTicketTypes::btnAddTicketTypesClick(QToolButton* button)
+{
+    fLastScrollPosition = ScrollBoxTicketTypes->verticalScrollBar()->value();
+    fLastTicketTypeIdSelected = TFrameTicketType::Tag(button);
+    fLastPrioId = TFrameTicketType::TagFloat(button);
+    if (!dmMain || !dmMain->TableTicketTypes->Active())
+        return;
+    if (dmMain->TableTicketTypes->Locate(QStringLiteral("TicketTypeId;Prio"),
+                                         QVariantList{fLastTicketTypeIdSelected, fLastPrioId})
+        && OnAddTicketType)
+        OnAddTicketType();
+}
+
+void TFrameTicketTypes::btnDeleteTicketTypesClick(QToolButton* button)
+{
+    const int ticketTypeId = TFrameTicketType::Tag(button);
+    const bool isProductLine = TFrameTicketType::TagFloat(button) == 2;
+    if (ticketTypeId == 0 || !dmMain || !dmMain->TableOrderDetails->Active())
+        return;
+    MemTable* details = dmMain->TableOrderDetails;
+    int orderItemId = 0;
+    for (int i = 0; i < details->RecordCount(); ++i) {
+        const TRecordView line = details->Record(i);
+        if (line.AsInteger(QStringLiteral("ShowId")) == uCommon::CurrentShowId
+            && (isProductLine || line.AsInteger(QStringLiteral("RankId")) == fCurrentRankId)
+            && line.AsInteger(QStringLiteral("TicketTypeId")) == ticketTypeId
+            && line.AsBoolean(QStringLiteral("IsProduct")) == isProductLine)
+            orderItemId = line.AsInteger(QStringLiteral("OrderItemId"));
+    }
+    if (orderItemId != 0 && OnDeleteTicketType)
+        OnDeleteTicketType(orderItemId);
+}
+
+// ------------------------------------------------------------------------ ranks and groups
+
+void TFrameTicketTypes::BindRanksView()
+{
+    const bool show = dmMain && MemberHas("HasRanks") && HasRow(dmMain->TableRanks)
+                      && dmMain->TableRanks->RecordCount() != 1;
+    if (!show) {
+        btnRanks->hide();
+        return;
+    }
+    btnRanks->setText(dmMain->TableRanks->Current().AsString(QStringLiteral("Name")));
+    fFrameRanks->Reset();
+    btnRanks->show();
+}
+
+void TFrameTicketTypes::btnRanksClick()
+{
+    PopupRanks->Toggle();
+    fFrameRanks->DoSelectButton();
+}
+
+void TFrameTicketTypes::RankSelect(int id)
+{
+    fCurrentRankId = id;
+    if (id != 0 && dmMain && dmMain->TableRanks->Locate(QStringLiteral("id"), id))
+        btnRanks->setText(dmMain->TableRanks->Current().AsString(QStringLiteral("Name")));
+    PopupRanks->ClosePopup();
+    if (dmMain)
+        dmMain->TicketTypeSetFilter();
+    DoBindTicketTypes();
+}
+
+void TFrameTicketTypes::BindCapacityGroupsView()
+{
+    // The first row is the "all" row: two rows mean one real group.
+    if (!dmMain || !HasRow(dmMain->TableCapacityGroups) || dmMain->TableCapacityGroups->RecordCount() == 2) {
+        BtnCapacityGroup->hide();
+        return;
+    }
+    fFrameCapacityGroups->Reset();
+    BtnCapacityGroup->show();
+}
+
+void TFrameTicketTypes::BtnCapacityGroupClick()
+{
+    PopupCapScheme->Toggle();
+    fFrameCapacityGroups->DoSelectButton();
+}
+
+void TFrameTicketTypes::CapacityGroupSelect(int id)
+{
+    PopupCapScheme->ClosePopup();
+    if (!dmMain)
+        return;
+    dmMain->HotCapacityGroupId = id;
+    dmMain->TicketTypeSetFilter();
+    DoBindTicketTypes();
+}
+
+// -------------------------------------------------------------------------------- categories
+
+void TFrameTicketTypes::SetCategoryMode(TCategoryMode mode)
+{
+    if (!MemberHas("HasTicketCategories"))
+        mode = TCategoryMode::TCatModeNone;
+    fCategoryMode = mode;
+    QWidget* grid = LayoutGridTicketTypeCategories;
+    switch (mode) {
+    case TCategoryMode::TCatModeNone:
+        grid->hide();
+        if (grid->parentWidget() != this)
+            grid->setParent(this);
+        BtnCategory->hide();
+        break;
+    case TCategoryMode::TCatModeLeft:
+        if (grid->parentWidget() != this)
+            grid->setParent(this);
+        TQLayout::SetAlign(grid, TAlignLayout::Left);
+        grid->resize(width() / 3, grid->height());
+        grid->hide();
+        grid->show();
+        BtnCategory->hide();
+        PopupCategories->ClosePopup();
+        break;
+    case TCategoryMode::TCatModePopUp:
+        if (grid->parentWidget() != PanelPopupCategory) {
+            grid->setParent(PanelPopupCategory);
+            PanelPopupCategory->layout()->addWidget(grid);
+        }
+        grid->hide();
+        BtnCategory->show();
+        PopupCategories->ClosePopup();
+        break;
+    }
+    Realign();
+}
+
+void TFrameTicketTypes::BtnCategoryClick()
+{
+    if (fCategoryMode != TCategoryMode::TCatModePopUp)
+        return;
+    PopupCategories->Toggle();
+    LayoutGridTicketTypeCategories->setVisible(PopupCategories->IsOpen());
+}
+
+void TFrameTicketTypes::InitCategoryMode(bool useStoredMode)
+{
+    if (!MemberHas("HasTicketCategories")) {
+        SetCategoryMode(TCategoryMode::TCatModeNone);
+        return;
+    }
+    GridTicketTypeCategories->SetFilterDropDown(false);
+    TCategoryMode mode = TCategoryMode::TCatModeNone;
+    if (useStoredMode) {
+        int stored = 0;
+        if (dmHelper && dmHelper->TableSettings.Active() && !dmHelper->TableSettings.IsEmpty())
+            stored = dmHelper->TableSettings.FieldByName(QStringLiteral("CategoryViewMode")).AsInteger();
+        mode = stored == int(TCategoryMode::TCatModePopUp) ? TCategoryMode::TCatModePopUp : TCategoryMode::TCatModeLeft;
+    }
+    SetCategoryMode(mode);
+    GridTicketTypeCategories->SetHeaderSorting(false);
+    GridTicketTypeCategories->SetSortColumn(-1);
+    GridTicketTypeCategories->BindGrid(dmMain->TableTicketCategories, dmHelper ? dmHelper->LoadAppSettings : nullptr,
+                                       dmHelper ? dmHelper->SaveAppSettings : nullptr, {}, true, 50, true, {}, -1);
+    GridTicketTypeCategories->SetColumnWidth(0, 1);
+}
+
+void TFrameTicketTypes::HideTicketsCategory()
+{
+    SetCategoryMode(TCategoryMode::TCatModeNone);
+}
+
+void TFrameTicketTypes::ShowTicketsCategory()
+{
+}
+
+void TFrameTicketTypes::GridTicketTypeCategoriesCellClick(int column, int row)
+{
+    Q_UNUSED(column);
+    if (!dmMain || !HasRow(dmMain->TableTicketCategories))
+        return;
+    uCommon::CurrentCategoryId = 0;
+    const std::optional<int> id = WholeNumber(GridTicketTypeCategories->Cells(0, row));
+    if (!id)
+        return;
+    uCommon::CurrentCategoryId = *id;
+    dmMain->SetCurrentCategoryIdInTable();
+    if (OnCategoryClick)
+        OnCategoryClick();
+}
+
+void TFrameTicketTypes::SetCategoryOfTicketTypeId(int ticketTypeId)
+{
+    if (!dmMain || !HasRow(dmMain->TableTicketTypes) || !dmMain->TableTicketCategories->Active())
+        return;
+    MemTable* types = dmMain->TableTicketTypes;
+    int categoryId = 0;
+    types->DisableControls();
+    const bool wasFiltered = types->Filtered();
+    types->SetFiltered(false);
+    if (types->Locate(QStringLiteral("TicketTypeId"), ticketTypeId)) {
+        static const QRegularExpression separators(QStringLiteral("[,;]"));
+        const QStringList ids =
+            types->Current().AsString(QStringLiteral("TicketTypeCategoryIds")).split(separators, Qt::SkipEmptyParts);
+        for (const QString& text : ids) {
+            if (const std::optional<int> id = WholeNumber(text)) {
+                categoryId = *id;
+                break;
+            }
+        }
+    }
+    types->SetFiltered(wasFiltered);
+    types->EnableControls();
+    if (categoryId <= 0)
+        return;
+    uCommon::CurrentCategoryId = categoryId;
+    dmMain->SetCurrentCategoryIdInTable();
+    if (OnCategoryClick)
+        OnCategoryClick();
+    for (int row = 1; row < GridTicketTypeCategories->RowCount(); ++row) {
+        if (WholeNumber(GridTicketTypeCategories->Cells(0, row)) == categoryId) {
+            GridTicketTypeCategories->SetFocusedRow(row);
+            break;
+        }
+    }
+}
+
+// -------------------------------------------------------------------------------------- count
+
+void TFrameTicketTypes::SetCountCaption()
+{
+    btnCount->setText(QStringLiteral("# ") + QString::number(spUserAmount->value()));
+}
+
+void TFrameTicketTypes::SetAmountTickets(int n)
+{
+    spUserAmount->setValue(n);   // the box keeps its value between 1 and its maximum
+    SetCountCaption();
+}
+
+void TFrameTicketTypes::AddAmountTickets(int n)
+{
+    SetAmountTickets(n + spUserAmount->value());
+}
+
+void TFrameTicketTypes::btnCountClick()
+{
+    spUserAmount->setFocus();
+    PopupCountOrderItems->Popup();
+}
+
+void TFrameTicketTypes::btnOkClick()
+{
+    spUserAmount->interpretText();
+    PopupCountOrderItems->ClosePopup();
+    SetCountCaption();
+}
+
+// -------------------------------------------------------------------------------------- reset
+
+void TFrameTicketTypes::Reset(bool resetRank)
+{
+    if (resetRank)
+        fCurrentRankId = 0;
+    ClearTicketTypes();
+    fLastTicketTypeIdSelected = 0;
+    fLastPrioId = 0;
+    GridTicketTypeCategories->LastKeyValue = -1;
+    ScrollTo(0);
+    const int before = spUserAmount->value();
+    spUserAmount->setMaximum(MaxItems());
+    if (spUserAmount->value() != before)
+        SetCountCaption();
+    if (dmMain && MemberHas("HasRanks") && HasRow(dmMain->TableRanks)) {
+        if (resetRank) {
+            dmMain->TableRanks->First();
+            BindRanksView();
+        }
+        dmMain->TicketTypeSetFilter();
+    }
+}
+
+// -------------------------------------------------------------------------------------- events
+
+bool TFrameTicketTypes::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == PopupCountOrderItems || watched == spUserAmount) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnOkClick();
+            return true;
+        }
+    }
+    if (watched == BtnCategory && event->type() == QEvent::Show) {
+        // Fades in whenever it appears.
+        auto* effect = new QGraphicsOpacityEffect(BtnCategory);
+        effect->setOpacity(0);
+        BtnCategory->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->setDuration(TQTimings.ButtonFadeInMs);
+        fade->setEasingCurve(QEasingCurve::InOutSine);
+        QPointer<QGraphicsOpacityEffect> guard(effect);
+        connect(fade, &QPropertyAnimation::finished, BtnCategory, [this, guard] {
+            if (guard && BtnCategory->graphicsEffect() == guard)
+                BtnCategory->setGraphicsEffect(nullptr);
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    return QFrame::eventFilter(watched, event);
+}
