@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ ccache pkgconf git
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libpoppler-qt6-dev
   libsqlite3-dev libssl-dev openssl libcpp-httplib-dev libzip-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
