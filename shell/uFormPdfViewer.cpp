@@ -61,15 +61,16 @@ bool IsWebAddress(const QString& target)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-TTQButton* ToolButton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
+TTQButton* ToolButton(QWidget* parent, const char* name, const QString& hint, const QString& text)
 {
     auto* b = new TTQButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setText(text);
+    b->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    b->setFixedHeight(40);
     b->setEnabled(false);
-    TQLayout::SetAlign(b, TAlignLayout::Left);
-    TQLayout::SetMargins(b, QMargins(2, 2, 2, 2));
+    parent->layout()->addWidget(b);
     return b;
 }
 
@@ -111,6 +112,8 @@ void TFPdfView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::white);
     if (!Page.isNull())
         p.drawImage(rect(), Page);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!isEnabled() || fViewer->SelectionStart < 0 || fViewer->SelectionEnd < 0)
         return;
     const int from = qMin(fViewer->SelectionStart, fViewer->SelectionEnd);
@@ -171,20 +174,22 @@ TFrmPdfViewer::TFrmPdfViewer(QWidget* parent) : TDialogBase(parent)
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(4);
 
-    ToolBar = new TTQToolbar(LayoutContent);
+    ToolBar = new QFrame(LayoutContent);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setFixedHeight(44);
+    auto* bar = new QHBoxLayout(ToolBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(4);
     content->addWidget(ToolBar);
-    SpeedButtonSaveAs = ToolButton(ToolBar, "SpeedButtonSaveAs", QStringLiteral("Save As"), QStyle::SP_DialogSaveButton);
-    SpeedButtonFirstPage = ToolButton(ToolBar, "SpeedButtonFirstPage", QStringLiteral("First Page"), QStyle::SP_MediaSkipBackward);
+    SpeedButtonSaveAs = ToolButton(ToolBar, "SpeedButtonSaveAs", QStringLiteral("Save As"), QString());
+    SpeedButtonSaveAs->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    SpeedButtonFirstPage = ToolButton(ToolBar, "SpeedButtonFirstPage", QStringLiteral("First Page"), QStringLiteral("\u00AB"));
     SpeedButtonPreviousPage =
-        ToolButton(ToolBar, "SpeedButtonPreviousPage", QStringLiteral("Previous Page"), QStyle::SP_MediaSeekBackward);
-    SpeedButtonPageNumber = ToolButton(ToolBar, "SpeedButtonPageNumber", QStringLiteral("Select Page"), QStyle::SP_CustomBase);
-    SpeedButtonPageNumber->setIcon(QIcon());
-    SpeedButtonPageNumber->setText(QStringLiteral("0 of 0"));
-    SpeedButtonPageNumber->setMinimumWidth(90);
-    SpeedButtonNextPage = ToolButton(ToolBar, "SpeedButtonNextPage", QStringLiteral("Next Page"), QStyle::SP_MediaSeekForward);
-    SpeedButtonLastPage = ToolButton(ToolBar, "SpeedButtonLastPage", QStringLiteral("Last Page"), QStyle::SP_MediaSkipForward);
+        ToolButton(ToolBar, "SpeedButtonPreviousPage", QStringLiteral("Previous Page"), QStringLiteral("\u2039"));
+    SpeedButtonPageNumber = ToolButton(ToolBar, "SpeedButtonPageNumber", QStringLiteral("Select Page"), QStringLiteral("0 of 0"));
+    SpeedButtonPageNumber->SetTQButtonType(TTQButtonType::btNormalButton);
+    SpeedButtonNextPage = ToolButton(ToolBar, "SpeedButtonNextPage", QStringLiteral("Next Page"), QStringLiteral("\u203A"));
+    SpeedButtonLastPage = ToolButton(ToolBar, "SpeedButtonLastPage", QStringLiteral("Last Page"), QStringLiteral("\u00BB"));
+    bar->addStretch(1);
     connect(SpeedButtonSaveAs, &QToolButton::clicked, this, [this] { SpeedButtonSaveAsClick(); });
     connect(SpeedButtonFirstPage, &QToolButton::clicked, this, [this] { SpeedButtonFirstPageClick(); });
     connect(SpeedButtonPreviousPage, &QToolButton::clicked, this, [this] { SpeedButtonPreviousPageClick(); });
@@ -713,6 +718,7 @@ void TFrmPdfViewer::SpeedButtonPrintDirectClick()
                               .arg(fDirectPrintername));
         return;
     }
+    ActivePrinterName = found;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPrinterName(found);
     PrintPages(printer, 1, PageCount(), 1, QStringLiteral("Print opdracht klaar"));

@@ -21,7 +21,7 @@ class QPrinter;
 struct TPrintRun;
 class QScrollArea;
 class TTQButton;
-class TTQToolbar;
+class QFrame;
 namespace Poppler {
 class Document;
 }
@@ -128,10 +128,11 @@ public:
     int SelectionEnd = -1;
     double PixelsPerInch = 96;
     QString fDirectPrintername;
+    QString ActivePrinterName;   // the printer direct printing chose
     TRotation DefaultPrintRotation = TRotation::ro0;
 
     // Components.
-    TTQToolbar* ToolBar;
+    QFrame* ToolBar;
     TTQButton* SpeedButtonSaveAs;
     TTQButton* SpeedButtonFirstPage;
     TTQButton* SpeedButtonPreviousPage;
