@@ -156,7 +156,6 @@ TFrmPdfViewer::TFrmPdfViewer(QWidget* parent) : TDialogBase(parent)
     resize(960, 653);
     DataLoadHideShow = false;
     btnYes->hide();
-    btnNo->setText(QStringLiteral("Sluiten"));
 
     SpeedButtonPrint = BarButton(TQButtonBottomBar1, "SpeedButtonPrint", QStringLiteral("Printen"));
     SpeedButtonPrintExtern = BarButton(TQButtonBottomBar1, "SpeedButtonPrintExtern", QStringLiteral("PDF Extern"));

@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QQueue>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoreApplication>
@@ -38,6 +39,13 @@ QHash<QString, TPrinterLine>& Lines()
 {
     static QHash<QString, TPrinterLine> lines;
     return lines;
+}
+
+// A pool of its own: a stalled printer never holds up other background work of the program.
+QThreadPool& PrintPool()
+{
+    static QThreadPool pool;
+    return pool;
 }
 
 // Runs on a worker thread: the blocking transport.
@@ -89,7 +97,7 @@ void StartNext(const QString& key)
             job->Done(outcome.Ok, outcome.Error);
         StartNext(key);
     });
-    watcher->setFuture(QtConcurrent::run([job] { return Transfer(job->Target, job->Data); }));
+    watcher->setFuture(QtConcurrent::run(&PrintPool(), [job] { return Transfer(job->Target, job->Data); }));
 }
 
 } // namespace

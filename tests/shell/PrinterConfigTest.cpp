@@ -401,3 +401,14 @@ TEST_F(PrinterConfig, TerminalTestPrintSendsTheTestLineTaggedT)
     qunsetenv("TILLORA_TERMINAL_URL_TEST");
     TAppConfig::Reload();
 }
+
+TEST_F(PrinterConfig, ScreenshotOfThePrinterSettings)
+{
+    SetSetting("PrinterTicketTypeId", 3);
+    SetSetting("PrinterHorecaTypeId", 5);
+    SetSetting("PrinterIpAddress", QStringLiteral("192.168.1.50"));
+    SetSetting("PrinterHorecaName", QStringLiteral("Epson TM-T88"));
+    OpenDialog();
+    QTest::qWait(50);
+    EXPECT_TRUE(Host->grab().save(QStringLiteral("/tmp/b6-printers.png")));
+}
