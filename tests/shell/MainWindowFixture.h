@@ -72,6 +72,8 @@ protected:
     void TearDown() override
     {
         startup.Shutdown();
+        // Shutting down stops the request road for good; the next test starts a new run.
+        TRestExchangeQueue::ResetForTests();
         backend.Stop();
         TWorkAreaFactory::ResetToStandIns();
         TfrmMain::MainTimings = TfrmMainTimings{};
