@@ -59,14 +59,27 @@ void OrderLines::FadeIn(QWidget* widget, int durationMs, int delayMs)
     group->addAnimation(fade);
     widget->setProperty(kFadeProperty, true);
     QPointer<QWidget> target = widget;
-    QObject::connect(group, &QAbstractAnimation::finished, widget, [target, effect] {
-        // An opacity effect renders the whole widget off screen; it goes once the fade is done.
-        if (target && target->graphicsEffect() == effect) {
-            target->setProperty(kFadeProperty, false);
-            target->setGraphicsEffect(nullptr);
-        }
-    });
+    QPointer<QGraphicsOpacityEffect> done = effect;
+    // An opacity effect renders the whole widget off screen; it goes once the fade is done. Queued:
+    // removing the effect frees the animation that is still reporting its end.
+    QObject::connect(
+        group, &QAbstractAnimation::finished, widget,
+        [target, done] {
+            if (target && done && target->graphicsEffect() == done.data()) {
+                target->setProperty(kFadeProperty, false);
+                target->setGraphicsEffect(nullptr);
+            }
+        },
+        Qt::QueuedConnection);
     group->start();
+}
+
+void OrderLines::StopFade(QWidget* widget)
+{
+    if (widget && widget->property(kFadeProperty).toBool()) {
+        widget->setProperty(kFadeProperty, false);
+        widget->setGraphicsEffect(nullptr);
+    }
 }
 
 bool OrderLines::IsFading(const QWidget* widget)

@@ -35,6 +35,8 @@ void SetStyle(QWidget* widget, const QString& styleLookup);
 QString Style(const QWidget* widget);
 // Makes the widget transparent and fades it to opacity 1; the effect goes when the fade ends.
 void FadeIn(QWidget* widget, int durationMs, int delayMs);
+// Ends a fade of FadeIn at once, the widget fully shown.
+void StopFade(QWidget* widget);
 // True while a fade of FadeIn runs (or waits for its delay) on the widget.
 bool IsFading(const QWidget* widget);
 } // namespace OrderLines

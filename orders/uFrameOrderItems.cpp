@@ -296,8 +296,9 @@ void TFrameOrderItems::Bind(int OrderItemId)
     LayoutActions->hide();
     btnRebookBy->hide();
     btnOriginalRebookOrder->hide();
-    // 2. Away with the previous rebuild.
+    // 2. Away with the previous rebuild (a fade of the list it started included).
     ClearOrderView();
+    OrderLines::StopFade(LayoutScrollArea);
     // 3.
     EndProductPick();
     if (!dmMain)
