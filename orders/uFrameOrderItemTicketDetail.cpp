@@ -74,6 +74,12 @@ TFrameOrderItemTicketDetail::TFrameOrderItemTicketDetail(QWidget* parent)
     lblRankName = DetailLabel(LayoutSeating, "lblRankName");
     lblSection = DetailLabel(LayoutSeating, "lblSection");
 
+}
+
+void TFrameOrderItemTicketDetail::EnsureActionRow()
+{
+    if (LayoutOrderItemAction)
+        return;
     LayoutOrderItemAction = new QWidget(LayoutTicketDetail);
     LayoutOrderItemAction->setObjectName(QStringLiteral("LayoutOrderItemAction"));
     btnBookedBackIn = LinkButton(LayoutOrderItemAction, "btnBookedBackIn", QStringLiteral("Teruggeboekt in"));
@@ -84,8 +90,16 @@ TFrameOrderItemTicketDetail::TFrameOrderItemTicketDetail(QWidget* parent)
     connect(btnRebookBy, &QPushButton::clicked, this, [this] { TMsg::Send(TOrderIdMessage{RebookOrderId}); });
     connect(btnBookbackBy, &QPushButton::clicked, this,
             [this] { TMsg::Send(TOrderDetailIdMessage{true, OrderItemId}); });
+    btnBookedBackIn->hide();
+    btnRebookBy->hide();
+    btnBookbackBy->hide();
     LayoutOrderItemAction->hide();
+}
 
+void TFrameOrderItemTicketDetail::EnsureExtraInfo()
+{
+    if (lblExtraInfo)
+        return;
     lblExtraInfo = new QLabel(this);
     lblExtraInfo->setObjectName(QStringLiteral("lblExtraInfo"));
     OrderLines::SetStyle(lblExtraInfo, QStringLiteral("_labelnoticestyle"));
@@ -132,10 +146,12 @@ void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
     btnSelect->setEnabled(!(count < 0 || bookedBackIn > 0 || isRebook));
     SetIsChecked(row.AsBoolean(QStringLiteral("IsChecked")));
 
-    btnBookedBackIn->hide();
-    btnRebookBy->hide();
-    btnBookbackBy->hide();
-    LayoutOrderItemAction->hide();
+    if (LayoutOrderItemAction) {
+        btnBookedBackIn->hide();
+        btnRebookBy->hide();
+        btnBookbackBy->hide();
+        LayoutOrderItemAction->hide();
+    }
     LayoutSeating->show();
     lblTicketNr->show();
     int rows = 2;
@@ -143,10 +159,11 @@ void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
     const bool bookedBack = bookedBackIn > 0;
     if (bookedBack) {
         LayoutSeating->hide();
-        btnBookedBackIn->setVisible(BookedbackInDetailId > 0);
-        btnRebookBy->setVisible(RebookOrderId > 0);
         rows = 1;
         if (BookedbackInDetailId > 0 || RebookOrderId > 0) {
+            EnsureActionRow();
+            btnBookedBackIn->setVisible(BookedbackInDetailId > 0);
+            btnRebookBy->setVisible(RebookOrderId > 0);
             LayoutOrderItemAction->show();
             rows = 2;
         }
@@ -177,6 +194,7 @@ void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
         LayoutSeating->setVisible(rows == 2);
     }
     if (count == -1) {
+        EnsureActionRow();
         LayoutOrderItemAction->show();
         btnBookbackBy->show();
         // A book-back line that also shows its ticket number needs a third row for the link.
@@ -189,8 +207,10 @@ void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
     int contentHeight = detailHeight;
     fExtraInfoText.clear();
     if (row.AsString(QStringLiteral("ExternalRef1")).isEmpty() && row.AsString(QStringLiteral("ExtraInfo")).isEmpty()) {
-        lblExtraInfo->hide();
+        if (lblExtraInfo)
+            lblExtraInfo->hide();
     } else {
+        EnsureExtraInfo();
         fExtraInfoText = ExtraInfoText(row);
         lblExtraInfo->setText(fExtraInfoText);
         lblExtraInfo->show();
@@ -272,7 +292,7 @@ void TFrameOrderItemTicketDetail::Arrange()
         lblTicketNr->setGeometry(0, 0, qMax(0, r), rowH);
         y += rowH;
     }
-    if (!LayoutOrderItemAction->isHidden()) {
+    if (LayoutOrderItemAction && !LayoutOrderItemAction->isHidden()) {
         LayoutOrderItemAction->setGeometry(indent, y, qMax(0, w - indent - kSelectMargin), rowH);
         int x = 0;
         for (QPushButton* b : {btnBookedBackIn, btnRebookBy, btnBookbackBy}) {
@@ -283,7 +303,7 @@ void TFrameOrderItemTicketDetail::Arrange()
             x += bw + 6;
         }
     }
-    if (!lblExtraInfo->isHidden()) {
+    if (lblExtraInfo && !lblExtraInfo->isHidden()) {
         const int top = fRows == 1 ? LayoutTicketDetail->height() : LayoutTicketDetail->height() - kPadding;
         lblExtraInfo->setGeometry(indent, top, qMax(0, w - indent - kSelectMargin), qMax(0, height() - top));
     }

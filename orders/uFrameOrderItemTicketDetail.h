@@ -45,11 +45,12 @@ public:
     QLabel* lblSeat;
     QLabel* lblRankName;
     QLabel* lblSection;
-    QWidget* LayoutOrderItemAction;
-    QPushButton* btnBookedBackIn;
-    QPushButton* btnRebookBy;
-    QPushButton* btnBookbackBy;
-    QLabel* lblExtraInfo;
+    // Made when a line first needs them (most lines have neither links nor extra text); null until then.
+    QWidget* LayoutOrderItemAction = nullptr;
+    QPushButton* btnBookedBackIn = nullptr;
+    QPushButton* btnRebookBy = nullptr;
+    QPushButton* btnBookbackBy = nullptr;
+    QLabel* lblExtraInfo = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -58,6 +59,8 @@ private:
     void btnSelectClick();
     void lblTicketNameClick();
     void Arrange();
+    void EnsureActionRow();
+    void EnsureExtraInfo();
 
     int fCustomRowHeight;
     bool fIsCheck = false;

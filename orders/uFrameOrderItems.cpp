@@ -503,7 +503,9 @@ void TFrameOrderItems::Relayout()
     LayoutScrollArea->Restack();
     if (!lblStatusOrderText->isHidden()) {
         const int w = qMax(50, viewportWidth - 20);
-        lblStatusOrderText->setFixedHeight(lblStatusOrderText->heightForWidth(w) + 6);
+        const QRect text = lblStatusOrderText->fontMetrics().boundingRect(QRect(0, 0, w, 10000), Qt::TextWordWrap,
+                                                                         lblStatusOrderText->text());
+        lblStatusOrderText->setFixedHeight(text.height() + 8);
     }
     fContent->Restack();
     PlaceOverlays();
