@@ -364,17 +364,22 @@ void TFrameOrderItems::Bind(int OrderItemId)
     fContent->setUpdatesEnabled(false);
     MemTable* view = dmMain->vqOrderDetailsGrouped;
     view->DisableControls();
-    view->First();
-    while (!view->Eof()) {
+    if (view->Active())
+        view->First();
+    while (view->Active() && !view->Eof()) {
         auto* block = new TFrameOrderItemTicket(LayoutScrollArea);
         block->ShowId = view->Current().AsInteger(QStringLiteral("ShowId"));
         block->CanEditTicketType = canEditTicketType;
         fOrderItemList << block;
+        const int before = view->RecNo();
         block->Bind(*view);
+        if (view->RecNo() == before && !view->Eof())
+            view->Next();   // a block always takes at least its first row
         block->OnHeightChanged = [this] { Relayout(); };
         LayoutScrollArea->Items << block;
     }
-    view->First();
+    if (view->Active())
+        view->First();
     view->EnableControls();
     LayoutScrollArea->Items << btnDropReservation;
     // 11. Payments.
