@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -725,4 +726,43 @@ TEST_F(OrderPanel, TheBindCardMessageRebuilds)
     TMsg::Send(TBindCardMessage{});
     EXPECT_FALSE(panel->Blocks().contains(old.data()));
     EXPECT_FALSE(OrderLines::IsFading(panel->LayoutScrollArea));
+}
+
+TEST_F(OrderPanel, AnOrderPaidWithTheRebookTypeLinksTheOrderItCameFrom)
+{
+    Load(4004);
+    EXPECT_FALSE(Shown(panel->LayoutActions));
+    SetMember(R"({"RebookPaymenttypeId":2})");   // the demo's rebook order was paid with type 2
+    panel->Bind(-1);
+    EXPECT_TRUE(Shown(panel->LayoutActions));
+    EXPECT_TRUE(Shown(panel->btnOriginalRebookOrder));
+    EXPECT_FALSE(Shown(panel->btnRebookBy));
+    EXPECT_EQ(panel->btnOriginalRebookOrder->text(), "Omboeking van");
+    TCollect<TOrderIdRebookedByMessage> rebookedBy;
+    panel->btnOriginalRebookOrder->click();
+    ASSERT_EQ(rebookedBy.Got.size(), 1u);
+    EXPECT_FALSE(rebookedBy.Got[0].GetBookbackedOrderId);
+    EXPECT_EQ(rebookedBy.Got[0].OrderId, 4004);
+}
+
+TEST_F(OrderPanel, ATicketTypeChangeKeepsTheScrollPositionForOneRebuild)
+{
+    panel->setGeometry(0, 0, 440, 220);
+    Load(4005);
+    QScrollBar* bar = panel->scrollboxOrderDetail->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 60);
+    bar->setValue(60);
+    TFrameOrderItemTicketDetail* line = OrderItemDetailTickets.first();
+    QTest::mouseClick(line->lblTicketName, Qt::LeftButton);
+    TTicketTypeComboBox* box = panel->cmbChangeTicketType;
+    ASSERT_TRUE(WaitFor([&] { return Shown(box); }));
+    box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+    bool changed = false;
+    dm->OnTicketTypeChanged = [&] { changed = true; panel->Bind(-1); };
+    box->hidePopup();
+    ASSERT_TRUE(WaitFor([&] { return changed; }));
+    QTest::qWait(20);
+    EXPECT_EQ(bar->value(), 60);
+    panel->Bind(-1);
+    EXPECT_EQ(bar->value(), 0);
 }
