@@ -278,6 +278,11 @@ struct TLine {
     bool Scanned = false;
     int BookedBackIn = 0;       // the order it was booked back or rebooked into
     int BarcodeVersion = 0;     // raised when the barcode is reset
+    // Set only by the demo orders to load (InstallDemoOrdersToLoad).
+    bool ShopProduct = false;   // sold in the foyer shop, under the shop's show
+    int RebookOrderId = 0;      // the order the line was rebooked to
+    int ExternalType = 0;
+    QString ExternalRef1, ExternalRef2, ExtraInfo;
 };
 
 struct TOrder {
@@ -287,6 +292,11 @@ struct TOrder {
     std::vector<std::pair<int, qint64>> Payments;   // payment type, cents
     int VisitorId = 0;
     int RebookedFrom = 0;   // the order whose lines this one took over
+    // Set only by the demo orders to load: members added to each payment (by position), the
+    // hospitality tables and the status of the order's info ("c" for a finished table booking).
+    std::vector<QJsonObject> PaymentExtras;
+    QJsonArray HorecaTables;
+    QString InfoStatus;
 };
 
 struct TState {
@@ -323,12 +333,23 @@ QDateTime ShowStart(const QDate& day, const TShowKind& k)
     return QDateTime(day, QTime(k.Hour, k.Minute));
 }
 
+// The foyer shop's products: sold under a show of their own that has no start (kShopShowId).
+const TTicketType kShopProducts[] = {
+    {301, "Koffie", 300, 5, 1},
+    {302, "Rode wijn", 450, 5, 2},
+    {303, "Bitterballen (8 st.)", 750, 5, 3},
+};
+constexpr int kShopShowId = 9;   // no day and kind: ShowFromId refuses it
+
 const TTicketType* FindTicketType(int id)
 {
     for (const auto& t : kTicketTypes)
         if (t.Id == id)
             return &t;
     for (const auto& t : kBoxTicketTypes)
+        if (t.Id == id)
+            return &t;
+    for (const auto& t : kShopProducts)
         if (t.Id == id)
             return &t;
     return nullptr;
@@ -437,12 +458,14 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
         return ProductLineJson(orderId, l, *product);
     QDate day;
     int kind = 0;
-    ShowFromId(l.ShowId, day, kind);
-    const TShowKind& k = kShowKinds[kind];
+    const bool isShow = ShowFromId(l.ShowId, day, kind);
+    static const TShowKind kShop{"Foyer en winkel", "", 0, 0, 0, 3, "Foyer", false, 0, 0, 0};
+    const TShowKind& k = isShow ? kShowKinds[kind] : kShop;
+    const QDateTime start = isShow ? ShowStart(day, k) : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
     const TTicketType* t = FindTicketType(l.TicketTypeId);
     const QString now = Iso(QDateTime::currentDateTime());
-    return QJsonObject{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
-                       {"ShowId", l.ShowId}, {"ShowTitle", k.Title}, {"ShowDateTimeStart", Iso(ShowStart(day, k))},
+    QJsonObject line{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
+                       {"ShowId", l.ShowId}, {"ShowTitle", k.Title}, {"ShowDateTimeStart", Iso(start)},
                        {"RankName", l.RankId == 2 ? "Rang 2" : l.RankId == 1 ? "Rang 1" : "Vrije plaats"},
                        {"RankId", l.RankId}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
                        {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", l.Scanned ? "S" : "N"},
@@ -457,6 +480,17 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
                        {"ExternalType", 0}, {"PriceIsEditable", false}, {"IsChecked", true},
                        {"orderStatus", orderStatus >= 0 ? orderStatus : l.WaitingList ? 4 : 3},
                        {"OrderItemDateTime", now}};
+    if (l.ShopProduct)
+        line["IsShopProduct"] = true, line["IsProduct"] = true, line["Barcode"] = "", line["CapacityIsUnlimited"] = l.TicketTypeId != 303;
+    if (l.RebookOrderId)
+        line["RebookOrderId"] = l.RebookOrderId, line["OrderItemRebookOrderId"] = l.RebookOrderId;
+    if (l.ExternalType)
+        line["ExternalType"] = l.ExternalType;
+    if (!l.ExternalRef1.isEmpty() || !l.ExternalRef2.isEmpty())
+        line["ExternalRef1"] = l.ExternalRef1, line["ExternalRef2"] = l.ExternalRef2;
+    if (!l.ExtraInfo.isEmpty())
+        line["ExtraInfo"] = l.ExtraInfo;
+    return line;
 }
 
 // Case-insensitive member lookup, also without the record fields' "F"/"f" prefix.
@@ -561,10 +595,15 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         const TOrder& o = order->second;
         QJsonArray payments;
         int n = 0;
-        for (const auto& [type, cents] : o.Payments)
-            payments.append(QJsonObject{{"Id", ++n}, {"Name", type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig"},
-                                        {"Amount", Money(cents)}, {"PaymentTypeId", type},
-                                        {"timeDateStamp", Iso(QDateTime::currentDateTime())}});
+        for (const auto& [type, cents] : o.Payments) {
+            QJsonObject payment{{"Id", ++n}, {"Name", type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig"},
+                                {"Amount", Money(cents)}, {"PaymentTypeId", type},
+                                {"timeDateStamp", Iso(QDateTime::currentDateTime())}};
+            if (n <= static_cast<int>(o.PaymentExtras.size()))
+                for (auto it = o.PaymentExtras[n - 1].begin(); it != o.PaymentExtras[n - 1].end(); ++it)
+                    payment[it.key()] = it.value();
+            payments.append(payment);
+        }
         QJsonObject visitor;
         if (o.VisitorId > 0)
             visitor = QJsonObject{{"Id", o.VisitorId}, {"Lastname", "Jansen"}, {"Firstname", "Anna"}};
@@ -575,8 +614,8 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
              {"zkWalletCodes", QJsonArray{}}, {"passes", QJsonArray{}}, {"paymentDetails", payments},
              {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", "Kassa Hal"}, {"AccountName", "Demo Kassamedewerker"},
                                                   {"TimeDateStamp", Iso(QDateTime::currentDateTime())},
-                                                  {"Status", QString::number(o.Status)}}}},
-             {"horecaTables", QJsonArray{}}}));
+                                                  {"Status", o.InfoStatus.isEmpty() ? QString::number(o.Status) : o.InfoStatus}}}},
+             {"horecaTables", o.HorecaTables}}));
     });
 
     backend.On("POST", "/DiscardOrderItems", [state](const TFakeRequest& r) {
@@ -712,8 +751,15 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         const bool reversed = Lower(r.Header("IsReversed")) == "true";
         for (const auto& [id, order] : state->Orders)
             for (const TLine& l : order.Lines)
-                if (l.OrderItemId == lineId)
+                if (l.OrderItemId == lineId && reversed && l.Count < 0 && l.BookedBackIn == 0) {
+                    // A booking-back line: the order holding the line it booked back.
+                    for (const auto& [fromId, from] : state->Orders)
+                        for (const TLine& original : from.Lines)
+                            if (original.BookedBackIn == lineId)
+                                return TFakeAnswer::Json(ToJson({{"OrderId", fromId}}));
+                } else if (l.OrderItemId == lineId) {
                     return TFakeAnswer::Json(ToJson({{"OrderId", reversed ? l.BookedBackIn : id}}));
+                }
         return TFakeAnswer::Json(ToJson({{"OrderId", 0}}));
     });
 
@@ -873,7 +919,7 @@ QJsonArray DemoRoles(bool maySell)
 {
     QJsonArray roles;
     for (const char* role : {"Sale", "Reserveren", "Terugboeken", "VisitorManagement", "TestkaartjeUitprinten",
-                             "DagverslagInzien", "KasOpmaakSluiten"})
+                             "DagverslagInzien", "KasOpmaakSluiten", "CanEditTicketTypeAndPriceDirectlyTillora"})
         if (maySell || std::string(role) != "Sale")
             roles.append(QJsonObject{{"Rol", role}});
     return roles;
@@ -979,10 +1025,114 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
 
 } // namespace
 
+// ---- Orders to load in the current-order panel ------------------------------------------------
+// Seeded at start-up, on today's shows: every kind of order line, payment and table booking.
+
+void InstallDemoOrdersToLoad(TState& state)
+{
+    const QDate today = QDate::currentDate();
+    const int gruffalo = ShowId(today, 0), ballet = ShowId(today, 1);
+    int item = 80001;
+    const auto ticket = [&](int show, int type, int rank, qint64 cents) {
+        TLine l{item++, show, type, rank, 1, cents};
+        return l;
+    };
+    const auto shop = [&](int type) {
+        TLine l{item++, kShopShowId, type, 0, 1, FindTicketType(type)->Cents};
+        l.ShopProduct = true;
+        return l;
+    };
+
+    // 4001: a paid order: seated and unseated tickets with barcodes, one taken, one scanned, one booked
+    // back into 4002; an action-code ticket; shop products of which three are equal; a PIN and a
+    // wallet payment; two tables.
+    TOrder paid;
+    paid.Committed = true;
+    paid.Status = 0;
+    paid.VisitorId = 1001;
+    for (int i = 0; i < 4; ++i)
+        paid.Lines.push_back(ticket(ballet, 101, 1, 2500));
+    paid.Lines[0].Taken = true;
+    paid.Lines[1].Scanned = true;
+    paid.Lines.push_back(ticket(gruffalo, 101, 3, 2500));
+    TLine child = ticket(gruffalo, 102, 3, 1250);
+    child.ExternalType = 60;
+    child.ExternalRef1 = "ZOMER24";
+    child.ExternalRef2 = "Zomeractie";
+    paid.Lines.push_back(child);
+    for (int i = 0; i < 3; ++i)
+        paid.Lines.push_back(shop(301));
+    TLine cheap = shop(301);
+    cheap.Cents = 250;
+    paid.Lines.push_back(cheap);
+    paid.Lines.push_back(shop(302));
+    paid.Lines.push_back(shop(303));
+    qint64 total = 0;
+    for (const TLine& l : paid.Lines)
+        total += l.Cents * l.Count;
+    paid.Payments = {{2, total - 2000}, {12, 2000}};
+    paid.PaymentExtras = {QJsonObject{},
+                          QJsonObject{{"Name", "Cadeaubon"}, {"ExternalTypeId", 2}, {"ExternalRef1", "6064361234567890"},
+                                      {"ExternalRef2", ""}, {"ExtraInfo", "Theaterbon, saldo na betaling € 5,00"}}};
+    paid.HorecaTables = QJsonArray{QJsonObject{{"Id", 14}, {"TableName", "Tafel 4"}, {"SeatCount", 4}, {"SortOrder", 1}},
+                                   QJsonObject{{"Id", 15}, {"TableName", "Statafel bar"}, {"SeatCount", 0}, {"SortOrder", 2}}};
+
+    // 4002: the booking back of the first seated ticket of 4001.
+    TOrder bookback;
+    bookback.Committed = true;
+    bookback.Status = 0;
+    TLine back = paid.Lines[2];
+    back.OrderItemId = 80101;
+    back.Count = -1;
+    bookback.Lines.push_back(back);
+    bookback.Payments = {{1, -back.Cents}};
+    paid.Lines[2].BookedBackIn = back.OrderItemId;
+
+    // 4003: an order whose two tickets were rebooked to 4004.
+    TOrder rebooked;
+    rebooked.Committed = true;
+    rebooked.Status = 0;
+    rebooked.Payments = {{1, 5000}};
+    TOrder rebook;
+    rebook.Committed = true;
+    rebook.Status = 0;
+    rebook.RebookedFrom = 4003;
+    rebook.Payments = {{2, 2500}};
+    for (int i = 0; i < 2; ++i) {
+        TLine l = ticket(ballet, 101, 2, 2000);
+        TLine moved = ticket(ballet, 101, 1, 2500);
+        l.BookedBackIn = moved.OrderItemId;
+        l.RebookOrderId = 4004;
+        rebooked.Lines.push_back(l);
+        rebook.Lines.push_back(moved);
+    }
+
+    // 4005: an order still being sold (locked): its ticket types can be changed.
+    TOrder open;
+    open.Status = 3;
+    open.Lines = {ticket(ballet, 101, 1, 2500), ticket(ballet, 102, 1, 1250), shop(303), shop(303)};
+
+    // 4006: a finished table booking without lines.
+    TOrder tables;
+    tables.Committed = true;
+    tables.Status = 0;
+    tables.InfoStatus = "c";
+    tables.HorecaTables = QJsonArray{QJsonObject{{"Id", 21}, {"TableName", "Tafel 9"}, {"SeatCount", 6}, {"SortOrder", 1}}};
+
+    for (auto& [id, order] : std::initializer_list<std::pair<int, TOrder*>>{
+             {4001, &paid}, {4002, &bookback}, {4003, &rebooked}, {4004, &rebook}, {4005, &open}, {4006, &tables}}) {
+        for (const TLine& l : order->Lines)
+            if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && l.BookedBackIn == 0 && l.Count > 0)
+                state.Sold[l.ShowId] += l.Count;
+        state.Orders[id] = *order;
+    }
+}
+
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 {
     auto state = std::make_shared<TState>();
     state->Options = options;
+    InstallDemoOrdersToLoad(*state);
     state->Token = QString::number(QRandomGenerator::system()->generate64(), 16) + QString::number(QRandomGenerator::system()->generate64(), 16);
 
     backend.SetFallback(Notice(404, 2, "Deze functie is niet beschikbaar op de demo-server."));
@@ -1007,7 +1157,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"HasPostalCodeLookup", false}, {"HasZelkopay", true}, {"CanDeactivateZelkopay", false},
             {"EndTimeOfPlayDay", Iso(QDateTime(QDate::currentDate(), QTime(3, 0)))}, {"UnCheckPrintCheckbox", false},
             {"HasCardCinemaIdFreeVersion", false}, {"HasScheduleView", true}, {"HasSimpleCapacityAndPrices", false},
-            {"HasInterSolve", false}, {"HasBarRegisterModule", false}, {"BarRegisterDefaultShowId", 0},
+            {"HasInterSolve", false}, {"HasBarRegisterModule", true}, {"BarRegisterDefaultShowId", 0},
             {"HasPromoCode", false}, {"HasTicketCategories", true}, {"UseNewGenderField", true},
             {"HasVariableProductPricing", false}, {"englishLanguage", true}, {"dutchLanguage", true},
             {"germanLanguage", false}, {"spanishLanguage", false}, {"frenchLanguage", false},

@@ -4,6 +4,9 @@
 // types and products (with the reservation fee), and the order road: adding items (waiting list,
 // day closure), discarding, committing (cash, reservation, waiting list, rebook), loading orders,
 // ticket states and types, the payments of an order, book back and the linked-order look-ups.
+// Orders to load at start-up: 4001 paid (seated and unseated tickets with barcodes, taken, scanned,
+// booked back, an action code, merged shop products, a PIN and a wallet payment, two tables), 4002 its
+// booking back, 4003 rebooked to 4004, 4005 still being sold, 4006 a finished table booking.
 
 #include "tests/fakes/FakeBackend.h"
 
