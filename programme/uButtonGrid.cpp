@@ -151,6 +151,10 @@ void TButtonGrid::Rebuild()
         setColumnWidth(c, col.Width);
         setColumnHidden(c, !col.Visible);
     }
+    int lastVisible = -1;
+    for (int c = 0; c < fColumns.size(); ++c)
+        if (fColumns[c].Visible)
+            lastVisible = c;
     const bool hasRows = fTable && fTable->Active();
     const int rows = hasRows ? fTable->RecordCount() : 0;
     setRowCount(rows);
@@ -185,7 +189,8 @@ void TButtonGrid::Rebuild()
                 text = TGridFormat::CellText(def, rec.Value(field));
                 if (def.Kind == TFieldKind::Integer || def.Kind == TFieldKind::Float || def.Kind == TFieldKind::Currency
                     || def.Kind == TFieldKind::Int64)
-                    align = Qt::AlignCenter;
+                    // Centred, except in the stretched last column, where it stays near its title.
+                    align = c == lastVisible ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
             }
             auto* cell = new QTableWidgetItem(text);
             cell->setTextAlignment(align);

@@ -178,10 +178,10 @@ TFrameProgramListClassic::TFrameProgramListClassic(QObject* owner, QWidget* pare
 TFrameProgramListClassic::~TFrameProgramListClassic()
 {
     // A discount answer that can no longer arrive must not leave the order's lines or the window locked.
-    if (fDiscountPending) {
-        fDiscountPending = false;
-        if (dmMain && dmMain->TableOrderDetails)
-            dmMain->TableOrderDetails->EnableControls();
+    if (fDiscountsPending > 0) {
+        for (; fDiscountsPending > 0; --fDiscountsPending)
+            if (dmMain && dmMain->TableOrderDetails)
+                dmMain->TableOrderDetails->EnableControls();
         HideBusyMask();
     }
     if (FrameProgramListClassic == this)
@@ -492,8 +492,12 @@ void TFrameProgramListClassic::GetAvailableSerialsAndTotals(std::function<void()
 
 void TFrameProgramListClassic::btnSerialsClick()
 {
+    const bool packagesWereShown = PackagesPanelShown();
     LayoutPackages->hide();
     btnPackages->setChecked(false);
+    // A package's narrowing ends with its panel, also when the series panel takes its place.
+    if (packagesWereShown)
+        DoFilterShows();
     LayoutSerial->setVisible(!SeriesPanelShown());
     if (SeriesPanelShown()) {
         btnSerials->setChecked(true);
@@ -548,7 +552,7 @@ void TFrameProgramListClassic::btnApplySerialDiscountClick()
     QPointer<MemTable> details = dmMain ? dmMain->TableOrderDetails : nullptr;
     if (details)
         details->DisableControls();
-    fDiscountPending = true;
+    ++fDiscountsPending;
     ShowBusyMask(false, QString());
     QPointer<TFrameProgramListClassic> self(this);
     update->RestRequestExecuteAsync(
@@ -561,7 +565,7 @@ void TFrameProgramListClassic::btnApplySerialDiscountClick()
             }
             if (!self)
                 return;
-            self->fDiscountPending = false;
+            --self->fDiscountsPending;
             self->HideBusyMask();
             if (self->OnUpdateSerialDiscount)
                 self->OnUpdateSerialDiscount();

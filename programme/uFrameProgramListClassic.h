@@ -159,7 +159,7 @@ private:
     int fRowToSelect = -1;       // table row of the current show found by the decoration
     int fLastDecoratedRow = -1;  // the grid asks once per cell; a row is decorated once per binding
     bool fFillingGenres = false;
-    bool fDiscountPending = false;   // a series discount request is under way
+    int fDiscountsPending = 0;   // series discount requests under way
     QDateTime fNow;              // the moment a binding decides which shows are past
 };
 

@@ -154,6 +154,7 @@ TEST_F(SeriesPackages, TogglesFollowTheVenueAndShowAtMostOnePanel)
 
     OpenSeries();
     EXPECT_TRUE(frame->btnSerials->isChecked());
+    EXPECT_TRUE(frame->FrameSeries->Fading() || frame->FrameSeries->graphicsEffect() == nullptr);
     backend.ClearRequests();
     QTest::mouseClick(frame->btnPackages, Qt::LeftButton);
     WaitRequests(1);
@@ -384,6 +385,24 @@ TEST_F(SeriesPackages, ApplyingTheDiscountReplacesTheOrderLinesOnlyFromAGoodAnsw
     EXPECT_EQ(main->TableOrderDetails->FieldByName("SalePrice").AsCurrency(), Currency::FromCents(2500));
 }
 
+TEST_F(SeriesPackages, ApplyingDuringARebookKeepsTheRebookLines)
+{
+    StartBackend();
+    backend.On("GET", "/UpdateSeriesDiscount", TFakeAnswer::Json(R"({"orderDetails":[
+        {"OrderId":5123,"OrderItemId":1,"ShowId":11,"Count":1,"SalePrice":22.5}]})"));
+    SetVenue(true, false);
+    SetOrder(5123);
+    Fill(main->TableOrderDetails, R"([{"OrderId":5123,"OrderItemId":1,"ShowId":11,"Count":1,"SalePrice":25},
+                                      {"OrderId":4000,"OrderItemId":501,"ShowId":11,"Count":1,"SalePrice":-25,"IsRebook":true}])");
+    Fill(main->vtRebook, R"([{"OrderId":4000,"OrderItemId":501,"ShowId":11,"Count":1,"SalePrice":-25,"IsRebook":true}])");
+    ASSERT_TRUE(main->IsRebookActive());
+    frame->btnApplySerialDiscountClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return discountCallbacks == 1; }, 15000));
+    EXPECT_EQ(OrderLineIds(), (QList<int>{1, 501}));
+    ASSERT_TRUE(main->TableOrderDetails->Locate("OrderItemId", 1));
+    EXPECT_EQ(main->TableOrderDetails->FieldByName("SalePrice").AsCurrency(), Currency::FromCents(2250));
+}
+
 TEST_F(SeriesPackages, WithoutAnOrderOrSeriesBothHeadersAreZero)
 {
     StartBackend();
@@ -461,12 +480,24 @@ TEST_F(SeriesPackages, AFilterOnAPackageNarrowsTheLoadedShowsWithoutARequest)
     QTest::keyClick(frame->tbSearchEdit, Qt::Key_Escape);
     EXPECT_EQ(ShownIds(), (QList<int>{2, 4}));
 
-    // Closing removes it.
+    // Closing removes it, and so does opening the series panel in its place.
     QTest::mouseClick(frame->btnPackages, Qt::LeftButton);
     EXPECT_FALSE(frame->PackagesPanelShown());
     EXPECT_FALSE(frame->btnPackages->isChecked());
     EXPECT_EQ(ShownIds(), (QList<int>{1, 2, 3, 4}));
-    QTest::qWait(50);
+    EXPECT_EQ(RequestsTo("/shows"), 0u);
+    backend.On("GET", "/GetSeriePossibilities", TFakeAnswer::Json(kTwoSeries));
+    SetVenue(true, true);
+    backend.ClearRequests();
+    QTest::mouseClick(frame->btnPackages, Qt::LeftButton);
+    WaitRequests(1);
+    QTest::mouseClick(PackageGrid()->Button(TFramePackages::ColSelectPackage, 0), Qt::LeftButton);
+    EXPECT_EQ(ShownIds(), (QList<int>{2, 4}));
+    backend.ClearRequests();
+    QTest::mouseClick(frame->btnSerials, Qt::LeftButton);
+    EXPECT_FALSE(frame->PackagesPanelShown());
+    EXPECT_EQ(ShownIds(), (QList<int>{1, 2, 3, 4}));
+    WaitRequests(1);
     EXPECT_EQ(RequestsTo("/shows"), 0u);
 }
 
