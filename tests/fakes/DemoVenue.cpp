@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -114,9 +115,9 @@ struct TShowKind {
 const TShowKind kShowKinds[] = {
     {"De Gruffalo", "Familievoorstelling", 14, 0, 60, 2, "Kleine Zaal", false, 3, 1, 120,
      "Geschikt vanaf 4 jaar. Kinderwagens in de garderobe.", false, 0, 0, "0010011", false},
-    {"Het Zwanenmeer", "Nationaal Ballet", 20, 0, 150, 1, "Grote Zaal", true, 1, 3, 400, "", true, 1, 0, "0000110", false},
+    {"Het Zwanenmeer", "Nationaal Ballet", 20, 0, 150, 1, "Grote Zaal", true, 1, 3, 400, "", true, 1, 2, "0000110", false},
     {"Jazz in de Foyer", "Trio Vermeer", 21, 30, 90, 3, "Foyer", false, 2, 4, 80, "", false, 0, 1, "0001100", false},
-    {"Hamlet", "", 20, 15, 180, 1, "Grote Zaal", true, 4, 3, 350, "Pauze na het derde bedrijf.", false, 1, 0, "0111000", false},
+    {"Hamlet", "", 20, 15, 180, 1, "Grote Zaal", true, 4, 3, 350, "Pauze na het derde bedrijf.", false, 1, 2, "0111000", false},
     {"Cabaret Lachsalvo", "Try-out", 20, 30, 100, 2, "Kleine Zaal", false, 5, 3, 120, "", false, 0, 0, "0000110", true},
     {"Ochtendconcert", "Strijkkwartet Amstel", 11, 0, 75, 3, "Foyer", false, 2, 1, 80,
      "Koffie en thee zijn bij de prijs inbegrepen.", true, 0, 1, "0010001", false},
@@ -1023,6 +1024,120 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
     });
 }
 
+
+// ---- Series and packages: a series discount once the order holds enough tickets for the shows of
+// one series, and packages (routes) that each name a set of shows of the programme.
+
+struct TDemoSerie {
+    int Id;
+    const char* Name;
+    int MinimalCount;
+    int DiscountPerc;
+    int SortOrder;
+};
+
+// The shows of the programme carry these ids in their SerieId.
+const TDemoSerie kDemoSeries[] = {
+    {1, "Muziek in de Foyer", 3, 10, 1},
+    {2, "Theaterabonnement", 5, 15, 2},
+};
+
+const TDemoSerie* FindDemoSerie(int id)
+{
+    for (const TDemoSerie& s : kDemoSeries)
+        if (s.Id == id)
+            return &s;
+    return nullptr;
+}
+
+int SerieOfShow(int showId)
+{
+    QDate day;
+    int kind = 0;
+    return ShowFromId(showId, day, kind) ? kShowKinds[kind].SerieId : 0;
+}
+
+// A ticket of the order that counts for a series: not a product, not on the waiting list, not booked back.
+bool CountsForSerie(const TLine& l, int serieId)
+{
+    const TTicketType* t = FindTicketType(l.TicketTypeId);
+    return t && t->Prio == 1 && !l.WaitingList && l.BookedBackIn == 0 && SerieOfShow(l.ShowId) == serieId;
+}
+
+int SerieCount(const TOrder& order, int serieId)
+{
+    int count = 0;
+    for (const TLine& l : order.Lines)
+        if (CountsForSerie(l, serieId))
+            count += l.Count;
+    return count;
+}
+
+// The show ids of a package: the first `count` shows of the given kinds from `fromDay` on, as text.
+QString PackageShowIds(std::initializer_list<int> kinds, const QDate& fromDay, int count)
+{
+    QStringList ids;
+    const QDate today = QDate::currentDate();
+    for (QDate day = fromDay; day <= today.addDays(kProgrammeDaysAround) && ids.size() < count; day = day.addDays(1))
+        for (int kind : kinds)
+            if (PlaysOn(kShowKinds[kind], day) && ids.size() < count)
+                ids << QString::number(ShowId(day, kind));
+    return ids.join(',');
+}
+
+struct TDemoSeriesState {
+    std::set<int> DiscountedItems;   // order lines that already carry a series discount
+};
+
+void InstallDemoSeriesAndPackages(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    auto series = std::make_shared<TDemoSeriesState>();
+
+    backend.On("GET", "/GetSeriePossibilities", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const auto order = state->Orders.find(HeaderInt(r, "orderId"));
+        QJsonArray rows;
+        for (const TDemoSerie& s : kDemoSeries)
+            rows.append(QJsonObject{{"name", s.Name}, {"id", s.Id}, {"minimalCount", s.MinimalCount},
+                                    {"currentCount", order == state->Orders.end() ? 0 : SerieCount(order->second, s.Id)},
+                                    {"discountPerc", s.DiscountPerc}, {"sortOrder", s.SortOrder}});
+        // Spelled as the back end spells it.
+        return TFakeAnswer::Json(ToJson({{"seriePosibilties", rows}}));
+    });
+
+    backend.On("GET", "/UpdateSeriesDiscount", [state, series](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || order->second.Committed)
+            return Notice(400, 2, "Deze bestelling kan niet meer worden aangepast.");
+        const TDemoSerie* serie = FindDemoSerie(HeaderInt(r, "serialId"));
+        if (!serie)
+            return Notice(404, 2, "Deze serie bestaat niet.");
+        if (SerieCount(order->second, serie->Id) < serie->MinimalCount)
+            return Notice(400, 2, QString("Voor de korting van deze serie zijn minstens %1 kaarten nodig.").arg(serie->MinimalCount));
+        for (TLine& l : order->second.Lines)
+            if (CountsForSerie(l, serie->Id) && series->DiscountedItems.insert(l.OrderItemId).second)
+                l.Cents -= (l.Cents * serie->DiscountPerc + 50) / 100;
+        return TFakeAnswer::Json(ToJson({{"orderDetails", OrderLines(orderId, order->second)}, {"notification", 4},
+                                         {"message", QString("Seriekorting van %1% toegepast.").arg(serie->DiscountPerc)}}));
+    });
+
+    backend.On("GET", "/Package", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QDate today = QDate::currentDate();
+        // The music route starts two days back, so part of it lies before the list's usual window.
+        const QJsonArray packages{
+            QJsonObject{{"name1", "Muziekroute: jazz en klassiek"}, {"description5", PackageShowIds({2, 5}, today.addDays(-2), 5)}},
+            QJsonObject{{"name1", "Theaterweek: Hamlet en Het Zwanenmeer"}, {"description5", PackageShowIds({1, 3}, today, 4)}}};
+        return TFakeAnswer::Json(ToJson({{"packages", packages}}));
+    });
+}
 } // namespace
 
 // ---- Orders to load in the current-order panel ------------------------------------------------
@@ -1146,7 +1261,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         QJsonObject member{
             {"paymentTicketWalletTypes", QJsonArray{}}, {"Name", "Demotheater De Schouwburg"}, {"HasRanks", true},
-            {"HasReservations", true}, {"HasSeries", false}, {"HasPackages", false}, {"HasWaitingList", true},
+            {"HasReservations", true}, {"HasSeries", true}, {"HasPackages", true}, {"HasWaitingList", true},
             {"HasBlackList", false}, {"HasPassen", false}, {"LoggedInTillora", ""}, {"HasRoommap", false},
             {"HasActiveScanDeur", false}, {"HasActiveScanKassa", false}, {"HasMatrixInSaleScreen", true},
             {"HasVPNInListInSaleScreen", false}, {"HasInvoices", false}, {"AutomaticReservationProductId", kReservationFeeId},
@@ -1236,6 +1351,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     });
 
     InstallDemoProgramme(backend, state);
+    InstallDemoSeriesAndPackages(backend, state);
 
     auto showStatus = [state](const TFakeRequest& r, bool typesOnly) {
         if (!state->Authorised(r))
