@@ -209,19 +209,18 @@ void TfrmSearchVisitorsAndOpenOrders::CreateComponents()
     TQLayout::SetMargins(tbSearchEdit, QMargins(0, 0, 10, 0));
     btnClearSearch = OrderHistoryParts::AddClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
 
-    auto button = [this](const char* name, const char* text) {
+    auto button = [this](const char* name, const char* text, TTQButtonType type) {
         auto* b = new TTQButton(ToolbarSearch);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromUtf8(text));
         TStyles::SetStyleLookup(b, QStringLiteral("buttonstyle"));
-        b->setFixedHeight(30);
-        b->setMinimumWidth(b->sizeHint().width() + 20);
+        b->SetTQButtonType(type);
         TQLayout::SetAlign(b, TAlignLayout::Left);
         TQLayout::SetMargins(b, QMargins(0, 0, 10, 0));
         return b;
     };
-    btnSearch = button("btnSearch", "Zoek");
-    btnNewVisitor = button("btnNewVisitor", "Nieuwe bezoeker");
+    btnSearch = button("btnSearch", "Zoek", TTQButtonType::btNormalButton);
+    btnNewVisitor = button("btnNewVisitor", "Nieuwe bezoeker", TTQButtonType::btLargeButton);
     cbActual = new QCheckBox(QStringLiteral("Toon alleen de actuele stand"), ToolbarSearch);
     cbActual->setObjectName(QStringLiteral("cbActual"));
     cbActual->setChecked(true);

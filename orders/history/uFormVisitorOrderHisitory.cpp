@@ -195,18 +195,22 @@ TFormVisitorOrderHistory* ShowVisitorOrderHistory(TframeBase* openingFrame)
     TFormVisitorOrderHistory* history = nullptr;
     if (ownerForm) {
         // Placed in the opener's form over its modal mask (a child of the frame itself would lie under
-        // that mask), and closed with the frame.
+        // that mask), and closed with the frame. While the form itself goes down it is no TFormBase
+        // any more: then there is no mask to take down, and the history goes with the form.
         history = TFormBase::ChildForm<TFormVisitorOrderHistory>(ownerForm);
         QPointer<TFormBase> owner(ownerForm);
         history->OnBeforeClose = [owner] {
-            if (owner)
-                owner->HideFormModalMask();
+            if (auto* form = qobject_cast<TFormBase*>(owner.data()))
+                form->HideFormModalMask();
         };
+        QObject::connect(openingFrame, &QObject::destroyed, history, [history, owner] {
+            if (qobject_cast<TFormBase*>(owner.data()))
+                history->Close();
+        });
     } else {
+        // No form to lay a mask on: the history sits in the frame and goes with it.
         history = new TFormVisitorOrderHistory(openingFrame);
     }
-    if (openingFrame)
-        QObject::connect(openingFrame, &QObject::destroyed, history, [history] { history->Close(); });
     FormVisitorOrderHistory = history;
     history->setWindowTitle(QStringLiteral("Transactie geschiedenis"));
     history->show();

@@ -2,6 +2,7 @@
 // order and keeps the history open, closing takes the opener's mask down.
 #include "orders/history/uFormVisitorOrderHisitory.h"
 #include "tests/orders/HistoryFixture.h"
+#include "ui/Styles.h"
 #include "ui/uFrameBase.h"
 
 #include <QLineEdit>
@@ -144,4 +145,18 @@ TEST_F(VisitorOrderHistory, ClosesWithItsOpener)
     delete opener;
     EXPECT_TRUE(WaitFor([&] { return history.isNull(); }));
     EXPECT_FALSE(owner->Mask->isVisible());
+}
+
+TEST_F(VisitorOrderHistory, TheFormGoingDownWithTheHistoryOpenLeavesNothingBehind)
+{
+    ShowVisitorOrderHistory(opener);
+    QTest::qWait(20);
+    owner.reset();   // the opener and the history go with it
+    // The next form restyles every widget still alive: nothing of the old form may be among them.
+    TStyles::ChosenThemeProvider = [] { return QStringLiteral("sbLightWaikawa"); };
+    auto next = std::make_unique<TFormBase>();
+    TStyles::ChosenThemeProvider = [] { return QStringLiteral("sbDarkWaikawa"); };
+    auto again = std::make_unique<TFormBase>();
+    TStyles::ChosenThemeProvider = nullptr;
+    EXPECT_TRUE(FormVisitorOrderHistory.isNull());
 }
