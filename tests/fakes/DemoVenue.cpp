@@ -298,6 +298,7 @@ struct TOrder {
     std::vector<QJsonObject> PaymentExtras;
     QJsonArray HorecaTables;
     QString InfoStatus;
+    QDateTime CommittedAt;  // when it was committed (the order histories list it then)
 };
 
 struct TState {
@@ -523,6 +524,7 @@ void RecordCommit(TState& state, int orderId, const TFakeRequest& r)
 {
     TOrder& order = state.Orders[orderId];
     order.VisitorId = HeaderInt(r, "VisitorId");
+    order.CommittedAt = QDateTime::currentDateTime();
     const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
     for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
         order.Payments.emplace_back(ToInt(Member(v.toObject(), "paymentTypeId")),
@@ -583,6 +585,9 @@ TFakeAnswer LinesAnswer(TState& state, int orderId, int showId)
                                      {"notification", 4}, {"message", ""}}));
 }
 
+// The visitor of an order as its load gives it (with the order histories' block).
+QJsonObject OrderVisitorJson(int visitorId);
+
 void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state)
 {
     backend.On("GET", "/GetOrderDetails", [state](const TFakeRequest& r) {
@@ -607,7 +612,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         }
         QJsonObject visitor;
         if (o.VisitorId > 0)
-            visitor = QJsonObject{{"Id", o.VisitorId}, {"Lastname", "Jansen"}, {"Firstname", "Anna"}};
+            visitor = OrderVisitorJson(o.VisitorId);
         return TFakeAnswer::Json(ToJson(
             {{"orderId", orderId}, {"orderStatus", o.Status}, {"OrderIsPayed", o.Status == 0 || o.Status == 1},
              {"note", ""}, {"orderDetails", OrderLines(orderId, o)},
@@ -782,8 +787,8 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
 }
 
 // ---- visitors, passes, photos, order history and promo codes -------------------------------
-// Routes "/GetVisitor" (header visitorId), "/GetVisitorViaPasscode" (header pascode),
-// "/GetVisitorImage", "/GetOrderHistory" and "/GetPromoCode" (header code).
+// Routes "/GetVisitorViaPasscode" (header pascode), "/GetVisitorImage" and "/GetPromoCode" (header
+// code); "/GetVisitor" and "/GetOrderHistory" are those of the order histories and the search.
 
 constexpr int kDemoVisitorId = 1001;
 constexpr const char* kDemoPassBarcode = "DP100200300";
@@ -834,13 +839,6 @@ QJsonObject DemoPromoCode(int id, int codeId, const QString& value, const char* 
 
 void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& state)
 {
-    backend.On("GET", "/GetVisitor", [state](const TFakeRequest& r) {
-        if (!state->Authorised(r))
-            return Notice(401, 5, "De login gegevens zijn niet correct.");
-        if (HeaderInt(r, "visitorId") != kDemoVisitorId)
-            return Notice(404, 2, "Deze bezoeker is niet gevonden.");
-        return TFakeAnswer::Json(ToJson(DemoVisitorReply()));
-    });
     backend.On("GET", "/GetVisitorViaPasscode", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
@@ -852,36 +850,6 @@ void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& s
         if (!state->Authorised(r) || HeaderInt(r, "visitorId") != kDemoVisitorId)
             return TFakeAnswer::Text("", 404);
         return TFakeAnswer::Text(QByteArray::fromBase64(kDemoVisitorPhotoBase64).toStdString(), 200, "image/jpeg");
-    });
-    backend.On("GET", "/GetOrderHistory", [state](const TFakeRequest& r) {
-        if (!state->Authorised(r))
-            return Notice(401, 5, "De login gegevens zijn niet correct.");
-        QJsonArray rows;
-        const QString search = Lower(r.Header("searchstring"));
-        if (HeaderInt(r, "visitorId") == kDemoVisitorId) {
-            const QDateTime now = QDateTime::currentDateTime();
-            struct THistoryLine { int OrderId, Status, DaysAgo, TicketTypeId, Count, Kind; };
-            const THistoryLine lines[] = {{4801, 0, 40, 101, 2, 1}, {4801, 0, 40, 201, 1, 1}, {4912, 2, 5, 102, 3, 0}};
-            int id = 1;
-            for (const THistoryLine& l : lines) {
-                const TShowKind& k = kShowKinds[l.Kind];
-                const TTicketType* t = FindTicketType(l.TicketTypeId);
-                if (!search.isEmpty() && !QString(k.Title).toLower().contains(search))
-                    continue;
-                const QDate day = now.date().addDays(-l.DaysAgo + 7);
-                rows.append(QJsonObject{{"OrderId", l.OrderId}, {"Status", l.Status},
-                                        {"OrderDateTime", Iso(now.addDays(-l.DaysAgo))}, {"Title", k.Title},
-                                        {"ShowDate", Iso(ShowStart(day, k))}, {"TicketTypeName", t->Name},
-                                        {"Count", l.Count}, {"TotalPrice", Money(t->Cents * l.Count)},
-                                        {"PaymentTypeName", l.Status == 2 ? "Reservering" : "PIN"},
-                                        {"VisitorId", kDemoVisitorId}, {"Id", id++}, {"ShowId", ShowId(day, l.Kind)},
-                                        {"AccountNameSold", "Demo Kassamedewerker"}});
-            }
-        }
-        // No history comes as one blank row, as the real back end answers it.
-        if (rows.isEmpty())
-            rows.append(QJsonObject{{"Id", 0}});
-        return TFakeAnswer::Json(ToJson({{"orderHistory", rows}}));
     });
     backend.On("GET", "/GetPromoCode", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
@@ -898,6 +866,273 @@ void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& s
             model = QJsonObject{{"id", 0}, {"promotionalCodeId", 0}, {"value", ""}, {"kenmerkId", 0}, {"isValid", false},
                                 {"used", false}, {"ticketTypeIds", ""}};
         return TFakeAnswer::Json(ToJson({{"promoCodeModel", model}}));
+    });
+}
+
+// ---- order histories and the visitor and open-order search -----------------------------------
+// Routes "/GetVisitor" (header visitorId), "/GetOrderHistory" (headers fromDateTime, toDateTime,
+// searchstring, visitorId: 0 for every visitor) over the seeded orders and those committed in the
+// run, and "/GetVisitorsAndOpenOrders" (headers searchstring, getonlyActualData) over the seeded
+// visitors and the orders still to be collected. Empty lists come as one blank row, as the real back
+// end answers them.
+
+struct TSearchVisitor {
+    int Id;
+    const char* Firstname;
+    const char* Infix;
+    const char* Lastname;
+    const char* Email;
+    const char* Street;
+    const char* Housenumber;
+    const char* Zipcode;
+    const char* City;
+    const char* Phone;
+};
+
+// The first is the demo visitor of the pass and the photo; the third is typed in lower case, as
+// visitors who register online often do.
+const TSearchVisitor kSearchVisitors[] = {
+    {kDemoVisitorId, "Anna", "de", "Vries", "anna.devries@example.org", "Schouwburgplein", "1", "1234 AB", "Demodorp",
+     "010-1234567"},
+    {1002, "Piet", "", "Jansen", "piet.jansen@example.org", "Dorpsstraat", "12", "1234 CD", "Demodorp", "06-12345678"},
+    {1003, "kees", "van", "dijk", "kees@example.org", "Kerkweg", "3a", "2345 EF", "Speelstad", ""},
+};
+
+const TSearchVisitor* FindSearchVisitor(int id)
+{
+    for (const auto& v : kSearchVisitors)
+        if (v.Id == id)
+            return &v;
+    return nullptr;
+}
+
+QJsonObject OrderVisitorJson(int visitorId)
+{
+    if (const TSearchVisitor* v = FindSearchVisitor(visitorId))
+        return {{"Id", v->Id}, {"Lastname", v->Lastname}, {"Firstname", v->Firstname}, {"Infix", v->Infix}};
+    return {{"Id", visitorId}, {"Lastname", "Jansen"}, {"Firstname", "Anna"}};
+}
+
+QJsonObject SearchVisitorReply(const TSearchVisitor& v)
+{
+    if (v.Id == kDemoVisitorId)
+        return DemoVisitorReply();
+    const QJsonObject visitor{
+        {"Id", v.Id}, {"DateModified", Iso(QDateTime::currentDateTime().addDays(-30))}, {"Email", v.Email},
+        {"OnMailingList", false}, {"Gender", false}, {"Gender2", 0}, {"Organisation", ""}, {"Initials", ""},
+        {"Firstname", v.Firstname}, {"Infix", v.Infix}, {"Lastname", v.Lastname}, {"Street", v.Street},
+        {"Housenumber", v.Housenumber}, {"Zipcode", v.Zipcode}, {"City", v.City}, {"Phonenumber1", v.Phone},
+        {"PhoneMobile", ""}, {"Phonenumber2", ""}, {"InNameOf", ""}, {"DateOfBirth", QJsonValue::Null},
+        {"BankAccount", ""}, {"Notes", ""}, {"CountryId", 1}, {"HasTicketsToCollect", true},
+        {"IsLightUser", false}, {"ScannedPasStatus", ""}, {"Characteristics", ""}, {"Interests", ""}};
+    return {{"visitor", visitor}, {"passes", QJsonArray{}}, {"zkWalletCodes", QJsonArray{}}};
+}
+
+QString VisitorFullName(const TSearchVisitor& v)
+{
+    return QString("%1 %2 %3").arg(v.Firstname, v.Infix, v.Lastname).simplified();
+}
+
+// The first day from today on which a kind of show plays.
+QDate NextPlayDay(int kind)
+{
+    const QDate today = QDate::currentDate();
+    for (int d = 0; d <= kProgrammeDaysAround; ++d)
+        if (PlaysOn(kShowKinds[kind], today.addDays(d)))
+            return today.addDays(d);
+    return today.addDays(1);
+}
+
+// Orders made before the demo started: the demo visitor's history (one collected, one reservation),
+// a reservation and an online sale still to be collected, and sales at this till today and
+// yesterday. Called with the state locked.
+void SeedDemoOrders(TState& state)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    int item = 80001;
+    auto line = [&item](int showId, int typeId, int rankId, int count, qint64 cents, bool taken) {
+        TLine l{item++, showId, typeId, rankId, count, cents};
+        l.Taken = taken;
+        return l;
+    };
+    auto order = [&state](int id, int status, int visitorId, const QDateTime& at, std::vector<TLine> lines, int payType) {
+        TOrder o;
+        o.Committed = true;
+        o.Status = status;
+        o.VisitorId = visitorId;
+        o.CommittedAt = at;
+        qint64 total = 0;
+        for (const TLine& l : lines)
+            total += l.Cents * l.Count;
+        o.Lines = std::move(lines);
+        if (status != 2)
+            o.Payments.emplace_back(payType, total);
+        state.Orders[id] = std::move(o);
+    };
+    const QDate past = today.addDays(-33);
+    order(4801, 1, kDemoVisitorId, now.addDays(-40),
+          {line(ShowId(past, 1), 101, 1, 2, 2500, true), line(ShowId(past, 1), 201, 1, 1, 500, true)}, 2);
+    order(4912, 2, kDemoVisitorId, now.addDays(-5), {line(ShowId(NextPlayDay(0), 0), 102, 1, 3, 1250, false)}, 0);
+    order(4950, 2, 1002, now.addDays(-2), {line(ShowId(NextPlayDay(3), 3), 101, 1, 2, 2500, false)}, 0);
+    order(4960, 1, 1003, now.addDays(-1).addSecs(-3600),
+          {line(ShowId(NextPlayDay(2), 2), 103, 1, 2, 2000, false)}, 2);
+    order(4985, 1, 0, now.addDays(-1), {line(ShowId(today.addDays(-1), 0), 101, 1, 1, 2500, true)}, 1);
+    order(4990, 1, 0, now.addSecs(-40 * 60),
+          {line(ShowId(today, 0), 101, 1, 2, 2500, true), line(ShowId(today, 0), 201, 1, 1, 500, true)}, 2);
+}
+
+QString LineTitle(const TLine& l)
+{
+    if (const TProductShow* product = FindProductShow(l.ShowId))
+        return product->Title;
+    QDate day;
+    int kind = 0;
+    return ShowFromId(l.ShowId, day, kind) ? kShowKinds[kind].Title : "";
+}
+
+QDateTime LineShowStart(const TLine& l)
+{
+    QDate day;
+    int kind = 0;
+    if (FindProductShow(l.ShowId) || !ShowFromId(l.ShowId, day, kind))
+        return {};
+    return ShowStart(day, kShowKinds[kind]);
+}
+
+QString LineTypeName(const TLine& l)
+{
+    if (const TProductShow* product = FindProductShow(l.ShowId))
+        if (const TTicketType* t = FindProduct(*product, l.TicketTypeId))
+            return t->Name;
+    const TTicketType* t = FindTicketType(l.TicketTypeId);
+    return t ? t->Name : "";
+}
+
+QString PaymentName(const TOrder& o)
+{
+    if (o.Status == 2)
+        return "Reservering";
+    if (o.Payments.empty())
+        return "";
+    const int type = o.Payments.front().first;
+    return type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig";
+}
+
+QString HeaderText(const TFakeRequest& r, const char* name)
+{
+    return QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header(name)));
+}
+
+void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    {
+        std::lock_guard lock(state->Mutex);
+        SeedDemoOrders(*state);
+    }
+
+    backend.On("GET", "/GetVisitor", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const TSearchVisitor* v = FindSearchVisitor(HeaderInt(r, "visitorId"));
+        if (!v)
+            return Notice(404, 2, "Deze bezoeker is niet gevonden.");
+        return TFakeAnswer::Json(ToJson(SearchVisitorReply(*v)));
+    });
+
+    // One row per order line committed in [fromDateTime, toDateTime), newest order first, of one
+    // visitor when visitorId is above 0; the search text matches the order number, title, ticket type
+    // or the visitor's name.
+    backend.On("GET", "/GetOrderHistory", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QDate today = QDate::currentDate();
+        const QDateTime from = ParseWindow(r.Header("fromDateTime"), QDateTime(today, QTime(3, 0)));
+        const QDateTime to = ParseWindow(r.Header("toDateTime"), QDateTime(today.addDays(1), QTime(3, 0)));
+        const int visitorId = HeaderInt(r, "visitorId");
+        const QString search = HeaderText(r, "searchstring").trimmed().toLower();
+        std::lock_guard lock(state->Mutex);
+        std::vector<std::pair<QDateTime, QJsonObject>> rows;
+        for (const auto& [id, o] : state->Orders) {
+            if (!o.Committed || !o.CommittedAt.isValid() || o.CommittedAt < from || o.CommittedAt >= to)
+                continue;
+            if (visitorId > 0 && o.VisitorId != visitorId)
+                continue;
+            const TSearchVisitor* v = FindSearchVisitor(o.VisitorId);
+            for (const TLine& l : o.Lines) {
+                const QString haystack = QString("%1 %2 %3 %4").arg(id).arg(LineTitle(l), LineTypeName(l),
+                                                                      v ? VisitorFullName(*v) : QString()).toLower();
+                if (!search.isEmpty() && !haystack.contains(search))
+                    continue;
+                const QDateTime start = LineShowStart(l);
+                rows.emplace_back(o.CommittedAt, QJsonObject{
+                    {"OrderId", id}, {"Status", o.Status}, {"OrderDateTime", Iso(o.CommittedAt)},
+                    {"Title", LineTitle(l)}, {"ShowDate", start.isValid() ? QJsonValue(Iso(start)) : QJsonValue::Null},
+                    {"TicketTypeName", LineTypeName(l)}, {"Count", l.Count}, {"TotalPrice", Money(l.Cents * l.Count)},
+                    {"PaymentTypeName", PaymentName(o)}, {"VisitorId", o.VisitorId}, {"Id", l.OrderItemId},
+                    {"ShowId", l.ShowId}, {"AccountNameSold", "Demo Kassamedewerker"}});
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QJsonArray list;
+        for (const auto& row : rows)
+            list.append(row.second);
+        if (list.isEmpty())
+            list.append(QJsonObject{{"Id", 0}});
+        return TFakeAnswer::Json(ToJson({{"orderHistory", list}}));
+    });
+
+    // Visitors whose name, e-mail, postcode or town holds the text; the lines still to be collected
+    // (reservations, and sold tickets not yet handed out) of those visitors or of the order with that
+    // number. With getonlyActualData "True" only lines of shows that have not yet ended.
+    backend.On("GET", "/GetVisitorsAndOpenOrders", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QString search = HeaderText(r, "searchstring").trimmed().toLower();
+        const bool actualOnly = Lower(r.Header("getonlyActualData")) != "false";
+        QJsonArray visitors;
+        QList<int> visitorIds;
+        for (const TSearchVisitor& v : kSearchVisitors) {
+            const QString text = QString("%1|%2|%3|%4|%5").arg(VisitorFullName(v), v.Lastname, v.Email, v.Zipcode, v.City).toLower();
+            if (search.isEmpty() || !text.contains(search))
+                continue;
+            visitorIds << v.Id;
+            visitors.append(QJsonObject{{"Id", v.Id}, {"Email", v.Email}, {"Organisation", ""}, {"Firstname", v.Firstname},
+                                        {"Infix", v.Infix}, {"Lastname", v.Lastname}, {"Street", v.Street},
+                                        {"Housenumber", v.Housenumber}, {"Zipcode", v.Zipcode}, {"City", v.City}});
+        }
+        bool numeric = false;
+        const int orderNumber = search.toInt(&numeric);
+        const QDateTime now = QDateTime::currentDateTime();
+        QJsonArray orders;
+        std::lock_guard lock(state->Mutex);
+        for (const auto& [id, o] : state->Orders) {
+            if (!o.Committed || !(visitorIds.contains(o.VisitorId) || (numeric && orderNumber == id)))
+                continue;
+            const TSearchVisitor* v = FindSearchVisitor(o.VisitorId);
+            for (const TLine& l : o.Lines) {
+                const bool toCollect = o.Status == 2 || ((o.Status == 0 || o.Status == 1) && !l.Taken);
+                const QDateTime start = LineShowStart(l);
+                if (!toCollect || l.BookedBackIn != 0 || (actualOnly && start.isValid() && start.addSecs(4 * 3600) < now))
+                    continue;
+                orders.append(QJsonObject{
+                    {"OrderId", id}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", Iso(o.CommittedAt)},
+                    {"VistorId", o.VisitorId}, {"OrderStatus", o.Status}, {"ShowId", l.ShowId},
+                    {"ShowTitle", LineTitle(l)}, {"ShowDateTimeStart", start.isValid() ? QJsonValue(Iso(start)) : QJsonValue::Null},
+                    {"RankName", l.RankId == 2 ? "Rang 2" : "Rang 1"}, {"RankId", l.RankId}, {"TicketTypeId", l.TicketTypeId},
+                    {"TicketTypeName", LineTypeName(l)}, {"Count", l.Count}, {"SalePrice", Money(l.Cents)},
+                    {"VisitorName", v ? QString(v->Lastname) : QString()}, {"Note", ""},
+                    {"VisitorEmail", v ? v->Email : ""}, {"VisitorZip", v ? v->Zipcode : ""},
+                    {"VisitorHouseNumber", v ? v->Housenumber : ""}, {"VisitorPhone1", v ? v->Phone : ""},
+                    {"TicketTaken", l.Taken}, {"IsProduct", false}, {"IsShopProduct", false}, {"BookedBackIn", 0},
+                    {"Barcode", QString("DEMO%1").arg(l.OrderItemId)}, {"OrderIsPayed", o.Status != 2}});
+            }
+        }
+        if (orders.isEmpty())
+            orders.append(QJsonObject{{"orderId", 0}});
+        if (visitors.isEmpty())
+            visitors.append(QJsonObject{{"id", 0}});
+        return TFakeAnswer::Json(ToJson({{"openOrders", orders}, {"visitors", visitors}}));
     });
 }
 
@@ -1485,5 +1720,6 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 
     InstallDemoSessionRoutes(backend, state);
     InstallDemoVisitors(backend, state);
+    InstallDemoHistoryAndSearch(backend, state);
     InstallDemoCardTypes(backend, state);
 }
