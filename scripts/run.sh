@@ -22,6 +22,8 @@ if [ -x build/tests/fakes/fake_backend ]; then
     sleep 0.1
   done
   echo "Demo back end on https://127.0.0.1:$DEMO_PORT - member \"demo\", user \"kassa\" (any password)."
+  # The demo looks for program updates at the demo back end, not at the vendor's update server.
+  export TILLORA_UPDATE_URL="${TILLORA_UPDATE_URL:-https://127.0.0.1:$DEMO_PORT/setup/TQ3/}"
   # The program finds its back end through the settings row: the demo server as the chosen LAN server,
   # in a settings folder of the demo's own (the user's own settings are left alone).
   export TILLORA_SETTINGS_DIR="${TILLORA_SETTINGS_DIR:-$PWD/build/demo-settings}"

@@ -367,6 +367,7 @@ void TfrmMain::CreatePopups()
         b->setFixedHeight(40);
         menuLayout->addWidget(b);
     }
+    CreateMenuEntries(menuLayout);
     MenuMainMultiView->adjustSize();
     MenuStoredHeight = MenuMainMultiView->sizeHint().height();
     MenuMainMultiView->resize(240, MenuStoredHeight);

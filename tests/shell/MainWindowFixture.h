@@ -55,10 +55,10 @@ protected:
             printer(owner);
         };
         auto update = f.CheckForUpdate;
-        f.CheckForUpdate = [this, update](const QString& location, std::function<void(bool)> finished,
-                                          std::function<void(const QString&, TLogType)> log) {
+        f.CheckForUpdate = [this, update](TFormBase* owner, std::function<void(const QString&, TLogType)> log,
+                                          std::function<void()> terminate, std::function<bool()> terminating) {
             ++updateChecks;
-            update(location, std::move(finished), std::move(log));
+            update(owner, std::move(log), std::move(terminate), std::move(terminating));
         };
 
         startup.Start([this] {
