@@ -25,6 +25,7 @@ class QTimer;
 class QToolButton;
 class QVariantAnimation;
 class QVBoxLayout;
+class TCommitOutput;
 class TElasticLayout;
 class TTQButton;
 class TTQGrid;
@@ -222,6 +223,12 @@ public:
     void ShowPinTerminalConfig();
     void ShowServerConnection();
     void ShowDebugWindow();
+    // Routes the output of the commit that just answered (tickets, receipt, e-tickets, invoice) to
+    // this workstation's printers and viewer; the commit's answer handling calls it.
+    void PrintCommitOutput(std::function<void()> finished = {});
+    // The answer of a book back: reload or reset the sale, rebind the ticket types, show the invoice.
+    void HandleBookbackAnswer(const TBookbackMessage& message);
+    TCommitOutput* CommitOutput = nullptr;   // owned by the window
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -249,6 +256,7 @@ private:
     void DockWidget(QWidget* frame, QWidget* parent);
     // uFormMainWiring.cpp
     void CreateMenuEntries(QVBoxLayout* menuLayout);
+    void CreateWiring();
     // uFormMainSession.cpp
     void FormCloseQuery(bool& canClose);
     void PreLoadAnswer();

@@ -1,8 +1,11 @@
 // The main window's menu entries and the wiring of the pieces around the sale that live outside the
 // window's own files: profile, about, batch actions, printers, server connection, PIN terminal and the
-// debug window.
+// debug window; the output of a commit and of a book back; the show's memo file.
 #include "shell/uFormMain.h"
 
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "shell/uCommitOutput.h"
 #include "shell/uFormAbout.h"
 #include "shell/uFormDebug.h"
 #include "shell/uFormProfile.h"
@@ -100,4 +103,46 @@ void TfrmMain::ShowDebugWindow()
 {
     // A window of its own, not a child dialog; it frees itself when it closes.
     (new TfrmDebug(this))->show();
+}
+
+// ---------------------------------------------------------------- construction
+
+void TfrmMain::CreateWiring()
+{
+    CommitOutput = new TCommitOutput(this, {}, this);
+}
+
+// ---------------------------------------------------------------- commit and book-back output
+
+void TfrmMain::PrintCommitOutput(std::function<void()> finished)
+{
+    if (!dmMain || !dmHelper || !dmMain->ReqCommitOrder) {
+        if (finished)
+            finished();
+        return;
+    }
+    CommitOutput->StartPrinting(TCommitAnswer::FromTable(*dmMain->ReqCommitOrder, dmMain->TableOrderId()),
+                                TOutputPrinterSettings::FromSettings(dmHelper->TableSettings), std::move(finished));
+}
+
+void TfrmMain::HandleBookbackAnswer(const TBookbackMessage& message)
+{
+    fShowListIsDirty = true;
+    if ((dmMain->OrderIsReservation() && uCommon::HorecaMode) || message.ForceReload) {
+        ReloadOrderItems();
+        RefeshSeatMap();
+    } else {
+        ResetTillora(false, false, false, false);
+    }
+    if (LayoutTicketTypeAndPayments->isVisible())
+        FrameTicketTypes->BindTicketTypes();
+    MemTable* answer = dmMain->ReqBookbackOrderItems;
+    if (answer && answer->Active() && !answer->IsEmpty() && answer->HasField(QStringLiteral("ClientDoc"))) {
+        // The table holds the invoice decoded; the router takes it as the base64 text the back end sent.
+        const QByteArray doc = answer->FieldByName(QStringLiteral("ClientDoc")).AsBytes().toBase64();
+        const int bookbackedOrderId = answer->HasField(QStringLiteral("BookbackedOrderId"))
+                                          ? answer->FieldByName(QStringLiteral("BookbackedOrderId")).AsInteger()
+                                          : 0;
+        CommitOutput->ShowBookbackInvoice(doc, bookbackedOrderId);
+    }
 }
