@@ -5,6 +5,7 @@
 
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "orders/terminal/TerminalContext.h"
 #include "shell/uCommitOutput.h"
 #include "shell/uFormAbout.h"
 #include "shell/uFormDebug.h"
@@ -107,9 +108,66 @@ void TfrmMain::ShowDebugWindow()
 
 // ---------------------------------------------------------------- construction
 
+namespace {
+
+bool SessionHasRow(const MemTable* table)
+{
+    return table && table->Active() && !table->IsEmpty();
+}
+
+QString CurrentString(MemTable* table, const QString& field)
+{
+    return SessionHasRow(table) && table->HasField(field) ? table->Current().AsString(field) : QString();
+}
+
+int SettingInt(const char* field)
+{
+    if (!dmHelper || !SessionHasRow(&dmHelper->TableSettings))
+        return 0;
+    return dmHelper->TableSettings.FieldByName(QLatin1String(field)).AsInteger();
+}
+
+// What the terminal dialogs and the terminal prints read of the session, from the data modules at the
+// moment they ask.
+TTerminalContext SessionTerminalContext()
+{
+    TTerminalContext c;
+    if (dmMain) {
+        c.AdyenApiKey = CurrentString(dmMain->TableMember, QStringLiteral("AdyenApiKey"));
+        c.TilloraName = CurrentString(dmMain->TableTilloras, QStringLiteral("name"));
+        if (MemTable* t = dmMain->TableExtPinTerminals; SessionHasRow(t)) {
+            for (int row = 0; row < t->RecordCount(); ++row) {
+                const TRecordView r = t->Record(row);
+                c.Terminals.append({r.AsInteger(QStringLiteral("Id")), r.AsString(QStringLiteral("Name")),
+                                    r.AsString(QStringLiteral("UID"))});
+            }
+        }
+        c.OrderId = dmMain->TableOrderId();
+        c.OrderPaymentTypes = dmMain->TableOrderPaymentTypes;
+    }
+    if (dmHelper && SessionHasRow(&dmHelper->TableSettings))
+        c.ExternalPinUID = dmHelper->TableSettings.FieldByName(QStringLiteral("ExternalPinUID")).AsString();
+    c.PrinterTicketTypeId = SettingInt("PrinterTicketTypeId");
+    c.PrinterHorecaTypeId = SettingInt("PrinterHorecaTypeId");
+    c.StoreExternalPinUID = [](const QString& uid) {
+        if (!dmHelper)
+            return;
+        MemTable& s = dmHelper->TableSettings;
+        if (s.State() != TDataSetState::dsEdit && s.State() != TDataSetState::dsInsert)
+            s.Edit();
+        s.FieldByName(QStringLiteral("ExternalPinUID")).SetAsString(uid);
+        s.Post();
+        dmHelper->SaveSettings();
+    };
+    return c;
+}
+
+} // namespace
+
 void TfrmMain::CreateWiring()
 {
     CommitOutput = new TCommitOutput(this, {}, this);
+    SetTerminalContextProvider(SessionTerminalContext);
 }
 
 // ---------------------------------------------------------------- commit and book-back output

@@ -87,7 +87,8 @@ TEST_F(MainWindowMenu, APinTerminalChoiceOpensFromTheMenu)
     ASSERT_TRUE(StartSession());
     CloseDialogs();
     TWorkAreaFactory::ResetToDefaults();
-    w->btnMenuPINTerminal->setEnabled(true);
+    // The demo's hall desk has a terminal.
+    EXPECT_TRUE(w->btnMenuPINTerminal->isEnabled());
     w->btnMenuPINTerminal->click();
     auto* dialog = OpenChild<TFrmPinTerminal>(w);
     ASSERT_NE(dialog, nullptr);
