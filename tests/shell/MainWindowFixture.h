@@ -44,6 +44,7 @@ protected:
 
         TWorkAreaFactory::ResetToStandIns();
         TWorkAreaFactory& f = TWorkAreaFactory::Current();
+        InstallWorkAreas(f);
         auto login = f.ShowLoginForm;
         f.ShowLoginForm = [this, login](TFormBase* owner) {
             ++loginFormsShown;
@@ -81,6 +82,10 @@ protected:
         TAppConfig::Reload();
         InitalRestBaseURL.clear();
     }
+
+    // A fixture that wants real pieces in place of some stand-ins puts them in here, before the
+    // window is made.
+    virtual void InstallWorkAreas(TWorkAreaFactory& factory) { Q_UNUSED(factory); }
 
     // Member and user login through the main data module, as the login form does.
     bool LogIn()
