@@ -333,9 +333,27 @@ void Enqueue(const QString& key, TPrintJob job)
 
 } // namespace
 
+namespace {
+QString NetworkLaneKey(const QString& Host, const QString& Port)
+{
+    return QStringLiteral("tcp:%1:%2").arg(Host.trimmed().toLower(), Port.trimmed());
+}
+} // namespace
+
+void PrintToIpAddressAsync(const QString& Host, const QString& Port, const QString& Text, TRawPrintDone Done)
+{
+    Enqueue(NetworkLaneKey(Host, Port), {[Text, Host, Port] {
+                                             TRawPrintResult r;
+                                             PrintToIpAddress(Host, Port, Text);
+                                             r.Ok = true;
+                                             return r;
+                                         },
+                                         std::move(Done)});
+}
+
 void SendBatchToIpAddressPrinterAsync(const QString& Text, const QString& Host, const QString& Port, TRawPrintDone Done)
 {
-    const QString key = QStringLiteral("tcp:%1:%2").arg(Host.trimmed().toLower(), Port.trimmed());
+    const QString key = NetworkLaneKey(Host, Port);
     Enqueue(key, {[Text, Host, Port] {
                       TRawPrintResult r;
                       SendBatchToIpAddressPrinter(Text, r.PageCount, Host, Port);

@@ -78,6 +78,9 @@ using TRawPrintDone = std::function<void(const TRawPrintResult&)>;
 // SendBatchToIpAddressPrinter on a worker thread; Done (may be empty) runs on the main thread.
 void SendBatchToIpAddressPrinterAsync(const QString& Text, const QString& Host, const QString& Port,
                                       TRawPrintDone Done);
+// PrintToIpAddress on a worker thread, in the same line as that printer's batches; Done (may be empty)
+// runs on the main thread.
+void PrintToIpAddressAsync(const QString& Host, const QString& Port, const QString& Text, TRawPrintDone Done);
 // SendStringToPrinterInOne on a worker thread; Done (may be empty) runs on the main thread.
 void SendStringToPrinterInOneAsync(const QString& PrinterName, const QString& Text, int Number, int PrinterType,
                                    TRawPrintDone Done);

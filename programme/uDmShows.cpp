@@ -113,7 +113,9 @@ void TdmShows::CreateTable(TRESTClient* client)
         TFieldDef& def = TableShows->AddField(QString::fromLatin1(f.Name), f.Kind, f.Size);
         if (f.Label)
             def.DisplayLabel = QString::fromLatin1(f.Label);
-        def.DisplayWidth = f.Width;
+        // The widths above are the list's column widths in pixels; a grid reads a field's display
+        // width in characters, about seven pixels each in its font.
+        def.DisplayWidth = f.Width > 1 ? (f.Width + 6) / 7 : f.Width;
         if (f.Format)
             def.DisplayFormat = QString::fromLatin1(f.Format);
         def.Tag = f.Tag;

@@ -6,22 +6,28 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 export SSL_CERT_FILE="$PWD/build/tests/certs/ca.pem"
 DEMO_PORT="${TILLORA_DEMO_PORT:-8443}"
+TERMINAL_PORT="${TILLORA_DEMO_TERMINAL_PORT:-8444}"
 if [ -x build/tests/fakes/fake_backend ]; then
   DEMO_LOG="$(mktemp)"
-  build/tests/fakes/fake_backend --demo --port "$DEMO_PORT" >"$DEMO_LOG" 2>&1 &
+  build/tests/fakes/fake_backend --demo --port "$DEMO_PORT" --terminal-port "$TERMINAL_PORT" >"$DEMO_LOG" 2>&1 &
   DEMO_PID=$!
   trap 'kill $DEMO_PID 2>/dev/null || true; rm -f "$DEMO_LOG"' EXIT
   # Wait until the demo back end says it serves (or has given up, e.g. port in use).
   for _ in $(seq 1 100); do
-    grep -q "demo venue on" "$DEMO_LOG" && break
+    grep -q "payment terminal on" "$DEMO_LOG" && break
     if ! kill -0 "$DEMO_PID" 2>/dev/null; then
       cat "$DEMO_LOG" >&2
-      echo "The demo back end did not start (port $DEMO_PORT in use? set TILLORA_DEMO_PORT)." >&2
+      echo "The demo back end did not start (port $DEMO_PORT or $TERMINAL_PORT in use? set TILLORA_DEMO_PORT and TILLORA_DEMO_TERMINAL_PORT)." >&2
       exit 1
     fi
     sleep 0.1
   done
   echo "Demo back end on https://127.0.0.1:$DEMO_PORT - member \"demo\", user \"kassa\" (any password)."
+  # The demo's payment terminal: the fake terminal service beside the demo back end.
+  export TILLORA_TERMINAL_URL_LIVE="https://127.0.0.1:$TERMINAL_PORT/sync"
+  echo "Demo payment terminal on $TILLORA_TERMINAL_URL_LIVE."
+  # The demo looks for program updates at the demo back end, not at the vendor's update server.
+  export TILLORA_UPDATE_URL="${TILLORA_UPDATE_URL:-https://127.0.0.1:$DEMO_PORT/setup/TQ3/}"
   # The program finds its back end through the settings row: the demo server as the chosen LAN server,
   # in a settings folder of the demo's own (the user's own settings are left alone).
   export TILLORA_SETTINGS_DIR="${TILLORA_SETTINGS_DIR:-$PWD/build/demo-settings}"

@@ -10,6 +10,7 @@
 #include "core/uDmMain.h"
 #include "programme/uDmShows.h"
 #include "shell/uFormMain.h"
+#include "shell/uFormPdfViewer.h"
 #include "ui/Styles.h"
 #include "visitors/uDmCards.h"
 
@@ -51,6 +52,8 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     TStyles::Instance().SetStyleBooks(&dmHelper->StyleBooks);
     TStyles::ChosenThemeProvider = [] { return dmHelper ? dmHelper->ChosenStyleBook().ComponentName : QString(); };
     TFormBase::RoleCheck = [](TRolls role) { return dmMain && dmMain->IsInRole(role); };
+    // PDFs (e-tickets, invoices) open in the program's own viewer.
+    InstallPdfViewer();
     frmMain = createMainWindow ? createMainWindow() : new TfrmMain();
     // Without a log folder the program runs on; the cashier and the venue's IT person are told once.
     const QString logProblem = WriteToLog().CheckFolder();

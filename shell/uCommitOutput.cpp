@@ -70,10 +70,12 @@ TCommitAnswer TCommitAnswer::FromTable(MemTable& reqCommitOrder, int orderId)
     if (reqCommitOrder.Active() && !reqCommitOrder.IsEmpty()) {
         a.ClientPrintLineA = FieldText(reqCommitOrder, "ClientPrintLineA");
         a.ClientPrintLineB = FieldText(reqCommitOrder, "ClientPrintLineB");
+        // The table's fill decodes the answer's base64 into the blob fields; the answer row carries
+        // the documents as base64 text, as the back end sent them.
         if (reqCommitOrder.HasField("ClientProcessByteArray"))
-            a.ClientProcessByteArray = reqCommitOrder.FieldByName("ClientProcessByteArray").AsBytes();
+            a.ClientProcessByteArray = reqCommitOrder.FieldByName("ClientProcessByteArray").AsBytes().toBase64();
         if (reqCommitOrder.HasField("ClientDoc"))
-            a.ClientDoc = reqCommitOrder.FieldByName("ClientDoc").AsBytes();
+            a.ClientDoc = reqCommitOrder.FieldByName("ClientDoc").AsBytes().toBase64();
     }
     return a;
 }

@@ -6,6 +6,7 @@
 #include "core/MessageBus.h"
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
+#include "shell/uCommitOutput.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -367,6 +368,7 @@ void TfrmMain::CreatePopups()
         b->setFixedHeight(40);
         menuLayout->addWidget(b);
     }
+    CreateMenuEntries(menuLayout);
     MenuMainMultiView->adjustSize();
     MenuStoredHeight = MenuMainMultiView->sizeHint().height();
     MenuMainMultiView->resize(240, MenuStoredHeight);
@@ -437,6 +439,7 @@ void TfrmMain::FormCreate()
     FrameHorecaRetailRight = nullptr;
 
     CreateFrames();
+    CreateWiring();
 
     VisitorCloseSummary();
     MenuMainMultiView->hide();
@@ -640,8 +643,7 @@ void TfrmMain::Subscribe()
     u << SubscribeFor<TDeleteShopOrderItem>([this](TDeleteShopOrderItem m) { DoDeleteOrderItems(m.OrderItemId, false); });
     u << SubscribeFor<TShowIsLoaded>([this](TShowIsLoaded) { FrameProducts->Init(); });
     u << SubscribeFor<TShowMemoFileMessage>([this](TShowMemoFileMessage) {
-        // The show's memo file is fetched and opened by the programme's part of the window.
-        WriteLog(QStringLiteral("Memo file of show %1 requested").arg(uCommon::CurrentShowId), TLogType::Info);
+        CommitOutput->ShowMemoFile(dmMain->ReqShowMemo, uCommon::CurrentShowId);
     });
     u << SubscribeFor<TMailAlert>([this](const TMailAlert& alert) { HandleMailAlert(alert); });
     u << SubscribeFor<TRestLog>([this](const TRestLog& log) { HandleRestLog(log); });
@@ -649,10 +651,7 @@ void TfrmMain::Subscribe()
         // The price change of a product line comes with the order view.
         WriteLog(QStringLiteral("Price change offered for %1").arg(m.OrderItem.Ticketname), TLogType::Info);
     });
-    u << SubscribeFor<TBookbackMessage>([this](TBookbackMessage) {
-        // What follows a book-back comes with the book-back part of the window.
-        fShowListIsDirty = true;
-    });
+    u << SubscribeFor<TBookbackMessage>([this](TBookbackMessage m) { HandleBookbackAnswer(m); });
     u << SubscribeFor<TEditOrderNoteMessage>([this](TEditOrderNoteMessage) { EnableOrderNote(); });
     u << SubscribeFor<TBindTotalsMessage>([this](TBindTotalsMessage) { BindTotalsView(); });
     u << SubscribeFor<TCommitCurrentOrderMessage>([this](TCommitCurrentOrderMessage) { DoCommitWithPreChecksHelper(); });

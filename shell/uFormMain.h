@@ -24,6 +24,8 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QVariantAnimation;
+class QVBoxLayout;
+class TCommitOutput;
 class TElasticLayout;
 class TTQButton;
 class TTQGrid;
@@ -44,8 +46,6 @@ public:
     ~TfrmMain() override;
 
     static inline TfrmMainTimings MainTimings;
-    // The update base location (the updater fetches its version file and archive below it).
-    static inline QString UpdateBaseLocation = QStringLiteral("https://support.zelkora.nl/setup/TQ3/");
 
     // ---- session (uFormMainSession.cpp)
     void Login();
@@ -211,7 +211,24 @@ public:
     TTQButton* btnMenuLogout;
     TTQButton* btnMenuPINTerminal;
     TTQButton* btnMenuDebug;
+    TTQButton* btnMenuAboutZK;
+    TTQButton* btnMenuAboutZKBatchOperation;
+    TTQButton* btnMenuPrinters;
+    TTQButton* btnMenuServerConnection;
+    TTQButton* btnProfile;
     int MenuStoredHeight = 0;   // the menu's height as built, before the debug entry is taken out
+
+    // ---- menu entries and the pieces around the sale (uFormMainWiring.cpp)
+    void ShowProfileConfig();
+    void ShowPinTerminalConfig();
+    void ShowServerConnection();
+    void ShowDebugWindow();
+    // Routes the output of the commit that just answered (tickets, receipt, e-tickets, invoice) to
+    // this workstation's printers and viewer; the commit's answer handling calls it.
+    void PrintCommitOutput(std::function<void()> finished = {});
+    // The answer of a book back: reload or reset the sale, rebind the ticket types, show the invoice.
+    void HandleBookbackAnswer(const TBookbackMessage& message);
+    TCommitOutput* CommitOutput = nullptr;   // owned by the window
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -237,6 +254,9 @@ private:
         return frame;
     }
     void DockWidget(QWidget* frame, QWidget* parent);
+    // uFormMainWiring.cpp
+    void CreateMenuEntries(QVBoxLayout* menuLayout);
+    void CreateWiring();
     // uFormMainSession.cpp
     void FormCloseQuery(bool& canClose);
     void PreLoadAnswer();
@@ -259,6 +279,5 @@ private:
     double fNotifyLabelMargin = 0;
     quint32 fNotifyTextColor = 0;
     quint32 fNotifyBackColor = 0;
-    TUpdateMessage fUpdateMessage;
     QList<std::function<void()>> fUnsubscribe;   // releases the subscriptions when the window goes
 };

@@ -8,6 +8,7 @@
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
+#include "shell/uFormLogin.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 #include "visitors/uDmCards.h"
@@ -347,32 +348,14 @@ void TfrmMain::LoadShows(bool force, bool shop)
 
 void TfrmMain::DoCheckForUpdate()
 {
-    fUpdateMessage.Visible = true;
-    fUpdateMessage.Text = TLangHelper::DoGetText(TLangRes::CheckUpdate);
-    TMsg::Send(fUpdateMessage);
-    if (QCoreApplication::closingDown())
-        return;
+    // The check announces itself to the login form and, after an installed update and the cashier's
+    // OK, ends the program so that the next start runs the new build.
     QPointer<TfrmMain> self(this);
     TWorkAreaFactory::Current().CheckForUpdate(
-        UpdateBaseLocation,
-        [self](bool updated) {
-            if (!self || QCoreApplication::closingDown())
-                return;
-            if (updated) {
-                self->fUpdateMessage.Visible = false;
-                TMsg::Send(self->fUpdateMessage);
-                self->ShowTextMessage(QStringLiteral("Er is een nieuwe versie geïnstalleerd. De tillora sluit nu af. U "
-                                                     "kunt de Tillora daarna weer opstarten."),
-                                      QString(), false, false, true, [] { QCoreApplication::quit(); }, nullptr,
-                                      QString());
-                return;
-            }
-            self->fUpdateMessage.Text = TLangHelper::DoGetText(TLangRes::NoNewVersion);
-            self->fUpdateMessage.Visible = true;
-            TMsg::Send(self->fUpdateMessage);
-        },
+        this,
         [self](const QString& text, TLogType level) {
             if (self)
                 self->WriteLog(text, level);
-        });
+        },
+        [] { QCoreApplication::quit(); }, [] { return TformLogin::ApplicationTerminating(); });
 }

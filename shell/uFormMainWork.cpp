@@ -11,6 +11,7 @@
 #include "ui/TQComponents.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -21,6 +22,11 @@ namespace {
 bool HasCurrentRow(const MemTable* table)
 {
     return table && table->Active() && !table->IsEmpty();
+}
+
+bool MemberUsesRoommap()
+{
+    return HasCurrentRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRoommap"));
 }
 
 QVariant Setting(const char* field)
@@ -291,15 +297,43 @@ void TfrmMain::BindTotalsView() {}
 void TfrmMain::BindPaymentType() {}
 void TfrmMain::SetPaymentButtonsTexts() {}
 void TfrmMain::AddAutomaticProductCostForReservationIfNecessary() {}
-void TfrmMain::SetStartOfNewOrderDetail() {}
+void TfrmMain::SetStartOfNewOrderDetail()
+{
+    SetTextCountOrderItem(0);
+}
 void TfrmMain::EnableOrderNote() {}
 
 void TfrmMain::LoadShowStatus(bool isTicket, std::function<void()> after)
 {
-    // Loading the show status (TdmMain::ShowLoadStatus) comes with the sale flow.
+    // The capacity grid's binding comes with the sale flow.
+    if (uCommon::CurrentShowId == 0) {
+        btnEditCapacity->setEnabled(false);
+        if (after)
+            after();
+        return;
+    }
+    if (isTicket) {
+        fLastTicketShowId = uCommon::CurrentShowId;
+        btnInfo->show();
+    } else {
+        btnInfo->hide();
+    }
     fLastStatusWasTicket = isTicket;
-    if (after)
-        after();
+    ShowBusyMask(false, QString());
+    QPointer<TfrmMain> self(this);
+    dmMain->ShowLoadStatus(uCommon::CurrentShowId, isTicket, [self, isTicket, after](const TServerResult& result) {
+        if (!self)
+            return;
+        if (!result.HasError()) {
+            self->SetShowTitle(isTicket);
+            self->ShowRightTicketTab();
+            self->FrameTicketTypes->BindTicketTypes();
+            self->FrameTicketTypes->InitCategoryMode(isTicket);
+        }
+        self->HideBusyMask();
+        if (after)
+            after();
+    });
 }
 
 void TfrmMain::ReloadShowStatus(std::function<void()> after)
@@ -309,10 +343,36 @@ void TfrmMain::ReloadShowStatus(std::function<void()> after)
 
 void TfrmMain::OrderAddItem(const TOrderItem* item, bool refreshSerials)
 {
-    // Adding to the order (TdmMain::OrderAddItem) comes with the sale flow.
-    Q_UNUSED(refreshSerials);
-    WriteLog(QStringLiteral("Add to order asked: %1").arg(item ? item->Ticketname : QStringLiteral("ticket type")),
-             TLogType::Info);
+    // The order view's binding, the capacity grid and the reservation fee come with the sale flow.
+    ShowBusyMask(false, QString());
+    const QString hotSeats = MemberUsesRoommap() && frameRoommap ? frameRoommap->GetHotSeatIdsCsv() : QString();
+    const int count = qMax(1, FrameTicketTypes->UserAmount());
+    frameOrderItems->LastAddedItemShowId = uCommon::CurrentShowId;
+    QPointer<TfrmMain> self(this);
+    std::optional<TOrderItem> given;
+    if (item)
+        given = *item;
+    dmMain->OrderAddItem(
+        count, hotSeats,
+        [self, refreshSerials, hotSeats](const TServerResult& result, int orderItemId, bool) {
+            if (!self)
+                return;
+            self->HideBusyMask();
+            self->SetLastOrderLabel(dmMain->TableOrderId());
+            if (result.NotificationType() != TNotificationType::Error
+                && result.NotificationType() != TNotificationType::ErrorPopup)
+                self->SetStartOfNewOrderDetail();
+            self->BindOrderDetailView(orderItemId);
+            if (self->ActiveLeftTab() == self->TabItemRoommap && self->frameRoommap)
+                self->frameRoommap->DetermineVisibilitySeatLockButton();
+            self->FrameTicketTypes->BindTicketTypes();
+            if (refreshSerials)
+                self->FrameProgramListClassic->GetAvailableSerialsAndTotals([self, hotSeats] {
+                    if (self && !hotSeats.isEmpty())
+                        self->RefeshSeatMap();
+                });
+        },
+        given);
 }
 
 void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
@@ -340,8 +400,8 @@ void TfrmMain::VisitorLoad(int visitorId)
 
 void TfrmMain::SetTextCountOrderItem(int count)
 {
-    if (count > 0)
-        FrameTicketTypes->SetAmountTickets(count);
+    // The ticket count back to one when nothing is chosen.
+    FrameTicketTypes->SetAmountTickets(count > 0 ? count : 1);
 }
 
 void TfrmMain::ShowSeatmap()

@@ -2,102 +2,33 @@
 
 #include "core/uPrtRaw.h"
 
-#include <QFutureWatcher>
-#include <QHash>
-#include <QQueue>
-#include <QThreadPool>
-#include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
 
 namespace {
 
-struct TOutcome
+// Jobs handed on and not yet reported back.
+int& OutstandingJobs()
 {
-    bool Ok = false;
-    QString Error;
-};
-
-struct TJob
-{
-    TRawPrintTarget Target;
-    QByteArray Data;
-    TRawPrintDone Done;
-};
-
-struct TPrinterLine
-{
-    QQueue<TJob> Waiting;
-    bool Running = false;
-};
-
-QHash<QString, TPrinterLine>& Lines()
-{
-    static QHash<QString, TPrinterLine> lines;
-    return lines;
+    static int count = 0;
+    return count;
 }
 
-// A pool of its own: a stalled printer never holds up other background work of the program.
-QThreadPool& PrintPool()
+// The raw-printing routines run each printer's jobs one after the other on a worker thread and report
+// on the main thread; this only keeps count and passes the outcome on.
+Helpers::TRawPrintDone Reporter(TRawPrintDone done)
 {
-    static QThreadPool pool;
-    return pool;
-}
-
-// Runs on a worker thread: the blocking transport.
-TOutcome Transfer(const TRawPrintTarget& target, const QByteArray& data)
-{
-    const QString text = QString::fromUtf8(data);
-    try {
-        if (target.Route == TRawPrintTarget::TRoute::rpNetwork) {
-            if (target.SplitPages) {
-                int count = 0;
-                Helpers::SendBatchToIpAddressPrinter(text, count, target.Host, target.Port);
-            } else {
-                Helpers::PrintToIpAddress(target.Host, target.Port, text);
-            }
-            return {true, {}};
-        }
-        // A blank name would match every printer; it names none.
-        if (target.PrinterName.trimmed().isEmpty())
-            return {false, QStringLiteral("Printer not found: ") + target.PrinterName};
-        QString error;
-        int pages = 0;
-        const bool ok =
-            Helpers::SendStringToPrinterInOne(target.PrinterName, text, target.Number, error, pages, target.PrinterType);
-        return {ok, ok ? QString() : error};
-    } catch (const TRawPrintError& e) {
-        return {false, e.Text()};
-    } catch (const std::exception& e) {
-        return {false, QString::fromUtf8(e.what())};
-    }
-}
-
-void StartNext(const QString& key)
-{
-    TPrinterLine& line = Lines()[key];
-    if (line.Running)
-        return;
-    if (line.Waiting.isEmpty()) {
-        Lines().remove(key);
-        return;
-    }
-    line.Running = true;
-    auto job = std::make_shared<TJob>(line.Waiting.dequeue());
-    auto* watcher = new QFutureWatcher<TOutcome>(QCoreApplication::instance());
-    QObject::connect(watcher, &QFutureWatcher<TOutcome>::finished, watcher, [watcher, job, key] {
-        const TOutcome outcome = watcher->result();
-        watcher->deleteLater();
-        Lines()[key].Running = false;
-        if (job->Done)
-            job->Done(outcome.Ok, outcome.Error);
-        StartNext(key);
-    });
-    watcher->setFuture(QtConcurrent::run(&PrintPool(), [job] { return Transfer(job->Target, job->Data); }));
+    ++OutstandingJobs();
+    return [done = std::move(done)](const Helpers::TRawPrintResult& result) {
+        --OutstandingJobs();
+        if (done)
+            done(result.Ok, result.Ok ? QString() : result.ErrorText);
+    };
 }
 
 } // namespace
@@ -131,9 +62,26 @@ QString TRawPrintTarget::Key() const
 
 void PrintRawAsync(const TRawPrintTarget& target, QByteArray data, TRawPrintDone done)
 {
-    const QString key = target.Key();
-    Lines()[key].Waiting.enqueue({target, std::move(data), std::move(done)});
-    StartNext(key);
+    const QString text = QString::fromUtf8(data);
+    if (target.Route == TRawPrintTarget::TRoute::rpNetwork) {
+        if (target.SplitPages)
+            Helpers::SendBatchToIpAddressPrinterAsync(text, target.Host, target.Port, Reporter(std::move(done)));
+        else
+            Helpers::PrintToIpAddressAsync(target.Host, target.Port, text, Reporter(std::move(done)));
+        return;
+    }
+    // A blank name would match every printer; it names none. Reported on the next turn, as any job is.
+    if (target.PrinterName.trimmed().isEmpty()) {
+        Helpers::TRawPrintDone report = Reporter(std::move(done));
+        Helpers::TRawPrintResult notFound;
+        notFound.Ok = false;
+        notFound.PrinterFound = false;
+        notFound.ErrorText = QStringLiteral("Printer not found: ") + target.PrinterName;
+        QTimer::singleShot(0, QCoreApplication::instance(), [report, notFound] { report(notFound); });
+        return;
+    }
+    Helpers::SendStringToPrinterInOneAsync(target.PrinterName, text, target.Number, target.PrinterType,
+                                           Reporter(std::move(done)));
 }
 
 int RawPageCount(const TRawPrintTarget& target, const QString& text)
@@ -150,10 +98,7 @@ int RawPageCount(const TRawPrintTarget& target, const QString& text)
 
 bool RawPrintJobsIdle()
 {
-    for (const TPrinterLine& line : Lines())
-        if (line.Running || !line.Waiting.isEmpty())
-            return false;
-    return true;
+    return OutstandingJobs() == 0;
 }
 
 QString TempDocumentFolder()

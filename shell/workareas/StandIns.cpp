@@ -2,6 +2,7 @@
 
 #include "core/MessageBus.h"
 #include "core/Messages.h"
+#include "core/uTranslatorHelp.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
@@ -363,8 +364,18 @@ TWorkAreaFactory StandInFactory()
 
 TWorkAreaFactory& TWorkAreaFactory::Current()
 {
-    static TWorkAreaFactory factory = StandInFactory();
+    static TWorkAreaFactory factory = [] {
+        TWorkAreaFactory f = StandInFactory();
+        InstallRealWorkAreas(f);
+        return f;
+    }();
     return factory;
+}
+
+void TWorkAreaFactory::ResetToDefaults()
+{
+    Current() = StandInFactory();
+    InstallRealWorkAreas(Current());
 }
 
 void TWorkAreaFactory::ResetToStandIns()
@@ -391,14 +402,20 @@ void TStandInPrinterConfigDialog::DoOk()
     TStandInDialog::DoOk();
 }
 
-void StandInCheckForUpdate(const QString& location, std::function<void(bool updated)> finished,
-                           std::function<void(const QString& text, TLogType level)> log)
+void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& text, TLogType level)> log,
+                           std::function<void()> terminate, std::function<bool()> terminating)
 {
+    Q_UNUSED(owner);
+    Q_UNUSED(terminate);
+    TMsg::Send(TUpdateMessage{true, TLangHelper::DoGetText(TLangRes::CheckUpdate)});
+    if (terminating && terminating())
+        return;
     if (log)
-        log(QStringLiteral("Update check at %1: no updater in this build").arg(location), TLogType::Info);
+        log(QStringLiteral("Update check: no updater in this build"), TLogType::Info);
     // Answers later, as the real check does from its own thread.
-    QTimer::singleShot(0, qApp, [finished] {
-        if (finished)
-            finished(false);
+    QTimer::singleShot(0, qApp, [terminating] {
+        if (terminating && terminating())
+            return;
+        TMsg::Send(TUpdateMessage{true, TLangHelper::DoGetText(TLangRes::NoNewVersion)});
     });
 }

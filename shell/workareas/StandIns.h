@@ -224,6 +224,10 @@ public:
     void DoOk() override;
 };
 
-// The update check until the real updater comes: reports "no update" on the next turn of the loop.
-void StandInCheckForUpdate(const QString& location, std::function<void(bool updated)> finished,
-                           std::function<void(const QString& text, TLogType level)> log);
+// The update check without an update server: announces the check and reports "no update" on the
+// next turn of the loop, as the real check does from its own thread.
+void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& text, TLogType level)> log,
+                           std::function<void()> terminate, std::function<bool()> terminating);
+
+// Puts the real pieces into the factory in place of their stand-ins.
+void InstallRealWorkAreas(TWorkAreaFactory& factory);

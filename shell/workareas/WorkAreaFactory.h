@@ -66,13 +66,17 @@ struct TWorkAreaFactory
     std::function<void(TFormBase* owner)> ShowLoginForm;
     // The printer set-up (TfrmPrinterConfig): opened as a child of the main window and shown.
     std::function<void(TFormBase* owner)> ShowPrinterConfig;
-    // The update check (Updater::CheckForUpdate): runs off the window's thread and calls back on it.
-    std::function<void(const QString& location, std::function<void(bool updated)> finished,
-                       std::function<void(const QString& text, TLogType level)> log)>
+    // The update check while the login form is open (TUpdater::CheckAtLogin): announces itself with
+    // TUpdateMessage, runs off the window's thread, writes its lines through log and, after an
+    // installed update and the cashier's OK, calls terminate; does nothing while terminating() is true.
+    std::function<void(TFormBase* owner, std::function<void(const QString& text, TLogType level)> log,
+                       std::function<void()> terminate, std::function<bool()> terminating)>
         CheckForUpdate;
 
-    // The factory the main window uses; starts with every entry on its stand-in.
+    // The factory the main window uses: the real pieces where they exist, the stand-ins elsewhere.
     static TWorkAreaFactory& Current();
-    // Every entry back on its stand-in.
+    // Every entry back on its stand-in (tests).
     static void ResetToStandIns();
+    // Back to the real pieces where they exist (tests).
+    static void ResetToDefaults();
 };

@@ -1514,14 +1514,15 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"HasAddressPrint", false}, {"Token", state->Token}, {"AllowTableBookingInHoreca", false},
             {"RebookPaymenttypeId", 0}, {"AdyenApiKey", DemoTerminalKey}};
         member.insert("localServers", DemoLocalServers());
-        auto desk = [](int id, const char* name, int sort) {
+        // The hall's desk has a payment terminal (the fake terminal service of the demo run).
+        auto desk = [](int id, const char* name, int sort, bool pinTerminal) {
             return QJsonObject{{"id", id}, {"name", name}, {"hasKassaDisplay", false}, {"sortOrder", QString::number(sort)},
                                {"kassaPrinterIsAtax", false}, {"kassaPrintEtickets", false}, {"hasKassaPrinter", false},
-                               {"hasPinTerminal", false}, {"internetTicketLayoutId", 0},
+                               {"hasPinTerminal", pinTerminal}, {"internetTicketLayoutId", 0},
                                {"PrintAddressTicketDefIsChecked", false}, {"tilloraType", 0}, {"tilloraTypeId", 0}};
         };
         return TFakeAnswer::Json(ToJson({{"clientMemberEnt", member},
-                                         {"tilloras", QJsonArray{desk(1, "Kassa Hal", 1), desk(2, "Kassa Foyer", 2)}}}));
+                                         {"tilloras", QJsonArray{desk(1, "Kassa Hal", 1, true), desk(2, "Kassa Foyer", 2, false)}}}));
     });
 
     backend.On("GET", "/LoginAccount", [state](const TFakeRequest& r) {

@@ -337,15 +337,21 @@ TEST_F(TerminalTest, PaymentOutcomesOverTheWire)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Terminal.Enqueue(c.Answer);
-        // Qt may send a request again after a dropped connection: answer those the same way.
+        // A second request after a dropped connection would be answered the same way; there must be none.
         if (c.Answer.Drop)
             Terminal.SetDefaultAnswer(TFakeTerminalAnswer::Dropped());
+        const auto requestsBefore = Terminal.RequestCount();
         TAdyenTerminalPayment client(kTestKey, "Kassa", "P400");
         std::optional<TTerminalOrderStatus> outcome;
         client.SendOrder("9", 1, Currency::FromUnits(1), false, [&](const TTerminalOrderStatus& s) { outcome = s; });
         ASSERT_TRUE(FakeWaitUntil([&] { return outcome.has_value(); }, milliseconds(20000)));
         EXPECT_EQ(outcome->Status == TTerminalOrderResultStatus::torSuccess, c.Success);
         EXPECT_EQ(outcome->Reason, QString::fromUtf8(c.Reason));
+        // A payment goes to the terminal at most once, also when its connection drops.
+        if (c.Answer.Drop) {
+            QTest::qWait(200);
+            EXPECT_EQ(Terminal.RequestCount() - requestsBefore, 1u);
+        }
         Terminal.SetDefaultAnswer(TFakeTerminalAnswer::Ok());
     }
 }

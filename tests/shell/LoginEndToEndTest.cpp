@@ -10,6 +10,7 @@
 #include "shell/Tillora.h"
 #include "shell/uFormLogin.h"
 #include "shell/uFormMain.h"
+#include "shell/workareas/StandIns.h"
 #include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/FakeBackend.h"
 
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -56,14 +58,18 @@ TEST(LoginEndToEnd, StartLogInWithTheKeyboardAndReachTheStartedSession)
     int terminated = 0;
     TformLogin::ApplicationTerminator = [&] { ++terminated; };
     {
+        // The real pieces, but no update server.
+        TWorkAreaFactory::ResetToDefaults();
+        TWorkAreaFactory::Current().CheckForUpdate = StandInCheckForUpdate;
         TTilloraStartup startup;
         startup.Start();
         ASSERT_NE(frmMain, nullptr);
         frmMain->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
         // The main window opens the login over itself.
-        QPointer<TformLogin> login = TFormBase::ChildForm<TformLogin>(frmMain);
-        login->show();
+        QPointer<TformLogin> login = frmMain->findChild<TformLogin*>();
+        ASSERT_NE(login, nullptr);
+        EXPECT_TRUE(login->isVisible());
         QApplication::setActiveWindow(frmMain);
 
         // Member step: the name is stored, the password not: the form waits in the password box.
@@ -85,15 +91,18 @@ TEST(LoginEndToEnd, StartLogInWithTheKeyboardAndReachTheStartedSession)
         EXPECT_TRUE(dmMain->IsInRole(TRolls::Sale));
         EXPECT_EQ(dmMain->TableAccount->Current().AsString(QStringLiteral("name")), QStringLiteral("Demo Kassamedewerker"));
 
-        // The session starts on these credentials: the venue context loads.
-        std::optional<TServerResult> preload;
-        dmMain->PreLoad([&](const TServerResult& r) { preload = r; });
-        ASSERT_TRUE(FakeWaitUntil([&] { return preload.has_value(); }, std::chrono::seconds(10)));
-        EXPECT_FALSE(preload->HasError()) << preload->Message.toStdString();
+        // The session starts on these credentials: the window leaves the login behind and the venue
+        // context loads.
+        ASSERT_TRUE(FakeWaitUntil([&] { return frmMain->TilloraState().IsEmpty() && !frmMain->BusyMaskVisible(); },
+                                  std::chrono::seconds(10)));
+        EXPECT_TRUE(frmMain->LoginMask->isHidden());
+        EXPECT_TRUE(dmMain->UserIsLoggedOn);
         EXPECT_FALSE(dmMain->TablePaymentTypes->IsEmpty());
+        EXPECT_EQ(frmMain->lblTitle->text(), QStringLiteral("Kassa: Kassa Hal - Gebruiker: Demo Kassamedewerker"));
         startup.Shutdown();
     }
     TformLogin::ApplicationTerminator = nullptr;
+    TWorkAreaFactory::ResetToDefaults();
     TMsg::UnSubscribe<TLoginSuccesFullMessage>(subscription);
     demo.Stop();
     TRestExchangeQueue::ResetForTests();

@@ -44,6 +44,7 @@ protected:
 
         TWorkAreaFactory::ResetToStandIns();
         TWorkAreaFactory& f = TWorkAreaFactory::Current();
+        InstallWorkAreas(f);
         auto login = f.ShowLoginForm;
         f.ShowLoginForm = [this, login](TFormBase* owner) {
             ++loginFormsShown;
@@ -55,10 +56,10 @@ protected:
             printer(owner);
         };
         auto update = f.CheckForUpdate;
-        f.CheckForUpdate = [this, update](const QString& location, std::function<void(bool)> finished,
-                                          std::function<void(const QString&, TLogType)> log) {
+        f.CheckForUpdate = [this, update](TFormBase* owner, std::function<void(const QString&, TLogType)> log,
+                                          std::function<void()> terminate, std::function<bool()> terminating) {
             ++updateChecks;
-            update(location, std::move(finished), std::move(log));
+            update(owner, std::move(log), std::move(terminate), std::move(terminating));
         };
 
         startup.Start([this] {
@@ -81,6 +82,10 @@ protected:
         TAppConfig::Reload();
         InitalRestBaseURL.clear();
     }
+
+    // A fixture that wants real pieces in place of some stand-ins puts them in here, before the
+    // window is made.
+    virtual void InstallWorkAreas(TWorkAreaFactory& factory) { Q_UNUSED(factory); }
 
     // Member and user login through the main data module, as the login form does.
     bool LogIn()

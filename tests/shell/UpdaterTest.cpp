@@ -423,6 +423,7 @@ TEST(UpdateSignature, VerifiesRawAndBase64AndRefusesOthers)
 
 TEST_F(Updater, TheLoginCheckAnnouncesTheOutcomeAndEndsTheProgramAfterAnInstall)
 {
+    const QByteArray oldUpdateUrl = qgetenv("TILLORA_UPDATE_URL");
     qputenv("TILLORA_UPDATE_URL", Base().toUtf8());
     TAppConfig::Reload();
     QList<TUpdateMessage> notices;
@@ -463,6 +464,6 @@ TEST_F(Updater, TheLoginCheckAnnouncesTheOutcomeAndEndsTheProgramAfterAnInstall)
     QTest::qWait(100);
     EXPECT_EQ(server.RequestCount(), 0u);
     TMsg::UnSubscribe<TUpdateMessage>(subscription);
-    qunsetenv("TILLORA_UPDATE_URL");
+    qputenv("TILLORA_UPDATE_URL", oldUpdateUrl);
     TAppConfig::Reload();
 }

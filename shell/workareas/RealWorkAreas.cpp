@@ -1,0 +1,179 @@
+// The real pieces the main window gets from the factory in place of their stand-ins: the login form,
+// the printer set-up, the update check, the PIN-terminal choice, and the programme and sale frames
+// (the programme list, the ticket-type and products panels, the promotion codes).
+// Frames whose class lives outside the shell are wrapped in a small adapter that implements the
+// main window's interface and forwards to the frame; the adapter is a child of the frame and goes
+// with it.
+#include "shell/workareas/StandIns.h"
+
+#include "core/uDmMain.h"
+#include "orders/terminal/uFormPinTerminal.h"
+#include "programme/sale/uFrameProducts.h"
+#include "programme/sale/uFramePromocodes.h"
+#include "programme/sale/uFrameTicketTypes.h"
+#include "programme/uFrameProgramListClassic.h"
+#include "shell/uFormLogin.h"
+#include "shell/uFormPrinterConfig.h"
+#include "shell/uUpdater.h"
+#include "ui/TQComponents.h"
+#include "ui/uFormBase.h"
+
+#include <QSpinBox>
+#include <cmath>
+
+namespace {
+
+// TFrmPinTerminal as the main window's PIN-terminal dialog.
+class TPinTerminalArea : public QObject, public IFrmPinTerminal
+{
+public:
+    explicit TPinTerminalArea(TFrmPinTerminal* dialog) : QObject(dialog), fDialog(dialog) {}
+    TDialogBase* Dialog() override { return fDialog; }
+
+private:
+    TFrmPinTerminal* fDialog;
+};
+
+// The programme list: its callbacks reach the main window through the interface's fields.
+class TProgramListArea : public QObject, public IFrameProgramListClassic
+{
+public:
+    explicit TProgramListArea(TFrameProgramListClassic* frame) : QObject(frame), fFrame(frame)
+    {
+        frame->OnItemClick = [this] {
+            if (OnItemClick)
+                OnItemClick();
+        };
+        frame->OnUpdateSerialDiscount = [this] {
+            if (OnUpdateSerialDiscount)
+                OnUpdateSerialDiscount();
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+    void LoadAndBind() override { fFrame->LoadAndBind(); }
+    void Restart() override { fFrame->Restart(); }
+    bool WasLoadedBefore() const override { return fFrame->WasLoadedBefore(); }
+    void GetAvailableSerialsAndTotals(std::function<void()> proc) override
+    {
+        fFrame->GetAvailableSerialsAndTotals(std::move(proc));
+    }
+
+private:
+    TFrameProgramListClassic* fFrame;
+};
+
+// The ticket-type panel. The main window sets HasDeleteButton on the interface; the panel reads its own
+// field when it binds, so the value is handed on before every call.
+class TTicketTypesArea : public QObject, public IFrameTicketTypes
+{
+public:
+    explicit TTicketTypesArea(TFrameTicketTypes* frame) : QObject(frame), fFrame(frame)
+    {
+        HasDeleteButton = frame->HasDeleteButton;
+        frame->OnAddTicketType = [this] {
+            if (OnAddTicketType)
+                OnAddTicketType();
+        };
+        frame->OnDeleteTicketType = [this](int orderItemId) {
+            if (OnDeleteTicketType)
+                OnDeleteTicketType(orderItemId);
+        };
+        frame->OnCategoryClick = [this] {
+            if (OnCategoryClick)
+                OnCategoryClick();
+        };
+        frame->OrderMaxItems = [] { return dmMain ? dmMain->OrderMaxItems() : 500; };
+    }
+    QWidget* Widget() override { return fFrame; }
+    void BindTicketTypes() override { Sync()->BindTicketTypes(); }
+    void Reset(bool alsoRank) override { Sync()->Reset(alsoRank); }
+    void SetAmountTickets(int n) override { Sync()->SetAmountTickets(n); }
+    void AddAmountTickets(int n) override { Sync()->AddAmountTickets(n); }
+    int UserAmount() const override { return int(std::lround(fFrame->spUserAmount->value())); }
+    void InitCategoryMode(bool enabled) override { Sync()->InitCategoryMode(enabled); }
+    void ShowTicketsCategory() override { Sync()->ShowTicketsCategory(); }
+    void HideTicketsCategory() override { Sync()->HideTicketsCategory(); }
+    void SetCategoryOfTicketTypeId(int ticketTypeId) override { Sync()->SetCategoryOfTicketTypeId(ticketTypeId); }
+    void SetToolbarVisible(bool visible) override { fFrame->toolbarTickets->setVisible(visible); }
+
+private:
+    TFrameTicketTypes* Sync()
+    {
+        fFrame->HasDeleteButton = HasDeleteButton;
+        return fFrame;
+    }
+    TFrameTicketTypes* fFrame;
+};
+
+class TProductsArea : public QObject, public IFrameProducts
+{
+public:
+    explicit TProductsArea(TFrameProducts* frame) : QObject(frame), fFrame(frame)
+    {
+        frame->OnSelectProduct = [this] {
+            if (OnSelectProduct)
+                OnSelectProduct();
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+    void Start() override { fFrame->Start(); }
+    void Init() override { fFrame->Init(); }
+
+private:
+    TFrameProducts* fFrame;
+};
+
+class TPromoCodesArea : public QObject, public IFramePromoCodes
+{
+public:
+    explicit TPromoCodesArea(TFramePromoCodes* frame) : QObject(frame), fFrame(frame)
+    {
+        frame->CustomDoClose = [this] {
+            if (CustomDoClose)
+                CustomDoClose();
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+
+private:
+    TFramePromoCodes* fFrame;
+};
+
+} // namespace
+
+void InstallRealWorkAreas(TWorkAreaFactory& f)
+{
+    f.ShowLoginForm = [](TFormBase* owner) { TFormBase::ChildForm<TformLogin>(owner)->show(); };
+    f.ShowPrinterConfig = [](TFormBase* owner) { TFormBase::ChildForm<TfrmPrinterConfig>(owner)->show(); };
+    f.CheckForUpdate = [](TFormBase* owner, std::function<void(const QString&, TLogType)> log,
+                          std::function<void()> terminate, std::function<bool()> terminating) {
+        TUpdater::CheckAtLogin(owner, std::move(log), std::move(terminate), std::move(terminating));
+    };
+    // The frames' own globals name the frames the main window docks.
+    f.FrameProgramListClassic = [](TFormBase* owner, QWidget* parent) -> IFrameProgramListClassic* {
+        auto* frame = new TFrameProgramListClassic(owner, parent);
+        FrameProgramListClassic = frame;
+        QObject::connect(frame, &QObject::destroyed, [frame] {
+            if (FrameProgramListClassic == frame)
+                FrameProgramListClassic = nullptr;
+        });
+        return new TProgramListArea(frame);
+    };
+    f.FrameTicketTypes = [](TFormBase*, QWidget* parent) -> IFrameTicketTypes* {
+        auto* frame = new TFrameTicketTypes(parent);
+        FrameTicketTypes = frame;
+        return new TTicketTypesArea(frame);
+    };
+    f.FrameProducts = [](TFormBase*, QWidget* parent) -> IFrameProducts* {
+        auto* frame = new TFrameProducts(parent);
+        FrameProducts = frame;
+        return new TProductsArea(frame);
+    };
+    f.FramePromoCodes = [](TFormBase*, QWidget* parent) -> IFramePromoCodes* {
+        return new TPromoCodesArea(new TFramePromoCodes(parent));
+    };
+    f.FrmPinTerminal = [](TFormBase* owner) -> IFrmPinTerminal* {
+        auto* dialog = TFormBase::ChildForm<TFrmPinTerminal>(owner);
+        return new TPinTerminalArea(dialog);
+    };
+}

@@ -1,0 +1,135 @@
+// The programme and the sale panels docked in the main window against the demo venue: after a login
+// the programme list loads, clicking a show loads its status and the ticket-type panel shows its
+// types, and clicking a type adds tickets to a new order. Also the screenshots of that window in both
+// style books.
+#include "tests/shell/MainWindowFixture.h"
+
+#include "programme/sale/uFrameProducts.h"
+#include "programme/sale/uFrameTicketType.h"
+#include "programme/sale/uFrameTicketTypes.h"
+#include "programme/uFrameProgramListClassic.h"
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class MainWindowProgramme : public TMainWindowFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        f.FrameProgramListClassic = real.FrameProgramListClassic;
+        f.FrameTicketTypes = real.FrameTicketTypes;
+        f.FrameProducts = real.FrameProducts;
+        f.FramePromoCodes = real.FramePromoCodes;
+    }
+
+    TTQGrid* Grid() const { return ::FrameProgramListClassic->GridShowList; }
+
+    // Logs in, starts the session and opens the programme list.
+    bool OpenProgrammeList()
+    {
+        if (!StartSession())
+            return false;
+        CloseDialogs();
+        w->SetActiveLeftTab(w->TabItemList);
+        return FakeWaitUntil([&] { return Grid()->RowCount() > 1 && !w->BusyMaskVisible(); }, std::chrono::seconds(10));
+    }
+
+    // Clicks the first show's title and waits until its status is shown.
+    bool ClickFirstShow()
+    {
+        const QModelIndex cell = Grid()->Model()->index(0, 4);
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(cell).center());
+        return FakeWaitUntil([&] { return !::FrameTicketTypes->TicketTypeRows().empty() && !w->BusyMaskVisible(); },
+                             std::chrono::seconds(10));
+    }
+};
+
+int RequestsTo(const TFakeBackend& backend, const std::string& path)
+{
+    int n = 0;
+    for (const TFakeRequest& r : backend.Requests())
+        if (r.Path == path)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(MainWindowProgramme, TheRealFramesAreDockedAndNamedByTheirGlobals)
+{
+    ASSERT_NE(::FrameProgramListClassic, nullptr);
+    EXPECT_EQ(w->FrameProgramListClassic->Widget(), ::FrameProgramListClassic);
+    EXPECT_EQ(::FrameProgramListClassic->parentWidget(), w->TabItemList);
+    ASSERT_FALSE(::FrameTicketTypes.isNull());
+    EXPECT_EQ(w->FrameTicketTypes->Widget(), ::FrameTicketTypes.data());
+    EXPECT_EQ(::FrameTicketTypes->parentWidget(), w->LayoutTicketTypeAndPayments);
+    ASSERT_FALSE(::FrameProducts.isNull());
+    EXPECT_EQ(::FrameProducts->parentWidget(), w->TabItemProducts);
+    EXPECT_EQ(w->FramePromoCodes1->Widget()->parentWidget(), w->PopupActionCodes);
+    // The panel's count box is limited by the order's item limit.
+    EXPECT_EQ(::FrameTicketTypes->OrderMaxItems(), dmMain->OrderMaxItems());
+}
+
+TEST_F(MainWindowProgramme, AfterLoginAShowClickShowsItsTypesAndATypeClickAddsTickets)
+{
+    ASSERT_TRUE(OpenProgrammeList());
+    EXPECT_TRUE(w->FrameProgramListClassic->WasLoadedBefore());
+    EXPECT_EQ(w->TabControlMainRight->currentWidget(), w->TabItemRightStart);
+
+    backend.ClearRequests();
+    ASSERT_TRUE(ClickFirstShow());
+    EXPECT_NE(uCommon::CurrentShowId, 0);
+    EXPECT_EQ(RequestsTo(backend, "/ShowStatus"), 1);
+    EXPECT_EQ(w->TabControlMainRight->currentWidget(), w->TabItemRightTickets);
+    EXPECT_TRUE(w->lblCurrentShow->text().startsWith(uCommon::CurrentShowTitle)) << w->lblCurrentShow->text().toStdString();
+    EXPECT_FALSE(w->btnInfo->isHidden());
+
+    // Two tickets of the first type: a new order with a line of two.
+    ::FrameTicketTypes->SetAmountTickets(2);
+    EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 2);
+    QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+    ASSERT_TRUE(FakeWaitUntil([&] { return dmMain->TableOrderId() > 0 && !w->BusyMaskVisible(); },
+                              std::chrono::seconds(10)));
+    ASSERT_EQ(dmMain->TableOrderDetails->RecordCount(), 1);
+    EXPECT_EQ(dmMain->TableOrderDetails->Record(0).AsInteger(QStringLiteral("Count")), 2);
+    EXPECT_EQ(::FrameTicketTypes->TicketTypeRows()[0]->lblCount->text(), QStringLiteral("2"));
+    // The count box is back at one for the next choice.
+    EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 1);
+}
+
+TEST_F(MainWindowProgramme, ScreenshotsOfTheProgrammeAndTheTicketTypesInBothStyleBooks)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    w->resize(1280, 800);
+    for (const char* book : {"sbDarkWaikawa", "sbLightWaikawa"}) {
+        SCOPED_TRACE(book);
+        dmHelper->TableSettings.Edit();
+        dmHelper->TableSettings.FieldByName(QStringLiteral("UserChosenTheme")).SetAsString(QLatin1String(book));
+        dmHelper->TableSettings.Post();
+        w->LoadStyleBook();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        if (!dmMain->UserIsLoggedOn) {
+            ASSERT_TRUE(OpenProgrammeList());
+            ASSERT_TRUE(ClickFirstShow());
+        }
+        CloseDialogs();
+        QTest::qWait(100);
+        const QImage shot = w->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/mainwindow-programme-%1.png").arg(QLatin1String(book))));
+    }
+    TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+}
