@@ -347,8 +347,9 @@ bool TfrmMain::PreviewKeyPress(QWidget* receiver, QKeyEvent* event)
         return false;
     if (QWidget* focus = QApplication::focusWidget(); focus && focus != receiver && receiver->isAncestorOf(focus))
         return false;
-    // Keys typed in a dialog open over the window stay in that dialog; masks take every key.
-    if (OpenChildDialog() || BusyMaskVisible() || !Mask->isHidden())
+    // Keys typed in a dialog open over the window stay in that dialog; masks take every key, the
+    // login mask too (nothing is searched or switched while nobody is logged in).
+    if (OpenChildDialog() || BusyMaskVisible() || !Mask->isHidden() || !LoginMask->isHidden())
         return false;
     for (QWidget* p = receiver; p && p != this; p = p->parentWidget())
         if (qobject_cast<TFormBase*>(p))
@@ -446,9 +447,13 @@ void TfrmMain::SetupAlignments()
         TQLayout::SetAlign(LayoutCart, TAlignLayout::Client);
         TQLayout::SetAlign(LayoutHorecaRight, TAlignLayout::Left);
         LayoutHorecaRight->resize(140, LayoutHorecaRight->height());
+        LayoutHorecaRight->show();
+        LayoutTicketTypeAndPayments->hide();
         SplitterRight->hide();
         btnSwitchCapviewMode->hide();
     } else {
+        LayoutHorecaRight->hide();
+        LayoutTicketTypeAndPayments->show();
         SplitterRight->show();
         SetCapacityViewSize();
         SetSplitterSizes();

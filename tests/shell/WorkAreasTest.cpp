@@ -38,6 +38,7 @@ protected:
         CloseDialogs();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(w->Mask->isHidden());
+        w->LoginMask->hide();   // as the session start takes it away
     }
     static QWidget* Focus()
     {
@@ -103,6 +104,20 @@ TEST_F(WorkAreas, FKeysOpenTheirWorkAreasButNotAHiddenOne)
         Key(key);
         EXPECT_EQ(w->ActiveLeftTab(), w->TabItemList);
     }
+
+    // Logged out, behind the login mask, no key switches or searches.
+    w->LoginMask->show();
+    w->tbSearch->clear();
+    w->tbSearch->setFocus();
+    Key(Qt::Key_F9);
+    EXPECT_EQ(w->ActiveLeftTab(), w->TabItemList);
+    auto* button = new QPushButton(QStringLiteral("Knop"), w->TabItemList);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->show();
+    button->setFocus();
+    ASSERT_EQ(Focus(), button);
+    Char('x');
+    EXPECT_TRUE(w->tbSearch->text().isEmpty());
 }
 
 TEST_F(WorkAreas, NoKeyActsOnTheWindowWhileADialogIsOpenOverIt)
