@@ -559,3 +559,36 @@ TEST_F(WorkAreas, ChoosingAnEmailLanguagePressesEmailAndReleasesPrint)
     EXPECT_EQ(uCommon::EmailCultureTemplate, QStringLiteral("nl-NL"));
     EXPECT_EQ(w->cbSendMail->text(), QStringLiteral("E-mail"));
 }
+
+TEST_F(WorkAreas, ChoosingATabStartsItsWorkAreaAndTheDayViewFollowsMatrixAndSchedule)
+{
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    ASSERT_NE(w->frameShowPerOneDay, nullptr);
+    const struct
+    {
+        QWidget* Tab;
+        IWorkArea* Area;
+        const char* Call;
+    } cases[] = {
+        {w->TabItemHistory, w->frameOrderHistory, "Init"},
+        {w->TabItemCollectors, w->frameCollecting, "GetOrderDetailsForShow"},
+        {w->TabItemVisitor, w->FrameVisitor, "Bind"},
+        {w->TabItemProducts, w->FrameProducts, "Start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Call);
+        Calls(c.Area).clear();
+        w->TabControlMainLeft->setCurrentWidget(c.Tab);
+        EXPECT_TRUE(Calls(c.Area).contains(QLatin1String(c.Call)));
+        EXPECT_TRUE(Calls(w->FrameVisitor).contains(QStringLiteral("CloseCamera")));
+    }
+    for (QWidget* tab : {w->TabItemSchedule, w->TabItemMatrix, w->TabItemSchedule}) {
+        w->TabControlMainLeft->setCurrentWidget(tab);
+        EXPECT_EQ(w->frameShowPerOneDay->Widget()->parentWidget(), tab);
+        EXPECT_EQ(w->LastProgramTab(), tab);
+        EXPECT_TRUE(w->CurrentTabIsProgramTab());
+    }
+    w->TabControlMainLeft->setCurrentWidget(w->TabItemHistory);
+    EXPECT_FALSE(w->CurrentTabIsProgramTab());
+}
