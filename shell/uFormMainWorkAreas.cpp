@@ -26,7 +26,7 @@
 #include <QToolButton>
 
 #include <cmath>
-#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -141,7 +141,7 @@ enum class TLines : unsigned char { None, Collect, CollectReservation, BookedBac
 
 struct TModeRules
 {
-    std::initializer_list<TTilloraMode> Modes;
+    std::vector<TTilloraMode> Modes;
     bool DetailActionsEnabled;
     bool TicketTypeDeleteButtons;
     TPrintRule Print;
