@@ -461,6 +461,7 @@ void TfrmMain::FormCreate()
     GridCapacities->setMouseTracking(true);
 
     Subscribe();
+    WireWorkAreas();
 
     // The debug entry is never offered; the menu loses its row.
     btnMenuDebug->setVisible(true);

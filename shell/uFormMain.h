@@ -18,6 +18,7 @@
 #include <utility>
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -119,6 +120,44 @@ public:
     void RefeshSeatMap();
     void DoCommitWithPreChecksHelper();
     void PrepareRebook();
+
+    // ==== work areas, hot keys, visibility rules; search and promo codes =========================
+    // (uFormMainWorkAreas.cpp, uFormMainSearch.cpp)
+    // Connects the work-area controls, the search box and the window's key preview; once, at construction.
+    void WireWorkAreas();
+    bool CurrentTabIsProgramTab() const;
+    QWidget* LastProgramTab() const { return fLastProgramTab; }
+    void SaveAndSetCapacityViewSize();
+    void SplitterRightMouseUp();
+    void SetCheckboxPrint(bool visible, bool pressed);
+    void SetCheckBoxEmail(bool visible);
+    void SetCheckboxPrintAddressVisiblity(bool visible);
+    void SetVisibilityTestPrintControlDependingOnAccountRol(TRolls role, bool visible);
+    void SetTicketTypeViewCapacityViewOrderButtonsVisibility(bool visible);
+    void SetOrderAmountPaymenttypeVisibility(bool visible);
+    void btnEmailDutchClick(TTQButton* sender);
+    void btnMenuZKPlugInScanClick();
+    // The status lines of the loaded order in its sales mode (empty where the mode has none).
+    static QStringList OrderStatusLines(TTilloraMode mode, int orderStatus, bool orderIsPayed, bool rebookPayment,
+                                        int ticketsAlreadyTaken);
+    // A key typed anywhere in this window, before the focused control gets it; true when it was used up.
+    // Keys meant for a dialog open over the window never come here.
+    bool PreviewKeyPress(QWidget* receiver, QKeyEvent* event);
+    // The key code FormKeyDown works with (F1 112 ... F12 123, Return 13, keypad plus 107 and minus 109).
+    static int KeyCodeOf(const QKeyEvent* event);
+
+    void tbEditSearchKeyUp(QObject* sender, int& key, QChar& keyChar, Qt::KeyboardModifiers shift);
+    void DoStandardSearchFlow(const QString& text, std::function<void()> done);
+    void ShowStandardSearchFlow(const QString& text, std::function<void()> done);
+    bool InputIsPasBarcode(const QString& text);
+    static void FilterInputForTransactionBarcode(QString& text);
+    void LoadPromoCode(const QString& searchValue);
+    bool MainSearchingBusy() const { return fMainSearchingBusy; }
+    // The first ticket type a promo code names ("[12,15]", "x;7"); 0 when it names none.
+    static int FirstPromoTicketTypeId(const QString& ticketTypeIds);
+
+    QFrame* SplitterRight = nullptr;   // between the cart and the rest of the sale page
+    // ==== end of work areas and search ===========================================================
 
     // ---- work-area frames (owned by the window)
     IframeOrderDetailActions* frameOrderDetailActions = nullptr;

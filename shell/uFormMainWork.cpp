@@ -1,6 +1,7 @@
 // The small operations on the work areas and the sale page that session start, reset and the handlers
-// call: tabs, captions, the visitor summary panel, the cart's size and the option toggles. The order
-// view, adding and deleting items, show status and commit come with the sale flow: their operations
+// call: tabs, captions, the visitor summary panel, the cart's size and the option toggles (the tab
+// change, the keys, the sale page's arrangement and the order-state rules are in uFormMainWorkAreas.cpp).
+// The order view, adding and deleting items, show status and commit come with the sale flow: their operations
 // below only pass on to the frames what the frames already offer, and mark where the sale flow takes over.
 #include "shell/uFormMain.h"
 
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -86,57 +88,6 @@ void TfrmMain::SetTabOnLastOnLastProgramTab()
     SetActiveLeftTab(fLastProgramTab);
 }
 
-void TfrmMain::TabControlMainLeftChange()
-{
-    if (!dmMain->UserIsLoggedOn)
-        return;
-    uCommon::HorecaMode = false;
-    FrameVisitor->CloseCamera(false);
-    QWidget* tab = ActiveLeftTab();
-    if (tab == TabItemHistory) {
-        frameOrderHistory->Init();
-    } else if (tab == TabItemCollectors) {
-        frameCollecting->GetOrderDetailsForShow();
-    } else if (tab == TabItemVisitor) {
-        FrameVisitor->Bind();
-    } else if (tab == TabItemProducts) {
-        FrameProducts->Start();
-    } else if (tab == TabItemList) {
-        fLastProgramTab = TabItemList;
-        LoadShows(false, true);
-    } else if (tab == TabItemMatrix || tab == TabItemSchedule) {
-        fLastProgramTab = tab;
-        if (frameShowPerOneDay) {
-            QWidget* view = frameShowPerOneDay->Widget();
-            view->setParent(tab);
-            TQLayout::SetAlign(view, TAlignLayout::Client);
-            view->show();
-        }
-        LoadShows(false, true);
-    } else if (tab == TabItemRoommap) {
-        DoLoadSeatMap();
-    } else if (tab == TabItemHorecaRetail) {
-        uCommon::HorecaMode = true;
-        SetShowTitle(false);
-        fLastProgramTab = TabItemHorecaRetail;
-        if (FrameHorecaRetail)
-            FrameHorecaRetail->Bind();
-        ShowRightStartTab();
-        if (FrameHorecaRetailRight)
-            FrameHorecaRetailRight->Bind();
-    }
-    // Leaving the shop and the rest of the work-area change come with the hot keys and visibility rules.
-}
-
-void TfrmMain::FormKeyDown(QWidget* sender, int& key, QChar& keyChar, Qt::KeyboardModifiers shift)
-{
-    // The F-keys and the typing into the search box come with the hot keys of the work areas.
-    Q_UNUSED(sender);
-    Q_UNUSED(key);
-    Q_UNUSED(keyChar);
-    Q_UNUSED(shift);
-}
-
 // ---------------------------------------------------------------- right half
 
 void TfrmMain::ShowRightStartTab()
@@ -147,21 +98,6 @@ void TfrmMain::ShowRightStartTab()
 void TfrmMain::ShowRightTicketTab()
 {
     TabControlMainRight->setCurrentWidget(TabItemRightTickets);
-}
-
-void TfrmMain::SetupAlignments()
-{
-    if (uCommon::HorecaMode) {
-        btnSwitchCapviewMode->hide();
-        LayoutHorecaRight->show();
-        LayoutTicketTypeAndPayments->hide();
-    } else {
-        SetCapacityViewSize();
-        SetSplitterSizes();
-        btnSwitchCapviewMode->show();
-        LayoutHorecaRight->hide();
-        LayoutTicketTypeAndPayments->show();
-    }
 }
 
 void TfrmMain::SetCapacityViewSize()
@@ -230,22 +166,6 @@ void TfrmMain::SetLastOrderLabel(int orderId)
     lblLastOrder->show();
 }
 
-void TfrmMain::SetShowTitle(bool isShow)
-{
-    btnInfo->hide();
-    if (uCommon::HorecaMode) {
-        lblCurrentShow->clear();
-        return;
-    }
-    if (!isShow) {
-        lblCurrentShow->setText(uCommon::CurrentProductTitle);
-        return;
-    }
-    btnInfo->show();
-    // The show's start, title and location come with the show status of the sale flow.
-    lblCurrentShow->setText(uCommon::CurrentShowTitle + QStringLiteral(" | ") + uCommon::CurrentShowLocation);
-}
-
 void TfrmMain::SetOrderStatusText(const QString& status, const QString& orderNr)
 {
     frameOrderItems->StatusText = status;
@@ -273,12 +193,6 @@ void TfrmMain::SetEmailCultureButton(int index)
         return;
     uCommon::EmailCultureTemplate = QLatin1String(cultures[index]);
     cbSendMail->setText(TLangHelper::DoGetText(TLangRes::EMail) + QLatin1String(suffixes[index]));
-}
-
-void TfrmMain::SetGuiElementsVisibility(bool selectLines)
-{
-    // The order-state rules for the sale page come with the visibility rules of the sale flow.
-    Q_UNUSED(selectLines);
 }
 
 // ---------------------------------------------------------------- sale flow call points
@@ -383,9 +297,18 @@ void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
 
 void TfrmMain::LoadOrderItems(int orderId, std::function<void()> after)
 {
-    WriteLog(QStringLiteral("Load of order %1 asked").arg(orderId), TLogType::Info);
-    if (after)
-        after();
+    // First form: load the order and show it; the sale flow adds the rest of the order view.
+    QPointer<TfrmMain> self(this);
+    ShowBusyMask(false, QString());
+    dmMain->OrderLoad(orderId, [self, after](const TServerResult&) {
+        if (!self)
+            return;
+        self->HideBusyMask();
+        self->BindOrderDetailView(-1);
+        self->SetGuiElementsVisibility(true);
+        if (after)
+            after();
+    });
 }
 
 void TfrmMain::ReloadOrderItems()
