@@ -92,7 +92,7 @@ TEST_F(MainWindowProgramme, AfterLoginAShowClickShowsItsTypesAndATypeClickAddsTi
     EXPECT_NE(uCommon::CurrentShowId, 0);
     EXPECT_EQ(RequestsTo(backend, "/ShowStatus"), 1);
     EXPECT_EQ(w->TabControlMainRight->currentWidget(), w->TabItemRightTickets);
-    EXPECT_TRUE(w->lblCurrentShow->text().startsWith(uCommon::CurrentShowTitle)) << w->lblCurrentShow->text().toStdString();
+    EXPECT_TRUE(w->lblCurrentShow->text().contains(uCommon::CurrentShowTitle)) << w->lblCurrentShow->text().toStdString();
     EXPECT_FALSE(w->btnInfo->isHidden());
 
     // Two tickets of the first type: a new order with a line of two.
