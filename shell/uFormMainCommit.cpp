@@ -373,7 +373,9 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
     dmMain->OrderCommit(printTicket, needAddressHardCopy, sendMail, isTestTicket, [self](const TServerResult& result) {
         if (!self)
             return;
-        self->HideBusyMask();
+        // A refused second press leaves the mask of the commit under way.
+        if (!dmMain->OrderCommitIsBusy())
+            self->HideBusyMask();
         if (result.HasError()) {
             // A back-end failure is shown by the central result display. A refusal decided here (a
             // commit already under way) never went out, so it is shown now.
@@ -428,8 +430,16 @@ void TfrmMain::StartPrinting()
 {
     if (!SaleOutput || !dmHelper)
         return;
-    SaleOutput->StartPrinting(TCommitAnswer::FromTable(*dmMain->ReqCommitOrder, dmMain->TableOrderId()),
-                              TOutputPrinterSettings::FromSettings(dmHelper->TableSettings));
+    TCommitAnswer answer = TCommitAnswer::FromTable(*dmMain->ReqCommitOrder, dmMain->TableOrderId());
+    // The answer's table keeps its documents decoded (the JSON reader decodes a byte field's base64);
+    // the output reads base64 text, so a decoded document is encoded again. A PDF ("%PDF...") is never
+    // base64 text itself.
+    for (QByteArray* document : {&answer.ClientDoc, &answer.ClientProcessByteArray}) {
+        QByteArray probe;
+        if (!document->isEmpty() && !CommitOutput::DecodeBase64(*document, probe))
+            *document = document->toBase64();
+    }
+    SaleOutput->StartPrinting(answer, TOutputPrinterSettings::FromSettings(dmHelper->TableSettings));
 }
 
 void TfrmMain::ShowPassPrintingIfAny(int tempPassId)

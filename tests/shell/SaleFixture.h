@@ -18,12 +18,17 @@
 
 class TSaleFixture : public TMainWindowFixture
 {
+public:
+    using TMainWindowFixture::backend;
+    using TMainWindowFixture::w;
+
 protected:
     void SetUp() override
     {
         TMainWindowFixture::SetUp();
         fNotes = TMsg::Subscribe<TNotificationItem>(
             [this](const TNotificationItem& n) { Notes.append({n.msg, n.NotificationType}); });
+        BeforeSession();
         ASSERT_TRUE(StartSession());
         CloseDialogs();
     }
@@ -37,6 +42,10 @@ protected:
         TMainWindowFixture::TearDown();
     }
 
+    // Runs after the window stands and before the session starts (settings a session reads).
+    virtual void BeforeSession() {}
+
+public:
     // ---- a sale put together in the tables
 
     // An order in progress (locked) with one checked ticket line per price.
