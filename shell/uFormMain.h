@@ -189,6 +189,7 @@ public:
     // Sale-page controls made with the sale.
     TTQButton* BtnOrderNote = nullptr;
     TTQButton* btnRefreshCapactity = nullptr;
+    TTQButton* btnRefresh = nullptr;       // drops a locked order and resets the sale
     QLabel* lblCount = nullptr;            // on btnCommitOrder (PanelPrice)
     QLabel* lblBookbackCount = nullptr;    // on btnBookBackOrderItems (PanelLblBookback)
     QLabel* lblPartialOrder = nullptr;     // on btnDoTakePartialOrder (PnlTakePartialOrderCount)

@@ -86,6 +86,12 @@ void TfrmMain::CreateSale()
     BtnOrderNote->setToolTip(QStringLiteral("Memo voor deze transactie"));
     BtnOrderNote->setEnabled(false);
     TQLayout::SetAlign(BtnOrderNote, TAlignLayout::Right);
+    btnRefresh = new TTQButton(LayoutCartToolbar);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    TStyles::BindIcon(btnRefresh, QStringLiteral("refresh"));
+    btnRefresh->setToolTip(QStringLiteral("Reset de tillora"));
+    TQLayout::SetAlign(btnRefresh, TAlignLayout::Right);
     btnDeleteOrderItems->setToolTip(QStringLiteral("Verwijder de selectie"));
     btnSelectAll->setToolTip(QStringLiteral("(De)selecteer alles"));
     btnOrderDetailActions->setToolTip(QStringLiteral("Actie menu"));
@@ -126,6 +132,7 @@ void TfrmMain::CreateSale()
     connect(btnBookBackOrderItems, &QAbstractButton::clicked, this, [this] { btnBookBackOrderItemsClick(); });
     connect(btnEditCapacity, &QAbstractButton::clicked, this, [this] { btnEditCapacityClick(); });
     connect(btnRefreshCapactity, &QAbstractButton::clicked, this, [this] { btnRefreshCapactityClick(); });
+    connect(btnRefresh, &QAbstractButton::clicked, this, [this] { btnRefreshClick(); });
     connect(btnCommitOrder, &QAbstractButton::clicked, this, [this] { btnCommitOrderClick(); });
     connect(btnDoTakePartialOrder, &QAbstractButton::clicked, this, [this] { btnDoTakePartialOrderClick(); });
     connect(cbPrint, &QAbstractButton::clicked, this, [this] { cbPrintClick(); });

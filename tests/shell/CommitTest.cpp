@@ -353,6 +353,42 @@ TEST_F(Commit, PaymentsOverTheTotalPayTheDifferenceOutOnceConfirmed)
     ASSERT_EQ(CountRequests("/CommitOrder"), 1);
 }
 
+TEST_F(Commit, ATicketThatMayNotBePrintedYetHoldsThePrintedCommit)
+{
+    FakeOrder({Euro(25)});
+    dmMain->TableOrderDetails->Edit();
+    dmMain->TableOrderDetails->FieldByName(QStringLiteral("ShowDateTimeStart")).SetAsDateTime(TClock::Now().addSecs(2 * 3600));
+    dmMain->TableOrderDetails->FieldByName(QStringLiteral("MinutesBlockagePrinting")).SetAsInteger(30);
+    dmMain->TableOrderDetails->Post();
+    AddPayment(1, Euro(25));
+
+    w->DoCommit(false, false, false, true);
+    ASSERT_EQ(Messages().size(), 1);
+    const QString text = MessageTexts()[0];
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Het is alleen mogelijk om kaartsoort 'Volwassene' voor 'De Gruffalo / ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("' 30 minuten voor aanvang af te halen."))) << text.toStdString();
+    EXPECT_FALSE(dmMain->OrderCommitIsBusy());
+    CloseDialogs();
+
+    // Without Print, or with the line unchecked, the commit goes.
+    w->DoCommit(false, false, false, false);
+    EXPECT_TRUE(dmMain->OrderCommitIsBusy());
+    ASSERT_TRUE(WaitIdle());
+    FakeOrder({Euro(25)});
+    AddLine(5001, 90002, Euro(10));
+    dmMain->TableOrderDetails->SetRecNo(0);
+    dmMain->TableOrderDetails->Edit();
+    dmMain->TableOrderDetails->FieldByName(QStringLiteral("ShowDateTimeStart")).SetAsDateTime(TClock::Now().addSecs(2 * 3600));
+    dmMain->TableOrderDetails->FieldByName(QStringLiteral("MinutesBlockagePrinting")).SetAsInteger(30);
+    dmMain->TableOrderDetails->FieldByName(QStringLiteral("IsChecked")).SetAsBoolean(false);
+    dmMain->TableOrderDetails->Post();
+    w->DoCommit(false, false, false, true);
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_TRUE(dmMain->OrderCommitIsBusy());
+    ASSERT_TRUE(WaitIdle());
+}
+
 // ---------------------------------------------------------------- the answer
 
 TEST_F(Commit, AnswersByStatusWithAndWithoutPrintAndInvoice)

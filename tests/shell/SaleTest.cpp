@@ -4,6 +4,7 @@
 // the rebook.
 #include "tests/shell/SaleFixture.h"
 
+#include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
 
 #include <QJsonDocument>
@@ -432,4 +433,51 @@ TEST_F(Sale, AValidRebookKeepsTheVisitorAndFetchesItsPromoCodesAgain)
     EXPECT_EQ(promoLookups, 1);   // only the line sold with a code
     w->BindOrderDetailView(-1);
     EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Omboeken"));
+}
+
+// ---------------------------------------------------------------- show status and dropping an order
+
+TEST_F(Sale, TheShowStatusFillsTheCapacityGridAndSizesItsArea)
+{
+    ASSERT_TRUE(ChooseGruffalo());
+    EXPECT_TRUE(w->btnEditCapacity->isEnabled());
+    EXPECT_FALSE(w->btnInfo->isHidden());
+    EXPECT_EQ(w->TabControlMainRight->currentWidget(), w->TabItemRightTickets);
+    EXPECT_EQ(w->GridCapacities->BindedDataSet(), dmMain->TableCapacitiesView);
+    // One rank: 36 x 2 = 72 rises to the least height of 77 below the show's row.
+    ASSERT_EQ(dmMain->TableCapacitiesView->RecordCount(), 1);
+    EXPECT_EQ(w->CapacityTargetHeight(), w->btnInfo->parentWidget()->height() + 77);
+    auto* types = StandIn<TStandInTicketTypes>(w->FrameTicketTypes);
+    ASSERT_NE(types, nullptr);
+    EXPECT_TRUE(types->Calls.contains(QStringLiteral("InitCategoryMode(true)")));
+
+    // A show the back end does not know: the busy mask goes, nothing is rebound.
+    types->Calls.clear();
+    uCommon::CurrentShowId = 9;
+    bool finished = false;
+    w->LoadShowStatus(true, [&] { finished = true; });
+    ASSERT_TRUE(FakeWaitUntil([&] { return finished; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(w->BusyMaskVisible());
+    EXPECT_FALSE(types->Calls.contains(QStringLiteral("BindTicketTypes")));
+}
+
+TEST_F(Sale, TheRefreshButtonDropsTheLockedOrderAndResetsTheSale)
+{
+    TOrderItem booklet;
+    booklet.ShowId = 9010;
+    booklet.TicketTypeId = 901;
+    booklet.Count = 1;
+    TMsg::Send(booklet);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_GT(dmMain->TableOrderId(), 0);
+    backend.ClearRequests();
+    Notes.clear();
+
+    QTest::mouseClick(w->btnRefresh, Qt::LeftButton);
+    ASSERT_TRUE(FakeWaitUntil([&] { return HasNote(QStringLiteral("Transactie verwijderd"), TNotificationType::Information); },
+                              std::chrono::seconds(10)));
+    EXPECT_EQ(CountRequests("/DiscardOrder"), 1);
+    EXPECT_EQ(dmMain->TableOrderId(), 0);
+    EXPECT_TRUE(w->lblLastOrder->isHidden());
+    EXPECT_EQ(w->TabControlMainRight->currentWidget(), w->TabItemRightStart);
 }
