@@ -481,3 +481,25 @@ TEST_F(Sale, TheRefreshButtonDropsTheLockedOrderAndResetsTheSale)
     EXPECT_TRUE(w->lblLastOrder->isHidden());
     EXPECT_EQ(w->TabControlMainRight->currentWidget(), w->TabItemRightStart);
 }
+
+TEST_F(Sale, AVisitorMessageLoadsTheVisitorIntoTheSale)
+{
+    auto* visitor = StandIn<TStandInVisitor>(w->FrameVisitor);
+    ASSERT_NE(visitor, nullptr);
+    // Unknown visitor: the error is shown centrally, the sale stays as it was.
+    visitor->Calls.clear();
+    TMsg::Send(TVisitorMessage{5});
+    ASSERT_TRUE(FakeWaitUntil([&] { return CountRequests("/GetVisitor") == 1 && !w->BusyMaskVisible(); },
+                              std::chrono::seconds(10)));
+    QTest::qWait(50);
+    EXPECT_FALSE(visitor->Calls.contains(QStringLiteral("Bind")));
+    EXPECT_EQ(w->btnPayment1->text(), QStringLiteral("Contant"));
+
+    TMsg::Send(TVisitorMessage{1001});
+    ASSERT_TRUE(FakeWaitUntil([&] { return visitor->Calls.contains(QStringLiteral("Bind")); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(HasRow(dmMain->TableVisitor));
+    EXPECT_FALSE(w->BusyMaskVisible());
+    // A visitor may reserve at this venue with this account.
+    EXPECT_EQ(w->btnPayment1->text(), QStringLiteral("Reserveren"));
+    EXPECT_EQ(w->btnPayment2->text(), QStringLiteral("Contant"));
+}
