@@ -440,6 +440,7 @@ void TfrmMain::FormCreate()
 
     CreateFrames();
     CreateWiring();
+    CreateSale();
 
     VisitorCloseSummary();
     MenuMainMultiView->hide();
@@ -623,15 +624,8 @@ void TfrmMain::Subscribe()
     u << SubscribeFor<TVisitorMessage>([this](TVisitorMessage m) { VisitorLoad(m.VisitorId); });
     u << SubscribeFor<TShowRoommapMessage>([this](TShowRoommapMessage) { ShowSeatmap(); });
     u << SubscribeFor<TOrderIdMessage>([this](TOrderIdMessage m) { LoadOrderItems(m.OrderId, nullptr); });
-    u << SubscribeFor<TOrderDetailIdMessage>([this](TOrderDetailIdMessage m) {
-        // The order of a booked-back line comes with the book-back part of the main data module
-        // (TdmMain::GetOrderIdFromOrderDetailId); until then the line's order is not looked up.
-        WriteLog(QStringLiteral("Order of order line %1 not looked up yet").arg(m.OrderDetailId), TLogType::Info);
-    });
-    u << SubscribeFor<TOrderIdRebookedByMessage>([this](TOrderIdRebookedByMessage m) {
-        // As above, through TdmMain::GetOrderIdFromRebookOrderId.
-        WriteLog(QStringLiteral("Rebooked order of %1 not looked up yet").arg(m.OrderId), TLogType::Info);
-    });
+    u << SubscribeFor<TOrderDetailIdMessage>([this](TOrderDetailIdMessage m) { HandleOrderDetailId(m); });
+    u << SubscribeFor<TOrderIdRebookedByMessage>([this](TOrderIdRebookedByMessage m) { HandleOrderIdRebookedBy(m); });
     u << SubscribeFor<TShowStatusMessage>([this](TShowStatusMessage) { LoadShowStatus(true, nullptr); });
     u << SubscribeFor<TShowMemoMessage>([this](const TShowMemoMessage& m) {
         ShowTextMessage(m.Memo, QString(), false, false, false, nullptr, nullptr, QString());
@@ -648,11 +642,9 @@ void TfrmMain::Subscribe()
     });
     u << SubscribeFor<TMailAlert>([this](const TMailAlert& alert) { HandleMailAlert(alert); });
     u << SubscribeFor<TRestLog>([this](const TRestLog& log) { HandleRestLog(log); });
-    u << SubscribeFor<TRequestPriceChangeOptionMessage>([this](const TRequestPriceChangeOptionMessage& m) {
-        // The price change of a product line comes with the order view.
-        WriteLog(QStringLiteral("Price change offered for %1").arg(m.OrderItem.Ticketname), TLogType::Info);
-    });
-    u << SubscribeFor<TBookbackMessage>([this](TBookbackMessage m) { HandleBookbackAnswer(m); });
+    u << SubscribeFor<TRequestPriceChangeOptionMessage>(
+        [this](const TRequestPriceChangeOptionMessage& m) { HandlePriceChange(m); });
+    u << SubscribeFor<TBookbackMessage>([this](TBookbackMessage m) { HandleBookback(m); });
     u << SubscribeFor<TEditOrderNoteMessage>([this](TEditOrderNoteMessage) { EnableOrderNote(); });
     u << SubscribeFor<TBindTotalsMessage>([this](TBindTotalsMessage) { BindTotalsView(); });
     u << SubscribeFor<TCommitCurrentOrderMessage>([this](TCommitCurrentOrderMessage) { DoCommitWithPreChecksHelper(); });
@@ -677,9 +669,7 @@ void TfrmMain::Subscribe()
     u << SubscribeFor<TShowHorecaTable>([this](TShowHorecaTable m) {
         TWorkAreaFactory::Current().FrmHorecaRetailReserveTable(this)->CustomShowViaTableId(m.TableId);
     });
-    u << SubscribeFor<TBookbackEmptyReservationMessage>([this](TBookbackEmptyReservationMessage) {
-        // Releasing an empty table booking comes with the horeca part of the window.
-        WriteLog(QStringLiteral("Release of an empty table booking asked"), TLogType::Info);
-    });
+    u << SubscribeFor<TBookbackEmptyReservationMessage>(
+        [this](TBookbackEmptyReservationMessage) { HandleBookbackEmptyReservation(); });
     u << SubscribeFor<TAddRebook>([this](TAddRebook) { PrepareRebook(); });
 }

@@ -6,7 +6,8 @@
 // The window is split over several files along its seams: uFormMain.cpp builds and wires it,
 // uFormMainSession.cpp runs login, session start, reset and programme loading, uFormMainNotify.cpp
 // shows notifications, uFormMainHandlers.cpp handles the messages of the bus, uFormMainWork.cpp holds
-// the small work-area and sale-page operations the others call.
+// the small work-area and sale-page operations the others call, uFormMainSale.cpp the order view,
+// items, payment buttons and the sale's handlers, uFormMainCommit.cpp the commit with its checks.
 #include "core/Messages.h"
 #include "core/uCommon.h"
 #include "shell/workareas/WorkAreaFactory.h"
@@ -15,8 +16,10 @@
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <utility>
 
+class TCommitOutput;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -121,7 +124,7 @@ public:
     void DoCommitWithPreChecksHelper();
     void PrepareRebook();
 
-    // ==== work areas, hot keys, visibility rules; search and promo codes =========================
+    // ==== work areas, hot keys, visibility rules; search and promo codes ==================
     // (uFormMainWorkAreas.cpp, uFormMainSearch.cpp)
     // Connects the work-area controls, the search box and the window's key preview; once, at construction.
     void WireWorkAreas();
@@ -158,6 +161,76 @@ public:
 
     QFrame* SplitterRight = nullptr;   // between the cart and the rest of the sale page
     // ==== end of work areas and search ===========================================================
+    // ==== the sale: order view, payment buttons, commit with its checks, rebook, and the handlers
+    // ==== that serve them (uFormMainSale.cpp, uFormMainCommit.cpp)
+    // Order view and items.
+    void BindCapacityGrid();
+    void AddPaymentTypeIfNone();
+    void SetPaymentToNonReservationIfNecassary();
+    bool PaymentTypeIsInvoice() const;
+    bool PaymentTypeIsReservation() const;
+    bool HasVisitorLoaded() const;
+    bool UserIsAllowdToBookback() const;
+    void EnableDisableOrderDetailActionButtons();
+    void SelectAllOrderItems(bool state);
+    void DoShowMorePaymentTypes(int paymentTypeId, const QString& caption);
+    int CapacityTargetHeight() const { return fCapacityTargetHeight; }   // height the capacity area grows to
+    // Click handlers of the sale page.
+    void btnPayment1Click(TTQButton* sender);
+    void btnPaymentMoreClick(TTQButton* sender);
+    void btnDeleteOrderItemsClick();
+    void btnSelectAllClick();
+    void btnOrderDetailActionsClick();
+    void BtnOrderNoteClick();
+    void btnBookBackOrderItemsClick();
+    void btnEditCapacityClick();
+    void btnRefreshCapactityClick();
+    void btnRefreshClick();
+    void btnAddOrderItemClick();
+    // The commit.
+    void btnCommitOrderClick();
+    void DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
+    bool TotalVsDifferentPaymentTypesIsNotEqual();
+    void DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
+    void btnDoTakePartialOrderClick();
+    void ShowPassPrintingIfAny(int tempPassId);
+    void StartPrinting();
+    bool PrintTicket() const;
+    bool NeedAddressHardCopy() const;
+    bool SendMail() const;
+    bool IsTestTicket() const;
+    void cbPrintClick();
+    void cbSendMailClick();
+    void btnLangETicketClick();
+    bool UserPushedEmailButton() const { return fUserPushedEmailButton; }
+    bool UserUncheckPrintButton() const { return fUserUncheckPrintButton; }
+    // Message handlers of the sale.
+    void HandleOrderDetailId(const TOrderDetailIdMessage& message);
+    void HandleOrderIdRebookedBy(const TOrderIdRebookedByMessage& message);
+    void HandlePriceChange(const TRequestPriceChangeOptionMessage& message);
+    void HandleBookback(const TBookbackMessage& message);
+    void HandleBookbackEmptyReservation();
+    // The questions the commit asks the card module. CardAnswers, when set, answers instead of the
+    // module (nullopt: ask the module); ValidateRebook fills the reason.
+    enum class TCardQuestion {
+        ExternalToChargeOrToRegister, InterSolveCardsToRedeem, MuseaCardsToRedeem, BGLCardsToRedeem,
+        CinevilleAndNeedsToCharge, WalletAndNeedsToValidateUnitCards, WalletAndNeedsToChargeUnitCards,
+        DutchCinemaCardAndNeedsToChargeCard, WalletAndNeedsToChargeWallet, ValidateRebook
+    };
+    static inline std::function<std::optional<bool>(TCardQuestion, QString* reason)> CardAnswers;
+    bool AskCards(TCardQuestion question, QString* reason = nullptr) const;
+    // The shop's own word on a product's booking price after a price change (variablePriceAsBookPrice
+    // of its shop product); unset, or nullopt, while no shop module knows the product.
+    static inline std::function<std::optional<bool>(int ticketTypeId)> ShopVariablePriceAsBookPrice;
+    // Routes a commit's output to the printers and the viewer; made with the window.
+    // Sale-page controls made with the sale.
+    TTQButton* BtnOrderNote = nullptr;
+    TTQButton* btnRefreshCapactity = nullptr;
+    TTQButton* btnRefresh = nullptr;       // drops a locked order and resets the sale
+    QLabel* lblCount = nullptr;            // on btnCommitOrder (PanelPrice)
+    QLabel* lblBookbackCount = nullptr;    // on btnBookBackOrderItems (PanelLblBookback)
+    QLabel* lblPartialOrder = nullptr;     // on btnDoTakePartialOrder (PnlTakePartialOrderCount)
+    // ==== end of the sale
 
     // ---- work-area frames (owned by the window)
     IframeOrderDetailActions* frameOrderDetailActions = nullptr;
@@ -266,7 +339,7 @@ public:
     // this workstation's printers and viewer; the commit's answer handling calls it.
     void PrintCommitOutput(std::function<void()> finished = {});
     // The answer of a book back: reload or reset the sale, rebind the ticket types, show the invoice.
-    void HandleBookbackAnswer(const TBookbackMessage& message);
+    void ShowBookbackInvoiceIfAny();
     TCommitOutput* CommitOutput = nullptr;   // owned by the window
 
 protected:
@@ -305,6 +378,14 @@ private:
     void HandleMailAlert(const TMailAlert& alert);
     void HandleLoginSuccess();
     void HandleUpdatePrintSetting();
+    // uFormMainSale.cpp
+    void CreateSale();
+    void AddOptionalRebookOrderDetailsToOrder();
+    void SetReservationButton(TTQButton* button);
+    void OrderAddItemAnswer(const TServerResult& result, int orderItemId, const QString& hotSeats,
+                            bool refreshSerials);
+    int fCapacityTargetHeight = 0;
+    QVariantAnimation* faCapacityHeight = nullptr;
 
     TTilloraStates fTilloraState;
     QWidget* fLastProgramTab = nullptr;

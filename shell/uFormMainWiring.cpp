@@ -183,17 +183,9 @@ void TfrmMain::PrintCommitOutput(std::function<void()> finished)
                                 TOutputPrinterSettings::FromSettings(dmHelper->TableSettings), std::move(finished));
 }
 
-void TfrmMain::HandleBookbackAnswer(const TBookbackMessage& message)
+// Step 4 of the book-back answer: the invoice of the booked-back order, when one came back.
+void TfrmMain::ShowBookbackInvoiceIfAny()
 {
-    fShowListIsDirty = true;
-    if ((dmMain->OrderIsReservation() && uCommon::HorecaMode) || message.ForceReload) {
-        ReloadOrderItems();
-        RefeshSeatMap();
-    } else {
-        ResetTillora(false, false, false, false);
-    }
-    if (LayoutTicketTypeAndPayments->isVisible())
-        FrameTicketTypes->BindTicketTypes();
     MemTable* answer = dmMain->ReqBookbackOrderItems;
     if (answer && answer->Active() && !answer->IsEmpty() && answer->HasField(QStringLiteral("ClientDoc"))) {
         // The table holds the invoice decoded; the router takes it as the base64 text the back end sent.

@@ -68,6 +68,12 @@ public:
     virtual void CustomShow(TExternalType externalType, TGiftCardKind kind, const QString& caption) = 0;
 };
 
+// What the unit-card dialog calls when the cashier confirms it, and what the charging dialog calls
+// with true after charging without error (false after a failed charge). Set by whoever opens the
+// dialog; the last one set stays until it is replaced.
+inline std::function<void()> TfrmScanUnitCardsIsCompleted;
+inline std::function<void(bool)> GiftcardAutoChargeIsCompleted;
+
 // TfrmGiftCardBuy: the card sale.
 class IfrmGiftCardBuy : public IWorkAreaDialog
 {

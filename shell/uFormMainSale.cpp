@@ -1,0 +1,820 @@
+// The sale side of the main window: the order view and its totals, adding and deleting lines, loading
+// an order or a visitor, the show status with its capacity grid and seat map, the quick payment
+// buttons with the pay captions, the default payment row, and the handlers that serve them (price
+// change, book-back answer, linked orders, releasing an empty table booking, rebook).
+#include "shell/uFormMain.h"
+
+#include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "core/uTranslatorHelp.h"
+#include "shell/uCommitOutput.h"
+#include "ui/TQComponents.h"
+#include "ui/Styles.h"
+#include "ui/TQGrids.h"
+#include "ui/uFormEditNumber.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+bool MemberFlag(const char* field)
+{
+    return HasRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QLatin1String(field));
+}
+
+int MemberInt(const char* field)
+{
+    return HasRow(dmMain->TableMember) ? dmMain->TableMember->Current().AsInteger(QLatin1String(field)) : 0;
+}
+
+int Tag(const QWidget* w)
+{
+    return w->property("Tag").toInt();
+}
+
+// " € 25,00": a blank and the amount in the program's currency format.
+QString Amount(const Currency& value)
+{
+    const TFormatSettings& fs = Helpers::ProgramFormatSettings();
+    return QStringLiteral(" ")
+           + Helpers::AddCurrencySymbol(value.ToGrouped(2, fs.DecimalSeparator, fs.ThousandSeparator),
+                                        fs.CurrencyString, fs.CurrencyFormat);
+}
+
+// A count badge in the top right corner of a button.
+QLabel* NewBadge(QWidget* button, const char* name)
+{
+    auto* badge = new QLabel(button);
+    badge->setObjectName(QLatin1String(name));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setMinimumWidth(22);
+    badge->setStyleSheet(QStringLiteral("QLabel { background: #E53935; color: white; border-radius: 9px; padding: 0 4px; }"));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->hide();
+    return badge;
+}
+
+void PlaceBadge(QLabel* badge)
+{
+    badge->adjustSize();
+    QWidget* button = badge->parentWidget();
+    badge->move(qMax(0, button->width() - badge->width() - 2), 2);
+    badge->raise();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+void TfrmMain::CreateSale()
+{
+
+    BtnOrderNote = new TTQButton(LayoutCartToolbar);
+    BtnOrderNote->setObjectName(QStringLiteral("BtnOrderNote"));
+    BtnOrderNote->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    BtnOrderNote->setText(QStringLiteral("Memo"));
+    BtnOrderNote->setToolTip(QStringLiteral("Memo voor deze transactie"));
+    BtnOrderNote->setEnabled(false);
+    TQLayout::SetAlign(BtnOrderNote, TAlignLayout::Right);
+    btnRefresh = new TTQButton(LayoutCartToolbar);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    TStyles::BindIcon(btnRefresh, QStringLiteral("refresh"));
+    btnRefresh->setToolTip(QStringLiteral("Reset de tillora"));
+    TQLayout::SetAlign(btnRefresh, TAlignLayout::Right);
+    btnDeleteOrderItems->setToolTip(QStringLiteral("Verwijder de selectie"));
+    btnSelectAll->setToolTip(QStringLiteral("(De)selecteer alles"));
+    btnOrderDetailActions->setToolTip(QStringLiteral("Actie menu"));
+    btnInfo->setToolTip(QStringLiteral("Meer informatie over dit event"));
+    btnEditCapacity->setToolTip(QStringLiteral("Verander capaciteitenschema"));
+    btnSwitchCapviewMode->setToolTip(QStringLiteral("Maximaliseer/Minimaliseer"));
+
+    btnRefreshCapactity = new TTQButton(btnInfo->parentWidget());
+    btnRefreshCapactity->setObjectName(QStringLiteral("btnRefreshCapactity"));
+    btnRefreshCapactity->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    TStyles::BindIcon(btnRefreshCapactity, QStringLiteral("refresh"));
+    btnRefreshCapactity->setToolTip(QStringLiteral("Ververs de capaciteiten en de kaartsoorten"));
+    if (auto* row = qobject_cast<QHBoxLayout*>(btnInfo->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(btnSwitchCapviewMode), btnRefreshCapactity);
+
+    lblCount = NewBadge(btnCommitOrder, "lblCount");
+    lblBookbackCount = NewBadge(btnBookBackOrderItems, "lblBookbackCount");
+    lblPartialOrder = NewBadge(btnDoTakePartialOrder, "lblPartialOrder");
+
+    faCapacityHeight = new QVariantAnimation(this);
+    faCapacityHeight->setDuration(200);
+    connect(faCapacityHeight, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        LayoutSummaryAndCapacity->resize(LayoutSummaryAndCapacity->width(), v.toInt());
+        if (QWidget* parent = LayoutSummaryAndCapacity->parentWidget())
+            TQLayout::ArrangeChildren(parent);
+    });
+
+    btnPayment1->setProperty("Tag", 0);
+    btnPayment2->setProperty("Tag", 0);
+    btnPaymentMore->setProperty("Tag", 0);
+    connect(btnPayment1, &QAbstractButton::clicked, this, [this] { btnPayment1Click(btnPayment1); });
+    connect(btnPayment2, &QAbstractButton::clicked, this, [this] { btnPayment1Click(btnPayment2); });
+    connect(btnPaymentMore, &QAbstractButton::clicked, this, [this] { btnPaymentMoreClick(btnPaymentMore); });
+    connect(btnDeleteOrderItems, &QAbstractButton::clicked, this, [this] { btnDeleteOrderItemsClick(); });
+    connect(btnSelectAll, &QAbstractButton::clicked, this, [this] { btnSelectAllClick(); });
+    connect(btnOrderDetailActions, &QAbstractButton::clicked, this, [this] { btnOrderDetailActionsClick(); });
+    connect(BtnOrderNote, &QAbstractButton::clicked, this, [this] { BtnOrderNoteClick(); });
+    connect(btnBookBackOrderItems, &QAbstractButton::clicked, this, [this] { btnBookBackOrderItemsClick(); });
+    connect(btnEditCapacity, &QAbstractButton::clicked, this, [this] { btnEditCapacityClick(); });
+    connect(btnRefreshCapactity, &QAbstractButton::clicked, this, [this] { btnRefreshCapactityClick(); });
+    connect(btnRefresh, &QAbstractButton::clicked, this, [this] { btnRefreshClick(); });
+    connect(btnCommitOrder, &QAbstractButton::clicked, this, [this] { btnCommitOrderClick(); });
+    connect(btnDoTakePartialOrder, &QAbstractButton::clicked, this, [this] { btnDoTakePartialOrderClick(); });
+    connect(cbPrint, &QAbstractButton::clicked, this, [this] { cbPrintClick(); });
+    connect(cbSendMail, &QAbstractButton::clicked, this, [this] { cbSendMailClick(); });
+    connect(btnLangETicket, &QAbstractButton::clicked, this, [this] { btnLangETicketClick(); });
+    EnableDisableOrderDetailActionButtons();
+}
+
+// ---------------------------------------------------------------- order view
+
+void TfrmMain::AddOptionalRebookOrderDetailsToOrder()
+{
+    if (HasRow(dmMain->vtRebook))
+        dmMain->AddRebookTableToOrderDetail();
+}
+
+void TfrmMain::BindOrderDetailView(int orderItemId)
+{
+    AddOptionalRebookOrderDetailsToOrder();
+    BindTotalsView();
+    SetGuiElementsVisibility(false);
+    EnableDisableOrderDetailActionButtons();
+    frameOrderItems->Bind(orderItemId);
+}
+
+void TfrmMain::BindTotalsView()
+{
+    dmMain->OrderCalcTotals();
+    EnableOrderNote();
+    SetPaymentButtonsTexts();
+    EnableDisableOrderDetailActionButtons();
+}
+
+void TfrmMain::BindTicketTypeView()
+{
+    dmMain->TicketTypeSetFilter();
+    FrameTicketTypes->BindTicketTypes();
+}
+
+void TfrmMain::ReloadOrderItems()
+{
+    if (!HasRow(dmMain->TableOrder))
+        BindOrderDetailView(0);
+    else
+        LoadOrderItems(dmMain->TableOrderId(), nullptr);
+}
+
+void TfrmMain::EnableOrderNote()
+{
+    if (!BtnOrderNote)
+        return;
+    BtnOrderNote->setEnabled(false);
+    BtnOrderNote->setProperty("Tint", 0u);
+    BtnOrderNote->setStyleSheet(QString());
+    if (!dmMain->OrderIsBusy())
+        return;
+    BtnOrderNote->setEnabled(true);
+    const QString note = dmMain->TableOrder->Current().AsString(QStringLiteral("Note"));
+    if (!note.trimmed().isEmpty()) {
+        BtnOrderNote->setProperty("Tint", 0xFF6EEB83u);
+        BtnOrderNote->setStyleSheet(QStringLiteral("QToolButton { background-color: #6EEB83; }"));
+    }
+}
+
+void TfrmMain::EnableDisableOrderDetailActionButtons()
+{
+    const int n = dmMain->CurrentCountSelectedOrderDetails;
+    btnBookBackOrderItems->setEnabled(n >= 1 && UserIsAllowdToBookback());
+    btnDoTakePartialOrder->setEnabled(n >= 1);
+    // No second press while a commit is under way.
+    btnCommitOrder->setEnabled(n >= 1 && !dmMain->OrderCommitIsBusy());
+    btnDeleteOrderItems->setEnabled(n >= 1);
+}
+
+void TfrmMain::SetTextCountOrderItem(int count)
+{
+    FrameTicketTypes->SetAmountTickets(count == 0 ? 1 : count);
+}
+
+void TfrmMain::SetStartOfNewOrderDetail()
+{
+    SetTextCountOrderItem(0);
+}
+
+void TfrmMain::SelectAllOrderItems(bool state)
+{
+    dmMain->OrderSelectAllItems(state, 0);
+}
+
+void TfrmMain::btnSelectAllClick()
+{
+    dmMain->OrderSelectAllItems(btnSelectAll->isChecked(), 0);
+    frameOrderItems->Bind(-1);
+    BindTotalsView();
+}
+
+// ---------------------------------------------------------------- adding and deleting
+
+void TfrmMain::OrderAddItem(const TOrderItem* item, bool refreshSerials)
+{
+    ShowBusyMask(false, QString());
+    const QString hotSeats = MemberFlag("HasRoommap") && frameRoommap ? frameRoommap->GetHotSeatIdsCsv() : QString();
+    const int count = qMax(1, FrameTicketTypes->UserAmount());
+    frameOrderItems->LastAddedItemShowId = uCommon::CurrentShowId;
+    std::optional<TOrderItem> given;
+    if (item)
+        given = *item;
+    QPointer<TfrmMain> self(this);
+    dmMain->OrderAddItem(
+        count, hotSeats,
+        [self, hotSeats, refreshSerials](const TServerResult& result, int orderItemId, bool) {
+            if (self)
+                self->OrderAddItemAnswer(result, orderItemId, hotSeats, refreshSerials);
+        },
+        given);
+}
+
+void TfrmMain::OrderAddItemAnswer(const TServerResult& result, int orderItemId, const QString& hotSeats,
+                                  bool refreshSerials)
+{
+    HideBusyMask();
+    // A refusal decided here (item limit, day closure) never went to the back end, so nothing else
+    // shows it.
+    if (result.HasError() && result.StatusCode == 0 && !result.Message.isEmpty())
+        Helpers::PushStandardNotification(result.Message, result.NotificationType());
+    SetPaymentToNonReservationIfNecassary();
+    SetLastOrderLabel(dmMain->TableOrderId());
+    const TNotificationType type = result.NotificationType();
+    if (type != TNotificationType::Error && type != TNotificationType::ErrorPopup)
+        SetStartOfNewOrderDetail();
+    BindOrderDetailView(orderItemId);
+    if (ActiveLeftTab() == TabItemRoommap && frameRoommap)
+        frameRoommap->DetermineVisibilitySeatLockButton();
+    BindCapacityGrid();
+    FrameTicketTypes->BindTicketTypes();
+    if (refreshSerials) {
+        QPointer<TfrmMain> self(this);
+        FrameProgramListClassic->GetAvailableSerialsAndTotals([self, hotSeats] {
+            if (self && !hotSeats.isEmpty())
+                self->RefeshSeatMap();
+        });
+    }
+    AddAutomaticProductCostForReservationIfNecessary();
+}
+
+void TfrmMain::AddAutomaticProductCostForReservationIfNecessary()
+{
+    if (const std::optional<TOrderItem> fee = dmMain->AddAutomaticProductCostForReservationIfNecessary())
+        OrderAddItem(&*fee, false);
+}
+
+void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
+{
+    ShowBusyMask(false, QString());
+    dmMain->TableOrderDetails->DisableControls();
+    QPointer<TfrmMain> self(this);
+    dmMain->OrderDeleteItems(orderItemId, [self, refreshSerials](bool orderDeleted, bool refused) {
+        if (!self)
+            return;
+        self->HideBusyMask();
+        dmMain->TableOrderDetails->EnableControls();
+        if (refused)
+            return;
+        if (orderDeleted) {
+            dmMain->OrderRemoveAllOrderInfo(false);
+            self->SetLastOrderLabel(0);
+            self->SetTextCountOrderItem(0);
+        }
+        self->BindOrderDetailView(-1);
+        self->BindCapacityGrid();
+        self->FrameTicketTypes->BindTicketTypes();
+        if (refreshSerials)
+            self->FrameProgramListClassic->GetAvailableSerialsAndTotals([self] {
+                if (self)
+                    self->RefeshSeatMap();
+            });
+    });
+}
+
+void TfrmMain::btnDeleteOrderItemsClick()
+{
+    DoDeleteOrderItems(0, true);
+}
+
+void TfrmMain::btnAddOrderItemClick()
+{
+    OrderAddItem(nullptr, true);
+}
+
+void TfrmMain::btnRefreshClick()
+{
+    QPointer<TfrmMain> self(this);
+    dmMain->DeleteAllPendingLockedItems([self](bool deleted) {
+        if (!self)
+            return;
+        QWidget* tab = self->ActiveLeftTab();
+        const bool programTab =
+            tab == self->TabItemList || tab == self->TabItemMatrix || tab == self->TabItemSchedule;
+        self->ShowRightStartTab();
+        self->ResetTillora(false, true, false, false);
+        self->SetLastOrderLabel(0);
+        self->FrameVisitor->SetActiveTabToFirst();
+        if (deleted)
+            Helpers::PushStandardNotification(QStringLiteral("Transactie verwijderd"), TNotificationType::Information);
+        if (programTab)
+            self->LoadShows(true, false);
+    });
+}
+
+// ---------------------------------------------------------------- loading an order or a visitor
+
+void TfrmMain::LoadOrderItems(int orderId, std::function<void()> after)
+{
+    ShowBusyMask(false, QString());
+    fUserPushedEmailButton = false;
+    QPointer<TfrmMain> self(this);
+    dmMain->OrderLoad(orderId, [self, after](const TServerResult& result) {
+        if (!self)
+            return;
+        self->HideBusyMask();
+        if (!HasRow(dmMain->TableOrderDetails) && !HasRow(dmMain->tblHorecaTablesInOrder)) {
+            // The data module already said so for an answer without order; once is enough.
+            const bool alreadySaid = !result.HasError() && dmMain->TableOrderId() == 0;
+            if (!alreadySaid)
+                Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."), TNotificationType::Information);
+        }
+        self->ShowRightTicketTab();
+        self->BindOrderDetailView(0);
+        self->BindPaymentType();
+        self->DockVisitorSummary(false);
+        self->FrameVisitor->Bind();
+        if (after)
+            after();
+        if (!self->btnCommitOrder->isHidden())
+            self->btnCommitOrder->setFocus();
+        else if (!self->btnDoTakePartialOrder->isHidden())
+            self->btnDoTakePartialOrder->setFocus();
+    });
+}
+
+void TfrmMain::VisitorLoad(int visitorId)
+{
+    ShowBusyMask(false, QString());
+    QPointer<TfrmMain> self(this);
+    dmMain->VisitorLoad(visitorId, [self](const TServerResult& result) {
+        if (!self)
+            return;
+        self->HideBusyMask();
+        if (result.HasError())
+            return;
+        self->DockVisitorSummary(false);
+        self->BindPaymentType();
+        self->SetPaymentToNonReservationIfNecassary();
+        self->SetPaymentButtonsTexts();
+        self->SetGuiElementsVisibility(true);
+        self->FrameVisitor->Bind();
+        self->ReloadShowStatus(nullptr);
+    });
+}
+
+// ---------------------------------------------------------------- show status, capacities, seat map
+
+void TfrmMain::LoadShowStatus(bool isTicket, std::function<void()> after)
+{
+    if (uCommon::CurrentShowId == 0) {
+        btnEditCapacity->setEnabled(false);
+        if (after)
+            after();
+        return;
+    }
+    if (isTicket) {
+        fLastTicketShowId = uCommon::CurrentShowId;
+        btnInfo->show();
+    } else {
+        btnInfo->hide();
+    }
+    fLastStatusWasTicket = isTicket;
+    ShowBusyMask(false, QString());
+    QPointer<TfrmMain> self(this);
+    dmMain->ShowLoadStatus(uCommon::CurrentShowId, isTicket, [self, isTicket, after](const TServerResult& result) {
+        if (!self)
+            return;
+        if (result.HasError()) {
+            self->HideBusyMask();
+            if (after)
+                after();
+            return;
+        }
+        self->BindCapacityGrid();
+        self->SetShowTitle(isTicket);
+        self->ShowRightTicketTab();
+        self->FrameTicketTypes->BindTicketTypes();
+        self->FrameTicketTypes->InitCategoryMode(isTicket);
+        self->HideBusyMask();
+        if (after)
+            after();
+    });
+}
+
+void TfrmMain::ReloadShowStatus(std::function<void()> after)
+{
+    LoadShowStatus(fLastStatusWasTicket, std::move(after));
+}
+
+void TfrmMain::btnRefreshCapactityClick()
+{
+    ReloadShowStatus(nullptr);
+}
+
+void TfrmMain::BindCapacityGrid()
+{
+    btnEditCapacity->setEnabled(true);
+    MemTable* view = dmMain->TableCapacitiesView;
+    if (!HasRow(view)) {
+        GridCapacities->BindGrid(nullptr, {}, {}, {}, true, 100, true);
+        btnEditCapacity->setEnabled(false);
+        return;
+    }
+    GridCapacities->SetFilterDropDown(false);
+    GridCapacities->SetHeaderSorting(false);
+    GridCapacities->BindGrid(view, dmHelper ? dmHelper->LoadAppSettings : TLoadAppSettings(),
+                             dmHelper ? dmHelper->SaveAppSettings : TSaveAppSettings(), {}, true, 100, true, {}, 200);
+    if (GridCapacities->ColumnCount() > 0)
+        GridCapacities->SetColumnMinWidth(GridCapacities->ColumnCount() - 1, 150);
+    GridCapacities->setFocusPolicy(Qt::NoFocus);
+
+    int h = uCommon::Row_Height * view->RecordCount() + uCommon::Row_Height;
+    if (h <= 77)
+        h = 77;
+    if (GridCapacities->horizontalScrollBar()->isVisible())
+        h += int(std::ceil(double(GridCapacities->horizontalScrollBar()->height()))) + 1;
+    QWidget* top = btnInfo->parentWidget();   // the show's row above the grid
+    fCapacityTargetHeight = top->height() + h;
+    faCapacityHeight->stop();
+    faCapacityHeight->setStartValue(LayoutSummaryAndCapacity->height());
+    faCapacityHeight->setEndValue(fCapacityTargetHeight);
+    faCapacityHeight->start();
+}
+
+void TfrmMain::ShowSeatmap()
+{
+    QPointer<TfrmMain> self(this);
+    LoadShowStatus(true, [self] {
+        if (!self)
+            return;
+        if (self->ActiveLeftTab() == self->TabItemRoommap)
+            self->DoLoadSeatMap();
+        else
+            self->SetActiveLeftTab(self->TabItemRoommap);
+    });
+}
+
+void TfrmMain::DoLoadSeatMap()
+{
+    if (!frameRoommap)
+        return;
+    frameRoommap->InitSeatMap();
+    frameRoommap->LoadSeatmap(nullptr);
+}
+
+void TfrmMain::RefeshSeatMap()
+{
+    if (MemberFlag("HasRoommap") && frameRoommap && ActiveLeftTab() == TabItemRoommap)
+        frameRoommap->LoadSeatmap(nullptr);
+}
+
+void TfrmMain::btnEditCapacityClick()
+{
+    TWorkAreaFactory::Current().FrmEditCapacity(this)->Dialog()->show();
+}
+
+// ---------------------------------------------------------------- quick payment buttons
+
+bool TfrmMain::HasVisitorLoaded() const
+{
+    return HasRow(dmMain->TableVisitor);
+}
+
+bool TfrmMain::PaymentTypeIsInvoice() const
+{
+    return dmMain->HotPaymentTypeId() == uCommon::INVOICE_ID;
+}
+
+bool TfrmMain::PaymentTypeIsReservation() const
+{
+    return dmMain->HotPaymentTypeId() == uCommon::RESERVATION_ID;
+}
+
+bool TfrmMain::UserIsAllowdToBookback() const
+{
+    return IsInRole(TRolls::Terugboeken);
+}
+
+void TfrmMain::SetReservationButton(TTQButton* button)
+{
+    button->setText(QStringLiteral("Reserveren"));
+    button->setProperty("Tag", uCommon::RESERVATION_ID);
+}
+
+void TfrmMain::BindPaymentType()
+{
+    btnPayment1->hide();
+    btnPayment2->hide();
+    btnPayment1->setProperty("Tag", 0);
+    btnPayment2->setProperty("Tag", 0);
+    const bool reservationRule = HasVisitorLoaded() && MemberFlag("HasReservations")
+                                 && IsInRole(TRolls::Reserveren) && !dmMain->IsRebookActive();
+    MemTable* types = dmMain->TablePaymentTypes;
+    if (!HasRow(types)) {
+        if (!reservationRule)
+            return;
+        SetReservationButton(btnPayment1);
+        dmMain->SetHotPaymentTypeId(uCommon::RESERVATION_ID);
+    } else {
+        types->DisableControls();
+        try {
+            types->Refresh();
+            types->First();
+            if (dmMain->HotPaymentTypeId() == TdmMain::NoHotPaymentTypeId && HasRow(types))
+                dmMain->SetHotPaymentTypeId(types->Current().AsInteger(QStringLiteral("id")));
+            int slot = 0;
+            for (int row = 0; row < types->RecordCount() && slot < 3;) {
+                const TRecordView type = types->Record(row);
+                const int id = type.AsInteger(QStringLiteral("id"));
+                if (id == uCommon::RESERVATION_ID) {
+                    ++row;
+                    continue;
+                }
+                if (reservationRule && slot == 0) {
+                    SetReservationButton(btnPayment1);
+                    slot = 1;
+                    continue;   // the same row lands on the second button
+                }
+                TTQButton* button = slot == 0 ? btnPayment1 : slot == 1 ? btnPayment2 : nullptr;
+                if (button) {
+                    button->setText(type.AsString(QStringLiteral("name")));
+                    button->setProperty("Tag", id);
+                }
+                ++slot;
+                ++row;
+            }
+        } catch (...) {
+            types->EnableControls();
+            throw;
+        }
+        types->EnableControls();
+    }
+    const int hot = dmMain->HotPaymentTypeId();
+    for (TTQButton* b : {btnPayment1, btnPayment2})
+        b->setVisible(Tag(b) > 0);
+    if (Tag(btnPayment1) == hot)
+        btnPayment1->setChecked(true);
+    else if (Tag(btnPayment2) == hot)
+        btnPayment2->setChecked(true);
+    SetPaymentButtonsTexts();
+}
+
+void TfrmMain::btnPayment1Click(TTQButton* sender)
+{
+    const int id = Tag(sender);
+    dmMain->SetHotPaymentTypeId(id);
+    if (dmMain->PaymenTypeIsOfWalletType(id) || (id != 0 && id == MemberInt("CardCinemaPaymentTypeId")))
+        DoShowMorePaymentTypes(id, sender->text());
+}
+
+void TfrmMain::btnPaymentMoreClick(TTQButton* sender)
+{
+    if (!HasRow(dmMain->TablePaymentTypes)) {
+        ShowSimpleMessage(QStringLiteral("Er zijn geen betaalwijzen actief voor deze kassa. Koppel in de backoffice "
+                                         "minimaal 1 betaalwijze aan deze kassa."));
+        return;
+    }
+    if (!HasRow(dmMain->TableOrderDetails)) {
+        ShowSimpleMessage(QStringLiteral("Sla eerst uw kaart/product aan en kies dan uw betaalwijze."));
+        return;
+    }
+    DoShowMorePaymentTypes(Tag(sender), sender->text());
+}
+
+void TfrmMain::DoShowMorePaymentTypes(int paymentTypeId, const QString& caption)
+{
+    TWorkAreaFactory::Current().FrmPaymentTypes(this)->CustomShow(paymentTypeId, caption);
+}
+
+void TfrmMain::SetPaymentButtonsTexts()
+{
+    const QString amount = Amount(dmMain->CurrentSumSelectedOrderDetails);
+    const int count = dmMain->CurrentCountSelectedOrderDetails;
+    if (PaymentTypeIsReservation()) {
+        btnCommitOrder->setText(QStringLiteral("Reserveren") + amount);
+    } else if (dmMain->IsRebookActive()) {
+        const Currency r = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
+        if (!r.IsZero() && count >= 1)
+            btnCommitOrder->setText(QStringLiteral("Boek om + betaal") + Amount(r));
+        else
+            btnCommitOrder->setText(QStringLiteral("Omboeken"));
+    } else {
+        btnCommitOrder->setText(QStringLiteral("Betaal") + amount);
+    }
+    for (QLabel* badge : {lblCount, lblBookbackCount, lblPartialOrder}) {
+        if (!badge)
+            continue;
+        badge->setText(QString::number(count));
+        badge->setVisible(count >= 1);
+        PlaceBadge(badge);
+    }
+    btnBookBackOrderItems->setText(QStringLiteral("Terugboeken") + amount);
+    btnDoTakePartialOrder->setText(QStringLiteral("Afhalen") + amount);
+}
+
+void TfrmMain::AddPaymentTypeIfNone()
+{
+    MemTable* payments = dmMain->TableOrderPaymentTypes;
+    if (HasRow(payments))
+        return;
+    if (!payments->Active())
+        payments->Open();
+    if (dmMain->IsRebookActive()) {
+        payments->Append();
+        payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(MemberInt("RebookPaymenttypeId"));
+        payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(-dmMain->CurrentSumRebookOrderDetails);
+        payments->Post();
+    }
+    const Currency x = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
+    if (x <= Currency() && payments->RecordCount() == 1)
+        return;
+    const int type = btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
+    // A PIN row goes to the desk's terminal by itself: the table derives IsForPinTerminal from it.
+    payments->Append();
+    payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
+    payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(x);
+    payments->Post();
+    dmMain->SetHotPaymentTypeId(type);
+}
+
+void TfrmMain::SetPaymentToNonReservationIfNecassary()
+{
+    if (Tag(btnPayment1) == uCommon::RESERVATION_ID && dmMain->HasPassProductInCart()) {
+        btnPayment2->setChecked(true);
+        dmMain->SetHotPaymentTypeId(Tag(btnPayment2));
+    }
+}
+
+// ---------------------------------------------------------------- dialogs of the sale page
+
+void TfrmMain::btnBookBackOrderItemsClick()
+{
+    TWorkAreaFactory::Current().FrmBookback(this)->Dialog()->show();
+}
+
+void TfrmMain::BtnOrderNoteClick()
+{
+    TWorkAreaFactory::Current().FrmOrderNote(this)->Dialog()->show();
+}
+
+void TfrmMain::btnOrderDetailActionsClick()
+{
+    frameOrderDetailActions->Init();
+    const QPoint at = btnOrderDetailActions->mapTo(this, QPoint(0, btnOrderDetailActions->height()));
+    PopupOrderDetailActions->move(at);
+    PopupOrderDetailActions->raise();
+    PopupOrderDetailActions->show();
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TfrmMain::HandleOrderDetailId(const TOrderDetailIdMessage& message)
+{
+    QPointer<TfrmMain> self(this);
+    dmMain->GetOrderIdFromOrderDetailId(message.OrderDetailId, message.IsReversed, [self](int orderId) {
+        // A failed look-up (shown by the central result display) leaves the current sale on screen.
+        if (self && orderId > 0)
+            self->LoadOrderItems(orderId, nullptr);
+    });
+}
+
+void TfrmMain::HandleOrderIdRebookedBy(const TOrderIdRebookedByMessage& message)
+{
+    QPointer<TfrmMain> self(this);
+    dmMain->GetOrderIdFromRebookOrderId(message.OrderId, message.GetBookbackedOrderId, [self](int orderId) {
+        if (self && orderId > 0)
+            self->LoadOrderItems(orderId, nullptr);
+    });
+}
+
+void TfrmMain::HandlePriceChange(const TRequestPriceChangeOptionMessage& message)
+{
+    auto* dialog = new TfrmEditNumber(this);
+    ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
+    QPointer<TfrmMain> self(this);
+    dialog->OnBeforeClose = [self] {
+        if (self)
+            self->HideFormModalMask();
+    };
+    const TOrderItem original = message.OrderItem;
+    dialog->OnCommitAmount = [self, original](Currency v) {
+        if (!self)
+            return;
+        Currency bookPrice = v;
+        bool useEntered = false;
+        MemTable* lines = dmMain->TableOrderDetails;
+        if (HasRow(lines)) {
+            uDataHelper::OperateDataSet(*lines, [&] {
+                if (!lines->Locate(QStringLiteral("TicketTypeId;IsProduct"), {original.TicketTypeId, true}))
+                    return;
+                useEntered = true;
+                bookPrice = lines->Current().AsCurrency(QStringLiteral("BookingPrice"));
+                if (ShopVariablePriceAsBookPrice)
+                    if (const std::optional<bool> flag = ShopVariablePriceAsBookPrice(original.TicketTypeId))
+                        useEntered = *flag;
+            });
+        }
+        if (useEntered)
+            bookPrice = v;
+        TOrderItem item = original;
+        item.SalePrice = v;
+        item.BookPrice = bookPrice;
+        item.DoUpdateExisting = true;
+        self->OrderAddItem(&item, false);
+    };
+    dialog->InitCurrencyInput(original.Ticketname, original.SalePrice);
+    dialog->setWindowTitle(QStringLiteral("Verander prijs van dit product."));
+    dialog->show();
+}
+
+void TfrmMain::HandleBookback(const TBookbackMessage& message)
+{
+    fShowListIsDirty = true;
+    if ((dmMain->OrderIsReservation() && uCommon::HorecaMode) || message.ForceReload) {
+        ReloadOrderItems();
+        RefeshSeatMap();
+    } else {
+        ResetTillora(false, false, false, false);
+    }
+    if (!LayoutTicketTypeAndPayments->isHidden())
+        FrameTicketTypes->BindTicketTypes();
+    ShowBookbackInvoiceIfAny();
+}
+
+void TfrmMain::HandleBookbackEmptyReservation()
+{
+    QPointer<TfrmMain> self(this);
+    ShowTextMessage(QStringLiteral("Weet u zeker dat u deze tafel boeking wilt verwijderen?"),
+                    TLangHelper::DoGetText(TLangRes::AreYouSure), true, false, true,
+                    [self] {
+                        if (!self)
+                            return;
+                        self->ShowBusyMask(false, QString());
+                        dmMain->OrderBookbackReservation([self](const TServerResult&) {
+                            if (self)
+                                self->HideBusyMask();
+                        });
+                    },
+                    [] {}, QString());
+}
+
+// ---------------------------------------------------------------- rebook
+
+void TfrmMain::PrepareRebook()
+{
+    QString reason;
+    if (!dmMain->PrepareRebookIsValid(reason)) {
+        ShowTextMessage(reason, QStringLiteral("Opgelet"), false, true, true, nullptr, nullptr, QString());
+        return;
+    }
+    dmMain->PrepareRebook();
+    ResetTillora(false, true, false, true);
+    QString promoList;
+    MemTable* rebook = dmMain->vtRebook;
+    if (rebook->Active())
+        for (int i = 0; i < rebook->RecordCount(); ++i) {
+            const TRecordView line = rebook->Record(i);
+            const int external = line.AsInteger(QStringLiteral("ExternalType"));
+            if (external == 60 || external == 61)
+                promoList += line.AsString(QStringLiteral("ExternalRef1")) + u',';
+        }
+    if (promoList.isEmpty())
+        return;
+    QPointer<TfrmMain> self(this);
+    dmMain->FetchCollectionOfActionCodes(promoList, [self] {
+        if (!self)
+            return;
+        self->btnPeekActionCodes->show();
+        self->ReloadShowStatus(nullptr);
+    });
+}

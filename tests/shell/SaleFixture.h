@@ -1,0 +1,202 @@
+#pragma once
+// The main window in a started session against the demo venue, with helpers to put a sale together
+// directly in the order tables (lines, payments, visitor, roles) and to read what the cashier sees:
+// notifications, message dialogs and the stand-in dialogs the sale opens.
+#include "tests/shell/MainWindowFixture.h"
+
+#include "core/Clock.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "shell/uCommitOutput.h"
+#include "ui/TQComponents.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+class TSaleFixture : public TMainWindowFixture
+{
+public:
+    using TMainWindowFixture::backend;
+    using TMainWindowFixture::w;
+
+protected:
+    void SetUp() override
+    {
+        TMainWindowFixture::SetUp();
+        fNotes = TMsg::Subscribe<TNotificationItem>(
+            [this](const TNotificationItem& n) { Notes.append({n.msg, n.NotificationType}); });
+        BeforeSession();
+        ASSERT_TRUE(StartSession());
+        CloseDialogs();
+    }
+    void TearDown() override
+    {
+        TMsg::UnSubscribe<TNotificationItem>(fNotes);
+        TfrmMain::CardAnswers = nullptr;
+        TfrmMain::ShopVariablePriceAsBookPrice = nullptr;
+        TfrmScanUnitCardsIsCompleted = nullptr;
+        GiftcardAutoChargeIsCompleted = nullptr;
+        TMainWindowFixture::TearDown();
+    }
+
+    // Runs after the window stands and before the session starts (settings a session reads).
+    virtual void BeforeSession() {}
+
+public:
+    // ---- a sale put together in the tables
+
+    // An order in progress (locked) with one checked ticket line per price.
+    void FakeOrder(const QList<Currency>& prices, int orderId = 5001)
+    {
+        MemTable* order = dmMain->TableOrder;
+        order->Close();
+        order->Open();
+        order->AppendRecord({{QStringLiteral("Id"), orderId}, {QStringLiteral("Status"), 3},
+                             {QStringLiteral("IsPayed"), false}, {QStringLiteral("PinConfirmed"), false}});
+        MemTable* lines = dmMain->TableOrderDetails;
+        lines->Close();
+        lines->Open();
+        int item = 90001;
+        for (const Currency& price : prices)
+            AddLine(orderId, item++, price);
+        dmMain->OrderCalcTotals();
+    }
+    void AddLine(int orderId, int orderItemId, Currency price, int ticketTypeId = 101, bool isProduct = false,
+                 bool checked = true)
+    {
+        dmMain->TableOrderDetails->AppendRecord(
+            {{QStringLiteral("OrderId"), orderId}, {QStringLiteral("OrderItemId"), orderItemId},
+             {QStringLiteral("TicketTypeId"), ticketTypeId}, {QStringLiteral("TicketTypeName"), QStringLiteral("Volwassene")},
+             {QStringLiteral("ShowId"), 1}, {QStringLiteral("ShowTitle"), QStringLiteral("De Gruffalo")},
+             {QStringLiteral("ShowDateTimeStart"), TClock::Now().addDays(1)},
+             {QStringLiteral("SalePrice"), QVariant::fromValue(price)}, {QStringLiteral("Count"), 1},
+             {QStringLiteral("IsChecked"), checked}, {QStringLiteral("IsProduct"), isProduct},
+             {QStringLiteral("TicketScanStatus"), QStringLiteral("N")}, {QStringLiteral("BookedBackIn"), 0}});
+    }
+    void AddPayment(int paymentTypeId, Currency amount)
+    {
+        MemTable* p = dmMain->TableOrderPaymentTypes;
+        if (!p->Active())
+            p->Open();
+        p->Append();
+        p->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(paymentTypeId);
+        p->FieldByName(QStringLiteral("Amount")).SetAsCurrency(amount);
+        p->Post();
+    }
+    void AddRole(const char* role)
+    {
+        dmMain->TableRoles->AppendRecord({{QStringLiteral("Rol"), QString::fromLatin1(role)}});
+    }
+    void RemoveRole(const char* role)
+    {
+        while (dmMain->TableRoles->Locate(QStringLiteral("Rol"), QString::fromLatin1(role)))
+            dmMain->TableRoles->Delete();
+    }
+    void SetMember(const char* field, const QVariant& value)
+    {
+        dmMain->TableMember->Edit();
+        dmMain->TableMember->FieldByName(QString::fromLatin1(field)).SetValue(value);
+        dmMain->TableMember->Post();
+    }
+    void LoadFakeVisitor(bool lightUser = false)
+    {
+        MemTable* v = dmMain->TableVisitor;
+        v->Close();
+        v->Open();
+        v->AppendRecord({{QStringLiteral("Id"), 12}, {QStringLiteral("Lastname"), QStringLiteral("Jansen")},
+                         {QStringLiteral("IsLightUser"), lightUser}});
+        dmMain->TablePaymentTypes->Refresh();
+    }
+    // The ticket type becomes a pass product.
+    void MakePassProduct(int ticketTypeId)
+    {
+        MemTable* passes = dmMain->TablePassProducts;
+        if (!passes->Active())
+            passes->Open();
+        passes->AppendRecord({{QStringLiteral("productId"), ticketTypeId}});
+    }
+
+    // ---- what the cashier sees
+
+    QStringList NoteTexts() const
+    {
+        QStringList t;
+        for (const auto& n : Notes)
+            t << n.first;
+        return t;
+    }
+    bool HasNote(const QString& text, TNotificationType type) const
+    {
+        return Notes.contains(qMakePair(text, type));
+    }
+    // "caption|text" of the open message dialogs.
+    QStringList Dialogs() const
+    {
+        QStringList t;
+        for (TSimpleTextDialog* d : Messages())
+            t << d->windowTitle() + u'|' + d->MemoText->toPlainText();
+        return t;
+    }
+    // The calls of the open stand-in dialogs, "title:call".
+    QStringList StandInDialogCalls() const
+    {
+        QStringList t;
+        for (QObject* o : w->children())
+            if (auto* d = qobject_cast<TStandInDialog*>(o); d && !d->isHidden())
+                for (const QString& call : d->Calls)
+                    t << d->windowTitle() + u':' + call;
+        return t;
+    }
+    QStringList OpenStandInDialogTitles() const
+    {
+        QStringList t;
+        for (QObject* o : w->children())
+            if (auto* d = qobject_cast<TStandInDialog*>(o); d && !d->isHidden())
+                t << d->windowTitle();
+        return t;
+    }
+    int CountRequests(const std::string& path) const
+    {
+        int n = 0;
+        for (const auto& r : backend.Requests())
+            n += r.Path == path;
+        return n;
+    }
+    bool WaitIdle(int ms = 10000)
+    {
+        return FakeWaitUntil([&] { return !w->BusyMaskVisible(); }, std::chrono::milliseconds(ms));
+    }
+
+    // The first day from tomorrow on that the demo's "De Gruffalo" (unseated, free seating) plays.
+    static int GruffaloShowId(QDate* day = nullptr)
+    {
+        const QDate today = QDate::currentDate();
+        for (int d = 1; d <= 7; ++d) {
+            const QDate date = today.addDays(d);
+            if (QByteArray("0010011")[date.dayOfWeek() - 1] == '1') {
+                if (day)
+                    *day = date;
+                return int(QDate(2020, 1, 1).daysTo(date)) * 10 + 1;
+            }
+        }
+        return 0;
+    }
+    // Chooses the show as the programme list does and loads its status.
+    bool ChooseGruffalo()
+    {
+        QDate day;
+        uCommon::CurrentShowId = GruffaloShowId(&day);
+        uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
+        uCommon::CurrentShowStart = QDateTime(day, QTime(14, 0));
+        w->LoadShowStatus(true, nullptr);
+        return WaitIdle() && HasRow(dmMain->TableTicketTypes);
+    }
+
+    QList<QPair<QString, TNotificationType>> Notes;
+
+private:
+    int fNotes = 0;
+};
