@@ -30,8 +30,10 @@ inline constexpr const char* DemoTerminalKey = "demo-terminal-key-0001";
 // "/shows", "/ShowStatus", "/TicketTypes", "/AddOrderItem", "/DiscardOrder", "/DiscardOrderItems",
 // "/CommitOrder", "/GetOrderDetails", "/TicketUpdate", "/OrderItemUpdateTicketType",
 // "/GetPaymentTypes", "/BookbackOrderItems", "/DeleteOrderFromHorecaTableOrders",
-// "/GetOrderIdFromDetail", "/GetOrderIdFromRebookId", "/members", "/SendMail", "/GetAvailableCardTypes")
+// "/GetOrderIdFromDetail", "/GetOrderIdFromRebookId", "/members", "/SendMail", "/GetAvailableCardTypes",
+// "/GetSeats")
 // and a fallback that answers other resources with an error notification in Dutch. The seated show
 // sells in two ranks and three capacity groups with two ticket categories; the desk's products are
-// shows of their own (ids ending in 0), one of a wallet type.
+// shows of their own (ids ending in 0), one of a wallet type. The seated shows have a room map of two
+// sections and two ranks whose seats follow the orders: held when added, sold at commit.
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options = {});
