@@ -70,8 +70,9 @@ QRgb TSeat::GetColorViaPaymentTypeIds() const
     } else if (PaymentIds.trimmed().isEmpty()) {
         id = uCommon::RESERVATION_ID;
     } else {
+        // One id, also when a stray comma follows it; text that is no number has no colour.
         bool ok = false;
-        id = PaymentIds.trimmed().toInt(&ok);
+        id = parts.first().trimmed().toInt(&ok);
         if (!ok)
             return kDefault;
     }
