@@ -30,7 +30,7 @@ TTQButton* NewBarButton(QWidget* bar, const QString& name, const QString& text, 
     auto* b = new TTQButton(bar);
     b->setObjectName(name);
     b->setText(text);
-    b->SetTQButtonType(TTQButtonType::btToolButtonMedium);
+    b->SetTQButtonType(TTQButtonType::btToolButtonLarge);
     TQLayout::SetAlign(b, align);
     TQLayout::SetMargins(b, QMargins(0, 0, 5, 0));
     return b;
@@ -40,9 +40,9 @@ QComboBox* NewBarCombo(QWidget* bar, const QString& name, int width, TAlignLayou
 {
     auto* c = new QComboBox(bar);
     c->setObjectName(name);
-    c->setFixedWidth(width);
+    c->setFixedSize(width, 28);
     TQLayout::SetAlign(c, align);
-    TQLayout::SetMargins(c, QMargins(0, 4, 5, 4));
+    TQLayout::SetMargins(c, QMargins(0, 0, 5, 0));
     return c;
 }
 
@@ -193,6 +193,8 @@ void TSeatsContainer::PaintSeats(QPainter& p, const QRectF& clip) const
 void TSeatsContainer::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    // The plan reads as on paper in every colour scheme: black labels on a light ground.
+    p.fillRect(event->rect(), QColor(0xF4, 0xF4, 0xF4));
     p.scale(fScale, fScale);
     const QRectF clip = QRectF(event->rect()).adjusted(-2, -2, 2, 2);
     PaintSeats(p, QRectF(clip.topLeft() / fScale, clip.size() / fScale));
@@ -241,6 +243,7 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
                                              QStringLiteral("Vrijgeven"), TAlignLayout::Left);
     btnLegenda = NewBarButton(TQToolbar1, QStringLiteral("btnLegenda"), QStringLiteral("Legenda"), TAlignLayout::Left);
     btnRefresh = NewBarButton(TQToolbar1, QStringLiteral("btnRefresh"), QStringLiteral("⟳"), TAlignLayout::MostRight);
+    btnRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
     btnRefresh->setToolTip(QStringLiteral("Vernieuwen"));
     // Locking, unlocking, releasing and blocking come with the seat locking; until then they stay hidden.
     btnSeatsLock->hide();
@@ -251,7 +254,7 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     TQToolbar2 = new TTQToolbar(this);
     TQToolbar2->setObjectName(QStringLiteral("TQToolbar2"));
     TQToolbar2->SetIsElastic(false);
-    TQToolbar2->setFixedHeight(40);
+    TQToolbar2->setFixedHeight(44);
     cmbSelectSection = NewBarCombo(TQToolbar2, QStringLiteral("cmbSelectSection"), 150, TAlignLayout::Left);
     cmbRanks = NewBarCombo(TQToolbar2, QStringLiteral("cmbRanks"), 150, TAlignLayout::Left);
     cmbSelectSeatView = NewBarCombo(TQToolbar2, QStringLiteral("cmbSelectSeatView"), 130, TAlignLayout::Left);
@@ -304,7 +307,7 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     pnlRoommap->setFrameShape(QFrame::StyledPanel);
     pnlRoommap->setWidgetResizable(false);
     pnlRoommap->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    pnlRoommap->viewport()->setAutoFillBackground(false);
+    pnlRoommap->viewport()->setStyleSheet(QStringLiteral("background-color: #F4F4F4;"));
     SeatsContainer = new TSeatsContainer(this);
     pnlRoommap->setWidget(SeatsContainer);
     tbNoRoommapFound = new QLabel(QStringLiteral("Geen plattegrond gevonden."), pnlRoommap->viewport());

@@ -992,8 +992,8 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
 
 // ---- The seated hall: the room map of the seated shows ---------------------------------------------
 // Fourteen rows: rows 1 to 10 are the stalls (section 1 "Zaal", rank 1) with 24 seats and an aisle
-// (a gap cell) after seat 12; rows 11 to 14 the balcony (section 2 "Balkon", rank 2) with 20 seats,
-// indented by two gap cells. Seat ids are row * 100 + column. Each seated show gets its own plan on
+// (a gap cell) after seat 12; rows 11 to 14 the balcony (section 2 "Balkon", rank 2) with 21 seats,
+// indented by two gap cells, with the aisle in the same place. Seat ids are row * 100 + column. Each seated show gets its own plan on
 // first use, with a few seats already sold, scanned, held on the web and blocked; a ticket added with
 // "SeatsIdCsv" holds those seats, a commit sells them with the order's payment types, discarding the
 // order frees them.
@@ -1011,10 +1011,10 @@ std::vector<THallCell> HallCells()
     std::vector<THallCell> cells;
     for (int row = 1; row <= kHallRows; ++row) {
         const bool balcony = row > 10;
-        const int columns = balcony ? 22 : 25;
+        const int columns = balcony ? 24 : 25;
         int seat = 0;
         for (int column = 1; column <= columns; ++column) {
-            const bool gap = balcony ? column <= 2 : column == 13;
+            const bool gap = column == 13 || (balcony && column <= 2);
             cells.push_back({row, column, gap, gap ? 0 : ++seat});
         }
     }

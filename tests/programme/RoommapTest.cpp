@@ -6,6 +6,7 @@
 #include "programme/seating/uFrameRoommap.h"
 #include "tests/core/SessionFixture.h"
 #include "tests/programme/SaleFixture.h"
+#include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 
@@ -331,7 +332,7 @@ TEST_F(RoommapDemoTest, LoadsWithTheShowRankAndSectionAndFollowsThePickers)
     EXPECT_EQ(frame->cmbRanks->itemText(0), "Alle rangen");
     EXPECT_EQ(frame->cmbSelectSection->itemText(0), "Alle vakken");
     EXPECT_FALSE(frame->cmbSelectSection->isHidden());
-    EXPECT_EQ(frame->SeatMap()->Seats.size(), 10u * 25 + 4 * 22);
+    EXPECT_EQ(frame->SeatMap()->Seats.size(), 10u * 25 + 4 * 24);
     EXPECT_TRUE(frame->tbNoRoommapFound->isHidden());
 
     // A second load while one runs is refused at once.
@@ -351,7 +352,7 @@ TEST_F(RoommapDemoTest, LoadsWithTheShowRankAndSectionAndFollowsThePickers)
     frame->btnRefreshClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->fBusy; }, 15000));
     EXPECT_EQ(backend.LastRequest().Header("sectionId"), "2");
-    EXPECT_EQ(frame->SeatMap()->Seats.size(), 4u * 22);
+    EXPECT_EQ(frame->SeatMap()->Seats.size(), 4u * 24);
     frame->cmbRanks->setCurrentIndex(1);   // "Rang 1"
     ASSERT_TRUE(QTest::qWaitFor([&] { return Requests("/GetSeats") == before + 2 && !frame->fBusy; }, 15000));
     EXPECT_EQ(backend.LastRequest().Header("rankId"), "1");
@@ -454,6 +455,9 @@ TEST_F(RoommapDemoTest, ScreenshotOfTheDemoHall)
 {
     LoadStatus(DemoSeatedShowToday());
     uCommon::CurrentShowLocation = "Grote Zaal";
+    TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    TStyles::SetStyleLookup(host.get(), QStringLiteral("_formBackgroundstyle"));
+    host->setAttribute(Qt::WA_StyledBackground);
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     frame->InitSeatMap();
@@ -462,14 +466,14 @@ TEST_F(RoommapDemoTest, ScreenshotOfTheDemoHall)
     Drag(SeatWithId(709), SeatWithId(711));
     frame->DoMouseMove(QPointF(SeatWithId(506)->X + 5, SeatWithId(506)->Y + 5), false);   // Jansen's order
     QTest::qWait(50);
-    EXPECT_TRUE(frame->grab().save("/tmp/c4-roommap.png"));
+    EXPECT_TRUE(host->grab().save("/tmp/c4-roommap.png"));
     TfrmLegend* legend = frame->btnLegendaClick();
     QTest::qWait(50);
     EXPECT_TRUE(host->grab().save("/tmp/c4-roommap-legend.png"));
     legend->btnYes->click();
     frame->SetSeatView(1);
     QTest::qWait(20);
-    EXPECT_TRUE(frame->grab().save("/tmp/c4-roommap-payment.png"));
+    EXPECT_TRUE(host->grab().save("/tmp/c4-roommap-payment.png"));
 }
 
 } // namespace
