@@ -5,6 +5,7 @@
 //  2. 1,000 hover hit tests through the map's own look-up; against a plain loop over the same
 //     rectangles.
 // Runs interleaved, prints medians and ratios. Build in Release; run with QT_QPA_PLATFORM=offscreen.
+#include "core/ZelkoraRest.h"
 #include "programme/seating/uFrameRoommap.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < HoverTests; ++i)
         points.emplace_back(rng.bounded(double(size.width())), rng.bounded(double(size.height())));
 
+    std::vector<double> layoutOnly, clearOnly, paintOnly;
     std::vector<double> mapPaint, plainPaint, mapHover, plainHover;
     long long sink = 0;
     for (int run = 0; run < Runs; ++run) {
@@ -85,12 +87,17 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             frame.ClearSeatMap();
+            clearOnly.push_back(t.nsecsElapsed() / 1e6);
             frame.LoadSeatsInMemory();
+            layoutOnly.push_back(t.nsecsElapsed() / 1e6);
             QImage image(frame.SeatsContainer->size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter p(&image);
+            QElapsedTimer tp;
+            tp.start();
             frame.SeatsContainer->PaintSeats(p, QRectF(QPointF(0, 0), QSizeF(image.size())));
             p.end();
+            paintOnly.push_back(tp.nsecsElapsed() / 1e6);
             mapPaint.push_back(t.nsecsElapsed() / 1e6);
             sink += image.pixel(40, 40);
         }
@@ -136,6 +143,7 @@ int main(int argc, char** argv)
     const double mp = Median(mapPaint), pp = Median(plainPaint), mh = Median(mapHover), ph = Median(plainHover);
     std::printf("layout + full repaint: map %.2f ms, plain QPainter %.2f ms, ratio %.2f\n", mp, pp, mp / pp);
     std::printf("1,000 hover hit tests: map %.3f ms, plain loop %.3f ms, ratio %.2f\n", mh, ph, mh / ph);
+    std::printf("(clear %.2f ms, clear and layout %.2f ms, paint %.2f ms)\n", Median(clearOnly), Median(layoutOnly), Median(paintOnly));
     std::printf("(sink %lld)\n", sink);
     return 0;
 }

@@ -432,6 +432,9 @@ void TFrameRoommap::InitSeatMap()
 void TFrameRoommap::FillRanks()
 {
     if (!MemberHasRanks() || !ShowHasRanks()) {
+        // Without ranks no earlier show's rank may still be sent.
+        const QSignalBlocker block(cmbRanks);
+        cmbRanks->clear();
         cmbRanks->hide();
         return;
     }
@@ -447,8 +450,8 @@ void TFrameRoommap::FillRanks()
         const TRecordView r = TableRanksLocal->Record(i);
         cmbRanks->addItem(r.AsString(QStringLiteral("Name")), r.AsInteger(QStringLiteral("Id")));
     }
-    cmbRanks->setCurrentIndex(-1);
     fIsLoadingRanks = false;
+    // Refilling selects "Alle rangen" without loading: the main window loads next.
     cmbRanks->setCurrentIndex(0);
 }
 
@@ -616,21 +619,15 @@ void TFrameRoommap::LoadSeatsInMemory()
         seat->SetColor();
         seat->X = x;
         seat->Y = y;
-        seat->RowLabel = r.Value(f.rowLabel).toString();
-        seat->ColumnLabel = r.Value(f.seatLabel).toString();
-        seat->SectionName = r.Value(f.sectionName).toString();
-        seat->Organisation = r.Value(f.organisation).toString();
-        seat->BasResult = r.Value(f.basResult).toInt();
-        seat->LastName = r.Value(f.lastName).toString();
-        seat->AccountName = r.Value(f.accountName).toString();
-        seat->DateTimeLocked = r.Value(f.dateTimeLocked).toDateTime();
+        seat->RecordIndex = i;
+        seat->DetailsRead = false;   // labels, names, lock time and result: EnsureDetails
         if (newLine) {
             fLabelCollection.push_back({QString(), QRectF(startX - 40, y - 2, 36, SEAT_HEIGHT), true});
             rowLabelSet = false;
+            rowLabel = &fLabelCollection.back();
         }
-        rowLabel = &fLabelCollection.back();
         if (!rowLabelSet && seat->Status != QLatin1String("G")) {
-            rowLabel->Text = seat->RowLabel;
+            rowLabel->Text = r.Value(f.rowLabel).toString();
             rowLabelSet = true;
         }
         fSeatMap->AddSeat(std::move(seat));
@@ -660,6 +657,7 @@ void TFrameRoommap::AddColumnLabels()
         QString text;
         for (std::size_t j = i; j < last; ++j)
             if (seats[j]->X == seats[i]->X && seats[j]->Status != QLatin1String("G")) {
+                EnsureDetails(seats[j].get());
                 text = seats[j]->ColumnLabel;
                 break;
             }
@@ -764,8 +762,31 @@ void TFrameRoommap::DoOnClickSeat(TSeat* seat)
         SelectOrder(seat->OrderId);
 }
 
+void TFrameRoommap::EnsureDetails(TSeat* seat) const
+{
+    if (seat->DetailsRead)
+        return;
+    seat->DetailsRead = true;
+    // The table is laid out again whenever it changes; still, read only the record the seat came from.
+    if (seat->RecordIndex < 0 || seat->RecordIndex >= TableSeats->RecordCount())
+        return;
+    const TSeatFields f(*TableSeats);
+    const TRecordView r = TableSeats->Record(seat->RecordIndex);
+    if (r.Value(f.id).toUInt() != seat->id)
+        return;
+    seat->RowLabel = r.Value(f.rowLabel).toString();
+    seat->ColumnLabel = r.Value(f.seatLabel).toString();
+    seat->SectionName = r.Value(f.sectionName).toString();
+    seat->Organisation = r.Value(f.organisation).toString();
+    seat->BasResult = r.Value(f.basResult).toInt();
+    seat->LastName = r.Value(f.lastName).toString();
+    seat->AccountName = r.Value(f.accountName).toString();
+    seat->DateTimeLocked = r.Value(f.dateTimeLocked).toDateTime();
+}
+
 void TFrameRoommap::DoOnHoverSeat(TSeat* seat)
 {
+    EnsureDetails(seat);
     QString seatText;
     if (!seat->SectionName.trimmed().isEmpty())
         Join(seatText, QStringLiteral("Vak: ") + seat->SectionName);

@@ -4,6 +4,7 @@
 #include "core/uDmMain.h"
 
 #include <QStringList>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -11,11 +12,6 @@ namespace {
 bool Holds(const TSeat& s, double x, double y)
 {
     return x >= s.X && x <= s.X + SEAT_WIDTH && y >= s.Y && y <= s.Y + SEAT_HEIGHT;
-}
-
-qint64 CellKey(int cx, int cy)
-{
-    return (qint64(cx) << 32) ^ quint32(cy);
 }
 
 int CellOf(double v, int cell)
@@ -93,7 +89,8 @@ void TSeatmap::ClearSeatmap()
 {
     Seats.clear();
     fLookupValid = false;
-    fLookup.clear();
+    fCellStart.clear();
+    fCellSeats.clear();
     RankColors.clear();
     if (!dmMain || !HasRow(dmMain->TableRanks))
         return;
@@ -112,26 +109,63 @@ TSeat* TSeatmap::AddSeat(std::unique_ptr<TSeat> seat)
 
 void TSeatmap::BuildLookup() const
 {
-    fLookup.clear();
-    for (int i = 0; i < int(Seats.size()); ++i) {
-        const TSeat& s = *Seats[std::size_t(i)];
-        for (int cx = CellOf(s.X, kCell); cx <= CellOf(s.X + SEAT_WIDTH, kCell); ++cx)
-            for (int cy = CellOf(s.Y, kCell); cy <= CellOf(s.Y + SEAT_HEIGHT, kCell); ++cy)
-                fLookup[CellKey(cx, cy)].push_back(i);
-    }
+    fCellStart.clear();
+    fCellSeats.clear();
+    fGridColumns = fGridRows = 0;
     fLookupValid = true;
+    if (Seats.empty())
+        return;
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (const auto& s : Seats) {
+        x0 = std::min(x0, CellOf(s->X, kCell));
+        y0 = std::min(y0, CellOf(s->Y, kCell));
+        x1 = std::max(x1, CellOf(s->X + SEAT_WIDTH, kCell));
+        y1 = std::max(y1, CellOf(s->Y + SEAT_HEIGHT, kCell));
+    }
+    const qint64 cells = qint64(x1 - x0 + 1) * qint64(y1 - y0 + 1);
+    // Squares scattered far apart would make a huge, nearly empty table: walk the list instead.
+    if (cells > 16 * qint64(Seats.size()) + 4096)
+        return;
+    fGridX = x0;
+    fGridY = y0;
+    fGridColumns = x1 - x0 + 1;
+    fGridRows = y1 - y0 + 1;
+    fCellStart.assign(std::size_t(cells) + 1, 0);
+    auto eachCell = [&](const TSeat& s, auto&& f) {
+        for (int cy = CellOf(s.Y, kCell); cy <= CellOf(s.Y + SEAT_HEIGHT, kCell); ++cy)
+            for (int cx = CellOf(s.X, kCell); cx <= CellOf(s.X + SEAT_WIDTH, kCell); ++cx)
+                f((cy - fGridY) * fGridColumns + (cx - fGridX));
+    };
+    for (const auto& s : Seats)
+        eachCell(*s, [&](int c) { ++fCellStart[std::size_t(c) + 1]; });
+    for (std::size_t c = 1; c < fCellStart.size(); ++c)
+        fCellStart[c] += fCellStart[c - 1];
+    fCellSeats.resize(std::size_t(fCellStart.back()));
+    std::vector<int> fill(fCellStart.begin(), fCellStart.end() - 1);
+    for (int i = 0; i < int(Seats.size()); ++i)
+        eachCell(*Seats[std::size_t(i)], [&](int c) { fCellSeats[std::size_t(fill[std::size_t(c)]++)] = i; });
 }
 
 int TSeatmap::SeatIndexAt(double x, double y) const
 {
     if (!fLookupValid)
         BuildLookup();
-    const auto it = fLookup.constFind(CellKey(CellOf(x, kCell), CellOf(y, kCell)));
-    if (it == fLookup.cend())
+    if (fGridColumns == 0) {
+        for (int i = 0; i < int(Seats.size()); ++i)
+            if (Holds(*Seats[std::size_t(i)], x, y))
+                return i;
         return -1;
-    for (int i : *it)   // ascending: list order
+    }
+    const int cx = CellOf(x, kCell) - fGridX;
+    const int cy = CellOf(y, kCell) - fGridY;
+    if (cx < 0 || cy < 0 || cx >= fGridColumns || cy >= fGridRows)
+        return -1;
+    const std::size_t c = std::size_t(cy * fGridColumns + cx);
+    for (int k = fCellStart[c]; k < fCellStart[c + 1]; ++k) {   // ascending: list order
+        const int i = fCellSeats[std::size_t(k)];
         if (Holds(*Seats[std::size_t(i)], x, y))
             return i;
+    }
     return -1;
 }
 

@@ -51,6 +51,11 @@ public:
     QString AccountName;
     QString PaymentIds;
 
+    // The seat-list record the room map made this seat from (-1: none), and whether the texts only
+    // the hover shows (section, organisation, names, lock time, result) have been read from it.
+    int RecordIndex = -1;
+    bool DetailsRead = true;
+
     // What the square shows.
     QRgb Fill;
     QRgb BorderColor;
@@ -99,8 +104,11 @@ private:
 
     double _oldDeltaX = 0;
     double _oldDeltaY = 0;
-    // Point look-up: the squares by the cells of an 18-unit grid they touch.
+    // Point look-up: the squares by the cells of an 18-unit grid they touch, as one flat table: the
+    // seats of cell c are fCellSeats[fCellStart[c] .. fCellStart[c + 1]), in list order.
     static constexpr int kCell = 18;
     mutable bool fLookupValid = false;
-    mutable QHash<qint64, std::vector<int>> fLookup;
+    mutable int fGridX = 0, fGridY = 0, fGridColumns = 0, fGridRows = 0;
+    mutable std::vector<int> fCellStart;
+    mutable std::vector<int> fCellSeats;
 };

@@ -323,8 +323,10 @@ protected:
 TEST_F(RoommapDemoTest, LoadsWithTheShowRankAndSectionAndFollowsThePickers)
 {
     LoadStatus(DemoSeatedShowToday());
-    frame->InitSeatMap();   // selects "Alle rangen", which loads
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Requests("/GetSeats") == 1 && !frame->fBusy; }, 15000));
+    frame->InitSeatMap();   // selects "Alle rangen" without a load of its own
+    QTest::qWait(20);
+    EXPECT_EQ(Requests("/GetSeats"), 0);
+    ASSERT_TRUE(Load());
     TFakeRequest sent = backend.LastRequest();
     EXPECT_EQ(sent.Header("showId"), std::to_string(DemoSeatedShowToday()));
     EXPECT_EQ(sent.Header("rankId"), "-1");
@@ -364,7 +366,7 @@ TEST_F(RoommapDemoTest, NoPlanAndFailedAnswers)
 {
     LoadStatus(DemoSeatedShowToday());
     frame->InitSeatMap();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Requests("/GetSeats") == 1 && !frame->fBusy; }, 15000));
+    ASSERT_TRUE(Load());
     const std::size_t seats = frame->SeatMap()->Seats.size();
     ASSERT_GT(seats, 0u);
 
@@ -403,7 +405,7 @@ TEST_F(RoommapDemoTest, ThreeDraggedSeatsSellThreeTicketsAndASoldSeatOpensItsOrd
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     frame->InitSeatMap();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Requests("/GetSeats") == 1 && !frame->fBusy; }, 15000));
+    ASSERT_TRUE(Load());
 
     // Row 2, seats 5 to 7 (ids 205 to 207).
     Drag(SeatWithId(205), SeatWithId(207));
@@ -461,7 +463,7 @@ TEST_F(RoommapDemoTest, ScreenshotOfTheDemoHall)
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     frame->InitSeatMap();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Requests("/GetSeats") == 1 && !frame->fBusy; }, 15000));
+    ASSERT_TRUE(Load());
     frame->SetZoom(1.3);
     Drag(SeatWithId(709), SeatWithId(711));
     frame->DoMouseMove(QPointF(SeatWithId(506)->X + 5, SeatWithId(506)->Y + 5), false);   // Jansen's order
