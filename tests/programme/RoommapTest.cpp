@@ -1,5 +1,6 @@
 // The room map: layout of the seat list, loading with its headers and refusals, pointer handling at
 // any zoom and scroll, hover texts, view and zoom settings, the legend, and a sale against the demo.
+#include "core/Currency.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "programme/seating/uFormLegenda.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QLabel>
@@ -207,6 +210,25 @@ TEST_F(RoommapLayoutTest, PaymentViewRecoloursAndViewAndZoomAreStored)
     second.LoadSeatmap([&](bool ok) { called = true; outcome = ok; });
     EXPECT_TRUE(called);
     EXPECT_FALSE(outcome);
+}
+
+TEST_F(RoommapLayoutTest, AShowWithoutRanksSendsNoRankOfTheShowBefore)
+{
+    Fill(dm->TableMember, R"([{"HasRanks":true}])");
+    Fill(dm->RestShowStatus, R"([{"loaded":1}])");
+    uCommon::CurrentShowId = 42;
+    dm->TableRanks->AppendRecord({{"Id", 2}, {"Name", "Balkon"}, {"SortOrder", 2}});
+    frame->InitSeatMap();
+    EXPECT_EQ(frame->cmbRanks->itemText(0), "Alle rangen");
+    EXPECT_EQ(frame->GetRankId(), -1);
+    frame->fBusy = true;   // keep the picker's change from loading: no back end here
+    frame->cmbRanks->setCurrentIndex(2);
+    EXPECT_EQ(frame->GetRankId(), 2);
+    frame->fBusy = false;
+    dm->TableRanks->EmptyDataSet();
+    frame->InitSeatMap();
+    EXPECT_TRUE(frame->cmbRanks->isHidden());
+    EXPECT_EQ(frame->GetRankId(), -1);
 }
 
 TEST_F(RoommapLayoutTest, LegendShowsTheStandardRowsAndOnePerPaymentType)
@@ -438,6 +460,22 @@ TEST_F(RoommapDemoTest, ThreeDraggedSeatsSellThreeTicketsAndASoldSeatOpensItsOrd
     EXPECT_EQ(frame->lblTotal->text(), "0 geselecteerd");
     EXPECT_EQ(tickets->btnCount->text(), "# 1");
 
+    // Paid in cash and committed: the seats are sold and carry the payment type.
+    dm->SetHotPaymentTypeId(1);
+    dm->TableOrderPaymentTypes->Open();
+    dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromDouble(75))}});
+    dm->OrderCalcTotals();
+    std::optional<TServerResult> committed;
+    dm->OrderCommit(false, false, false, false, [&](const TServerResult& r) { committed = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return committed.has_value(); }, 15000));
+    ASSERT_FALSE(committed->HasError()) << committed->Message.toStdString();
+    ASSERT_TRUE(Load());
+    for (quint32 id : {205u, 206u, 207u}) {
+        EXPECT_EQ(SeatWithId(id)->Status, "1");
+        EXPECT_EQ(SeatWithId(id)->PaymentIds, "1");
+        EXPECT_EQ(SeatWithId(id)->Fill, 0xFFA10000u);
+    }
+
     // A sold seat (row 5, seat 5: order of Jansen) asks for its order, which loads.
     TSeat* sold = SeatWithId(505);
     ASSERT_NE(sold, nullptr);
@@ -465,17 +503,19 @@ TEST_F(RoommapDemoTest, ScreenshotOfTheDemoHall)
     frame->InitSeatMap();
     ASSERT_TRUE(Load());
     frame->SetZoom(1.3);
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
     Drag(SeatWithId(709), SeatWithId(711));
     frame->DoMouseMove(QPointF(SeatWithId(506)->X + 5, SeatWithId(506)->Y + 5), false);   // Jansen's order
     QTest::qWait(50);
-    EXPECT_TRUE(host->grab().save("/tmp/c4-roommap.png"));
+    EXPECT_TRUE(host->grab().save(dir + "/roommap-demo.png"));
     TfrmLegend* legend = frame->btnLegendaClick();
     QTest::qWait(50);
-    EXPECT_TRUE(host->grab().save("/tmp/c4-roommap-legend.png"));
+    EXPECT_TRUE(host->grab().save(dir + "/roommap-demo-legend.png"));
     legend->btnYes->click();
     frame->SetSeatView(1);
     QTest::qWait(20);
-    EXPECT_TRUE(host->grab().save("/tmp/c4-roommap-payment.png"));
+    EXPECT_TRUE(host->grab().save(dir + "/roommap-demo-payment.png"));
 }
 
 } // namespace
