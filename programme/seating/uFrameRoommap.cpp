@@ -386,7 +386,13 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
             TableSections->SetRecNo(index);
     });
     connect(cmbSelectSeatView, &QComboBox::activated, this, [this](int index) { SetSeatView(index); });
-    connect(TrackBarScaling, &QSlider::valueChanged, this, [this](int v) { SeatsContainer->SetScale(v / 100.0); });
+    // Dragging zooms as it goes and stores on release; a wheel or key step stores at once.
+    connect(TrackBarScaling, &QSlider::valueChanged, this, [this](int v) {
+        if (TrackBarScaling->isSliderDown())
+            SeatsContainer->SetScale(v / 100.0);
+        else
+            SetZoom(v / 100.0);
+    });
     connect(TrackBarScaling, &QSlider::sliderReleased, this, [this] { SetZoom(TrackBarScaling->value() / 100.0); });
 }
 
