@@ -301,6 +301,15 @@ struct TOrder {
     QDateTime CommittedAt;  // when it was committed (the order histories list it then)
 };
 
+// One cell of the seated hall's plan for one show (see the seated hall below).
+struct TDemoSeat {
+    QString Status = "0";      // "0" free, "B" blocked, "L" held by an order, "1" sold, "i" scanned, "G" gap
+    int OrderId = 0;
+    QString Organisation, LastName, AccountName, PaymentIds;
+    int BasResult = 0;
+    QDateTime Locked;
+};
+
 struct TState {
     TDemoVenueOptions Options;
     QString Token;
@@ -309,6 +318,7 @@ struct TState {
     std::map<int, int> Sold;        // show id -> tickets sold or held by an order
     int NextOrderId = 5001;
     int NextItemId = 90001;
+    std::map<int, std::map<quint32, TDemoSeat>> Halls;   // show id -> seat id -> state, made on first use
 
     bool Authorised(const TFakeRequest& r) const { return QString::fromStdString(r.Header("Authorization")) == "Bearer " + Token; }
 };
@@ -1478,6 +1488,184 @@ void InstallDemoOrdersToLoad(TState& state)
     }
 }
 
+
+// ---- The seated hall: the room map of the seated shows ---------------------------------------------
+// Fourteen rows: rows 1 to 10 are the stalls (section 1 "Zaal", rank 1) with 24 seats and an aisle
+// (a gap cell) after seat 12; rows 11 to 14 the balcony (section 2 "Balkon", rank 2) with 21 seats,
+// indented by two gap cells, with the aisle in the same place. Seat ids are row * 100 + column. Each seated show gets its own plan on
+// first use, with a few seats already sold, scanned, held on the web and blocked; a ticket added with
+// "SeatsIdCsv" holds those seats, a commit sells them with the order's payment types, discarding the
+// order frees them.
+
+constexpr int kHallRows = 14;
+
+struct THallCell {
+    int Row, Column;
+    bool Gap;
+    int Seat;   // the seat number shown; 0 for a gap
+};
+
+std::vector<THallCell> HallCells()
+{
+    std::vector<THallCell> cells;
+    for (int row = 1; row <= kHallRows; ++row) {
+        const bool balcony = row > 10;
+        const int columns = balcony ? 24 : 25;
+        int seat = 0;
+        for (int column = 1; column <= columns; ++column) {
+            const bool gap = column == 13 || (balcony && column <= 2);
+            cells.push_back({row, column, gap, gap ? 0 : ++seat});
+        }
+    }
+    return cells;
+}
+
+quint32 HallSeatId(int row, int column)
+{
+    return quint32(row * 100 + column);
+}
+
+bool IsSeatedShow(int showId)
+{
+    QDate day;
+    int kind = 0;
+    return ShowFromId(showId, day, kind) && kShowKinds[kind].Seated;
+}
+
+// A committed demo order of `seats` seats in one row. Called with the state locked.
+int DemoSeatOrder(TState& state, int showId, int row, std::initializer_list<int> columns, const QString& status,
+                  std::vector<std::pair<int, qint64>> payments, const char* org, const char* lastName,
+                  const char* account, int basResult, int orderStatus)
+{
+    const int orderId = state.NextOrderId++;
+    TOrder& order = state.Orders[orderId];
+    const int rankId = row > 10 ? 2 : 1;
+    order.Lines.push_back({state.NextItemId++, showId, 101, rankId, int(columns.size()), rankId == 2 ? 2000 : 2500});
+    order.Committed = status != "L";
+    order.Status = orderStatus;
+    order.Payments = std::move(payments);
+    state.Sold[showId] += int(columns.size());
+    QStringList ids;
+    for (const auto& [type, cents] : order.Payments)
+        ids << QString::number(type);
+    auto& hall = state.Halls[showId];
+    for (int column : columns) {
+        TDemoSeat& seat = hall[HallSeatId(row, column)];
+        seat.Status = status;
+        seat.OrderId = orderId;
+        seat.Organisation = org;
+        seat.LastName = lastName;
+        seat.AccountName = account;
+        seat.BasResult = basResult;
+        seat.PaymentIds = ids.join(',');
+        seat.Locked = QDateTime(QDate::currentDate(), QTime(10, 15));
+    }
+    return orderId;
+}
+
+// The plan of a seated show, made on first use. Called with the state locked.
+std::map<quint32, TDemoSeat>& Hall(TState& state, int showId)
+{
+    auto it = state.Halls.find(showId);
+    if (it != state.Halls.end())
+        return it->second;
+    auto& hall = state.Halls[showId];
+    for (const THallCell& c : HallCells())
+        hall[HallSeatId(c.Row, c.Column)].Status = c.Gap ? "G" : "0";
+    for (int column = 1; column <= 4; ++column)
+        hall[HallSeatId(1, column)].Status = "B";
+    DemoSeatOrder(state, showId, 5, {5, 6, 7, 8}, "1", {{1, 10000}}, "Acme", "Jansen", "Demo Kassamedewerker", 0, 1);
+    DemoSeatOrder(state, showId, 6, {15, 16, 17}, "1", {{1, 5000}, {2, 2500}}, "", "De Vries", "", -10, 1);
+    hall[HallSeatId(6, 16)].Status = "i";
+    DemoSeatOrder(state, showId, 3, {20, 21}, "1", {}, "", "Bakker", "Demo Kassamedewerker", 0, 2);
+    DemoSeatOrder(state, showId, 12, {10, 11}, "1", {{12, 4000}}, "Gemeente", "Smit", "", 3, 1);
+    DemoSeatOrder(state, showId, 8, {9, 10}, "L", {}, "", "Visser", "", -10, 3);
+    return hall;
+}
+
+// The seats of "SeatsIdCsv" that are free or blocked are held for the order. Called with the state locked.
+void HoldSeats(TState& state, int showId, int orderId, const std::string& csv)
+{
+    if (!IsSeatedShow(showId))
+        return;
+    auto& hall = Hall(state, showId);
+    for (int id : IdList(csv)) {
+        auto seat = hall.find(quint32(id));
+        if (seat == hall.end() || (seat->second.Status != "0" && seat->second.Status != "B"))
+            continue;
+        seat->second.Status = "L";
+        seat->second.OrderId = orderId;
+        seat->second.AccountName = "Demo Kassamedewerker";
+        seat->second.BasResult = 0;
+        seat->second.Locked = QDateTime::currentDateTime();
+    }
+}
+
+// A commit sells the seats the order holds, with its payment types. Called with the state locked.
+void SellHeldSeats(TState& state, int orderId)
+{
+    const TOrder& order = state.Orders[orderId];
+    QStringList ids;
+    for (const auto& [type, cents] : order.Payments)
+        ids << QString::number(type);
+    for (auto& [showId, hall] : state.Halls)
+        for (auto& [id, seat] : hall)
+            if (seat.OrderId == orderId && seat.Status == "L") {
+                seat.Status = "1";
+                seat.PaymentIds = ids.join(',');
+            }
+}
+
+// Discarding an order frees the seats it held. Called with the state locked.
+void FreeHeldSeats(TState& state, int orderId)
+{
+    for (auto& [showId, hall] : state.Halls)
+        for (auto& [id, seat] : hall)
+            if (seat.OrderId == orderId && seat.Status == "L")
+                seat = TDemoSeat{};
+}
+
+QJsonArray DemoSections(bool seated)
+{
+    if (!seated)
+        return {};
+    return {QJsonObject{{"Id", 1}, {"Name", "Zaal"}, {"SortOrder", 1}}, QJsonObject{{"Id", 2}, {"Name", "Balkon"}, {"SortOrder", 2}}};
+}
+
+// "/GetSeats" (headers showId, rankId, sectionId; -1 for all): the plan in row and column order; a show
+// without a plan answers the one empty record.
+void InstallDemoSeating(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/GetSeats", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int showId = HeaderInt(r, "showId");
+        const int rankId = HeaderInt(r, "rankId");
+        const int sectionId = HeaderInt(r, "sectionId");
+        if (!IsSeatedShow(showId))
+            return TFakeAnswer::Json(ToJson({{"seats", QJsonArray{QJsonObject{{"Id", 0}}}}}));
+        std::lock_guard lock(state->Mutex);
+        auto& hall = Hall(*state, showId);
+        QJsonArray seats;
+        for (const THallCell& c : HallCells()) {
+            const int rank = c.Row > 10 ? 2 : 1;
+            const int section = c.Row > 10 ? 2 : 1;
+            if ((rankId > 0 && rankId != rank) || (sectionId > 0 && sectionId != section))
+                continue;
+            const quint32 id = HallSeatId(c.Row, c.Column);
+            const TDemoSeat& s = hall[id];
+            seats.append(QJsonObject{
+                {"row", c.Row}, {"column", c.Column}, {"seatLabel", c.Gap ? QString() : QString::number(c.Seat)},
+                {"rowLabel", QString::number(c.Row)}, {"capacityGroupId", section == 2 ? 5 : 4}, {"orderId", s.OrderId},
+                {"tilloraName", s.OrderId ? "Kassa Hal" : ""}, {"dateTimeLocked", s.Locked.isValid() ? QJsonValue(Iso(s.Locked)) : QJsonValue()},
+                {"rankId", rank}, {"basResult", s.BasResult}, {"Status", s.Status}, {"organisation", s.Organisation},
+                {"lastName", s.LastName}, {"sectionName", section == 2 ? "Balkon" : "Zaal"}, {"accountName", s.AccountName},
+                {"paymentIds", s.PaymentIds}, {"Id", double(id)}});
+        }
+        return TFakeAnswer::Json(ToJson({{"seats", seats}}));
+    });
+}
+
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 {
     auto state = std::make_shared<TState>();
@@ -1497,7 +1685,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         QJsonObject member{
             {"paymentTicketWalletTypes", QJsonArray{}}, {"Name", "Demotheater De Schouwburg"}, {"HasRanks", true},
             {"HasReservations", true}, {"HasSeries", true}, {"HasPackages", true}, {"HasWaitingList", true},
-            {"HasBlackList", false}, {"HasPassen", false}, {"LoggedInTillora", ""}, {"HasRoommap", false},
+            {"HasBlackList", false}, {"HasPassen", false}, {"LoggedInTillora", ""}, {"HasRoommap", true},
             {"HasActiveScanDeur", false}, {"HasActiveScanKassa", false}, {"HasMatrixInSaleScreen", true},
             {"HasVPNInListInSaleScreen", false}, {"HasInvoices", false}, {"AutomaticReservationProductId", kReservationFeeId},
             {"IsCinema", false}, {"HasContingenten", false}, {"MarkPrintedTicketsAsScanned", false},
@@ -1604,7 +1792,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         std::lock_guard lock(state->Mutex);
         return TFakeAnswer::Json(ToJson({{"capacitiesAvailable", Capacities(k, state->Sold[HeaderInt(r, "ShowId")])},
                                          {"ranks", Ranks(k)},
-                                         {"sections", QJsonArray{}},
+                                         {"sections", DemoSections(k.Seated)},
                                          {"ticketCategories", DemoTicketCategories(k.Seated)},
                                          {"ticketTypes", TicketTypes(k)},
                                          {"scanStatus", QJsonArray{QJsonObject{{"scanCount", 0}, {"scanCountForeignTickets", 0}, {"scanCountPeopleExit", 0}}}}}));
@@ -1646,8 +1834,10 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         const int rankId = ToInt(Member(item, "RankId"));
         const qint64 cents = type->Prio == 1 && rankId == 2 ? type->Cents - 500 : type->Cents;
         order->second.Lines.push_back({state->NextItemId++, showId, typeId, rankId, count, cents, waitingList});
-        if (type->Prio == 1 && !waitingList)
+        if (type->Prio == 1 && !waitingList) {
             state->Sold[showId] += count;
+            HoldSeats(*state, showId, orderId, r.Header("SeatsIdCsv"));
+        }
         QJsonArray lines;
         for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
             lines.append(LineJson(orderId, *it));
@@ -1664,6 +1854,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             for (const TLine& l : order->second.Lines)
                 if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && !l.WaitingList)
                     state->Sold[l.ShowId] -= l.Count;
+            FreeHeldSeats(*state, order->first);
             state->Orders.erase(order);
         }
         QJsonArray caps;
@@ -1690,6 +1881,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(409, 2, "Deze bestelling is al afgerond.");
         order->second.Committed = true;
         RecordCommit(*state, orderId, r);
+        SellHeldSeats(*state, orderId);
         // A waiting-list order and a reservation (no payments) print nothing yet.
         const bool waitingList = std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
                                              [](const TLine& l) { return l.WaitingList; });
@@ -1723,4 +1915,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoVisitors(backend, state);
     InstallDemoHistoryAndSearch(backend, state);
     InstallDemoCardTypes(backend, state);
+    InstallDemoSeating(backend, state);
 }

@@ -34,10 +34,11 @@ inline constexpr const char* DemoTerminalKey = "demo-terminal-key-0001";
 // "/CommitOrder", "/GetOrderDetails", "/TicketUpdate", "/OrderItemUpdateTicketType",
 // "/GetPaymentTypes", "/BookbackOrderItems", "/DeleteOrderFromHorecaTableOrders",
 // "/GetOrderIdFromDetail", "/GetOrderIdFromRebookId", "/members", "/SendMail", "/GetAvailableCardTypes",
-// "/GetVisitor", "/GetOrderHistory", "/GetVisitorsAndOpenOrders")
+// "/GetVisitor", "/GetOrderHistory", "/GetVisitorsAndOpenOrders", "/GetSeats")
 // and a fallback that answers other resources with an error notification in Dutch. The seated show
 // sells in two ranks and three capacity groups with two ticket categories; the desk's products are
 // shows of their own (ids ending in 0), one of a wallet type. A few orders exist before the run: sales
 // at this till today and yesterday, reservations and an online sale to collect, and the history of the
-// demo visitors (Anna de Vries 1001, Piet Jansen 1002, Kees van Dijk 1003).
+// demo visitors (Anna de Vries 1001, Piet Jansen 1002, Kees van Dijk 1003). The seated shows have a
+// room map of two sections and two ranks whose seats follow the orders: held when added, sold at commit.
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options = {});

@@ -518,8 +518,14 @@ TEST_F(ProgramList, DemoProgrammeListsNarrowsAndLoadsTheShowStatus)
     const QList<int> narrowed = ShownIds();
     ASSERT_FALSE(narrowed.isEmpty());
     EXPECT_LT(narrowed.size(), all.size());
-    for (int r = 1; r < Grid()->RowCount(); ++r)
-        EXPECT_TRUE(Grid()->Cells(6, r).contains(word, Qt::CaseInsensitive) || Grid()->Cells(4, r).contains(word, Qt::CaseInsensitive));
+    // The word stands in the title, subtitle or hall of every row left; the room-map column of a venue
+    // with room maps moves the hall one column to the right, so look at the whole row.
+    for (int r = 1; r < Grid()->RowCount(); ++r) {
+        bool found = false;
+        for (int c = 0; c < Grid()->ColumnCount(); ++c)
+            found = found || Grid()->Cells(c, r).contains(word, Qt::CaseInsensitive);
+        EXPECT_TRUE(found) << r;
+    }
 
     const QDir dir(QDir::tempPath());
     TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));

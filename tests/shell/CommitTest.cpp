@@ -81,7 +81,7 @@ TEST_F(Commit, EveryCheckStopsTheCommitWithItsOwnWordsInItsTurn)
              for (int i = 0; i < 500; ++i)
                  t->AddLine(5001, 91000 + i, Euro(1));
          },
-         TOutcome::Note, QStringLiteral("Maximaal te bestellen is: 500"), TNotificationType::Error},
+         TOutcome::Note, QStringLiteral("Maximaal te bestellen is: 300"), TNotificationType::Error},
         {"6a pass without visitor",
          [](Commit* t) {
              t->AddLine(5001, 90100, Euro(10), 201, true);

@@ -248,7 +248,8 @@ TEST_F(Sale, TheItemLimitIsShownAsANotificationAndKeepsTheCount)
     EXPECT_EQ(backend.RequestCount(), 0u);
     ASSERT_EQ(Notes.size(), 1);
     EXPECT_EQ(Notes[0].second, TNotificationType::Error);
-    EXPECT_TRUE(Notes[0].first.contains(QStringLiteral("500"))) << Notes[0].first.toStdString();
+    // The demo venue uses room maps: 300 items at most.
+    EXPECT_TRUE(Notes[0].first.contains(QStringLiteral("300"))) << Notes[0].first.toStdString();
     EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 3);
     EXPECT_FALSE(w->BusyMaskVisible());
 }

@@ -1,0 +1,823 @@
+#include "programme/seating/uFrameRoommap.h"
+
+#include "core/Logging.h"
+#include "core/ServerResult.h"
+#include "core/ZelkoraRest.h"
+#include "core/uCommon.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "programme/seating/uFormLegenda.h"
+#include "ui/TQComponents.h"
+#include "ui/uFormBase.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+TTQButton* NewBarButton(QWidget* bar, const QString& name, const QString& text, TAlignLayout align)
+{
+    auto* b = new TTQButton(bar);
+    b->setObjectName(name);
+    b->setText(text);
+    b->SetTQButtonType(TTQButtonType::btToolButtonLarge);
+    TQLayout::SetAlign(b, align);
+    TQLayout::SetMargins(b, QMargins(0, 0, 5, 0));
+    return b;
+}
+
+QComboBox* NewBarCombo(QWidget* bar, const QString& name, int width, TAlignLayout align)
+{
+    auto* c = new QComboBox(bar);
+    c->setObjectName(name);
+    c->setFixedSize(width, 28);
+    TQLayout::SetAlign(c, align);
+    TQLayout::SetMargins(c, QMargins(0, 0, 5, 0));
+    return c;
+}
+
+bool HasShowStatus()
+{
+    return dmMain && dmMain->RestShowStatus && dmMain->RestShowStatus->Active() && !dmMain->RestShowStatus->IsEmpty();
+}
+
+bool MemberHasRanks()
+{
+    return dmMain && HasRow(dmMain->TableMember) && dmMain->TableMember->HasField(QStringLiteral("HasRanks"))
+        && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRanks"));
+}
+
+bool ShowHasRanks()
+{
+    return dmMain && HasRow(dmMain->TableRanks);
+}
+
+bool ShowHasSections()
+{
+    return dmMain && HasRow(dmMain->TableSections) && dmMain->TableSections->Current().AsInteger(QStringLiteral("Id")) != 0;
+}
+
+void Join(QString& text, const QString& part)
+{
+    if (!text.isEmpty())
+        text += QStringLiteral(" / ");
+    text += part;
+}
+
+void StoreSetting(const char* field, const QVariant& value)
+{
+    if (!dmHelper || !dmHelper->TableSettings.Active())
+        return;
+    MemTable& s = dmHelper->TableSettings;
+    s.Edit();
+    s.FieldByName(QString::fromLatin1(field)).SetValue(value);
+    s.Post();
+    dmHelper->SaveSettings();
+}
+
+struct TSeatFields {
+    int row, column, seatLabel, rowLabel, capacityGroupId, orderId, dateTimeLocked, rankId, basResult, status,
+        organisation, lastName, sectionName, accountName, paymentIds, id;
+    explicit TSeatFields(const MemTable& t)
+        : row(t.FieldIndex("row")), column(t.FieldIndex("column")), seatLabel(t.FieldIndex("seatLabel")),
+          rowLabel(t.FieldIndex("rowLabel")), capacityGroupId(t.FieldIndex("capacityGroupId")),
+          orderId(t.FieldIndex("orderId")), dateTimeLocked(t.FieldIndex("dateTimeLocked")), rankId(t.FieldIndex("rankId")),
+          basResult(t.FieldIndex("basResult")), status(t.FieldIndex("Status")), organisation(t.FieldIndex("organisation")),
+          lastName(t.FieldIndex("lastName")), sectionName(t.FieldIndex("sectionName")),
+          accountName(t.FieldIndex("accountName")), paymentIds(t.FieldIndex("paymentIds")), id(t.FieldIndex("Id"))
+    {
+    }
+};
+
+} // namespace
+
+QString LockTimeText(const QDateTime& dt)
+{
+    // The short date and long time of the desk's Dutch settings.
+    return dt.isValid() ? dt.toString(QStringLiteral("d-M-yyyy H:mm:ss")) : QString();
+}
+
+double StoredRoommapScaling()
+{
+    double v = 1.0;
+    if (dmHelper && HasRow(&dmHelper->TableSettings) && !dmHelper->TableSettings.Current().IsNull(QStringLiteral("ScalingRoommap")))
+        v = dmHelper->TableSettings.Current().AsFloat(QStringLiteral("ScalingRoommap"));
+    // A damaged settings file must not make the map vanish or explode.
+    if (!std::isfinite(v) || v <= 0)
+        v = 1.0;
+    return std::clamp(v, 0.05, 2.0);
+}
+
+int StoredRoommapTypeIndex()
+{
+    if (dmHelper && HasRow(&dmHelper->TableSettings))
+        return dmHelper->TableSettings.Current().AsInteger(QStringLiteral("RoommapTypeIndexSelection")) == 1 ? 1 : 0;
+    return 0;
+}
+
+// ---- TSeatsContainer
+
+TSeatsContainer::TSeatsContainer(TFrameRoommap* frame, QWidget* parent) : QWidget(parent), fFrame(frame)
+{
+    setObjectName(QStringLiteral("SeatsContainer"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void TSeatsContainer::SetScale(double scale)
+{
+    fScale = std::clamp(scale, 0.05, 2.0);
+    RecalcSize();
+    update();
+}
+
+void TSeatsContainer::RecalcSize()
+{
+    QRectF r = fFrame->SeatMap()->SeatsRect();
+    for (const TSeatLabel& l : fFrame->Labels())
+        r = r.isNull() ? l.Rect : r.united(l.Rect);
+    const double w = std::max(0.0, r.right()) + TFrameRoommap::startX;
+    const double h = std::max(0.0, r.bottom()) + TFrameRoommap::startY;
+    resize(int(std::ceil(w * fScale)), int(std::ceil(h * fScale)));
+}
+
+void TSeatsContainer::PaintSeats(QPainter& p, const QRectF& clip) const
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen;
+    pen.setWidthF(1.0);
+    QRgb lastBorder = 0, lastFill = 0;
+    bool first = true;
+    for (const auto& s : fFrame->SeatMap()->Seats) {
+        if (qAlpha(s->Fill) == 0 && qAlpha(s->BorderColor) == 0)
+            continue;
+        const QRectF r(s->X + 0.5, s->Y + 0.5, SEAT_WIDTH - 1, SEAT_HEIGHT - 1);
+        if (!clip.intersects(r))
+            continue;
+        if (first || s->BorderColor != lastBorder) {
+            pen.setColor(QColor::fromRgba(s->BorderColor));
+            p.setPen(qAlpha(s->BorderColor) ? pen : QPen(Qt::NoPen));
+            lastBorder = s->BorderColor;
+        }
+        if (first || s->Fill != lastFill) {
+            p.setBrush(qAlpha(s->Fill) ? QBrush(QColor::fromRgba(s->Fill)) : QBrush(Qt::NoBrush));
+            lastFill = s->Fill;
+        }
+        first = false;
+        p.drawRect(r);
+    }
+    p.setPen(Qt::black);
+    QFont f = p.font();
+    f.setPointSizeF(7.5);
+    p.setFont(f);
+    for (const TSeatLabel& l : fFrame->Labels())
+        if (clip.intersects(l.Rect))
+            p.drawText(l.Rect, (l.RowLabel ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, l.Text);
+    if (fFrame->MouseDrawing()) {
+        p.setBrush(QColor::fromRgbF(1, 0, 0, 0.5));
+        p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1.0 / fScale));
+        p.drawRect(fFrame->SelRect());
+    }
+}
+
+void TSeatsContainer::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    // The plan reads as on paper in every colour scheme: black labels on a light ground.
+    p.fillRect(event->rect(), QColor(0xF4, 0xF4, 0xF4));
+    p.scale(fScale, fScale);
+    const QRectF clip = QRectF(event->rect()).adjusted(-2, -2, 2, 2);
+    PaintSeats(p, QRectF(clip.topLeft() / fScale, clip.size() / fScale));
+}
+
+void TSeatsContainer::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        fFrame->DoMouseDown(ToSeatCoordinates(event->position()));
+}
+
+void TSeatsContainer::mouseMoveEvent(QMouseEvent* event)
+{
+    fFrame->DoMouseMove(ToSeatCoordinates(event->position()), event->modifiers().testFlag(Qt::ControlModifier));
+}
+
+void TSeatsContainer::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        fFrame->DoMouseUp(ToSeatCoordinates(event->position()));
+}
+
+void TSeatsContainer::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    fFrame->DoMouseLeave();
+}
+
+// ---- TFrameRoommap
+
+TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner, parent)
+{
+    setObjectName(QStringLiteral("frameRoommap"));
+    resize(800, 600);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    TQToolbar1 = new TTQToolbar(this);
+    TQToolbar1->setObjectName(QStringLiteral("TQToolbar1"));
+    TQToolbar1->SetIsElastic(false);
+    TQToolbar1->setFixedHeight(44);
+    btnSeatsLock = NewBarButton(TQToolbar1, QStringLiteral("btnSeatsLock"), QStringLiteral("Lock"), TAlignLayout::Left);
+    btnSeatsUnlock = NewBarButton(TQToolbar1, QStringLiteral("btnSeatsUnlock"), QStringLiteral("Unlock"), TAlignLayout::Left);
+    btnSeatsRemoveReservation = NewBarButton(TQToolbar1, QStringLiteral("btnSeatsRemoveReservation"),
+                                             QStringLiteral("Vrijgeven"), TAlignLayout::Left);
+    btnLegenda = NewBarButton(TQToolbar1, QStringLiteral("btnLegenda"), QStringLiteral("Legenda"), TAlignLayout::Left);
+    btnRefresh = NewBarButton(TQToolbar1, QStringLiteral("btnRefresh"), QStringLiteral("⟳"), TAlignLayout::MostRight);
+    btnRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    btnRefresh->setToolTip(QStringLiteral("Vernieuwen"));
+    // Locking, unlocking, releasing and blocking come with the seat locking; until then they stay hidden.
+    btnSeatsLock->hide();
+    btnSeatsUnlock->hide();
+    btnSeatsRemoveReservation->hide();
+    column->addWidget(TQToolbar1);
+
+    TQToolbar2 = new TTQToolbar(this);
+    TQToolbar2->setObjectName(QStringLiteral("TQToolbar2"));
+    TQToolbar2->SetIsElastic(false);
+    TQToolbar2->setFixedHeight(44);
+    cmbSelectSection = NewBarCombo(TQToolbar2, QStringLiteral("cmbSelectSection"), 150, TAlignLayout::Left);
+    cmbRanks = NewBarCombo(TQToolbar2, QStringLiteral("cmbRanks"), 150, TAlignLayout::Left);
+    cmbSelectSeatView = NewBarCombo(TQToolbar2, QStringLiteral("cmbSelectSeatView"), 130, TAlignLayout::Left);
+    cmbSelectSeatView->addItems({QStringLiteral("Bezetting"), QStringLiteral("Betaalwijze")});
+    btnDoChangeCapacityGroupForSelectedSeats = NewBarButton(
+        TQToolbar2, QStringLiteral("btnDoChangeCapacityGroupForSelectedSeats"), QStringLiteral("(De)blokkeer"), TAlignLayout::Right);
+    cmbTargetCapacityGroup = NewBarCombo(TQToolbar2, QStringLiteral("cmbTargetCapacityGroup"), 150, TAlignLayout::Right);
+    btnDoChangeCapacityGroupForSelectedSeats->hide();
+    cmbTargetCapacityGroup->hide();
+    column->addWidget(TQToolbar2);
+
+    auto* layout3 = new QWidget(this);
+    layout3->setObjectName(QStringLiteral("Layout3"));
+    auto* l3 = new QHBoxLayout(layout3);
+    l3->setContentsMargins(6, 0, 6, 0);
+    lblOrderInfo = new QLabel(layout3);
+    lblOrderInfo->setObjectName(QStringLiteral("lblOrderInfo"));
+    l3->addWidget(lblOrderInfo);
+    column->addWidget(layout3);
+
+    auto* layout2 = new QWidget(this);
+    layout2->setObjectName(QStringLiteral("Layout2"));
+    auto* l2 = new QHBoxLayout(layout2);
+    l2->setContentsMargins(6, 0, 6, 0);
+    lblSeat = new QLabel(layout2);
+    lblSeat->setObjectName(QStringLiteral("lblSeat"));
+    lblTotal = new QLabel(layout2);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l2->addWidget(lblSeat, 1);
+    l2->addWidget(lblTotal);
+    column->addWidget(layout2);
+
+    auto* body = new QHBoxLayout();
+    body->setSpacing(2);
+    TrackBarScaling = new QSlider(Qt::Vertical, this);
+    TrackBarScaling->setObjectName(QStringLiteral("TrackBarScaling"));
+    TrackBarScaling->setRange(5, 200);
+    TrackBarScaling->setValue(100);
+    TrackBarScaling->setInvertedAppearance(false);
+    body->addWidget(TrackBarScaling);
+
+    auto* mapColumn = new QVBoxLayout();
+    lblLocation = new QLabel(this);
+    lblLocation->setObjectName(QStringLiteral("lblLocation"));
+    lblLocation->setStyleSheet(QStringLiteral("color: #666666; font-weight: bold;"));
+    mapColumn->addWidget(lblLocation);
+    pnlRoommap = new QScrollArea(this);
+    pnlRoommap->setObjectName(QStringLiteral("pnlRoommap"));
+    pnlRoommap->setFrameShape(QFrame::StyledPanel);
+    pnlRoommap->setWidgetResizable(false);
+    pnlRoommap->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pnlRoommap->viewport()->setStyleSheet(QStringLiteral("background-color: #F4F4F4;"));
+    SeatsContainer = new TSeatsContainer(this);
+    pnlRoommap->setWidget(SeatsContainer);
+    tbNoRoommapFound = new QLabel(QStringLiteral("Geen plattegrond gevonden."), pnlRoommap->viewport());
+    tbNoRoommapFound->setObjectName(QStringLiteral("tbNoRoommapFound"));
+    tbNoRoommapFound->setAlignment(Qt::AlignCenter);
+    tbNoRoommapFound->hide();
+    mapColumn->addWidget(pnlRoommap, 1);
+    body->addLayout(mapColumn, 1);
+    column->addLayout(body, 1);
+
+    TableSeats = new TZKRestFDMemTable(this);
+    TableSeats->setObjectName(QStringLiteral("TableSeats"));
+    TableSeats->RestRequest()->SetClient(dmMain ? dmMain->RESTClientMain : nullptr);
+    TableSeats->RestRequest()->Resource = QStringLiteral("GetSeats");
+    TableSeats->RestRequest()->Method = TRESTRequestMethod::rmGET;
+    TableSeats->RestResponseDataSetAdapter()->RootElement = QStringLiteral("seats");
+    auto& params = TableSeats->RestRequestParams();
+    params.AddHeader(QStringLiteral("showId"));
+    params.AddHeader(QStringLiteral("rankId"));
+    params.AddHeader(QStringLiteral("sectionId"));
+    using K = TFieldKind;
+    TableSeats->AddField(QStringLiteral("row"), K::Integer);
+    TableSeats->AddField(QStringLiteral("column"), K::Integer);
+    TableSeats->AddField(QStringLiteral("seatLabel"), K::String, 250);
+    TableSeats->AddField(QStringLiteral("rowLabel"), K::String, 250);
+    TableSeats->AddField(QStringLiteral("capacityGroupId"), K::Integer);
+    TableSeats->AddField(QStringLiteral("orderId"), K::Integer);
+    TableSeats->AddField(QStringLiteral("tilloraName"), K::String, 255);
+    TableSeats->AddField(QStringLiteral("dateTimeLocked"), K::DateTime);
+    TableSeats->AddField(QStringLiteral("rankId"), K::Integer);
+    TableSeats->AddField(QStringLiteral("basResult"), K::Integer);
+    TableSeats->AddField(QStringLiteral("Status"), K::String, 1);
+    TableSeats->AddField(QStringLiteral("organisation"), K::String, 250);
+    TableSeats->AddField(QStringLiteral("lastName"), K::String, 250);
+    TableSeats->AddField(QStringLiteral("sectionName"), K::String, 250);
+    TableSeats->AddField(QStringLiteral("accountName"), K::String, 250);
+    TableSeats->AddField(QStringLiteral("paymentIds"), K::String, 50);
+    TableSeats->AddField(QStringLiteral("Id"), K::UInt32);
+    TableSeats->SetIndexFieldNames(QStringLiteral("row;column"));
+    TableSeats->Open();
+
+    TableRanksLocal = new MemTable(this);
+    TableRanksLocal->setObjectName(QStringLiteral("TableRanksLocal"));
+    TableRanksLocal->AddField(QStringLiteral("Id"), K::Integer);
+    TableRanksLocal->AddField(QStringLiteral("Name"), K::String, 250);
+    TableRanksLocal->AddField(QStringLiteral("SortOrder"), K::Integer);
+    TableRanksLocal->SetIndexFieldNames(QStringLiteral("SortOrder"));
+    TableRanksLocal->Open();
+    TableSections = new MemTable(this);
+    TableSections->setObjectName(QStringLiteral("TableSections"));
+    TableSections->AddField(QStringLiteral("Id"), K::Integer);
+    TableSections->AddField(QStringLiteral("Name"), K::String, 250);
+    TableSections->AddField(QStringLiteral("SortOrder"), K::Integer);
+    TableSections->SetIndexFieldNames(QStringLiteral("SortOrder"));
+    TableSections->Open();
+
+    lblOrderInfo->clear();
+    lblSeat->clear();
+    lblLocation->clear();
+    btnSeatsRemoveReservation->setEnabled(false);
+
+    fSeatMap = std::make_unique<TSeatmap>(TSeatColorType::Status);
+    fSeatMap->OnClickSeat = [this](TSeat* seat) { DoOnClickSeat(seat); };
+    fSeatMap->OnHoverSeat = [this](TSeat* seat) { DoOnHoverSeat(seat); };
+    fSeatMap->SelectedSeatCountChanged = [this](int n) { DoSelectedCountSelected(n); };
+
+    connect(btnRefresh, &QToolButton::clicked, this, [this] { btnRefreshClick(); });
+    connect(btnLegenda, &QToolButton::clicked, this, [this] { btnLegendaClick(); });
+    connect(cmbRanks, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (!fIsLoadingRanks)
+            LoadSeatmap();
+    });
+    connect(cmbSelectSection, &QComboBox::currentIndexChanged, this, [this](int index) {
+        // Only follows the choice; the refresh button loads.
+        if (index >= 0 && index < TableSections->RecordCount())
+            TableSections->SetRecNo(index);
+    });
+    connect(cmbSelectSeatView, &QComboBox::activated, this, [this](int index) { SetSeatView(index); });
+    // Dragging zooms as it goes and stores on release; a wheel or key step stores at once.
+    connect(TrackBarScaling, &QSlider::valueChanged, this, [this](int v) {
+        if (TrackBarScaling->isSliderDown())
+            SeatsContainer->SetScale(v / 100.0);
+        else
+            SetZoom(v / 100.0);
+    });
+    connect(TrackBarScaling, &QSlider::sliderReleased, this, [this] { SetZoom(TrackBarScaling->value() / 100.0); });
+}
+
+TFrameRoommap::~TFrameRoommap()
+{
+    // The seats go before the labels and the container that paints them.
+    fSeatMap.reset();
+}
+
+void TFrameRoommap::HideControls()
+{
+    TQToolbar1->hide();
+    TQToolbar2->hide();
+    lblTotal->hide();
+}
+
+void TFrameRoommap::ShowControls()
+{
+    lblLocation->clear();
+    lblOrderInfo->clear();
+    lblSeat->clear();
+    TQToolbar1->show();
+    TQToolbar2->show();
+    lblTotal->show();
+    lblTotal->clear();
+}
+
+void TFrameRoommap::InitSeatMap()
+{
+    const int view = StoredRoommapTypeIndex();
+    cmbSelectSeatView->setCurrentIndex(view);
+    SeatmapColorType = view == 1 ? TSeatColorType::PaymentType : TSeatColorType::Status;
+    ClearSeatMap();
+    if (!HasShowStatus()) {
+        HideControls();
+        return;
+    }
+    DetermineVisibilitySeatLockButton();
+    FillRanks();
+    FillSections();
+}
+
+void TFrameRoommap::FillRanks()
+{
+    if (!MemberHasRanks() || !ShowHasRanks()) {
+        // Without ranks no earlier show's rank may still be sent.
+        const QSignalBlocker block(cmbRanks);
+        cmbRanks->clear();
+        cmbRanks->hide();
+        return;
+    }
+    if (!dmMain->TableRanks->Active())
+        return;
+    fIsLoadingRanks = true;
+    cmbRanks->show();
+    TableRanksLocal->EmptyDataSet();
+    TableRanksLocal->CopyDataSet(*dmMain->TableRanks);
+    TableRanksLocal->AppendRecord({{"Id", -1}, {"Name", QStringLiteral("Alle rangen")}, {"SortOrder", -99}});
+    cmbRanks->clear();
+    for (int i = 0; i < TableRanksLocal->RecordCount(); ++i) {
+        const TRecordView r = TableRanksLocal->Record(i);
+        cmbRanks->addItem(r.AsString(QStringLiteral("Name")), r.AsInteger(QStringLiteral("Id")));
+    }
+    fIsLoadingRanks = false;
+    // Refilling selects "Alle rangen" without loading: the main window loads next.
+    cmbRanks->setCurrentIndex(0);
+}
+
+void TFrameRoommap::FillSections()
+{
+    cmbSelectSection->setVisible(ShowHasSections());
+    if (!dmMain || !dmMain->TableSections->Active())
+        return;
+    const QSignalBlocker block(cmbSelectSection);
+    TableSections->EmptyDataSet();
+    TableSections->CopyDataSet(*dmMain->TableSections);
+    TableSections->AppendRecord({{"Id", -1}, {"Name", QStringLiteral("Alle vakken")}, {"SortOrder", -99}});
+    cmbSelectSection->clear();
+    for (int i = 0; i < TableSections->RecordCount(); ++i)
+        cmbSelectSection->addItem(TableSections->Record(i).AsString(QStringLiteral("Name")));
+    cmbSelectSection->setCurrentIndex(0);
+    TableSections->First();
+}
+
+int TFrameRoommap::GetRankId() const
+{
+    if (uCommon::CurrentShowId == 0 || !MemberHasRanks())
+        return -1;
+    bool ok = false;
+    const int id = cmbRanks->currentData().toInt(&ok);
+    return ok && cmbRanks->currentIndex() >= 0 ? id : -1;
+}
+
+int TFrameRoommap::GetSectionId() const
+{
+    if (!ShowHasSections() || !HasRow(TableSections))
+        return -1;
+    return TableSections->Current().AsInteger(QStringLiteral("Id"));
+}
+
+void TFrameRoommap::LoadSeatmap(std::function<void(bool)> Finished)
+{
+    if (!HasShowStatus() || fBusy) {
+        if (Finished)
+            Finished(false);
+        return;
+    }
+    fBusy = true;
+    ShowControls();
+    const int showId = uCommon::CurrentShowId;
+    const int rankId = GetRankId();
+    const int sectionId = GetSectionId();
+    auto& params = TableSeats->RestRequestParams();
+    params.ParameterByName(QStringLiteral("showId")).Value = QString::number(showId);
+    params.ParameterByName(QStringLiteral("rankId")).Value = QString::number(rankId);
+    params.ParameterByName(QStringLiteral("sectionId")).Value = QString::number(sectionId);
+    SeatsContainer->setUpdatesEnabled(false);
+    tbNoRoommapFound->hide();
+    ShowBusyMask(false, QString());
+    QPointer<TFrameRoommap> self(this);
+    TableSeats->RestRequestExecuteAsync(
+        [self, Finished, showId, rankId, sectionId](const TServerResult& result) {
+            if (!self)
+                return;
+            const bool good = result.StatusCode >= 200 && result.StatusCode < 300 && !result.HasError();
+            if (good) {
+                self->fLoadedShowId = showId;
+                self->fLoadedRankId = rankId;
+                self->fLoadedSectionId = sectionId;
+                self->fHasLoaded = true;
+            } else if (!self->fHasLoaded || self->fLoadedShowId != showId || self->fLoadedRankId != rankId
+                       || self->fLoadedSectionId != sectionId) {
+                // The table still holds another show's or rank's seats: show none rather than those.
+                self->TableSeats->EmptyDataSet();
+                self->fHasLoaded = false;
+            }
+            self->AfterGetSeats(result, Finished);
+        },
+        true);
+}
+
+void TFrameRoommap::AfterGetSeats(const TServerResult&, std::function<void(bool)> Finished)
+{
+    HideBusyMask();
+    try {
+        if (TableSeats->RecordCount() == 1 && TableSeats->Current().AsLargeInt(QStringLiteral("Id")) == 0)
+            TableSeats->EmptyDataSet();
+        const bool none = TableSeats->IsEmpty();
+        tbNoRoommapFound->setVisible(none);
+        lblLocation->setVisible(!none);
+        ClearSeatMap();
+        LoadSeatsInMemory();
+        SeatsContainer->setUpdatesEnabled(true);
+        ApplyStoredZoom();
+        lblLocation->setText(uCommon::CurrentShowLocation);
+        tbNoRoommapFound->resize(pnlRoommap->viewport()->size());
+    } catch (const std::exception& e) {
+        SeatsContainer->setUpdatesEnabled(true);
+        WriteToLog().Error(QStringLiteral("Zaalplattegrond: ") + QString::fromUtf8(e.what()));
+    }
+    fBusy = false;
+    if (Finished)
+        Finished(true);
+}
+
+void TFrameRoommap::ApplyStoredZoom()
+{
+    const double scale = StoredRoommapScaling();
+    const QSignalBlocker block(TrackBarScaling);
+    TrackBarScaling->setValue(int(std::lround(scale * 100)));
+    SeatsContainer->SetScale(scale);
+}
+
+void TFrameRoommap::ClearSeatMap()
+{
+    fLabelCollection.clear();
+    fSeatMap->ClearSeatmap();
+    SeatsContainer->RecalcSize();
+    SeatsContainer->update();
+}
+
+QString TFrameRoommap::GetHotSeatIdsCsv() const
+{
+    return fSeatMap->GetHotSeatIdsCsv();
+}
+
+void TFrameRoommap::DetermineVisibilitySeatLockButton()
+{
+    // The lock button belongs to the seat locking, which this frame does not offer yet.
+}
+
+void TFrameRoommap::LoadSeatsInMemory()
+{
+    btnSeatsRemoveReservation->setEnabled(false);
+    DoSelectedCountSelected(0);
+    if (!TableSeats->Active() || TableSeats->IsEmpty())
+        return;
+    CurrentSeatmapOrderId = -1;
+    if (dmMain && HasRow(dmMain->TableOrder))
+        CurrentSeatmapOrderId = dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id"));
+
+    const TSeatFields f(*TableSeats);
+    const int count = TableSeats->RecordCount();
+    fSeatMap->Seats.reserve(std::size_t(count));
+    int x = startX, y = startY, lastColumn = -1;
+    TSeatLabel* rowLabel = nullptr;
+    bool rowLabelSet = false;
+    for (int i = 0; i < count; ++i) {
+        const TRecordView r = TableSeats->Record(i);
+        auto seat = std::make_unique<TSeat>();
+        const int column = r.Value(f.column).toInt();
+        bool newLine = false;
+        if (column > lastColumn) {
+            if (i > 0)
+                x += SeatPitch;
+            lastColumn = column;
+            newLine = i == 0;
+        } else {
+            x = startX;
+            y += SeatPitch;
+            lastColumn = 0;
+            newLine = true;
+        }
+        seat->id = r.Value(f.id).toUInt();
+        seat->OrderId = r.Value(f.orderId).toInt();
+        seat->Status = r.Value(f.status).toString();
+        seat->RankId = r.Value(f.rankId).toInt();
+        seat->CapacityGroupId = r.Value(f.capacityGroupId).toInt();
+        seat->PaymentIds = r.Value(f.paymentIds).toString();
+        seat->SetColor();
+        seat->X = x;
+        seat->Y = y;
+        seat->RecordIndex = i;
+        seat->DetailsRead = false;   // labels, names, lock time and result: EnsureDetails
+        if (newLine) {
+            fLabelCollection.push_back({QString(), QRectF(startX - 40, y - 2, 36, SEAT_HEIGHT), true});
+            rowLabelSet = false;
+            rowLabel = &fLabelCollection.back();
+        }
+        if (!rowLabelSet && seat->Status != QLatin1String("G")) {
+            rowLabel->Text = r.Value(f.rowLabel).toString();
+            rowLabelSet = true;
+        }
+        fSeatMap->AddSeat(std::move(seat));
+    }
+    AddColumnLabels();
+    if (dmMain && HasRow(dmMain->TableOrder) && dmMain->TableOrder->Current().AsInteger(QStringLiteral("Status")) == 2) {
+        const int orderId = dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id"));
+        for (const auto& s : fSeatMap->Seats)
+            if (s->OrderId == orderId) {
+                btnSeatsRemoveReservation->setEnabled(true);
+                break;
+            }
+    }
+    SeatsContainer->RecalcSize();
+    SeatsContainer->update();
+}
+
+void TFrameRoommap::AddColumnLabels()
+{
+    const auto& seats = fSeatMap->Seats;
+    if (seats.empty())
+        return;
+    const std::size_t last = seats.size() - 1;   // the very last seat of the list gets no label
+    const int firstY = seats.front()->Y;
+    const QFontMetrics fm(font());
+    for (std::size_t i = 0; i < last && seats[i]->Y == firstY; ++i) {
+        QString text;
+        for (std::size_t j = i; j < last; ++j)
+            if (seats[j]->X == seats[i]->X && seats[j]->Status != QLatin1String("G")) {
+                EnsureDetails(seats[j].get());
+                text = seats[j]->ColumnLabel;
+                break;
+            }
+        fLabelCollection.push_back(
+            {text, QRectF(seats[i]->X, startY - 25, std::max(SEAT_WIDTH, fm.horizontalAdvance(text) + 2), SEAT_HEIGHT), false});
+    }
+}
+
+void TFrameRoommap::btnRefreshClick()
+{
+    LoadSeatmap();
+}
+
+void TFrameRoommap::SetSeatView(int index)
+{
+    SeatmapColorType = index == 1 ? TSeatColorType::PaymentType : TSeatColorType::Status;
+    if (cmbSelectSeatView->currentIndex() != index)
+        cmbSelectSeatView->setCurrentIndex(index);
+    SeatsContainer->setUpdatesEnabled(false);
+    ClearSeatMap();
+    LoadSeatsInMemory();
+    SeatsContainer->setUpdatesEnabled(true);
+    StoreSetting("RoommapTypeIndexSelection", index == 1 ? 1 : 0);
+}
+
+void TFrameRoommap::SetZoom(double scale)
+{
+    scale = std::clamp(scale, 0.05, 2.0);
+    {
+        const QSignalBlocker block(TrackBarScaling);
+        TrackBarScaling->setValue(int(std::lround(scale * 100)));
+    }
+    SeatsContainer->SetScale(scale);
+    StoreSetting("ScalingRoommap", scale);
+}
+
+TfrmLegend* TFrameRoommap::btnLegendaClick()
+{
+    TfrmLegend* legend = TFormBase::ChildForm<TfrmLegend>(GetOwnerForm());
+    legend->show();
+    return legend;
+}
+
+void TFrameRoommap::RepaintBox(const QRectF& r)
+{
+    const double s = SeatsContainer->Scale();
+    SeatsContainer->update(QRectF(r.topLeft() * s, r.size() * s).toAlignedRect().adjusted(-3, -3, 3, 3));
+}
+
+void TFrameRoommap::DoMouseDown(const QPointF& p)
+{
+    XStart = p.x();
+    YStart = p.y();
+    bMouseDrawing = true;
+}
+
+void TFrameRoommap::DoMouseMove(const QPointF& p, bool ctrl)
+{
+    xMin = std::min(xMin, p.x());
+    xMax = std::max(xMax, p.x());
+    yMin = std::min(yMin, p.y());
+    yMax = std::max(yMax, p.y());
+    if (bMouseDrawing) {
+        const QRectF old = fSelRect;
+        fSelRect = QRectF(QPointF(XStart, YStart), p).normalized();
+        fSeatMap->MapSelect(fSelRect, ctrl);
+        RepaintBox(old.united(fSelRect));
+    }
+    fSeatMap->OnMouseOver(p.x(), p.y());
+    // Hover colours and selection may change any seat of the map.
+    SeatsContainer->update();
+}
+
+void TFrameRoommap::DoMouseLeave()
+{
+    bMouseDrawing = false;
+    SeatsContainer->update();
+}
+
+void TFrameRoommap::DoMouseUp(const QPointF& p)
+{
+    DoMouseLeave();
+    if (std::abs(p.x() - XStart) < 4.0 && std::abs(p.y() - YStart) < 4.0)
+        fSeatMap->OnClick(p.x(), p.y());
+    SeatsContainer->update();
+}
+
+void TFrameRoommap::DoSelectedCountSelected(int n)
+{
+    lblTotal->setText(QString::number(n) + QStringLiteral(" geselecteerd"));
+    btnSeatsLock->setEnabled(n > 0);
+    btnSeatsUnlock->setEnabled(n > 0);
+    btnDoChangeCapacityGroupForSelectedSeats->setEnabled(n > 0);
+    cmbTargetCapacityGroup->setEnabled(n > 0);
+    if (SelectedSeatCountChanged)
+        SelectedSeatCountChanged(n);
+}
+
+void TFrameRoommap::DoOnClickSeat(TSeat* seat)
+{
+    if (seat->OrderId > 0 && SelectOrder)
+        SelectOrder(seat->OrderId);
+}
+
+void TFrameRoommap::EnsureDetails(TSeat* seat) const
+{
+    if (seat->DetailsRead)
+        return;
+    seat->DetailsRead = true;
+    // The table is laid out again whenever it changes; still, read only the record the seat came from.
+    if (seat->RecordIndex < 0 || seat->RecordIndex >= TableSeats->RecordCount())
+        return;
+    const TSeatFields f(*TableSeats);
+    const TRecordView r = TableSeats->Record(seat->RecordIndex);
+    if (r.Value(f.id).toUInt() != seat->id)
+        return;
+    seat->RowLabel = r.Value(f.rowLabel).toString();
+    seat->ColumnLabel = r.Value(f.seatLabel).toString();
+    seat->SectionName = r.Value(f.sectionName).toString();
+    seat->Organisation = r.Value(f.organisation).toString();
+    seat->BasResult = r.Value(f.basResult).toInt();
+    seat->LastName = r.Value(f.lastName).toString();
+    seat->AccountName = r.Value(f.accountName).toString();
+    seat->DateTimeLocked = r.Value(f.dateTimeLocked).toDateTime();
+}
+
+void TFrameRoommap::DoOnHoverSeat(TSeat* seat)
+{
+    EnsureDetails(seat);
+    QString seatText;
+    if (!seat->SectionName.trimmed().isEmpty())
+        Join(seatText, QStringLiteral("Vak: ") + seat->SectionName);
+    if (ShowHasRanks() && dmMain) {
+        const QString rank = dmMain->GetRankName(seat->RankId);
+        if (!rank.trimmed().isEmpty())
+            Join(seatText, QStringLiteral("Rang: ") + rank);
+    }
+    if (!seat->RowLabel.trimmed().isEmpty())
+        Join(seatText, QStringLiteral("Rij: ") + seat->RowLabel);
+    if (!seat->ColumnLabel.trimmed().isEmpty())
+        Join(seatText, QStringLiteral("Stoel: ") + seat->ColumnLabel);
+    lblSeat->setText(seatText);
+
+    QString order;
+    if (seat->OrderId > 0)
+        Join(order, QStringLiteral("Transactie: ") + QString::number(seat->OrderId));
+    if (!seat->Organisation.trimmed().isEmpty())
+        Join(order, QStringLiteral("Org: ") + seat->Organisation);
+    if (!seat->LastName.trimmed().isEmpty())
+        Join(order, QStringLiteral("Naam: ") + seat->LastName);
+    if (seat->OrderId > 0) {
+        const QString account = seat->AccountName.trimmed().isEmpty() ? QStringLiteral("Web") : seat->AccountName;
+        order += QStringLiteral(" [") + account + (seat->BasResult == -10 ? QStringLiteral(", geen BAS") : QStringLiteral(", via Bas"))
+            + QStringLiteral(", ") + LockTimeText(seat->DateTimeLocked) + u']';
+    }
+    lblOrderInfo->setText(order);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The seat model behind the room map: one TSeat per cell of the room's seat plan, drawn as a small
+// square, and the TSeatmap that holds them. The map decides which seats are selected, colours each
+// seat by its status (or by how it was paid) with its rank's colour as border, highlights the seats
+// of the order under the pointer and lists the ids of the selected seats. It knows nothing of the
+// back end or of widgets: the room map creates the seats, hands in pointer positions in the seat
+// container's unscaled coordinates and paints what the seats say.
+#include <QDateTime>
+#include <QHash>
+#include <QRectF>
+#include <QRgb>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum class TSeatColorType { Status, PaymentType, CapacityGroup };
+
+inline constexpr int SEAT_WIDTH = 15;
+inline constexpr int SEAT_HEIGHT = 15;
+
+// The colouring view in force; set by the map's constructor and by the room map's view picker.
+inline TSeatColorType SeatmapColorType = TSeatColorType::Status;
+// The order being worked on while the room map lays out seats (-1: none); its locked seats get a
+// colour of their own.
+inline int CurrentSeatmapOrderId = -1;
+// Rank id -> border colour for the ranks of the loaded show; refilled by TSeatmap::ClearSeatmap.
+inline QHash<int, QRgb> RankColors;
+
+class TSeat
+{
+public:
+    TSeat();
+    virtual ~TSeat() = default;
+
+    quint32 id = 0;
+    int RankId = 0;
+    int OrderId = 0;
+    int CapacityGroupId = 0;
+    int X = 0;
+    int Y = 0;
+    int BasResult = 0;
+    QDateTime DateTimeLocked;
+    QString Status;
+    QString RowLabel;
+    QString ColumnLabel;
+    QString SectionName;
+    QString Organisation;
+    QString LastName;
+    QString AccountName;
+    QString PaymentIds;
+
+    // The seat-list record the room map made this seat from (-1: none), and whether the texts only
+    // the hover shows (section, organisation, names, lock time, result) have been read from it.
+    int RecordIndex = -1;
+    bool DetailsRead = true;
+
+    // What the square shows.
+    QRgb Fill;
+    QRgb BorderColor;
+    QRectF Bounds() const { return QRectF(X, Y, SEAT_WIDTH, SEAT_HEIGHT); }
+
+    bool HotStatus() const { return fHotStatus; }
+    void SetHotStatus(bool hot);
+    void SetColor();
+    QRgb GetColorViaPaymentTypeIds() const;
+
+private:
+    bool fHotStatus = false;
+};
+
+class TSeatmap
+{
+public:
+    explicit TSeatmap(TSeatColorType colorType);
+    ~TSeatmap();
+
+    // In creation order (row by row); the map owns them.
+    std::vector<std::unique_ptr<TSeat>> Seats;
+
+    std::function<void(TSeat*)> OnHoverSeat;
+    std::function<void(TSeat*)> OnClickSeat;
+    std::function<void(int)> SelectedSeatCountChanged;
+
+    // Frees every seat and assigns the rank colours again from dmMain's rank table, in its order.
+    void ClearSeatmap();
+    // Takes a new seat (placed and coloured by the caller).
+    TSeat* AddSeat(std::unique_ptr<TSeat> seat);
+
+    void MapSelect(const QRectF& rect, bool additive);
+    void OnClick(double x, double y);
+    void OnMouseOver(double x, double y);
+    QString GetHotSeatIdsCsv() const;
+    int HotSeatCount() const;
+
+    // The first seat, in list order, whose square holds the point; -1 for none.
+    int SeatIndexAt(double x, double y) const;
+    // The rectangle all squares cover (empty without seats).
+    QRectF SeatsRect() const;
+
+private:
+    void BuildLookup() const;
+
+    double _oldDeltaX = 0;
+    double _oldDeltaY = 0;
+    // Point look-up: the squares by the cells of an 18-unit grid they touch, as one flat table: the
+    // seats of cell c are fCellSeats[fCellStart[c] .. fCellStart[c + 1]), in list order.
+    static constexpr int kCell = 18;
+    mutable bool fLookupValid = false;
+    mutable int fGridX = 0, fGridY = 0, fGridColumns = 0, fGridRows = 0;
+    mutable std::vector<int> fCellStart;
+    mutable std::vector<int> fCellSeats;
+};
