@@ -69,11 +69,15 @@ TTQButton* NewButton(QWidget* parent, const QString& name, const QString& text, 
     button->setText(text);
     TStyles::SetStyleLookup(button, QStringLiteral("buttonstyle"));
     if (!icon.isEmpty()) {
+        button->SetTQButtonType(TTQButtonType::btToolButtonSmall);
         TStyles::BindIcon(button, icon);
         button->setIconSize(QSize(22, 22));
-        button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setFixedHeight(36);
+    } else {
+        button->SetTQButtonType(TTQButtonType::tqPlainType);
+        button->setMinimumSize(170, 36);
     }
-    button->setMinimumHeight(32);
     return button;
 }
 
@@ -95,8 +99,8 @@ const QList<TCashDenomination>& TfrmCashBook::Denominations()
 TfrmCashBook::TfrmCashBook(QWidget* parent) : TDialogBase(parent)
 {
     setWindowTitle(QStringLiteral("Kasboek"));
-    setMinimumSize(900, 600);
-    resize(1040, 680);
+    setMinimumSize(1100, 600);
+    resize(1260, 700);
     BuildTables();
     BuildControls();
     btnYes->setText(QStringLiteral("OK"));
@@ -267,9 +271,11 @@ void TfrmCashBook::BuildControls()
     // Tool bar: period, employee, till, "Afgedragen", refresh and print.
     auto* bar = new QWidget(LayoutContent);
     bar->setObjectName(QStringLiteral("ToolbarCashBook"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(0, 0, 0, 0);
+    auto* barRows = new QVBoxLayout(bar);
+    barRows->setContentsMargins(0, 0, 0, 0);
+    auto* barLayout = new QHBoxLayout();
     barLayout->setSpacing(6);
+    barRows->addLayout(barLayout);
     auto pickers = [&](const QString& caption, QDateEdit*& date, QTimeEdit*& time, const char* dateName,
                        const char* timeName) {
         barLayout->addWidget(NewLabel(bar, {}, caption));
@@ -277,7 +283,9 @@ void TfrmCashBook::BuildControls()
         date->setObjectName(S(dateName));
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+        date->setMinimumWidth(125);
         time = new QTimeEdit(bar);
+        time->setMinimumWidth(75);
         time->setObjectName(S(timeName));
         time->setDisplayFormat(QStringLiteral("HH:mm"));
         barLayout->addWidget(date);
@@ -285,25 +293,29 @@ void TfrmCashBook::BuildControls()
     };
     pickers(QStringLiteral("Periode vanaf:"), DateFrom, TimeFrom, "DateFrom", "TimeFrom");
     pickers(QStringLiteral("Tot en met:"), DateTo, TimeTo, "DateTo", "TimeTo");
-    barLayout->addSpacing(8);
-    barLayout->addWidget(NewLabel(bar, {}, QStringLiteral("Medewerker")));
-    _cmbAccounts = new QComboBox(bar);
-    _cmbAccounts->setObjectName(QStringLiteral("_cmbAccounts"));
-    _cmbAccounts->setMinimumWidth(150);
-    barLayout->addWidget(_cmbAccounts);
-    barLayout->addWidget(NewLabel(bar, {}, QStringLiteral("Kassa")));
-    _cmbTilloras = new QComboBox(bar);
-    _cmbTilloras->setObjectName(QStringLiteral("_cmbTilloras"));
-    _cmbTilloras->setMinimumWidth(110);
-    barLayout->addWidget(_cmbTilloras);
-    cbAfgedragen = new QCheckBox(QStringLiteral("Afgedragen"), bar);
-    cbAfgedragen->setObjectName(QStringLiteral("cbAfgedragen"));
-    barLayout->addWidget(cbAfgedragen);
     barLayout->addStretch(1);
     btnRefresh = NewButton(bar, QStringLiteral("btnRefresh"), {}, QStringLiteral("refresh"));
     btnPrint = NewButton(bar, QStringLiteral("btnPrint"), {}, QStringLiteral("print"));
     barLayout->addWidget(btnRefresh);
     barLayout->addWidget(btnPrint);
+    barLayout = new QHBoxLayout();
+    barLayout->setSpacing(6);
+    barRows->addLayout(barLayout);
+    barLayout->addWidget(NewLabel(bar, {}, QStringLiteral("Medewerker")));
+    _cmbAccounts = new QComboBox(bar);
+    _cmbAccounts->setObjectName(QStringLiteral("_cmbAccounts"));
+    _cmbAccounts->setMinimumWidth(190);
+    barLayout->addWidget(_cmbAccounts);
+    barLayout->addWidget(NewLabel(bar, {}, QStringLiteral("Kassa")));
+    _cmbTilloras = new QComboBox(bar);
+    _cmbTilloras->setObjectName(QStringLiteral("_cmbTilloras"));
+    _cmbTilloras->setMinimumWidth(130);
+    barLayout->addWidget(_cmbTilloras);
+    cbAfgedragen = new QCheckBox(QStringLiteral("Afgedragen"), bar);
+    cbAfgedragen->setObjectName(QStringLiteral("cbAfgedragen"));
+    barLayout->addSpacing(12);
+    barLayout->addWidget(cbAfgedragen);
+    barLayout->addStretch(1);
     content->addWidget(bar);
 
     // What a print shows: the counts, the payment types and the totals.
@@ -431,7 +443,7 @@ void TfrmCashBook::BuildControls()
 
     // Right: the cash amount, the differences, the turnover and the notes.
     auto* right = new QWidget(LayoutPrintArea);
-    right->setMinimumWidth(250);
+    right->setFixedWidth(270);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     auto row = [&](const QString& caption, QWidget* value, const QString& layoutName = {}) {
@@ -1012,9 +1024,9 @@ void TfrmCashBook::BindPaymentGrid()
     gridPaymentTypes->BindGrid(TablePaymentTypes, {}, {},
                                {QStringLiteral("name"), QStringLiteral("TheoOmzet"), QStringLiteral("OmzetKas"),
                                 QStringLiteral("Verschil")},
-                               true, 40, false, [this](int row) { PaymentGridRow(row); });
+                               true, 40, true, [this](int row) { PaymentGridRow(row); });
     const int widths[] = {120, 85, 85, 96};
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 3; ++c)
         gridPaymentTypes->SetColumnWidth(gridPaymentTypes->FixedColumns() + c, widths[c]);
 }
 
@@ -1040,6 +1052,8 @@ void TfrmCashBook::PaymentGridRow(int gridRow)
             gridPaymentTypes->SetCellFontColor(column, gridRow, error);
         else if (!row.AsBoolean(QStringLiteral("isInCurrentKassa")) && !amountColumn)
             gridPaymentTypes->SetCellFontColor(column, gridRow, grey);
+        else if (amountColumn)   // dark on the light background, in either theme
+            gridPaymentTypes->SetCellFontColor(column, gridRow, QColor::fromRgba(0xFF000000));
         if (amountColumn)
             gridPaymentTypes->SetCellColor(column, gridRow, QColor::fromRgba(Helpers::GetBackColorGridSpecial()));
     }

@@ -11,6 +11,7 @@
 #include "ui/TQComponents.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -169,7 +170,9 @@ void TfrmCashBook::btnPrintClick()
 
 QImage TfrmCashBook::PrintImage() const
 {
-    QImage shot = LayoutContent->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // Taken from the panel behind the content, so the dialog's own background is in the picture.
+    const QRect area(LayoutContent->mapTo(pnlBase, QPoint(0, 0)), LayoutContent->size());
+    QImage shot = pnlBase->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
     // Dark backgrounds would empty the toner: the dark theme prints as a grey negative.
     if (Helpers::isDarkTheme())
         InvertColor(shot);

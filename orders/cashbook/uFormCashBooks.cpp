@@ -33,12 +33,15 @@ TTQButton* ToolButton(QWidget* parent, const QString& name, const QString& text,
     button->setFocusPolicy(Qt::NoFocus);
     TStyles::SetStyleLookup(button, QStringLiteral("buttonstyle"));
     if (!icon.isEmpty()) {
+        button->SetTQButtonType(TTQButtonType::btToolButtonSmall);
         TStyles::BindIcon(button, icon);
         button->setIconSize(QSize(22, 22));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setFixedSize(40, 36);
+        button->setFixedHeight(36);
+        button->setToolTip(text);
     } else {
-        button->setMinimumHeight(36);
+        button->SetTQButtonType(TTQButtonType::tqPlainType);
+        button->setMinimumSize(100, 36);
     }
     return button;
 }
@@ -96,16 +99,16 @@ TfrmCashBooks::TfrmCashBooks(QWidget* parent) : TDialogBase(parent)
         return def;
     };
     field("id", K::Integer);
-    field("tilloraName", K::String, "Kassa", 0, true);
+    field("tilloraName", K::String, "Kassa", 14, true);
     field("closedForEdit", K::Boolean, "Afgedragen", 5, true);
-    field("datumVan", K::DateTime, "Van", 15, true).DisplayFormat = QStringLiteral("ddddd hh:mm");
-    field("datumTot", K::DateTime, "Tot", 15, true).DisplayFormat = QStringLiteral("ddddd hh:mm");
+    field("datumVan", K::DateTime, "Van", 18, true).DisplayFormat = QStringLiteral("ddddd hh:mm");
+    field("datumTot", K::DateTime, "Tot", 18, true).DisplayFormat = QStringLiteral("ddddd hh:mm");
     field("kasBegin", K::Currency, "Kas begin", 0, true);
-    field("kasVerschilBegin", K::Currency, "Kas verschil begin", 15, true);
+    field("kasVerschilBegin", K::Currency, "Kas verschil begin", 16, true);
     field("kasEind", K::Currency, "Kas eind", 0, true);
     field("kasOmzet", K::Currency, "Kas omzet", 0, true);
     field("theoretischeOmzet", K::Currency, "Theo. omzet", 12, true);
-    field("kasVerschilEind", K::Currency, "Kas verschil eind", 14, true);
+    field("kasVerschilEind", K::Currency, "Kas verschil eind", 16, true);
     for (const char* money : {"kasBedrag", "kasVerschilSaldo", "pin"})
         field(money, K::Currency);
     for (const char* prefix : {"aantalBegin", "aantalEind"})
@@ -143,7 +146,7 @@ TfrmCashBooks::TfrmCashBooks(QWidget* parent) : TDialogBase(parent)
     tbShowsRangeSelect->setObjectName(QStringLiteral("tbShowsRangeSelect"));
     tbShowsRangeSelect->setReadOnly(true);
     tbShowsRangeSelect->setPlaceholderText(QStringLiteral("Van t/m"));
-    tbShowsRangeSelect->setMinimumWidth(380);
+    tbShowsRangeSelect->setMinimumWidth(500);
     tbShowsRangeSelect->installEventFilter(this);
     btnShowListRefresh = ToolButton(bar, QStringLiteral("btnShowListRefresh"), QStringLiteral("Vernieuwen"), QStringLiteral("refresh"));
     barLayout->addWidget(btnAdd);
@@ -252,15 +255,18 @@ void TfrmCashBooks::BindList()
 {
     if (!TableCashbooks->Active())
         TableCashbooks->Open();
-    GridCashBooks->BindGrid(TableCashbooks, {}, {}, {}, true, 40, true);
-    // Fixed widths of the columns that have one, in pixels.
-    const std::pair<const char*, int> widths[] = {{"Afgedragen", 40}, {"Van", 110}, {"Tot", 110},
-                                                  {"Kas verschil begin", 110}, {"Theo. omzet", 90},
-                                                  {"Kas verschil eind", 105}};
-    for (int c = 0; c < GridCashBooks->ColumnCount(); ++c)
-        for (const auto& [header, width] : widths)
-            if (GridCashBooks->ColumnHeader(c) == QString::fromUtf8(header))
-                GridCashBooks->SetColumnWidth(c, width);
+    // Widths come from the fields' display widths, in characters of the grid's font.
+    GridCashBooks->BindGrid(TableCashbooks, {}, {}, {}, true, 40, true, [this](int row) {
+        // "Afgedragen" as a centred check mark rather than a word.
+        const int column = GridCashBooks->Model()->ColumnOfField(TableCashbooks->FieldIndex(QStringLiteral("closedForEdit")));
+        const int source = GridCashBooks->Model()->SourceRow(row - 1);
+        if (column < 0 || source < 0)
+            return;
+        const bool closed = TableCashbooks->Record(source).AsBoolean(QStringLiteral("closedForEdit"));
+        GridCashBooks->SetCells(column, row, QString());
+        if (closed)
+            GridCashBooks->SetCellIcon(column, row, TStyles::Icon(QStringLiteral("check")), Qt::AlignCenter);
+    });
 }
 
 void TfrmCashBooks::OpenDetail(bool isNew)

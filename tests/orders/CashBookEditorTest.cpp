@@ -102,6 +102,28 @@ TEST_F(CashBookEditor, RolesOpenSavingOtherTillsAndTheTurnover)
     EXPECT_TRUE(editor->_cmbAccounts->isEnabled());
     EXPECT_TRUE(editor->LayoutKasverschileEind->isVisibleTo(editor));
     EXPECT_TRUE(editor->LayoutTheoOmzet->isVisibleTo(editor));
+
+    // Another till and employee: the refresh asks that till's revenue, and the session's till stays.
+    editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal"));
+    QTest::mouseClick(editor->btnRefresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/OrderedPaymentTypes").size() == 2 && !editor->LoadDataBusy(); }, 15000));
+    EXPECT_EQ(RequestsTo("/OrderedPaymentTypes")[1].Header("tilloraIdPayments"), "1");
+    EXPECT_EQ(editor->_cmbTilloras->currentText(), "Kassa Hal");
+    EXPECT_EQ(dm->TableTilloras->Current().AsInteger("id"), 2);
+    editor->_cmbAccounts->setCurrentIndex(editor->_cmbAccounts->findText("Jan Bakker"));
+    EXPECT_EQ(editor->TableAccounts->Current().AsString("name"), "Jan Bakker");
+}
+
+TEST_F(CashBookEditor, ARefreshOfANewBookKeepsWhatWasCounted)
+{
+    TfrmCashBook* editor = OpenEditor(-1);
+    TypeCount(editor->EditBegin[Index("20")], "4");
+    TypeAmount(editor, GridRowOf(editor, 12), "7,5");
+    QTest::mouseClick(editor->btnRefresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/OrderedPaymentTypes").size() == 2 && !editor->LoadDataBusy(); }, 15000));
+    EXPECT_EQ(editor->EditBegin[Index("20")]->text(), "4");
+    EXPECT_EQ(editor->lblKasBegin->text(), Money(8000));
+    EXPECT_EQ(editor->TableCashbook->RecordCount(), 1);
 }
 
 TEST_F(CashBookEditor, CountsGiveTheTotalsTheCashRowAndTheDifferences)
@@ -392,11 +414,13 @@ TEST_F(CashBookEditor, TheLightThemePrintsAsShownTheDarkOneAsGreyNegative)
     TfrmCashBook* editor = OpenEditor(-1);
     TStyles::Instance().ApplyStyleBook(QStringLiteral("sbLightWaikawa"));
     ASSERT_FALSE(Helpers::isDarkTheme());
-    QImage shown = editor->LayoutContent->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect area(editor->LayoutContent->mapTo(editor->pnlBase, QPoint(0, 0)), editor->LayoutContent->size());
+    QImage shown = editor->pnlBase->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown.size(), editor->LayoutContent->size());
     EXPECT_EQ(editor->PrintImage(), shown);
     TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     ASSERT_TRUE(Helpers::isDarkTheme());
-    shown = editor->LayoutContent->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    shown = editor->pnlBase->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
     QImage expected = shown;
     TfrmCashBook::InvertColor(expected);
     EXPECT_EQ(editor->PrintImage(), expected);
