@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTimeEdit>
 #include <QUrl>
@@ -407,6 +408,19 @@ TEST_F(CashBookEditor, PrintsTheDialogToThePrinterChosenWithItsMoment)
     editor->lblPrint->setText("x");
     QTest::mouseClick(editor->btnPrint, Qt::LeftButton);
     EXPECT_EQ(editor->lblPrint->text(), "x");
+}
+
+TEST_F(CashBookEditor, TheSystemPrintDialogOpensWithoutWaitingAndItsCancelPrintsNothing)
+{
+    TfrmCashBook* editor = OpenEditor(-1);
+    QTest::mouseClick(editor->btnPrint, Qt::LeftButton);   // returns: nothing waits for the dialog
+    auto* dialog = editor->findChild<QPrintDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    dialog->reject();
+    QTest::qWait(20);
+    EXPECT_FALSE(editor->lblPrint->isVisible());
 }
 
 TEST_F(CashBookEditor, TheLightThemePrintsAsShownTheDarkOneAsGreyNegative)
