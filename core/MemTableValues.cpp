@@ -140,8 +140,10 @@ QDateTime ParseIso(const Ch* s, qsizetype n, bool* handled)
     if (!time.isValid()) return {};
     if (i == n) { *handled = true; return QDateTime(date, time); }
     if (s[i] == 'Z' && i + 1 == n) {
+        // The back end writes the venue's local clock with a "Z" (as this client sends its own
+        // date-times): the clock fields are the value, not a moment in UTC to convert.
         *handled = true;
-        return QDateTime(date, time, Qt::UTC).toLocalTime();
+        return QDateTime(date, time);
     }
     if ((s[i] == '+' || s[i] == '-') && (n - i == 6 || n - i == 5 || n - i == 3)) {
         const int oh = dig(i + 1, 2);
@@ -289,6 +291,8 @@ QDateTime ParseDateTime(QStringView text)
     QDateTime dt = ParseIso(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), &handled);
     if (handled) return dt;
     dt = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    if (dt.isValid() && dt.timeSpec() == Qt::UTC)
+        return QDateTime(dt.date(), dt.time());   // a local clock written with "Z", as above
     if (dt.isValid() && dt.timeSpec() != Qt::LocalTime) dt = dt.toLocalTime();
     return dt;
 }

@@ -8,6 +8,8 @@
 #include "core/uDmMain.h"
 #include "programme/uCalendarRangeSelect.h"
 #include "programme/uDmShows.h"
+#include "programme/uFramePackages.h"
+#include "programme/uFrameSeries.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -173,6 +175,19 @@ TFrameProgramListClassic::TFrameProgramListClassic(QObject* owner, QWidget* pare
     GridShowListApplyStyleLookup();
 }
 
+TFrameProgramListClassic::~TFrameProgramListClassic()
+{
+    // A discount answer that can no longer arrive must not leave the order's lines or the window locked.
+    if (fDiscountsPending > 0) {
+        for (; fDiscountsPending > 0; --fDiscountsPending)
+            if (dmMain && dmMain->TableOrderDetails)
+                dmMain->TableOrderDetails->EnableControls();
+        HideBusyMask();
+    }
+    if (FrameProgramListClassic == this)
+        FrameProgramListClassic = nullptr;
+}
+
 void TFrameProgramListClassic::CreateComponents()
 {
     auto* layout = new QVBoxLayout(this);
@@ -263,11 +278,11 @@ void TFrameProgramListClassic::CreateComponents()
     groupLayout->addWidget(btnCollapsAll);
     layout->addWidget(Panel1);
 
-    // Series and packages panels: not built yet; they stay hidden.
-    LayoutPackages = new QWidget(this);
-    LayoutPackages->setObjectName(QStringLiteral("LayoutPackages"));
-    LayoutSerial = new QWidget(this);
-    LayoutSerial->setObjectName(QStringLiteral("LayoutSerial"));
+    // Series and packages panels, between the group bar and the grid; at most one shows.
+    FramePackages = new TFramePackages(this);
+    LayoutPackages = FramePackages;
+    FrameSeries = new TFrameSeries(this);
+    LayoutSerial = FrameSeries;
     layout->addWidget(LayoutPackages);
     layout->addWidget(LayoutSerial);
 
@@ -323,6 +338,21 @@ void TFrameProgramListClassic::CreateComponents()
     connect(btnCalendarCancel, &QToolButton::clicked, this, [this] { btnCalendarCancelClick(); });
     connect(btnClearShowSelection, &QToolButton::clicked, this, [this] { btnClearShowSelectionClick(); });
     connect(btnShowListRefresh, &QToolButton::clicked, this, [this] { DoPlainRefresh(); });
+    connect(btnSerials, &QToolButton::clicked, this, [this] { btnSerialsClick(); });
+    connect(btnPackages, &QToolButton::clicked, this, [this] { btnPackagesClick(); });
+    FrameSeries->GridSerial->OnButtonClick = [this](const QString& column, int) {
+        if (column == TFrameSeries::ColSelectSerie)
+            btnSelectSerieClick();
+        else if (column == TFrameSeries::ColApplySerial)
+            btnApplySerialDiscountClick();
+    };
+    FrameSeries->GridSerial->OnUpdateColumnControl = [this](const QString& column, int row, QToolButton* button) {
+        GridSerialUpdateColumnControl(column, row, button);
+    };
+    FramePackages->GridPackage->OnButtonClick = [this](const QString& column, int) {
+        if (column == TFramePackages::ColSelectPackage)
+            btnSelectPackageClick();
+    };
     connect(btnClear, &QToolButton::clicked, this, [this] { DeleteGroup(); });
     connect(btnCollapsAll, &QToolButton::clicked, this, [this] { GridShowList->CollapseAll(); });
     GridShowList->OnCellClick = [this](int column, int row) { GridShowListCellClick(column, row); };
@@ -376,8 +406,11 @@ void TFrameProgramListClassic::Restart()
 {
     btnPackages->hide();
     btnSerials->hide();
+    btnPackages->setChecked(false);
+    btnSerials->setChecked(false);
     LayoutPackages->hide();
     LayoutSerial->hide();
+    FramePackages->TablePackages->Close();
     if (dmShows)
         dmShows->Reset();
     Reset();
@@ -388,9 +421,8 @@ void TFrameProgramListClassic::Restart()
 
 void TFrameProgramListClassic::Reset()
 {
-    // The series and packages panels are not built yet: their buttons stay hidden whatever the venue has.
-    btnPackages->hide();
-    btnSerials->hide();
+    btnPackages->setVisible(MemberFlag("HasPackages"));
+    btnSerials->setVisible(MemberFlag("HasSeries"));
     ResetFilter();
 }
 
@@ -404,10 +436,177 @@ bool TFrameProgramListClassic::WasLoadedBefore() const
     return dmShows && dmShows->TableShows->Active();
 }
 
+// ---- series and packages
+
+namespace {
+
+int LoadedOrderId()
+{
+    if (!dmMain || !dmMain->TableOrder || TZKDataSetHelper::IsEmptyOrNotActive(*dmMain->TableOrder))
+        return 0;
+    return dmMain->TableOrderId();
+}
+
+// Shows of one series or a fresh list: from twelve hours back, whatever the list's own setting says.
+TShowFilter SeriesWindow(int serieId)
+{
+    TShowFilter filter;
+    const QDateTime now = TClock::Now();
+    filter.StartDateTime = now.addSecs(-720 * 60);
+    filter.EndDateTime = now.addMonths(120);
+    filter.SerieId = serieId;
+    return filter;
+}
+
+} // namespace
+
+bool TFrameProgramListClassic::SeriesPanelShown() const
+{
+    return !LayoutSerial->isHidden();
+}
+
+bool TFrameProgramListClassic::PackagesPanelShown() const
+{
+    return !LayoutPackages->isHidden();
+}
+
 void TFrameProgramListClassic::GetAvailableSerialsAndTotals(std::function<void()> proc)
 {
-    if (proc)
-        proc();
+    if (!SeriesPanelShown()) {
+        if (proc)
+            proc();
+        return;
+    }
+    TZKRestFDMemTable* serials = FrameSeries->TableSerials;
+    if (dmMain)
+        serials->RestRequest()->SetClient(dmMain->RESTClientMain);
+    serials->RestRequestParams().ParameterByName(QStringLiteral("orderId")).Value = QString::number(LoadedOrderId());
+    QPointer<TFrameProgramListClassic> self(this);
+    serials->RestRequestExecuteAsync(
+        [self, proc = std::move(proc)](const TServerResult&) {
+            if (self && proc)
+                proc();
+        },
+        true);
+}
+
+void TFrameProgramListClassic::btnSerialsClick()
+{
+    const bool packagesWereShown = PackagesPanelShown();
+    LayoutPackages->hide();
+    btnPackages->setChecked(false);
+    // A package's narrowing ends with its panel, also when the series panel takes its place.
+    if (packagesWereShown)
+        DoFilterShows();
+    LayoutSerial->setVisible(!SeriesPanelShown());
+    if (SeriesPanelShown()) {
+        btnSerials->setChecked(true);
+        GetAvailableSerialsAndTotals({});
+        return;
+    }
+    btnSerials->setChecked(false);
+    ResetFilter();
+    // The emptied search box and genre no longer narrow the list either.
+    if (dmShows)
+        dmShows->ShowsSetFilter(tbSearchEdit->text(), CurrentGenreId(), QString());
+    tbShowsRangeSelect->clear();
+    DoRefresh(SeriesWindow(0));
+}
+
+void TFrameProgramListClassic::GridSerialUpdateColumnControl(const QString& column, int row, QToolButton* button)
+{
+    if (column != TFrameSeries::ColApplySerial || !button)
+        return;
+    MemTable* serials = FrameSeries->TableSerials;
+    if (!serials->Active() || row < 0 || row >= serials->RecordCount())
+        return;
+    const TRecordView rec = serials->Record(row);
+    button->setEnabled(rec.AsInteger(QStringLiteral("CurrentCount")) >= rec.AsInteger(QStringLiteral("MinimalCount")));
+}
+
+void TFrameProgramListClassic::btnSelectSerieClick()
+{
+    MemTable* serials = FrameSeries->TableSerials;
+    if (TZKDataSetHelper::IsEmptyOrNotActive(*serials))
+        return;
+    const int serieId = serials->FieldByName(QStringLiteral("Id")).AsInteger();
+    tbShowsRangeSelect->clear();
+    DoRefresh(SeriesWindow(serieId));
+}
+
+void TFrameProgramListClassic::btnApplySerialDiscountClick()
+{
+    MemTable* serials = FrameSeries->TableSerials;
+    const int serialId =
+        TZKDataSetHelper::IsEmptyOrNotActive(*serials) ? 0 : serials->FieldByName(QStringLiteral("Id")).AsInteger();
+    TZKRestFDMemTable* update = FrameSeries->TableUpdateSeriesDiscount;
+    if (dmMain)
+        update->RestRequest()->SetClient(dmMain->RESTClientMain);
+    auto& params = update->RestRequestParams();
+    params.ParameterByName(QStringLiteral("orderId")).Value = QString::number(LoadedOrderId());
+    params.ParameterByName(QStringLiteral("serialId")).Value = QString::number(serialId);
+    // The answer has no fields of its own: each answer is read afresh.
+    update->Close();
+    update->ClearFields();
+
+    QPointer<MemTable> details = dmMain ? dmMain->TableOrderDetails : nullptr;
+    if (details)
+        details->DisableControls();
+    ++fDiscountsPending;
+    ShowBusyMask(false, QString());
+    QPointer<TFrameProgramListClassic> self(this);
+    update->RestRequestExecuteAsync(
+        [self, details](const TServerResult&) {
+            if (details) {
+                // The new lines lose the rebook lines that travel with the sale: put them back.
+                if (dmMain && details == dmMain->TableOrderDetails && dmMain->IsRebookActive())
+                    dmMain->AddRebookTableToOrderDetail();
+                details->EnableControls();
+            }
+            if (!self)
+                return;
+            --self->fDiscountsPending;
+            self->HideBusyMask();
+            if (self->OnUpdateSerialDiscount)
+                self->OnUpdateSerialDiscount();
+        },
+        true);
+}
+
+void TFrameProgramListClassic::btnPackagesClick()
+{
+    LayoutSerial->hide();
+    btnSerials->setChecked(false);
+    LayoutPackages->setVisible(!PackagesPanelShown());
+    if (PackagesPanelShown()) {
+        btnPackages->setChecked(true);
+        GetPackages();
+        return;
+    }
+    DoFilterShows();
+    btnPackages->setChecked(false);
+}
+
+void TFrameProgramListClassic::GetPackages()
+{
+    TZKRestFDMemTable* packages = FramePackages->TablePackages;
+    if (dmMain)
+        packages->RestRequest()->SetClient(dmMain->RESTClientMain);
+    QPointer<TFrameProgramListClassic> self(this);
+    packages->RestRequestExecuteAsync(
+        [self](const TServerResult&) {
+            if (!self)
+                return;
+            MemTable* t = self->FramePackages->TablePackages;
+            if (!TZKDataSetHelper::IsEmptyOrNotActive(*t))
+                t->First();
+        },
+        false);
+}
+
+void TFrameProgramListClassic::btnSelectPackageClick()
+{
+    DoFilterShows();
 }
 
 // ---- loading
@@ -446,8 +645,8 @@ void TFrameProgramListClassic::DoFilterShows()
 {
     if (!dmShows)
         return;
-    // The chosen package's shows narrow the list once the packages panel exists.
-    const QString ids;
+    // While the packages panel shows, the chosen package's shows narrow the list.
+    const QString ids = PackagesPanelShown() ? FramePackages->CurrentShowIds() : QString();
     dmShows->ShowsSetFilter(tbSearchEdit->text(), CurrentGenreId(), ids);
     Bind(true);
 }

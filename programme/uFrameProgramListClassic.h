@@ -17,6 +17,8 @@ class QLineEdit;
 class QMimeData;
 class QToolButton;
 class TCalendarRangeSelect;
+class TFramePackages;
+class TFrameSeries;
 class TTQButton;
 class TTQGrid;
 class TTQToolbar;
@@ -58,6 +60,7 @@ class TFrameProgramListClassic : public TframeBase
     Q_OBJECT
 public:
     explicit TFrameProgramListClassic(QObject* owner = nullptr, QWidget* parent = nullptr);
+    ~TFrameProgramListClassic() override;
 
     // Assigned by the main window.
     std::function<void()> OnItemClick;
@@ -100,6 +103,16 @@ public:
     void cmbGenreClosePopup();
     void Panel1DragOver(const QMimeData* data, bool& accept);
     void Panel1DragDrop(const QMimeData* data);
+    // Series and packages.
+    void btnSerialsClick();
+    void btnPackagesClick();
+    void btnSelectSerieClick();            // the series row the table stands on
+    void btnApplySerialDiscountClick();    // the series row the table stands on
+    void btnSelectPackageClick();          // the package row the table stands on
+    void GridSerialUpdateColumnControl(const QString& column, int row, QToolButton* button);
+    void GetPackages();
+    bool SeriesPanelShown() const;
+    bool PackagesPanelShown() const;
 
     // ---- components
     TTQToolbar* ToolbarTop;
@@ -117,8 +130,10 @@ public:
     TTQButton* btnClear;
     QLabel* lblGroupText;
     TTQButton* btnCollapsAll;
-    QWidget* LayoutPackages;
-    QWidget* LayoutSerial;
+    QWidget* LayoutPackages;       // the packages panel (FramePackages)
+    QWidget* LayoutSerial;         // the series panel (FrameSeries)
+    TFramePackages* FramePackages;
+    TFrameSeries* FrameSeries;
     TTQGrid* GridShowList;
     QFrame* PopupCalendarRange;
     QLabel* lblCalendarRange;
@@ -144,6 +159,7 @@ private:
     int fRowToSelect = -1;       // table row of the current show found by the decoration
     int fLastDecoratedRow = -1;  // the grid asks once per cell; a row is decorated once per binding
     bool fFillingGenres = false;
+    int fDiscountsPending = 0;   // series discount requests under way
     QDateTime fNow;              // the moment a binding decides which shows are past
 };
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -114,9 +115,9 @@ struct TShowKind {
 const TShowKind kShowKinds[] = {
     {"De Gruffalo", "Familievoorstelling", 14, 0, 60, 2, "Kleine Zaal", false, 3, 1, 120,
      "Geschikt vanaf 4 jaar. Kinderwagens in de garderobe.", false, 0, 0, "0010011", false},
-    {"Het Zwanenmeer", "Nationaal Ballet", 20, 0, 150, 1, "Grote Zaal", true, 1, 3, 400, "", true, 1, 0, "0000110", false},
+    {"Het Zwanenmeer", "Nationaal Ballet", 20, 0, 150, 1, "Grote Zaal", true, 1, 3, 400, "", true, 1, 2, "0000110", false},
     {"Jazz in de Foyer", "Trio Vermeer", 21, 30, 90, 3, "Foyer", false, 2, 4, 80, "", false, 0, 1, "0001100", false},
-    {"Hamlet", "", 20, 15, 180, 1, "Grote Zaal", true, 4, 3, 350, "Pauze na het derde bedrijf.", false, 1, 0, "0111000", false},
+    {"Hamlet", "", 20, 15, 180, 1, "Grote Zaal", true, 4, 3, 350, "Pauze na het derde bedrijf.", false, 1, 2, "0111000", false},
     {"Cabaret Lachsalvo", "Try-out", 20, 30, 100, 2, "Kleine Zaal", false, 5, 3, 120, "", false, 0, 0, "0000110", true},
     {"Ochtendconcert", "Strijkkwartet Amstel", 11, 0, 75, 3, "Foyer", false, 2, 1, 80,
      "Koffie en thee zijn bij de prijs inbegrepen.", true, 0, 1, "0010001", false},
@@ -278,6 +279,11 @@ struct TLine {
     bool Scanned = false;
     int BookedBackIn = 0;       // the order it was booked back or rebooked into
     int BarcodeVersion = 0;     // raised when the barcode is reset
+    // Set only by the demo orders to load (InstallDemoOrdersToLoad).
+    bool ShopProduct = false;   // sold in the foyer shop, under the shop's show
+    int RebookOrderId = 0;      // the order the line was rebooked to
+    int ExternalType = 0;
+    QString ExternalRef1, ExternalRef2, ExtraInfo;
 };
 
 struct TOrder {
@@ -288,7 +294,12 @@ struct TOrder {
     int VisitorId = 0;
     int RebookedFrom = 0;   // the order whose lines this one took over
     int TilloraId = 0;      // the desk that committed it (cash books sum per desk)
-    QDateTime CommittedAt;
+    // Set only by the demo orders to load: members added to each payment (by position), the
+    // hospitality tables and the status of the order's info ("c" for a finished table booking).
+    std::vector<QJsonObject> PaymentExtras;
+    QJsonArray HorecaTables;
+    QString InfoStatus;
+    QDateTime CommittedAt;  // when it was committed (the order histories list it then)
 };
 
 struct TState {
@@ -325,12 +336,23 @@ QDateTime ShowStart(const QDate& day, const TShowKind& k)
     return QDateTime(day, QTime(k.Hour, k.Minute));
 }
 
+// The foyer shop's products: sold under a show of their own that has no start (kShopShowId).
+const TTicketType kShopProducts[] = {
+    {301, "Koffie", 300, 5, 1},
+    {302, "Rode wijn", 450, 5, 2},
+    {303, "Bitterballen (8 st.)", 750, 5, 3},
+};
+constexpr int kShopShowId = 9;   // no day and kind: ShowFromId refuses it
+
 const TTicketType* FindTicketType(int id)
 {
     for (const auto& t : kTicketTypes)
         if (t.Id == id)
             return &t;
     for (const auto& t : kBoxTicketTypes)
+        if (t.Id == id)
+            return &t;
+    for (const auto& t : kShopProducts)
         if (t.Id == id)
             return &t;
     return nullptr;
@@ -439,12 +461,14 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
         return ProductLineJson(orderId, l, *product);
     QDate day;
     int kind = 0;
-    ShowFromId(l.ShowId, day, kind);
-    const TShowKind& k = kShowKinds[kind];
+    const bool isShow = ShowFromId(l.ShowId, day, kind);
+    static const TShowKind kShop{"Foyer en winkel", "", 0, 0, 0, 3, "Foyer", false, 0, 0, 0};
+    const TShowKind& k = isShow ? kShowKinds[kind] : kShop;
+    const QDateTime start = isShow ? ShowStart(day, k) : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
     const TTicketType* t = FindTicketType(l.TicketTypeId);
     const QString now = Iso(QDateTime::currentDateTime());
-    return QJsonObject{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
-                       {"ShowId", l.ShowId}, {"ShowTitle", k.Title}, {"ShowDateTimeStart", Iso(ShowStart(day, k))},
+    QJsonObject line{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
+                       {"ShowId", l.ShowId}, {"ShowTitle", k.Title}, {"ShowDateTimeStart", Iso(start)},
                        {"RankName", l.RankId == 2 ? "Rang 2" : l.RankId == 1 ? "Rang 1" : "Vrije plaats"},
                        {"RankId", l.RankId}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
                        {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", l.Scanned ? "S" : "N"},
@@ -459,6 +483,17 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
                        {"ExternalType", 0}, {"PriceIsEditable", false}, {"IsChecked", true},
                        {"orderStatus", orderStatus >= 0 ? orderStatus : l.WaitingList ? 4 : 3},
                        {"OrderItemDateTime", now}};
+    if (l.ShopProduct)
+        line["IsShopProduct"] = true, line["IsProduct"] = true, line["Barcode"] = "", line["CapacityIsUnlimited"] = l.TicketTypeId != 303;
+    if (l.RebookOrderId)
+        line["RebookOrderId"] = l.RebookOrderId, line["OrderItemRebookOrderId"] = l.RebookOrderId;
+    if (l.ExternalType)
+        line["ExternalType"] = l.ExternalType;
+    if (!l.ExternalRef1.isEmpty() || !l.ExternalRef2.isEmpty())
+        line["ExternalRef1"] = l.ExternalRef1, line["ExternalRef2"] = l.ExternalRef2;
+    if (!l.ExtraInfo.isEmpty())
+        line["ExtraInfo"] = l.ExtraInfo;
+    return line;
 }
 
 // Case-insensitive member lookup, also without the record fields' "F"/"f" prefix.
@@ -552,6 +587,9 @@ TFakeAnswer LinesAnswer(TState& state, int orderId, int showId)
                                      {"notification", 4}, {"message", ""}}));
 }
 
+// The visitor of an order as its load gives it (with the order histories' block).
+QJsonObject OrderVisitorJson(int visitorId);
+
 void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state)
 {
     backend.On("GET", "/GetOrderDetails", [state](const TFakeRequest& r) {
@@ -565,13 +603,18 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         const TOrder& o = order->second;
         QJsonArray payments;
         int n = 0;
-        for (const auto& [type, cents] : o.Payments)
-            payments.append(QJsonObject{{"Id", ++n}, {"Name", type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig"},
-                                        {"Amount", Money(cents)}, {"PaymentTypeId", type},
-                                        {"timeDateStamp", Iso(QDateTime::currentDateTime())}});
+        for (const auto& [type, cents] : o.Payments) {
+            QJsonObject payment{{"Id", ++n}, {"Name", type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig"},
+                                {"Amount", Money(cents)}, {"PaymentTypeId", type},
+                                {"timeDateStamp", Iso(QDateTime::currentDateTime())}};
+            if (n <= static_cast<int>(o.PaymentExtras.size()))
+                for (auto it = o.PaymentExtras[n - 1].begin(); it != o.PaymentExtras[n - 1].end(); ++it)
+                    payment[it.key()] = it.value();
+            payments.append(payment);
+        }
         QJsonObject visitor;
         if (o.VisitorId > 0)
-            visitor = QJsonObject{{"Id", o.VisitorId}, {"Lastname", "Jansen"}, {"Firstname", "Anna"}};
+            visitor = OrderVisitorJson(o.VisitorId);
         return TFakeAnswer::Json(ToJson(
             {{"orderId", orderId}, {"orderStatus", o.Status}, {"OrderIsPayed", o.Status == 0 || o.Status == 1},
              {"note", ""}, {"orderDetails", OrderLines(orderId, o)},
@@ -579,8 +622,8 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
              {"zkWalletCodes", QJsonArray{}}, {"passes", QJsonArray{}}, {"paymentDetails", payments},
              {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", "Kassa Hal"}, {"AccountName", "Demo Kassamedewerker"},
                                                   {"TimeDateStamp", Iso(QDateTime::currentDateTime())},
-                                                  {"Status", QString::number(o.Status)}}}},
-             {"horecaTables", QJsonArray{}}}));
+                                                  {"Status", o.InfoStatus.isEmpty() ? QString::number(o.Status) : o.InfoStatus}}}},
+             {"horecaTables", o.HorecaTables}}));
     });
 
     backend.On("POST", "/DiscardOrderItems", [state](const TFakeRequest& r) {
@@ -716,8 +759,15 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         const bool reversed = Lower(r.Header("IsReversed")) == "true";
         for (const auto& [id, order] : state->Orders)
             for (const TLine& l : order.Lines)
-                if (l.OrderItemId == lineId)
+                if (l.OrderItemId == lineId && reversed && l.Count < 0 && l.BookedBackIn == 0) {
+                    // A booking-back line: the order holding the line it booked back.
+                    for (const auto& [fromId, from] : state->Orders)
+                        for (const TLine& original : from.Lines)
+                            if (original.BookedBackIn == lineId)
+                                return TFakeAnswer::Json(ToJson({{"OrderId", fromId}}));
+                } else if (l.OrderItemId == lineId) {
                     return TFakeAnswer::Json(ToJson({{"OrderId", reversed ? l.BookedBackIn : id}}));
+                }
         return TFakeAnswer::Json(ToJson({{"OrderId", 0}}));
     });
 
@@ -739,8 +789,8 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
 }
 
 // ---- visitors, passes, photos, order history and promo codes -------------------------------
-// Routes "/GetVisitor" (header visitorId), "/GetVisitorViaPasscode" (header pascode),
-// "/GetVisitorImage", "/GetOrderHistory" and "/GetPromoCode" (header code).
+// Routes "/GetVisitorViaPasscode" (header pascode), "/GetVisitorImage" and "/GetPromoCode" (header
+// code); "/GetVisitor" and "/GetOrderHistory" are those of the order histories and the search.
 
 constexpr int kDemoVisitorId = 1001;
 constexpr const char* kDemoPassBarcode = "DP100200300";
@@ -791,13 +841,6 @@ QJsonObject DemoPromoCode(int id, int codeId, const QString& value, const char* 
 
 void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& state)
 {
-    backend.On("GET", "/GetVisitor", [state](const TFakeRequest& r) {
-        if (!state->Authorised(r))
-            return Notice(401, 5, "De login gegevens zijn niet correct.");
-        if (HeaderInt(r, "visitorId") != kDemoVisitorId)
-            return Notice(404, 2, "Deze bezoeker is niet gevonden.");
-        return TFakeAnswer::Json(ToJson(DemoVisitorReply()));
-    });
     backend.On("GET", "/GetVisitorViaPasscode", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
@@ -809,36 +852,6 @@ void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& s
         if (!state->Authorised(r) || HeaderInt(r, "visitorId") != kDemoVisitorId)
             return TFakeAnswer::Text("", 404);
         return TFakeAnswer::Text(QByteArray::fromBase64(kDemoVisitorPhotoBase64).toStdString(), 200, "image/jpeg");
-    });
-    backend.On("GET", "/GetOrderHistory", [state](const TFakeRequest& r) {
-        if (!state->Authorised(r))
-            return Notice(401, 5, "De login gegevens zijn niet correct.");
-        QJsonArray rows;
-        const QString search = Lower(r.Header("searchstring"));
-        if (HeaderInt(r, "visitorId") == kDemoVisitorId) {
-            const QDateTime now = QDateTime::currentDateTime();
-            struct THistoryLine { int OrderId, Status, DaysAgo, TicketTypeId, Count, Kind; };
-            const THistoryLine lines[] = {{4801, 0, 40, 101, 2, 1}, {4801, 0, 40, 201, 1, 1}, {4912, 2, 5, 102, 3, 0}};
-            int id = 1;
-            for (const THistoryLine& l : lines) {
-                const TShowKind& k = kShowKinds[l.Kind];
-                const TTicketType* t = FindTicketType(l.TicketTypeId);
-                if (!search.isEmpty() && !QString(k.Title).toLower().contains(search))
-                    continue;
-                const QDate day = now.date().addDays(-l.DaysAgo + 7);
-                rows.append(QJsonObject{{"OrderId", l.OrderId}, {"Status", l.Status},
-                                        {"OrderDateTime", Iso(now.addDays(-l.DaysAgo))}, {"Title", k.Title},
-                                        {"ShowDate", Iso(ShowStart(day, k))}, {"TicketTypeName", t->Name},
-                                        {"Count", l.Count}, {"TotalPrice", Money(t->Cents * l.Count)},
-                                        {"PaymentTypeName", l.Status == 2 ? "Reservering" : "PIN"},
-                                        {"VisitorId", kDemoVisitorId}, {"Id", id++}, {"ShowId", ShowId(day, l.Kind)},
-                                        {"AccountNameSold", "Demo Kassamedewerker"}});
-            }
-        }
-        // No history comes as one blank row, as the real back end answers it.
-        if (rows.isEmpty())
-            rows.append(QJsonObject{{"Id", 0}});
-        return TFakeAnswer::Json(ToJson({{"orderHistory", rows}}));
     });
     backend.On("GET", "/GetPromoCode", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
@@ -855,6 +868,273 @@ void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& s
             model = QJsonObject{{"id", 0}, {"promotionalCodeId", 0}, {"value", ""}, {"kenmerkId", 0}, {"isValid", false},
                                 {"used", false}, {"ticketTypeIds", ""}};
         return TFakeAnswer::Json(ToJson({{"promoCodeModel", model}}));
+    });
+}
+
+// ---- order histories and the visitor and open-order search -----------------------------------
+// Routes "/GetVisitor" (header visitorId), "/GetOrderHistory" (headers fromDateTime, toDateTime,
+// searchstring, visitorId: 0 for every visitor) over the seeded orders and those committed in the
+// run, and "/GetVisitorsAndOpenOrders" (headers searchstring, getonlyActualData) over the seeded
+// visitors and the orders still to be collected. Empty lists come as one blank row, as the real back
+// end answers them.
+
+struct TSearchVisitor {
+    int Id;
+    const char* Firstname;
+    const char* Infix;
+    const char* Lastname;
+    const char* Email;
+    const char* Street;
+    const char* Housenumber;
+    const char* Zipcode;
+    const char* City;
+    const char* Phone;
+};
+
+// The first is the demo visitor of the pass and the photo; the third is typed in lower case, as
+// visitors who register online often do.
+const TSearchVisitor kSearchVisitors[] = {
+    {kDemoVisitorId, "Anna", "de", "Vries", "anna.devries@example.org", "Schouwburgplein", "1", "1234 AB", "Demodorp",
+     "010-1234567"},
+    {1002, "Piet", "", "Jansen", "piet.jansen@example.org", "Dorpsstraat", "12", "1234 CD", "Demodorp", "06-12345678"},
+    {1003, "kees", "van", "dijk", "kees@example.org", "Kerkweg", "3a", "2345 EF", "Speelstad", ""},
+};
+
+const TSearchVisitor* FindSearchVisitor(int id)
+{
+    for (const auto& v : kSearchVisitors)
+        if (v.Id == id)
+            return &v;
+    return nullptr;
+}
+
+QJsonObject OrderVisitorJson(int visitorId)
+{
+    if (const TSearchVisitor* v = FindSearchVisitor(visitorId))
+        return {{"Id", v->Id}, {"Lastname", v->Lastname}, {"Firstname", v->Firstname}, {"Infix", v->Infix}};
+    return {{"Id", visitorId}, {"Lastname", "Jansen"}, {"Firstname", "Anna"}};
+}
+
+QJsonObject SearchVisitorReply(const TSearchVisitor& v)
+{
+    if (v.Id == kDemoVisitorId)
+        return DemoVisitorReply();
+    const QJsonObject visitor{
+        {"Id", v.Id}, {"DateModified", Iso(QDateTime::currentDateTime().addDays(-30))}, {"Email", v.Email},
+        {"OnMailingList", false}, {"Gender", false}, {"Gender2", 0}, {"Organisation", ""}, {"Initials", ""},
+        {"Firstname", v.Firstname}, {"Infix", v.Infix}, {"Lastname", v.Lastname}, {"Street", v.Street},
+        {"Housenumber", v.Housenumber}, {"Zipcode", v.Zipcode}, {"City", v.City}, {"Phonenumber1", v.Phone},
+        {"PhoneMobile", ""}, {"Phonenumber2", ""}, {"InNameOf", ""}, {"DateOfBirth", QJsonValue::Null},
+        {"BankAccount", ""}, {"Notes", ""}, {"CountryId", 1}, {"HasTicketsToCollect", true},
+        {"IsLightUser", false}, {"ScannedPasStatus", ""}, {"Characteristics", ""}, {"Interests", ""}};
+    return {{"visitor", visitor}, {"passes", QJsonArray{}}, {"zkWalletCodes", QJsonArray{}}};
+}
+
+QString VisitorFullName(const TSearchVisitor& v)
+{
+    return QString("%1 %2 %3").arg(v.Firstname, v.Infix, v.Lastname).simplified();
+}
+
+// The first day from today on which a kind of show plays.
+QDate NextPlayDay(int kind)
+{
+    const QDate today = QDate::currentDate();
+    for (int d = 0; d <= kProgrammeDaysAround; ++d)
+        if (PlaysOn(kShowKinds[kind], today.addDays(d)))
+            return today.addDays(d);
+    return today.addDays(1);
+}
+
+// Orders made before the demo started: the demo visitor's history (one collected, one reservation),
+// a reservation and an online sale still to be collected, and sales at this till today and
+// yesterday. Called with the state locked.
+void SeedDemoOrders(TState& state)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    int item = 80001;
+    auto line = [&item](int showId, int typeId, int rankId, int count, qint64 cents, bool taken) {
+        TLine l{item++, showId, typeId, rankId, count, cents};
+        l.Taken = taken;
+        return l;
+    };
+    auto order = [&state](int id, int status, int visitorId, const QDateTime& at, std::vector<TLine> lines, int payType) {
+        TOrder o;
+        o.Committed = true;
+        o.Status = status;
+        o.VisitorId = visitorId;
+        o.CommittedAt = at;
+        qint64 total = 0;
+        for (const TLine& l : lines)
+            total += l.Cents * l.Count;
+        o.Lines = std::move(lines);
+        if (status != 2)
+            o.Payments.emplace_back(payType, total);
+        state.Orders[id] = std::move(o);
+    };
+    const QDate past = today.addDays(-33);
+    order(4801, 1, kDemoVisitorId, now.addDays(-40),
+          {line(ShowId(past, 1), 101, 1, 2, 2500, true), line(ShowId(past, 1), 201, 1, 1, 500, true)}, 2);
+    order(4912, 2, kDemoVisitorId, now.addDays(-5), {line(ShowId(NextPlayDay(0), 0), 102, 1, 3, 1250, false)}, 0);
+    order(4950, 2, 1002, now.addDays(-2), {line(ShowId(NextPlayDay(3), 3), 101, 1, 2, 2500, false)}, 0);
+    order(4960, 1, 1003, now.addDays(-1).addSecs(-3600),
+          {line(ShowId(NextPlayDay(2), 2), 103, 1, 2, 2000, false)}, 2);
+    order(4985, 1, 0, now.addDays(-1), {line(ShowId(today.addDays(-1), 0), 101, 1, 1, 2500, true)}, 1);
+    order(4990, 1, 0, now.addSecs(-40 * 60),
+          {line(ShowId(today, 0), 101, 1, 2, 2500, true), line(ShowId(today, 0), 201, 1, 1, 500, true)}, 2);
+}
+
+QString LineTitle(const TLine& l)
+{
+    if (const TProductShow* product = FindProductShow(l.ShowId))
+        return product->Title;
+    QDate day;
+    int kind = 0;
+    return ShowFromId(l.ShowId, day, kind) ? kShowKinds[kind].Title : "";
+}
+
+QDateTime LineShowStart(const TLine& l)
+{
+    QDate day;
+    int kind = 0;
+    if (FindProductShow(l.ShowId) || !ShowFromId(l.ShowId, day, kind))
+        return {};
+    return ShowStart(day, kShowKinds[kind]);
+}
+
+QString LineTypeName(const TLine& l)
+{
+    if (const TProductShow* product = FindProductShow(l.ShowId))
+        if (const TTicketType* t = FindProduct(*product, l.TicketTypeId))
+            return t->Name;
+    const TTicketType* t = FindTicketType(l.TicketTypeId);
+    return t ? t->Name : "";
+}
+
+QString PaymentName(const TOrder& o)
+{
+    if (o.Status == 2)
+        return "Reservering";
+    if (o.Payments.empty())
+        return "";
+    const int type = o.Payments.front().first;
+    return type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig";
+}
+
+QString HeaderText(const TFakeRequest& r, const char* name)
+{
+    return QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header(name)));
+}
+
+void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    {
+        std::lock_guard lock(state->Mutex);
+        SeedDemoOrders(*state);
+    }
+
+    backend.On("GET", "/GetVisitor", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const TSearchVisitor* v = FindSearchVisitor(HeaderInt(r, "visitorId"));
+        if (!v)
+            return Notice(404, 2, "Deze bezoeker is niet gevonden.");
+        return TFakeAnswer::Json(ToJson(SearchVisitorReply(*v)));
+    });
+
+    // One row per order line committed in [fromDateTime, toDateTime), newest order first, of one
+    // visitor when visitorId is above 0; the search text matches the order number, title, ticket type
+    // or the visitor's name.
+    backend.On("GET", "/GetOrderHistory", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QDate today = QDate::currentDate();
+        const QDateTime from = ParseWindow(r.Header("fromDateTime"), QDateTime(today, QTime(3, 0)));
+        const QDateTime to = ParseWindow(r.Header("toDateTime"), QDateTime(today.addDays(1), QTime(3, 0)));
+        const int visitorId = HeaderInt(r, "visitorId");
+        const QString search = HeaderText(r, "searchstring").trimmed().toLower();
+        std::lock_guard lock(state->Mutex);
+        std::vector<std::pair<QDateTime, QJsonObject>> rows;
+        for (const auto& [id, o] : state->Orders) {
+            if (!o.Committed || !o.CommittedAt.isValid() || o.CommittedAt < from || o.CommittedAt >= to)
+                continue;
+            if (visitorId > 0 && o.VisitorId != visitorId)
+                continue;
+            const TSearchVisitor* v = FindSearchVisitor(o.VisitorId);
+            for (const TLine& l : o.Lines) {
+                const QString haystack = QString("%1 %2 %3 %4").arg(id).arg(LineTitle(l), LineTypeName(l),
+                                                                      v ? VisitorFullName(*v) : QString()).toLower();
+                if (!search.isEmpty() && !haystack.contains(search))
+                    continue;
+                const QDateTime start = LineShowStart(l);
+                rows.emplace_back(o.CommittedAt, QJsonObject{
+                    {"OrderId", id}, {"Status", o.Status}, {"OrderDateTime", Iso(o.CommittedAt)},
+                    {"Title", LineTitle(l)}, {"ShowDate", start.isValid() ? QJsonValue(Iso(start)) : QJsonValue::Null},
+                    {"TicketTypeName", LineTypeName(l)}, {"Count", l.Count}, {"TotalPrice", Money(l.Cents * l.Count)},
+                    {"PaymentTypeName", PaymentName(o)}, {"VisitorId", o.VisitorId}, {"Id", l.OrderItemId},
+                    {"ShowId", l.ShowId}, {"AccountNameSold", "Demo Kassamedewerker"}});
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QJsonArray list;
+        for (const auto& row : rows)
+            list.append(row.second);
+        if (list.isEmpty())
+            list.append(QJsonObject{{"Id", 0}});
+        return TFakeAnswer::Json(ToJson({{"orderHistory", list}}));
+    });
+
+    // Visitors whose name, e-mail, postcode or town holds the text; the lines still to be collected
+    // (reservations, and sold tickets not yet handed out) of those visitors or of the order with that
+    // number. With getonlyActualData "True" only lines of shows that have not yet ended.
+    backend.On("GET", "/GetVisitorsAndOpenOrders", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QString search = HeaderText(r, "searchstring").trimmed().toLower();
+        const bool actualOnly = Lower(r.Header("getonlyActualData")) != "false";
+        QJsonArray visitors;
+        QList<int> visitorIds;
+        for (const TSearchVisitor& v : kSearchVisitors) {
+            const QString text = QString("%1|%2|%3|%4|%5").arg(VisitorFullName(v), v.Lastname, v.Email, v.Zipcode, v.City).toLower();
+            if (search.isEmpty() || !text.contains(search))
+                continue;
+            visitorIds << v.Id;
+            visitors.append(QJsonObject{{"Id", v.Id}, {"Email", v.Email}, {"Organisation", ""}, {"Firstname", v.Firstname},
+                                        {"Infix", v.Infix}, {"Lastname", v.Lastname}, {"Street", v.Street},
+                                        {"Housenumber", v.Housenumber}, {"Zipcode", v.Zipcode}, {"City", v.City}});
+        }
+        bool numeric = false;
+        const int orderNumber = search.toInt(&numeric);
+        const QDateTime now = QDateTime::currentDateTime();
+        QJsonArray orders;
+        std::lock_guard lock(state->Mutex);
+        for (const auto& [id, o] : state->Orders) {
+            if (!o.Committed || !(visitorIds.contains(o.VisitorId) || (numeric && orderNumber == id)))
+                continue;
+            const TSearchVisitor* v = FindSearchVisitor(o.VisitorId);
+            for (const TLine& l : o.Lines) {
+                const bool toCollect = o.Status == 2 || ((o.Status == 0 || o.Status == 1) && !l.Taken);
+                const QDateTime start = LineShowStart(l);
+                if (!toCollect || l.BookedBackIn != 0 || (actualOnly && start.isValid() && start.addSecs(4 * 3600) < now))
+                    continue;
+                orders.append(QJsonObject{
+                    {"OrderId", id}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", Iso(o.CommittedAt)},
+                    {"VistorId", o.VisitorId}, {"OrderStatus", o.Status}, {"ShowId", l.ShowId},
+                    {"ShowTitle", LineTitle(l)}, {"ShowDateTimeStart", start.isValid() ? QJsonValue(Iso(start)) : QJsonValue::Null},
+                    {"RankName", l.RankId == 2 ? "Rang 2" : "Rang 1"}, {"RankId", l.RankId}, {"TicketTypeId", l.TicketTypeId},
+                    {"TicketTypeName", LineTypeName(l)}, {"Count", l.Count}, {"SalePrice", Money(l.Cents)},
+                    {"VisitorName", v ? QString(v->Lastname) : QString()}, {"Note", ""},
+                    {"VisitorEmail", v ? v->Email : ""}, {"VisitorZip", v ? v->Zipcode : ""},
+                    {"VisitorHouseNumber", v ? v->Housenumber : ""}, {"VisitorPhone1", v ? v->Phone : ""},
+                    {"TicketTaken", l.Taken}, {"IsProduct", false}, {"IsShopProduct", false}, {"BookedBackIn", 0},
+                    {"Barcode", QString("DEMO%1").arg(l.OrderItemId)}, {"OrderIsPayed", o.Status != 2}});
+            }
+        }
+        if (orders.isEmpty())
+            orders.append(QJsonObject{{"orderId", 0}});
+        if (visitors.isEmpty())
+            visitors.append(QJsonObject{{"id", 0}});
+        return TFakeAnswer::Json(ToJson({{"openOrders", orders}, {"visitors", visitors}}));
     });
 }
 
@@ -877,8 +1157,8 @@ QJsonArray DemoRoles(bool maySell)
 {
     QJsonArray roles;
     for (const char* role : {"Sale", "Reserveren", "Terugboeken", "VisitorManagement", "TestkaartjeUitprinten",
-                             "DagverslagInzien", "KasOpmaakSluiten", "KasOpmaakVerwijderen", "KasOpmaakShowOmzet",
-                             "KasOpmaakVoorAndereKassaMaken"})
+                             "DagverslagInzien", "KasOpmaakSluiten", "CanEditTicketTypeAndPriceDirectlyTillora",
+                             "KasOpmaakVerwijderen", "KasOpmaakShowOmzet", "KasOpmaakVoorAndereKassaMaken"})
         if (maySell || std::string(role) != "Sale")
             roles.append(QJsonObject{{"Rol", role}});
     return roles;
@@ -982,6 +1262,120 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
     });
 }
 
+
+// ---- Series and packages: a series discount once the order holds enough tickets for the shows of
+// one series, and packages (routes) that each name a set of shows of the programme.
+
+struct TDemoSerie {
+    int Id;
+    const char* Name;
+    int MinimalCount;
+    int DiscountPerc;
+    int SortOrder;
+};
+
+// The shows of the programme carry these ids in their SerieId.
+const TDemoSerie kDemoSeries[] = {
+    {1, "Muziek in de Foyer", 3, 10, 1},
+    {2, "Theaterabonnement", 5, 15, 2},
+};
+
+const TDemoSerie* FindDemoSerie(int id)
+{
+    for (const TDemoSerie& s : kDemoSeries)
+        if (s.Id == id)
+            return &s;
+    return nullptr;
+}
+
+int SerieOfShow(int showId)
+{
+    QDate day;
+    int kind = 0;
+    return ShowFromId(showId, day, kind) ? kShowKinds[kind].SerieId : 0;
+}
+
+// A ticket of the order that counts for a series: not a product, not on the waiting list, not booked back.
+bool CountsForSerie(const TLine& l, int serieId)
+{
+    const TTicketType* t = FindTicketType(l.TicketTypeId);
+    return t && t->Prio == 1 && !l.WaitingList && l.BookedBackIn == 0 && SerieOfShow(l.ShowId) == serieId;
+}
+
+int SerieCount(const TOrder& order, int serieId)
+{
+    int count = 0;
+    for (const TLine& l : order.Lines)
+        if (CountsForSerie(l, serieId))
+            count += l.Count;
+    return count;
+}
+
+// The show ids of a package: the first `count` shows of the given kinds from `fromDay` on, as text.
+QString PackageShowIds(std::initializer_list<int> kinds, const QDate& fromDay, int count)
+{
+    QStringList ids;
+    const QDate today = QDate::currentDate();
+    for (QDate day = fromDay; day <= today.addDays(kProgrammeDaysAround) && ids.size() < count; day = day.addDays(1))
+        for (int kind : kinds)
+            if (PlaysOn(kShowKinds[kind], day) && ids.size() < count)
+                ids << QString::number(ShowId(day, kind));
+    return ids.join(',');
+}
+
+struct TDemoSeriesState {
+    std::set<int> DiscountedItems;   // order lines that already carry a series discount
+};
+
+void InstallDemoSeriesAndPackages(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    auto series = std::make_shared<TDemoSeriesState>();
+
+    backend.On("GET", "/GetSeriePossibilities", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const auto order = state->Orders.find(HeaderInt(r, "orderId"));
+        QJsonArray rows;
+        for (const TDemoSerie& s : kDemoSeries)
+            rows.append(QJsonObject{{"name", s.Name}, {"id", s.Id}, {"minimalCount", s.MinimalCount},
+                                    {"currentCount", order == state->Orders.end() ? 0 : SerieCount(order->second, s.Id)},
+                                    {"discountPerc", s.DiscountPerc}, {"sortOrder", s.SortOrder}});
+        // Spelled as the back end spells it.
+        return TFakeAnswer::Json(ToJson({{"seriePosibilties", rows}}));
+    });
+
+    backend.On("GET", "/UpdateSeriesDiscount", [state, series](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || order->second.Committed)
+            return Notice(400, 2, "Deze bestelling kan niet meer worden aangepast.");
+        const TDemoSerie* serie = FindDemoSerie(HeaderInt(r, "serialId"));
+        if (!serie)
+            return Notice(404, 2, "Deze serie bestaat niet.");
+        if (SerieCount(order->second, serie->Id) < serie->MinimalCount)
+            return Notice(400, 2, QString("Voor de korting van deze serie zijn minstens %1 kaarten nodig.").arg(serie->MinimalCount));
+        for (TLine& l : order->second.Lines)
+            if (CountsForSerie(l, serie->Id) && series->DiscountedItems.insert(l.OrderItemId).second)
+                l.Cents -= (l.Cents * serie->DiscountPerc + 50) / 100;
+        return TFakeAnswer::Json(ToJson({{"orderDetails", OrderLines(orderId, order->second)}, {"notification", 4},
+                                         {"message", QString("Seriekorting van %1% toegepast.").arg(serie->DiscountPerc)}}));
+    });
+
+    backend.On("GET", "/Package", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QDate today = QDate::currentDate();
+        // The music route starts two days back, so part of it lies before the list's usual window.
+        const QJsonArray packages{
+            QJsonObject{{"name1", "Muziekroute: jazz en klassiek"}, {"description5", PackageShowIds({2, 5}, today.addDays(-2), 5)}},
+            QJsonObject{{"name1", "Theaterweek: Hamlet en Het Zwanenmeer"}, {"description5", PackageShowIds({1, 3}, today, 4)}}};
+        return TFakeAnswer::Json(ToJson({{"packages", packages}}));
+    });
+}
 } // namespace
 
 // ---- Cash books: the venue's employees, the cash books kept for the run, the revenue per desk and
@@ -1184,10 +1578,114 @@ void InstallDemoCashBooks(TFakeBackend& backend, const std::shared_ptr<TState>& 
 
 } // namespace
 
+// ---- Orders to load in the current-order panel ------------------------------------------------
+// Seeded at start-up, on today's shows: every kind of order line, payment and table booking.
+
+void InstallDemoOrdersToLoad(TState& state)
+{
+    const QDate today = QDate::currentDate();
+    const int gruffalo = ShowId(today, 0), ballet = ShowId(today, 1);
+    int item = 80001;
+    const auto ticket = [&](int show, int type, int rank, qint64 cents) {
+        TLine l{item++, show, type, rank, 1, cents};
+        return l;
+    };
+    const auto shop = [&](int type) {
+        TLine l{item++, kShopShowId, type, 0, 1, FindTicketType(type)->Cents};
+        l.ShopProduct = true;
+        return l;
+    };
+
+    // 4001: a paid order: seated and unseated tickets with barcodes, one taken, one scanned, one booked
+    // back into 4002; an action-code ticket; shop products of which three are equal; a PIN and a
+    // wallet payment; two tables.
+    TOrder paid;
+    paid.Committed = true;
+    paid.Status = 0;
+    paid.VisitorId = 1001;
+    for (int i = 0; i < 4; ++i)
+        paid.Lines.push_back(ticket(ballet, 101, 1, 2500));
+    paid.Lines[0].Taken = true;
+    paid.Lines[1].Scanned = true;
+    paid.Lines.push_back(ticket(gruffalo, 101, 3, 2500));
+    TLine child = ticket(gruffalo, 102, 3, 1250);
+    child.ExternalType = 60;
+    child.ExternalRef1 = "ZOMER24";
+    child.ExternalRef2 = "Zomeractie";
+    paid.Lines.push_back(child);
+    for (int i = 0; i < 3; ++i)
+        paid.Lines.push_back(shop(301));
+    TLine cheap = shop(301);
+    cheap.Cents = 250;
+    paid.Lines.push_back(cheap);
+    paid.Lines.push_back(shop(302));
+    paid.Lines.push_back(shop(303));
+    qint64 total = 0;
+    for (const TLine& l : paid.Lines)
+        total += l.Cents * l.Count;
+    paid.Payments = {{2, total - 2000}, {12, 2000}};
+    paid.PaymentExtras = {QJsonObject{},
+                          QJsonObject{{"Name", "Cadeaubon"}, {"ExternalTypeId", 2}, {"ExternalRef1", "6064361234567890"},
+                                      {"ExternalRef2", ""}, {"ExtraInfo", "Theaterbon, saldo na betaling € 5,00"}}};
+    paid.HorecaTables = QJsonArray{QJsonObject{{"Id", 14}, {"TableName", "Tafel 4"}, {"SeatCount", 4}, {"SortOrder", 1}},
+                                   QJsonObject{{"Id", 15}, {"TableName", "Statafel bar"}, {"SeatCount", 0}, {"SortOrder", 2}}};
+
+    // 4002: the booking back of the first seated ticket of 4001.
+    TOrder bookback;
+    bookback.Committed = true;
+    bookback.Status = 0;
+    TLine back = paid.Lines[2];
+    back.OrderItemId = 80101;
+    back.Count = -1;
+    bookback.Lines.push_back(back);
+    bookback.Payments = {{1, -back.Cents}};
+    paid.Lines[2].BookedBackIn = back.OrderItemId;
+
+    // 4003: an order whose two tickets were rebooked to 4004.
+    TOrder rebooked;
+    rebooked.Committed = true;
+    rebooked.Status = 0;
+    rebooked.Payments = {{1, 5000}};
+    TOrder rebook;
+    rebook.Committed = true;
+    rebook.Status = 0;
+    rebook.RebookedFrom = 4003;
+    rebook.Payments = {{2, 2500}};
+    for (int i = 0; i < 2; ++i) {
+        TLine l = ticket(ballet, 101, 2, 2000);
+        TLine moved = ticket(ballet, 101, 1, 2500);
+        l.BookedBackIn = moved.OrderItemId;
+        l.RebookOrderId = 4004;
+        rebooked.Lines.push_back(l);
+        rebook.Lines.push_back(moved);
+    }
+
+    // 4005: an order still being sold (locked): its ticket types can be changed.
+    TOrder open;
+    open.Status = 3;
+    open.Lines = {ticket(ballet, 101, 1, 2500), ticket(ballet, 102, 1, 1250), shop(303), shop(303)};
+
+    // 4006: a finished table booking without lines.
+    TOrder tables;
+    tables.Committed = true;
+    tables.Status = 0;
+    tables.InfoStatus = "c";
+    tables.HorecaTables = QJsonArray{QJsonObject{{"Id", 21}, {"TableName", "Tafel 9"}, {"SeatCount", 6}, {"SortOrder", 1}}};
+
+    for (auto& [id, order] : std::initializer_list<std::pair<int, TOrder*>>{
+             {4001, &paid}, {4002, &bookback}, {4003, &rebooked}, {4004, &rebook}, {4005, &open}, {4006, &tables}}) {
+        for (const TLine& l : order->Lines)
+            if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && l.BookedBackIn == 0 && l.Count > 0)
+                state.Sold[l.ShowId] += l.Count;
+        state.Orders[id] = *order;
+    }
+}
+
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 {
     auto state = std::make_shared<TState>();
     state->Options = options;
+    InstallDemoOrdersToLoad(*state);
     state->Token = QString::number(QRandomGenerator::system()->generate64(), 16) + QString::number(QRandomGenerator::system()->generate64(), 16);
 
     backend.SetFallback(Notice(404, 2, "Deze functie is niet beschikbaar op de demo-server."));
@@ -1201,7 +1699,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         QJsonObject member{
             {"paymentTicketWalletTypes", QJsonArray{}}, {"Name", "Demotheater De Schouwburg"}, {"HasRanks", true},
-            {"HasReservations", true}, {"HasSeries", false}, {"HasPackages", false}, {"HasWaitingList", true},
+            {"HasReservations", true}, {"HasSeries", true}, {"HasPackages", true}, {"HasWaitingList", true},
             {"HasBlackList", false}, {"HasPassen", false}, {"LoggedInTillora", ""}, {"HasRoommap", false},
             {"HasActiveScanDeur", false}, {"HasActiveScanKassa", false}, {"HasMatrixInSaleScreen", true},
             {"HasVPNInListInSaleScreen", false}, {"HasInvoices", false}, {"AutomaticReservationProductId", kReservationFeeId},
@@ -1212,7 +1710,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"HasPostalCodeLookup", false}, {"HasZelkopay", true}, {"CanDeactivateZelkopay", false},
             {"EndTimeOfPlayDay", Iso(QDateTime(QDate::currentDate(), QTime(3, 0)))}, {"UnCheckPrintCheckbox", false},
             {"HasCardCinemaIdFreeVersion", false}, {"HasScheduleView", true}, {"HasSimpleCapacityAndPrices", false},
-            {"HasInterSolve", false}, {"HasBarRegisterModule", false}, {"BarRegisterDefaultShowId", 0},
+            {"HasInterSolve", false}, {"HasBarRegisterModule", true}, {"BarRegisterDefaultShowId", 0},
             {"HasPromoCode", false}, {"HasTicketCategories", true}, {"UseNewGenderField", true},
             {"HasVariableProductPricing", false}, {"englishLanguage", true}, {"dutchLanguage", true},
             {"germanLanguage", false}, {"spanishLanguage", false}, {"frenchLanguage", false},
@@ -1291,6 +1789,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     });
 
     InstallDemoProgramme(backend, state);
+    InstallDemoSeriesAndPackages(backend, state);
 
     auto showStatus = [state](const TFakeRequest& r, bool typesOnly) {
         if (!state->Authorised(r))
@@ -1424,6 +1923,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 
     InstallDemoSessionRoutes(backend, state);
     InstallDemoVisitors(backend, state);
+    InstallDemoHistoryAndSearch(backend, state);
     InstallDemoCardTypes(backend, state);
     InstallDemoCashBooks(backend, state);
 }

@@ -4,6 +4,9 @@
 // types and products (with the reservation fee), and the order road: adding items (waiting list,
 // day closure), discarding, committing (cash, reservation, waiting list, rebook), loading orders,
 // ticket states and types, the payments of an order, book back and the linked-order look-ups.
+// Orders to load at start-up: 4001 paid (seated and unseated tickets with barcodes, taken, scanned,
+// booked back, an action code, merged shop products, a PIN and a wallet payment, two tables), 4002 its
+// booking back, 4003 rebooked to 4004, 4005 still being sold, 4006 a finished table booking.
 
 #include "tests/fakes/FakeBackend.h"
 
@@ -31,9 +34,12 @@ inline constexpr const char* DemoTerminalKey = "demo-terminal-key-0001";
 // "/CommitOrder", "/GetOrderDetails", "/TicketUpdate", "/OrderItemUpdateTicketType",
 // "/GetPaymentTypes", "/BookbackOrderItems", "/DeleteOrderFromHorecaTableOrders",
 // "/GetOrderIdFromDetail", "/GetOrderIdFromRebookId", "/members", "/SendMail", "/GetAvailableCardTypes",
-// and the cash book's "/GetAccounts", "/GetCashbooks", "/GetCashbook", "/OrderedPaymentTypes" (the payments of
-// the orders a desk committed in the period, per payment type), "/SaveCashbook", "/DeleteCashbook")
+// "/GetVisitor", "/GetOrderHistory", "/GetVisitorsAndOpenOrders", and the cash book's "/GetAccounts",
+// "/GetCashbooks", "/GetCashbook", "/OrderedPaymentTypes" (the payments of the orders a desk committed in the
+// period, per payment type), "/SaveCashbook", "/DeleteCashbook")
 // and a fallback that answers other resources with an error notification in Dutch. The seated show
 // sells in two ranks and three capacity groups with two ticket categories; the desk's products are
-// shows of their own (ids ending in 0), one of a wallet type.
+// shows of their own (ids ending in 0), one of a wallet type. A few orders exist before the run: sales
+// at this till today and yesterday, reservations and an online sale to collect, and the history of the
+// demo visitors (Anna de Vries 1001, Piet Jansen 1002, Kees van Dijk 1003).
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options = {});

@@ -1,0 +1,31 @@
+#pragma once
+// Small pieces the order histories and the visitor search share: the clear button inside an edit,
+// a grid column shown left-aligned, the status colours of a grid's status-label column, the
+// "send nothing" rule for answers that stand for an empty list, and the id in a clicked row.
+#include <QString>
+#include <optional>
+
+class MemTable;
+class QLineEdit;
+class TTQButton;
+class TTQGrid;
+
+namespace OrderHistoryParts {
+
+// A clear button placed inside the right end of the edit.
+TTQButton* AddClearButton(QLineEdit* edit, const QString& name);
+
+// Shows the cells of one grid column left-aligned, whatever the field's kind.
+void AlignColumnLeft(TTQGrid* grid, int column);
+
+// Gives the data cells of `labelColumn` the status colour of the status number shown in the column
+// before it; cells of a status without a colour keep the grid's own.
+void ColourStatusLabels(TTQGrid* grid, int labelColumn);
+
+// The back end answers "nothing found" with one row whose id is 0: such a table is emptied.
+void EmptyWhenBlankRow(MemTable* table, const QString& idField);
+
+// The id in the first cell of a clicked grid row: only a whole number above 0 counts.
+std::optional<int> RowId(const TTQGrid* grid, int row);
+
+} // namespace OrderHistoryParts

@@ -1,0 +1,284 @@
+#include "orders/history/uFrameOrderHistory.h"
+
+#include "core/Clock.h"
+#include "core/Helpers.h"
+#include "core/JsonWriter.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "core/uTranslatorHelp.h"
+#include "orders/history/HistoryParts.h"
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
+#include "ui/uFrameControlDateRange.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TframeOrderHistory* frameOrderHistory = nullptr;
+
+namespace {
+
+constexpr int kStatusColumn = 1;
+constexpr int kStatusLabelColumn = 2;
+constexpr int kTitleColumn = 4;
+// The past may be chosen in ranges of at most this many days.
+constexpr int kMaxPastDays = 31;
+
+} // namespace
+
+TframeOrderHistory::TframeOrderHistory(QObject* owner, QWidget* parent) : TframeBase(owner, parent)
+{
+    setObjectName(QStringLiteral("frameOrderHistory"));
+    CreateTable();
+    CreateComponents();
+}
+
+void TframeOrderHistory::CreateTable()
+{
+    using K = TFieldKind;
+    TableOrderHistory = new TZKRestFDMemTable(this);
+    TableOrderHistory->setObjectName(QStringLiteral("TableOrderHistory"));
+    TZKRestRequest* request = TableOrderHistory->RestRequest();
+    request->Method = TRESTRequestMethod::rmGET;
+    request->Resource = QStringLiteral("GetOrderHistory");
+    if (dmMain)
+        request->SetClient(dmMain->RESTClientMain);
+    TableOrderHistory->RestResponseDataSetAdapter()->RootElement = QStringLiteral("orderHistory");
+    auto& params = TableOrderHistory->RestRequestParams();
+    params.AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime);
+    params.AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime);
+    params.AddHeader(QStringLiteral("searchstring"));
+    // Never set here: 0 asks for the orders of every visitor.
+    params.AddHeader(QStringLiteral("visitorId"), QStringLiteral("0"));
+
+    struct TF { const char* Name; K Kind; int Size; const char* Label; bool Visible; };
+    const TF fields[] = {
+        {"orderId", K::Integer, 0, "Tr.", true},
+        {"Status", K::Integer, 0, nullptr, true},
+        {"StatusToLabel", K::String, 50, "Stat.", true},
+        {"orderDateTime", K::DateTime, 0, "Transactietijd", true},
+        {"title", K::String, 250, "Titel", true},
+        {"showDate", K::DateTime, 0, "Datum", true},
+        {"ticketTypeName", K::String, 250, "Kaart", true},
+        {"Count", K::Integer, 0, "#", true},
+        {"totalPrice", K::Currency, 0, "Prijs", true},
+        {"accountNameSold", K::String, 250, nullptr, false},
+        {"paymentTypeName", K::String, 250, nullptr, false},
+        {"ShowId", K::Integer, 0, nullptr, false},
+        {"Id", K::Integer, 0, nullptr, false},
+        {"visitorId", K::Integer, 0, nullptr, false},
+    };
+    for (const TF& f : fields) {
+        TFieldDef& def = TableOrderHistory->AddField(QString::fromUtf8(f.Name), f.Kind, f.Size);
+        if (f.Label)
+            def.DisplayLabel = QString::fromUtf8(f.Label);
+        def.Visible = f.Visible;
+    }
+    TFieldDef& label = TableOrderHistory->FieldDef(kStatusLabelColumn);
+    label.Source = TFieldSource::Calculated;
+    label.Calc = [](const TRecordView& row) { return QVariant(Helpers::GetStatusToLabel(row.AsInteger(QStringLiteral("Status")))); };
+    TableOrderHistory->FieldDef(3).DisplayFormat = QStringLiteral("ddddd t");
+    TableOrderHistory->SetIndex({{QStringLiteral("orderDateTime"), true}});
+}
+
+void TframeOrderHistory::CreateComponents()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolbarHistory = new TTQToolbar(this);
+    ToolbarHistory->setObjectName(QStringLiteral("ToolbarHistory"));
+    ToolbarHistory->SetIsElastic(false);
+    ToolbarHistory->SetUseAnimation(false);
+    ToolbarHistory->setFixedHeight(50);
+
+    tbSearchEdit = new QLineEdit(ToolbarHistory);
+    tbSearchEdit->setObjectName(QStringLiteral("tbSearchEdit"));
+    tbSearchEdit->setPlaceholderText(QStringLiteral("Zoeken"));
+    tbSearchEdit->setFixedSize(220, 30);
+    TQLayout::SetAlign(tbSearchEdit, TAlignLayout::Left);
+    TQLayout::SetMargins(tbSearchEdit, QMargins(0, 0, 10, 0));
+    btnClearSearch = OrderHistoryParts::AddClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
+
+    tbShowsRangeSelect = new QLineEdit(ToolbarHistory);
+    tbShowsRangeSelect->setObjectName(QStringLiteral("tbShowsRangeSelect"));
+    tbShowsRangeSelect->setReadOnly(true);
+    tbShowsRangeSelect->setPlaceholderText(QStringLiteral("Verleden"));
+    tbShowsRangeSelect->setFixedSize(190, 30);
+    tbShowsRangeSelect->setCursor(Qt::PointingHandCursor);
+    TQLayout::SetAlign(tbShowsRangeSelect, TAlignLayout::Left);
+    TQLayout::SetMargins(tbShowsRangeSelect, QMargins(0, 0, 10, 0));
+
+    auto radio = [this](const char* name, const char* text) {
+        auto* b = new QRadioButton(QString::fromUtf8(text), ToolbarHistory);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedHeight(30);
+        b->setMinimumWidth(b->sizeHint().width());
+        TQLayout::SetAlign(b, TAlignLayout::Left);
+        TQLayout::SetMargins(b, QMargins(0, 0, 10, 0));
+        return b;
+    };
+    btnToday = radio("btnToday", "Vandaag");
+    btnYesterday = radio("btnYesterday", "Gisteren");
+    btnInPast = radio("btnInPast", "Verleden");
+
+    btnRefresh = new TTQButton(ToolbarHistory);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    btnRefresh->setFocusPolicy(Qt::NoFocus);
+    TStyles::BindIcon(btnRefresh, QStringLiteral("refresh"));
+    TQLayout::SetAlign(btnRefresh, TAlignLayout::Right);
+    layout->addWidget(ToolbarHistory);
+
+    TQGridHistory = new TTQGrid(this);
+    TQGridHistory->setObjectName(QStringLiteral("TQGridHistory"));
+    TQGridHistory->setSelectionMode(QAbstractItemView::SingleSelection);
+    OrderHistoryParts::AlignColumnLeft(TQGridHistory, 0);
+    layout->addWidget(TQGridHistory, 1);
+
+    PopupDateRange = new QFrame(this, Qt::Popup);
+    PopupDateRange->setObjectName(QStringLiteral("PopupDateRange"));
+    PopupDateRange->hide();
+    fControlHistoryDateRange = new TControlDateRange(this);
+    fControlHistoryDateRange->hide();
+
+    connect(tbSearchEdit, &QLineEdit::returnPressed, this, [this] { DoFetchOrderHistory(); });
+    tbSearchEdit->installEventFilter(this);
+    tbShowsRangeSelect->installEventFilter(this);
+    connect(btnClearSearch, &QToolButton::clicked, this, [this] { btnClearSearchClick(); });
+    connect(btnToday, &QRadioButton::clicked, this, [this] { btnTodayClick(); });
+    connect(btnYesterday, &QRadioButton::clicked, this, [this] { btnYesterdayClick(); });
+    connect(btnInPast, &QRadioButton::clicked, this, [this] { btnInPastClick(); });
+    connect(btnRefresh, &QToolButton::clicked, this, [this] { btnRefreshClick(); });
+    TQGridHistory->OnCellClick = [this](int column, int row) { TQGridHistoryCellClick(column, row); };
+}
+
+bool TframeOrderHistory::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tbSearchEdit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        tbSearchEdit->clear();
+        return true;
+    }
+    if (watched == tbShowsRangeSelect && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        btnInPast->setChecked(true);
+        OpenPastSearch();
+        return true;
+    }
+    return TframeBase::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------------------ operations
+
+void TframeOrderHistory::Init()
+{
+    if (!TableOrderHistory->RestRequest()->Client() && dmMain)
+        TableOrderHistory->RestRequest()->SetClient(dmMain->RESTClientMain);
+    btnToday->setChecked(true);
+    tbSearchEdit->clear();
+    tbShowsRangeSelect->clear();
+    const QDateTime now = TClock::Now();
+    SetProperDateStartAndEnd(now, now);
+    DoFetchOrderHistory();
+}
+
+void TframeOrderHistory::Reset()
+{
+    TableOrderHistory->Close();
+}
+
+void TframeOrderHistory::SetProperDateStartAndEnd(const QDateTime& date1, const QDateTime& date2)
+{
+    QDateTime unused;
+    Helpers::GetDateRange(date1, fFromDate, unused);
+    Helpers::GetDateRange(date2, unused, fToDate);
+}
+
+void TframeOrderHistory::DoFetchOrderHistory()
+{
+    if (!TableOrderHistory->RestRequest()->Client() && dmMain)
+        TableOrderHistory->RestRequest()->SetClient(dmMain->RESTClientMain);
+    auto& params = TableOrderHistory->RestRequestParams();
+    params.ParameterByName(QStringLiteral("searchstring")).Value = tbSearchEdit->text();
+    params.ParameterByName(QStringLiteral("fromDateTime")).Value = FormatJsonDateTime(fFromDate);
+    params.ParameterByName(QStringLiteral("toDateTime")).Value = FormatJsonDateTime(fToDate);
+    // The table goes with the frame, and its pending exchange with it: the callback never outlives it.
+    TableOrderHistory->RestRequestExecuteAsync(
+        [this](const TServerResult&) {
+            OrderHistoryParts::EmptyWhenBlankRow(TableOrderHistory, QStringLiteral("orderId"));
+            BindHistory();
+        },
+        true);
+}
+
+void TframeOrderHistory::BindHistory()
+{
+    TQGridHistory->BindGrid(TableOrderHistory, dmHelper ? dmHelper->LoadAppSettings : TLoadAppSettings(),
+                            dmHelper ? dmHelper->SaveAppSettings : TSaveAppSettings(), {}, true, 50, false, {}, -1);
+    TQGridHistory->SetColumnMinWidth(kStatusColumn, 0);
+    TQGridHistory->SetColumnWidth(kStatusColumn, 0);
+    TQGridHistory->SetColumnMinWidth(kTitleColumn, 20);
+    if (const int last = TQGridHistory->ColumnCount() - 1; last >= 0)
+        TQGridHistory->SetColumnMinWidth(last, 50);
+    OrderHistoryParts::ColourStatusLabels(TQGridHistory, kStatusLabelColumn);
+}
+
+void TframeOrderHistory::OpenPastSearch()
+{
+    fControlHistoryDateRange->MaxDaysDifference = kMaxPastDays;
+    PopupDateRange->move(tbShowsRangeSelect->mapToGlobal(QPoint(0, tbShowsRangeSelect->height() + 2)));
+    ShowDateRange(
+        fControlHistoryDateRange, PopupDateRange,
+        [this](const QString& text, QDate from, QDate to) {
+            tbShowsRangeSelect->setText(text);
+            SetProperDateStartAndEnd(QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(0, 0)));
+            DoFetchOrderHistory();
+        },
+        [this] { tbShowsRangeSelect->setText(TLangHelper::DoGetText(TLangRes::Verleden)); });
+}
+
+// ------------------------------------------------------------------------------ choices
+
+void TframeOrderHistory::btnTodayClick()
+{
+    const QDateTime now = TClock::Now();
+    SetProperDateStartAndEnd(now, now);
+    DoFetchOrderHistory();
+}
+
+void TframeOrderHistory::btnYesterdayClick()
+{
+    const QDateTime yesterday = TClock::Now().addSecs(-24 * 60 * 60);
+    SetProperDateStartAndEnd(yesterday, yesterday);
+    DoFetchOrderHistory();
+}
+
+void TframeOrderHistory::btnInPastClick()
+{
+    OpenPastSearch();
+}
+
+void TframeOrderHistory::btnRefreshClick()
+{
+    DoFetchOrderHistory();
+}
+
+void TframeOrderHistory::btnClearSearchClick()
+{
+    tbSearchEdit->clear();
+    DoFetchOrderHistory();
+}
+
+void TframeOrderHistory::TQGridHistoryCellClick(int column, int row)
+{
+    Q_UNUSED(column);
+    if (const std::optional<int> orderId = OrderHistoryParts::RowId(TQGridHistory, row); orderId && OnOrderSelected)
+        OnOrderSelected(*orderId);
+}

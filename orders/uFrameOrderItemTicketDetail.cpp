@@ -1,0 +1,310 @@
+#include "orders/uFrameOrderItemTicketDetail.h"
+
+#include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "core/uCommon.h"
+#include "core/uDmMain.h"
+
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kSelectMargin = 5;   // left and right of the select button
+constexpr int kPadding = 5;        // top and bottom of the detail rows
+
+QLabel* DetailLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    OrderLines::SetStyle(label, QStringLiteral("listboxitemdetaillabel"));
+    return label;
+}
+
+QPushButton* LinkButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    OrderLines::SetStyle(button, QStringLiteral("_linkbuttonstyle"));
+    return button;
+}
+
+int TextWidth(const QWidget* w, const QString& text)
+{
+    return w->fontMetrics().horizontalAdvance(text) + 12;
+}
+
+} // namespace
+
+TFrameOrderItemTicketDetail::TFrameOrderItemTicketDetail(QWidget* parent)
+    : QWidget(parent), fCustomRowHeight(uCommon::Row_Height - 10)
+{
+    LayoutTicketDetail = new QWidget(this);
+    LayoutTicketDetail->setObjectName(QStringLiteral("LayoutTicketDetail"));
+    LayoutTicketDetailTitle = new QWidget(LayoutTicketDetail);
+    LayoutTicketDetailTitle->setObjectName(QStringLiteral("LayoutTicketDetailTitle"));
+
+    btnSelect = new QToolButton(LayoutTicketDetailTitle);
+    btnSelect->setObjectName(QStringLiteral("btnSelect"));
+    btnSelect->setCheckable(true);
+    OrderLines::SetStyle(btnSelect, QStringLiteral("listitembutton"));
+    connect(btnSelect, &QToolButton::clicked, this, [this] { btnSelectClick(); });
+
+    lblTicketName = new TClickLabel(LayoutTicketDetailTitle);
+    lblTicketName->setObjectName(QStringLiteral("lblTicketName"));
+    OrderLines::SetStyle(lblTicketName, QStringLiteral("_labelTicketTitlestyle"));
+    lblScanned = new QLabel(LayoutTicketDetailTitle);
+    lblScanned->setObjectName(QStringLiteral("lblScanned"));
+    lblScanned->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblPrice = new QLabel(LayoutTicketDetailTitle);
+    lblPrice->setObjectName(QStringLiteral("lblPrice"));
+    lblPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    LayoutSeating = new QWidget(LayoutTicketDetail);
+    LayoutSeating->setObjectName(QStringLiteral("LayoutSeating"));
+    lblTicketNr = DetailLabel(LayoutSeating, "lblTicketNr");
+    lblTicketNr->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblRow = DetailLabel(LayoutSeating, "lblRow");
+    lblSeat = DetailLabel(LayoutSeating, "lblSeat");
+    lblRankName = DetailLabel(LayoutSeating, "lblRankName");
+    lblSection = DetailLabel(LayoutSeating, "lblSection");
+
+}
+
+void TFrameOrderItemTicketDetail::EnsureActionRow()
+{
+    if (LayoutOrderItemAction)
+        return;
+    LayoutOrderItemAction = new QWidget(LayoutTicketDetail);
+    LayoutOrderItemAction->setObjectName(QStringLiteral("LayoutOrderItemAction"));
+    btnBookedBackIn = LinkButton(LayoutOrderItemAction, "btnBookedBackIn", QStringLiteral("Teruggeboekt in"));
+    btnRebookBy = LinkButton(LayoutOrderItemAction, "btnRebookBy", QStringLiteral("Omgeboekt naar"));
+    btnBookbackBy = LinkButton(LayoutOrderItemAction, "btnBookbackBy", QStringLiteral("Terugboeking van"));
+    connect(btnBookedBackIn, &QPushButton::clicked, this,
+            [this] { TMsg::Send(TOrderDetailIdMessage{false, BookedbackInDetailId}); });
+    connect(btnRebookBy, &QPushButton::clicked, this, [this] { TMsg::Send(TOrderIdMessage{RebookOrderId}); });
+    connect(btnBookbackBy, &QPushButton::clicked, this,
+            [this] { TMsg::Send(TOrderDetailIdMessage{true, OrderItemId}); });
+    btnBookedBackIn->hide();
+    btnRebookBy->hide();
+    btnBookbackBy->hide();
+    LayoutOrderItemAction->hide();
+}
+
+void TFrameOrderItemTicketDetail::EnsureExtraInfo()
+{
+    if (lblExtraInfo)
+        return;
+    lblExtraInfo = new QLabel(this);
+    lblExtraInfo->setObjectName(QStringLiteral("lblExtraInfo"));
+    OrderLines::SetStyle(lblExtraInfo, QStringLiteral("_labelnoticestyle"));
+}
+
+QString TFrameOrderItemTicketDetail::ExtraInfoText(const TRecordView& row)
+{
+    const QString ref1 = row.AsString(QStringLiteral("ExternalRef1"));
+    const QString ref2 = row.AsString(QStringLiteral("ExternalRef2"));
+    switch (row.AsInteger(QStringLiteral("ExternalType"))) {
+    case 60:
+        return QStringLiteral("Unieke actie code: ") + ref2 + u'(' + ref1 + u')';
+    case 61:
+        return QStringLiteral("Standaard actie code: ") + ref2 + u'(' + ref1 + u')';
+    case 51:
+        return ref1 + u'(' + ref2 + u')';
+    case 1:
+        return ref1;
+    case 50: {
+        const qsizetype bar = ref1.indexOf(u'|');
+        return bar < 0 ? ref1 : ref1.left(bar);
+    }
+    default:
+        return row.AsString(QStringLiteral("ExtraInfo")).trimmed();
+    }
+}
+
+void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
+{
+    lblTicketName->setText(row.AsString(QStringLiteral("TicketTypeName")));
+    lblTicketNr->setText(Helpers::AddWithLabel(QStringLiteral("nr"), row.AsString(QStringLiteral("Barcode"))));
+    lblPrice->setText(OrderLines::MoneyText(row.AsCurrency(QStringLiteral("SalePrice"))));
+    lblScanned->setText(
+        Helpers::AddWithLabel(QStringLiteral("gescand"), row.AsString(QStringLiteral("TicketScanStatus"))));
+
+    // The name opens the change box only where the block allows it.
+    lblTicketName->OnClick = lblTicketName->HitTest() ? std::function<void()>([this] { lblTicketNameClick(); })
+                                                      : std::function<void()>();
+    lblTicketName->SetHitTest(lblTicketName->HitTest());
+
+    const int count = row.AsInteger(QStringLiteral("Count"));
+    const int bookedBackIn = row.AsInteger(QStringLiteral("BookedBackIn"));
+    const bool isRebook = row.AsBoolean(QStringLiteral("IsRebook"));
+    btnSelect->setEnabled(!(count < 0 || bookedBackIn > 0 || isRebook));
+    SetIsChecked(row.AsBoolean(QStringLiteral("IsChecked")));
+
+    if (LayoutOrderItemAction) {
+        btnBookedBackIn->hide();
+        btnRebookBy->hide();
+        btnBookbackBy->hide();
+        LayoutOrderItemAction->hide();
+    }
+    LayoutSeating->show();
+    lblTicketNr->show();
+    int rows = 2;
+
+    const bool bookedBack = bookedBackIn > 0;
+    if (bookedBack) {
+        LayoutSeating->hide();
+        rows = 1;
+        if (BookedbackInDetailId > 0 || RebookOrderId > 0) {
+            EnsureActionRow();
+            btnBookedBackIn->setVisible(BookedbackInDetailId > 0);
+            btnRebookBy->setVisible(RebookOrderId > 0);
+            LayoutOrderItemAction->show();
+            rows = 2;
+        }
+    } else {
+        const QString seat = row.AsString(QStringLiteral("RoommapSeat"));
+        if (lblTicketNr->text().trimmed().isEmpty() && seat.isEmpty()) {
+            lblTicketNr->hide();
+            rows = 1;
+        }
+        if (row.AsBoolean(QStringLiteral("HasRoommap"))) {
+            const QString section = row.AsString(QStringLiteral("RoommapSection"));
+            lblSection->setText(Helpers::AddWithLabel(QStringLiteral("vak"), section));
+            lblSection->setVisible(!section.isEmpty());
+            lblRankName->setText(row.AsString(QStringLiteral("RankName")));
+            lblSeat->setText(Helpers::AddWithLabel(QStringLiteral("stoel"), seat));
+            lblRow->setText(Helpers::AddWithLabel(QStringLiteral("rij"), row.AsString(QStringLiteral("RoommapRow"))));
+            lblRankName->show();
+            lblSeat->show();
+            lblRow->show();
+        } else {
+            // Without a room map the seating labels go; the ticket number keeps its row.
+            lblSection->hide();
+            lblRankName->hide();
+            lblSeat->hide();
+            lblRow->hide();
+        }
+        // A line without ticket number and seat keeps one row.
+        LayoutSeating->setVisible(rows == 2);
+    }
+    if (count == -1) {
+        EnsureActionRow();
+        LayoutOrderItemAction->show();
+        btnBookbackBy->show();
+        // A book-back line that also shows its ticket number needs a third row for the link.
+        rows = LayoutSeating->isHidden() || bookedBack ? 2 : 3;
+    }
+    fRows = rows;
+    const int detailHeight = fCustomRowHeight * rows + 2 * kPadding;
+    LayoutTicketDetail->setFixedHeight(detailHeight);
+
+    int contentHeight = detailHeight;
+    fExtraInfoText.clear();
+    if (row.AsString(QStringLiteral("ExternalRef1")).isEmpty() && row.AsString(QStringLiteral("ExtraInfo")).isEmpty()) {
+        if (lblExtraInfo)
+            lblExtraInfo->hide();
+    } else {
+        EnsureExtraInfo();
+        fExtraInfoText = ExtraInfoText(row);
+        lblExtraInfo->setText(fExtraInfoText);
+        lblExtraInfo->show();
+        const int labelHeight = lblExtraInfo->fontMetrics().height();
+        contentHeight = rows == 1 ? detailHeight + labelHeight + 15 : detailHeight + 15;
+    }
+    setFixedHeight(contentHeight);
+
+    // Taken first; booked back or rebooking wins.
+    QString style;
+    if (row.AsBoolean(QStringLiteral("TicketTaken")))
+        style = QStringLiteral("_labelstyleTaken");
+    if (bookedBack || isRebook)
+        style = QStringLiteral("_labelBookedBackStyle");
+    if (!style.isEmpty())
+        for (QWidget* label : std::initializer_list<QWidget*>{lblTicketName, lblPrice, lblTicketNr, lblScanned, lblSection,
+                                                              lblRankName, lblRow, lblSeat})
+            OrderLines::SetStyle(label, style);
+    Arrange();
+}
+
+void TFrameOrderItemTicketDetail::SetIsChecked(bool value)
+{
+    fIsCheck = value;
+    btnSelect->setChecked(value);
+}
+
+void TFrameOrderItemTicketDetail::btnSelectClick()
+{
+    fIsCheck = !fIsCheck;
+    if (!dmMain || !dmMain->SetIsCheckedFlag(OrderItemId, fIsCheck))
+        fIsCheck = !fIsCheck;
+    btnSelect->setChecked(fIsCheck);
+}
+
+void TFrameOrderItemTicketDetail::lblTicketNameClick()
+{
+    TMsg::Send(TChangeTicketTypeMessage{lblTicketName, OrderItemId, ShowId, RankId, TicketTypeId});
+}
+
+void TFrameOrderItemTicketDetail::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void TFrameOrderItemTicketDetail::Arrange()
+{
+    const int w = width();
+    const int rowH = fCustomRowHeight;
+    const int indent = rowH + 2 * kSelectMargin;
+    LayoutTicketDetail->setGeometry(0, 0, w, LayoutTicketDetail->height());
+
+    int y = kPadding;
+    LayoutTicketDetailTitle->setGeometry(0, y, w, rowH);
+    btnSelect->setGeometry(kSelectMargin, 0, rowH, rowH);
+    int right = w - kSelectMargin;
+    const int priceWidth = TextWidth(lblPrice, lblPrice->text());
+    lblPrice->setGeometry(right - priceWidth, 0, priceWidth, rowH);
+    right -= priceWidth;
+    if (!lblScanned->text().isEmpty()) {
+        const int scanWidth = TextWidth(lblScanned, lblScanned->text());
+        lblScanned->setGeometry(right - scanWidth, 0, scanWidth, rowH);
+        right -= scanWidth;
+    }
+    lblTicketName->setGeometry(indent, 0, qMax(0, right - indent), rowH);
+    y += rowH;
+
+    if (!LayoutSeating->isHidden()) {
+        LayoutSeating->setGeometry(indent, y, qMax(0, w - indent - kSelectMargin), rowH);
+        int r = LayoutSeating->width();
+        for (QLabel* label : {lblSeat, lblRow, lblRankName, lblSection}) {
+            if (label->isHidden())
+                continue;
+            const int lw = TextWidth(label, label->text());
+            label->setGeometry(r - lw, 0, lw, rowH);
+            r -= lw;
+        }
+        lblTicketNr->setGeometry(0, 0, qMax(0, r), rowH);
+        y += rowH;
+    }
+    if (LayoutOrderItemAction && !LayoutOrderItemAction->isHidden()) {
+        LayoutOrderItemAction->setGeometry(indent, y, qMax(0, w - indent - kSelectMargin), rowH);
+        int x = 0;
+        for (QPushButton* b : {btnBookedBackIn, btnRebookBy, btnBookbackBy}) {
+            if (b->isHidden())
+                continue;
+            const int bw = TextWidth(b, b->text()) + 8;
+            b->setGeometry(x, 1, bw, rowH - 2);
+            x += bw + 6;
+        }
+    }
+    if (lblExtraInfo && !lblExtraInfo->isHidden()) {
+        const int top = fRows == 1 ? LayoutTicketDetail->height() : LayoutTicketDetail->height() - kPadding;
+        lblExtraInfo->setGeometry(indent, top, qMax(0, w - indent - kSelectMargin), qMax(0, height() - top));
+    }
+}

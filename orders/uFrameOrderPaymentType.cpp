@@ -1,0 +1,79 @@
+#include "orders/uFrameOrderPaymentType.h"
+
+#include "orders/OrderLinesCommon.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int kTitleHeight = 26;
+constexpr int kDetailHeight = 20;
+} // namespace
+
+TFrameOrderPaymentType::TFrameOrderPaymentType(QWidget* parent) : QWidget(parent)
+{
+    LayoutPaymenTypeTitle = new QWidget(this);
+    LayoutPaymenTypeTitle->setObjectName(QStringLiteral("LayoutPaymenTypeTitle"));
+    lblPaymenTypeName = new QLabel(LayoutPaymenTypeTitle);
+    lblPaymenTypeName->setObjectName(QStringLiteral("lblPaymenTypeName"));
+    lblPrice = new QLabel(LayoutPaymenTypeTitle);
+    lblPrice->setObjectName(QStringLiteral("lblPrice"));
+    lblPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LayoutPaymentTypeDetail = new QWidget(this);
+    LayoutPaymentTypeDetail->setObjectName(QStringLiteral("LayoutPaymentTypeDetail"));
+    lblExtraInfo = new QLabel(LayoutPaymentTypeDetail);
+    lblExtraInfo->setObjectName(QStringLiteral("lblExtraInfo"));
+    OrderLines::SetStyle(lblExtraInfo, QStringLiteral("_labelnoticestyle"));
+}
+
+void TFrameOrderPaymentType::SetPayment(int paymentTypeId, const QString& name, Currency amount, int externalRefTypeId,
+                                        const QString& externalRef1, const QString& externalRef2,
+                                        const QString& extraInfo)
+{
+    fPaymentTypeId = paymentTypeId;
+    fPaymentTypeName = name;
+    fAmount = amount;
+    fExternalRefTypeId = externalRefTypeId;
+    fExternalRef1 = externalRef1;
+    fExternalRef2 = externalRef2;
+    fExtraInfo = extraInfo;
+}
+
+void TFrameOrderPaymentType::Bind()
+{
+    int height = kTitleHeight;
+    lblPrice->setText(OrderLines::MoneyText(fAmount));
+    lblPaymenTypeName->setText(fPaymentTypeName);
+    ExternalType = static_cast<TExternalType>(fExternalRefTypeId);
+    QString label;
+    if (ExternalType == TExternalType::Wallet || ExternalType == TExternalType::DutchCinemaCard)
+        label = QStringLiteral("Barcode:");
+    if (label.isEmpty()) {
+        LayoutPaymentTypeDetail->hide();
+    } else {
+        LayoutPaymentTypeDetail->show();
+        height += kDetailHeight;
+        const QString ref2 = fExternalRef2.isEmpty() ? QString() : QStringLiteral("ref: ") + fExternalRef2 + u')';
+        lblExtraInfo->setText(QStringLiteral("%1 %2 %3 %4").arg(label, fExternalRef1, ref2, fExtraInfo));
+    }
+    setFixedHeight(height);
+    Arrange();
+}
+
+void TFrameOrderPaymentType::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void TFrameOrderPaymentType::Arrange()
+{
+    const int w = width();
+    LayoutPaymenTypeTitle->setGeometry(0, 0, w, kTitleHeight);
+    const int priceWidth = lblPrice->fontMetrics().horizontalAdvance(lblPrice->text()) + 12;
+    lblPrice->setGeometry(w - priceWidth, 0, priceWidth, kTitleHeight);
+    lblPaymenTypeName->setGeometry(0, 0, qMax(0, w - priceWidth), kTitleHeight);
+    if (!LayoutPaymentTypeDetail->isHidden()) {
+        LayoutPaymentTypeDetail->setGeometry(0, kTitleHeight, w, kDetailHeight);
+        lblExtraInfo->setGeometry(0, 0, w, kDetailHeight);
+    }
+}

@@ -1,0 +1,70 @@
+#include "orders/uFrameOrderPaymentTypes.h"
+
+#include "orders/OrderLinesCommon.h"
+#include "orders/uFrameOrderPaymentType.h"
+
+#include <QLabel>
+
+TFrameOrderPaymentTypes::TFrameOrderPaymentTypes(QWidget* parent) : QWidget(parent)
+{
+    PanelWrap = new QFrame(this);
+    PanelWrap->setObjectName(QStringLiteral("PanelWrap"));
+    OrderLines::SetStyle(PanelWrap, QStringLiteral("_panelRoundstyleAccent"));
+    LayoutPayment = new QWidget(PanelWrap);
+    LayoutPayment->setObjectName(QStringLiteral("LayoutPayment"));
+    lblPaymentTitle = new QLabel(QStringLiteral("Betaling op:"), LayoutPayment);
+    lblPaymentTitle->setObjectName(QStringLiteral("lblPaymentTitle"));
+    QFont bold = lblPaymentTitle->font();
+    bold.setBold(true);
+    lblPaymentTitle->setFont(bold);
+    lblTimeDateStamp = new QLabel(LayoutPayment);
+    lblTimeDateStamp->setObjectName(QStringLiteral("lblTimeDateStamp"));
+    lblTotal = new QLabel(LayoutPayment);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->setFont(bold);
+    lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LayoutTilloraName = new QWidget(LayoutPayment);
+    LayoutTilloraName->setObjectName(QStringLiteral("LayoutTilloraName"));
+    LblTillora = new QLabel(QStringLiteral("Kassa:"), LayoutTilloraName);
+    LblTillora->setObjectName(QStringLiteral("LblTillora"));
+    LblTillora->setFont(bold);
+    lblTilloraName = new QLabel(LayoutTilloraName);
+    lblTilloraName->setObjectName(QStringLiteral("lblTilloraName"));
+}
+
+void TFrameOrderPaymentTypes::AddLine(TFrameOrderPaymentType* line, int y)
+{
+    line->setParent(LayoutPayment);
+    line->move(0, y);
+    Lines << line;
+}
+
+void TFrameOrderPaymentTypes::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void TFrameOrderPaymentTypes::Arrange()
+{
+    PanelWrap->setGeometry(Margin, Margin, qMax(0, width() - 2 * Margin), qMax(0, height() - 2 * Margin));
+    const int inner = qMax(0, PanelWrap->width() - 2 * Padding);
+    LayoutPayment->setGeometry(Padding, Padding, inner, qMax(0, PanelWrap->height() - 2 * Padding));
+    const int rowH = TitleHeight / 2;
+    int x = 0;
+    if (!lblPaymentTitle->isHidden()) {
+        const int w = lblPaymentTitle->fontMetrics().horizontalAdvance(lblPaymentTitle->text()) + 8;
+        lblPaymentTitle->setGeometry(0, 0, w, rowH);
+        x = w;
+    }
+    const int totalWidth = lblTotal->fontMetrics().horizontalAdvance(lblTotal->text()) + 12;
+    lblTotal->setGeometry(inner - totalWidth, 0, totalWidth, rowH);
+    if (!lblTimeDateStamp->isHidden())
+        lblTimeDateStamp->setGeometry(x, 0, qMax(0, inner - totalWidth - x), rowH);
+    LayoutTilloraName->setGeometry(0, rowH, inner, rowH);
+    const int tillWidth = LblTillora->fontMetrics().horizontalAdvance(LblTillora->text()) + 8;
+    LblTillora->setGeometry(0, 0, tillWidth, rowH);
+    lblTilloraName->setGeometry(tillWidth, 0, qMax(0, inner - tillWidth), rowH);
+    for (TFrameOrderPaymentType* line : Lines)
+        line->setGeometry(0, line->y(), inner, line->height());
+}

@@ -1,0 +1,182 @@
+// The till's order history: the play day asked for, the grid it shows and what a click does.
+#include "core/Helpers.h"
+#include "orders/history/uFrameOrderHistory.h"
+#include "tests/orders/HistoryFixture.h"
+#include "ui/TQRangeCalendar.h"
+#include "ui/uFrameControlDateRange.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+const char* kTwoDays = R"({"orderHistory":[
+ {"orderId":4711,"Status":0,"orderDateTime":"2024-03-05T00:40:00","title":"Hamlet","showDate":"2024-03-08T20:15:00",
+  "ticketTypeName":"Volwassene","Count":2,"totalPrice":50.0,"Id":1},
+ {"orderId":4720,"Status":2,"orderDateTime":"2024-03-05T01:10:00","title":"De Gruffalo","showDate":"2024-03-09T14:00:00",
+  "ticketTypeName":"Kind","Count":3,"totalPrice":37.5,"Id":2},
+ {"orderId":4702,"Status":1,"orderDateTime":"2024-03-04T22:00:00","title":"Jazz","showDate":"2024-03-04T21:30:00",
+  "ticketTypeName":"CJP","Count":1,"totalPrice":20.0,"Id":3},
+ {"orderId":4690,"Status":4,"orderDateTime":"2024-03-04T21:00:00","title":"Hamlet","showDate":"2024-03-08T20:15:00",
+  "ticketTypeName":"Volwassene","Count":1,"totalPrice":25.0,"Id":4}]})";
+
+class OrderHistoryFrame : public THistoryFixture
+{
+protected:
+    void SetUp() override
+    {
+        THistoryFixture::SetUp();
+        backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(kTwoDays));
+        frame = new TframeOrderHistory(owner.get(), owner->pnlBase);
+        frame->resize(1200, 600);
+        frame->OnOrderSelected = [this](int id) { selected << id; };
+        ShowOwner();
+    }
+
+    // Waits for the n-th history request and for its answer to be shown.
+    TFakeRequest Fetched(std::size_t n)
+    {
+        EXPECT_TRUE(backend.WaitForRequests(n));
+        EXPECT_TRUE(WaitFor([&] { return TRestExchangeQueue::PendingCount() == 0 && !TRestExchangeQueue::Busy(); }));
+        QTest::qWait(10);
+        return History().at(n - 1);
+    }
+
+    TframeOrderHistory* frame = nullptr;
+    QList<int> selected;
+};
+
+} // namespace
+
+TEST_F(OrderHistoryFrame, QuickChoicesAskForWholePlayDaysWrittenAsTheyStand)
+{
+    struct Case { const char* name; QTime clock; bool yesterday; const char* from; const char* to; };
+    const Case cases[] = {
+        {"today at 01:30", QTime(1, 30), false, "2024-03-04T03:00:00.000Z", "2024-03-05T03:00:00.000Z"},
+        {"yesterday at 01:30", QTime(1, 30), true, "2024-03-03T03:00:00.000Z", "2024-03-04T03:00:00.000Z"},
+        {"today at 14:00", QTime(14, 0), false, "2024-03-05T03:00:00.000Z", "2024-03-06T03:00:00.000Z"},
+        {"yesterday at 14:00", QTime(14, 0), true, "2024-03-04T03:00:00.000Z", "2024-03-05T03:00:00.000Z"},
+    };
+    std::size_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TClockOverride clock(QDateTime(QDate(2024, 3, 5), c.clock));
+        frame->tbSearchEdit->setText("oud");
+        frame->tbShowsRangeSelect->setText("1-2-24  / 3-2-24");
+        frame->Init();
+        if (c.yesterday) {
+            Fetched(++n);
+            QTest::mouseClick(frame->btnYesterday, Qt::LeftButton);
+        }
+        const TFakeRequest r = Fetched(++n);
+        EXPECT_EQ(Raw(r, "fromDateTime"), c.from);
+        EXPECT_EQ(Raw(r, "toDateTime"), c.to);
+        EXPECT_TRUE(r.HasHeader("searchstring"));
+        EXPECT_EQ(Decoded(r, "searchstring"), "");
+        EXPECT_EQ(Raw(r, "visitorId"), "0");
+        EXPECT_EQ(frame->btnToday->isChecked(), !c.yesterday);
+        EXPECT_TRUE(frame->tbSearchEdit->text().isEmpty());
+        EXPECT_TRUE(frame->tbShowsRangeSelect->text().isEmpty());
+    }
+}
+
+TEST_F(OrderHistoryFrame, ShowsNewestFirstWithStatusLabelsInTheirColours)
+{
+    frame->Init();
+    Fetched(1);
+    TTQGrid* grid = frame->TQGridHistory;
+    EXPECT_EQ(ColumnTexts(grid, 0), QStringList({"4720", "4711", "4702", "4690"}));
+    QStringList headers;
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        headers << grid->ColumnHeader(c);
+    EXPECT_EQ(headers, QStringList({"Tr.", "Status", "Stat.", "Transactietijd", "Titel", "Datum", "Kaart", "#", "Prijs"}));
+    EXPECT_EQ(grid->ColumnWidth(1), 0);
+    EXPECT_EQ(ColumnTexts(grid, 2), QStringList({"Res.", "Bet.", "Macht.", "Wacht."}));
+    EXPECT_EQ(grid->Cells(3, 1), TGridFormat::FormatDateTime("ddddd t", QDateTime(QDate(2024, 3, 5), QTime(1, 10))));
+    const auto colour = [grid](int row) { return grid->Model()->index(row - 1, 2).data(Qt::ForegroundRole); };
+    EXPECT_EQ(colour(1).value<QColor>(), QColor::fromRgba(Helpers::GetStatusSolidColor(2)));
+    EXPECT_EQ(colour(2).value<QColor>(), QColor::fromRgba(Helpers::GetStatusSolidColor(0)));
+    EXPECT_EQ(colour(3).value<QColor>(), QColor::fromRgba(Helpers::GetStatusSolidColor(1)));
+    EXPECT_FALSE(colour(4).isValid());   // a waiting list has no colour of its own
+    EXPECT_NE(Helpers::GetStatusSolidColor(0), Helpers::GetStatusSolidColor(2));
+    // "Tr." is a number drawn at the left: its column has a delegate of its own.
+    EXPECT_NE(grid->itemDelegateForColumn(0), grid->itemDelegate());
+}
+
+TEST_F(OrderHistoryFrame, ARowClickHandsOverItsOrderOnlyWhenTheFirstCellIsAnOrderNumber)
+{
+    backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(R"({"orderHistory":[
+        {"orderId":4711,"Status":0,"orderDateTime":"2024-03-05T10:00:00","title":"Hamlet","Id":1},
+        {"orderId":null,"Status":0,"orderDateTime":"2024-03-05T09:00:00","title":"Los product","Id":2}]})"));
+    frame->Init();
+    Fetched(1);
+    QTest::mouseClick(frame->TQGridHistory->viewport(), Qt::LeftButton, {},
+                      frame->TQGridHistory->visualRect(frame->TQGridHistory->Model()->index(0, 4)).center());
+    EXPECT_EQ(selected, QList<int>({4711}));
+    frame->TQGridHistoryCellClick(4, 2);
+    frame->TQGridHistoryCellClick(0, 0);   // the header row
+    EXPECT_EQ(selected, QList<int>({4711}));
+}
+
+TEST_F(OrderHistoryFrame, NothingFoundShowsNoRowAndResetEmptiesTheGrid)
+{
+    frame->Init();
+    Fetched(1);
+    EXPECT_EQ(frame->TQGridHistory->RowCount(), 5);
+    frame->Reset();
+    EXPECT_FALSE(frame->TableOrderHistory->Active());
+    EXPECT_EQ(frame->TQGridHistory->RowCount(), 1);
+
+    // The back end's "nothing" is one blank row: no line reading "Bet." for an order 0.
+    backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(R"({"orderHistory":[{"Id":0}]})"));
+    frame->btnRefreshClick();
+    Fetched(2);
+    EXPECT_EQ(frame->TQGridHistory->RowCount(), 1);
+}
+
+TEST_F(OrderHistoryFrame, SearchBoxFetchesOnEnterEmptiesOnEscapeAndOnItsClearButton)
+{
+    frame->Init();
+    Fetched(1);
+    frame->tbSearchEdit->setFocus();
+    QTest::keyClicks(frame->tbSearchEdit, " Hamlet");
+    QTest::keyClick(frame->tbSearchEdit, Qt::Key_Return);
+    EXPECT_EQ(Decoded(Fetched(2), "searchstring"), " Hamlet");
+    QTest::keyClick(frame->tbSearchEdit, Qt::Key_Escape);
+    EXPECT_TRUE(frame->tbSearchEdit->text().isEmpty());
+    EXPECT_EQ(History().size(), 2u);   // Escape only empties
+    frame->tbSearchEdit->setText("Jazz");
+    QTest::mouseClick(frame->btnClearSearch, Qt::LeftButton);
+    EXPECT_EQ(Decoded(Fetched(3), "searchstring"), "");
+    EXPECT_TRUE(frame->tbSearchEdit->text().isEmpty());
+}
+
+TEST_F(OrderHistoryFrame, ThePastIsChosenInRangesOfAtMostThirtyOneDays)
+{
+    TClockOverride clock(QDateTime(QDate(2024, 3, 5), QTime(14, 0)));
+    frame->Init();
+    Fetched(1);
+    QTest::mouseClick(frame->tbShowsRangeSelect, Qt::LeftButton);
+    EXPECT_TRUE(frame->btnInPast->isChecked());
+    ASSERT_TRUE(frame->PopupDateRange->isVisible());
+    TControlDateRange* range = frame->fControlHistoryDateRange;
+    EXPECT_EQ(range->MaxDaysDifference, 31);
+
+    // Widening the range pulls the other date along.
+    range->CalendarFromDateSelected(QDate(2023, 12, 1));
+    EXPECT_EQ(range->FromDate(), QDate(2023, 12, 1));
+    EXPECT_EQ(range->ToDate(), QDate(2024, 1, 1));
+    range->CalendarToDateSelected(QDate(2024, 3, 1));
+    EXPECT_EQ(range->FromDate(), QDate(2024, 1, 30));
+    QTest::mouseClick(range->btnDateRangeOk, Qt::LeftButton);
+    EXPECT_EQ(frame->tbShowsRangeSelect->text(), range->GetDateRangeText());
+    const TFakeRequest r = Fetched(2);
+    EXPECT_EQ(Raw(r, "fromDateTime"), "2024-01-30T03:00:00.000Z");
+    EXPECT_EQ(Raw(r, "toDateTime"), "2024-03-02T03:00:00.000Z");
+
+    frame->btnInPast->click();
+    ASSERT_TRUE(frame->PopupDateRange->isVisible());
+    QTest::mouseClick(range->btnDateRangeCancel, Qt::LeftButton);
+    EXPECT_EQ(frame->tbShowsRangeSelect->text(), "Verleden");
+    EXPECT_EQ(History().size(), 2u);
+}
