@@ -34,7 +34,9 @@ inline constexpr const char* DemoTerminalKey = "demo-terminal-key-0001";
 // "/CommitOrder", "/GetOrderDetails", "/TicketUpdate", "/OrderItemUpdateTicketType",
 // "/GetPaymentTypes", "/BookbackOrderItems", "/DeleteOrderFromHorecaTableOrders",
 // "/GetOrderIdFromDetail", "/GetOrderIdFromRebookId", "/members", "/SendMail", "/GetAvailableCardTypes",
-// "/GetVisitor", "/GetOrderHistory", "/GetVisitorsAndOpenOrders", "/GetSeats")
+// "/GetVisitor", "/GetOrderHistory", "/GetVisitorsAndOpenOrders", "/GetSeats", and the cash book's
+// "/GetAccounts", "/GetCashbooks", "/GetCashbook", "/OrderedPaymentTypes" (the payments of the orders a
+// desk committed in the period, per payment type), "/SaveCashbook", "/DeleteCashbook")
 // and a fallback that answers other resources with an error notification in Dutch. The seated show
 // sells in two ranks and three capacity groups with two ticket categories; the desk's products are
 // shows of their own (ids ending in 0), one of a wallet type. A few orders exist before the run: sales

@@ -1,0 +1,175 @@
+#pragma once
+// TfrmCashBook ("Kasboek"): one till's cash book for one period. The cashier counts the drawer at the
+// start and at the end, enters the revenue counted per payment type, and sees the differences against
+// what the back end booked for that till and period. A new cash book (id below 1) starts on the
+// current play day at the logged-in till; a stored one keeps its period. OK saves, the print button
+// prints what the dialog shows.
+#include "core/Currency.h"
+#include "ui/uFormDialogBase.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <functional>
+#include <memory>
+
+class MemTable;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPlainTextEdit;
+class QPrinter;
+class QTimeEdit;
+class QWidget;
+class TTQButton;
+class TTQGrid;
+class TZKRestFDMemTable;
+
+// One denomination of the drawer count: the value and the suffix of its count fields.
+struct TCashDenomination
+{
+    Currency Value;
+    const char* FieldSuffix;   // "200" ... "005": aantalBegin<suffix>, aantalEind<suffix>
+    const char* Caption;       // "200" ... "0,05"
+};
+
+class TfrmCashBook : public TDialogBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmCashBook(QWidget* parent = nullptr);
+    ~TfrmCashBook() override;
+
+    // The denominations counted, largest first (0,02 and 0,01 are carried but never counted).
+    static const QList<TCashDenomination>& Denominations();
+
+    // Sets the cash book (below 1: a new one) and shows the dialog.
+    void CustomShow(int id);
+    void LoadData() override;
+    void DoOk() override;
+    bool IsNewRecord() const { return Id < 1; }
+
+    void RecalculateKasbook();
+    void CalculateBeginNumbers();
+    void CalculateEndNumbers();
+    void CalculateKasTotalNumbers();
+    void CalculateTotals();
+    void LoadAccounts(std::function<void()> proc);
+    void LoadOrderPaymentTypesDone(std::function<void()> proc);
+    void MatchAccountWithCashBook();
+    void SetInitValues();
+    void SetDateTimes();
+
+    // Saving: the completion gets whether the back end accepted the cash book.
+    void SaveCashBook(std::function<void(bool saved)> done);
+    // The payment-type list of the save: one object per payment-type row, in the grid's order.
+    QString GetCashBookOrderPaymentTypes() const;
+
+    // Printing: asks for a printer, then prints the dialog's content on it.
+    void btnPrintClick();
+    // The picture a print shows: the content area, a grey negative in the dark theme.
+    QImage PrintImage() const;
+    // Prints the content area on an already chosen printer.
+    void PrintTo(QPrinter& printer);
+    // Draws the picture of the dialog on a page `pageWidth` wide: from (50, 50), pageWidth - 100
+    // wide, its height in proportion.
+    static void PaintPrint(QPainter& painter, int pageWidth, const QImage& shot);
+    static QRectF PrintRect(int pageWidth, const QSize& shot);
+    // Every pixel becomes the grey 255 - (b + g + r) / 3 in all three channels; alpha stays.
+    static void InvertColor(QImage& image);
+    // Shows the printer choice; calls `chosen` with the printer when the cashier confirms. The
+    // default opens the system's print dialog without waiting for it; tests put their own in.
+    static inline std::function<void(TfrmCashBook* dialog, std::function<void(QPrinter*)> chosen)> PrinterChooser;
+
+    // Opening the "Omzet KAS" editor of a grid row (1-based grid row, as the grid counts).
+    void EditAmountOfRow(int gridRow);
+    // The amount editor of the grid (visible while an amount is typed).
+    QLineEdit* AmountEditor() const { return fAmountEditor; }
+
+    // ---- data
+    int Id = -1;
+    TZKRestFDMemTable* TableCashbook;
+    MemTable* TableAccount;                      // "bedrijfsleider": the cash book's employee
+    MemTable* TableTillora;                      // "tillora": the cash book's till
+    MemTable* TablecashBookOrderPaymentTypes;    // stored revenue per payment type
+    TZKRestFDMemTable* TableAccounts;            // the venue's employees
+    std::unique_ptr<MemTable> TableTilloras;     // a cursor of its own on the venue's tills
+    TZKRestFDMemTable* TablePaymentTypesDone;    // revenue booked by the back end per payment type
+    MemTable* TablePaymentTypes;                 // the grid's rows
+    TZKRestFDMemTable* tableReqSaveCashbook;
+
+    // ---- controls
+    QDateEdit* DateFrom;
+    QTimeEdit* TimeFrom;
+    QDateEdit* DateTo;
+    QTimeEdit* TimeTo;
+    QComboBox* _cmbAccounts;
+    QComboBox* _cmbTilloras;
+    QCheckBox* cbAfgedragen;
+    TTQButton* btnRefresh;
+    TTQButton* btnPrint;
+    QList<QLineEdit*> EditBegin;                 // in the order of Denominations()
+    QList<QLineEdit*> EditEind;
+    QList<QLabel*> LabelTotalBegin;
+    QList<QLabel*> LabelTotalEind;
+    QLabel* lblKasBegin;
+    QLabel* lblKasEind;
+    QLabel* lblCalcKasOmzet;
+    TTQGrid* gridPaymentTypes;
+    TTQButton* btnPaymentTypesThisTillora;
+    TTQButton* btnPaymentTypesAllTillora;
+    QLineEdit* EditKasBedrag;
+    QLabel* lblKasverschilBegin;
+    QLabel* lblKasverschilEind;
+    QWidget* LayoutKasverschileEind;
+    QLabel* lblTheoretischeOmzet;
+    QWidget* LayoutTheoOmzet;
+    QLabel* lblOmzet;
+    QPlainTextEdit* MemoNotities;
+    QLabel* lblPrint;
+    QWidget* LayoutPrintArea;                    // the counts, the payment types and the totals
+
+    QDateTime FromDateTime() const { return fFromDateTime; }
+    QDateTime ToDateTime() const { return fToDateTime; }
+    bool LoadFailed() const { return fLoadFailed; }
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildTables();
+    void FinishLoad(bool ok);
+    void ShowRecord();                            // cash-book fields into the controls
+    void CountEdited(QLineEdit* edit);
+    void KasBedragLeft();
+    void NotesLeft();
+    void PostCashbook();
+    void EditCashbook();
+    void ShowMoneyLabels();
+    void BindPaymentGrid();
+    void PaymentGridRow(int gridRow);
+    void PaymentTypesButtonClick(bool all);
+    void CommitAmountEditor();
+    void CloseAmountEditor();
+    void FillAccountsCombo();
+    void FillTillorasCombo();
+    int PaymentTypeRowOfGridRow(int gridRow) const;
+    Currency FieldMoney(const char* field) const;
+    QString FieldText(const QString& field) const;
+
+    QDateTime fFromDateTime;
+    QDateTime fToDateTime;
+    bool fLoadingPaymentTypes = false;
+    bool fLoadFailed = false;
+    bool fFillingCombos = false;
+    bool fSaving = false;
+    int fAmountEditorRow = -1;                    // TablePaymentTypes view row being edited
+    QLineEdit* fAmountEditor = nullptr;
+};

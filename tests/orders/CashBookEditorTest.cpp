@@ -1,0 +1,441 @@
+// The cash-book editor against a fake back end over HTTPS: what a new and a stored cash book ask
+// for, the counts and their totals, the payment-type grid, saving and printing.
+#include "core/Helpers.h"
+#include "tests/orders/CashBookFixture.h"
+#include "ui/MemTableModel.h"
+#include "ui/Styles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimeEdit>
+#include <QUrl>
+
+namespace {
+
+QString Money(qint64 cents)
+{
+    return TGridFormat::MoneyText(Currency::FromCents(cents));
+}
+
+const QDateTime kWednesday(QDate(2026, 12, 9), QTime(10, 0));
+
+// A stored cash book: Kassa Hal, Jan Bakker, PIN counted 30,00.
+const char* kStoredBook = R"({"cashBook":{"id":5,"datumVan":"2026-12-07T03:00:00","datumTot":"2026-12-08T03:00:00",
+    "tilloraName":"Kassa Hal","aantalBegin50":2,"aantalEind50":3,"kasBegin":100.0,"kasEind":150.0,"kasBedrag":100.0,
+    "closedForEdit":true,"notities":"Geteld"},
+    "bedrijfsleider":{"id":9,"name":"Jan Bakker"},"tillora":{"id":1,"name":"Kassa Hal"},
+    "cashBookOrderPaymentTypes":[{"paymentTypeId":1,"amount":50.0,"theoreticalAmount":50.0},
+                                 {"paymentTypeId":2,"amount":30.0,"theoreticalAmount":50.0}]})";
+
+void TypeCount(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+void TypeAmount(TfrmCashBook* editor, int gridRow, const QString& text)
+{
+    editor->EditAmountOfRow(gridRow);
+    ASSERT_TRUE(editor->AmountEditor()->isVisible());
+    editor->AmountEditor()->selectAll();
+    QTest::keyClick(editor->AmountEditor(), Qt::Key_Backspace);
+    QTest::keyClicks(editor->AmountEditor(), text);
+    QTest::keyClick(editor->AmountEditor(), Qt::Key_Return);
+}
+
+int Index(const char* suffix)
+{
+    const auto& list = TfrmCashBook::Denominations();
+    for (int i = 0; i < list.size(); ++i)
+        if (QByteArray(list[i].FieldSuffix) == suffix)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+using CashBookEditor = TCashBookFixture;
+
+TEST_F(CashBookEditor, NewBookAsksTheRevenueOfThePlayDayAtTheLoggedInTill)
+{
+    TClockOverride clock(kWednesday);
+    TfrmCashBook* editor = OpenEditor(-1);
+    ASSERT_FALSE(editor->LoadFailed());
+    const auto asked = RequestsTo("/OrderedPaymentTypes");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Header("fromDateTime"), "2026-12-09T03:00:00.000Z");
+    EXPECT_EQ(asked[0].Header("toDateTime"), "2026-12-10T03:00:00.000Z");
+    EXPECT_EQ(asked[0].Header("tilloraIdPayments"), "2");
+    EXPECT_TRUE(RequestsTo("/GetCashbook").empty());
+    EXPECT_EQ(editor->DateFrom->date(), QDate(2026, 12, 9));
+    EXPECT_EQ(editor->TimeFrom->time(), QTime(3, 0));
+    EXPECT_EQ(editor->DateTo->date(), QDate(2026, 12, 10));
+    EXPECT_TRUE(editor->DateFrom->isEnabled());
+    EXPECT_EQ(editor->_cmbTilloras->currentText(), "Kassa Foyer");
+    EXPECT_EQ(editor->_cmbAccounts->currentText(), "Petra de Vries");
+    // Without the roles: no saving, no other till.
+    EXPECT_FALSE(editor->btnYes->isEnabled());
+    EXPECT_TRUE(editor->btnNo->isEnabled());
+    EXPECT_FALSE(editor->_cmbTilloras->isEnabled());
+    EXPECT_FALSE(editor->_cmbAccounts->isEnabled());
+    EXPECT_FALSE(editor->LayoutKasverschileEind->isVisibleTo(editor));
+    EXPECT_FALSE(editor->LayoutTheoOmzet->isVisibleTo(editor));
+    // "Omzet ZK" and "Verschil" stay visible to everyone.
+    EXPECT_EQ(PaymentCell(editor, 2, "Omzet ZK"), Money(5000));
+}
+
+TEST_F(CashBookEditor, RolesOpenSavingOtherTillsAndTheTurnover)
+{
+    roles = {TRolls::KasOpmaakSluiten, TRolls::KasOpmaakVoorAndereKassaMaken, TRolls::KasOpmaakShowOmzet};
+    TfrmCashBook* editor = OpenEditor(-1);
+    EXPECT_TRUE(editor->btnYes->isEnabled());
+    EXPECT_TRUE(editor->_cmbTilloras->isEnabled());
+    EXPECT_TRUE(editor->_cmbAccounts->isEnabled());
+    EXPECT_TRUE(editor->LayoutKasverschileEind->isVisibleTo(editor));
+    EXPECT_TRUE(editor->LayoutTheoOmzet->isVisibleTo(editor));
+
+    // Another till and employee: the refresh asks that till's revenue, and the session's till stays.
+    editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal"));
+    QTest::mouseClick(editor->btnRefresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/OrderedPaymentTypes").size() == 2 && !editor->LoadDataBusy(); }, 15000));
+    EXPECT_EQ(RequestsTo("/OrderedPaymentTypes")[1].Header("tilloraIdPayments"), "1");
+    EXPECT_EQ(editor->_cmbTilloras->currentText(), "Kassa Hal");
+    EXPECT_EQ(dm->TableTilloras->Current().AsInteger("id"), 2);
+    editor->_cmbAccounts->setCurrentIndex(editor->_cmbAccounts->findText("Jan Bakker"));
+    EXPECT_EQ(editor->TableAccounts->Current().AsString("name"), "Jan Bakker");
+}
+
+TEST_F(CashBookEditor, ARefreshOfANewBookKeepsWhatWasCounted)
+{
+    TfrmCashBook* editor = OpenEditor(-1);
+    TypeCount(editor->EditBegin[Index("20")], "4");
+    TypeAmount(editor, GridRowOf(editor, 12), "7,5");
+    QTest::mouseClick(editor->btnRefresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/OrderedPaymentTypes").size() == 2 && !editor->LoadDataBusy(); }, 15000));
+    EXPECT_EQ(editor->EditBegin[Index("20")]->text(), "4");
+    EXPECT_EQ(editor->lblKasBegin->text(), Money(8000));
+    EXPECT_EQ(editor->TableCashbook->RecordCount(), 1);
+}
+
+TEST_F(CashBookEditor, CountsGiveTheTotalsTheCashRowAndTheDifferences)
+{
+    TfrmCashBook* editor = OpenEditor(-1);
+    // PIN booked 50,00 and nothing counted yet: the end difference is negative, in the error colour.
+    EXPECT_EQ(PaymentCell(editor, 2, "Verschil"), Money(-5000));
+    EXPECT_EQ(editor->TableCashbook->Current().AsCurrency("kasVerschilEind"), Currency::FromCents(-5000));
+    EXPECT_TRUE(editor->lblKasverschilEind->styleSheet().contains(QColor::fromRgba(Helpers::GetFontColorError()).name()));
+
+    TypeCount(editor->EditBegin[Index("50")], "2");
+    TypeCount(editor->EditBegin[Index("005")], "3");
+    EXPECT_EQ(editor->LabelTotalBegin[Index("50")]->text(), Money(10000));
+    EXPECT_EQ(editor->LabelTotalBegin[Index("005")]->text(), Money(15));
+    EXPECT_EQ(editor->lblKasBegin->text(), Money(10015));
+
+    TypeCount(editor->EditEind[Index("200")], "1");
+    EXPECT_EQ(editor->lblKasEind->text(), Money(20000));
+    EXPECT_EQ(editor->lblCalcKasOmzet->text(), Money(9985));
+    EXPECT_EQ(editor->TableCashbook->Current().AsCurrency("kasVerschilSaldo"), Currency::FromCents(9985));
+    EXPECT_EQ(PaymentCell(editor, 1, "Omzet KAS"), Money(9985));
+
+    editor->EditKasBedrag->setFocus();
+    QTest::keyClicks(editor->EditKasBedrag, "100");
+    editor->MemoNotities->setFocus();
+    EXPECT_EQ(editor->lblKasverschilBegin->text(), Money(15));
+
+    // Nothing booked on the voucher: no "Omzet ZK", and its difference is what was counted; a typed
+    // "." is the decimal comma.
+    EXPECT_EQ(PaymentCell(editor, 12, "Omzet ZK"), "");
+    TypeAmount(editor, GridRowOf(editor, 12), "12.5");
+    EXPECT_EQ(PaymentCell(editor, 12, "Omzet KAS"), Money(1250));
+    EXPECT_EQ(PaymentCell(editor, 12, "Verschil"), Money(1250));
+
+    TypeAmount(editor, GridRowOf(editor, 2), "60");
+    EXPECT_EQ(editor->TableCashbook->Current().AsCurrency("kasVerschilEind"), Currency::FromCents(9985 + 1000 + 1250));
+    EXPECT_TRUE(editor->lblKasverschilEind->styleSheet().isEmpty());
+    EXPECT_EQ(editor->TableCashbook->Current().AsCurrency("kasOmzet"), Currency::FromCents(9985 + 6000 + 1250));
+    EXPECT_EQ(editor->TableCashbook->Current().AsCurrency("theoretischeOmzet"), Currency::FromCents(5000));
+}
+
+TEST_F(CashBookEditor, CountBoxesTakeThreeDigitsAndEnterMovesOn)
+{
+    TfrmCashBook* editor = OpenEditor(-1);
+    QLineEdit* box = editor->EditBegin[Index("20")];
+    box->setFocus();
+    QTest::keyClicks(box, "12a345");
+    EXPECT_EQ(box->text(), "123");
+    EXPECT_EQ(editor->lblKasBegin->text(), Money(246000));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(editor->EditBegin[Index("10")]->hasFocus());
+    QTest::keyClick(editor->EditBegin[Index("10")], Qt::Key_Up);
+    EXPECT_TRUE(box->hasFocus());
+    // Emptied, the count counts as 0 and is stored empty.
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(editor->lblKasBegin->text(), Money(0));
+    EXPECT_TRUE(editor->TableCashbook->Current().IsNull("aantalBegin20"));
+}
+
+TEST_F(CashBookEditor, TheCashRowIsNotTypedIn)
+{
+    TfrmCashBook* editor = OpenEditor(-1);
+    editor->EditAmountOfRow(GridRowOf(editor, 1));
+    EXPECT_FALSE(editor->AmountEditor()->isVisible());
+}
+
+TEST_F(CashBookEditor, AllPaymentTypesAddOtherTillsAndHiddenTypesButNeverThePseudoTypes)
+{
+    TfrmCashBook* editor = OpenEditor(-1);
+    EXPECT_EQ(PaymentTypeIds(editor), (QList<int>{1, 2, 12}));
+    TypeAmount(editor, GridRowOf(editor, 2), "40");
+
+    QTest::mouseClick(editor->btnPaymentTypesAllTillora, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PaymentTypeIds(editor).contains(15); }, 15000));
+    EXPECT_EQ(PaymentTypeIds(editor), (QList<int>{1, 2, 4, 12, 15}));
+    // A new cash book's counted revenue is rebuilt empty.
+    EXPECT_EQ(PaymentCell(editor, 2, "Omzet KAS"), "");
+    // Another till's type in grey, except its amount column.
+    const int row = GridRowOf(editor, 15);
+    const QModelIndex name = editor->gridPaymentTypes->Model()->index(row - 1, editor->gridPaymentTypes->FixedColumns());
+    EXPECT_EQ(name.data(Qt::ForegroundRole).value<QColor>(), QColor::fromRgba(Helpers::GetFontColorPastShows()));
+    const QModelIndex amount = editor->gridPaymentTypes->Model()->index(row - 1, editor->gridPaymentTypes->FixedColumns() + 2);
+    EXPECT_EQ(amount.data(Qt::BackgroundRole).value<QBrush>().color(), QColor::fromRgba(Helpers::GetBackColorGridSpecial()));
+    // The session's own payment types are left filtered.
+    EXPECT_TRUE(dm->TablePaymentTypes->Filtered());
+    EXPECT_EQ(dm->TablePaymentTypes->RecordCount(), 3);
+
+    QTest::mouseClick(editor->btnPaymentTypesThisTillora, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PaymentTypeIds(editor).contains(15); }, 15000));
+    EXPECT_EQ(PaymentTypeIds(editor), (QList<int>{1, 2, 12}));
+    EXPECT_FALSE(owner->Mask->isVisible() && editor->Mask->isVisible());
+}
+
+TEST_F(CashBookEditor, StoredBookIsLoadedWithItsPeriodTillEmployeeAndAmounts)
+{
+    roles = {TRolls::KasOpmaakSluiten};
+    backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
+    TfrmCashBook* editor = OpenEditor(5);
+    ASSERT_FALSE(editor->LoadFailed());
+    const auto asked = RequestsTo("/GetCashbook");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Header("id"), "5");
+    EXPECT_FALSE(editor->DateFrom->isEnabled());
+    EXPECT_FALSE(editor->TimeTo->isEnabled());
+    EXPECT_EQ(editor->DateFrom->date(), QDate(2026, 12, 7));
+    EXPECT_EQ(editor->DateTo->date(), QDate(2026, 12, 8));
+    EXPECT_EQ(editor->_cmbAccounts->currentText(), "Jan Bakker");
+    EXPECT_EQ(editor->_cmbTilloras->currentText(), "Kassa Hal");
+    const auto payments = RequestsTo("/OrderedPaymentTypes");
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(payments[0].Header("fromDateTime"), "2026-12-07T03:00:00.000Z");
+    EXPECT_EQ(payments[0].Header("tilloraIdPayments"), "1");
+    EXPECT_EQ(editor->EditBegin[Index("50")]->text(), "2");
+    EXPECT_EQ(editor->EditEind[Index("50")]->text(), "3");
+    EXPECT_TRUE(editor->cbAfgedragen->isChecked());
+    EXPECT_EQ(editor->MemoNotities->toPlainText(), "Geteld");
+    EXPECT_EQ(PaymentCell(editor, 2, "Omzet KAS"), Money(3000));
+    EXPECT_EQ(PaymentCell(editor, 1, "Omzet KAS"), Money(5000));
+
+    // "Alle betaalwijzen" gives a stored book its stored amounts again.
+    QTest::mouseClick(editor->btnPaymentTypesAllTillora, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PaymentTypeIds(editor).contains(15); }, 15000));
+    EXPECT_EQ(PaymentCell(editor, 2, "Omzet KAS"), Money(3000));
+}
+
+TEST_F(CashBookEditor, AFailedLoadEndsTheLoadWithCancelOnly)
+{
+    roles = {TRolls::KasOpmaakSluiten};
+    struct Case { const char* name; const char* path; };
+    const Case cases[] = {{"cash book", "/GetCashbook"}, {"accounts", "/GetAccounts"}, {"revenue", "/OrderedPaymentTypes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpRoutes();
+        backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
+        backend.On("GET", c.path, TFakeAnswer::Json(R"({"notification":2,"message":"Database niet bereikbaar."})", 500));
+        TfrmCashBook* editor = OpenEditor(5);
+        EXPECT_TRUE(editor->LoadFailed());
+        EXPECT_FALSE(editor->btnYes->isEnabled());
+        EXPECT_TRUE(editor->btnNo->isEnabled());
+        EXPECT_FALSE(editor->BusyMaskVisible());
+        QTest::mouseClick(editor->btnNo, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return owner->findChildren<TfrmCashBook*>().isEmpty(); }, 5000));
+    }
+}
+
+TEST_F(CashBookEditor, SavingSendsTheBookAsTheBackEndReadsIt)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten};
+    backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+    TfrmCashBook* editor = OpenEditor(-1);
+    // 100 + 20 + 2 + 1 + 0,50 = 123,50
+    for (const char* suffix : {"100", "20", "2", "1", "050"})
+        TypeCount(editor->EditBegin[Index(suffix)], "1");
+    TypeCount(editor->EditEind[Index("200")], "1");
+    TypeAmount(editor, GridRowOf(editor, 2), "50");
+    QTest::mouseClick(editor->cbAfgedragen, Qt::LeftButton);
+    editor->MemoNotities->setFocus();
+    QTest::keyClicks(editor->MemoNotities, "Kas klopt & geteld");
+    QPointer<TfrmCashBook> alive(editor);
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !RequestsTo("/SaveCashbook").empty(); }, 15000));
+    const TFakeRequest save = RequestsTo("/SaveCashbook")[0];
+    EXPECT_EQ(save.Method, "POST");
+    EXPECT_EQ(save.Header("id"), "-1");
+    EXPECT_EQ(save.Header("accountId"), "8");
+    EXPECT_EQ(save.Header("tilloraId"), "2");
+    EXPECT_EQ(save.Header("datumVan"), "2026-12-09T03:00:00.000Z");
+    EXPECT_EQ(save.Header("datumTot"), "2026-12-10T03:00:00.000Z");
+    EXPECT_EQ(save.Header("kasBegin"), "123.50");
+    EXPECT_EQ(save.Header("kasEind"), "200.00");
+    EXPECT_EQ(save.Header("kasVerschilSaldo"), "76.50");
+    EXPECT_EQ(save.Header("kasBedrag"), "0.00");
+    EXPECT_EQ(save.Header("AantalBegin100"), "1");
+    EXPECT_TRUE(save.HasHeader("AantalBegin200"));
+    EXPECT_EQ(save.Header("AantalBegin200"), "");
+    EXPECT_FALSE(save.HasHeader("AantalBegin002"));
+    EXPECT_EQ(save.Header("closed"), "True");
+    EXPECT_EQ(save.Header("notities"), "Kas%20klopt%20%26%20geteld");
+    EXPECT_TRUE(save.HasHeader("cashBookOrderPaymentTypes"));
+    EXPECT_EQ(save.Header("cashBookOrderPaymentTypes"), "");
+    const QString payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(save.Body).replace("payments=", ""));
+    EXPECT_EQ(payments, R"([{"PaymentTypeId":1,"Amount":76.5,"TheoreticalAmount":0},)"
+                        R"({"PaymentTypeId":2,"Amount":50,"TheoreticalAmount":50},)"
+                        R"({"PaymentTypeId":12,"Amount":0,"TheoreticalAmount":0}])");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() || !alive->isVisible(); }, 5000));
+}
+
+TEST_F(CashBookEditor, ARefusedSaveIsToldAndKeepsTheInput)
+{
+    roles = {TRolls::KasOpmaakSluiten};
+    backend.On("POST", "/SaveCashbook",
+               TFakeAnswer::Json(R"({"notification":2,"message":"Er is al een kasboek voor deze periode."})", 400));
+    TfrmCashBook* editor = OpenEditor(-1);
+    TypeCount(editor->EditBegin[Index("10")], "7");
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    TSimpleTextDialog* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+    EXPECT_EQ(message->MemoText->toPlainText(), "Bewaren niet gelukt: Er is al een kasboek voor deze periode.");
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->EditBegin[Index("10")]->text(), "7");
+    EXPECT_EQ(editor->lblKasBegin->text(), Money(7000));
+    EXPECT_FALSE(editor->BusyMaskVisible());
+}
+
+TEST_F(CashBookEditor, StoredBookIsSavedUnderItsIdWithClosedFalse)
+{
+    roles = {TRolls::KasOpmaakSluiten};
+    backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
+    backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+    TfrmCashBook* editor = OpenEditor(5);
+    QTest::mouseClick(editor->cbAfgedragen, Qt::LeftButton);
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !RequestsTo("/SaveCashbook").empty(); }, 15000));
+    const TFakeRequest save = RequestsTo("/SaveCashbook")[0];
+    EXPECT_EQ(save.Header("id"), "5");
+    EXPECT_EQ(save.Header("closed"), "False");
+    EXPECT_EQ(save.Header("accountId"), "9");
+    EXPECT_EQ(save.Header("tilloraId"), "1");
+    EXPECT_EQ(save.Header("datumVan"), "2026-12-07T03:00:00.000Z");
+    EXPECT_EQ(save.Header("kasBegin"), "100.00");
+    EXPECT_EQ(save.Header("AantalEind50"), "3");
+}
+
+// ---------------------------------------------------------------------------------------- printing
+
+TEST(CashBookPrint, DarkPixelsBecomeTheirGreyNegativeWithAlphaKept)
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(10, 20, 30, 128));
+    image.setPixel(1, 0, qRgba(255, 255, 255, 255));
+    TfrmCashBook::InvertColor(image);
+    EXPECT_EQ(image.pixel(0, 0), qRgba(235, 235, 235, 128));
+    EXPECT_EQ(image.pixel(1, 0), qRgba(0, 0, 0, 255));
+}
+
+TEST(CashBookPrint, ThePictureStandsAtFiftyAndFillsThePageLessAHundred)
+{
+    EXPECT_EQ(TfrmCashBook::PrintRect(600, QSize(250, 100)), QRectF(50, 50, 500, 200));
+    QImage page(600, 400, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QImage shot(250, 100, QImage::Format_ARGB32);
+    shot.fill(Qt::red);
+    {
+        QPainter painter(&page);
+        TfrmCashBook::PaintPrint(painter, page.width(), shot);
+    }
+    EXPECT_EQ(page.pixel(49, 49), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(51, 51), qRgb(255, 0, 0));
+    EXPECT_EQ(page.pixel(548, 248), qRgb(255, 0, 0));
+    EXPECT_EQ(page.pixel(552, 100), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(300, 252), qRgb(255, 255, 255));
+}
+
+TEST_F(CashBookEditor, PrintsTheDialogToThePrinterChosenWithItsMoment)
+{
+    TClockOverride clock(kWednesday);
+    TfrmCashBook* editor = OpenEditor(-1);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kasboek.pdf");
+    int asked = 0;
+    TfrmCashBook::PrinterChooser = [&](TfrmCashBook*, std::function<void(QPrinter*)> chosen) {
+        ++asked;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        chosen(&printer);
+    };
+    QTest::mouseClick(editor->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(editor->lblPrint->isVisible());
+    EXPECT_EQ(editor->lblPrint->text(), "9-12-2026 10:00:00");
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(4) == "%PDF");
+    EXPECT_GT(pdf.size(), 1000);
+
+    // A cancelled choice prints nothing and leaves the label alone.
+    TfrmCashBook::PrinterChooser = [&](TfrmCashBook*, std::function<void(QPrinter*)>) { ++asked; };
+    editor->lblPrint->setText("x");
+    QTest::mouseClick(editor->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(editor->lblPrint->text(), "x");
+}
+
+TEST_F(CashBookEditor, TheSystemPrintDialogOpensWithoutWaitingAndItsCancelPrintsNothing)
+{
+    TfrmCashBook* editor = OpenEditor(-1);
+    QTest::mouseClick(editor->btnPrint, Qt::LeftButton);   // returns: nothing waits for the dialog
+    auto* dialog = editor->findChild<QPrintDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    dialog->reject();
+    QTest::qWait(20);
+    EXPECT_FALSE(editor->lblPrint->isVisible());
+}
+
+TEST_F(CashBookEditor, TheLightThemePrintsAsShownTheDarkOneAsGreyNegative)
+{
+    TfrmCashBook* editor = OpenEditor(-1);
+    TStyles::Instance().ApplyStyleBook(QStringLiteral("sbLightWaikawa"));
+    ASSERT_FALSE(Helpers::isDarkTheme());
+    const QRect area(editor->LayoutContent->mapTo(editor->pnlBase, QPoint(0, 0)), editor->LayoutContent->size());
+    QImage shown = editor->pnlBase->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown.size(), editor->LayoutContent->size());
+    EXPECT_EQ(editor->PrintImage(), shown);
+    TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    ASSERT_TRUE(Helpers::isDarkTheme());
+    shown = editor->pnlBase->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage expected = shown;
+    TfrmCashBook::InvertColor(expected);
+    EXPECT_EQ(editor->PrintImage(), expected);
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The cash book against a fake back end on 127.0.0.1: settings in a temporary folder, the main data
+// module with two tills (the second one logged in), the logged-in account and the venue's payment
+// types, roles chosen per test, and a plain window the dialogs open over.
+#include "core/AppConfig.h"
+#include "core/Clock.h"
+#include "core/TlsTrust.h"
+#include "core/ZelkoraRest.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "orders/cashbook/uFormCashBook.h"
+#include "orders/cashbook/uFormCashBooks.h"
+#include "tests/fakes/FakeBackend.h"
+#include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
+#include "ui/uFormBase.h"
+#include "ui/uFormSimpleTextDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+#include <set>
+
+class TCashBookFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TTlsTrust::AddCaFile(QString::fromStdString(TFakeBackend::CaFile())); }
+
+    void SetUp() override
+    {
+        TRestExchangeQueue::ResetForTests();
+        fOldDir = qgetenv("TILLORA_SETTINGS_DIR");
+        qputenv("TILLORA_SETTINGS_DIR", fDir.path().toUtf8());
+        TAppConfig::Reload();
+        helper = std::make_unique<TdmHelper>();
+        dm = std::make_unique<TdmMain>();
+        ASSERT_TRUE(backend.Start());
+        dm->RESTClientMain->BaseURL = backend.BaseUrl();
+        Fill(dm->TableTilloras, R"([{"id":1,"name":"Kassa Hal","sortOrder":"1"},{"id":2,"name":"Kassa Foyer","sortOrder":"2"}])");
+        dm->TableTilloras->Locate("id", 2);
+        Fill(dm->TableAccount, R"([{"id":8,"name":"Petra de Vries"}])");
+        // Cash and PIN at this till, a voucher that needs a visitor, the pseudo types, and an invoice type
+        // of another till.
+        Fill(dm->TablePaymentTypes, R"([
+            {"id":1,"name":"Contant","isInCurrentKassa":true,"sortOrder":1},
+            {"id":2,"name":"PIN","isInCurrentKassa":true,"sortOrder":2},
+            {"id":4,"name":"Cadeaukaart","isInCurrentKassa":true,"sortOrder":3},
+            {"id":7,"name":"Reservering","isInCurrentKassa":true,"sortOrder":4},
+            {"id":10,"name":"Wachtlijst","isInCurrentKassa":true,"sortOrder":5},
+            {"id":0,"name":"Onbekend","isInCurrentKassa":true,"sortOrder":6},
+            {"id":12,"name":"Bon","isInCurrentKassa":true,"sortOrder":7},
+            {"id":15,"name":"Factuur","isInCurrentKassa":false,"sortOrder":8}])");
+        dm->TablePaymentTypes->SetFiltered(true);
+        TFormBase::RoleCheck = [this](TRolls role) { return roles.count(role) > 0; };
+        SetUpRoutes();
+        owner = std::make_unique<TFormBase>();
+        owner->resize(1300, 850);
+        owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+    }
+
+    void SetUpRoutes()
+    {
+        backend.On("GET", "/GetAccounts",
+                   TFakeAnswer::Json(R"({"accountEnts":[{"id":7,"name":"Demo Kassamedewerker"},{"id":8,"name":"Petra de Vries"},)"
+                                     R"({"id":9,"name":"Jan Bakker"}]})"));
+        // PIN booked 50,00; nothing booked on the voucher.
+        backend.On("GET", "/OrderedPaymentTypes",
+                   TFakeAnswer::Json(R"({"orderPayments":[{"paymentTypeId":2,"amount":50.0,"extraInfo":"","externalTypeId":0,)"
+                                     R"("externalRef1":"","externalRef2":""}]})"));
+    }
+
+    void TearDown() override
+    {
+        owner.reset();
+        TFormBase::RoleCheck = nullptr;
+        TfrmCashBook::PrinterChooser = nullptr;
+        dm.reset();
+        helper.reset();
+        backend.Stop();
+        TClock::Reset();
+        qputenv("TILLORA_SETTINGS_DIR", fOldDir);
+        TAppConfig::Reload();
+    }
+
+    static void Fill(MemTable* table, const char* json)
+    {
+        QString error;
+        ASSERT_TRUE(table->LoadFromJson(QByteArray(json), {}, &error)) << error.toStdString();
+        table->First();
+    }
+
+    TfrmCashBook* OpenEditor(int id)
+    {
+        auto* editor = TFormBase::ChildForm<TfrmCashBook>(owner.get());
+        editor->CustomShow(id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->LoadDataBusy(); }, 15000));
+        return editor;
+    }
+
+    TfrmCashBooks* OpenList()
+    {
+        auto* list = TFormBase::ChildForm<TfrmCashBooks>(owner.get());
+        list->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list->LoadDataBusy(); }, 15000));
+        return list;
+    }
+
+    // The requests of one resource, in arrival order.
+    std::vector<TFakeRequest> RequestsTo(const std::string& path) const
+    {
+        std::vector<TFakeRequest> out;
+        for (const TFakeRequest& r : backend.Requests())
+            if (r.Path == path)
+                out.push_back(r);
+        return out;
+    }
+
+    // The message dialog shown over `form`, if any.
+    static TSimpleTextDialog* MessageOver(QWidget* form)
+    {
+        for (TSimpleTextDialog* d : form->findChildren<TSimpleTextDialog*>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    // The text of a cell of the editor's payment-type grid, by payment type and column header.
+    static QString PaymentCell(TfrmCashBook* editor, int paymentTypeId, const QString& header)
+    {
+        TTQGrid* grid = editor->gridPaymentTypes;
+        int column = -1;
+        for (int c = 0; c < grid->ColumnCount(); ++c)
+            if (grid->ColumnHeader(c) == header)
+                column = c;
+        for (int row = 1; row < grid->RowCount(); ++row) {
+            const int source = grid->Model()->SourceRow(row - 1);
+            if (source >= 0 && editor->TablePaymentTypes->Record(source).AsInteger("id") == paymentTypeId)
+                return grid->Cells(column, row);
+        }
+        return QStringLiteral("<none>");
+    }
+
+    static int GridRowOf(TfrmCashBook* editor, int paymentTypeId)
+    {
+        TTQGrid* grid = editor->gridPaymentTypes;
+        for (int row = 1; row < grid->RowCount(); ++row) {
+            const int source = grid->Model()->SourceRow(row - 1);
+            if (source >= 0 && editor->TablePaymentTypes->Record(source).AsInteger("id") == paymentTypeId)
+                return row;
+        }
+        return -1;
+    }
+
+    static QList<int> PaymentTypeIds(TfrmCashBook* editor)
+    {
+        QList<int> ids;
+        for (int i = 0; i < editor->TablePaymentTypes->RecordCount(); ++i)
+            ids << editor->TablePaymentTypes->Record(i).AsInteger("id");
+        return ids;
+    }
+
+    QTemporaryDir fDir;
+    QByteArray fOldDir;
+    TFakeBackend backend;
+    std::unique_ptr<TdmHelper> helper;
+    std::unique_ptr<TdmMain> dm;
+    std::unique_ptr<TFormBase> owner;
+    std::set<TRolls> roles;
+};
