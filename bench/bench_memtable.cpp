@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 #include <sqlite3.h>
 
@@ -274,6 +275,13 @@ double BenchWideObject()
     std::printf("  %5d members: %8.2f ms\n", kSmall, tSmall);
     std::printf("  %5d members: %8.2f ms\n", kLarge, tLarge);
     std::printf("  ratio %d / %d members: %.2f (linear: near 4)   [sink %lld]\n", kLarge, kSmall, tLarge / tSmall, sink);
+    // The larger fill also pays for memory the allocator hands back to the system after each run and
+    // must fault in again; kept by the allocator, what is left is the fill itself (and the caches).
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    const auto [kSmallKept, kLargeKept] = Interleaved(15, [&] { fill(small, kSmall); }, [&] { fill(large, kLarge); });
+    std::printf("  memory kept by the allocator: %.2f ms against %.2f ms, ratio %.2f\n", kSmallKept, kLargeKept,
+                kLargeKept / kSmallKept);
     return tLarge / tSmall;
 }
 

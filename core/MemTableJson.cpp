@@ -640,6 +640,7 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     QHash<QByteArray, int> fieldByKey;
     std::vector<QVariant> blank;
     if (makeFields) {
+        fieldByKey.reserve(qsizetype(autoFields.size()));
         for (size_t i = 0; i < autoFields.size(); ++i) {
             kinds.push_back(autoFields[i].Kind);
             names.push_back(autoFields[i].Name);
@@ -742,6 +743,7 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     if (makeFields) {
         // All fields or none: a field that cannot be added takes the ones added before it away again.
         try {
+            d->S->FieldByLower.reserve(qsizetype(autoFields.size()));
             for (const TFieldDef& def : autoFields) AddField(def);
         } catch (const std::exception& e) {
             d->S->Fields.clear();
