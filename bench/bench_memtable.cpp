@@ -3,7 +3,9 @@
 //  1. filling a table from a JSON answer of 50,000 rows of 12 fields against parsing the same
 //     answer with QJsonDocument and reading every value;
 //  2. a local SQL view joining two memory tables of 20,000 rows against the same view on ordinary
-//     SQLite tables holding the same rows.
+//     SQLite tables holding the same rows;
+//  3. filling a table that makes its fields from the answer, from one object of 16,000 members
+//     against one of 4,000: a fill linear in the members takes about four times as long.
 #include "core/LocalSql.h"
 #include "core/MemTable.h"
 
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 #include <sqlite3.h>
 
@@ -236,14 +239,62 @@ double BenchSql()
     return tMem / tPlain;
 }
 
+QByteArray MakeWideObject(int members)
+{
+    QByteArray out = "{";
+    for (int i = 0; i < members; ++i) {
+        if (i) out += ',';
+        out += "\"member" + QByteArray::number(i) + "\":";
+        switch (i % 4) {
+        case 0: out += QByteArray::number(i); break;
+        case 1: out += "\"text " + QByteArray::number(i) + '"'; break;
+        case 2: out += QByteArray::number(i) + ".25"; break;
+        default: out += i % 8 == 3 ? "true" : "null"; break;
+        }
+    }
+    out += '}';
+    return out;
+}
+
+double BenchWideObject()
+{
+    const int kSmall = qEnvironmentVariableIntValue("BENCH_WIDE_SMALL") ? qEnvironmentVariableIntValue("BENCH_WIDE_SMALL") : 4000;
+    const int kLarge = 4 * kSmall;
+    const QByteArray small = MakeWideObject(kSmall);
+    const QByteArray large = MakeWideObject(kLarge);
+    std::printf("\nOne object, fields made from its members: %d against %d members\n", kLarge, kSmall);
+    qint64 sink = 0;
+    auto fill = [&](const QByteArray& json, int members) {
+        MemTable table;   // a new table each time: the fields are made by the fill
+        QString error;
+        if (!table.LoadFromJson(json, {}, &error)) std::printf("fill failed: %s\n", qPrintable(error));
+        if (table.FieldCount() != members) std::printf("unexpected field count %d\n", table.FieldCount());
+        sink += table.FieldCount();
+    };
+    const auto [tSmall, tLarge] = Interleaved(15, [&] { fill(small, kSmall); }, [&] { fill(large, kLarge); });
+    std::printf("  %5d members: %8.2f ms\n", kSmall, tSmall);
+    std::printf("  %5d members: %8.2f ms\n", kLarge, tLarge);
+    std::printf("  ratio %d / %d members: %.2f (linear: near 4)   [sink %lld]\n", kLarge, kSmall, tLarge / tSmall, sink);
+    // The larger fill also pays for memory the allocator hands back to the system after each run and
+    // must fault in again; kept by the allocator, what is left is the fill itself (and the caches).
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    const auto [kSmallKept, kLargeKept] = Interleaved(15, [&] { fill(small, kSmall); }, [&] { fill(large, kLarge); });
+    std::printf("  memory kept by the allocator: %.2f ms against %.2f ms, ratio %.2f\n", kSmallKept, kLargeKept,
+                kLargeKept / kSmallKept);
+    return tLarge / tSmall;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();   // "json" or "sql" for profiling
-    const double r1 = only == u"sql" ? 0 : BenchJson();
-    const double r2 = only == u"json" ? 0 : BenchSql();
-    std::printf("\nRATIOS json-fill %.2f  sql-view %.2f\n", r1, r2);
+    // "json", "sql" or "wide" runs that one alone, for profiling.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const double r1 = only.isEmpty() || only == u"json" ? BenchJson() : 0;
+    const double r2 = only.isEmpty() || only == u"sql" ? BenchSql() : 0;
+    const double r3 = only.isEmpty() || only == u"wide" ? BenchWideObject() : 0;
+    std::printf("\nRATIOS json-fill %.2f  sql-view %.2f  wide-object-16000/4000 %.2f\n", r1, r2, r3);
     return 0;
 }

@@ -178,12 +178,25 @@ std::optional<Currency> Currency::FromJsonNumberText(std::string_view text)
     return ParseJsonNumber(text.data(), text.data() + text.size());
 }
 
+std::optional<Currency> Currency::TryFromUnits(int64_t units)
+{
+    if (units > INT64_MAX / Scale || units < INT64_MIN / Scale)
+        return std::nullopt;
+    return FromRaw(units * Scale);
+}
+
+std::optional<Currency> Currency::TryFromDouble(double value)
+{
+    // 1e15 units lie past the range; checked first so no huge text is made for a huge value.
+    if (!std::isfinite(value) || value >= 1e15 || value <= -1e15)
+        return std::nullopt;
+    // Go through the decimal text so 12.34 stays 12.34 rather than 12.3399999.
+    return Parse(QString::number(value, 'f', 6), u'.');
+}
+
 Currency Currency::FromDouble(double value)
 {
-    // Go through the shortest decimal text so 12.34 stays 12.34 rather than 12.3399999.
-    const QString s = QString::number(value, 'f', 6);
-    auto c = Parse(s, u'.');
-    return c ? *c : Currency();
+    return TryFromDouble(value).value_or(Currency());
 }
 
 QString Currency::ToFixed(int decimals) const
@@ -193,10 +206,11 @@ QString Currency::ToFixed(int decimals) const
     int64_t div = 1;
     for (int i = decimals; i < 4; ++i)
         div *= 10;
-    // Round half away from zero to the shown decimals.
-    int64_t a = fRaw < 0 ? -fRaw : fRaw;
-    int64_t scaled = (a + div / 2) / div;
-    int64_t p = 1;
+    // Round half away from zero to the shown decimals. The magnitude is taken unsigned: the largest
+    // amounts (and the most negative) round past the signed range without losing a digit.
+    const uint64_t a = fRaw < 0 ? uint64_t(0) - uint64_t(fRaw) : uint64_t(fRaw);
+    const uint64_t scaled = a / uint64_t(div) + (a % uint64_t(div) >= uint64_t(div / 2) && div > 1 ? 1 : 0);
+    uint64_t p = 1;
     for (int i = 0; i < decimals; ++i)
         p *= 10;
     QString s = QString::number(scaled / p);
@@ -250,9 +264,17 @@ QString Currency::ToDutch(bool withSymbol, int decimals) const
 
 Currency Currency::RoundToCents() const
 {
-    int64_t a = fRaw < 0 ? -fRaw : fRaw;
-    int64_t r = (a + 50) / 100 * 100;
-    return FromRaw(fRaw < 0 ? -r : r);
+    // The range ends in ...5807 and ...5808, which round inwards, so the result always fits.
+    const __int128 a = fRaw < 0 ? -__int128(fRaw) : __int128(fRaw);
+    const __int128 r = (a + 50) / 100 * 100;
+    return FromRaw(int64_t(fRaw < 0 ? -r : r));
+}
+
+int64_t Currency::RoundToUnits() const
+{
+    const __int128 a = fRaw < 0 ? -__int128(fRaw) : __int128(fRaw);
+    const __int128 r = (a + Scale / 2) / Scale;
+    return int64_t(fRaw < 0 ? -r : r);
 }
 
 Currency Currency::operator*(Currency o) const

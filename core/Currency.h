@@ -14,8 +14,11 @@ public:
 
     constexpr Currency() = default;
     static constexpr Currency FromRaw(int64_t tenThousandths) { Currency c; c.fRaw = tenThousandths; return c; }
+    // For amounts known to fit (constants, counts): a whole number of units or cents.
     static constexpr Currency FromUnits(int64_t units) { return FromRaw(units * Scale); }
     static constexpr Currency FromCents(int64_t cents) { return FromRaw(cents * 100); }
+    // For whole numbers from outside: no amount when the number of units lies past the money range.
+    static std::optional<Currency> TryFromUnits(int64_t units);
     // The one reader of money text; every place that reads an amount from text calls it. Accepts a plain
     // amount: an optional minus, digits, at most one `decimalSeparator` (',' or '.') followed by digits
     // (",5" is half a unit), and before it optionally the other of the two marks as thousands grouping,
@@ -28,6 +31,9 @@ public:
     static std::optional<Currency> FromJsonNumberText(QStringView text);
     static std::optional<Currency> FromJsonNumberText(std::string_view text);
     // Only for values that arrive as floating point from outside (JSON numbers); rounds half to even.
+    // No amount for NaN, an infinity or a value past the money range.
+    static std::optional<Currency> TryFromDouble(double value);
+    // The same, with zero for a value that is no amount.
     static Currency FromDouble(double value);
 
     constexpr int64_t Raw() const { return fRaw; }
@@ -42,7 +48,9 @@ public:
     // Dutch display: "€ 1.234,50" style when withSymbol, else "1.234,50".
     QString ToDutch(bool withSymbol = false, int decimals = 2) const;
 
-    Currency RoundToCents() const;  // half away from zero, as the till rounds money
+    Currency RoundToCents() const;  // half away from zero, as the till rounds money (always in range)
+    // Whole units, half away from zero (always in range).
+    int64_t RoundToUnits() const;
     bool IsZero() const { return fRaw == 0; }
     Currency Abs() const { return FromRaw(fRaw < 0 ? -fRaw : fRaw); }
 

@@ -97,7 +97,8 @@ void MemTable::AddField(const TFieldDef& def)
     if (FieldIndex(def.Name) >= 0)
         throw std::invalid_argument(("MemTable: field " + def.Name + " already exists").toStdString());
     d->S->Fields.push_back(def);
-    d->S->RebuildFieldHash();
+    // One entry more in the name index, not a new index: a table with many fields fills in linear time.
+    d->S->FieldByLower.insert(def.Name.toLower(), int(d->S->Fields.size()) - 1);
     ++d->S->StructureVersion;
     for (auto& r : d->S->Rows) r.V.resize(d->S->Fields.size());
     for (MemTable* c : d->S->Cursors)

@@ -450,7 +450,8 @@ private:
             if (!IsIntegralToken(t)) {
                 double d = 0;
                 if ((err = v.get_double().get(d))) return false;
-                if (d != double(qint64(d)) || d > 9.2e18 || d < -9.2e18) return Refuse(QStringLiteral("geen geheel getal"));
+                // The range first: casting a double past it to an integer is undefined.
+                if (!(d <= 9.2e18 && d >= -9.2e18) || d != double(qint64(d))) return Refuse(QStringLiteral("geen geheel getal"));
                 return WholeInRange(qint64(d), kind, out);
             }
             int64_t i = 0;
@@ -562,6 +563,7 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     // No fields yet: they come from the first object's members, their kinds from every object.
     std::vector<TFieldDef> autoFields;
     const bool makeFields = FieldCount() == 0;
+    bool emptyName = false;
     if (makeFields) {
         std::vector<TAuto> kinds;
         QHash<QByteArray, int> byKey;
@@ -574,6 +576,10 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
                 const QByteArray lk = LowerKey(key);
                 int idx = byKey.value(lk, -1);
                 if (idx < 0 && row == 0) {
+                    if (key.empty()) {
+                        emptyName = true;
+                        return false;
+                    }
                     idx = int(autoFields.size());
                     byKey.insert(lk, idx);
                     TFieldDef def;
@@ -610,6 +616,8 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
             }
             return true;
         });
+        if (emptyName)
+            refused = QStringLiteral("Tabel %1: een lid zonder naam kan geen veld worden").arg(tableName);
         if (!ok) return failed();
         for (size_t i = 0; i < kinds.size(); ++i) {
             TFieldKind k = TFieldKind::String;
@@ -632,6 +640,7 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     QHash<QByteArray, int> fieldByKey;
     std::vector<QVariant> blank;
     if (makeFields) {
+        fieldByKey.reserve(qsizetype(autoFields.size()));
         for (size_t i = 0; i < autoFields.size(); ++i) {
             kinds.push_back(autoFields[i].Kind);
             names.push_back(autoFields[i].Name);
@@ -731,8 +740,20 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     if (!ok) return failed();
 
     if (d->Editing()) Cancel();
-    if (makeFields)
-        for (const TFieldDef& def : autoFields) AddField(def);
+    if (makeFields) {
+        // All fields or none: a field that cannot be added takes the ones added before it away again.
+        try {
+            d->S->FieldByLower.reserve(qsizetype(autoFields.size()));
+            for (const TFieldDef& def : autoFields) AddField(def);
+        } catch (const std::exception& e) {
+            d->S->Fields.clear();
+            d->S->FieldByLower.clear();
+            for (auto& r : d->S->Rows) r.V.clear();
+            ++d->S->StructureVersion;
+            refused = QStringLiteral("Tabel %1: de velden van het antwoord passen niet (%2)").arg(tableName, QString::fromUtf8(e.what()));
+            return failed();
+        }
+    }
     d->FillRows(std::move(rows));
     return true;
 }

@@ -22,7 +22,6 @@ struct TRowStore
     quint64 StructureVersion = 1;           // bumped by every change of the field list
     std::vector<MemTable*> Cursors;
 
-    void RebuildFieldHash();
     int FieldIndex(const QString& name) const;
 };
 

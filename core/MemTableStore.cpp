@@ -8,13 +8,6 @@ using namespace MemTableDetail;
 
 // ===================================================================== store
 
-void TRowStore::RebuildFieldHash()
-{
-    FieldByLower.clear();
-    for (int i = 0; i < int(Fields.size()); ++i)
-        FieldByLower.insert(Fields[size_t(i)].Name.toLower(), i);
-}
-
 int TRowStore::FieldIndex(const QString& name) const
 {
     for (int i = 0; i < int(Fields.size()) && i < 4; ++i)   // small tables: skip the hash

@@ -31,6 +31,19 @@ void RegisterConverters()
 bool IsCurrency(const QVariant& v) { return v.metaType().id() == CurrencyTypeId(); }
 Currency CurrencyOf(const QVariant& v) { return *static_cast<const Currency*>(v.constData()); }
 
+namespace {
+// A double rounded to a whole number; false for NaN, an infinity or a value past the 64-bit range
+// (2^63 itself is past it, and is the first double there).
+bool RoundDouble(double d, qint64& out)
+{
+    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return false;
+    const double r = std::round(d);
+    if (r >= 9223372036854775808.0) return false;
+    out = qint64(r);
+    return true;
+}
+} // namespace
+
 bool ToInt64(const QVariant& v, qint64& out)
 {
     switch (v.metaType().id()) {
@@ -40,27 +53,22 @@ bool ToInt64(const QVariant& v, qint64& out)
     case QMetaType::Long: case QMetaType::ULong:
         out = v.toLongLong(); return true;
     case QMetaType::ULongLong: out = qint64(v.toULongLong()); return true;
-    case QMetaType::Double: case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d)) return false;
-        out = std::llround(d); return true;
-    }
+    case QMetaType::Double: case QMetaType::Float:
+        return RoundDouble(v.toDouble(), out);
     case QMetaType::QString: case QMetaType::QByteArray: {
         const QString s = v.toString().trimmed();
         bool ok = false;
         out = s.toLongLong(&ok);
         if (ok) return true;
         const double d = s.toDouble(&ok);
-        if (ok && std::isfinite(d)) { out = std::llround(d); return true; }
+        if (ok && RoundDouble(d, out)) return true;
         if (s.compare(u"true", Qt::CaseInsensitive) == 0) { out = 1; return true; }
         if (s.compare(u"false", Qt::CaseInsensitive) == 0) { out = 0; return true; }
         return false;
     }
     default:
         if (IsCurrency(v)) {
-            const int64_t raw = CurrencyOf(v).Raw();
-            // half away from zero, as money is rounded to whole units
-            out = raw >= 0 ? (raw + Currency::Scale / 2) / Currency::Scale : -((-raw + Currency::Scale / 2) / Currency::Scale);
+            out = CurrencyOf(v).RoundToUnits();   // half away from zero, as money is rounded to whole units
             return true;
         }
         bool ok = false;
@@ -202,6 +210,9 @@ int CompareImpl(const QVariant& a, const QVariant& b, TFieldKind kind, bool coll
         double x = 0, y = 0;
         ToDouble(a, x);
         ToDouble(b, y);
+        // NaN sorts after every number and equals itself, so an order over it stays an order.
+        const bool xn = std::isnan(x), yn = std::isnan(y);
+        if (xn || yn) return xn == yn ? 0 : (xn ? 1 : -1);
         return Cmp(x, y);
     }
     case TFieldKind::Currency: {
@@ -338,16 +349,22 @@ QVariant Coerce(const QVariant& v, TFieldKind kind)
     case TFieldKind::Currency: {
         if (IsCurrency(v)) return v;
         switch (t) {
-        case QMetaType::Double: case QMetaType::Float:
-            return QVariant::fromValue(Currency::FromDouble(v.toDouble()));
+        case QMetaType::Double: case QMetaType::Float: {
+            // NaN, an infinity or a value past the money range is no amount.
+            const auto c = Currency::TryFromDouble(v.toDouble());
+            return c ? QVariant::fromValue(*c) : QVariant();
+        }
         case QMetaType::QString: case QMetaType::QByteArray: {
             // Machine text, as AsString writes it: '.' as the decimal separator.
             const auto c = Currency::Parse(v.toString(), u'.');
             return c ? QVariant::fromValue(*c) : QVariant();
         }
         default: {
+            // A whole number of units past the money range is no amount.
             qint64 i = 0;
-            return ToInt64(v, i) ? QVariant::fromValue(Currency::FromUnits(i)) : QVariant();
+            if (!ToInt64(v, i)) return QVariant();
+            const auto c = Currency::TryFromUnits(i);
+            return c ? QVariant::fromValue(*c) : QVariant();
         }
         }
     }

@@ -25,6 +25,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 TdmHelper* dmHelper = nullptr;
@@ -94,14 +95,19 @@ bool ConvertFileValue(const QJsonValue& value, TFieldKind kind, QVariant& out)
             out = value.toString().trimmed().toInt(&ok);
         }
         return ok;
-    case TFieldKind::Float:
+    case TFieldKind::Float: {
+        // "inf" and "nan" read as numbers but are none a setting can hold (and JSON cannot write back).
+        double d = 0;
         if (value.isDouble()) {
-            out = value.toDouble();
-            return true;
+            d = value.toDouble();
+            ok = true;
+        } else if (value.isString()) {
+            d = value.toString().trimmed().toDouble(&ok);
         }
-        if (value.isString())
-            out = value.toString().trimmed().toDouble(&ok);
+        ok = ok && std::isfinite(d);
+        out = ok ? QVariant(d) : QVariant();
         return ok;
+    }
     case TFieldKind::Boolean:
         if (value.isBool()) {
             out = value.toBool();
