@@ -66,26 +66,6 @@ int CurrentGenreId()
     return id.IsNull() ? -1 : id.AsInteger();
 }
 
-// A clear button placed inside the right end of an edit.
-TTQButton* AddClearButton(QLineEdit* edit, const QString& name)
-{
-    auto* button = new TTQButton(edit);
-    button->setObjectName(name);
-    button->SetTQButtonType(TTQButtonType::tqPlainType);
-    button->setCursor(Qt::ArrowCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoRaise(true);
-    button->setFixedSize(24, 24);
-    button->setIconSize(QSize(14, 14));
-    TStyles::BindIcon(button, QStringLiteral("close"));
-    auto* layout = new QHBoxLayout(edit);
-    layout->setContentsMargins(0, 0, 3, 0);
-    layout->addStretch(1);
-    layout->addWidget(button);
-    edit->setTextMargins(0, 0, 26, 0);
-    return button;
-}
-
 TTQButton* ToolButton(QWidget* parent, const QString& name, const QString& icon, TTQButtonType type)
 {
     auto* button = new TTQButton(parent);
@@ -220,7 +200,7 @@ void TFrameProgramListClassic::CreateComponents()
     tbSearchEdit->setClearButtonEnabled(false);
     TQLayout::SetAlign(tbSearchEdit, TAlignLayout::Left);
     TQLayout::SetMargins(tbSearchEdit, QMargins(0, 0, 10, 0));
-    btnClearShowSearchEdit = AddClearButton(tbSearchEdit, QStringLiteral("btnClearShowSearchEdit"));
+    btnClearShowSearchEdit = AddEditClearButton(tbSearchEdit, QStringLiteral("btnClearShowSearchEdit"));
 
     tbShowsRangeSelect = new QLineEdit(ToolbarTop);
     tbShowsRangeSelect->setObjectName(QStringLiteral("tbShowsRangeSelect"));
@@ -230,7 +210,7 @@ void TFrameProgramListClassic::CreateComponents()
     tbShowsRangeSelect->setCursor(Qt::PointingHandCursor);
     TQLayout::SetAlign(tbShowsRangeSelect, TAlignLayout::Left);
     TQLayout::SetMargins(tbShowsRangeSelect, QMargins(0, 0, 10, 0));
-    btnClearShowSelection = AddClearButton(tbShowsRangeSelect, QStringLiteral("btnClearShowSelection"));
+    btnClearShowSelection = AddEditClearButton(tbShowsRangeSelect, QStringLiteral("btnClearShowSelection"));
 
     btnPackages = ToolButton(ToolbarTop, QStringLiteral("btnPackages"), QStringLiteral("cart"), TTQButtonType::btToolButtonSmall);
     btnSerials = ToolButton(ToolbarTop, QStringLiteral("btnSerials"), QStringLiteral("ticket"), TTQButtonType::btToolButtonSmall);

@@ -8,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -643,4 +644,23 @@ bool TTQToolbar::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+TTQButton* AddEditClearButton(QLineEdit* edit, const QString& name)
+{
+    auto* button = new TTQButton(edit);
+    button->setObjectName(name);
+    button->SetTQButtonType(TTQButtonType::tqPlainType);
+    button->setCursor(Qt::ArrowCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    button->setFixedSize(24, 24);
+    button->setIconSize(QSize(14, 14));
+    TStyles::BindIcon(button, QStringLiteral("close"));
+    auto* layout = new QHBoxLayout(edit);
+    layout->setContentsMargins(0, 0, 3, 0);
+    layout->addStretch(1);
+    layout->addWidget(button);
+    edit->setTextMargins(0, 0, 26, 0);
+    return button;
 }

@@ -115,6 +115,11 @@ private:
     QPointer<QPropertyAnimation> fFade;
 };
 
+// A plain clear button (the "close" icon) placed inside the right end of an edit; the edit's text
+// keeps clear of it.
+class QLineEdit;
+TTQButton* AddEditClearButton(QLineEdit* edit, const QString& name);
+
 // The OK/cancel bar at the bottom of a dialog.
 class TTQButtonBottomBar : public QFrame
 {

@@ -1,19 +1,13 @@
 #pragma once
-// Small pieces the order histories and the visitor search share: the clear button inside an edit,
-// a grid column shown left-aligned, the status colours of a grid's status-label column, the
+// Small pieces the order histories and the visitor search share: a grid column shown left-aligned, the status colours of a grid's status-label column, the
 // "send nothing" rule for answers that stand for an empty list, and the id in a clicked row.
 #include <QString>
 #include <optional>
 
 class MemTable;
-class QLineEdit;
-class TTQButton;
 class TTQGrid;
 
 namespace OrderHistoryParts {
-
-// A clear button placed inside the right end of the edit.
-TTQButton* AddClearButton(QLineEdit* edit, const QString& name);
 
 // Shows the cells of one grid column left-aligned, whatever the field's kind.
 void AlignColumnLeft(TTQGrid* grid, int column);

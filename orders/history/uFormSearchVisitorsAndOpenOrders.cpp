@@ -207,7 +207,7 @@ void TfrmSearchVisitorsAndOpenOrders::CreateComponents()
     tbSearchEdit->setFixedSize(260, 30);
     TQLayout::SetAlign(tbSearchEdit, TAlignLayout::Left);
     TQLayout::SetMargins(tbSearchEdit, QMargins(0, 0, 10, 0));
-    btnClearSearch = OrderHistoryParts::AddClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
+    btnClearSearch = AddEditClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
 
     auto button = [this](const char* name, const char* text, TTQButtonType type) {
         auto* b = new TTQButton(ToolbarSearch);

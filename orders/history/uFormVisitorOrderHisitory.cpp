@@ -48,7 +48,7 @@ TFormVisitorOrderHistory::TFormVisitorOrderHistory(QWidget* parent) : TDialogBas
     tbSearchEdit->setFixedSize(220, 30);
     TQLayout::SetAlign(tbSearchEdit, TAlignLayout::Left);
     TQLayout::SetMargins(tbSearchEdit, QMargins(0, 0, 10, 0));
-    btnClearSearch = OrderHistoryParts::AddClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
+    btnClearSearch = AddEditClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
 
     tbShowsRangeSelect = new QLineEdit(ToolbarHistory);
     tbShowsRangeSelect->setObjectName(QStringLiteral("tbShowsRangeSelect"));
@@ -58,7 +58,7 @@ TFormVisitorOrderHistory::TFormVisitorOrderHistory(QWidget* parent) : TDialogBas
     tbShowsRangeSelect->setCursor(Qt::PointingHandCursor);
     TQLayout::SetAlign(tbShowsRangeSelect, TAlignLayout::Left);
     TQLayout::SetMargins(tbShowsRangeSelect, QMargins(0, 0, 10, 0));
-    btnClearShowSelection = OrderHistoryParts::AddClearButton(tbShowsRangeSelect, QStringLiteral("btnClearShowSelection"));
+    btnClearShowSelection = AddEditClearButton(tbShowsRangeSelect, QStringLiteral("btnClearShowSelection"));
 
     btnRefresh = new TTQButton(ToolbarHistory);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));

@@ -103,7 +103,7 @@ void TframeOrderHistory::CreateComponents()
     tbSearchEdit->setFixedSize(220, 30);
     TQLayout::SetAlign(tbSearchEdit, TAlignLayout::Left);
     TQLayout::SetMargins(tbSearchEdit, QMargins(0, 0, 10, 0));
-    btnClearSearch = OrderHistoryParts::AddClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
+    btnClearSearch = AddEditClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
 
     tbShowsRangeSelect = new QLineEdit(ToolbarHistory);
     tbShowsRangeSelect->setObjectName(QStringLiteral("tbShowsRangeSelect"));
