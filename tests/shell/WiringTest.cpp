@@ -45,8 +45,8 @@ protected:
 
     bool Idle() const { return !w->BusyMaskVisible(); }
 
-    // Logs in, opens the programme list, clicks its first show and adds one ticket of the first type.
-    bool AddATicket()
+    // Logs in, opens the programme list and clicks its first show.
+    bool ClickFirstShow()
     {
         if (!StartSession())
             return false;
@@ -57,8 +57,14 @@ protected:
             return false;
         const QModelIndex cell = grid->Model()->index(0, 4);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-        if (!FakeWaitUntil([&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); },
-                           std::chrono::seconds(10)))
+        return FakeWaitUntil([&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); },
+                             std::chrono::seconds(10));
+    }
+
+    // ... and adds one ticket of the first type.
+    bool AddATicket()
+    {
+        if (!ClickFirstShow())
             return false;
         QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
         return FakeWaitUntil([&] { return dmMain->TableOrderId() > 0 && Idle(); }, std::chrono::seconds(10));
@@ -100,6 +106,17 @@ TEST_F(Wiring, TheRealFramesAreDockedWhereTheStandInsWere)
     ASSERT_NE(roommap, nullptr);
     EXPECT_EQ(roommap->parentWidget(), w->TabItemRoommap);
     EXPECT_TRUE(w->frameRoommap->GetHotSeatIdsCsv().isEmpty());
+}
+
+TEST_F(Wiring, TheRoommapTabLoadsTheCurrentShowsSeats)
+{
+    ASSERT_TRUE(ClickFirstShow());
+    backend.ClearRequests();
+    w->SetActiveLeftTab(w->TabItemRoommap);
+    ASSERT_TRUE(FakeWaitUntil([&] { return RequestsTo("/GetSeats") > 0 && Idle(); }, std::chrono::seconds(10)));
+    for (const TFakeRequest& r : backend.Requests())
+        if (r.Path == "/GetSeats")
+            EXPECT_EQ(QString::fromStdString(r.Header("showId")).toInt(), uCommon::CurrentShowId);
 }
 
 TEST_F(Wiring, AnAddedTicketShowsAsALineInTheOrderPanel)
