@@ -164,6 +164,10 @@ TEST_F(Wiring, TheHistoryTabFetchesTodaysSalesAndOpensAChosenOrder)
     ::frameOrderHistory->OnOrderSelected(orderId);
     ASSERT_TRUE(FakeWaitUntil([&] { return dmMain->TableOrderId() == orderId && Idle(); }, std::chrono::seconds(10)));
     EXPECT_FALSE(::frameOrderItems->Blocks().isEmpty());
+    // The order number and status the main window writes reach the panel's labels.
+    EXPECT_EQ(::frameOrderItems->tbOrderNr->text(), QString::number(orderId));
+    EXPECT_FALSE(::frameOrderItems->lblStatusOrderText->text().isEmpty());
+    EXPECT_EQ(::frameOrderItems->lblStatusOrderText->text(), w->frameOrderItems->StatusText);
 }
 
 TEST_F(Wiring, TheFinanceMenuEntryOpensTheCashBooks)
