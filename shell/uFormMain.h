@@ -325,6 +325,7 @@ public:
     TTQButton* btnMenuDebug;
     TTQButton* btnMenuAboutZK;
     TTQButton* btnMenuAboutZKBatchOperation;
+    TTQButton* btnMenuFinanceAdmin;
     TTQButton* btnMenuPrinters;
     TTQButton* btnMenuServerConnection;
     TTQButton* btnProfile;

@@ -203,7 +203,7 @@ void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket
     };
 
     // 1 to 4: nothing to commit, or nothing to commit with.
-    if (frameOrderItems->SelectProductForProcessingModus) {
+    if (frameOrderItems->PickingProduct()) {
         ShowSimpleMessage(QStringLiteral("Kies een product voor korting, breuk, promotie of eigen gebruik. Wil je dit "
                                          "niet? Verwijder dan de actie uit de transactie."));
         return;

@@ -1,6 +1,6 @@
 // The main window's menu entries and the wiring of the pieces around the sale that live outside the
-// window's own files: profile, about, batch actions, printers, server connection, PIN terminal and the
-// debug window; the output of a commit and of a book back; the show's memo file.
+// window's own files: profile, about, batch actions, cash books, printers, server connection, PIN
+// terminal and the debug window; the output of a commit and of a book back; the show's memo file.
 #include "shell/uFormMain.h"
 
 #include "core/uDmHelper.h"
@@ -37,6 +37,8 @@ void TfrmMain::CreateMenuEntries(QVBoxLayout* menuLayout)
         {&btnMenuServerConnection, "btnMenuServerConnection", "Server Connectie", [this] { ShowServerConnection(); }},
         {&btnMenuAboutZKBatchOperation, "btnMenuAboutZKBatchOperation", "Batch bewerkingen",
          [this] { TFormBase::ChildForm<TfrmBatchActions>(this)->show(); }},
+        {&btnMenuFinanceAdmin, "btnMenuFinanceAdmin", "Kassa opmaken",
+         [this] { TWorkAreaFactory::Current().FrmCashBooks(this)->Dialog()->show(); }},
         {&btnMenuAboutZK, "btnMenuAboutZK", "Over Zelkora", [this] { TFormBase::ChildForm<TfrmAbout>(this)->show(); }},
     };
     int at = 0;

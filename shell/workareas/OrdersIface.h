@@ -20,6 +20,9 @@ public:
     // Rebuilds the panel from the order tables: -1 keeps the position, 0 none, a line id shows that line.
     virtual void Bind(int orderItemId) = 0;
     virtual void SwitchExpand() = 0;
+    // True while the panel waits for the cashier to pick a product line; no commit meanwhile. A panel
+    // that starts and ends the pick itself answers from its own state.
+    virtual bool PickingProduct() const { return SelectProductForProcessingModus; }
 };
 
 // TframeOrderDetailActions: actions on the selected lines, in a pop-up of the main window.

@@ -1,16 +1,23 @@
 // The real pieces the main window gets from the factory in place of their stand-ins: the login form,
-// the printer set-up, the update check, the PIN-terminal choice, and the programme and sale frames
-// (the programme list, the ticket-type and products panels, the promotion codes).
+// the printer set-up, the update check, the PIN-terminal choice, the programme and sale frames
+// (the programme list, the ticket-type and products panels, the promotion codes, the room map), the
+// current-order panel, the order history, the visitor and open-order search and the cash books.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
 // with it.
 #include "shell/workareas/StandIns.h"
 
 #include "core/uDmMain.h"
+#include "orders/cashbook/uFormCashBook.h"
+#include "orders/cashbook/uFormCashBooks.h"
+#include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
+#include "orders/history/uFrameOrderHistory.h"
 #include "orders/terminal/uFormPinTerminal.h"
+#include "orders/uFrameOrderItems.h"
 #include "programme/sale/uFrameProducts.h"
 #include "programme/sale/uFramePromocodes.h"
 #include "programme/sale/uFrameTicketTypes.h"
+#include "programme/seating/uFrameRoommap.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "shell/uFormLogin.h"
 #include "shell/uFormPrinterConfig.h"
@@ -139,6 +146,118 @@ private:
     TFramePromoCodes* fFrame;
 };
 
+// The current-order panel. The main window writes the status, the order number and the last show
+// on the interface; the panel reads its own fields when it rebuilds, so they are handed on first.
+class TOrderItemsArea : public QObject, public IFrameOrderItems
+{
+public:
+    explicit TOrderItemsArea(TFrameOrderItems* frame) : QObject(frame), fFrame(frame)
+    {
+        frame->OnOrderItemUpdate = [this](const TOrderItem& item) {
+            if (OnOrderItemUpdate)
+                OnOrderItemUpdate(item);
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+    void Bind(int orderItemId) override
+    {
+        fFrame->StatusText = StatusText;
+        fFrame->OrderNrText = OrderNrText;
+        fFrame->LastAddedItemShowId = LastAddedItemShowId;
+        fFrame->Bind(orderItemId);
+    }
+    void SwitchExpand() override { fFrame->SwitchExpand(); }
+    // The panel starts and ends a product pick itself.
+    bool PickingProduct() const override { return fFrame->SelectProductForProcessingModus; }
+
+private:
+    TFrameOrderItems* fFrame;
+};
+
+class TOrderHistoryArea : public QObject, public IframeOrderHistory
+{
+public:
+    explicit TOrderHistoryArea(TframeOrderHistory* frame) : QObject(frame), fFrame(frame)
+    {
+        frame->OnOrderSelected = [this](int orderId) {
+            if (OnOrderSelected)
+                OnOrderSelected(orderId);
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+    void Init() override { fFrame->Init(); }
+    void Reset() override { fFrame->Reset(); }
+
+private:
+    TframeOrderHistory* fFrame;
+};
+
+// The room map: its callbacks carry the same names as the interface's, so it is wrapped.
+class TRoommapArea : public QObject, public IFrameRoommap
+{
+public:
+    explicit TRoommapArea(TFrameRoommap* frame) : QObject(frame), fFrame(frame)
+    {
+        frame->SelectedSeatCountChanged = [this](int count) {
+            if (SelectedSeatCountChanged)
+                SelectedSeatCountChanged(count);
+        };
+        frame->FreeReservedSeatsInOrderInShow = [this] {
+            if (FreeReservedSeatsInOrderInShow)
+                FreeReservedSeatsInOrderInShow();
+        };
+        frame->AfterLockSeats = [this] {
+            if (AfterLockSeats)
+                AfterLockSeats();
+        };
+        frame->AfterUnlockSeats = [this] {
+            if (AfterUnlockSeats)
+                AfterUnlockSeats();
+        };
+        frame->SelectOrder = [this](int orderId) {
+            if (SelectOrder)
+                SelectOrder(orderId);
+        };
+        frame->CapacitiesAreUpdated = [this] {
+            if (CapacitiesAreUpdated)
+                CapacitiesAreUpdated();
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+    QString GetHotSeatIdsCsv() override { return fFrame->GetHotSeatIdsCsv(); }
+    void InitSeatMap() override { fFrame->InitSeatMap(); }
+    void LoadSeatmap(std::function<void(bool)> callback) override { fFrame->LoadSeatmap(std::move(callback)); }
+    void ClearSeatMap() override { fFrame->ClearSeatMap(); }
+    void DetermineVisibilitySeatLockButton() override { fFrame->DetermineVisibilitySeatLockButton(); }
+
+private:
+    TFrameRoommap* fFrame;
+};
+
+class TSearchArea : public TfrmSearchVisitorsAndOpenOrders, public IfrmSearchVisitorsAndOpenOrders
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(const QString& text) override { TfrmSearchVisitorsAndOpenOrders::CustomShow(text); }
+};
+
+class TCashBooksArea : public TfrmCashBooks, public IfrmCashBooks
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+};
+
+// Points a frame's global at the frame while it lives.
+template <class F>
+void NameByGlobal(F* frame, F*& global)
+{
+    global = frame;
+    QObject::connect(frame, &QObject::destroyed, [frame, &global] {
+        if (global == frame)
+            global = nullptr;
+    });
+}
+
 } // namespace
 
 void InstallRealWorkAreas(TWorkAreaFactory& f)
@@ -172,6 +291,23 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
     f.FramePromoCodes = [](TFormBase*, QWidget* parent) -> IFramePromoCodes* {
         return new TPromoCodesArea(new TFramePromoCodes(parent));
     };
+    f.FrameOrderItems = [](TFormBase* owner, QWidget* parent) -> IFrameOrderItems* {
+        auto* frame = new TFrameOrderItems(owner, parent);
+        NameByGlobal(frame, frameOrderItems);
+        return new TOrderItemsArea(frame);
+    };
+    f.FrameOrderHistory = [](TFormBase* owner, QWidget* parent) -> IframeOrderHistory* {
+        auto* frame = new TframeOrderHistory(owner, parent);
+        NameByGlobal(frame, frameOrderHistory);
+        return new TOrderHistoryArea(frame);
+    };
+    f.FrameRoommap = [](TFormBase* owner, QWidget* parent) -> IFrameRoommap* {
+        return new TRoommapArea(new TFrameRoommap(owner, parent));
+    };
+    f.FrmSearchVisitorsAndOpenOrders = [](TFormBase* owner) -> IfrmSearchVisitorsAndOpenOrders* {
+        return TFormBase::ChildForm<TSearchArea>(owner);
+    };
+    f.FrmCashBooks = [](TFormBase* owner) -> IfrmCashBooks* { return TFormBase::ChildForm<TCashBooksArea>(owner); };
     f.FrmPinTerminal = [](TFormBase* owner) -> IFrmPinTerminal* {
         auto* dialog = TFormBase::ChildForm<TFrmPinTerminal>(owner);
         return new TPinTerminalArea(dialog);
