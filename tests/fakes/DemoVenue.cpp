@@ -300,6 +300,7 @@ struct TOrder {
     QJsonArray HorecaTables;
     QString InfoStatus;
     QDateTime CommittedAt;  // when it was committed (the order histories list it then)
+    QString Note;           // the order's memo
 };
 
 // One cell of the seated hall's plan for one show (see the seated hall below).
@@ -627,7 +628,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
             visitor = OrderVisitorJson(o.VisitorId);
         return TFakeAnswer::Json(ToJson(
             {{"orderId", orderId}, {"orderStatus", o.Status}, {"OrderIsPayed", o.Status == 0 || o.Status == 1},
-             {"note", ""}, {"orderDetails", OrderLines(orderId, o)},
+             {"note", o.Note}, {"orderDetails", OrderLines(orderId, o)},
              {"visitor", o.VisitorId > 0 ? QJsonValue(visitor) : QJsonValue(QJsonArray{})},
              {"zkWalletCodes", QJsonArray{}}, {"passes", QJsonArray{}}, {"paymentDetails", payments},
              {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", "Kassa Hal"}, {"AccountName", "Demo Kassamedewerker"},
@@ -1869,6 +1870,23 @@ void InstallDemoSeating(TFakeBackend& backend, const std::shared_ptr<TState>& st
     });
 }
 
+// ---- the order's memo
+
+// Stores the memo of an order (the note arrives percent-encoded in its header).
+void InstallDemoOrderNote(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/SetNoteOrder", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        auto order = state->Orders.find(HeaderInt(r, "orderId"));
+        if (order == state->Orders.end())
+            return Notice(404, 2, "Deze bestelling bestaat niet (meer).");
+        order->second.Note = HeaderText(r, "note");
+        return TFakeAnswer::Json(ToJson({{"hasError", "false"}, {"notification", 4}, {"message", ""}}));
+    });
+}
+
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 {
     auto state = std::make_shared<TState>();
@@ -2120,4 +2138,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoCardTypes(backend, state);
     InstallDemoSeating(backend, state);
     InstallDemoCashBooks(backend, state);
+    InstallDemoOrderNote(backend, state);
 }
