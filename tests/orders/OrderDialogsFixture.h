@@ -71,7 +71,7 @@ protected:
     }
 
     TFormBase* form = nullptr;
-    QStringList Notices;
+    QStringList Notices;   // notification texts, which lose their closing full stop
 
 private:
     int fNoticeId = 0;
