@@ -601,6 +601,8 @@ TFakeAnswer LinesAnswer(TState& state, int orderId, int showId)
 // The visitor of an order as its load gives it (with the order histories' block).
 QJsonObject OrderVisitorJson(int visitorId);
 
+void FreeSoldSeats(TState& state, int orderId, int showId, int count);
+
 void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state)
 {
     backend.On("GET", "/GetOrderDetails", [state](const TFakeRequest& r) {
@@ -738,6 +740,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
                 continue;
             l.BookedBackIn = bookbackId;
             ReleaseSeat(*state, l);
+            FreeSoldSeats(*state, orderId, l.ShowId, l.Count);
             TLine back = l;
             back.OrderItemId = state->NextItemId++;
             back.Count = -l.Count;
@@ -1819,6 +1822,23 @@ void SellHeldSeats(TState& state, int orderId)
                 seat.PaymentIds = ids.join(',');
             }
 }
+
+namespace {
+
+// Booking back `count` tickets of a show frees as many of the seats the order bought there. Called with
+// the state locked.
+void FreeSoldSeats(TState& state, int orderId, int showId, int count)
+{
+    if (!IsSeatedShow(showId))
+        return;
+    for (auto& [id, seat] : Hall(state, showId))
+        if (count > 0 && seat.OrderId == orderId && seat.Status == "1") {
+            seat = TDemoSeat{};
+            --count;
+        }
+}
+
+} // namespace
 
 // Discarding an order frees the seats it held. Called with the state locked.
 void FreeHeldSeats(TState& state, int orderId)

@@ -5,8 +5,9 @@
 #include "core/uDmMain.h"
 #include "tests/core/DemoSaleFixture.h"
 #include "ui/uFormBase.h"
+#include "ui/uFormSimpleTextDialog.h"
 
-#include <QLabel>
+#include <QTextEdit>
 #include <QPointer>
 
 class TOrderDialogsFixture : public TDemoSaleFixture
@@ -64,8 +65,8 @@ protected:
     // A message box with this text is open over the host form.
     bool MessageShown(const QString& text) const
     {
-        for (const QLabel* l : form->findChildren<QLabel*>())
-            if (l->isVisible() && l->text().contains(text))
+        for (const TSimpleTextDialog* d : form->findChildren<TSimpleTextDialog*>())
+            if (d->isVisible() && d->MemoText->toPlainText() == text)
                 return true;
         return false;
     }
