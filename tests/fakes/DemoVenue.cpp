@@ -300,6 +300,7 @@ struct TOrder {
     QJsonArray HorecaTables;
     QString InfoStatus;
     QDateTime CommittedAt;  // when it was committed (the order histories list it then)
+    QString Note;           // the order's memo
 };
 
 // One cell of the seated hall's plan for one show (see the seated hall below).
@@ -600,6 +601,8 @@ TFakeAnswer LinesAnswer(TState& state, int orderId, int showId)
 // The visitor of an order as its load gives it (with the order histories' block).
 QJsonObject OrderVisitorJson(int visitorId);
 
+void FreeSoldSeats(TState& state, int orderId, int showId, int count);
+
 void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state)
 {
     backend.On("GET", "/GetOrderDetails", [state](const TFakeRequest& r) {
@@ -627,7 +630,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
             visitor = OrderVisitorJson(o.VisitorId);
         return TFakeAnswer::Json(ToJson(
             {{"orderId", orderId}, {"orderStatus", o.Status}, {"OrderIsPayed", o.Status == 0 || o.Status == 1},
-             {"note", ""}, {"orderDetails", OrderLines(orderId, o)},
+             {"note", o.Note}, {"orderDetails", OrderLines(orderId, o)},
              {"visitor", o.VisitorId > 0 ? QJsonValue(visitor) : QJsonValue(QJsonArray{})},
              {"zkWalletCodes", QJsonArray{}}, {"passes", QJsonArray{}}, {"paymentDetails", payments},
              {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", "Kassa Hal"}, {"AccountName", "Demo Kassamedewerker"},
@@ -737,6 +740,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
                 continue;
             l.BookedBackIn = bookbackId;
             ReleaseSeat(*state, l);
+            FreeSoldSeats(*state, orderId, l.ShowId, l.Count);
             TLine back = l;
             back.OrderItemId = state->NextItemId++;
             back.Count = -l.Count;
@@ -1819,6 +1823,23 @@ void SellHeldSeats(TState& state, int orderId)
             }
 }
 
+namespace {
+
+// Booking back `count` tickets of a show frees as many of the seats the order bought there. Called with
+// the state locked.
+void FreeSoldSeats(TState& state, int orderId, int showId, int count)
+{
+    if (!IsSeatedShow(showId))
+        return;
+    for (auto& [id, seat] : Hall(state, showId))
+        if (count > 0 && seat.OrderId == orderId && seat.Status == "1") {
+            seat = TDemoSeat{};
+            --count;
+        }
+}
+
+} // namespace
+
 // Discarding an order frees the seats it held. Called with the state locked.
 void FreeHeldSeats(TState& state, int orderId)
 {
@@ -1866,6 +1887,23 @@ void InstallDemoSeating(TFakeBackend& backend, const std::shared_ptr<TState>& st
                 {"paymentIds", s.PaymentIds}, {"Id", double(id)}});
         }
         return TFakeAnswer::Json(ToJson({{"seats", seats}}));
+    });
+}
+
+// ---- the order's memo
+
+// Stores the memo of an order (the note arrives percent-encoded in its header).
+void InstallDemoOrderNote(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/SetNoteOrder", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        auto order = state->Orders.find(HeaderInt(r, "orderId"));
+        if (order == state->Orders.end())
+            return Notice(404, 2, "Deze bestelling bestaat niet (meer).");
+        order->second.Note = HeaderText(r, "note");
+        return TFakeAnswer::Json(ToJson({{"hasError", "false"}, {"notification", 4}, {"message", ""}}));
     });
 }
 
@@ -2120,4 +2158,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoCardTypes(backend, state);
     InstallDemoSeating(backend, state);
     InstallDemoCashBooks(backend, state);
+    InstallDemoOrderNote(backend, state);
 }

@@ -32,7 +32,7 @@ inline constexpr const char* DemoTerminalKey = "demo-terminal-key-0001";
 // Registers the demo's routes (resources at the root: "/Loginmember", "/LoginAccount", "/PreLoad",
 // "/shows", "/ShowStatus", "/TicketTypes", "/AddOrderItem", "/DiscardOrder", "/DiscardOrderItems",
 // "/CommitOrder", "/GetOrderDetails", "/TicketUpdate", "/OrderItemUpdateTicketType",
-// "/GetPaymentTypes", "/BookbackOrderItems", "/DeleteOrderFromHorecaTableOrders",
+// "/GetPaymentTypes", "/BookbackOrderItems", "/SetNoteOrder", "/DeleteOrderFromHorecaTableOrders",
 // "/GetOrderIdFromDetail", "/GetOrderIdFromRebookId", "/members", "/SendMail", "/GetAvailableCardTypes",
 // "/GetVisitor", "/GetOrderHistory", "/GetVisitorsAndOpenOrders", "/GetSeats", and the cash book's
 // "/GetAccounts", "/GetCashbooks", "/GetCashbook", "/OrderedPaymentTypes" (the payments of the orders a

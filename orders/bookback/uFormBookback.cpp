@@ -1,0 +1,257 @@
+#include "orders/bookback/uFormBookback.h"
+
+#include "core/uDmMain.h"
+#include "ui/TQComponents.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ReservationStatus = 2;
+constexpr int ReservationPaymentTypeId = 7;
+
+QScrollArea* NewList(QWidget* parent, const char* name)
+{
+    auto* box = new QScrollArea(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setWidgetResizable(true);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget(box);
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    box->setWidget(inner);
+    return box;
+}
+
+QList<QToolButton*> ButtonsOf(const QScrollArea* box)
+{
+    QList<QToolButton*> result;
+    for (QObject* o : box->widget()->children())
+        if (auto* b = qobject_cast<QToolButton*>(o))
+            result.append(b);
+    return result;
+}
+
+} // namespace
+
+TfrmBookback::TfrmBookback(QWidget* parent) : TDialogBase(parent)
+{
+    setWindowTitle(QStringLiteral("Terugboeken"));
+    resize(width(), 518);
+    btnClose->hide();
+
+    auto* content = new QVBoxLayout(LayoutContent);
+    content->setContentsMargins(0, 0, 0, 0);
+    GridPanelLayout1 = new QWidget(LayoutContent);
+    GridPanelLayout1->setObjectName(QStringLiteral("GridPanelLayout1"));
+    content->addWidget(GridPanelLayout1);
+    auto* rows = new QVBoxLayout(GridPanelLayout1);
+    rows->setContentsMargins(0, 0, 0, 0);
+
+    const auto section = [&](const char* name, const QString& caption, QLabel*& label, QScrollArea*& box,
+                             const char* boxName) {
+        auto* w = new QWidget(GridPanelLayout1);
+        w->setObjectName(QString::fromLatin1(name));
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        label = new QLabel(caption, w);
+        box = NewList(w, boxName);
+        l->addWidget(label);
+        l->addWidget(box, 1);
+        rows->addWidget(w, 1);
+        return w;
+    };
+    LayoutPaymentTypes = section("LayoutPaymentTypes", QStringLiteral("Terugboek betaalwijze:"), lblPaymentTypes,
+                                 VertScrollBoxPaymentTypes, "VertScrollBoxPaymentTypes");
+    LayoutTilloras = section("LayoutTilloras", QStringLiteral("Terugboek kassa:"), lblTilloras, VertScrollBoxTillora,
+                             "VertScrollBoxTillora");
+
+    fPaymentGroup = new QButtonGroup(this);
+    fPaymentGroup->setExclusive(true);
+    fTilloraGroup = new QButtonGroup(this);
+    fTilloraGroup->setExclusive(true);
+}
+
+QList<QToolButton*> TfrmBookback::PaymentTypeButtons() const
+{
+    return ButtonsOf(VertScrollBoxPaymentTypes);
+}
+
+QList<QToolButton*> TfrmBookback::TilloraButtons() const
+{
+    return ButtonsOf(VertScrollBoxTillora);
+}
+
+void TfrmBookback::FormShow()
+{
+    // The values the load finds are set when its answer arrives, after this.
+    OrginalBookedBackId = -1;
+    BookbackPaymentTypeId = -1;
+    btnYes->setEnabled(false);
+    TDialogBase::FormShow();
+}
+
+void TfrmBookback::LoadData()
+{
+    if (!dmMain) {
+        TDialogBase::LoadData();
+        btnYes->setEnabled(false);
+        return;
+    }
+    if (dmMain->OrderStatus() == ReservationStatus) {
+        GridPanelLayout1->hide();
+        setWindowTitle(QStringLiteral("Geselecteerde items van deze reservering verwijderen?"));
+        setMinimumHeight(200);
+        resize(width(), 200);
+        TDialogBase::LoadData();
+        btnYes->setEnabled(true);
+        return;
+    }
+
+    MemTable* details = dmMain->TableOrderDetails;
+    const int orderId = details && details->Active() && !details->IsEmpty()
+                            ? details->Current().AsInteger(QStringLiteral("OrderId"))
+                            : dmMain->TableOrderId();
+    QPointer<TfrmBookback> self(this);
+    dmMain->GetPaymenttypesForOrder(orderId, [self](const TServerResult& result) {
+        if (!self)
+            return;
+        if (result.HasError()) {
+            // No lists and nothing to confirm; Cancel stays available. The request layer shows the error.
+            self->TDialogBase::LoadData();
+            self->btnYes->setEnabled(false);
+            return;
+        }
+        MemTable* paid = dmMain->TableGetOrderPaymentTypes;
+        if (paid->Active() && !paid->IsEmpty())
+            self->OrginalBookedBackId = paid->Current().AsInteger(QStringLiteral("PaymentTypeId"));
+        self->BuildAvailablePaymentTypesGrid();
+        self->BuildTilloraGrid();
+        self->TDialogBase::LoadData();
+        self->btnYes->setEnabled(self->BookbackPaymentTypeId >= 0);
+    });
+}
+
+QToolButton* TfrmBookback::AddListButton(QScrollArea* box, QButtonGroup* group, const QString& caption, int id)
+{
+    auto* layout = static_cast<QVBoxLayout*>(box->widget()->layout());
+    auto* b = new QToolButton(box->widget());
+    b->setText(caption);
+    b->setProperty("tag", id);
+    b->setCheckable(true);
+    b->setChecked(false);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setMinimumHeight(44);
+    group->addButton(b);
+    layout->insertWidget(layout->count() - 1, b);   // stacked above the closing stretch
+    return b;
+}
+
+void TfrmBookback::PressAtTop(QScrollArea* box, QToolButton* button)
+{
+    button->setChecked(true);
+    box->widget()->layout()->activate();
+    box->verticalScrollBar()->setValue(button->y());
+}
+
+void TfrmBookback::BuildAvailablePaymentTypesGrid()
+{
+    MemTable* types = dmMain->TablePaymentTypes;
+    if (!types->Active() || types->IsEmpty()) {
+        ShowSimpleMessage(QStringLiteral("Geen betaalwijzen gevonden."));
+        return;
+    }
+    types->Refresh();
+    const MemTable::TBookmark mark = types->GetBookmark();
+    types->DisableControls();
+    QToolButton* original = nullptr;
+    for (types->First(); !types->Eof(); types->Next()) {
+        const int id = types->Current().AsInteger(QStringLiteral("id"));
+        if (id == ReservationPaymentTypeId)
+            continue;
+        QToolButton* b =
+            AddListButton(VertScrollBoxPaymentTypes, fPaymentGroup, types->Current().AsString(QStringLiteral("name")), id);
+        connect(b, &QToolButton::clicked, this, [this, b] { ButtonPaymentTypeTemplateClick(b); });
+        if (!original && id == OrginalBookedBackId)
+            original = b;
+    }
+    types->GotoBookmark(mark);
+    types->EnableControls();
+    if (original) {
+        PressAtTop(VertScrollBoxPaymentTypes, original);
+        BookbackPaymentTypeId = original->property("tag").toInt();
+    }
+}
+
+void TfrmBookback::BuildTilloraGrid()
+{
+    const bool otherTill = dmMain->IsInRole(TRolls::TerugboekenAndereKassa);
+    MemTable* tills = dmMain->TableTilloras;
+    QToolButton* own = nullptr;
+    if (tills->Active() && !tills->IsEmpty()) {
+        const int ownId = tills->Current().AsInteger(QStringLiteral("id"));
+        const MemTable::TBookmark mark = tills->GetBookmark();
+        tills->DisableControls();
+        for (tills->First(); !tills->Eof(); tills->Next()) {
+            const int id = tills->Current().AsInteger(QStringLiteral("id"));
+            QToolButton* b =
+                AddListButton(VertScrollBoxTillora, fTilloraGroup, tills->Current().AsString(QStringLiteral("name")), id);
+            connect(b, &QToolButton::clicked, this, [this, b] { ButtonTilloraTemplateClick(b); });
+            if (!own && id == ownId)
+                own = b;
+        }
+        tills->GotoBookmark(mark);
+        tills->EnableControls();
+    }
+    if (own) {
+        PressAtTop(VertScrollBoxTillora, own);
+        BookbackTilloraId = own->property("tag").toInt();
+    }
+    VertScrollBoxTillora->setEnabled(otherTill);
+}
+
+void TfrmBookback::ButtonPaymentTypeTemplateClick(QToolButton* button)
+{
+    BookbackPaymentTypeId = button->property("tag").toInt();
+    btnYes->setEnabled(true);
+}
+
+void TfrmBookback::ButtonTilloraTemplateClick(QToolButton* button)
+{
+    BookbackTilloraId = button->property("tag").toInt();
+}
+
+void TfrmBookback::DoOk()
+{
+    if (fBooking)
+        return;
+    fBooking = true;
+    btnYes->setEnabled(false);
+    btnNo->setEnabled(false);
+    EscapeKeyCanClose = false;
+    ShowBusyMask(true, QString());
+    if (!dmMain) {
+        HideBusyMask();
+        TDialogBase::DoOk();
+        return;
+    }
+    QPointer<TfrmBookback> self(this);
+    // Whatever the outcome the dialog closes; the order module reports a refusal or failure.
+    dmMain->OrderBookback(BookbackTilloraId, BookbackPaymentTypeId,
+                          [self](const TServerResult&, int) {
+                              if (!self)
+                                  return;
+                              self->HideBusyMask();
+                              self->TDialogBase::DoOk();
+                          },
+                          false);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// TfrmBookback ("Terugboeken"): books the selected lines of the loaded order back. The cashier picks the
+// payment type the money goes back to (the order's own payment pressed) and the till that books the
+// refund (the logged-in till, changeable only with the right to book back at another till). For a
+// reservation there is nothing to refund: the dialog only asks whether the items are to be removed.
+#include "ui/uFormDialogBase.h"
+
+class QButtonGroup;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+class TfrmBookback : public TDialogBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmBookback(QWidget* parent = nullptr);
+
+    int BookbackTilloraId = 0;        // the till that books the refund; 0 until the till list is built
+    int BookbackPaymentTypeId = -1;   // the payment type of the refund; -1 none chosen
+    int OrginalBookedBackId = -1;     // the payment type the order was paid with; -1 none found
+
+    void LoadData() override;
+    void DoOk() override;
+    void BuildAvailablePaymentTypesGrid();
+    void BuildTilloraGrid();
+    void ButtonPaymentTypeTemplateClick(QToolButton* button);
+    void ButtonTilloraTemplateClick(QToolButton* button);
+
+    QWidget* GridPanelLayout1;
+    QWidget* LayoutPaymentTypes;
+    QLabel* lblPaymentTypes;
+    QScrollArea* VertScrollBoxPaymentTypes;
+    QWidget* LayoutTilloras;
+    QLabel* lblTilloras;
+    QScrollArea* VertScrollBoxTillora;
+
+    QList<QToolButton*> PaymentTypeButtons() const;
+    QList<QToolButton*> TilloraButtons() const;
+
+protected:
+    void FormShow() override;
+
+private:
+    QToolButton* AddListButton(QScrollArea* box, QButtonGroup* group, const QString& caption, int id);
+    void PressAtTop(QScrollArea* box, QToolButton* button);
+    QButtonGroup* fPaymentGroup;
+    QButtonGroup* fTilloraGroup;
+    bool fBooking = false;
+};
