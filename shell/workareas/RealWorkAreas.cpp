@@ -1,7 +1,8 @@
 // The real pieces the main window gets from the factory in place of their stand-ins: the login form,
 // the printer set-up, the update check, the PIN-terminal choice, the programme and sale frames
 // (the programme list, the ticket-type and products panels, the promotion codes, the room map), the
-// current-order panel, the order history, the visitor and open-order search and the cash books.
+// current-order panel with its actions on selected lines, the order note, the book back, the order
+// history, the visitor and open-order search and the cash books.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
 // with it.
@@ -13,6 +14,9 @@
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
 #include "orders/history/uFrameOrderHistory.h"
 #include "orders/terminal/uFormPinTerminal.h"
+#include "orders/bookback/uFormBookback.h"
+#include "orders/uFormOrderNote.h"
+#include "orders/uFrameOrderDetailActions.h"
 #include "orders/uFrameOrderItems.h"
 #include "programme/sale/uFrameProducts.h"
 #include "programme/sale/uFramePromocodes.h"
@@ -247,6 +251,45 @@ public:
     TDialogBase* Dialog() override { return this; }
 };
 
+class TBookbackArea : public TfrmBookback, public IfrmBookback
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+};
+
+class TOrderNoteArea : public TfrmOrderNote, public IfrmOrderNote
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+};
+
+// The actions on the selected lines: the frame's callbacks carry the interface's names, so it is
+// wrapped; the main window sets the interface's and the frame calls them through here.
+class TOrderDetailActionsArea : public QObject, public IframeOrderDetailActions
+{
+public:
+    explicit TOrderDetailActionsArea(TframeOrderDetailActions* frame) : QObject(frame), fFrame(frame)
+    {
+        frame->DoClose = [this] {
+            if (DoClose)
+                DoClose();
+        };
+        frame->DoUpdateOrderDetailSelection = [this] {
+            if (DoUpdateOrderDetailSelection)
+                DoUpdateOrderDetailSelection();
+        };
+        frame->DoAfterMutate = [this] {
+            if (DoAfterMutate)
+                DoAfterMutate();
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+    void Init() override { fFrame->Init(); }
+
+private:
+    TframeOrderDetailActions* fFrame;
+};
+
 // Points a frame's global at the frame while it lives.
 template <class F>
 void NameByGlobal(F* frame, F*& global)
@@ -308,6 +351,11 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
         return TFormBase::ChildForm<TSearchArea>(owner);
     };
     f.FrmCashBooks = [](TFormBase* owner) -> IfrmCashBooks* { return TFormBase::ChildForm<TCashBooksArea>(owner); };
+    f.FrmBookback = [](TFormBase* owner) -> IfrmBookback* { return TFormBase::ChildForm<TBookbackArea>(owner); };
+    f.FrmOrderNote = [](TFormBase* owner) -> IfrmOrderNote* { return TFormBase::ChildForm<TOrderNoteArea>(owner); };
+    f.FrameOrderDetailActions = [](TFormBase* owner, QWidget* parent) -> IframeOrderDetailActions* {
+        return new TOrderDetailActionsArea(new TframeOrderDetailActions(owner, parent));
+    };
     f.FrmPinTerminal = [](TFormBase* owner) -> IFrmPinTerminal* {
         auto* dialog = TFormBase::ChildForm<TFrmPinTerminal>(owner);
         return new TPinTerminalArea(dialog);
