@@ -198,10 +198,8 @@ void TfrmPaymentTypes::LoadData()
     if (fInitialPaymentTypeId > 0)
         AddPayment(fInitialPaymentTypeId, fInitialPaymentTypeName);
     // The base enables OK; what the last validation decided holds.
-    const bool ok = btnYes->isEnabled() && btnCommitOrder->isEnabled();
     const bool commit = btnCommitOrder->isEnabled();
     TDialogBase::LoadData();
-    Q_UNUSED(ok);
     btnYes->setEnabled(commit);
     btnCommitOrder->setEnabled(commit);
 }
@@ -295,14 +293,15 @@ void TfrmPaymentTypes::AskCard(TGiftCardKind kind, const QString& paymentName, i
     LayoutCardTotals->hide();
     // Closing the dialog takes away the payment made for this card when no card was stored on it;
     // the row is found by its Id, whatever row is current by then.
-    dialog->OnBeforeClose = [this, rowId] {
-        if (!dmMain || !LocateRow(rowId))
+    QPointer<TfrmPaymentTypes> self(this);
+    dialog->OnBeforeClose = [self, rowId] {
+        if (!self || !dmMain || !self->LocateRow(rowId))
             return;
         if (dmMain->TableOrderPaymentTypes->Current().AsString(QStringLiteral("ExternalRef1")).isEmpty()) {
             dmMain->TableOrderPaymentTypes->Delete();
-            Validate();
-            RefreshGrid();
-            SetCardPanelVisibility();
+            self->Validate();
+            self->RefreshGrid();
+            self->SetCardPanelVisibility();
         }
     };
     dialog->OnGetBarcode = [this, kind, rowId](const QString& code) {

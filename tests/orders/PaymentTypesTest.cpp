@@ -30,6 +30,23 @@ TEST_F(TPaymentTypesFixture, OneButtonPerPaymentTypeWithoutReservation)
     EXPECT_FALSE(dialog->btnEditAmount->isEnabled());
 }
 
+TEST_F(TPaymentTypesFixture, TheWaitingListGetsAButtonOnlyForMembersWithOne)
+{
+    // With a visitor loaded the desk shows its reservation and waiting-list types.
+    dm->TablePaymentTypes->SetFiltered(false);
+    for (const bool waitingList : {false, true}) {
+        SCOPED_TRACE(waitingList);
+        dm->TableMember->Edit();
+        dm->TableMember->FieldByName("HasWaitingList").SetAsBoolean(waitingList);
+        dm->TableMember->Post();
+        Open();
+        EXPECT_FALSE(Captions().contains("Reservering"));
+        EXPECT_EQ(Captions().contains("Wachtlijst"), waitingList);
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(TPaymentTypesFixture, CashTakesTheOpenAmountAndASecondTypeNothing)
 {
     Open();
