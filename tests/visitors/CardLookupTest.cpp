@@ -114,3 +114,36 @@ TEST(BarcodeDialog, TheZkPrefixIsDroppedOnlyOnEnterForWalletKinds)
         delete d;
     }
 }
+
+TEST_F(CardLookup, TheHolderIsLoadedBeforeTheCallbackAndKeptForACardWithoutOne)
+{
+    backend.ClearRoutes();
+    backend.On("GET", "/GetGiftCardInfo", [](const TFakeRequest& r) {
+        const int holder = r.Header("cardIdentifier") == "777" ? 1002 : 0;
+        return TFakeAnswer::Json(QString(R"({"giftCard":{"Id":"x","typeId":1,"zkVisitorId":%1,"currentBalance":5.0,)"
+                                         R"("cardIsUsable":true,"needsActivation":true}})")
+                                     .arg(holder)
+                                     .toStdString());
+    });
+    backend.On("GET", "/GetVisitor", [](const TFakeRequest&) {
+        return TFakeAnswer::Json(R"({"visitor":{"Firstname":"Piet","lastNamePrefix":" van ","Lastname":"Dijk",)"
+                                 R"("dateOfBirth":"1980-05-04T00:00:00"}})");
+    });
+    bool visitorLoadedFirst = false;
+    std::optional<TServerResult> result;
+    cards->GetGiftCardInfo(TGiftCardKind::ZelkopayAsWallet, "777", true, [&](const TServerResult& r) {
+        visitorLoadedFirst = HasRow(cards->TableVisitor);
+        result = r;
+    });
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(visitorLoadedFirst);
+    EXPECT_EQ(Sent("/GetVisitor").at(0).Header("visitorId"), "1002");
+    EXPECT_EQ(cards->TableVisitor->Current().AsString("FullName"), "Piet Dijk van");
+    EXPECT_EQ(cards->TableVisitor->Current().Value("DateOfBirth").toDate(), QDate(1980, 5, 4));
+    EXPECT_FALSE(cards->TableCardInfo->Current().AsBoolean("IsActivated"));
+
+    // A card without a holder calls back at once and leaves the last holder in place.
+    Look(TGiftCardKind::ZelkopayAsWallet, "778");
+    EXPECT_EQ(Sent("/GetVisitor").size(), 1u);
+    EXPECT_EQ(cards->TableVisitor->Current().AsString("FullName"), "Piet Dijk van");
+}
