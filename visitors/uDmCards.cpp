@@ -63,6 +63,20 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
         t->AddField(QStringLiteral("AmountPerUnit"), TFieldKind::Integer);
     }
 
+    TableInterSolveVouchers = new MemTable(this);
+    TableInterSolveVouchers->setObjectName(QStringLiteral("TableInterSolveVouchers"));
+    TableInterSolveVouchers->AddField(QStringLiteral("isValid"), TFieldKind::Boolean);
+    TableInterSolveVouchers->AddField(QStringLiteral("title"), TFieldKind::String, 250);
+    TableInterSolveVouchers->AddField(QStringLiteral("valueIsPercentage"), TFieldKind::Boolean);
+    TableInterSolveVouchers->AddField(QStringLiteral("voucherId"), TFieldKind::String, 50);
+    TableInterSolveVouchers->AddField(QStringLiteral("voucherValue"), TFieldKind::Integer);
+    dsaInterSolveVouchers = new TZKRESTResponseDataSetAdapter(this);
+    dsaInterSolveVouchers->setObjectName(QStringLiteral("dsaInterSolveVouchers"));
+    dsaInterSolveVouchers->RootElement = QStringLiteral("giftCard.giftCardVouchers");
+    dsaInterSolveVouchers->SetDataset(TableInterSolveVouchers);
+    dsaInterSolveVouchers->AutoUpdate = true;
+    dsaInterSolveVouchers->SetZKRestFDMemTable(TableCardInfo);
+
     TableVisitor = NewRestTable(QStringLiteral("TableVisitor"), QStringLiteral("GetVisitor"), QStringLiteral("visitor"));
     TableVisitor->RestRequestParams().AddHeader(QStringLiteral("visitorId"));
     TableVisitor->RestRequest()->Accept = QStringLiteral("application/json");
@@ -151,6 +165,9 @@ void TdmCards::GetGiftCardTypes(TGiftCardKind GiftcardKind, TRestCallback Result
 void TdmCards::CloseAllTables(bool HardReset)
 {
     ++fCloseAllTablesCount;
+    for (MemTable* t : {TableInterSolveVouchers, static_cast<MemTable*>(TableVisitor),
+                        static_cast<MemTable*>(TableCardInfo)})
+        t->Close();
     if (HardReset)
         TableAvailableCardTypes->Close();
 }
@@ -190,6 +207,7 @@ void TdmCards::GetGiftCardInfo(TGiftCardKind GiftcardKind, const QString& Code, 
     params.ParameterByName(QStringLiteral("cardType")).Value = GiftCardKindName(GiftcardKind);
     params.ParameterByName(QStringLiteral("paramStrings")).Value.clear();
     TableAvailableCardTypes->DisableControls();
+    TableInterSolveVouchers->Close();
     TableCardInfo->RestRequestExecuteAsync(
         [this, LoadLocalVisitor, done = std::move(OnGetGiftCardInfoFinished)](const TServerResult& result) {
             if (result.HasError()) {

@@ -26,6 +26,9 @@ public:
     // The one card last looked up (GetGiftCardInfo). currentBalance in euros; TotalUnitsLeft,
     // AmountPerUnit and isRechargable are filled in from the card's type after a look-up.
     TZKRestFDMemTable* TableCardInfo = nullptr;
+    // The vouchers on the card last looked up, filled from the look-up's answer.
+    MemTable* TableInterSolveVouchers = nullptr;
+    TZKRESTResponseDataSetAdapter* dsaInterSolveVouchers = nullptr;
     // The holder of the card last looked up with its holder.
     TZKRestFDMemTable* TableVisitor = nullptr;
 

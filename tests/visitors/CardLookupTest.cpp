@@ -121,7 +121,8 @@ TEST_F(CardLookup, TheHolderIsLoadedBeforeTheCallbackAndKeptForACardWithoutOne)
     backend.On("GET", "/GetGiftCardInfo", [](const TFakeRequest& r) {
         const int holder = r.Header("cardIdentifier") == "777" ? 1002 : 0;
         return TFakeAnswer::Json(QString(R"({"giftCard":{"Id":"x","typeId":1,"zkVisitorId":%1,"currentBalance":5.0,)"
-                                         R"("cardIsUsable":true,"needsActivation":true}})")
+                                         R"("cardIsUsable":true,"needsActivation":true,"giftCardVouchers":[{"isValid":true,"title":"Gratis koffie",)"
+                                         R"("valueIsPercentage":false,"voucherId":"V1","voucherValue":250}]}})")
                                      .arg(holder)
                                      .toStdString());
     });
@@ -141,6 +142,9 @@ TEST_F(CardLookup, TheHolderIsLoadedBeforeTheCallbackAndKeptForACardWithoutOne)
     EXPECT_EQ(cards->TableVisitor->Current().AsString("FullName"), "Piet Dijk van");
     EXPECT_EQ(cards->TableVisitor->Current().Value("DateOfBirth").toDate(), QDate(1980, 5, 4));
     EXPECT_FALSE(cards->TableCardInfo->Current().AsBoolean("IsActivated"));
+    ASSERT_EQ(cards->TableInterSolveVouchers->RecordCount(), 1);
+    EXPECT_EQ(cards->TableInterSolveVouchers->Current().AsString("title"), "Gratis koffie");
+    EXPECT_EQ(cards->TableInterSolveVouchers->Current().AsInteger("voucherValue"), 250);
 
     // A card without a holder calls back at once and leaves the last holder in place.
     Look(TGiftCardKind::ZelkopayAsWallet, "778");
