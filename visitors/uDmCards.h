@@ -10,6 +10,7 @@
 #include "core/uDmBase.h"
 
 #include <QString>
+#include <functional>
 
 class TdmCards : public TdmBase
 {
@@ -21,6 +22,23 @@ public:
     // The card types of the wallet product, in order of sortOrder. amountPerUnit: cents per unit
     // (0 for a money wallet, above 0 for a strip card); maxRevalueAmount and maxDevalueAmount in cents.
     TZKRestFDMemTable* TableAvailableCardTypes = nullptr;
+
+    // The one card last looked up (GetGiftCardInfo). currentBalance in euros; TotalUnitsLeft,
+    // AmountPerUnit and isRechargable are filled in from the card's type after a look-up.
+    TZKRestFDMemTable* TableCardInfo = nullptr;
+    // The vouchers on the card last looked up, filled from the look-up's answer.
+    MemTable* TableInterSolveVouchers = nullptr;
+    TZKRESTResponseDataSetAdapter* dsaInterSolveVouchers = nullptr;
+    // The holder of the card last looked up with its holder.
+    TZKRestFDMemTable* TableVisitor = nullptr;
+
+    // Looks one card up into TableCardInfo; with LoadLocalVisitor its holder is loaded into
+    // TableVisitor before the callback runs. A code holding a control character is refused locally.
+    void GetGiftCardInfo(TGiftCardKind GiftcardKind, const QString& Code, bool LoadLocalVisitor,
+                         TRestCallback OnGetGiftCardInfoFinished);
+    // Loads the holder of the card in TableCardInfo; OnFinished runs at once without one.
+    void LoadVisitor(std::function<void()> OnFinished);
+    static QString GiftCardKindName(TGiftCardKind kind);
 
     // Asks the card types of a kind (header cardType: the kind's ordinal in decimal).
     void GetGiftCardTypes(TGiftCardKind GiftcardKind, TRestCallback Result = {});

@@ -153,9 +153,10 @@ TEST_F(LoginTest, PreloadFillsEveryContextTableAndAddsTheNoGenreRow)
         EXPECT_EQ(table->RecordCount(), rows);
         EXPECT_FALSE(table->ControlsDisabled());
     }
-    // Payment types: the desk's filter hides the reservation without a visitor.
+    // Payment types: the desk's filter hides the reservation and the waiting list without a visitor
+    // (Contant, PIN, Cadeaubon, Bioscoopbon remain).
     EXPECT_TRUE(dm->TablePaymentTypes->Active());
-    EXPECT_EQ(dm->TablePaymentTypes->RecordCount(), 3);
+    EXPECT_EQ(dm->TablePaymentTypes->RecordCount(), 4);
 
     // " Geen" sorts first by name.
     dm->TableGenres->First();

@@ -1210,6 +1210,48 @@ void InstallDemoCardTypes(TFakeBackend& backend, const std::shared_ptr<TState>& 
     });
 }
 
+// Card payments at the desk: "Cadeaubon" (12) pays with a wallet card of type 1, "Bioscoopbon" (13)
+// with a national cinema voucher. "/GetGiftCardInfo" (headers cardType, cardIdentifier) knows:
+// 1000000001 a wallet card with 12,50; 1000000002 an expired one; 1000000003 a blocked one;
+// 1000000004 a strip card; 1000000005 a card of a type the desk does not know; 2000000001 a voucher.
+void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/GetGiftCardInfo", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QString code = QString::fromStdString(r.Header("cardIdentifier"));
+        const QString kind = QString::fromStdString(r.Header("cardType"));
+        const QDateTime nextYear(QDate::currentDate().addYears(1), QTime(0, 0));
+        auto card = [&](int typeId, double balance, bool usable, const QDateTime& validUntil) {
+            return QJsonObject{{"Id", code}, {"typeId", typeId}, {"zkProductId", 0}, {"voucherId", "0"}, {"zkVisitorId", 0},
+                               {"refPos", 0}, {"currentBalance", balance}, {"minActivationValue", 0}, {"maxActivationValue", 0},
+                               {"minReloadValue", 0}, {"maxReloadValue", 0}, {"maxDevalueAmount", 0},
+                               {"cardStatusDescription", usable ? "Actief" : "Geblokkeerd"}, {"message", ""},
+                               {"cardIsUsable", usable}, {"isRechargable", false}, {"needsActivation", false},
+                               {"name", ""}, {"photoThumb", ""}, {"code", code}, {"validUntil", Iso(validUntil)},
+                               {"tagDecimal", 0}, {"hasVouchers", false}, {"giftCardVouchers", ""}};
+        };
+        QJsonObject found;
+        if (kind == "ZelkopayAsWallet") {
+            if (code == "1000000001")
+                found = card(1, 12.5, true, nextYear);
+            else if (code == "1000000002")
+                found = card(1, 30.0, true, QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
+            else if (code == "1000000003")
+                found = card(1, 30.0, false, nextYear);
+            else if (code == "1000000004")
+                found = card(2, 47.5, true, nextYear);
+            else if (code == "1000000005")
+                found = card(99, 10.0, true, nextYear);
+        } else if (kind == "BioscoopBon" && code == "2000000001") {
+            found = card(0, 15.0, true, nextYear);
+        }
+        if (found.isEmpty())
+            return Notice(404, 2, "Deze kaart is niet bekend.");
+        return TFakeAnswer::Json(ToJson({{"giftCard", found}}));
+    });
+}
+
 void InstallDemoSessionRoutes(TFakeBackend& backend, const std::shared_ptr<TState>& state)
 {
     // The demo member acts as a super user: it may log in for these members.
@@ -1924,14 +1966,14 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         if (!nameOk || !pwOk)
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         QJsonObject member{
-            {"paymentTicketWalletTypes", QJsonArray{}}, {"Name", "Demotheater De Schouwburg"}, {"HasRanks", true},
+            {"paymentTicketWalletTypes", QJsonArray{QJsonObject{{"walletTypeId", 1}, {"paymentTypeId", 12}}}}, {"Name", "Demotheater De Schouwburg"}, {"HasRanks", true},
             {"HasReservations", true}, {"HasSeries", true}, {"HasPackages", true}, {"HasWaitingList", true},
             {"HasBlackList", false}, {"HasPassen", false}, {"LoggedInTillora", ""}, {"HasRoommap", true},
             {"HasActiveScanDeur", false}, {"HasActiveScanKassa", false}, {"HasMatrixInSaleScreen", true},
             {"HasVPNInListInSaleScreen", false}, {"HasInvoices", false}, {"AutomaticReservationProductId", kReservationFeeId},
             {"IsCinema", false}, {"HasContingenten", false}, {"MarkPrintedTicketsAsScanned", false},
             {"HasCardCinemaDutch", false}, {"CardCinemaProductId", 0}, {"CardCinemaShowId", 0},
-            {"CardCinemaPaymentTypeId", 0}, {"VisitorTabs", ""}, {"CinevilleCardTicketTypeId", 0},
+            {"CardCinemaPaymentTypeId", 13}, {"VisitorTabs", ""}, {"CinevilleCardTicketTypeId", 0},
             {"HasCinevilleCard", false}, {"HasExitAndExternalScan", false}, {"HasReservationPopup", false},
             {"HasPostalCodeLookup", false}, {"HasZelkopay", true}, {"CanDeactivateZelkopay", false},
             {"EndTimeOfPlayDay", Iso(QDateTime(QDate::currentDate(), QTime(3, 0)))}, {"UnCheckPrintCheckbox", false},
@@ -1999,7 +2041,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"locations", named({{1, "Grote Zaal"}, {2, "Kleine Zaal"}, {3, "Foyer"}}, "id", "Name", "SortOrder")},
             {"paymentTypes", QJsonArray{payment(1, "Contant", "", 1), payment(2, "PIN", "", 2),
                                         payment(7, "Reservering", "", 3), payment(12, "Cadeaubon", "F4C8", 4),
-                                        payment(10, "Wachtlijst", "", 5)}},
+                                        payment(10, "Wachtlijst", "", 5), payment(13, "Bioscoopbon", "", 6)}},
             {"visitorCharacteristic", QJsonArray{QJsonObject{{"Id", 1}, {"ParentId", 0}, {"Name", "Nieuwsbrief"}, {"DefaultOn", false}, {"Order", 1}}}},
             {"series", QJsonArray{}},
             {"timeSlots", named({{1, "Middag"}, {2, "Vroege avond"}, {3, "Avond"}, {4, "Late avond"}}, "Id", "Name", "SortOrder")},
@@ -2017,6 +2059,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 
     InstallDemoProgramme(backend, state);
     InstallDemoSeriesAndPackages(backend, state);
+    InstallDemoCardPayments(backend, state);
 
     auto showStatus = [state](const TFakeRequest& r, bool typesOnly) {
         if (!state->Authorised(r))

@@ -1,0 +1,85 @@
+#pragma once
+// TfrmPaymentTypes "Kies betaalwijze(n)": pays the selected lines of the order with one or more payment
+// types. It keeps no payments of its own: they are the rows of TdmMain.TableOrderPaymentTypes, which the
+// commit sends as the order's payments. Wallet and cinema-voucher payments are tied to a scanned card
+// looked up on the server.
+#include "core/ServerResult.h"
+#include "core/uCommon.h"
+#include "ui/uFormDialogBase.h"
+
+#include <QList>
+#include <QPointer>
+
+class QLabel;
+class QScrollArea;
+class QTableWidget;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+#include "visitors/uFormScanBarcode.h"
+#include "ui/uFormEditNumber.h"
+
+class TfrmPaymentTypes : public TDialogBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmPaymentTypes(QWidget* parent = nullptr);
+    ~TfrmPaymentTypes() override;
+
+    // Stores the payment type to add when the dialog loads and shows the dialog (not modal).
+    void CustomShow(int PaymentTypeId, const QString& Name);
+
+    void LoadData() override;
+    void DoOk() override;
+
+    // Handlers.
+    void PaymentTypeButtonClick(QToolButton* button);
+    void btnCommitOrderClick();
+    void btnClearClick();
+    void btnEditAmountClick();
+    void btnDeletePaymenttypeRowClick(int row);
+    void GridCurrentRowChanged(int row);
+
+    // Re-checks the totals and what may be pressed; run after every saved payment row.
+    void Validate();
+    void SetCardPanelVisibility();
+
+    QToolButton* btnCommitOrder;
+    QToolButton* btnClear;
+    QToolButton* btnEditAmount;
+    QLabel* _lblTotal;
+    QScrollArea* VertScrollBox1;
+    QLabel* lblMessage;
+    QTableWidget* DataGridOrderPayments;
+    QWidget* LayoutCardTotals;
+    QLabel* lblCardCurrentBalance;
+    QLabel* lblCardIsReloadable;
+    QLabel* lblCardIsActivated;
+    QLabel* lblExtraInfo;
+    QLabel* lblCardExpiration;
+    QLabel* lblCardBarcode;
+
+    const QList<QToolButton*>& Buttons() const { return fButtons; }
+    // The dialogs this one opened last (tests drive them).
+    TformGetBarcode* BarcodeDialog() const { return fBarcodeDialog.data(); }
+    TfrmEditNumber* EditNumberDialog() const { return fEditNumberDialog.data(); }
+
+private:
+    void BuildPaymentTypeButtons();
+    void AddPayment(int paymentTypeId, const QString& name);
+    void AskCard(TGiftCardKind kind, const QString& paymentName, int rowId);
+    void CardAnswer(TGiftCardKind kind, const QString& barcode, int rowId, const TServerResult& result);
+    void SavePendingEdit();
+    void ShowMessage(const QString& text);
+    void RefreshGrid();
+    bool LocateRow(int rowId);
+    bool HasPaymentRows() const;
+
+    QList<QToolButton*> fButtons;
+    int fInitialPaymentTypeId = -1;
+    QString fInitialPaymentTypeName;
+    QVBoxLayout* fButtonsLayout = nullptr;
+    QPointer<TformGetBarcode> fBarcodeDialog;
+    QPointer<TfrmEditNumber> fEditNumberDialog;
+    bool fRefreshing = false;
+};

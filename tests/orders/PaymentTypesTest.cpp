@@ -1,0 +1,290 @@
+// Payment selection: one button per payment type of the desk, payments for the open amount, the line
+// with what is still to be settled, the keypad, deleting, card payments looked up on the demo back end,
+// and what OK and "OK + Betalen" hand to the main window.
+#include "tests/orders/PaymentTypesFixture.h"
+#include "core/Helpers.h"
+#include "ui/TQComponents.h"
+#include "ui/uFormSimpleTextDialog.h"
+
+#include <QTextEdit>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+// Read when used: the theme decides the colours.
+#define kError QColor::fromRgba(Helpers::GetFontColorError())
+#define kGood QColor::fromRgba(Helpers::GetFontColorGood())
+}
+
+TEST_F(TPaymentTypesFixture, OneButtonPerPaymentTypeWithoutReservation)
+{
+    Open();
+    // "Reservering" never gets a button; without a visitor the desk offers no waiting list either.
+    EXPECT_EQ(Captions(), (QStringList{"Contant", "PIN", "Cadeaubon", "Bioscoopbon"}));
+    EXPECT_EQ(dialog->windowTitle(), "Kies betaalwijze(n)");
+    EXPECT_FALSE(dialog->btnClear->isEnabled());
+    EXPECT_FALSE(dialog->btnEditAmount->isEnabled());
+}
+
+TEST_F(TPaymentTypesFixture, TheWaitingListGetsAButtonOnlyForMembersWithOne)
+{
+    // With a visitor loaded the desk shows its reservation and waiting-list types.
+    dm->TablePaymentTypes->SetFiltered(false);
+    for (const bool waitingList : {false, true}) {
+        SCOPED_TRACE(waitingList);
+        dm->TableMember->Edit();
+        dm->TableMember->FieldByName("HasWaitingList").SetAsBoolean(waitingList);
+        dm->TableMember->Post();
+        Open();
+        EXPECT_FALSE(Captions().contains("Reservering"));
+        EXPECT_EQ(Captions().contains("Wachtlijst"), waitingList);
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(TPaymentTypesFixture, CashTakesTheOpenAmountAndASecondTypeNothing)
+{
+    Open();
+    Button("Contant")->click();
+    Button("PIN")->click();
+    EXPECT_EQ(AmountsInCents(), (QList<qint64>{2000, 0}));
+    EXPECT_EQ(dialog->_lblTotal->text(), "Nog te verrekenen: " + Currency().ToDutch(true));
+    EXPECT_EQ(TotalColor(), kGood);
+    EXPECT_TRUE(dialog->btnYes->isEnabled());
+    EXPECT_TRUE(dialog->btnCommitOrder->isEnabled());
+    EXPECT_TRUE(dialog->btnClear->isEnabled());
+    EXPECT_EQ(dm->HotPaymentTypeId(), 2);   // the type added last
+    EXPECT_EQ(dialog->DataGridOrderPayments->rowCount(), 2);
+    EXPECT_EQ(dialog->DataGridOrderPayments->item(0, 1)->text(), "Contant");
+}
+
+TEST_F(TPaymentTypesFixture, KeypadLowersAnAmountAndOnlyTheWithdrawRoleMayConfirm)
+{
+    for (const bool withdraw : {false, true}) {
+        SCOPED_TRACE(withdraw);
+        mayWithdraw = withdraw;
+        Payments()->Close();
+        Open();
+        Button("Contant")->click();
+        dialog->btnEditAmountClick();
+        TfrmEditNumber* keypad = dialog->EditNumberDialog();
+        ASSERT_TRUE(keypad);
+        EXPECT_EQ(keypad->windowTitle(), "Verander het bedrag van betaalwijze: Contant");
+        ASSERT_TRUE(keypad->OnCommitAmount);
+        keypad->OnCommitAmount(Currency::FromUnits(15));
+        EXPECT_EQ(AmountsInCents(), QList<qint64>{1500});
+        EXPECT_EQ(dialog->_lblTotal->text(), "Uitbetalen / verrekenen: " + Currency::FromUnits(-5).ToDutch(true));
+        EXPECT_EQ(TotalColor(), kError);
+        EXPECT_EQ(dialog->btnYes->isEnabled(), withdraw);
+        EXPECT_EQ(dialog->btnCommitOrder->isEnabled(), withdraw);
+        keypad->close();
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Opened again with a type pre-added, the same rule holds from the start.
+        Open(2, "PIN");
+        EXPECT_EQ(AmountsInCents(), (QList<qint64>{1500, 500}));
+        EXPECT_TRUE(dialog->btnYes->isEnabled());
+        Payments()->First();
+        dialog->btnDeletePaymenttypeRowClick(1);   // the 5,00 goes
+        EXPECT_EQ(dialog->btnYes->isEnabled(), withdraw);
+        EXPECT_EQ(dialog->btnCommitOrder->isEnabled(), withdraw);
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(TPaymentTypesFixture, ClearRemovesEveryPayment)
+{
+    Open();
+    Button("Contant")->click();
+    Button("PIN")->click();
+    dialog->btnClearClick();
+    EXPECT_TRUE(Payments()->IsEmpty());
+    EXPECT_EQ(dialog->DataGridOrderPayments->rowCount(), 0);
+    EXPECT_FALSE(dialog->btnClear->isEnabled());
+    EXPECT_EQ(TotalColor(), kError);
+}
+
+TEST_F(TPaymentTypesFixture, OkBindsAndOkPlusPayCommits)
+{
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        Payments()->Close();
+        TCollect<TBindCardMessage> bind;
+        TCollect<TCommitCurrentOrderMessage> commits;
+        Open();
+        Button("PIN")->click();
+        Button("Contant")->click();
+        QPointer<TfrmPaymentTypes> d = dialog;
+        if (commit)
+            dialog->btnCommitOrder->click();
+        else
+            dialog->btnYes->click();
+        EXPECT_TRUE(WaitFor([&] { return d.isNull() || d->isHidden(); }));
+        EXPECT_EQ(bind.Got.size(), commit ? 0u : 1u);
+        EXPECT_EQ(commits.Got.size(), commit ? 1u : 0u);
+        EXPECT_EQ(dm->HotPaymentTypeId(), 1);
+        EXPECT_EQ(AmountsInCents(), (QList<qint64>{2000, 0}));   // the payments stay for the commit
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(TPaymentTypesFixture, WalletCardBelowTheOpenAmountPaysItsBalance)
+{
+    Open();
+    backend.ClearRequests();
+    PayWithCard("Cadeaubon", "  1000000001 ");
+    const auto sent = Sent("/GetGiftCardInfo");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Header("cardIdentifier"), "1000000001");
+    EXPECT_EQ(sent[0].Header("cardType"), "ZelkopayAsWallet");
+    EXPECT_TRUE(sent[0].Header("paramStrings").empty());
+
+    EXPECT_EQ(AmountsInCents(), QList<qint64>{1250});
+    EXPECT_EQ(Payments()->Current().AsInteger("ExternalTypeId"), 2);
+    EXPECT_EQ(Payments()->Current().AsString("ExternalRef1"), "1000000001");
+    EXPECT_EQ(dialog->lblMessage->text(),
+              "Het saldo op de kaart is lager dan het te betalen bedrag. Vul aan met andere betaalwijze.");
+    EXPECT_FALSE(dialog->lblMessage->isHidden());
+    EXPECT_EQ(dialog->_lblTotal->text(), "Uitbetalen / verrekenen: " + Currency::FromCents(-750).ToDutch(true));
+    EXPECT_FALSE(dialog->LayoutCardTotals->isHidden());
+    EXPECT_EQ(dialog->lblCardCurrentBalance->text(), Currency::FromCents(1250).ToDutch(true));
+    EXPECT_EQ(dm->HotPaymentTypeId(), 12);
+
+    // Cash settles the rest; the card panel follows the current row.
+    Button("Contant")->click();
+    EXPECT_EQ(AmountsInCents(), (QList<qint64>{1250, 750}));
+    EXPECT_TRUE(dialog->btnYes->isEnabled());
+    EXPECT_TRUE(dialog->LayoutCardTotals->isHidden());
+}
+
+struct TCardRefusal
+{
+    const char* Name;
+    QStringList Codes;          // scanned one after the other
+    QList<qint64> Amounts;      // the payments left
+    const char* Message;
+};
+
+TEST_F(TPaymentTypesFixture, CardRefusals)
+{
+    const TCardRefusal cases[] = {
+        {"same card twice", {"1000000001", "1000000001"}, {1250},
+         "Een kaart met dezelfde barcode kan maar 1 keer worden toegevoegd."},
+        {"strip card", {"1000000004"}, {},
+         "Probeert u een strippenkaart te scannen? U dient een cadeaukaart of wallet hier te scannen."},
+        {"unknown card type", {"1000000005"}, {}, "De kaart voor: 'Cadeaubon' is niet gevonden"},
+        {"unknown card", {"1234"}, {}, "Deze kaart is niet bekend."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Payments()->Close();
+        Open();
+        for (const QString& code : c.Codes)
+            PayWithCard("Cadeaubon", code);
+        EXPECT_EQ(AmountsInCents(), c.Amounts);
+        EXPECT_EQ(dialog->lblMessage->text(), QString::fromUtf8(c.Message));
+        EXPECT_FALSE(dialog->lblMessage->isHidden());
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(TPaymentTypesFixture, ClosingTheBarcodeDialogRemovesOnlyItsOwnRow)
+{
+    Open();
+    Button("Contant")->click();
+    dialog->btnEditAmountClick();
+    dialog->EditNumberDialog()->OnCommitAmount(Currency::FromUnits(5));
+    dialog->EditNumberDialog()->close();
+    Button("Cadeaubon")->click();
+    QPointer<TformGetBarcode> barcode = dialog->BarcodeDialog();
+    ASSERT_TRUE(barcode);
+    EXPECT_EQ(barcode->windowTitle(), "Scan barcode: Cadeaubon");
+    EXPECT_EQ(AmountsInCents(), (QList<qint64>{500, 1500}));
+    Payments()->First();   // the grid moved to the cash payment
+    barcode->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AmountsInCents(), QList<qint64>{500});
+    EXPECT_EQ(Payments()->Current().AsInteger("PaymentTypeId"), 1);
+}
+
+TEST_F(TPaymentTypesFixture, ExpiredCardStaysWithAWarning)
+{
+    Open();
+    PayWithCard("Cadeaubon", "1000000002");
+    EXPECT_EQ(AmountsInCents(), QList<qint64>{2000});
+    EXPECT_TRUE(dialog->btnYes->isEnabled());
+    QStringList texts;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* d = qobject_cast<TSimpleTextDialog*>(w); d && !d->isHidden())
+            texts << d->MemoText->toPlainText();
+    EXPECT_EQ(texts, QStringList{"Let op: deze kaart is niet (meer) bruikbaar."});
+}
+
+TEST_F(TPaymentTypesFixture, UnusableCardBlocksBothOkButtonsUntilDeleted)
+{
+    mayWithdraw = true;
+    Open();
+    Button("Contant")->click();
+    dialog->btnEditAmountClick();
+    dialog->EditNumberDialog()->OnCommitAmount(Currency::FromUnits(5));
+    dialog->EditNumberDialog()->close();
+    PayWithCard("Cadeaubon", "1000000003");
+    ASSERT_EQ(AmountsInCents(), (QList<qint64>{500, 1500}));
+    // Even with a difference and the withdraw role.
+    dialog->btnEditAmountClick();
+    dialog->EditNumberDialog()->OnCommitAmount(Currency::FromUnits(1));
+    dialog->EditNumberDialog()->close();
+    EXPECT_FALSE(dialog->btnYes->isEnabled());
+    EXPECT_FALSE(dialog->btnCommitOrder->isEnabled());
+    EXPECT_EQ(dialog->lblMessage->text(), "Verwijder de ongeldige kaart.");
+    EXPECT_EQ(dialog->DataGridOrderPayments->item(1, 1)->foreground().color(), kError);
+    EXPECT_NE(dialog->DataGridOrderPayments->item(0, 1)->foreground().color(), kError);
+
+    dialog->btnDeletePaymenttypeRowClick(1);
+    EXPECT_TRUE(dialog->btnYes->isEnabled());
+    EXPECT_TRUE(dialog->btnCommitOrder->isEnabled());
+}
+
+TEST_F(TPaymentTypesFixture, CinemaVoucherIsStoredWithItsType)
+{
+    Open();
+    PayWithCard("Bioscoopbon", "ZK2000000001");   // no "ZK" rule for vouchers: not found
+    EXPECT_TRUE(Payments()->IsEmpty());
+    PayWithCard("Bioscoopbon", "2000000001");
+    EXPECT_EQ(AmountsInCents(), QList<qint64>{1500});
+    EXPECT_EQ(Payments()->Current().AsInteger("ExternalTypeId"), 10);
+    EXPECT_EQ(Sent("/GetGiftCardInfo").back().Header("cardType"), "BioscoopBon");
+}
+
+TEST_F(TPaymentTypesFixture, DemoSalePaidWithCashAndPinCommitsBothPayments)
+{
+    Open();
+    Button("Contant")->click();
+    dialog->btnEditAmountClick();
+    dialog->EditNumberDialog()->OnCommitAmount(Currency::FromUnits(8));
+    dialog->EditNumberDialog()->close();
+    Button("PIN")->click();
+    EXPECT_EQ(AmountsInCents(), (QList<qint64>{800, 1200}));
+    dialog->btnYes->click();
+    backend.ClearRequests();
+    const auto result = Commit();
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->HasError()) << result->Message.toStdString();
+    QList<QPair<int, double>> paid;
+    for (const auto& r : backend.Requests()) {
+        if (!r.HasHeader("orderPayments"))
+            continue;
+        const QByteArray json = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+        for (const QJsonValue v : QJsonDocument::fromJson(json).array())
+            paid << qMakePair(v.toObject().value("paymentTypeId").toInt(), v.toObject().value("amount").toVariant().toDouble());
+    }
+    EXPECT_EQ(paid, (QList<QPair<int, double>>{{1, 8.0}, {2, 12.0}}));
+}
