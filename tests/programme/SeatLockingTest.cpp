@@ -332,4 +332,92 @@ TEST_F(SeatLockingTest, NoCapacityReloadWhenTheMapReloadIsRefused)
     frame->fBusy = false;
 }
 
+// ---------------------------------------------------------------- against the demo back end
+
+class SeatLockingDemoTest : public SeatLockingTest
+{
+protected:
+    bool LoadMap()
+    {
+        std::optional<bool> done;
+        frame->LoadSeatmap([&](bool ok) { done = ok; });
+        return QTest::qWaitFor([&] { return done.has_value(); }, 15000) && *done;
+    }
+    TSeat* SeatWithId(quint32 id) const
+    {
+        for (const auto& s : frame->SeatMap()->Seats)
+            if (s->id == id)
+                return s.get();
+        return nullptr;
+    }
+};
+
+TEST_F(SeatLockingDemoTest, SeatsLockedForTheOrdersTicketsShowInItsLines)
+{
+    frame->InitSeatMap();
+    ASSERT_TRUE(dm->TableTicketTypes->Locate("TicketTypeId", 101));
+    std::optional<TServerResult> added;
+    ASSERT_TRUE(dm->OrderAddItem(2, QString(), [&](const TServerResult& r, int, bool) { added = r; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.has_value(); }, 15000));
+    ASSERT_FALSE(added->HasError()) << added->Message.toStdString();
+    const int orderId = dm->TableOrderId();
+    ASSERT_GT(orderId, 0);
+    frame->DetermineVisibilitySeatLockButton();
+    EXPECT_FALSE(frame->btnSeatsLock->isHidden());
+
+    ASSERT_TRUE(LoadMap());
+    ASSERT_NE(SeatWithId(305), nullptr);
+    ASSERT_EQ(SeatWithId(305)->Status, "0");
+    Select({305, 306});
+    bool locked = false;
+    frame->AfterLockSeats = [&] { locked = true; };
+    frame->btnSeatsLockClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked; }, 15000));
+    for (quint32 id : {305u, 306u}) {
+        EXPECT_EQ(SeatWithId(id)->Status, "L");
+        EXPECT_EQ(SeatWithId(id)->OrderId, orderId);
+    }
+    ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderId", orderId));
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsString("RoommapRow"), "3");
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsString("RoommapSeat"), "5,6");
+    frame->DetermineVisibilitySeatLockButton();
+    EXPECT_TRUE(frame->btnSeatsLock->isHidden());
+
+    // Unlocking frees them and the ticket has no seat again.
+    Select({305});
+    bool unlocked = false;
+    frame->AfterUnlockSeats = [&] { unlocked = true; };
+    frame->btnSeatsUnlockClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unlocked; }, 15000));
+    EXPECT_EQ(SeatWithId(305)->Status, "0");
+    EXPECT_EQ(SeatWithId(306)->Status, "0");
+    ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderId", orderId));
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsString("RoommapRow"), "");
+}
+
+TEST_F(SeatLockingDemoTest, BlockingTwoFreeSeatsBlocksThemAfterTheReload)
+{
+    const auto user = LoginUser(QStringLiteral("planner"));
+    ASSERT_TRUE(user.has_value() && user->first);
+    ASSERT_TRUE(dm->AccountCanEditCapacities());
+    frame->InitSeatMap();
+    ASSERT_FALSE(frame->btnDoChangeCapacityGroupForSelectedSeats->isHidden());
+    ASSERT_TRUE(LoadMap());
+    ASSERT_EQ(SeatWithId(410)->Status, "0");
+    Select({410, 411});
+    int updated = 0;
+    frame->CapacitiesAreUpdated = [&] { ++updated; };
+    frame->btnDoChangeCapacityGroupForSelectedSeatsClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updated == 1; }, 15000));
+    EXPECT_EQ(SeatWithId(410)->Status, "B");
+    EXPECT_EQ(SeatWithId(411)->Status, "B");
+    EXPECT_EQ(SeatWithId(412)->Status, "0");
+
+    // Blocked seats only: unblocked again.
+    Select({410, 411});
+    frame->btnDoChangeCapacityGroupForSelectedSeatsClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updated == 2; }, 15000));
+    EXPECT_EQ(SeatWithId(410)->Status, "0");
+}
+
 } // namespace
