@@ -10,6 +10,7 @@
 #include "ui/TQComponents.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +33,20 @@ TTQButton* NavButton(QWidget* bar, QHBoxLayout* row, const char* name, const cha
     row->addWidget(b);
     return b;
 }
+
+// A drop-down that opens as soon as it gets the focus.
+class TOpenOnFocus : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            if (auto* combo = qobject_cast<QComboBox*>(watched))
+                QMetaObject::invokeMethod(combo, [combo] { combo->showPopup(); }, Qt::QueuedConnection);
+        return false;
+    }
+};
 
 int IntOf(const TRecordView& r, const char* field)
 {
@@ -199,6 +214,8 @@ void TfrmEditCapacity::LoadData()
             self->RebuildGrid();
             self->UpdateFooter();
             self->wwGridCapacities->show();
+            // The grid, not a drop-down, has the focus at first: a drop-down opens when it gets it.
+            self->wwGridCapacities->setFocus();
             self->TDialogBase::LoadData();
         },
         true);
@@ -225,6 +242,10 @@ void TfrmEditCapacity::RebuildGrid()
             group->addItem(TableCapacityGroups->Record(i).AsString(QStringLiteral("Name")),
                            TableCapacityGroups->Record(i).AsInteger(QStringLiteral("id")));
         group->setCurrentIndex(group->findData(IntOf(r, "capacityGroupId")));
+        for (QComboBox* combo : {rank, group}) {
+            combo->setFocusPolicy(Qt::StrongFocus);
+            combo->installEventFilter(new TOpenOnFocus(combo));
+        }
         auto* count = new QSpinBox();
         count->setRange(0, INT_MAX);
         count->setValue(IntOf(r, "count"));

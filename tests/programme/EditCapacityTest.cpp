@@ -43,9 +43,6 @@ protected:
         host->resize(900, 800);
         host->show();
         QTest::qWaitForWindowExposed(host.get());
-        backend.On("GET", "/GetCapacities", TFakeAnswer::Json(R"({"capacities":[
-            {"id":11,"rankId":1,"capacityGroupId":2,"count":10,"countInternet":4},
-            {"id":12,"rankId":2,"capacityGroupId":3,"count":5,"countInternet":0}]})"));
         reloads = TMsg::Subscribe<TReloadShowStatus>([this](TReloadShowStatus) { ++reloadCount; });
     }
     void TearDown() override
@@ -54,6 +51,12 @@ protected:
         host.reset();
         uCommon::CurrentShowId = 0;
         TSessionFixture::TearDown();
+    }
+    void UseFixedSchema()
+    {
+        backend.On("GET", "/GetCapacities", TFakeAnswer::Json(R"({"capacities":[
+            {"id":11,"rankId":1,"capacityGroupId":2,"count":10,"countInternet":4},
+            {"id":12,"rankId":2,"capacityGroupId":3,"count":5,"countInternet":0}]})"));
     }
     TfrmEditCapacity* Open()
     {
@@ -78,6 +81,7 @@ protected:
 
 TEST_F(EditCapacityTest, TotalsFollowTheRowsAndTheDropDownsOfferTheShowsRanksAndGroups)
 {
+    UseFixedSchema();
     TfrmEditCapacity* dialog = Open();
     EXPECT_EQ(dialog->windowTitle(), "Capaciteiten wijzigen");
     EXPECT_EQ(backend.LastRequest().Header("showId"), std::to_string(show));
@@ -118,6 +122,7 @@ TEST_F(EditCapacityTest, TotalsFollowTheRowsAndTheDropDownsOfferTheShowsRanksAnd
 
 TEST_F(EditCapacityTest, OkPostsTheOpenEditSendsTheSchemaAndAsksForTheShowStatus)
 {
+    UseFixedSchema();
     TfrmEditCapacity* dialog = Open();
     dialog->btnInsertClick();
     ASSERT_EQ(dialog->wwGridCapacities->rowCount(), 3);
@@ -141,6 +146,7 @@ TEST_F(EditCapacityTest, OkPostsTheOpenEditSendsTheSchemaAndAsksForTheShowStatus
 
 TEST_F(EditCapacityTest, ARefusedSaveKeepsTheDialogAndItsEdits)
 {
+    UseFixedSchema();
     TfrmEditCapacity* dialog = Open();
     dialog->CountEditor(1, false)->setValue(9);
     backend.On("POST", "/SetCapacities", TFakeAnswer::Json(R"({"notification":2,"message":"Te veel plaatsen"})", 400));
@@ -153,6 +159,19 @@ TEST_F(EditCapacityTest, ARefusedSaveKeepsTheDialogAndItsEdits)
     EXPECT_EQ(dialog->CountEditor(1, false)->value(), 9);
     EXPECT_EQ(dialog->TableGetCapacities->Record(1).AsInteger("count"), 9);
     EXPECT_EQ(dialog->lblTotalCount->text(), "Totaal: 19");
+}
+
+TEST_F(EditCapacityTest, TheDemoVenueKeepsTheSavedSchema)
+{
+    ASSERT_TRUE(LoginUser(QStringLiteral("planner")).has_value());
+    TfrmEditCapacity* dialog = Open();
+    ASSERT_EQ(dialog->wwGridCapacities->rowCount(), 3);
+    dialog->CountEditor(0, false)->setValue(200);
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloadCount == 1; }, 15000));
+    dialog = Open();
+    ASSERT_EQ(dialog->wwGridCapacities->rowCount(), 3);
+    EXPECT_EQ(dialog->CountEditor(0, false)->value(), 200);
 }
 
 } // namespace

@@ -96,4 +96,16 @@ TEST_F(EventInfoTest, NoCurrentShowSendsZeroAndEmptyLengthsKeepTheSeparators)
     EXPECT_EQ(dialog->ValueFor("V/P/N:")->text(), "");
 }
 
+TEST_F(EventInfoTest, TheDemoVenueDescribesItsShows)
+{
+    ASSERT_EQ(LoginMember(), std::optional<bool>(true));
+    uCommon::CurrentShowId = static_cast<int>(QDate(2020, 1, 1).daysTo(QDate::currentDate())) * 10 + 2;
+    TFrmEventInfo* dialog = Open();
+    EXPECT_EQ(dialog->ValueFor("Titel:")->text(), "Het Zwanenmeer");
+    EXPECT_EQ(dialog->ValueFor("Locatie:")->text(), "Grote Zaal");
+    EXPECT_EQ(dialog->ValueFor("Start:")->text(), "20:00");
+    EXPECT_EQ(dialog->ValueFor("Open:")->text(), "19:30");
+    EXPECT_EQ(dialog->ValueFor("V/P/N:")->text(), "10 / 20 / 5");
+}
+
 } // namespace
