@@ -6,6 +6,7 @@
 #include "core/uCommon.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uTranslatorHelp.h"
 #include "programme/seating/uFormLegenda.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
@@ -245,10 +246,8 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     btnRefresh = NewBarButton(TQToolbar1, QStringLiteral("btnRefresh"), QStringLiteral("⟳"), TAlignLayout::MostRight);
     btnRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
     btnRefresh->setToolTip(QStringLiteral("Vernieuwen"));
-    // Locking, unlocking, releasing and blocking come with the seat locking; until then they stay hidden.
+    // "Lock" shows only for tickets of this show without a seat (DetermineVisibilitySeatLockButton).
     btnSeatsLock->hide();
-    btnSeatsUnlock->hide();
-    btnSeatsRemoveReservation->hide();
     column->addWidget(TQToolbar1);
 
     TQToolbar2 = new TTQToolbar(this);
@@ -364,6 +363,13 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     TableSections->SetIndexFieldNames(QStringLiteral("SortOrder"));
     TableSections->Open();
 
+    TableCapacityGroups = new MemTable(this);
+    TableCapacityGroups->setObjectName(QStringLiteral("TableCapacityGroups"));
+    TableCapacityGroups->AddField(QStringLiteral("id"), K::Integer);
+    TableCapacityGroups->AddField(QStringLiteral("Name"), K::String, 100);
+    TableCapacityGroups->Open();
+    CreateSeatRequests();
+
     lblOrderInfo->clear();
     lblSeat->clear();
     lblLocation->clear();
@@ -374,6 +380,15 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     fSeatMap->OnHoverSeat = [this](TSeat* seat) { DoOnHoverSeat(seat); };
     fSeatMap->SelectedSeatCountChanged = [this](int n) { DoSelectedCountSelected(n); };
 
+    connect(btnSeatsLock, &QToolButton::clicked, this, [this] { btnSeatsLockClick(); });
+    connect(btnSeatsUnlock, &QToolButton::clicked, this, [this] { btnSeatsUnlockClick(); });
+    connect(btnSeatsRemoveReservation, &QToolButton::clicked, this, [this] { btnSeatsRemoveReservationClick(); });
+    connect(btnDoChangeCapacityGroupForSelectedSeats, &QToolButton::clicked, this,
+            [this] { btnDoChangeCapacityGroupForSelectedSeatsClick(); });
+    connect(cmbTargetCapacityGroup, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < TableCapacityGroups->RecordCount())
+            TableCapacityGroups->SetRecNo(index);
+    });
     connect(btnRefresh, &QToolButton::clicked, this, [this] { btnRefreshClick(); });
     connect(btnLegenda, &QToolButton::clicked, this, [this] { btnLegendaClick(); });
     connect(cmbRanks, &QComboBox::currentIndexChanged, this, [this](int) {
@@ -433,6 +448,7 @@ void TFrameRoommap::InitSeatMap()
     DetermineVisibilitySeatLockButton();
     FillRanks();
     FillSections();
+    LoadCapacities();
 }
 
 void TFrameRoommap::FillRanks()
@@ -581,7 +597,252 @@ QString TFrameRoommap::GetHotSeatIdsCsv() const
 
 void TFrameRoommap::DetermineVisibilitySeatLockButton()
 {
-    // The lock button belongs to the seat locking, which this frame does not offer yet.
+    if (!HasShowStatus())
+        return;
+    btnSeatsLock->hide();
+    if (!HasRow(dmMain->TableOrder) || !HasRow(dmMain->TableOrderDetails))
+        return;
+    // Reads the lines by record, so the current line and the bound controls stay where they are.
+    MemTable& details = *dmMain->TableOrderDetails;
+    const int showField = details.FieldIndex(QStringLiteral("ShowId"));
+    const int rowField = details.FieldIndex(QStringLiteral("RoommapRow"));
+    if (showField < 0 || rowField < 0)
+        return;
+    for (int i = 0; i < details.RecordCount(); ++i) {
+        const TRecordView r = details.Record(i);
+        if (r.Value(showField).toInt() == uCommon::CurrentShowId && r.Value(rowField).toString().isEmpty()) {
+            btnSeatsLock->show();
+            return;
+        }
+    }
+}
+
+void TFrameRoommap::LoadCapacities()
+{
+    btnDoChangeCapacityGroupForSelectedSeats->hide();
+    cmbTargetCapacityGroup->hide();
+    if (!dmMain || !dmMain->AccountCanEditCapacities())
+        return;
+    btnDoChangeCapacityGroupForSelectedSeats->show();
+    TableCapacityGroups->EmptyDataSet();
+    dmMain->GetCurrentCapacityGroupNames();
+    const QSignalBlocker block(cmbTargetCapacityGroup);
+    cmbTargetCapacityGroup->clear();
+    MemTable* names = dmMain->QryCapgroupNamesInLoadedShow;
+    if (names && names->Active())
+        for (int i = 0; i < names->RecordCount(); ++i) {
+            const TRecordView r = names->Record(i);
+            TableCapacityGroups->AppendRecord(
+                {{"id", r.AsInteger(QStringLiteral("Id"))}, {"Name", r.AsString(QStringLiteral("Name"))}});
+            cmbTargetCapacityGroup->addItem(r.AsString(QStringLiteral("Name")));
+        }
+    TableCapacityGroups->First();
+    cmbTargetCapacityGroup->setCurrentIndex(TableCapacityGroups->IsEmpty() ? -1 : 0);
+    cmbTargetCapacityGroup->show();
+}
+
+void TFrameRoommap::CreateSeatRequests()
+{
+    auto request = [this](const char* name, const char* resource) {
+        auto* t = new TZKRestFDMemTable(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->RestRequest()->SetClient(dmMain ? dmMain->RESTClientMain : nullptr);
+        t->RestRequest()->Resource = QString::fromLatin1(resource);
+        t->RestRequest()->Method = TRESTRequestMethod::rmGET;
+        return t;
+    };
+    // Each answer carries the show's seats and the order's lines.
+    auto adapters = [this](TZKRestFDMemTable* t, const char* seatsName, const char* detailsName) {
+        auto* seats = new TZKRESTResponseDataSetAdapter(this);
+        seats->setObjectName(QString::fromLatin1(seatsName));
+        seats->SetDataset(TableSeats);
+        seats->RootElement = QStringLiteral("seats");
+        seats->AutoUpdate = true;
+        seats->SetZKRestFDMemTable(t);
+        auto* details = new TZKRESTResponseDataSetAdapter(this);
+        details->setObjectName(QString::fromLatin1(detailsName));
+        details->SetDataset(dmMain ? dmMain->TableOrderDetails : nullptr);
+        details->RootElement = QStringLiteral("orderDetails");
+        details->AutoUpdate = true;
+        details->SetZKRestFDMemTable(t);
+    };
+    TableLockSeats = request("TableLockSeats", "LockSeats");
+    auto& lock = TableLockSeats->RestRequestParams();
+    lock.AddHeader(QStringLiteral("showId"));
+    lock.AddHeader(QStringLiteral("orderId"));
+    lock.AddHeader(QStringLiteral("rankId"));
+    lock.AddRawHeader(QStringLiteral("seatsIdCsv"), TRestRawFormat::rfIdList);
+    adapters(TableLockSeats, "daSeatsLock", "daDetailsLock");
+
+    TableUnlockSeats = request("TableUnlockSeats", "UnlockSeats");
+    auto& unlock = TableUnlockSeats->RestRequestParams();
+    unlock.AddHeader(QStringLiteral("showId"));
+    unlock.AddHeader(QStringLiteral("orderId"));
+    unlock.AddHeader(QStringLiteral("rankId"));
+    adapters(TableUnlockSeats, "daSeatsUnlock", "daDetailsUnlock");
+
+    TableUnreserveSeats = request("TableUnreserveSeats", "UnReserve");
+    auto& unreserve = TableUnreserveSeats->RestRequestParams();
+    unreserve.AddHeader(QStringLiteral("showId"));
+    unreserve.AddHeader(QStringLiteral("orderId"));
+    adapters(TableUnreserveSeats, "daSeats", "daOrderDetails");
+
+    TableBlockSeats = request("TableBlockSeats", "BlockadeSeatmapSeats");
+    auto& block = TableBlockSeats->RestRequestParams();
+    block.AddHeader(QStringLiteral("showId"));
+    block.AddHeader(QStringLiteral("rankId"));
+    block.AddHeader(QStringLiteral("capacityGroupId"));
+    block.AddHeader(QStringLiteral("seatingblockingMode"));
+    block.AddRawHeader(QStringLiteral("seats"), TRestRawFormat::rfIdList);
+}
+
+namespace {
+QString CurrentOrderIdText()
+{
+    return dmMain && HasRow(dmMain->TableOrder) ? QString::number(dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id")))
+                                                : QStringLiteral("0");
+}
+} // namespace
+
+void TFrameRoommap::AfterSeatAnswer()
+{
+    if (dmMain)
+        dmMain->TableOrderDetails->EnableControls();
+    DoSelectedCountSelected(0);
+    SeatsContainer->setUpdatesEnabled(false);
+    ClearSeatMap();
+    LoadSeatsInMemory();
+    SeatsContainer->setUpdatesEnabled(true);
+}
+
+void TFrameRoommap::btnSeatsLockClick()
+{
+    auto& p = TableLockSeats->RestRequestParams();
+    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
+    p.ParameterByName(QStringLiteral("rankId")).Value = QString::number(GetRankId());
+    p.ParameterByName(QStringLiteral("orderId")).Value = CurrentOrderIdText();
+    p.ParameterByName(QStringLiteral("seatsIdCsv")).Value = GetHotSeatIdsCsv();
+    if (dmMain)
+        dmMain->TableOrderDetails->DisableControls();
+    ShowBusyMask(false, QString());
+    QPointer<TFrameRoommap> self(this);
+    TableLockSeats->RestRequestExecuteAsync(
+        [self](const TServerResult&) {
+            if (!self)
+                return;
+            self->HideBusyMask();
+            self->AfterSeatAnswer();
+            if (self->AfterLockSeats)
+                self->AfterLockSeats();
+        },
+        true);
+}
+
+void TFrameRoommap::btnSeatsUnlockClick()
+{
+    auto& p = TableUnlockSeats->RestRequestParams();
+    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
+    p.ParameterByName(QStringLiteral("rankId")).Value = QString::number(GetRankId());
+    p.ParameterByName(QStringLiteral("orderId")).Value = CurrentOrderIdText();
+    if (dmMain)
+        dmMain->TableOrderDetails->DisableControls();
+    ShowBusyMask(false, QString());
+    QPointer<TFrameRoommap> self(this);
+    TableUnlockSeats->RestRequestExecuteAsync(
+        [self](const TServerResult&) {
+            if (!self)
+                return;
+            self->HideBusyMask();
+            self->AfterSeatAnswer();
+            if (self->AfterUnlockSeats)
+                self->AfterUnlockSeats();
+        },
+        true);
+}
+
+void TFrameRoommap::btnSeatsRemoveReservationClick()
+{
+    auto& p = TableUnreserveSeats->RestRequestParams();
+    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
+    p.ParameterByName(QStringLiteral("orderId")).Value = CurrentOrderIdText();
+    if (dmMain)
+        dmMain->TableOrderDetails->DisableControls();
+    QPointer<TFrameRoommap> self(this);
+    TableUnreserveSeats->RestRequestExecuteAsync(
+        [self](const TServerResult&) {
+            if (!self)
+                return;
+            self->AfterSeatAnswer();
+            if (self->FreeReservedSeatsInOrderInShow)
+                self->FreeReservedSeatsInOrderInShow();
+        },
+        true);
+}
+
+QString TFrameRoommap::BlockRefusal() const
+{
+    if (cmbTargetCapacityGroup->currentIndex() < 0)
+        return QStringLiteral("U dient een geldige capaciteitsgroep te kiezen.");
+    int count = 0, ranks = 0, blocked = 0, free = 0, rank = 0;
+    for (const auto& s : fSeatMap->Seats) {
+        if (!s->HotStatus())
+            continue;
+        if (count == 0 || s->RankId != rank) {
+            rank = s->RankId;
+            ++ranks;
+        }
+        ++count;
+        if (s->Status == QLatin1String("B"))
+            ++blocked;
+        else if (s->Status == QLatin1String("0"))
+            ++free;
+    }
+    if (count == 0)
+        return QStringLiteral("U dient plaatsen in de zaalplattegrond te selecteren.");
+    if (ranks > 1)
+        return QStringLiteral("U kunt maximaal 1 rang per keer (de)blokkeren.");
+    if (blocked > 0 && free > 0)
+        return QStringLiteral("Selecteer alleen vrije stoelen of alleen geblokkeerde stoelen.");
+    return {};
+}
+
+void TFrameRoommap::btnDoChangeCapacityGroupForSelectedSeatsClick()
+{
+    const QString refusal = BlockRefusal();
+    if (!refusal.isEmpty()) {
+        if (TFormBase* owner = GetOwnerForm())
+            owner->ShowTextMessage(refusal, TLangHelper::DoGetText(TLangRes::Information), true, false, true, nullptr,
+                                   nullptr, QString());
+        return;
+    }
+    int rank = 0;
+    bool anyBlocked = false;
+    QStringList ids;
+    for (const auto& s : fSeatMap->Seats)
+        if (s->HotStatus()) {
+            if (ids.isEmpty())
+                rank = s->RankId;
+            anyBlocked = anyBlocked || s->Status == QLatin1String("B");
+            ids << QString::number(s->id);
+        }
+    auto& p = TableBlockSeats->RestRequestParams();
+    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
+    p.ParameterByName(QStringLiteral("rankId")).Value = QString::number(rank);
+    p.ParameterByName(QStringLiteral("capacityGroupId")).Value =
+        QString::number(HasRow(TableCapacityGroups) ? TableCapacityGroups->Current().AsInteger(QStringLiteral("id")) : 0);
+    p.ParameterByName(QStringLiteral("seatingblockingMode")).Value = anyBlocked ? QStringLiteral("1") : QStringLiteral("0");
+    p.ParameterByName(QStringLiteral("seats")).Value = ids.join(u',');
+    QPointer<TFrameRoommap> self(this);
+    TableBlockSeats->RestRequestExecuteAsync(
+        [self](const TServerResult&) {
+            if (!self)
+                return;
+            self->LoadSeatmap([self](bool loaded) {
+                if (self && loaded && self->CapacitiesAreUpdated)
+                    self->CapacitiesAreUpdated();
+            });
+        },
+        true);
 }
 
 void TFrameRoommap::LoadSeatsInMemory()

@@ -83,6 +83,16 @@ public:
     void ClearSeatMap();
     QString GetHotSeatIdsCsv() const;
     void DetermineVisibilitySeatLockButton();
+    // Prepares the blocking controls: shown with the right to edit contingents, over the show's groups.
+    void LoadCapacities();
+
+    // ---- the seat actions of the tool bars
+    void btnSeatsLockClick();
+    void btnSeatsUnlockClick();
+    void btnSeatsRemoveReservationClick();
+    void btnDoChangeCapacityGroupForSelectedSeatsClick();
+    // The refusal of a blocking request for the current selection and target, empty when it may go.
+    QString BlockRefusal() const;
 
     // ---- parts, public for the main window's keys, the tests and the benchmark
     void LoadSeatsInMemory();
@@ -130,6 +140,11 @@ public:
     TZKRestFDMemTable* TableSeats;
     MemTable* TableRanksLocal;
     MemTable* TableSections;
+    MemTable* TableCapacityGroups;
+    TZKRestFDMemTable* TableLockSeats;
+    TZKRestFDMemTable* TableUnlockSeats;
+    TZKRestFDMemTable* TableUnreserveSeats;
+    TZKRestFDMemTable* TableBlockSeats;
 
 private:
     void HideControls();
@@ -140,6 +155,9 @@ private:
     void AfterGetSeats(const TServerResult& result, std::function<void(bool)> Finished);
     void ApplyStoredZoom();
     void DoSelectedCountSelected(int n);
+    void CreateSeatRequests();
+    // After a lock, unlock or release answer: the order lines update again and the map is laid out anew.
+    void AfterSeatAnswer();
     void DoOnClickSeat(TSeat* seat);
     void DoOnHoverSeat(TSeat* seat);
     void RepaintBox(const QRectF& r);

@@ -284,6 +284,9 @@ struct TLine {
     int RebookOrderId = 0;      // the order the line was rebooked to
     int ExternalType = 0;
     QString ExternalRef1, ExternalRef2, ExtraInfo;
+    // Set by the seat locking: the line's seats are the hall's own ("" row: no seat yet).
+    bool SeatsKept = false;
+    QString SeatRow, SeatNumbers;
 };
 
 struct TOrder {
@@ -321,6 +324,8 @@ struct TState {
     int NextOrderId = 5001;
     int NextItemId = 90001;
     std::map<int, std::map<quint32, TDemoSeat>> Halls;   // show id -> seat id -> state, made on first use
+    std::map<int, QJsonArray> CapacitySchemas;           // show id -> capacity rows "SetCapacities" stored
+    int NextCapacityId = 801;
 
     bool Authorised(const TFakeRequest& r) const { return QString::fromStdString(r.Header("Authorization")) == "Bearer " + Token; }
 };
@@ -494,6 +499,8 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
                        {"ExternalType", 0}, {"PriceIsEditable", false}, {"IsChecked", true},
                        {"orderStatus", orderStatus >= 0 ? orderStatus : l.WaitingList ? 4 : 3},
                        {"OrderItemDateTime", now}};
+    if (l.SeatsKept)
+        line["RoommapRow"] = l.SeatRow, line["RoommapSeat"] = l.SeatNumbers;
     if (l.ShopProduct)
         line["IsShopProduct"] = true, line["IsProduct"] = true, line["Barcode"] = "", line["CapacityIsUnlimited"] = l.TicketTypeId != 303;
     if (l.RebookOrderId)
@@ -1160,6 +1167,8 @@ namespace {
 
 // Logs in like the cashier but may not sell (no "Sale" role).
 const char kNoSaleUserName[] = "kijker";
+// The account that may also change capacities and block seats (the role ContigentenInKassaAanpassen).
+const char kCapacityUserName[] = "planner";
 
 QJsonArray DemoLocalServers()
 {
@@ -1891,6 +1900,29 @@ void FreeHeldSeats(TState& state, int orderId)
                 seat = TDemoSeat{};
 }
 
+// The seats of a seated show's plan as "/GetSeats" lists them. Called with the state locked.
+QJsonArray HallSeatsJson(TState& state, int showId, int rankId, int sectionId)
+{
+    auto& hall = Hall(state, showId);
+    QJsonArray seats;
+    for (const THallCell& c : HallCells()) {
+        const int rank = c.Row > 10 ? 2 : 1;
+        const int section = c.Row > 10 ? 2 : 1;
+        if ((rankId > 0 && rankId != rank) || (sectionId > 0 && sectionId != section))
+            continue;
+        const quint32 id = HallSeatId(c.Row, c.Column);
+        const TDemoSeat& s = hall[id];
+        seats.append(QJsonObject{
+            {"row", c.Row}, {"column", c.Column}, {"seatLabel", c.Gap ? QString() : QString::number(c.Seat)},
+            {"rowLabel", QString::number(c.Row)}, {"capacityGroupId", section == 2 ? 5 : 4}, {"orderId", s.OrderId},
+            {"tilloraName", s.OrderId ? "Kassa Hal" : ""}, {"dateTimeLocked", s.Locked.isValid() ? QJsonValue(Iso(s.Locked)) : QJsonValue()},
+            {"rankId", rank}, {"basResult", s.BasResult}, {"Status", s.Status}, {"organisation", s.Organisation},
+            {"lastName", s.LastName}, {"sectionName", section == 2 ? "Balkon" : "Zaal"}, {"accountName", s.AccountName},
+            {"paymentIds", s.PaymentIds}, {"Id", double(id)}});
+    }
+    return seats;
+}
+
 QJsonArray DemoSections(bool seated)
 {
     if (!seated)
@@ -1911,23 +1943,7 @@ void InstallDemoSeating(TFakeBackend& backend, const std::shared_ptr<TState>& st
         if (!IsSeatedShow(showId))
             return TFakeAnswer::Json(ToJson({{"seats", QJsonArray{QJsonObject{{"Id", 0}}}}}));
         std::lock_guard lock(state->Mutex);
-        auto& hall = Hall(*state, showId);
-        QJsonArray seats;
-        for (const THallCell& c : HallCells()) {
-            const int rank = c.Row > 10 ? 2 : 1;
-            const int section = c.Row > 10 ? 2 : 1;
-            if ((rankId > 0 && rankId != rank) || (sectionId > 0 && sectionId != section))
-                continue;
-            const quint32 id = HallSeatId(c.Row, c.Column);
-            const TDemoSeat& s = hall[id];
-            seats.append(QJsonObject{
-                {"row", c.Row}, {"column", c.Column}, {"seatLabel", c.Gap ? QString() : QString::number(c.Seat)},
-                {"rowLabel", QString::number(c.Row)}, {"capacityGroupId", section == 2 ? 5 : 4}, {"orderId", s.OrderId},
-                {"tilloraName", s.OrderId ? "Kassa Hal" : ""}, {"dateTimeLocked", s.Locked.isValid() ? QJsonValue(Iso(s.Locked)) : QJsonValue()},
-                {"rankId", rank}, {"basResult", s.BasResult}, {"Status", s.Status}, {"organisation", s.Organisation},
-                {"lastName", s.LastName}, {"sectionName", section == 2 ? "Balkon" : "Zaal"}, {"accountName", s.AccountName},
-                {"paymentIds", s.PaymentIds}, {"Id", double(id)}});
-        }
+        const QJsonArray seats = HallSeatsJson(*state, showId, rankId, sectionId);
         return TFakeAnswer::Json(ToJson({{"seats", seats}}));
     });
 }
@@ -1946,6 +1962,215 @@ void InstallDemoOrderNote(TFakeBackend& backend, const std::shared_ptr<TState>& 
             return Notice(404, 2, "Deze bestelling bestaat niet (meer).");
         order->second.Note = HeaderText(r, "note");
         return TFakeAnswer::Json(ToJson({{"hasError", "false"}, {"notification", 4}, {"message", ""}}));
+    });
+}
+
+// ---- seat locking and blocking, capacities and event details ------------------------------------
+// "/LockSeats" (showId, orderId, rankId, seatsIdCsv) holds free or blocked seats for the order and
+// gives them to its tickets of the show that have no seat yet; "/UnlockSeats" (showId, orderId,
+// rankId) frees the seats the order holds; "/UnReserve" (showId, orderId) frees every seat of the
+// order. Each answers the show's seats and the order's lines. "/BlockadeSeatmapSeats" (showId,
+// rankId, capacityGroupId, seatingblockingMode 0 block / 1 unblock, seats) blocks free seats or frees
+// blocked ones. "/GetCapacities" and "/SetCapacities" keep a capacity schema per show; "/GetEvent"
+// gives the details of a programme show.
+
+// The row and seat number of a hall seat id; false for a gap or an unknown id.
+bool HallSeatLabels(quint32 id, QString& row, QString& seat)
+{
+    for (const THallCell& c : HallCells())
+        if (HallSeatId(c.Row, c.Column) == id && !c.Gap) {
+            row = QString::number(c.Row);
+            seat = QString::number(c.Seat);
+            return true;
+        }
+    return false;
+}
+
+// The ticket lines of an order for a show no longer have seats. Called with the state locked.
+void ForgetLineSeats(TOrder& order, int showId)
+{
+    for (TLine& l : order.Lines)
+        if (l.ShowId == showId && !l.WaitingList)
+            if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1) {
+                l.SeatsKept = true;
+                l.SeatRow.clear();
+                l.SeatNumbers.clear();
+            }
+}
+
+TFakeAnswer SeatsAndLinesAnswer(TState& state, int showId, int rankId, int orderId)
+{
+    const auto order = state.Orders.find(orderId);
+    return TFakeAnswer::Json(ToJson({{"seats", HallSeatsJson(state, showId, rankId, -1)},
+                                     {"orderDetails", order == state.Orders.end() ? QJsonArray{} : OrderLines(orderId, order->second)},
+                                     {"notification", 4}, {"message", ""}}));
+}
+
+QJsonArray DefaultCapacitySchema(int showId)
+{
+    QJsonArray rows;
+    int id = 1;
+    if (IsSeatedShow(showId)) {
+        for (const TSeatedGroup& g : kSeatedGroups)
+            rows.append(QJsonObject{{"id", showId * 10 + id++}, {"rankId", g.RankId}, {"capacityGroupId", g.Id},
+                                    {"count", g.Capacity}, {"countInternet", g.Capacity / 2}});
+        return rows;
+    }
+    QDate day;
+    int kind = 0;
+    if (ShowFromId(showId, day, kind))
+        rows.append(QJsonObject{{"id", showId * 10 + 1}, {"rankId", 3}, {"capacityGroupId", 1},
+                                {"count", kShowKinds[kind].Capacity}, {"countInternet", kShowKinds[kind].Capacity / 2}});
+    return rows;
+}
+
+void InstallDemoSeatLockingAndCapacities(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/LockSeats", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int showId = HeaderInt(r, "showId");
+        const int orderId = HeaderInt(r, "orderId");
+        if (!IsSeatedShow(showId))
+            return Notice(400, 2, "Deze voorstelling heeft geen zaalplattegrond.");
+        std::lock_guard lock(state->Mutex);
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || order->second.Committed)
+            return Notice(400, 2, "Deze bestelling kan geen stoelen meer vastzetten.");
+        HoldSeats(*state, showId, orderId, r.Header("seatsIdCsv"));
+        // The newly held seats, in the order sent, go to the tickets without a seat.
+        auto& hall = Hall(*state, showId);
+        std::vector<quint32> held;
+        for (int id : IdList(r.Header("seatsIdCsv"))) {
+            const auto seat = hall.find(quint32(id));
+            if (seat != hall.end() && seat->second.OrderId == orderId && seat->second.Status == "L")
+                held.push_back(quint32(id));
+        }
+        std::size_t next = 0;
+        for (TLine& l : order->second.Lines) {
+            if (l.ShowId != showId || !l.SeatsKept || !l.SeatRow.isEmpty() || next >= held.size())
+                continue;
+            QStringList numbers;
+            for (int n = 0; n < l.Count && next < held.size(); ++n, ++next) {
+                QString row, seat;
+                if (HallSeatLabels(held[next], row, seat)) {
+                    l.SeatRow = row;
+                    numbers << seat;
+                }
+            }
+            l.SeatNumbers = numbers.join(',');
+        }
+        return SeatsAndLinesAnswer(*state, showId, HeaderInt(r, "rankId"), orderId);
+    });
+
+    backend.On("GET", "/UnlockSeats", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int showId = HeaderInt(r, "showId");
+        const int orderId = HeaderInt(r, "orderId");
+        const int rankId = HeaderInt(r, "rankId");
+        if (!IsSeatedShow(showId))
+            return Notice(400, 2, "Deze voorstelling heeft geen zaalplattegrond.");
+        std::lock_guard lock(state->Mutex);
+        for (auto& [id, seat] : Hall(*state, showId))
+            if (seat.OrderId == orderId && seat.Status == "L" && (rankId <= 0 || rankId == (id / 100 > 10 ? 2 : 1)))
+                seat = TDemoSeat{};
+        if (auto order = state->Orders.find(orderId); order != state->Orders.end())
+            ForgetLineSeats(order->second, showId);
+        return SeatsAndLinesAnswer(*state, showId, rankId, orderId);
+    });
+
+    backend.On("GET", "/UnReserve", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int showId = HeaderInt(r, "showId");
+        const int orderId = HeaderInt(r, "orderId");
+        if (!IsSeatedShow(showId))
+            return Notice(400, 2, "Deze voorstelling heeft geen zaalplattegrond.");
+        std::lock_guard lock(state->Mutex);
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || order->second.Status != 2)
+            return Notice(400, 2, "Alleen de stoelen van een reservering kunnen worden vrijgegeven.");
+        for (auto& [id, seat] : Hall(*state, showId))
+            if (seat.OrderId == orderId && seat.Status != "G")
+                seat = TDemoSeat{};
+        ForgetLineSeats(order->second, showId);
+        return SeatsAndLinesAnswer(*state, showId, -1, orderId);
+    });
+
+    backend.On("GET", "/BlockadeSeatmapSeats", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int showId = HeaderInt(r, "showId");
+        const bool unblock = HeaderInt(r, "seatingblockingMode") == 1;
+        if (!IsSeatedShow(showId))
+            return Notice(400, 2, "Deze voorstelling heeft geen zaalplattegrond.");
+        std::lock_guard lock(state->Mutex);
+        auto& hall = Hall(*state, showId);
+        for (int id : IdList(r.Header("seats"))) {
+            auto seat = hall.find(quint32(id));
+            if (seat == hall.end())
+                continue;
+            if (!unblock && seat->second.Status == "0")
+                seat->second.Status = "B";
+            else if (unblock && seat->second.Status == "B")
+                seat->second.Status = "0";
+        }
+        return TFakeAnswer::Json(ToJson({{"notification", 4}, {"message", ""}}));
+    });
+
+    backend.On("GET", "/GetCapacities", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int showId = HeaderInt(r, "showId");
+        std::lock_guard lock(state->Mutex);
+        const auto kept = state->CapacitySchemas.find(showId);
+        return TFakeAnswer::Json(
+            ToJson({{"capacities", kept != state->CapacitySchemas.end() ? kept->second : DefaultCapacitySchema(showId)}}));
+    });
+
+    backend.On("POST", "/SetCapacities", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int showId = HeaderInt(r, "showId");
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body));
+        if (!doc.isArray())
+            return Notice(400, 2, "Het capaciteitenschema is niet leesbaar.");
+        std::lock_guard lock(state->Mutex);
+        QJsonArray rows;
+        for (const QJsonValue& v : doc.array()) {
+            const QJsonObject o = v.toObject();
+            if (ToInt(o["RankId"]) == 0 || ToInt(o["CapacityGroupId"]) == 0)
+                return Notice(400, 2, "Kies voor elke regel een rang en een capaciteitsgroep.");
+            const int id = ToInt(o["Id"]);
+            rows.append(QJsonObject{{"id", id ? id : state->NextCapacityId++}, {"rankId", ToInt(o["RankId"])},
+                                    {"capacityGroupId", ToInt(o["CapacityGroupId"])}, {"count", ToInt(o["Count"])},
+                                    {"countInternet", ToInt(o["CountInternet"])}});
+        }
+        state->CapacitySchemas[showId] = rows;
+        return TFakeAnswer::Json(ToJson({{"notification", 4}, {"message", ""}}));
+    });
+
+    backend.On("GET", "/GetEvent", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int showId = HeaderInt(r, "showId");
+        QDate day;
+        int kind = 0;
+        if (!ShowFromId(showId, day, kind))
+            return TFakeAnswer::Json(ToJson({{"showEvent", QJsonObject{{"id", "0"}}}}));
+        const TShowKind& k = kShowKinds[kind];
+        const QDateTime start = ShowStart(day, k);
+        return TFakeAnswer::Json(ToJson({{"showEvent", QJsonObject{
+            {"id", QString::number(showId)}, {"title", k.Title}, {"subTitle", k.SubTitle},
+            {"genrename", k.GenreId == 1 ? "Dans" : k.GenreId == 2 ? "Muziek" : "Jeugd"}, {"locationname", k.Location},
+            {"replaceBaseText", "false"}, {"isFree", "false"}, {"text", QString::fromUtf8(k.Memo)},
+            {"performer", k.SubTitle}, {"duration", QString::number(k.Minutes)}, {"countryOfOrigin", "Nederland"},
+            {"director", ""}, {"lengthPreShow", "10"}, {"pause", k.Minutes > 90 ? "20" : "0"}, {"lengthAfterShow", "5"},
+            {"spokenLanguage", "Nederlands"}, {"subtitleLanguage", ""}, {"subGenres", ""}, {"watchAdvice", "AL"},
+            {"memo", ""}, {"tijdstart", Iso(start)}, {"tijdEind", Iso(start.addSecs(k.Minutes * 60))},
+            {"tijdDeurOpen", Iso(start.addSecs(-30 * 60))}, {"TijdDeurGesloten", Iso(start.addSecs(5 * 60))},
+            {"datumOpvoering", Iso(start)}, {"datumVoorverkoop", Iso(start.addDays(-60))}}}}));
     });
 }
 
@@ -1971,7 +2196,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"HasBlackList", false}, {"HasPassen", false}, {"LoggedInTillora", ""}, {"HasRoommap", true},
             {"HasActiveScanDeur", false}, {"HasActiveScanKassa", false}, {"HasMatrixInSaleScreen", true},
             {"HasVPNInListInSaleScreen", false}, {"HasInvoices", false}, {"AutomaticReservationProductId", kReservationFeeId},
-            {"IsCinema", false}, {"HasContingenten", false}, {"MarkPrintedTicketsAsScanned", false},
+            {"IsCinema", false}, {"HasContingenten", true}, {"MarkPrintedTicketsAsScanned", false},
             {"HasCardCinemaDutch", false}, {"CardCinemaProductId", 0}, {"CardCinemaShowId", 0},
             {"CardCinemaPaymentTypeId", 13}, {"VisitorTabs", ""}, {"CinevilleCardTicketTypeId", 0},
             {"HasCinevilleCard", false}, {"HasExitAndExternalScan", false}, {"HasReservationPopup", false},
@@ -2001,7 +2226,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         const bool maySell = Lower(r.Header("Username")) != kNoSaleUserName;
-        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName) || !maySell;
+        const bool planner = Lower(r.Header("Username")) == kCapacityUserName;
+        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName) || !maySell || planner;
         const bool pwOk = o.GarbleKey >= 0 ? Unscramble(r.Header("UserPW"), o.GarbleKey) == QString::fromStdString(o.UserPassword)
                                            : !r.Header("UserPW").empty();
         const int desk = HeaderInt(r, "TilloraId");
@@ -2012,6 +2238,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         QJsonArray roles = DemoRoles(maySell);
         if (o.MayBookBeyondDayClosure)
             roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
+        if (planner)
+            roles.append(QJsonObject{{"Rol", "ContigentenInKassaAanpassen"}});
         return TFakeAnswer::Json(ToJson(
             {{"account", QJsonObject{{"id", 7}, {"name", "Demo Kassamedewerker"}, {"isSuperUser", false}, {"roles", roles}}}}));
     });
@@ -2121,6 +2349,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         if (type->Prio == 1 && !waitingList) {
             state->Sold[showId] += count;
             HoldSeats(*state, showId, orderId, r.Header("SeatsIdCsv"));
+            if (IsSeatedShow(showId) && r.Header("SeatsIdCsv").empty())
+                order->second.Lines.back().SeatsKept = true;   // a ticket without a seat yet
         }
         QJsonArray lines;
         for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
@@ -2200,6 +2430,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoHistoryAndSearch(backend, state);
     InstallDemoCardTypes(backend, state);
     InstallDemoSeating(backend, state);
+    InstallDemoSeatLockingAndCapacities(backend, state);
     InstallDemoCashBooks(backend, state);
     InstallDemoOrderNote(backend, state);
 }

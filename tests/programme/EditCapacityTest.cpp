@@ -1,0 +1,177 @@
+// The capacity editor: totals, drop-downs over the loaded show, the navigator and saving, against the
+// fake back end.
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "core/uCommon.h"
+#include "core/uDmMain.h"
+#include "programme/uFormEditCapacity.h"
+#include "tests/core/SessionFixture.h"
+#include "ui/TQComponents.h"
+#include "ui/uFormBase.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+int DemoSeatedShowToday()
+{
+    return static_cast<int>(QDate(2020, 1, 1).daysTo(QDate::currentDate())) * 10 + 2;
+}
+
+class EditCapacityTest : public TSessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        TSessionFixture::SetUp();
+        ASSERT_EQ(LoginMember(), std::optional<bool>(true));
+        ASSERT_TRUE(dm->TableTilloras->Locate("name", "Kassa Hal"));
+        const auto user = LoginUser();
+        ASSERT_TRUE(user.has_value() && user->first);
+        const auto preload = RunPreLoad();
+        ASSERT_TRUE(preload.has_value() && !preload->HasError());
+        show = DemoSeatedShowToday();
+        uCommon::CurrentShowId = show;
+        std::optional<TServerResult> result;
+        dm->ShowLoadStatus(show, true, [&](const TServerResult& r) { result = r; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 15000));
+        host = std::make_unique<TFormBase>();
+        host->resize(900, 800);
+        host->show();
+        QTest::qWaitForWindowExposed(host.get());
+        reloads = TMsg::Subscribe<TReloadShowStatus>([this](TReloadShowStatus) { ++reloadCount; });
+    }
+    void TearDown() override
+    {
+        TMsg::UnSubscribe<TReloadShowStatus>(reloads);
+        host.reset();
+        uCommon::CurrentShowId = 0;
+        TSessionFixture::TearDown();
+    }
+    void UseFixedSchema()
+    {
+        backend.On("GET", "/GetCapacities", TFakeAnswer::Json(R"({"capacities":[
+            {"id":11,"rankId":1,"capacityGroupId":2,"count":10,"countInternet":4},
+            {"id":12,"rankId":2,"capacityGroupId":3,"count":5,"countInternet":0}]})"));
+    }
+    TfrmEditCapacity* Open()
+    {
+        auto* dialog = TFormBase::ChildForm<TfrmEditCapacity>(host.get());
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->LoadDataBusy() && !dialog->vCapIsLoading; }, 15000));
+        QTest::qWait(20);
+        return dialog;
+    }
+    int Saves() const
+    {
+        int n = 0;
+        for (const TFakeRequest& r : backend.Requests())
+            n += r.Path == "/SetCapacities";
+        return n;
+    }
+    std::unique_ptr<TFormBase> host;
+    int show = 0;
+    int reloads = 0;
+    int reloadCount = 0;
+};
+
+TEST_F(EditCapacityTest, TotalsFollowTheRowsAndTheDropDownsOfferTheShowsRanksAndGroups)
+{
+    UseFixedSchema();
+    TfrmEditCapacity* dialog = Open();
+    EXPECT_EQ(dialog->windowTitle(), "Capaciteiten wijzigen");
+    EXPECT_EQ(backend.LastRequest().Header("showId"), std::to_string(show));
+    ASSERT_EQ(dialog->wwGridCapacities->rowCount(), 2);
+    EXPECT_FALSE(dialog->wwGridCapacities->isHidden());
+    QStringList headers;
+    for (int c = 0; c < 4; ++c)
+        headers << dialog->wwGridCapacities->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, QStringList({"Rang", "Capaciteitsgroep", "Aantal", "Aantal Internet"}));
+    EXPECT_EQ(dialog->lblTotalCount->text(), "Totaal: 15");
+    EXPECT_EQ(dialog->lblTotalCountInternet->text(), "Totaal: 4");
+
+    // Only the loaded show's ranks and the groups its capacities use.
+    QStringList ranks, groups, expectedRanks, expectedGroups;
+    QComboBox* rank = dialog->RankEditor(0);
+    for (int i = 0; i < rank->count(); ++i)
+        ranks << rank->itemText(i);
+    for (int i = 0; i < dm->TableRanks->RecordCount(); ++i)
+        expectedRanks << dm->TableRanks->Record(i).AsString("Name");
+    QComboBox* group = dialog->CapGroupEditor(0);
+    for (int i = 0; i < group->count(); ++i)
+        groups << group->itemText(i);
+    dm->GetCurrentCapacityGroupNames();
+    for (int i = 0; i < dm->QryCapgroupNamesInLoadedShow->RecordCount(); ++i)
+        expectedGroups << dm->QryCapgroupNamesInLoadedShow->Record(i).AsString("Name");
+    EXPECT_FALSE(ranks.isEmpty());
+    EXPECT_EQ(ranks, expectedRanks);
+    EXPECT_FALSE(groups.isEmpty());
+    EXPECT_EQ(groups, expectedGroups);
+    EXPECT_EQ(rank->currentData().toInt(), 1);
+
+    dialog->wwGridCapacities->selectRow(0);
+    dialog->btnDeleteClick();
+    EXPECT_EQ(dialog->wwGridCapacities->rowCount(), 1);
+    EXPECT_EQ(dialog->lblTotalCount->text(), "Totaal: 5");
+    EXPECT_EQ(dialog->lblTotalCountInternet->text(), "Totaal: 0");
+}
+
+TEST_F(EditCapacityTest, OkPostsTheOpenEditSendsTheSchemaAndAsksForTheShowStatus)
+{
+    UseFixedSchema();
+    TfrmEditCapacity* dialog = Open();
+    dialog->btnInsertClick();
+    ASSERT_EQ(dialog->wwGridCapacities->rowCount(), 3);
+    dialog->CountEditor(2, false)->setValue(7);
+    dialog->btnPostClick();
+    EXPECT_EQ(dialog->lblTotalCount->text(), "Totaal: 22");
+    // The first row's internet count is still in edit when OK is pressed.
+    dialog->CountEditor(0, true)->setValue(6);
+    backend.On("POST", "/SetCapacities", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloadCount == 1; }, 15000));
+    ASSERT_EQ(Saves(), 1);
+    const TFakeRequest sent = backend.LastRequest();
+    EXPECT_EQ(sent.Header("showId"), std::to_string(show));
+    EXPECT_EQ(sent.Body,
+              R"([{"Id":11,"RankId":1,"CapacityGroupId":2,"Count":10,"CountInternet":6},)"
+              R"({"Id":12,"RankId":2,"CapacityGroupId":3,"Count":5,"CountInternet":0},)"
+              R"({"Id":0,"RankId":0,"CapacityGroupId":0,"Count":7,"CountInternet":0}])");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->findChildren<TfrmEditCapacity*>().isEmpty(); }, 5000));
+}
+
+TEST_F(EditCapacityTest, ARefusedSaveKeepsTheDialogAndItsEdits)
+{
+    UseFixedSchema();
+    TfrmEditCapacity* dialog = Open();
+    dialog->CountEditor(1, false)->setValue(9);
+    backend.On("POST", "/SetCapacities", TFakeAnswer::Json(R"({"notification":2,"message":"Te veel plaatsen"})", 400));
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Saves() == 1; }, 15000));
+    QTest::qWait(300);
+    EXPECT_EQ(reloadCount, 0);
+    ASSERT_EQ(host->findChildren<TfrmEditCapacity*>().size(), 1);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->CountEditor(1, false)->value(), 9);
+    EXPECT_EQ(dialog->TableGetCapacities->Record(1).AsInteger("count"), 9);
+    EXPECT_EQ(dialog->lblTotalCount->text(), "Totaal: 19");
+}
+
+TEST_F(EditCapacityTest, TheDemoVenueKeepsTheSavedSchema)
+{
+    ASSERT_TRUE(LoginUser(QStringLiteral("planner")).has_value());
+    TfrmEditCapacity* dialog = Open();
+    ASSERT_EQ(dialog->wwGridCapacities->rowCount(), 3);
+    dialog->CountEditor(0, false)->setValue(200);
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloadCount == 1; }, 15000));
+    dialog = Open();
+    ASSERT_EQ(dialog->wwGridCapacities->rowCount(), 3);
+    EXPECT_EQ(dialog->CountEditor(0, false)->value(), 200);
+}
+
+} // namespace
