@@ -130,6 +130,9 @@ void TfrmMain::CreateSale()
     connect(BtnOrderNote, &QAbstractButton::clicked, this, [this] { BtnOrderNoteClick(); });
     connect(btnBookBackOrderItems, &QAbstractButton::clicked, this, [this] { btnBookBackOrderItemsClick(); });
     connect(btnEditCapacity, &QAbstractButton::clicked, this, [this] { btnEditCapacityClick(); });
+    // The current show's descriptive details, as a child form over the window.
+    connect(btnInfo, &QAbstractButton::clicked, this,
+            [this] { TWorkAreaFactory::Current().FrmEventInfo(this)->Dialog()->show(); });
     connect(btnRefreshCapactity, &QAbstractButton::clicked, this, [this] { btnRefreshCapactityClick(); });
     connect(btnRefresh, &QAbstractButton::clicked, this, [this] { btnRefreshClick(); });
     connect(btnCommitOrder, &QAbstractButton::clicked, this, [this] { btnCommitOrderClick(); });

@@ -1,8 +1,8 @@
 // The real pieces the main window gets from the factory in place of their stand-ins: the login form,
 // the printer set-up, the update check, the PIN-terminal choice, the programme and sale frames
 // (the programme list, the ticket-type and products panels, the promotion codes, the room map), the
-// current-order panel with its actions on selected lines, the order note, the book back, the order
-// history, the visitor and open-order search and the cash books.
+// current-order panel with its actions on selected lines, payment selection, the order note, the book
+// back, event information, the capacity editor, the order history, the visitor and open-order search and the cash books.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
 // with it.
@@ -16,9 +16,12 @@
 #include "orders/terminal/uFormPinTerminal.h"
 #include "orders/bookback/uFormBookback.h"
 #include "orders/uFormOrderNote.h"
+#include "orders/uFormPaymentTypes.h"
 #include "orders/uFrameOrderDetailActions.h"
 #include "orders/uFrameOrderItems.h"
 #include "programme/sale/uFrameProducts.h"
+#include "programme/uFormEditCapacity.h"
+#include "programme/uFormEventInfo.h"
 #include "programme/sale/uFramePromocodes.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "programme/seating/uFrameRoommap.h"
@@ -251,6 +254,28 @@ public:
     TDialogBase* Dialog() override { return this; }
 };
 
+class TPaymentTypesArea : public TfrmPaymentTypes, public IfrmPaymentTypes
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(int paymentTypeId, const QString& paymentTypeName) override
+    {
+        TfrmPaymentTypes::CustomShow(paymentTypeId, paymentTypeName);
+    }
+};
+
+class TEventInfoArea : public TFrmEventInfo, public IFrmEventInfo
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+};
+
+class TEditCapacityArea : public TfrmEditCapacity, public IfrmEditCapacity
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+};
+
 class TBookbackArea : public TfrmBookback, public IfrmBookback
 {
 public:
@@ -352,6 +377,9 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
     };
     f.FrmCashBooks = [](TFormBase* owner) -> IfrmCashBooks* { return TFormBase::ChildForm<TCashBooksArea>(owner); };
     f.FrmBookback = [](TFormBase* owner) -> IfrmBookback* { return TFormBase::ChildForm<TBookbackArea>(owner); };
+    f.FrmPaymentTypes = [](TFormBase* owner) -> IfrmPaymentTypes* { return TFormBase::ChildForm<TPaymentTypesArea>(owner); };
+    f.FrmEventInfo = [](TFormBase* owner) -> IFrmEventInfo* { return TFormBase::ChildForm<TEventInfoArea>(owner); };
+    f.FrmEditCapacity = [](TFormBase* owner) -> IfrmEditCapacity* { return TFormBase::ChildForm<TEditCapacityArea>(owner); };
     f.FrmOrderNote = [](TFormBase* owner) -> IfrmOrderNote* { return TFormBase::ChildForm<TOrderNoteArea>(owner); };
     f.FrameOrderDetailActions = [](TFormBase* owner, QWidget* parent) -> IframeOrderDetailActions* {
         return new TOrderDetailActionsArea(new TframeOrderDetailActions(owner, parent));

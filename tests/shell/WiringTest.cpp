@@ -9,12 +9,24 @@
 #include "orders/cashbook/uFormCashBook.h"
 #include "orders/cashbook/uFormCashBooks.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
+#include "orders/bookback/uFormBookback.h"
+#include "orders/bookback/uFormBookback.h"
 #include "orders/history/uFrameOrderHistory.h"
+#include "orders/uFormOrderNote.h"
+#include "orders/uFormPaymentTypes.h"
+#include "orders/uFrameOrderDetailActions.h"
+#include "orders/uFormOrderNote.h"
+#include "orders/uFormPaymentTypes.h"
+#include "orders/uFrameOrderDetailActions.h"
 #include "orders/uFrameOrderItemTicket.h"
 #include "orders/uFrameOrderItems.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "programme/seating/uFrameRoommap.h"
+#include "programme/uFormEditCapacity.h"
+#include "programme/uFormEventInfo.h"
+#include "programme/uFormEditCapacity.h"
+#include "programme/uFormEventInfo.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -204,4 +216,36 @@ TEST_F(Wiring, TheSearchOpensWithTheCashiersTextAndReturnsAtOnce)
     EXPECT_EQ(search->tbSearchEdit->text(), QStringLiteral("Jansen"));
     search->DoCancel();
     QCoreApplication::processEvents();
+}
+
+// The dialogs and the actions pop-up the sale opens come from the real set as the work areas' own
+// classes, and the actions frame's own close reaches the main window's callback.
+TEST(RealWorkAreas, TheSaleDialogsAreTheRealOnes)
+{
+    TWorkAreaFactory f;
+    InstallRealWorkAreas(f);
+    TFormBase owner;
+    owner.resize(1200, 900);
+    const auto dialogOf = [](IWorkAreaDialog* area) { return area->Dialog(); };
+    TDialogBase* payment = dialogOf(f.FrmPaymentTypes(&owner));
+    EXPECT_NE(dynamic_cast<TfrmPaymentTypes*>(payment), nullptr);
+    TDialogBase* bookback = dialogOf(f.FrmBookback(&owner));
+    EXPECT_NE(dynamic_cast<TfrmBookback*>(bookback), nullptr);
+    TDialogBase* note = dialogOf(f.FrmOrderNote(&owner));
+    EXPECT_NE(dynamic_cast<TfrmOrderNote*>(note), nullptr);
+    TDialogBase* info = dialogOf(f.FrmEventInfo(&owner));
+    EXPECT_NE(dynamic_cast<TFrmEventInfo*>(info), nullptr);
+    TDialogBase* capacity = dialogOf(f.FrmEditCapacity(&owner));
+    EXPECT_NE(dynamic_cast<TfrmEditCapacity*>(capacity), nullptr);
+
+    QWidget popup;
+    IframeOrderDetailActions* actions = f.FrameOrderDetailActions(&owner, &popup);
+    auto* frame = qobject_cast<TframeOrderDetailActions*>(actions->Widget());
+    ASSERT_NE(frame, nullptr);
+    int closed = 0;
+    actions->DoClose = [&] { ++closed; };
+    frame->DoClose();
+    EXPECT_EQ(closed, 1);
+    for (TDialogBase* d : {payment, bookback, note, info, capacity})
+        delete d;
 }
