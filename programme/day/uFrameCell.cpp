@@ -8,7 +8,10 @@
 #include "programme/uDmShows.h"
 #include "ui/Styles.h"
 
+#include <QEnterEvent>
+
 #include <QEvent>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QList>
@@ -34,11 +37,6 @@ QList<TfrmCell*>& Group()
     return cells;
 }
 
-QString Rgb(quint32 argb)
-{
-    return QColor::fromRgba(argb).name(QColor::HexRgb);
-}
-
 bool MemberHasRoommap()
 {
     if (!dmMain || !dmMain->TableMember || !dmMain->TableMember->Active() || dmMain->TableMember->IsEmpty()
@@ -54,12 +52,85 @@ QToolButton* IconButton(QWidget* parent, const QString& icon, const QString& hin
     b->setAutoRaise(true);
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
-    TStyles::BindIcon(b, icon);
+    b->setProperty("iconName", icon);   // bound when first shown: most cells never show all three
     b->hide();
     return b;
 }
 
+void ShowIconButton(QToolButton* b, bool visible)
+{
+    if (visible && b->icon().isNull())
+        TStyles::BindIcon(b, b->property("iconName").toString());
+    b->setVisible(visible);
+}
+
 } // namespace
+
+TCellText::TCellText(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TCellText::setText(const QString& text)
+{
+    if (text == fText)
+        return;
+    fText = text;
+    updateGeometry();
+    update();
+}
+
+void TCellText::SetColor(const QColor& color)
+{
+    if (color == fColor)
+        return;
+    fColor = color;
+    update();
+}
+
+QSize TCellText::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(fText) + 2, fm.height());
+}
+
+void TCellText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(fColor);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(fText, Qt::ElideRight, width()));
+}
+
+TCellButton::TCellButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setAttribute(Qt::WA_Hover);
+}
+
+void TCellButton::SetFills(quint32 normal, quint32 hover, quint32 pressed)
+{
+    fNormal = QColor::fromRgba(normal);
+    fHover = QColor::fromRgba(hover);
+    fPressed = QColor::fromRgba(pressed);
+    update();
+}
+
+void TCellButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    update();
+}
+
+void TCellButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    update();
+}
+
+void TCellButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), isChecked() || isDown() ? fPressed : underMouse() ? fHover : fNormal);
+}
 
 const TCellStyle* TfrmCell::Style(const QString& name)
 {
@@ -93,7 +164,7 @@ TfrmCell::TfrmCell(QWidget* parent) : QWidget(parent)
     outer->setContentsMargins(0, 1, 1, 0);
     outer->setSpacing(0);
 
-    btnCellTemplate = new QPushButton(this);
+    btnCellTemplate = new TCellButton(this);
     btnCellTemplate->setObjectName(QStringLiteral("btnCellTemplate"));
     btnCellTemplate->setCheckable(true);
     btnCellTemplate->setFocusPolicy(Qt::NoFocus);
@@ -105,8 +176,7 @@ TfrmCell::TfrmCell(QWidget* parent) : QWidget(parent)
     content->setContentsMargins(5, 5, 5, 5);
     content->setSpacing(0);
     auto makeLabel = [this](int height) {
-        auto* l = new QLabel(btnCellTemplate);
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* l = new TCellText(btnCellTemplate);
         if (height > 0)
             l->setFixedHeight(height);
         return l;
@@ -143,8 +213,8 @@ TfrmCell::TfrmCell(QWidget* parent) : QWidget(parent)
     lblCapacity = makeLabel(16);
     content->addWidget(lblCapacity);
 
-    connect(btnCellTemplate, &QPushButton::pressed, this, [this] { ButtonMouseDown(); });
-    connect(btnCellTemplate, &QPushButton::clicked, this, [this] { ButtonClick(); });
+    connect(btnCellTemplate, &QAbstractButton::pressed, this, [this] { ButtonMouseDown(); });
+    connect(btnCellTemplate, &QAbstractButton::clicked, this, [this] { ButtonClick(); });
     connect(_btnNote, &QToolButton::clicked, this, [this] {
         SetPressed(true);
         SetCurrentContext();
@@ -213,11 +283,11 @@ void TfrmCell::Bind()
     lblCapacity->setAttribute(Qt::WA_TransparentForMouseEvents, false);   // it shows its hint
 
     const int showId = row.AsInteger(QStringLiteral("Id"));
-    _btnNote->setVisible(!Memo.isEmpty());
+    ShowIconButton(_btnNote, !Memo.isEmpty());
     _btnNote->setProperty("Tag", showId);
-    _btnRoommap->setVisible(MemberHasRoommap() && row.AsInteger(QStringLiteral("RoommapId")) > 0);
+    ShowIconButton(_btnRoommap, MemberHasRoommap() && row.AsInteger(QStringLiteral("RoommapId")) > 0);
     _btnRoommap->setProperty("Tag", showId);
-    _btnNoteFile->setVisible(row.AsBoolean(QStringLiteral("HasMemoFile")));
+    ShowIconButton(_btnNoteFile, row.AsBoolean(QStringLiteral("HasMemoFile")));
     _btnNoteFile->setProperty("Tag", showId);
 
     SetColors();
@@ -229,22 +299,11 @@ void TfrmCell::SetColors()
     fStyleName = StyleFor(StartTime, EndTime, Capacity, Reserved, TClock::Now());
     if (ShowId == uCommon::CurrentShowId)
         SetPressed(true);
-    TStyles::SetStyleLookup(btnCellTemplate, fStyleName);
-    ApplyButtonStyle();
+    btnCellTemplate->setProperty("styleLookup", fStyleName);
     const TCellStyle* s = Style(fStyleName);
+    if (s)
+        btnCellTemplate->SetFills(s->NormalFill, s->HoverFill, PressedFill);
     fForegroundColor = s ? s->Text : 0xFF000000;
-}
-
-void TfrmCell::ApplyButtonStyle()
-{
-    const TCellStyle* s = Style(fStyleName);
-    if (!s)
-        return;
-    btnCellTemplate->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;border:none;border-radius:0px;text-align:left;}"
-                       "QPushButton:hover{background:%2;}"
-                       "QPushButton:checked,QPushButton:pressed{background:%3;}")
-            .arg(Rgb(s->NormalFill), Rgb(s->HoverFill), Rgb(PressedFill)));
 }
 
 QColor TfrmCell::CurrentTextColor() const
@@ -254,9 +313,9 @@ QColor TfrmCell::CurrentTextColor() const
 
 void TfrmCell::SetTextColors()
 {
-    const QString css = QStringLiteral("color:%1;background:transparent;").arg(CurrentTextColor().name(QColor::HexArgb));
-    for (QLabel* l : {lblTitle, lblTime, lblVpn, lblCapacity})
-        l->setStyleSheet(css);
+    const QColor color = CurrentTextColor();
+    for (TCellText* l : {lblTitle, lblTime, lblVpn, lblCapacity})
+        l->SetColor(color);
 }
 
 void TfrmCell::SetCurrentContext()

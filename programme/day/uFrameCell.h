@@ -4,14 +4,53 @@
 // the memo file and the memo. The matrix and the timeline create one per show; clicking it makes
 // its show the current show of the sale.
 #include <QDateTime>
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class QToolButton;
 class TdmShows;
+
+// A text of the cell, painted in the colour the cell gives it whatever the program's style sheet says.
+class TCellText : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TCellText(QWidget* parent = nullptr);
+    QString text() const { return fText; }
+    void setText(const QString& text);
+    QColor Color() const { return fColor; }
+    void SetColor(const QColor& color);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString fText;
+    QColor fColor = Qt::black;
+};
+
+// The cell's button: flat fills for normal, hover and pressed, painted by itself.
+class TCellButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit TCellButton(QWidget* parent = nullptr);
+    void SetFills(quint32 normal, quint32 hover, quint32 pressed);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QColor fNormal = Qt::lightGray;
+    QColor fHover = Qt::gray;
+    QColor fPressed = Qt::blue;
+};
 
 // A button style of the cell: its fills and its normal text colour (ARGB).
 struct TCellStyle
@@ -62,11 +101,11 @@ public:
     QString StyleName() const { return fStyleName; }
     QColor CurrentTextColor() const;
 
-    QPushButton* btnCellTemplate;
-    QLabel* lblTitle;
-    QLabel* lblTime;
-    QLabel* lblVpn;
-    QLabel* lblCapacity;
+    TCellButton* btnCellTemplate;
+    TCellText* lblTitle;
+    TCellText* lblTime;
+    TCellText* lblVpn;
+    TCellText* lblCapacity;
     QWidget* Layout2;
     QToolButton* _btnRoommap;
     QToolButton* _btnNoteFile;
@@ -78,7 +117,6 @@ protected:
 private:
     void ButtonMouseDown();
     void ButtonClick();
-    void ApplyButtonStyle();
 
     bool fIsMouseDown = false;
     quint32 fForegroundColor = 0xFFFFFFFF;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -216,7 +217,8 @@ TEST_F(DayView, TextsTurnWhiteWhileHeldAndBackWhenTheMouseLeavesFirst)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(cell.btnCellTemplate, &leave);
     EXPECT_EQ(cell.CurrentTextColor(), QColor(Qt::black));
-    EXPECT_TRUE(cell.lblTitle->styleSheet().contains(QColor(Qt::black).name(QColor::HexArgb)));
+    EXPECT_EQ(cell.lblTitle->Color(), QColor(Qt::black));
+    EXPECT_EQ(cell.lblCapacity->Color(), QColor(Qt::black));
 }
 
 TEST_F(DayView, OnlyOneCellIsPressedAtATime)
