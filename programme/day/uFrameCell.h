@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+class QHBoxLayout;
 class QToolButton;
 class TdmShows;
 
@@ -106,7 +107,7 @@ public:
     TCellText* lblTime;
     TCellText* lblVpn;
     TCellText* lblCapacity;
-    QWidget* Layout2;
+    QHBoxLayout* Layout2;   // the three icon buttons, 132 wide
     QToolButton* _btnRoommap;
     QToolButton* _btnNoteFile;
     QToolButton* _btnNote;
