@@ -52,6 +52,9 @@ TframeOneDay::TframeOneDay(QObject* owner, QWidget* parent, bool hasMatrix, bool
     Reset();
     dmShowsPerDay = new TdmShows(this);
     dmShowsPerDay->setObjectName(QStringLiteral("dmShowsPerDay"));
+    // A module made first takes the global name; the programme list's module is the global one.
+    if (dmShows == dmShowsPerDay)
+        dmShows = nullptr;
     CreateViews();
 }
 

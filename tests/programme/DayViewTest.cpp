@@ -487,6 +487,16 @@ TEST_F(DayView, VenueSwitchesDecideWhichViewsExist)
     EXPECT_NE(day.dmShowsPerDay, dmShows) << "the day view has its own shows";
 }
 
+TEST_F(DayView, ADayViewMadeBeforeTheProgrammeListDoesNotTakeItsShows)
+{
+    shows.reset();
+    ASSERT_EQ(dmShows, nullptr);
+    TframeOneDay day(nullptr, nullptr, true, false);
+    EXPECT_EQ(dmShows, nullptr);
+    TdmShows list;
+    EXPECT_EQ(dmShows, &list);
+}
+
 TEST_F(DayView, ResetBringsTheDayBackToNowWithoutLoading)
 {
     TframeOneDay day(nullptr, nullptr, true, false);
