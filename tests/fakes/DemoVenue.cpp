@@ -112,6 +112,9 @@ struct TShowKind {
 
 // ---- The programme: about thirty shows over the two weeks around today.
 
+// The first of the kinds that play only on their own days (see ShowFromId).
+constexpr int kFirstSaturdayExtra = 7;
+
 const TShowKind kShowKinds[] = {
     {"De Gruffalo", "Familievoorstelling", 14, 0, 60, 2, "Kleine Zaal", false, 3, 1, 120,
      "Geschikt vanaf 4 jaar. Kinderwagens in de garderobe.", false, 0, 0, "0010011", false},
@@ -122,6 +125,10 @@ const TShowKind kShowKinds[] = {
     {"Ochtendconcert", "Strijkkwartet Amstel", 11, 0, 75, 3, "Foyer", false, 2, 1, 80,
      "Koffie en thee zijn bij de prijs inbegrepen.", true, 0, 1, "0010001", false},
     {"Open repetitie", "", 0, 0, 60, 1, "Grote Zaal", true, 1, 2, 200, "", false, 1, 0, "today", false},
+    // From kFirstSaturdayExtra on: Saturdays fill the day view across slots and halls; these two
+    // name a hall and a time slot the preload does not know, as a programme edited after login can.
+    {"Straattheater", "Op het plein", 16, 0, 45, 9, "Buitenpodium", false, 3, 1, 150, "", false, 0, 0, "0000010", false},
+    {"Nachtfilm", "", 23, 30, 120, 2, "Kleine Zaal", false, 1, 9, 120, "", false, 0, 0, "0000010", false},
 };
 
 constexpr int kProgrammeDaysAround = 7;
@@ -342,7 +349,8 @@ bool ShowFromId(int id, QDate& day, int& kind)
     if (id <= 0 || kind < 0 || kind >= static_cast<int>(std::size(kShowKinds)))
         return false;
     day = QDate(2020, 1, 1).addDays(id / 10);
-    return true;
+    // The Saturday extras exist only on the days they play, so small ids stay unknown shows.
+    return kind < kFirstSaturdayExtra || PlaysOn(kShowKinds[kind], day);
 }
 
 QDateTime ShowStart(const QDate& day, const TShowKind& k)

@@ -1,0 +1,3 @@
+#pragma once
+// How the day view shows the loaded day.
+enum class TOneDayType : unsigned char { odtMatrix, odtSchedule };

@@ -1,0 +1,325 @@
+#include "programme/day/uFrameMatrix.h"
+
+#include "core/uCommon.h"
+#include "core/uDmMain.h"
+#include "programme/day/uFrameCell.h"
+#include "programme/day/uRotatedLabel.h"
+#include "programme/uDmShows.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+
+namespace {
+
+constexpr int kColumn = int(TframeMatrix::SHOW_COLUMN_WIDTH);
+constexpr int kRow = int(TframeMatrix::SHOW_ROW_HEIGHT);
+constexpr int kBand = int(TframeMatrix::TIMESLOT_COLUMN_HEIGHT);
+
+QScrollArea* Box(QWidget* parent, const char* name)
+{
+    auto* box = new QScrollArea(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFrameShape(QFrame::NoFrame);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setWidgetResizable(false);
+    return box;
+}
+
+// The ids a column of the shows holds.
+QSet<int> IdsOf(MemTable* shows, const QString& field)
+{
+    QSet<int> ids;
+    const int f = shows->FieldIndex(field);
+    for (int r = 0; r < shows->RecordCount(); ++r)
+        ids.insert(shows->ValueAt(r, f).toInt());
+    return ids;
+}
+
+// A header or footer item: leading edge, one column wide.
+QLabel* BandItem(QWidget* band, int column, const QString& text, bool bold)
+{
+    auto* l = new QLabel(text, band);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setGeometry(column * kColumn, 0, kColumn, kBand);
+    l->setContentsMargins(5, 0, 0, 0);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+} // namespace
+
+TframeMatrix::TframeMatrix(TdmShows* shows, QWidget* parent) : QWidget(parent), fShows(shows)
+{
+    setObjectName(QStringLiteral("frameMatrix"));
+    auto* outer = new QGridLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    LayoutMatrixContainer = new QWidget(this);
+    LayoutMatrixContainer->setObjectName(QStringLiteral("LayoutMatrixContainer"));
+    outer->addWidget(LayoutMatrixContainer, 0, 0);
+
+    auto* grid = new QGridLayout(LayoutMatrixContainer);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    ScrollBoxTimeSlots = Box(LayoutMatrixContainer, "ScrollBoxTimeSlots");
+    ScrollBoxTimeSlots->setFixedHeight(kBand);
+    ScrollBoxMatrix = Box(LayoutMatrixContainer, "ScrollBoxMatrix");
+    ScrollBoxMatrix->setWidget(new QWidget);
+    HorzScrollBox1 = Box(LayoutMatrixContainer, "HorzScrollBox1");
+    HorzScrollBox1->setFixedHeight(kBand);
+    VertScrollBox1 = Box(LayoutMatrixContainer, "VertScrollBox1");
+    VertScrollBox1->setFixedWidth(kBand);
+    VertScrollBox1->setWidget(new QWidget);
+    ScrollBarBottom = new QScrollBar(Qt::Horizontal, LayoutMatrixContainer);
+    ScrollBarBottom->setObjectName(QStringLiteral("ScrollBarBottom"));
+    ScrollBarRight = new QScrollBar(Qt::Vertical, LayoutMatrixContainer);
+    ScrollBarRight->setObjectName(QStringLiteral("ScrollBarRight"));
+
+    // Header and footer line up with the cells; the hall column with the rows.
+    grid->addWidget(ScrollBoxTimeSlots, 0, 1);
+    grid->addWidget(VertScrollBox1, 1, 0);
+    grid->addWidget(ScrollBoxMatrix, 1, 1);
+    grid->addWidget(ScrollBarRight, 1, 2);
+    grid->addWidget(HorzScrollBox1, 2, 1);
+    grid->addWidget(ScrollBarBottom, 3, 1);
+    grid->setColumnMinimumWidth(0, kBand);
+    ScrollBarBottom->hide();
+    ScrollBarRight->hide();
+
+    auto* opacity = new QGraphicsOpacityEffect(LayoutMatrixContainer);
+    opacity->setOpacity(0.0);
+    LayoutMatrixContainer->setGraphicsEffect(opacity);
+
+    QScrollBar* h = ScrollBoxMatrix->horizontalScrollBar();
+    QScrollBar* v = ScrollBoxMatrix->verticalScrollBar();
+    connect(h, &QScrollBar::rangeChanged, this, [this] { SetScrollbars(); });
+    connect(v, &QScrollBar::rangeChanged, this, [this] { SetScrollbars(); });
+    // The box moved by wheel or touch: the outer bars follow, and through them header, footer and halls.
+    connect(h, &QScrollBar::valueChanged, this, [this](int value) {
+        ScrollBarBottom->setValue(value);
+        ScrollBoxTimeSlots->horizontalScrollBar()->setValue(value);
+        HorzScrollBox1->horizontalScrollBar()->setValue(value);
+    });
+    connect(v, &QScrollBar::valueChanged, this, [this](int value) {
+        ScrollBarRight->setValue(value);
+        VertScrollBox1->verticalScrollBar()->setValue(value);
+    });
+    connect(ScrollBarBottom, &QScrollBar::valueChanged, this, [this](int value) {
+        ScrollBoxMatrix->horizontalScrollBar()->setValue(value);
+        HorzScrollBox1->horizontalScrollBar()->setValue(value);
+        ScrollBoxTimeSlots->horizontalScrollBar()->setValue(value);
+    });
+    connect(ScrollBarRight, &QScrollBar::valueChanged, this, [this](int value) {
+        ScrollBoxMatrix->verticalScrollBar()->setValue(value);
+        VertScrollBox1->verticalScrollBar()->setValue(value);
+    });
+}
+
+TframeMatrix::~TframeMatrix()
+{
+    fLastCellClicked = nullptr;
+    fListOfMatrixCells.clear();
+    fListOfLocationLabels.clear();
+}
+
+void TframeMatrix::Bind()
+{
+    RenderMatrix();
+}
+
+QList<QLabel*> TframeMatrix::HeaderItems() const
+{
+    return HeaderTimeSlots ? HeaderTimeSlots->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)
+                           : QList<QLabel*>();
+}
+
+QList<QLabel*> TframeMatrix::FooterItems() const
+{
+    return fFooterSummary ? fFooterSummary->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)
+                          : QList<QLabel*>();
+}
+
+void TframeMatrix::RenderMatrix()
+{
+    fLastCellClicked = nullptr;
+    QWidget* canvas = ScrollBoxMatrix->widget();
+    canvas->setUpdatesEnabled(false);
+    fListOfMatrixCells.clear();
+    fListOfLocationLabels.clear();
+
+    QHash<int, int> columnOfSlot;
+    QHash<int, int> rowOfHall;
+    MemTable* shows = fShows->TableShows;
+    MemTable* timeSlots = dmMain ? dmMain->TableTimeSlots : nullptr;
+    MemTable* halls = dmMain ? dmMain->TableLocation : nullptr;
+    for (MemTable* t : {timeSlots, shows, halls})
+        if (t)
+            t->DisableControls();
+    const MemTable::TBookmark remembered = shows->GetBookmark();
+
+    // Header and footer, made anew.
+    delete HeaderTimeSlots;
+    delete fFooterSummary;
+    HeaderTimeSlots = new QWidget;
+    HeaderTimeSlots->setObjectName(QStringLiteral("HeaderTimeSlots"));
+    fFooterSummary = new QWidget;
+    fFooterSummary->setObjectName(QStringLiteral("FooterSummary"));
+
+    const bool hasShows = shows->Active() && !shows->IsEmpty();
+    int column = 0;
+    if (timeSlots && timeSlots->Active() && hasShows) {
+        const QSet<int> used = IdsOf(shows, QStringLiteral("TimeSlotId"));
+        const int slotField = shows->FieldIndex(QStringLiteral("TimeSlotId"));
+        const int freeField = shows->FieldIndex(QStringLiteral("capacity"));
+        const int soldField = shows->FieldIndex(QStringLiteral("Sold"));
+        const int reservedField = shows->FieldIndex(QStringLiteral("Reserved"));
+        const int scanField = shows->FieldIndex(QStringLiteral("scanCount"));
+        for (int r = 0; r < timeSlots->RecordCount(); ++r) {
+            const TRecordView slot = timeSlots->Record(r);
+            const int id = slot.AsInteger(QStringLiteral("Id"));
+            if (!used.contains(id) || columnOfSlot.contains(id))
+                continue;
+            BandItem(HeaderTimeSlots, column, slot.AsString(QStringLiteral("Name")), true);
+            int free = 0, sold = 0, reserved = 0, scanned = 0;
+            for (int s = 0; s < shows->RecordCount(); ++s) {
+                if (shows->ValueAt(s, slotField).toInt() != id)
+                    continue;
+                free += shows->ValueAt(s, freeField).toInt();
+                sold += shows->ValueAt(s, soldField).toInt();
+                reserved += shows->ValueAt(s, reservedField).toInt();
+                scanned += shows->ValueAt(s, scanField).toInt();
+            }
+            BandItem(fFooterSummary, column, QString::asprintf("V:%d K:%d R:%d S:%d", free, sold, reserved, scanned),
+                     false);
+            columnOfSlot.insert(id, column);
+            ++column;
+        }
+    }
+    const int totalWidth = column * kColumn;
+    HeaderTimeSlots->setFixedSize(totalWidth, kBand);
+    fFooterSummary->setFixedSize(totalWidth, kBand);
+    ScrollBoxTimeSlots->setWidget(HeaderTimeSlots);
+    HorzScrollBox1->setWidget(fFooterSummary);
+
+    // Hall rows.
+    QWidget* hallColumn = VertScrollBox1->widget();
+    int row = 0;
+    if (halls && halls->Active() && hasShows) {
+        const QSet<int> used = IdsOf(shows, QStringLiteral("LocationId"));
+        for (int r = 0; r < halls->RecordCount(); ++r) {
+            const TRecordView hall = halls->Record(r);
+            const int id = hall.AsInteger(QStringLiteral("id"));
+            if (!used.contains(id) || rowOfHall.contains(id))
+                continue;
+            TLaterPtr<TRotatedLabel> label(new TRotatedLabel(hallColumn));
+            label->SetText(hall.AsString(QStringLiteral("Name")));
+            label->setGeometry(0, row * kRow, kBand, kRow);
+            label->show();
+            fListOfLocationLabels.push_back(std::move(label));
+            rowOfHall.insert(id, row);
+            ++row;
+        }
+    }
+    // The footer and the bottom bar sit below the hall column, so the column ends with the last row.
+    hallColumn->setFixedSize(kBand, row * kRow);
+
+    // Cells, in start order; a later show of the same hall and slot lies on top.
+    bool currentFound = false;
+    if (hasShows) {
+        for (shows->First(); !shows->Eof(); shows->Next()) {
+            const TRecordView rec = shows->Current();
+            TLaterPtr<TfrmCell> cell(new TfrmCell(canvas));
+            cell->dmShowsPerDay = fShows;
+            cell->OnCellMouseDown = [this](TfrmCell* c) { CellMouseDown(c); };
+            cell->OnCellClick = [this](TfrmCell* c) { CellClick(c); };
+            cell->ShowId = rec.AsInteger(QStringLiteral("Id"));
+            cell->Location = rec.AsString(QStringLiteral("location"));
+            cell->StartTime = rec.AsDateTime(QStringLiteral("DateTimeStart"));
+            cell->EndTime = rec.AsDateTime(QStringLiteral("DateTimeEnd"));
+            cell->Capacity = rec.AsInteger(QStringLiteral("capacity"));
+            cell->Memo = rec.AsString(QStringLiteral("Memo"));
+            cell->Reserved = rec.AsInteger(QStringLiteral("Reserved"));
+            cell->SetPressed(false);
+            if (cell->ShowId == uCommon::CurrentShowId) {
+                cell->SetPressed(true);
+                fLastCellClicked = cell.get();
+                currentFound = true;
+            }
+            cell->Bind();
+            const int hallRow = rowOfHall.value(rec.AsInteger(QStringLiteral("LocationId")), 0);
+            const int slotColumn = columnOfSlot.value(rec.AsInteger(QStringLiteral("TimeSlotId")), 0);
+            cell->setGeometry(slotColumn * kColumn, hallRow * kRow, kColumn, kRow);
+            cell->show();
+            fListOfMatrixCells.push_back(std::move(cell));
+        }
+    }
+    canvas->setFixedSize(totalWidth, row * kRow);
+
+    if (remembered)
+        shows->GotoBookmark(remembered);
+    for (MemTable* t : {halls, shows, timeSlots})
+        if (t)
+            t->EnableControls();
+    canvas->setUpdatesEnabled(true);
+
+    SetScrollbars();
+    const int x = currentFound ? fSelectedCellPositionX : 0;
+    const int y = currentFound ? fSelectedCellPositionY : 0;
+    ScrollBoxMatrix->horizontalScrollBar()->setValue(x);
+    ScrollBoxMatrix->verticalScrollBar()->setValue(y);
+    if (LayoutMatrixContainer->graphicsEffect())
+        LayoutMatrixContainer->setGraphicsEffect(nullptr);   // shown from the first rendering on
+}
+
+void TframeMatrix::SetScrollbars()
+{
+    auto copy = [](QScrollBar* from, QScrollBar* to) {
+        const QSignalBlocker block(to);
+        to->setRange(from->minimum(), from->maximum());
+        to->setPageStep(from->pageStep());
+        to->setValue(from->value());
+    };
+    QScrollBar* h = ScrollBoxMatrix->horizontalScrollBar();
+    QScrollBar* v = ScrollBoxMatrix->verticalScrollBar();
+    copy(h, ScrollBarBottom);
+    copy(v, ScrollBarRight);
+    HorzScrollBox1->horizontalScrollBar()->setValue(h->value());
+    ScrollBoxTimeSlots->horizontalScrollBar()->setValue(h->value());
+    VertScrollBox1->verticalScrollBar()->setValue(v->value());
+    SetVisibilityScrollBars();
+}
+
+void TframeMatrix::SetVisibilityScrollBars()
+{
+    ScrollBarRight->setVisible(ScrollBoxMatrix->verticalScrollBar()->maximum() > 0);
+    ScrollBarBottom->setVisible(ScrollBoxMatrix->horizontalScrollBar()->maximum() > 0);
+}
+
+void TframeMatrix::CellMouseDown(TfrmCell*)
+{
+    if (fLastCellClicked) {
+        fLastCellClicked->SetPressed(false);
+        fLastCellClicked->SetTextColors();
+    }
+}
+
+void TframeMatrix::CellClick(TfrmCell* cell)
+{
+    fSelectedCellPositionX = ScrollBoxMatrix->horizontalScrollBar()->value();
+    fSelectedCellPositionY = ScrollBoxMatrix->verticalScrollBar()->value();
+    setUpdatesEnabled(false);
+    if (fLastCellClicked && fLastCellClicked != cell && fLastCellClicked->ShowId != cell->ShowId)
+        fLastCellClicked->SetTextColors();
+    fLastCellClicked = cell;
+    cell->SetTextColors();
+    setUpdatesEnabled(true);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// TframeMatrix: the shows of the chosen play day as a grid of halls (rows) by time slots (columns),
+// one show cell where a show's hall and slot meet. A header names the slots, a footer sums the places
+// per slot and a column at the left names the halls; the two outer scroll bars drive all four.
+#include <QHash>
+#include <QList>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "programme/day/LaterDelete.h"
+
+class QScrollArea;
+class QScrollBar;
+class QLabel;
+class TdmShows;
+class TfrmCell;
+class TRotatedLabel;
+
+class TframeMatrix : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double SHOW_ROW_HEIGHT = 92.0;
+    static constexpr double SHOW_COLUMN_WIDTH = 141.0;
+    static constexpr double TIMESLOT_COLUMN_HEIGHT = 30.0;
+
+    TframeMatrix(TdmShows* shows, QWidget* parent = nullptr);
+    ~TframeMatrix() override;
+
+    void Bind();
+
+    // The rendering, for the day view and its checks.
+    const std::vector<TLaterPtr<TfrmCell>>& Cells() const { return fListOfMatrixCells; }
+    const std::vector<TLaterPtr<TRotatedLabel>>& LocationLabels() const { return fListOfLocationLabels; }
+    QList<QLabel*> HeaderItems() const;
+    QList<QLabel*> FooterItems() const;
+    TfrmCell* LastCellClicked() const { return fLastCellClicked; }
+
+    QWidget* LayoutMatrixContainer;
+    QScrollArea* ScrollBoxMatrix;
+    QScrollArea* ScrollBoxTimeSlots;
+    QScrollArea* HorzScrollBox1;
+    QScrollArea* VertScrollBox1;
+    QScrollBar* ScrollBarBottom;
+    QScrollBar* ScrollBarRight;
+
+private:
+    void RenderMatrix();
+    void SetScrollbars();
+    void SetVisibilityScrollBars();
+    void CellMouseDown(TfrmCell* cell);
+    void CellClick(TfrmCell* cell);
+
+    TdmShows* fShows;
+    std::vector<TLaterPtr<TfrmCell>> fListOfMatrixCells;
+    std::vector<TLaterPtr<TRotatedLabel>> fListOfLocationLabels;
+    QWidget* HeaderTimeSlots = nullptr;
+    QWidget* fFooterSummary = nullptr;
+    TfrmCell* fLastCellClicked = nullptr;
+    int fSelectedCellPositionX = 0;
+    int fSelectedCellPositionY = 0;
+    bool fSyncing = false;
+};

@@ -1,0 +1,234 @@
+#include "programme/day/uFrameShowPerDay.h"
+
+#include "core/Clock.h"
+#include "core/uDmMain.h"
+#include "programme/day/uFrameMatrix.h"
+#include "programme/day/uFrameSchedule.h"
+#include "programme/uDmShows.h"
+#include "ui/Styles.h"
+
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool MemberFlag(const char* name)
+{
+    if (!dmMain || !dmMain->TableMember || !dmMain->TableMember->Active() || dmMain->TableMember->IsEmpty())
+        return false;
+    const QString field = QString::fromLatin1(name);
+    return dmMain->TableMember->HasField(field) && dmMain->TableMember->FieldByName(field).AsBoolean();
+}
+
+QToolButton* ToolButton(QWidget* parent, const char* name, const QString& icon, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    TStyles::BindIcon(b, icon);
+    return b;
+}
+
+} // namespace
+
+TframeOneDay::TframeOneDay(QObject* owner, QWidget* parent)
+    : TframeOneDay(owner, parent, MemberFlag("HasMatrixInSaleScreen"), MemberFlag("HasScheduleView"))
+{
+}
+
+TframeOneDay::TframeOneDay(QObject* owner, QWidget* parent, bool hasMatrix, bool hasSchedule)
+    : TframeBase(owner, parent), fHasMatrix(hasMatrix), fHasSchedule(hasSchedule)
+{
+    setObjectName(QStringLiteral("frameShowPerOneDay"));
+    Build();
+    Reset();
+    dmShowsPerDay = new TdmShows(this);
+    dmShowsPerDay->setObjectName(QStringLiteral("dmShowsPerDay"));
+    // A module made first takes the global name; the programme list's module is the global one.
+    if (dmShows == dmShowsPerDay)
+        dmShows = nullptr;
+    CreateViews();
+}
+
+TframeOneDay::~TframeOneDay()
+{
+    FreeViews();
+}
+
+void TframeOneDay::Build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    TQToolbarDaySelection = new QWidget(this);
+    TQToolbarDaySelection->setObjectName(QStringLiteral("TQToolbarDaySelection"));
+    fToolbarLayout = new QHBoxLayout(TQToolbarDaySelection);
+    fToolbarLayout->setContentsMargins(4, 2, 4, 2);
+    bntToday = new QPushButton(QStringLiteral("Vandaag"), TQToolbarDaySelection);
+    bntToday->setObjectName(QStringLiteral("bntToday"));
+    bntPrevDay = ToolButton(TQToolbarDaySelection, "bntPrevDay", QStringLiteral("arrowleft"), QStringLiteral("Vorige dag"));
+    bntNextDay = ToolButton(TQToolbarDaySelection, "bntNextDay", QStringLiteral("arrowright"), QStringLiteral("Volgende dag"));
+    cmbToday = new QDateTimeEdit(TQToolbarDaySelection);
+    cmbToday->setObjectName(QStringLiteral("cmbToday"));
+    cmbToday->setLocale(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    cmbToday->setDisplayFormat(QStringLiteral("ddd dd-MM-yy"));
+    cmbToday->setCalendarPopup(true);
+    cmbToday->setAlignment(Qt::AlignCenter);
+    cmbToday->setFixedWidth(130);
+    btnRefresh = ToolButton(TQToolbarDaySelection, "btnRefresh", QStringLiteral("refresh"), QStringLiteral("Verversen"));
+    fToolbarLayout->addWidget(bntToday);
+    fToolbarLayout->addWidget(bntPrevDay);
+    fToolbarLayout->addWidget(bntNextDay);
+    fToolbarLayout->addWidget(cmbToday);
+    fToolbarLayout->addStretch(1);
+    fToolbarLayout->addWidget(btnRefresh);
+    outer->addWidget(TQToolbarDaySelection);
+
+    LayoutFrame = new QWidget(this);
+    LayoutFrame->setObjectName(QStringLiteral("LayoutFrame"));
+    auto* stack = new QStackedLayout(LayoutFrame);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    lblNothingFound = new QLabel(QStringLiteral("Niets gevonden."), LayoutFrame);
+    lblNothingFound->setObjectName(QStringLiteral("lblNothingFound"));
+    lblNothingFound->setAlignment(Qt::AlignCenter);
+    lblNothingFound->hide();
+    stack->addWidget(lblNothingFound);
+    outer->addWidget(LayoutFrame, 1);
+
+    connect(bntToday, &QPushButton::clicked, this, [this] {
+        SetDate(TClock::Now());
+        ReloadAndBind();
+    });
+    connect(bntPrevDay, &QToolButton::clicked, this, [this] {
+        SetDate(ChosenDateTime().addSecs(-24 * 3600));
+        ReloadAndBind();
+    });
+    connect(bntNextDay, &QToolButton::clicked, this, [this] {
+        SetDate(ChosenDateTime().addSecs(24 * 3600));
+        ReloadAndBind();
+    });
+    // The picker closes on a chosen date.
+    connect(cmbToday->calendarWidget(), &QCalendarWidget::clicked, this, [this](QDate) { ReloadAndBind(); });
+    connect(cmbToday->calendarWidget(), &QCalendarWidget::activated, this, [this](QDate) { ReloadAndBind(); });
+    connect(btnRefresh, &QToolButton::clicked, this, [this] { ReloadAndBind(); });
+}
+
+void TframeOneDay::CreateViews()
+{
+    auto* stack = static_cast<QStackedLayout*>(LayoutFrame->layout());
+    if (fHasMatrix && !fFrameMatrix) {
+        fFrameMatrix = new TframeMatrix(dmShowsPerDay, LayoutFrame);
+        stack->addWidget(fFrameMatrix);
+        fFrameMatrix->hide();
+    }
+    if (fHasSchedule && !fFrameSchedule) {
+        fFrameSchedule = new TframeSchedule(dmShowsPerDay, LayoutFrame);
+        stack->addWidget(fFrameSchedule);
+        fFrameSchedule->hide();
+        fFrameSchedule->LayoutTrackbar->hide();
+    }
+}
+
+void TframeOneDay::FreeViews()
+{
+    delete fFrameMatrix;
+    fFrameMatrix = nullptr;
+    if (fFrameSchedule) {
+        delete fFrameSchedule->LayoutTrackbar;   // it may live in the toolbar
+        delete fFrameSchedule;
+    }
+    fFrameSchedule = nullptr;
+    fZoomBarInToolbar = false;
+}
+
+QWidget* TframeOneDay::ZoomBar() const
+{
+    return fFrameSchedule ? fFrameSchedule->LayoutTrackbar : nullptr;
+}
+
+void TframeOneDay::Reset()
+{
+    SetDate(TClock::Now());
+}
+
+void TframeOneDay::SetDate(const QDateTime& dateTime)
+{
+    const QSignalBlocker block(cmbToday);
+    cmbToday->setDateTime(dateTime);
+}
+
+QDateTime TframeOneDay::ChosenDateTime() const
+{
+    return cmbToday->dateTime();
+}
+
+void TframeOneDay::Load(std::function<void()> proc)
+{
+    TShowFilter filter;
+    Helpers::GetDateRange(ChosenDateTime(), filter.StartDateTime, filter.EndDateTime);
+    filter.SerieId = 0;
+    filter.IncludedShowIds.reset();
+    fLastFilter = filter;
+    ShowBusyMask(false, QString());
+    QPointer<TframeOneDay> self(this);
+    dmShowsPerDay->ShowsLoad(filter, [self, proc = std::move(proc)] {
+        if (!self)
+            return;
+        self->HideBusyMask();
+        if (proc)
+            proc();
+    });
+}
+
+void TframeOneDay::Bind(TOneDayType kind)
+{
+    fCurrentOneDayType = kind;
+    if (fFrameMatrix)
+        fFrameMatrix->hide();
+    if (fFrameSchedule)
+        fFrameSchedule->hide();
+    MemTable* shows = dmShowsPerDay->TableShows;
+    if (!shows->Active() || shows->IsEmpty()) {
+        // Nothing to show: the zoom bar goes with the timeline.
+        if (fFrameSchedule)
+            fFrameSchedule->LayoutTrackbar->hide();
+        lblNothingFound->show();
+        return;
+    }
+    if (fFrameSchedule)
+        fFrameSchedule->LayoutTrackbar->hide();
+    lblNothingFound->hide();
+
+    if (kind == TOneDayType::odtSchedule && fFrameSchedule) {
+        if (!fZoomBarInToolbar) {
+            // Into the toolbar, right after the date edit.
+            fToolbarLayout->insertWidget(fToolbarLayout->indexOf(cmbToday) + 1, fFrameSchedule->LayoutTrackbar);
+            fZoomBarInToolbar = true;
+        }
+        fFrameSchedule->LayoutTrackbar->show();
+        fFrameSchedule->show();
+        fFrameSchedule->Init();
+        fFrameSchedule->Bind();
+    } else if (kind == TOneDayType::odtMatrix && fFrameMatrix) {
+        fFrameMatrix->show();
+        fFrameMatrix->Bind();
+    }
+}
+
+void TframeOneDay::ReloadAndBind()
+{
+    QPointer<TframeOneDay> self(this);
+    Load([self] {
+        if (self)
+            self->Bind(self->fCurrentOneDayType);
+    });
+}

@@ -1,0 +1,515 @@
+// The day view: show cells, the matrix, the timeline and the day frame around them.
+#include "programme/day/uFrameCell.h"
+#include "programme/day/uFrameMatrix.h"
+#include "programme/day/uFrameSchedule.h"
+#include "programme/day/uFrameShowPerDay.h"
+#include "programme/day/uRotatedLabel.h"
+#include "tests/programme/ProgrammeFixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+const QDate kDay(2026, 3, 10);
+
+QDateTime At(int h, int m, int dayOffset = 0)
+{
+    return QDateTime(kDay.addDays(dayOffset), QTime(h, m));
+}
+
+} // namespace
+
+class DayView : public TProgrammeFixture
+{
+protected:
+    // A show of the day with its slot, hall and counts.
+    static QJsonObject DayShow(int id, const QDateTime& start, int minutes, int slot, int hall, int free = 10, int sold = 0,
+                        int reserved = 0, int scanned = 0)
+    {
+        QJsonObject o = Show(id, QStringLiteral("Show %1").arg(id), start, free);
+        o["dateTimeEnd"] = start.addSecs(minutes * 60).toString("yyyy-MM-ddTHH:mm:ss");
+        o["timeSlotId"] = slot;
+        o["locationId"] = hall;
+        o["sold"] = sold;
+        o["reserved"] = reserved;
+        o["scanCount"] = scanned;
+        return o;
+    }
+
+    void SetUp() override
+    {
+        TProgrammeFixture::SetUp();
+        // Sort order differs from id order on purpose.
+        Fill(main->TableTimeSlots, R"([{"Id":1,"Name":"Avond","SortOrder":3},{"Id":2,"Name":"Middag","SortOrder":2},
+                                       {"Id":3,"Name":"Ochtend","SortOrder":1},{"Id":4,"Name":"Nacht","SortOrder":4}])");
+        Fill(main->TableLocation, R"([{"id":10,"Name":"Grote Zaal","SortOrder":2},{"id":11,"Name":"Kleine Zaal","SortOrder":1},
+                                      {"id":12,"Name":"Foyer","SortOrder":3}])");
+        Fill(main->TableMember, R"([{"HasRoommap":false}])");
+    }
+
+    void LoadDay(TdmShows* module, const QList<QJsonObject>& rows)
+    {
+        Fill(module->TableShows, ShowsJson(rows), "shows");
+    }
+
+    static QStringList Texts(const QList<QLabel*>& labels)
+    {
+        QStringList out;
+        for (QLabel* l : labels)
+            out << l->text();
+        return out;
+    }
+};
+
+// ---- the cell
+
+TEST_F(DayView, CellStyleFollowsClockSaleAndOrderOfRules)
+{
+    struct Case
+    {
+        const char* name;
+        QDateTime now;
+        QDateTime start;
+        QDateTime end;
+        int free;
+        int reserved;
+        const char* style;
+    };
+    const Case cases[] = {
+        {"before start", At(19, 0), At(20, 0), At(22, 0), 10, 0, "OKspeedbuttonstyle"},
+        {"running", At(20, 30), At(20, 0), At(22, 0), 10, 0, "BusySpeedbuttonstyle"},
+        {"ended", At(22, 1), At(20, 0), At(22, 0), 10, 0, "PastSpeedbuttonstyle"},
+        {"tomorrow", At(19, 0), At(20, 0, 1), At(22, 0, 1), 10, 0, "FutureSpeedbuttonstyle"},
+        {"sold out tomorrow, reservations", At(19, 0), At(20, 0, 1), At(22, 0, 1), 0, 2,
+         "SoldOutWithReservationsSpeedbuttonstyle"},
+        {"sold out, no reservations", At(19, 0), At(20, 0), At(22, 0), 0, 0, "SoldOutNoReservationsSpeedbuttonstyle"},
+        {"sold out but ended", At(22, 1), At(20, 0), At(22, 0), 0, 2, "PastSpeedbuttonstyle"},
+        {"-2 free, -1 reserved keeps time", At(19, 0), At(20, 0), At(22, 0), -2, -1, "OKspeedbuttonstyle"},
+        {"-2 free, -1 reserved running", At(20, 30), At(20, 0), At(22, 0), -2, -1, "BusySpeedbuttonstyle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TClockOverride clock(c.now);
+        TfrmCell cell;
+        cell.ShowId = 5;
+        cell.StartTime = c.start;
+        cell.EndTime = c.end;
+        cell.Capacity = c.free;
+        cell.Reserved = c.reserved;
+        cell.SetColors();
+        EXPECT_EQ(cell.StyleName(), QString::fromLatin1(c.style));
+        ASSERT_NE(TfrmCell::Style(cell.StyleName()), nullptr);
+    }
+}
+
+TEST_F(DayView, CellTextsLengthsCountsAndIcons)
+{
+    QJsonObject a = DayShow(1, At(20, 0), 135, 1, 10, 100, 20, 5, 3);
+    a["lengthPreShow"] = 10;
+    a["lengthPause"] = 0;
+    a["lengthAfterShow"] = 5;
+    a["roommapId"] = 7;
+    a["memo"] = "Let op";
+    QJsonObject b = DayShow(2, At(21, 0), 60, 1, 10);
+    b["lengthPreShow"] = 0;
+    b["lengthPause"] = 0;
+    b["lengthAfterShow"] = 0;
+    b["roommapId"] = 7;
+    b["hasMemoFile"] = true;
+    LoadDay(shows.get(), {a, b});
+
+    TfrmCell cell;
+    cell.dmShowsPerDay = shows.get();
+    cell.Memo = "Let op";
+    cell.Bind();
+    EXPECT_EQ(cell.lblTitle->text(), "Show 1");
+    EXPECT_EQ(cell.lblTime->text(), "20:00 - 22:15");
+    EXPECT_EQ(cell.lblVpn->text(), "V:10 N:5");
+    EXPECT_FALSE(cell.lblVpn->isHidden());
+    EXPECT_EQ(cell.lblCapacity->text(), "V:100 K:20 R:5 S:3");
+    EXPECT_EQ(cell.lblCapacity->toolTip(), "Vrij:100 Verkocht:20 Gereserveerd:5 Gescand:3");
+    EXPECT_TRUE(cell._btnRoommap->isHidden()) << "a venue without seat maps never shows the icon";
+    EXPECT_FALSE(cell._btnNote->isHidden());
+    EXPECT_TRUE(cell._btnNoteFile->isHidden());
+
+    Fill(main->TableMember, R"([{"HasRoommap":true}])");
+    shows->TableShows->Next();
+    TfrmCell second;
+    second.dmShowsPerDay = shows.get();
+    second.Bind();
+    EXPECT_TRUE(second.lblVpn->isHidden());
+    EXPECT_FALSE(second._btnRoommap->isHidden());
+    EXPECT_FALSE(second._btnNoteFile->isHidden());
+    EXPECT_TRUE(second._btnNote->isHidden());
+}
+
+TEST_F(DayView, CellClickMakesTheShowCurrentAndAsksForItsStatus)
+{
+    const TClockOverride clock(At(12, 0));
+    LoadDay(shows.get(), {DayShow(4, At(20, 0), 120, 1, 10)});
+    int status = 0, clicks = 0, memos = 0, maps = 0;
+    QString memo;
+    const int s1 = TMsg::Subscribe<TShowStatusMessage>([&](TShowStatusMessage) { ++status; });
+    const int s2 = TMsg::Subscribe<TShowMemoMessage>([&](TShowMemoMessage m) {
+        ++memos;
+        memo = m.Memo;
+    });
+    const int s3 = TMsg::Subscribe<TShowRoommapMessage>([&](TShowRoommapMessage) { ++maps; });
+
+    TfrmCell cell;
+    cell.resize(141, 92);
+    cell.dmShowsPerDay = shows.get();
+    cell.ShowId = 4;
+    cell.Location = "Grote Zaal";
+    cell.StartTime = At(20, 0);
+    cell.EndTime = At(22, 0);
+    cell.Memo = "Rolstoel";
+    cell.Capacity = 10;
+    cell.OnCellClick = [&](TfrmCell*) { ++clicks; };
+    cell.Bind();
+
+    cell._btnNote->click();
+    EXPECT_EQ(memos, 1);
+    EXPECT_EQ(memo, "Rolstoel");
+    cell._btnRoommap->click();
+    EXPECT_EQ(maps, 1);
+    EXPECT_EQ(clicks, 0) << "icons do not call OnCellClick";
+    EXPECT_EQ(status, 0) << "icons do not ask for the status";
+    EXPECT_TRUE(cell.IsPressed());
+    EXPECT_EQ(uCommon::CurrentShowId, 4);
+
+    uCommon::CurrentShowId = 0;
+    cell.btnCellTemplate->click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(uCommon::CurrentShowId, 4);
+    EXPECT_EQ(uCommon::CurrentShowTitle, "Show 4");
+    EXPECT_EQ(uCommon::CurrentShowLocation, "Grote Zaal");
+    EXPECT_EQ(uCommon::CurrentShowStart, At(20, 0));
+    TMsg::UnSubscribe<TShowStatusMessage>(s1);
+    TMsg::UnSubscribe<TShowMemoMessage>(s2);
+    TMsg::UnSubscribe<TShowRoommapMessage>(s3);
+}
+
+TEST_F(DayView, TextsTurnWhiteWhileHeldAndBackWhenTheMouseLeavesFirst)
+{
+    const TClockOverride clock(At(22, 30));   // past: black text
+    LoadDay(shows.get(), {DayShow(4, At(20, 0), 120, 1, 10)});
+    TfrmCell cell;
+    cell.resize(141, 92);
+    cell.dmShowsPerDay = shows.get();
+    cell.ShowId = 4;
+    cell.StartTime = At(20, 0);
+    cell.EndTime = At(22, 0);
+    cell.Capacity = 10;
+    cell.Bind();
+    cell.show();
+    EXPECT_EQ(cell.CurrentTextColor(), QColor(Qt::black));
+    emit cell.btnCellTemplate->pressed();
+    EXPECT_EQ(cell.CurrentTextColor(), QColor(Qt::white));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(cell.btnCellTemplate, &leave);
+    EXPECT_EQ(cell.CurrentTextColor(), QColor(Qt::black));
+    EXPECT_EQ(cell.lblTitle->Color(), QColor(Qt::black));
+    EXPECT_EQ(cell.lblCapacity->Color(), QColor(Qt::black));
+}
+
+TEST_F(DayView, OnlyOneCellIsPressedAtATime)
+{
+    TfrmCell a, b;
+    a.SetPressed(true);
+    b.SetPressed(true);
+    EXPECT_FALSE(a.IsPressed());
+    EXPECT_TRUE(b.IsPressed());
+}
+
+// ---- the matrix
+
+TEST_F(DayView, MatrixHasOnlySlotsAndHallsWithShowsInSortOrder)
+{
+    const TClockOverride clock(At(12, 0));
+    uCommon::CurrentShowId = 3;
+    LoadDay(shows.get(), {DayShow(1, At(10, 0), 60, 3, 12, 100, 20, 5, 3), DayShow(2, At(10, 30), 60, 3, 11, 50, 10),
+                          DayShow(3, At(20, 0), 60, 1, 10), DayShow(4, At(21, 0), 60, 99, 10),
+                          DayShow(5, At(22, 0), 60, 1, 77)});
+    TframeMatrix matrix(shows.get());
+    matrix.resize(2000, 2000);
+    matrix.show();
+    matrix.Bind();
+
+    EXPECT_EQ(Texts(matrix.HeaderItems()), QStringList({"Ochtend", "Avond"}));
+    EXPECT_EQ(Texts(matrix.FooterItems()), QStringList({"V:150 K:30 R:5 S:3", "V:20 K:0 R:0 S:0"}));
+    QStringList halls;
+    for (const auto& l : matrix.LocationLabels())
+        halls << l->Text();
+    EXPECT_EQ(halls, QStringList({"Kleine Zaal", "Grote Zaal", "Foyer"}));
+
+    // id -> expected (column, row)
+    const QMap<int, QPoint> places{{1, {0, 2}}, {2, {0, 0}}, {3, {1, 1}}, {4, {0, 1}}, {5, {1, 0}}};
+    ASSERT_EQ(matrix.Cells().size(), 5u);
+    for (const auto& cell : matrix.Cells()) {
+        SCOPED_TRACE(cell->ShowId);
+        const QPoint p = places.value(cell->ShowId);
+        EXPECT_EQ(cell->geometry(), QRect(p.x() * 141, p.y() * 92, 141, 92));
+        EXPECT_EQ(cell->IsPressed(), cell->ShowId == 3);
+    }
+    ASSERT_NE(matrix.LastCellClicked(), nullptr);
+    EXPECT_EQ(matrix.LastCellClicked()->ShowId, 3);
+    EXPECT_TRUE(matrix.ScrollBarBottom->isHidden()) << "a matrix that fits has no scroll bars";
+    EXPECT_TRUE(matrix.ScrollBarRight->isHidden());
+}
+
+TEST_F(DayView, MatrixRefreshKeepsTheScrollPositionOfTheLastClick)
+{
+    const TClockOverride clock(At(8, 0));
+    QList<QJsonObject> rows;
+    int id = 1;
+    for (int hall : {10, 11, 12})
+        for (int slot : {1, 2, 3, 4})
+            rows << DayShow(id++, At(8 + slot, 0), 60, slot, hall);
+    LoadDay(shows.get(), rows);
+    TframeMatrix matrix(shows.get());
+    matrix.resize(200, 150);
+    matrix.show();
+    matrix.Bind();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(matrix.ScrollBarBottom->isHidden());
+    EXPECT_FALSE(matrix.ScrollBarRight->isHidden());
+
+    matrix.ScrollBarBottom->setValue(120);
+    matrix.ScrollBarRight->setValue(60);
+    EXPECT_EQ(matrix.ScrollBoxMatrix->horizontalScrollBar()->value(), 120);
+    EXPECT_EQ(matrix.HorzScrollBox1->horizontalScrollBar()->value(), 120) << "the footer follows";
+    EXPECT_EQ(matrix.ScrollBoxTimeSlots->horizontalScrollBar()->value(), 120) << "the header follows";
+    EXPECT_EQ(matrix.VertScrollBox1->verticalScrollBar()->value(), 60) << "the hall column follows";
+
+    TfrmCell* chosen = matrix.Cells()[5].get();
+    const int chosenId = chosen->ShowId;
+    emit chosen->btnCellTemplate->pressed();
+    chosen->btnCellTemplate->click();
+    EXPECT_EQ(uCommon::CurrentShowId, chosenId);
+    matrix.ScrollBarBottom->setValue(0);
+    matrix.ScrollBarRight->setValue(0);
+
+    matrix.Bind();
+    EXPECT_EQ(matrix.ScrollBoxMatrix->horizontalScrollBar()->value(), 120);
+    EXPECT_EQ(matrix.ScrollBoxMatrix->verticalScrollBar()->value(), 60);
+    EXPECT_EQ(matrix.ScrollBarBottom->value(), 120);
+
+    uCommon::CurrentShowId = 999;   // not in this day
+    matrix.Bind();
+    EXPECT_EQ(matrix.ScrollBoxMatrix->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(matrix.ScrollBoxMatrix->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(DayView, MatrixRebindFromInsideACellClickDoesNotFreeTheClickedCell)
+{
+    const TClockOverride clock(At(8, 0));
+    LoadDay(shows.get(), {DayShow(1, At(10, 0), 60, 1, 10), DayShow(2, At(11, 0), 60, 2, 10)});
+    TframeMatrix matrix(shows.get());
+    matrix.resize(800, 600);
+    matrix.show();
+    matrix.Bind();
+    const int id = TMsg::Subscribe<TShowStatusMessage>([&](TShowStatusMessage) { matrix.Bind(); });
+    matrix.Cells()[0]->btnCellTemplate->click();
+    TMsg::UnSubscribe<TShowStatusMessage>(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(matrix.Cells().size(), 2u);
+    EXPECT_TRUE(matrix.Cells()[0]->IsPressed());
+}
+
+// ---- the timeline
+
+TEST_F(DayView, TimelineOriginFromTheEarliestStart)
+{
+    struct Case
+    {
+        QTime first;
+        QTime origin;
+    };
+    const Case cases[] = {{{20, 0}, {19, 45}},  {{20, 10}, {19, 45}}, {{20, 20}, {20, 0}},
+                          {{20, 25}, {20, 15}}, {{20, 40}, {20, 30}}, {{20, 59}, {20, 45}},
+                          {{0, 5}, {23, 45}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first.toString().toStdString());
+        const QDateTime origin = TframeSchedule::OriginFor(QDateTime(kDay, c.first));
+        EXPECT_EQ(origin.time(), c.origin);
+    }
+    EXPECT_EQ(TframeSchedule::OriginFor(QDateTime(kDay, QTime(0, 5))).date(), kDay.addDays(-1));
+}
+
+TEST_F(DayView, TimelinePlacesCellsByMinutesAndZoom)
+{
+    const TClockOverride clock(At(12, 0));
+    LoadDay(shows.get(), {DayShow(1, At(20, 0), 120, 1, 11), DayShow(2, At(21, 0), 60, 1, 10),
+                          DayShow(3, At(21, 0), 60, 1, 77)});
+    TframeSchedule schedule(shows.get());
+    schedule.resize(800, 600);
+    schedule.Init();
+    EXPECT_EQ(schedule.MinPerTickSize(), 30);
+    schedule.Bind();
+    EXPECT_EQ(schedule.MinDateTimeStart(), At(19, 45));
+    ASSERT_EQ(schedule.Cells().size(), 3u);
+    EXPECT_EQ(schedule.Cells()[0]->geometry(), QRect(25, 80 - 65, 200, 92));   // first row: Kleine Zaal
+    EXPECT_EQ(schedule.Cells()[1]->geometry(), QRect(125, 80 + 92 - 65, 100, 92));
+    EXPECT_EQ(schedule.Cells()[2]->geometry().top(), -65) << "a hall missing from the preload";
+
+    struct Zoom
+    {
+        int minutes;
+        int width;
+    };
+    for (const Zoom z : {Zoom{15, 400}, Zoom{60, 100}, Zoom{30, 200}}) {
+        schedule.TrackBar1->setValue(z.minutes);
+        EXPECT_EQ(schedule.Cells()[0]->width(), z.width) << z.minutes;
+        EXPECT_EQ(helper->TableSettings.FieldByName("MinPerTickSize").AsInteger(), z.minutes);
+    }
+
+    schedule.TrackBar1->setValue(45);
+    TdmHelper reread;
+    reread.LoadSettings();
+    EXPECT_EQ(reread.TableSettings.FieldByName("MinPerTickSize").AsInteger(), 45) << "the zoom survives restarts";
+    TframeSchedule other(shows.get());
+    other.Init();
+    EXPECT_EQ(other.MinPerTickSize(), 45);
+    EXPECT_EQ(other.TrackBar1->value(), 45);
+}
+
+TEST_F(DayView, TimelineSkipsARenderingAskedForDuringOne)
+{
+    LoadDay(shows.get(), {DayShow(1, At(20, 0), 120, 1, 10)});
+    TframeSchedule schedule(shows.get());
+    int nested = 0;
+    schedule.OnRendering = [&] {
+        if (nested++ == 0)
+            schedule.Bind();
+    };
+    schedule.Bind();
+    EXPECT_EQ(schedule.RenderCount(), 1);
+    EXPECT_EQ(schedule.Cells().size(), 1u);
+    schedule.OnRendering = {};
+    schedule.Bind();
+    EXPECT_EQ(schedule.RenderCount(), 2);
+}
+
+// ---- the day frame
+
+TEST_F(DayView, TodayPreviousAndNextLoadPlayDays)
+{
+    StartBackend();
+    backend.On("GET", "/shows", TFakeAnswer::Json(R"({"shows":[{"id":0}]})"));
+    struct Case
+    {
+        const char* name;
+        QDateTime now;
+        QAbstractButton* (*button)(TframeOneDay&);
+        QDateTime from;
+    };
+    auto today = [](TframeOneDay& f) -> QAbstractButton* { return f.bntToday; };
+    auto next = [](TframeOneDay& f) -> QAbstractButton* { return f.bntNextDay; };
+    auto prev = [](TframeOneDay& f) -> QAbstractButton* { return f.bntPrevDay; };
+    const Case cases[] = {
+        {"today at 14:00", At(14, 0), today, At(3, 0)},
+        {"today at 01:30", At(1, 30), today, At(3, 0, -1)},
+        {"next day at 01:30", At(1, 30), next, At(3, 0)},
+        {"previous day at 14:00", At(14, 0), prev, At(3, 0, -1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TClockOverride clock(c.now);
+        TframeOneDay day(nullptr, nullptr, true, false);
+        const int before = loadedCount;
+        c.button(day)->click();
+        ASSERT_TRUE(WaitLoaded(before));
+        EXPECT_EQ(day.LastFilter().StartDateTime, c.from);
+        EXPECT_EQ(day.LastFilter().EndDateTime, c.from.addDays(1));
+        EXPECT_EQ(day.ChosenDateTime().time(), c.now.time()) << "the time of day is kept";
+        EXPECT_EQ(backend.LastRequest().Header("FromDateTime"),
+                  c.from.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString() + "Z");
+    }
+}
+
+TEST_F(DayView, EmptyDayShowsNothingFoundAndHidesViewsAndZoomBar)
+{
+    TframeOneDay day(nullptr, nullptr, true, true);
+    day.resize(900, 600);
+    day.show();
+    LoadDay(day.dmShowsPerDay, {DayShow(1, At(20, 0), 60, 1, 10)});
+    day.Bind(TOneDayType::odtSchedule);
+    EXPECT_TRUE(day.lblNothingFound->isHidden());
+    EXPECT_TRUE(day.ZoomBar()->isVisible());
+
+    day.dmShowsPerDay->TableShows->EmptyDataSet();
+    day.Bind(TOneDayType::odtSchedule);
+    EXPECT_FALSE(day.lblNothingFound->isHidden());
+    EXPECT_EQ(day.lblNothingFound->text(), "Niets gevonden.");
+    EXPECT_TRUE(day.FrameMatrix()->isHidden());
+    EXPECT_TRUE(day.FrameSchedule()->isHidden());
+    EXPECT_FALSE(day.ZoomBar()->isVisible());
+}
+
+TEST_F(DayView, SwitchingViewsHidesAndShowsTheZoomBar)
+{
+    const TClockOverride clock(At(12, 0));
+    TframeOneDay day(nullptr, nullptr, true, true);
+    day.resize(900, 600);
+    day.show();
+    LoadDay(day.dmShowsPerDay, {DayShow(1, At(20, 0), 60, 1, 10)});
+    day.Bind(TOneDayType::odtSchedule);
+    EXPECT_TRUE(day.ZoomBar()->isVisible());
+    EXPECT_EQ(day.ZoomBar()->parentWidget(), day.TQToolbarDaySelection);
+    EXPECT_TRUE(day.FrameSchedule()->isVisible());
+    day.Bind(TOneDayType::odtMatrix);
+    EXPECT_FALSE(day.ZoomBar()->isVisible());
+    EXPECT_TRUE(day.FrameMatrix()->isVisible());
+    EXPECT_TRUE(day.FrameSchedule()->isHidden());
+    day.Bind(TOneDayType::odtSchedule);
+    EXPECT_TRUE(day.ZoomBar()->isVisible());
+    EXPECT_EQ(day.CurrentOneDayType(), TOneDayType::odtSchedule);
+}
+
+TEST_F(DayView, VenueSwitchesDecideWhichViewsExist)
+{
+    Fill(main->TableMember, R"([{"HasMatrixInSaleScreen":false,"HasScheduleView":true}])");
+    TframeOneDay day;
+    EXPECT_EQ(day.FrameMatrix(), nullptr);
+    ASSERT_NE(day.FrameSchedule(), nullptr);
+    LoadDay(day.dmShowsPerDay, {DayShow(1, At(20, 0), 60, 1, 10)});
+    day.Bind(TOneDayType::odtMatrix);   // leaves the area empty
+    EXPECT_TRUE(day.FrameSchedule()->isHidden());
+    EXPECT_NE(day.dmShowsPerDay, dmShows) << "the day view has its own shows";
+}
+
+TEST_F(DayView, ADayViewMadeBeforeTheProgrammeListDoesNotTakeItsShows)
+{
+    shows.reset();
+    ASSERT_EQ(dmShows, nullptr);
+    TframeOneDay day(nullptr, nullptr, true, false);
+    EXPECT_EQ(dmShows, nullptr);
+    TdmShows list;
+    EXPECT_EQ(dmShows, &list);
+}
+
+TEST_F(DayView, ResetBringsTheDayBackToNowWithoutLoading)
+{
+    TframeOneDay day(nullptr, nullptr, true, false);
+    {
+        const TClockOverride clock(At(14, 0));
+        day.Reset();
+    }
+    day.bntNextDay->blockSignals(true);
+    day.SetDate(At(14, 0, 3));
+    const int before = loadedCount;
+    const TClockOverride clock(At(15, 0));
+    day.Reset();
+    EXPECT_EQ(day.ChosenDateTime(), At(15, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loadedCount, before);
+}
