@@ -8,7 +8,7 @@
 #include <functional>
 
 // How the day view shows the loaded day.
-enum class TOneDayType : unsigned char { odtMatrix, odtSchedule };
+#include "programme/day/OneDayType.h"
 
 // TFrameProgramListClassic
 class IFrameProgramListClassic : public IWorkArea

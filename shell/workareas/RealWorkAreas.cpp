@@ -1,8 +1,9 @@
 // The real pieces the main window gets from the factory in place of their stand-ins: the login form,
-// the printer set-up, the update check, the PIN-terminal choice, the programme and sale frames
-// (the programme list, the ticket-type and products panels, the promotion codes, the room map), the
-// current-order panel with its actions on selected lines, payment selection, the order note, the book
-// back, event information, the capacity editor, the order history, the visitor and open-order search and the cash books.
+// the printer set-up, the update check, the PIN-terminal choice, the programme and sale frames (the
+// day view, the programme list, the ticket-type and products panels, the promotion codes, the room
+// map), the current-order panel with its actions on selected lines, payment selection, the order
+// note, the book back, event information, the capacity editor, the order history, the visitor and
+// open-order search and the cash books.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
 // with it.
@@ -19,6 +20,7 @@
 #include "orders/uFormPaymentTypes.h"
 #include "orders/uFrameOrderDetailActions.h"
 #include "orders/uFrameOrderItems.h"
+#include "programme/day/uFrameShowPerDay.h"
 #include "programme/sale/uFrameProducts.h"
 #include "programme/uFormEditCapacity.h"
 #include "programme/uFormEventInfo.h"
@@ -254,6 +256,20 @@ public:
     TDialogBase* Dialog() override { return this; }
 };
 
+// The day view (matrix or schedule), with its own shows module.
+class TOneDayArea : public QObject, public IframeOneDay
+{
+public:
+    explicit TOneDayArea(TframeOneDay* frame) : QObject(frame), fFrame(frame) {}
+    QWidget* Widget() override { return fFrame; }
+    void Load(std::function<void()> proc) override { fFrame->Load(std::move(proc)); }
+    void Bind(TOneDayType kind) override { fFrame->Bind(kind); }
+    void Reset() override { fFrame->Reset(); }
+
+private:
+    TframeOneDay* fFrame;
+};
+
 class TPaymentTypesArea : public TfrmPaymentTypes, public IfrmPaymentTypes
 {
 public:
@@ -377,6 +393,9 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
     };
     f.FrmCashBooks = [](TFormBase* owner) -> IfrmCashBooks* { return TFormBase::ChildForm<TCashBooksArea>(owner); };
     f.FrmBookback = [](TFormBase* owner) -> IfrmBookback* { return TFormBase::ChildForm<TBookbackArea>(owner); };
+    f.FrameOneDay = [](TFormBase* owner, QWidget* parent) -> IframeOneDay* {
+        return new TOneDayArea(new TframeOneDay(owner, parent));
+    };
     f.FrmPaymentTypes = [](TFormBase* owner) -> IfrmPaymentTypes* { return TFormBase::ChildForm<TPaymentTypesArea>(owner); };
     f.FrmEventInfo = [](TFormBase* owner) -> IFrmEventInfo* { return TFormBase::ChildForm<TEventInfoArea>(owner); };
     f.FrmEditCapacity = [](TFormBase* owner) -> IfrmEditCapacity* { return TFormBase::ChildForm<TEditCapacityArea>(owner); };

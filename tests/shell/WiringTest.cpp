@@ -27,6 +27,7 @@
 #include "programme/uFormEventInfo.h"
 #include "programme/uFormEditCapacity.h"
 #include "programme/uFormEventInfo.h"
+#include "programme/day/uFrameShowPerDay.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -53,6 +54,7 @@ protected:
         f.FrameRoommap = real.FrameRoommap;
         f.FrmSearchVisitorsAndOpenOrders = real.FrmSearchVisitorsAndOpenOrders;
         f.FrmCashBooks = real.FrmCashBooks;
+        f.FrameOneDay = real.FrameOneDay;
     }
 
     bool Idle() const { return !w->BusyMaskVisible(); }
@@ -118,6 +120,20 @@ TEST_F(Wiring, TheRealFramesAreDockedWhereTheStandInsWere)
     ASSERT_NE(roommap, nullptr);
     EXPECT_EQ(roommap->parentWidget(), w->TabItemRoommap);
     EXPECT_TRUE(w->frameRoommap->GetHotSeatIdsCsv().isEmpty());
+}
+
+TEST_F(Wiring, TheMatrixTabHoldsTheDayViewAndLoadsTheDay)
+{
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    ASSERT_NE(w->frameShowPerOneDay, nullptr);
+    auto* day = dynamic_cast<TframeOneDay*>(w->frameShowPerOneDay->Widget());
+    ASSERT_NE(day, nullptr);
+    const int before = RequestsTo("/shows");
+    w->SetActiveLeftTab(w->TabItemMatrix);
+    w->LoadShows(true, false);
+    EXPECT_TRUE(FakeWaitUntil([&] { return RequestsTo("/shows") > before && Idle(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(day->parentWidget(), w->TabItemMatrix);
 }
 
 TEST_F(Wiring, TheRoommapTabLoadsTheCurrentShowsSeats)
