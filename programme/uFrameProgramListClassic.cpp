@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uTranslatorHelp.h"
 #include "programme/uCalendarRangeSelect.h"
 #include "programme/uDmShows.h"
 #include "programme/uFramePackages.h"
@@ -246,7 +247,7 @@ void TFrameProgramListClassic::CreateComponents()
     inGroup->addStretch(1);
     inGroup->addWidget(btnClear);
     btnGroup->setStyleSheet(QStringLiteral("QToolButton { padding-right: 30px; }"));
-    lblGroupText = new QLabel(QStringLiteral("DragColumnToGroup"), Panel1);
+    lblGroupText = new QLabel(TLangHelper::TranslateControlText(QStringLiteral("DragColumnToGroup")), Panel1);
     lblGroupText->setObjectName(QStringLiteral("lblGroupText"));
     btnCollapsAll = ToolButton(Panel1, QStringLiteral("btnCollapsAll"), QString(), TTQButtonType::tqPlainType);
     btnCollapsAll->setArrowType(Qt::UpArrow);

@@ -356,7 +356,8 @@ TEST_F(ProgramList, DroppingAColumnOnTheGroupBarGroupsWithCounts)
                                        Show(3, "Hamlet", start.addDays(1))}), "shows");
     frame->Bind(true);
     EXPECT_TRUE(frame->lblGroupText->isVisible());
-    EXPECT_EQ(frame->lblGroupText->text(), "DragColumnToGroup");
+    // The key of the group bar's text is shown in the program's language.
+    EXPECT_EQ(frame->lblGroupText->text(), "Versleep een kolom en plaats deze hier om te groeperen");
     EXPECT_FALSE(frame->btnGroup->isVisible());
 
     // Columns whose tag is -1 offer no drag, and a forged drag of one is refused.
