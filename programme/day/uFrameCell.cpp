@@ -1,6 +1,7 @@
 #include "programme/day/uFrameCell.h"
 
 #include "core/Clock.h"
+#include "core/MemTable.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uCommon.h"
@@ -247,6 +248,17 @@ void TfrmCell::SetPressed(bool pressed)
             if (other != this && other->btnCellTemplate->isChecked())
                 other->btnCellTemplate->setChecked(false);
     btnCellTemplate->setChecked(pressed);
+}
+
+void TfrmCell::SetShow(const TRecordView& show)
+{
+    ShowId = show.AsInteger(QStringLiteral("Id"));
+    Location = show.AsString(QStringLiteral("location"));
+    StartTime = show.AsDateTime(QStringLiteral("DateTimeStart"));
+    EndTime = show.AsDateTime(QStringLiteral("DateTimeEnd"));
+    Capacity = show.AsInteger(QStringLiteral("capacity"));
+    Memo = show.AsString(QStringLiteral("Memo"));
+    Reserved = show.AsInteger(QStringLiteral("Reserved"));
 }
 
 void TfrmCell::Bind()

@@ -62,6 +62,8 @@ struct TCellStyle
     quint32 Text;
 };
 
+class TRecordView;
+
 class TfrmCell : public QWidget
 {
     Q_OBJECT
@@ -89,6 +91,9 @@ public:
     std::function<void(TfrmCell*)> OnCellClick;
     std::function<void(TfrmCell*)> OnCellMouseDown;
     TdmShows* dmShowsPerDay = nullptr;   // the module whose current show row Bind reads
+
+    // Takes the show's id, hall, times, free places, memo and reservations from its row.
+    void SetShow(const TRecordView& show);
 
     // Fills texts and icons from the current show row of dmShowsPerDay and sets the colours.
     void Bind();

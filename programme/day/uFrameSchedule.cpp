@@ -240,13 +240,7 @@ void TframeSchedule::RenderPlanner()
             cell->dmShowsPerDay = fShows;
             cell->OnCellMouseDown = [this](TfrmCell* c) { CellMouseDown(c); };
             cell->OnCellClick = [this](TfrmCell* c) { CellClick(c); };
-            cell->ShowId = rec.AsInteger(QStringLiteral("Id"));
-            cell->Location = rec.AsString(QStringLiteral("location"));
-            cell->StartTime = rec.AsDateTime(QStringLiteral("DateTimeStart"));
-            cell->EndTime = rec.AsDateTime(QStringLiteral("DateTimeEnd"));
-            cell->Capacity = rec.AsInteger(QStringLiteral("capacity"));
-            cell->Memo = rec.AsString(QStringLiteral("Memo"));
-            cell->Reserved = rec.AsInteger(QStringLiteral("Reserved"));
+            cell->SetShow(rec);
             cell->SetPressed(false);
             if (cell->ShowId == uCommon::CurrentShowId) {
                 cell->SetPressed(true);
