@@ -28,6 +28,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QPointer>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -318,6 +320,61 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     for (quint32 id : {205u, 206u, 207u})
         EXPECT_EQ(SeatStatus(id), QStringLiteral("1")) << id;
 
+    // ---- F9, the order again, its lines booked back to cash
+    Key(Qt::Key_F9);
+    auto* history = w->TabItemHistory->findChild<TTQGrid*>(QStringLiteral("TQGridHistory"));
+    ASSERT_NE(history, nullptr);
+    int historyRow = -1;
+    int historyColumn = 0;
+    ASSERT_TRUE(Step("F9 lists the order", [&] {
+        historyRow = -1;
+        if (w->ActiveLeftTab() != w->TabItemHistory || !Idle())
+            return false;
+        for (int r = 0; r < history->model()->rowCount() && historyRow < 0; ++r)
+            for (int c = 0; c < history->model()->columnCount(); ++c)
+                if (history->model()->index(r, c).data().toString() == QString::number(orderId)
+                    && !history->visualRect(history->model()->index(r, c)).isEmpty()) {
+                    historyRow = r;
+                    historyColumn = c;
+                }
+        return historyRow >= 0;
+    }));
+    Shots(QStringLiteral("history"), w->TabItemHistory);
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, {},
+                      history->visualRect(history->model()->index(historyRow, historyColumn)).center());
+    ASSERT_TRUE(Step("the order loads", [&] { return dmMain->TableOrderId() == orderId && Idle(); }))
+        << "row " << historyRow << " rect " << history->visualRect(history->model()->index(historyRow, historyColumn)).center().y()
+        << " visible " << history->isVisible() << " frames " << w->TabItemHistory->findChildren<TTQGrid*>().size();
+    if (!w->btnSelectAll->isChecked())
+        Click(w->btnSelectAll);
+    ASSERT_TRUE(Step("every line is selected", [&] { return w->btnBookBackOrderItems->isEnabled(); }));
+    Click(w->btnBookBackOrderItems);
+    QPointer<TfrmBookback> bookback;
+    ASSERT_TRUE(Step("book back opens", [&] { return !(bookback = Open<TfrmBookback>()).isNull(); }));
+    QToolButton* cash = nullptr;
+    ASSERT_TRUE(Step("book back offers cash", [&] {
+        for (QToolButton* b : bookback->PaymentTypeButtons())
+            if (b->text() == QStringLiteral("Contant"))
+                cash = b;
+        return cash != nullptr;
+    }));
+    Click(cash);
+    Shots(QStringLiteral("bookback"), bookback);
+    Click(bookback->btnYes);
+    ASSERT_TRUE(Step("the lines are booked back", [&] { return bookback.isNull() && CountRequests("/BookbackOrderItems") == 1 && Idle(); }));
+    // The show chosen again in the list, then the map.
+    const int loadsAfterBookback = CountRequests("/GetSeats");
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(Step("F4 after the book back", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
+    ASSERT_TRUE(Step("the show again", [&] { return uCommon::CurrentShowId == showId && Idle(); }));
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(Step("the map after the book back", [&] {
+        return CountRequests("/GetSeats") > loadsAfterBookback && Idle() && Seat(205);
+    }));
+    for (quint32 id : {205u, 206u, 207u})
+        EXPECT_EQ(SeatStatus(id), QStringLiteral("0")) << id;
+
     // The requests in their order.
     const std::vector<TFakeRequest> sent = Requests();
     std::vector<std::string> order;
@@ -326,6 +383,8 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
         order.push_back(r.Path);
         if (r.Path == "/AddOrderItem")
             adds.push_back(r.Header("SeatsIdCsv"));
+        if (r.Path == "/BookbackOrderItems")
+            EXPECT_EQ(r.Header("paymentTypeId"), "1");
     }
     EXPECT_EQ(adds, (std::vector<std::string>{"205,206", "207"}));
     auto at = [&](const std::string& path, std::size_t from) {
@@ -335,13 +394,13 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
         return std::size_t(0);
     };
     std::size_t pos = 0;
-    for (const char* path : {"/shows", "/GetSeats", "/AddOrderItem", "/AddOrderItem", "/CommitOrder"}) {
+    for (const char* path : {"/shows", "/GetSeats", "/AddOrderItem", "/AddOrderItem", "/CommitOrder", "/GetOrderHistory",
+                             "/BookbackOrderItems"}) {
         const std::size_t next = at(path, pos);
         EXPECT_GT(next, 0u) << "missing in order: " << path;
         if (next)
             pos = next;
     }
-    Q_UNUSED(showId);
 
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
