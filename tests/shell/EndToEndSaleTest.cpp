@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <tuple>
+
 namespace {
 
 const QString kShow = QStringLiteral("Open repetitie");
@@ -291,7 +293,11 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     })) << NoteTexts().join(u'|').toStdString() << " order " << dmMain->TableOrderId() << " busy " << !Idle();
     ASSERT_EQ(printer.Connections().size(), 1u);
     const std::string tickets = printer.Connections()[0];
-    EXPECT_NE(tickets.find(kShow.toStdString()), std::string::npos) << tickets;
+    int printed = 0;
+    for (std::size_t at = tickets.find(kShow.toStdString()); at != std::string::npos;
+         at = tickets.find(kShow.toStdString(), at + 1))
+        ++printed;
+    EXPECT_EQ(printed, 3) << tickets;
 
     // The commit sent both payments, summing to the total.
     int commits = 0;
@@ -374,6 +380,15 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     }));
     for (quint32 id : {205u, 206u, 207u})
         EXPECT_EQ(SeatStatus(id), QStringLiteral("0")) << id;
+
+    // ---- the other work areas, as they stand after the sale
+    for (const auto& [key, area, name] : {std::tuple{Qt::Key_F3, w->TabItemMatrix, "matrix"},
+                                          std::tuple{Qt::Key_F10, w->TabItemSchedule, "schedule"},
+                                          std::tuple{Qt::Key_F6, w->TabItemProducts, "products"}}) {
+        Key(key);
+        ASSERT_TRUE(Step(name, [&] { return w->ActiveLeftTab() == area && Idle(); }));
+        Shots(QString::fromLatin1(name), area);
+    }
 
     // The requests in their order.
     const std::vector<TFakeRequest> sent = Requests();
