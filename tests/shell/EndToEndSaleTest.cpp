@@ -409,8 +409,9 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
         return std::size_t(0);
     };
     std::size_t pos = 0;
-    for (const char* path : {"/shows", "/GetSeats", "/AddOrderItem", "/AddOrderItem", "/CommitOrder", "/GetOrderHistory",
-                             "/BookbackOrderItems"}) {
+    for (const char* path : {"/Loginmember", "/LoginAccount", "/PreLoad", "/shows", "/ShowStatus", "/GetSeats",
+                             "/AddOrderItem", "/AddOrderItem", "/CommitOrder", "/GetOrderHistory", "/GetOrderDetails",
+                             "/GetPaymentTypes", "/BookbackOrderItems"}) {
         const std::size_t next = at(path, pos);
         EXPECT_GT(next, 0u) << "missing in order: " << path;
         if (next)
