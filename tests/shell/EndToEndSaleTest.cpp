@@ -1,0 +1,423 @@
+// A whole sale as a cashier makes it, against the demo venue with the real work areas docked: the
+// show found in the programme list, seats dragged and clicked on the room map, two ticket types, cash
+// lowered on the keypad and PIN for the rest in payment selection, the commit with its tickets on the
+// network ticket printer, and the order booked back from the history. Screenshots of the areas on the
+// way go to the build folder, in both themes.
+#include "tests/shell/SaleFixture.h"
+
+#include "core/Helpers.h"
+#include "core/uDmHelper.h"
+#include "core/uPrtRaw.h"
+#include "orders/bookback/uFormBookback.h"
+#include "orders/history/uFrameOrderHistory.h"
+#include "orders/uFormPaymentTypes.h"
+#include "orders/uFrameOrderItems.h"
+#include "programme/sale/uFrameTicketType.h"
+#include "programme/sale/uFrameTicketTypes.h"
+#include "programme/seating/uFrameRoommap.h"
+#include "programme/uFrameProgramListClassic.h"
+#include "ui/Styles.h"
+#include "ui/TQGrids.h"
+#include "ui/uFormEditNumber.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QPointer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <tuple>
+
+namespace {
+
+const QString kShow = QStringLiteral("Open repetitie");
+
+class EndToEndSale : public TSaleFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        f.FrameProgramListClassic = real.FrameProgramListClassic;
+        f.FrameTicketTypes = real.FrameTicketTypes;
+        f.FrameProducts = real.FrameProducts;
+        f.FramePromoCodes = real.FramePromoCodes;
+        f.FrameOrderItems = real.FrameOrderItems;
+        f.FrameOrderHistory = real.FrameOrderHistory;
+        f.FrameRoommap = real.FrameRoommap;
+        f.FrmSearchVisitorsAndOpenOrders = real.FrmSearchVisitorsAndOpenOrders;
+        f.FrmCashBooks = real.FrmCashBooks;
+        f.FrameOneDay = real.FrameOneDay;
+        f.FrmPaymentTypes = real.FrmPaymentTypes;
+        f.FrmBookback = real.FrmBookback;
+        f.FrmEventInfo = real.FrmEventInfo;
+        f.FrmEditCapacity = real.FrmEditCapacity;
+    }
+    // The till's ticket printer is a network printer at the fake printer's address.
+    void BeforeSession() override
+    {
+        ASSERT_TRUE(printer.Start());
+        Helpers::SetSystemPrinterProvider(
+            [] { return QList<TSystemPrinter>{{QStringLiteral("Epson TM-T88"), QStringLiteral("epson_tm")}}; });
+        MemTable& s = dmHelper->TableSettings;
+        s.Edit();
+        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(3);
+        s.FieldByName(QStringLiteral("PrinterIpAddress")).SetAsString(QStringLiteral("127.0.0.1"));
+        s.FieldByName(QStringLiteral("PrinterIpPort")).SetAsString(QString::number(printer.Port()));
+        s.FieldByName(QStringLiteral("PrinterHorecaName")).SetAsString(QStringLiteral("Epson"));
+        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
+        s.Post();
+        dmHelper->SaveSettings();
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            Shot(QStringLiteral("failure"), w);
+        TSaleFixture::TearDown();
+        Helpers::SetSystemPrinterProvider({});
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+
+    // Waits for a step; a step that does not come about in time fails with its name.
+    [[nodiscard]] ::testing::AssertionResult Step(const char* name, const std::function<bool()>& done, int ms = 15000)
+    {
+        if (QTest::qWaitFor(done, ms))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
+    }
+    bool Idle() const { return !w->BusyMaskVisible(); }
+    // A key pressed where the focus is, as on the keyboard.
+    void Key(Qt::Key key)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w, key);
+    }
+
+    template <class T>
+    T* Open() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (T* d : top->findChildren<T*>())
+                if (d->isVisible())
+                    return d;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<T*>(top); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+    static QAbstractButton* Button(QWidget* in, const QString& name)
+    {
+        return in ? in->findChild<QAbstractButton*>(name) : nullptr;
+    }
+    static void Click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+
+    TFrameRoommap* Map() const { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; }
+    TSeat* Seat(quint32 id) const
+    {
+        for (const auto& s : Map()->SeatMap()->Seats)
+            if (s->id == id)
+                return s.get();
+        return nullptr;
+    }
+    QPoint SeatPoint(quint32 id, int offset) const
+    {
+        const TSeat* s = Seat(id);
+        const double z = Map()->SeatsContainer->Scale();
+        return QPointF((s->X + offset) * z, (s->Y + offset) * z).toPoint();
+    }
+    QString SeatStatus(quint32 id) const
+    {
+        const TSeat* s = Seat(id);
+        return s ? s->Status : QStringLiteral("?");
+    }
+
+    // The request paths from the given index on.
+    std::vector<TFakeRequest> Requests() const { return backend.Requests(); }
+
+    // A picture of the widget under build/tests/screenshots/e2e-<theme>-<area>.png.
+    QString Shot(const QString& area, QWidget* widget)
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        const QString theme = TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light");
+        const QString file = dir + QStringLiteral("/e2e-%1-%2.png").arg(theme, area);
+        if (widget)
+            widget->grab().save(file);
+        shots << file;
+        return file;
+    }
+    // Both themes of a widget (the dark one stays on).
+    void Shots(const QString& area, QWidget* widget)
+    {
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            Shot(area, widget);
+        }
+    }
+
+    TFakeTcpPrinter printer;
+    TFakeLp lp;   // the receipt goes through the print queue
+    QStringList shots;
+};
+
+bool NonTrivial(const QString& file)
+{
+    QImage image(file);
+    if (image.isNull() || image.width() < 20 || image.height() < 20)
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if (image.pixel(x, y) != first)
+                colours.insert(image.pixel(x, y));
+    return colours.size() >= 3;
+}
+
+} // namespace
+
+TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
+{
+    w->resize(1400, 900);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(w->cbPrint->isChecked());
+
+    // ---- F4, part of the title, the show
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(Step("F4 opens the programme list", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }));
+    auto* list = w->findChild<TFrameProgramListClassic*>();
+    ASSERT_NE(list, nullptr);
+    QLineEdit* search = list->findChild<QLineEdit*>(QStringLiteral("tbSearchEdit"));
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClicks(search, QStringLiteral("repetitie"));
+    TTQGrid* grid = list->GridShowList;
+    int row = -1;
+    ASSERT_TRUE(Step("the list shows the show", [&] {
+        row = -1;
+        for (int r = 0; r < grid->Model()->rowCount() && row < 0; ++r)
+            for (int c = 0; c < grid->Model()->columnCount(); ++c)
+                if (grid->Model()->index(r, c).data().toString().contains(kShow))
+                    row = r;
+        return row >= 0 && Idle();
+    }));
+    Shots(QStringLiteral("programme-list"), w->TabItemList);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
+    ASSERT_TRUE(Step("the show's ticket types", [&] {
+        return uCommon::CurrentShowTitle == kShow && !::FrameTicketTypes->TicketTypeRows().empty() && Idle();
+    }));
+    const int showId = uCommon::CurrentShowId;
+
+    // ---- F5, two seats dragged, the first type
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(Step("F5 shows the room map", [&] {
+        return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Seat(207) && Idle();
+    }));
+    ASSERT_EQ(SeatStatus(205), QStringLiteral("0"));
+    ASSERT_EQ(SeatStatus(206), QStringLiteral("0"));
+    ASSERT_EQ(SeatStatus(207), QStringLiteral("0"));
+    QWidget* seats = Map()->SeatsContainer;
+    QTest::mousePress(seats, Qt::LeftButton, {}, SeatPoint(205, 3));
+    QTest::mouseMove(seats, SeatPoint(206, 10));
+    QTest::mouseRelease(seats, Qt::LeftButton, {}, SeatPoint(206, 10));
+    EXPECT_EQ(Map()->lblTotal->text(), QStringLiteral("2 geselecteerd"));
+    EXPECT_EQ(::FrameTicketTypes->btnCount->text(), QStringLiteral("# 2"));
+    Shots(QStringLiteral("roommap"), w->TabItemRoommap);
+    const int seatLoads = CountRequests("/GetSeats");
+    Click(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes);
+    ASSERT_TRUE(Step("the first type is added and the map laid out again", [&] {
+        return dmMain->TableOrderId() > 0 && CountRequests("/GetSeats") > seatLoads && Idle()
+               && Map()->lblTotal->text() == QStringLiteral("0 geselecteerd");
+    }));
+
+    // ---- one more seat, the second type
+    QTest::mouseClick(seats, Qt::LeftButton, {}, SeatPoint(207, 5));
+    EXPECT_EQ(Map()->lblTotal->text(), QStringLiteral("1 geselecteerd"));
+    EXPECT_EQ(::FrameTicketTypes->btnCount->text(), QStringLiteral("# 1"));
+    ASSERT_GE(::FrameTicketTypes->TicketTypeRows().size(), 2u);
+    Click(::FrameTicketTypes->TicketTypeRows()[1]->btnAddTicketTypes);
+    ASSERT_TRUE(Step("the second type is added", [&] { return CountRequests("/AddOrderItem") == 2 && Idle(); }));
+    const int orderId = dmMain->TableOrderId();
+    ASSERT_GT(orderId, 0);
+    Shots(QStringLiteral("sale-column"), w->LayoutOrderItems->parentWidget());
+
+    // ---- payment selection: cash lowered on the keypad, PIN for the rest
+    const QString pay = w->btnCommitOrder->text();
+    EXPECT_TRUE(pay.startsWith(QStringLiteral("Betaal € "))) << pay.toStdString();
+    const Currency total = dmMain->CurrentSumSelectedOrderDetails;
+    EXPECT_EQ(pay, QStringLiteral("Betaal ") + total.ToDutch(true));
+    ASSERT_GT(total, Currency::FromUnits(20));
+    Click(w->btnPaymentMore);
+    TfrmPaymentTypes* payment = nullptr;
+    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
+    Click(payment->btnEditAmount);
+    TfrmEditNumber* keypad = nullptr;
+    ASSERT_TRUE(Step("the keypad opens", [&] { return (keypad = Open<TfrmEditNumber>()) != nullptr; }));
+    // The amount typed over the selected one, then the keypad's OK.
+    QLineEdit* amount = keypad->findChild<QLineEdit*>(QStringLiteral("EditNumber"));
+    ASSERT_NE(amount, nullptr);
+    QTest::mouseClick(amount, Qt::LeftButton);
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(amount, QStringLiteral("20"));
+    EXPECT_EQ(amount->text(), QStringLiteral("20"));
+    Click(Button(keypad, QStringLiteral("btnKeypadOK")));
+    ASSERT_TRUE(Step("the keypad closes", [&] { return Open<TfrmEditNumber>() == nullptr; }));
+    Click(Button(payment, QStringLiteral("btnPaymentType2")));   // PIN
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
+    Shots(QStringLiteral("payment-selection"), payment);
+
+    // ---- OK + Betalen: the commit and the tickets
+    Click(payment->btnCommitOrder);
+    ASSERT_TRUE(Step("the tickets reach the printer", [&] { return printer.ClosedCount() >= 1; }, 20000));
+    ASSERT_TRUE(Step("the commit is done", [&] {
+        return NoteTexts().join(u'|').contains(QStringLiteral("Klaar met printen van 3 kaart(en) en/of product(en)"))
+               && dmMain->TableOrderId() == 0 && Idle();
+    })) << NoteTexts().join(u'|').toStdString() << " order " << dmMain->TableOrderId() << " busy " << !Idle();
+    ASSERT_EQ(printer.Connections().size(), 1u);
+    const std::string tickets = printer.Connections()[0];
+    int printed = 0;
+    for (std::size_t at = tickets.find(kShow.toStdString()); at != std::string::npos;
+         at = tickets.find(kShow.toStdString(), at + 1))
+        ++printed;
+    EXPECT_EQ(printed, 3) << tickets;
+
+    // The commit sent both payments, summing to the total.
+    int commits = 0;
+    for (const auto& r : Requests())
+        if (r.Path == "/CommitOrder") {
+            ++commits;
+            const QByteArray payments =
+                QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+            const QJsonArray list = QJsonDocument::fromJson(payments).array();
+            QMap<int, double> byType;
+            for (const QJsonValue& v : list) {
+                const QJsonObject o = v.toObject();
+                byType[o.value(QStringLiteral("paymentTypeId")).toInt()] += o.value(QStringLiteral("amount")).toDouble();
+            }
+            EXPECT_EQ(byType.keys(), (QList<int>{1, 2})) << payments.toStdString();
+            EXPECT_DOUBLE_EQ(byType.value(1), 20.0) << payments.toStdString();
+            EXPECT_DOUBLE_EQ(byType.value(1) + byType.value(2), total.ToDouble()) << payments.toStdString();
+        }
+    EXPECT_EQ(commits, 1);
+
+    // The seats are sold.
+    const int loadsAfterCommit = CountRequests("/GetSeats");
+    Key(Qt::Key_F4);
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(Step("the map after the commit", [&] { return CountRequests("/GetSeats") > loadsAfterCommit && Idle() && Seat(205); }));
+    for (quint32 id : {205u, 206u, 207u})
+        EXPECT_EQ(SeatStatus(id), QStringLiteral("1")) << id;
+
+    // ---- F9, the order again, its lines booked back to cash
+    Key(Qt::Key_F9);
+    auto* history = w->TabItemHistory->findChild<TTQGrid*>(QStringLiteral("TQGridHistory"));
+    ASSERT_NE(history, nullptr);
+    int historyRow = -1;
+    int historyColumn = 0;
+    ASSERT_TRUE(Step("F9 lists the order", [&] {
+        historyRow = -1;
+        if (w->ActiveLeftTab() != w->TabItemHistory || !Idle())
+            return false;
+        for (int r = 0; r < history->model()->rowCount() && historyRow < 0; ++r)
+            for (int c = 0; c < history->model()->columnCount(); ++c)
+                if (history->model()->index(r, c).data().toString() == QString::number(orderId)
+                    && !history->visualRect(history->model()->index(r, c)).isEmpty()) {
+                    historyRow = r;
+                    historyColumn = c;
+                }
+        return historyRow >= 0;
+    }));
+    Shots(QStringLiteral("history"), w->TabItemHistory);
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, {},
+                      history->visualRect(history->model()->index(historyRow, historyColumn)).center());
+    ASSERT_TRUE(Step("the order loads", [&] { return dmMain->TableOrderId() == orderId && Idle(); }))
+        << "row " << historyRow << " rect " << history->visualRect(history->model()->index(historyRow, historyColumn)).center().y()
+        << " visible " << history->isVisible() << " frames " << w->TabItemHistory->findChildren<TTQGrid*>().size();
+    if (!w->btnSelectAll->isChecked())
+        Click(w->btnSelectAll);
+    ASSERT_TRUE(Step("every line is selected", [&] { return w->btnBookBackOrderItems->isEnabled(); }));
+    Click(w->btnBookBackOrderItems);
+    QPointer<TfrmBookback> bookback;
+    ASSERT_TRUE(Step("book back opens", [&] { return !(bookback = Open<TfrmBookback>()).isNull(); }));
+    QToolButton* cash = nullptr;
+    ASSERT_TRUE(Step("book back offers cash", [&] {
+        for (QToolButton* b : bookback->PaymentTypeButtons())
+            if (b->text() == QStringLiteral("Contant"))
+                cash = b;
+        return cash != nullptr;
+    }));
+    Click(cash);
+    Shots(QStringLiteral("bookback"), bookback);
+    Click(bookback->btnYes);
+    ASSERT_TRUE(Step("the lines are booked back", [&] { return bookback.isNull() && CountRequests("/BookbackOrderItems") == 1 && Idle(); }));
+    // The show chosen again in the list, then the map.
+    const int loadsAfterBookback = CountRequests("/GetSeats");
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(Step("F4 after the book back", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
+    ASSERT_TRUE(Step("the show again", [&] { return uCommon::CurrentShowId == showId && Idle(); }));
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(Step("the map after the book back", [&] {
+        return CountRequests("/GetSeats") > loadsAfterBookback && Idle() && Seat(205);
+    }));
+    for (quint32 id : {205u, 206u, 207u})
+        EXPECT_EQ(SeatStatus(id), QStringLiteral("0")) << id;
+
+    // ---- the other work areas, as they stand after the sale
+    for (const auto& [key, area, name] : {std::tuple{Qt::Key_F3, w->TabItemMatrix, "matrix"},
+                                          std::tuple{Qt::Key_F10, w->TabItemSchedule, "schedule"},
+                                          std::tuple{Qt::Key_F6, w->TabItemProducts, "products"}}) {
+        Key(key);
+        ASSERT_TRUE(Step(name, [&] { return w->ActiveLeftTab() == area && Idle(); }));
+        Shots(QString::fromLatin1(name), area);
+    }
+
+    // The requests in their order.
+    const std::vector<TFakeRequest> sent = Requests();
+    std::vector<std::string> order;
+    std::vector<std::string> adds;
+    for (const auto& r : sent) {
+        order.push_back(r.Path);
+        if (r.Path == "/AddOrderItem")
+            adds.push_back(r.Header("SeatsIdCsv"));
+        if (r.Path == "/BookbackOrderItems")
+            EXPECT_EQ(r.Header("paymentTypeId"), "1");
+    }
+    EXPECT_EQ(adds, (std::vector<std::string>{"205,206", "207"}));
+    auto at = [&](const std::string& path, std::size_t from) {
+        for (std::size_t i = from; i < order.size(); ++i)
+            if (order[i] == path)
+                return i + 1;
+        return std::size_t(0);
+    };
+    std::size_t pos = 0;
+    for (const char* path : {"/Loginmember", "/LoginAccount", "/PreLoad", "/shows", "/ShowStatus", "/GetSeats",
+                             "/AddOrderItem", "/AddOrderItem", "/CommitOrder", "/GetOrderHistory", "/GetOrderDetails",
+                             "/GetPaymentTypes", "/BookbackOrderItems"}) {
+        const std::size_t next = at(path, pos);
+        EXPECT_GT(next, 0u) << "missing in order: " << path;
+        if (next)
+            pos = next;
+    }
+
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
