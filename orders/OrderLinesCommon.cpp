@@ -1,5 +1,7 @@
 #include "orders/OrderLinesCommon.h"
 
+#include <QPushButton>
+
 #include "ui/MemTableModel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
@@ -145,4 +147,19 @@ void TOrderStack::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     PlaceWidths();
+}
+
+QPushButton* OrderLines::LinkButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    SetStyle(button, QStringLiteral("_linkbuttonstyle"));
+    return button;
+}
+
+int OrderLines::TextWidth(const QWidget* w, const QString& text)
+{
+    return w->fontMetrics().horizontalAdvance(text) + 12;
 }

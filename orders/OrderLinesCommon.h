@@ -25,6 +25,8 @@ struct TOrderPanelTimings
 };
 inline TOrderPanelTimings OrderPanelTimings;
 
+class QPushButton;
+
 namespace OrderLines {
 // Money as the panel shows it: the currency of the program with two decimals.
 QString MoneyText(Currency value);
@@ -32,6 +34,10 @@ QString MoneyText(Currency value);
 QString DateText(const QString& format, const QDateTime& value);
 // Gives the widget a style of the style book (again, when it had another).
 void SetStyle(QWidget* widget, const QString& styleLookup);
+// A flat push button drawn as a link ("_linkbuttonstyle").
+QPushButton* LinkButton(QWidget* parent, const char* name, const QString& text);
+// The width a label needs for its text, with a small margin.
+int TextWidth(const QWidget* w, const QString& text);
 QString Style(const QWidget* widget);
 // Makes the widget transparent and fades it to opacity 1; the effect goes when the fade ends.
 void FadeIn(QWidget* widget, int durationMs, int delayMs);

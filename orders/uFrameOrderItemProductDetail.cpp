@@ -11,23 +11,11 @@
 
 namespace {
 
+using OrderLines::LinkButton;
+using OrderLines::TextWidth;
+
 constexpr int kSelectMargin = 5;
 constexpr int kActionRowHeight = 26;
-
-QPushButton* LinkButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    OrderLines::SetStyle(button, QStringLiteral("_linkbuttonstyle"));
-    return button;
-}
-
-int TextWidth(const QWidget* w, const QString& text)
-{
-    return w->fontMetrics().horizontalAdvance(text) + 12;
-}
 
 } // namespace
 

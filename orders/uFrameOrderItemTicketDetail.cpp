@@ -12,6 +12,9 @@
 
 namespace {
 
+using OrderLines::LinkButton;
+using OrderLines::TextWidth;
+
 constexpr int kSelectMargin = 5;   // left and right of the select button
 constexpr int kPadding = 5;        // top and bottom of the detail rows
 
@@ -22,21 +25,6 @@ QLabel* DetailLabel(QWidget* parent, const char* name)
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     OrderLines::SetStyle(label, QStringLiteral("listboxitemdetaillabel"));
     return label;
-}
-
-QPushButton* LinkButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    OrderLines::SetStyle(button, QStringLiteral("_linkbuttonstyle"));
-    return button;
-}
-
-int TextWidth(const QWidget* w, const QString& text)
-{
-    return w->fontMetrics().horizontalAdvance(text) + 12;
 }
 
 } // namespace
