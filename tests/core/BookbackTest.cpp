@@ -380,7 +380,7 @@ TEST_F(DemoAfterSaleTest, LoadHandOutAndBookBackAProduct)
     dm->ResetTillora(false, false, false);
     ASSERT_TRUE(Load(orderId));
     EXPECT_EQ(dm->TableOrderId(), orderId);
-    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 3);   // a line per ticket, the product's line
     EXPECT_EQ(dm->TableOrderPaymenttypesDone->RecordCount(), 1);
     EXPECT_EQ(dm->CurrentTilloraMode, TTilloraMode::Afhalen);
 

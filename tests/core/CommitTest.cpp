@@ -251,7 +251,7 @@ TEST_F(DemoSaleTest, CashSaleCommitsAndPrintsEveryTicket)
 {
     ASSERT_TRUE(AddTicket(101, 2));
     ASSERT_TRUE(AddTicket(102, 1));
-    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 3);   // a line per ticket
     dm->SetHotPaymentTypeId(1);
     dm->TableOrderPaymentTypes->Open();
     dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromDouble(62.5))}});
@@ -261,6 +261,16 @@ TEST_F(DemoSaleTest, CashSaleCommitsAndPrintsEveryTicket)
     EXPECT_EQ(dm->ReqCommitOrder->Current().AsInteger("OrderId"), dm->TableOrderId());
     EXPECT_EQ(dm->ReqCommitOrder->Current().AsString("ClientPrintLineA").count("<p>"), 3);
     EXPECT_TRUE(dm->ReqCommitOrder->Current().AsString("ClientPrintLineB").contains("Totaal  62,50"));
+}
+
+// A product keeps its count on one line, whose price is that of all its pieces.
+TEST_F(DemoSaleTest, ProductOfThreeIsOneLineAtTheTotalPrice)
+{
+    ASSERT_TRUE(AddTicket(201, 3));
+    ASSERT_EQ(dm->TableOrderDetails->RecordCount(), 1);
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("Count"), 3);
+    dm->OrderCalcTotals();
+    EXPECT_EQ(dm->CurrentSumSelectedOrderDetails, Currency::FromDouble(15));
 }
 
 TEST_F(DemoSaleTest, ReservationTakesTheFeeOnceAndWaitingListHoldsNoSeat)
@@ -343,10 +353,12 @@ TEST_F(WholeSaleTest, LogInPreloadShowStatusTwoTicketsCashAndCommit)
     EXPECT_TRUE(newOrder);
     const int orderId = dm->TableOrderId();
     ASSERT_GT(orderId, 0);
-    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("Count"), 2);
+    // A line per ticket, each of one.
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("Count"), 1);
 
     dm->OrderCalcTotals();
-    EXPECT_EQ(dm->CurrentSumSelectedOrderDetails, Currency::FromDouble(25));   // one line, its price once
+    EXPECT_EQ(dm->CurrentSumSelectedOrderDetails, Currency::FromDouble(50));
     dm->SetHotPaymentTypeId(1);
     dm->TableOrderPaymentTypes->Open();
     dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromDouble(50))}});

@@ -343,7 +343,8 @@ TEST_F(VisitorsTest, DemoVenueServesAVisitorWithPassPhotoHistoryAndCodes)
 
     const QDateTime now = QDateTime::currentDateTime();
     WaitHistory(now.addYears(-1), now.addYears(1), {});
-    EXPECT_EQ(dm->ReqVisitorHistory->RecordCount(), 3);
+    // Her two orders, a row per line: two tickets and a booklet, three tickets.
+    EXPECT_EQ(dm->ReqVisitorHistory->RecordCount(), 6);
     WaitHistory(now.addYears(-1), now.addYears(1), QStringLiteral("bestaat niet"));
     EXPECT_EQ(dm->ReqVisitorHistory->RecordCount(), 0);
 

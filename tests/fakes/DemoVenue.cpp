@@ -291,10 +291,18 @@ struct TLine {
     int RebookOrderId = 0;      // the order the line was rebooked to
     int ExternalType = 0;
     QString ExternalRef1, ExternalRef2, ExtraInfo;
-    // Set by the seat locking: the line's seats are the hall's own ("" row: no seat yet).
+    // A ticket's seat in the hall (SeatsKept): its id and labels; "" row and id 0 while it has none yet.
     bool SeatsKept = false;
     QString SeatRow, SeatNumbers;
+    quint32 SeatId = 0;
 };
+
+// What a line costs: a ticket line is one ticket; a product line with a count carries the price of
+// all its pieces.
+qint64 LineCents(const TLine& l)
+{
+    return l.Cents * std::abs(l.Count);
+}
 
 struct TOrder {
     std::vector<TLine> Lines;
@@ -471,7 +479,7 @@ QJsonObject ProductLineJson(int orderId, const TLine& l, const TProductShow& sho
     return QJsonObject{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
                        {"ShowId", l.ShowId}, {"ShowTitle", show.Title}, {"ShowDateTimeStart", now},
                        {"RankName", ""}, {"RankId", 0}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
-                       {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", ""}, {"SalePrice", Money(l.Cents)},
+                       {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", ""}, {"SalePrice", Money(LineCents(l))},
                        {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId}, {"Barcode", QString("DEMO%1").arg(l.OrderItemId)},
                        {"TicketTaken", false}, {"IsProduct", true}, {"IsShopProduct", false},
                        {"Count", l.Count}, {"BookedBackIn", 0}, {"Location", ""}, {"HasRoommap", false},
@@ -496,13 +504,14 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
                        {"RankName", l.RankId == 2 ? "Rang 2" : l.RankId == 1 ? "Rang 1" : "Vrije plaats"},
                        {"RankId", l.RankId}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
                        {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", l.Scanned ? "S" : "N"},
-                       {"SalePrice", Money(l.Cents)}, {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId},
+                       {"SalePrice", Money(LineCents(l))}, {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId},
                        {"Barcode", QString("DEMO%1").arg(l.OrderItemId) + (l.BarcodeVersion ? QString("-%1").arg(l.BarcodeVersion) : QString())},
                        {"TicketTaken", l.Taken}, {"IsProduct", t && t->Prio == 2}, {"IsShopProduct", false},
                        {"Count", l.Count}, {"BookedBackIn", l.BookedBackIn}, {"Location", k.Location},
                        {"HasRoommap", k.Seated && t && t->Prio == 1},
-                       {"RoommapRow", k.Seated ? QString::number(1 + l.OrderItemId % 20) : QString()},
-                       {"RoommapSeat", k.Seated ? QString::number(1 + l.OrderItemId % 30) : QString()},
+                       // Tickets of orders made before the run sit somewhere in their rank's part of the hall.
+                       {"RoommapRow", k.Seated ? QString::number(l.RankId == 2 ? 11 + l.OrderItemId % 4 : 1 + l.OrderItemId % 10) : QString()},
+                       {"RoommapSeat", k.Seated ? QString::number(1 + l.OrderItemId % 21) : QString()},
                        {"ExtraInfo", ""}, {"OrderIsPayed", orderStatus == 0 || orderStatus == 1}, {"VAT", Money(0)},
                        {"ExternalType", 0}, {"PriceIsEditable", false}, {"IsChecked", true},
                        {"orderStatus", orderStatus >= 0 ? orderStatus : l.WaitingList ? 4 : 3},
@@ -616,7 +625,7 @@ TFakeAnswer LinesAnswer(TState& state, int orderId, int showId)
 // The visitor of an order as its load gives it (with the order histories' block).
 QJsonObject OrderVisitorJson(int visitorId);
 
-void FreeSoldSeats(TState& state, int orderId, int showId, int count);
+void FreeTicketSeat(TState& state, int orderId, const TLine& l);
 
 void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state)
 {
@@ -667,6 +676,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         for (auto it = lines.begin(); it != lines.end();) {
             if (std::find(ids.begin(), ids.end(), it->OrderItemId) != ids.end()) {
                 ReleaseSeat(*state, *it);
+                FreeTicketSeat(*state, orderId, *it);
                 it = lines.erase(it);
             } else {
                 ++it;
@@ -755,7 +765,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
                 continue;
             l.BookedBackIn = bookbackId;
             ReleaseSeat(*state, l);
-            FreeSoldSeats(*state, orderId, l.ShowId, l.Count);
+            FreeTicketSeat(*state, orderId, l);
             TLine back = l;
             back.OrderItemId = state->NextItemId++;
             back.Count = -l.Count;
@@ -987,16 +997,25 @@ void SeedDemoOrders(TState& state)
         l.Taken = taken;
         return l;
     };
-    auto order = [&state](int id, int status, int visitorId, const QDateTime& at, std::vector<TLine> lines, int payType) {
+    // Tickets are lines of one each (a product keeps its count).
+    auto order = [&state, &item](int id, int status, int visitorId, const QDateTime& at, std::vector<TLine> lines, int payType) {
         TOrder o;
         o.Committed = true;
         o.Status = status;
         o.VisitorId = visitorId;
         o.CommittedAt = at;
         qint64 total = 0;
-        for (const TLine& l : lines)
-            total += l.Cents * l.Count;
-        o.Lines = std::move(lines);
+        for (const TLine& l : lines) {
+            total += LineCents(l);
+            const TTicketType* t = FindTicketType(l.TicketTypeId);
+            const int pieces = t && t->Prio == 1 ? l.Count : 1;
+            for (int n = 0; n < pieces; ++n) {
+                TLine one = l;
+                if (pieces > 1)
+                    one.Count = 1, one.OrderItemId = n == 0 ? l.OrderItemId : item++;
+                o.Lines.push_back(one);
+            }
+        }
         if (status != 2)
             o.Payments.emplace_back(payType, total);
         state.Orders[id] = std::move(o);
@@ -1151,7 +1170,7 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
                     {"VistorId", o.VisitorId}, {"OrderStatus", o.Status}, {"ShowId", l.ShowId},
                     {"ShowTitle", LineTitle(l)}, {"ShowDateTimeStart", start.isValid() ? QJsonValue(Iso(start)) : QJsonValue::Null},
                     {"RankName", l.RankId == 2 ? "Rang 2" : "Rang 1"}, {"RankId", l.RankId}, {"TicketTypeId", l.TicketTypeId},
-                    {"TicketTypeName", LineTypeName(l)}, {"Count", l.Count}, {"SalePrice", Money(l.Cents)},
+                    {"TicketTypeName", LineTypeName(l)}, {"Count", l.Count}, {"SalePrice", Money(LineCents(l))},
                     {"VisitorName", v ? QString(v->Lastname) : QString()}, {"Note", ""},
                     {"VisitorEmail", v ? v->Email : ""}, {"VisitorZip", v ? v->Zipcode : ""},
                     {"VisitorHouseNumber", v ? v->Housenumber : ""}, {"VisitorPhone1", v ? v->Phone : ""},
@@ -1791,6 +1810,30 @@ quint32 HallSeatId(int row, int column)
     return quint32(row * 100 + column);
 }
 
+// The row and seat number of a hall seat id; false for a gap or an unknown id.
+bool HallSeatLabels(quint32 id, QString& row, QString& seat)
+{
+    for (const THallCell& c : HallCells())
+        if (HallSeatId(c.Row, c.Column) == id && !c.Gap) {
+            row = QString::number(c.Row);
+            seat = QString::number(c.Seat);
+            return true;
+        }
+    return false;
+}
+
+// A ticket takes a hall seat: its id and the row and seat labels of the layout.
+void GiveSeat(TLine& l, quint32 seatId)
+{
+    QString row, seat;
+    if (!HallSeatLabels(seatId, row, seat))
+        return;
+    l.SeatsKept = true;
+    l.SeatId = seatId;
+    l.SeatRow = row;
+    l.SeatNumbers = seat;
+}
+
 bool IsSeatedShow(int showId)
 {
     QDate day;
@@ -1806,7 +1849,11 @@ int DemoSeatOrder(TState& state, int showId, int row, std::initializer_list<int>
     const int orderId = state.NextOrderId++;
     TOrder& order = state.Orders[orderId];
     const int rankId = row > 10 ? 2 : 1;
-    order.Lines.push_back({state.NextItemId++, showId, 101, rankId, int(columns.size()), rankId == 2 ? 2000 : 2500});
+    for (int column : columns) {
+        TLine l{state.NextItemId++, showId, 101, rankId, 1, rankId == 2 ? 2000 : 2500};
+        GiveSeat(l, HallSeatId(row, column));
+        order.Lines.push_back(l);
+    }
     order.Committed = status != "L";
     order.Status = orderStatus;
     order.Payments = std::move(payments);
@@ -1884,17 +1931,15 @@ void SellHeldSeats(TState& state, int orderId)
 
 namespace {
 
-// Booking back `count` tickets of a show frees as many of the seats the order bought there. Called with
-// the state locked.
-void FreeSoldSeats(TState& state, int orderId, int showId, int count)
+// Deleting or booking back a ticket frees the seat it holds or bought. Called with the state locked.
+void FreeTicketSeat(TState& state, int orderId, const TLine& l)
 {
-    if (!IsSeatedShow(showId))
+    if (l.SeatId == 0 || !IsSeatedShow(l.ShowId))
         return;
-    for (auto& [id, seat] : Hall(state, showId))
-        if (count > 0 && seat.OrderId == orderId && seat.Status == "1") {
-            seat = TDemoSeat{};
-            --count;
-        }
+    auto& hall = Hall(state, l.ShowId);
+    const auto seat = hall.find(l.SeatId);
+    if (seat != hall.end() && seat->second.OrderId == orderId && seat->second.Status != "G")
+        seat->second = TDemoSeat{};
 }
 
 } // namespace
@@ -1982,25 +2027,41 @@ void InstallDemoOrderNote(TFakeBackend& backend, const std::shared_ptr<TState>& 
 // blocked ones. "/GetCapacities" and "/SetCapacities" keep a capacity schema per show; "/GetEvent"
 // gives the details of a programme show.
 
-// The row and seat number of a hall seat id; false for a gap or an unknown id.
-bool HallSeatLabels(quint32 id, QString& row, QString& seat)
+// Holds the seats of the text for the order and gives back, in the order sent, those it now holds that
+// none of its tickets has yet. Called with the state locked.
+std::vector<quint32> HoldFreeSeats(TState& state, int showId, int orderId, const std::string& csv)
 {
-    for (const THallCell& c : HallCells())
-        if (HallSeatId(c.Row, c.Column) == id && !c.Gap) {
-            row = QString::number(c.Row);
-            seat = QString::number(c.Seat);
-            return true;
-        }
-    return false;
+    std::vector<quint32> free;
+    if (!IsSeatedShow(showId))
+        return free;
+    HoldSeats(state, showId, orderId, csv);
+    auto& hall = Hall(state, showId);
+    const TOrder& order = state.Orders[orderId];
+    for (int id : IdList(csv)) {
+        const auto seat = hall.find(quint32(id));
+        if (seat == hall.end() || seat->second.OrderId != orderId || seat->second.Status != "L")
+            continue;
+        const bool given = std::any_of(order.Lines.begin(), order.Lines.end(),
+                                       [&](const TLine& l) { return l.ShowId == showId && l.SeatId == quint32(id); });
+        if (!given && std::find(free.begin(), free.end(), quint32(id)) == free.end())
+            free.push_back(quint32(id));
+    }
+    return free;
 }
 
-// The ticket lines of an order for a show no longer have seats. Called with the state locked.
-void ForgetLineSeats(TOrder& order, int showId)
+// The tickets of an order for a show whose seats it no longer holds have no seat. Called with the
+// state locked.
+void ForgetLineSeats(TState& state, TOrder& order, int orderId, int showId)
 {
+    auto& hall = Hall(state, showId);
     for (TLine& l : order.Lines)
         if (l.ShowId == showId && !l.WaitingList)
             if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1) {
+                const auto seat = hall.find(l.SeatId);
+                if (l.SeatId != 0 && seat != hall.end() && seat->second.OrderId == orderId)
+                    continue;
                 l.SeatsKept = true;
+                l.SeatId = 0;
                 l.SeatRow.clear();
                 l.SeatNumbers.clear();
             }
@@ -2045,29 +2106,12 @@ void InstallDemoSeatLockingAndCapacities(TFakeBackend& backend, const std::share
         auto order = state->Orders.find(orderId);
         if (order == state->Orders.end() || order->second.Committed)
             return Notice(400, 2, "Deze bestelling kan geen stoelen meer vastzetten.");
-        HoldSeats(*state, showId, orderId, r.Header("seatsIdCsv"));
-        // The newly held seats, in the order sent, go to the tickets without a seat.
-        auto& hall = Hall(*state, showId);
-        std::vector<quint32> held;
-        for (int id : IdList(r.Header("seatsIdCsv"))) {
-            const auto seat = hall.find(quint32(id));
-            if (seat != hall.end() && seat->second.OrderId == orderId && seat->second.Status == "L")
-                held.push_back(quint32(id));
-        }
+        // The held seats no ticket has yet, in the order sent, go to the tickets without a seat.
+        const std::vector<quint32> held = HoldFreeSeats(*state, showId, orderId, r.Header("seatsIdCsv"));
         std::size_t next = 0;
-        for (TLine& l : order->second.Lines) {
-            if (l.ShowId != showId || !l.SeatsKept || !l.SeatRow.isEmpty() || next >= held.size())
-                continue;
-            QStringList numbers;
-            for (int n = 0; n < l.Count && next < held.size(); ++n, ++next) {
-                QString row, seat;
-                if (HallSeatLabels(held[next], row, seat)) {
-                    l.SeatRow = row;
-                    numbers << seat;
-                }
-            }
-            l.SeatNumbers = numbers.join(',');
-        }
+        for (TLine& l : order->second.Lines)
+            if (l.ShowId == showId && l.SeatsKept && l.SeatId == 0 && !l.WaitingList && next < held.size())
+                GiveSeat(l, held[next++]);
         return SeatsAndLinesAnswer(*state, showId, HeaderInt(r, "rankId"), orderId);
     });
 
@@ -2084,7 +2128,7 @@ void InstallDemoSeatLockingAndCapacities(TFakeBackend& backend, const std::share
             if (seat.OrderId == orderId && seat.Status == "L" && (rankId <= 0 || rankId == (id / 100 > 10 ? 2 : 1)))
                 seat = TDemoSeat{};
         if (auto order = state->Orders.find(orderId); order != state->Orders.end())
-            ForgetLineSeats(order->second, showId);
+            ForgetLineSeats(*state, order->second, orderId, showId);
         return SeatsAndLinesAnswer(*state, showId, rankId, orderId);
     });
 
@@ -2102,7 +2146,7 @@ void InstallDemoSeatLockingAndCapacities(TFakeBackend& backend, const std::share
         for (auto& [id, seat] : Hall(*state, showId))
             if (seat.OrderId == orderId && seat.Status != "G")
                 seat = TDemoSeat{};
-        ForgetLineSeats(order->second, showId);
+        ForgetLineSeats(*state, order->second, orderId, showId);
         return SeatsAndLinesAnswer(*state, showId, -1, orderId);
     });
 
@@ -2180,6 +2224,27 @@ void InstallDemoSeatLockingAndCapacities(TFakeBackend& backend, const std::share
             {"tijdDeurOpen", Iso(start.addSecs(-30 * 60))}, {"TijdDeurGesloten", Iso(start.addSecs(5 * 60))},
             {"datumOpvoering", Iso(start)}, {"datumVoorverkoop", Iso(start.addDays(-60))}}}}));
     });
+}
+
+// Adds `count` tickets to an order, one line each, as the back end does. Tickets of a seated show take
+// the seats of "SeatsIdCsv" that could be held for them, in the order sent; the others have no seat
+// yet. Called with the state locked.
+void AddTicketLines(TState& state, int orderId, int showId, int typeId, int rankId, int count, qint64 cents,
+                    bool waitingList, const std::string& seatsCsv)
+{
+    std::vector<quint32> seats;
+    if (!waitingList) {
+        state.Sold[showId] += count;
+        seats = HoldFreeSeats(state, showId, orderId, seatsCsv);
+    }
+    TOrder& order = state.Orders[orderId];
+    for (int n = 0; n < count; ++n) {
+        TLine l{state.NextItemId++, showId, typeId, rankId, 1, cents, waitingList};
+        l.SeatsKept = IsSeatedShow(showId);   // a waiting-list ticket never has a seat
+        if (std::size_t(n) < seats.size())
+            GiveSeat(l, seats[std::size_t(n)]);
+        order.Lines.push_back(l);
+    }
 }
 
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
@@ -2353,13 +2418,10 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(409, 2, "Er zijn niet genoeg plaatsen meer vrij.");
         const int rankId = ToInt(Member(item, "RankId"));
         const qint64 cents = type->Prio == 1 && rankId == 2 ? type->Cents - 500 : type->Cents;
-        order->second.Lines.push_back({state->NextItemId++, showId, typeId, rankId, count, cents, waitingList});
-        if (type->Prio == 1 && !waitingList) {
-            state->Sold[showId] += count;
-            HoldSeats(*state, showId, orderId, r.Header("SeatsIdCsv"));
-            if (IsSeatedShow(showId) && r.Header("SeatsIdCsv").empty())
-                order->second.Lines.back().SeatsKept = true;   // a ticket without a seat yet
-        }
+        if (type->Prio == 1)
+            AddTicketLines(*state, orderId, showId, typeId, rankId, count, cents, waitingList, r.Header("SeatsIdCsv"));
+        else
+            order->second.Lines.push_back({state->NextItemId++, showId, typeId, rankId, count, cents});
         QJsonArray lines;
         for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
             lines.append(LineJson(orderId, *it));
@@ -2415,17 +2477,34 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
                                              {"TransactieStatus", order->second.Status}, {"ClientPrintLineA", ""},
                                              {"ClientPrintLineB", waitingList ? "Wachtlijst" : "Reservering"},
                                              {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
+        // A ticket per piece, with its seat; the receipt counts equal lines that follow each other together.
         QString tickets, receipt = QString("Demotheater De Schouwburg\nBestelling %1\n").arg(orderId);
         qint64 total = 0;
+        QString lastName;
+        qint64 lastUnit = -1;
+        int pieces = 0;
+        auto receiptLine = [&] {
+            if (pieces > 0)
+                receipt += QString("%1 x %2  %3\n").arg(pieces).arg(lastName).arg(Euro(lastUnit * pieces));
+        };
         for (const TLine& l : order->second.Lines) {
             const QJsonObject line = LineJson(orderId, l);
+            const QString seat = line["RoommapRow"].toString().isEmpty() || !line["HasRoommap"].toBool()
+                                     ? QString()
+                                     : QString("<RC110,10><F2>Rij %1 stoel %2").arg(line["RoommapRow"].toString(), line["RoommapSeat"].toString());
             for (int i = 0; i < l.Count; ++i)
-                tickets += QString("<RC10,10><F3>%1<RC50,10><F2>%2 %3<RC80,10>%4<p>")
+                tickets += QString("<RC10,10><F3>%1<RC50,10><F2>%2 %3<RC80,10>%4%5<p>")
                                .arg(line["ShowTitle"].toString(), line["ShowDateTimeStart"].toString(),
-                                    line["TicketTypeName"].toString(), line["Barcode"].toString() + QString("-%1").arg(i + 1));
-            total += l.Cents * l.Count;
-            receipt += QString("%1 x %2  %3\n").arg(l.Count).arg(line["TicketTypeName"].toString()).arg(Euro(l.Cents * l.Count));
+                                    line["TicketTypeName"].toString(), line["Barcode"].toString() + QString("-%1").arg(i + 1), seat);
+            total += LineCents(l);
+            const QString name = line["TicketTypeName"].toString();
+            if (name != lastName || l.Cents != lastUnit) {
+                receiptLine();
+                lastName = name, lastUnit = l.Cents, pieces = 0;
+            }
+            pieces += l.Count;
         }
+        receiptLine();
         receipt += QString("Totaal  %1\n").arg(Euro(total));
         return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
                                          {"PassId", 0}, {"ReservationId", 0}, {"TransactieStatus", order->second.Status},

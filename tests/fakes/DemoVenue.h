@@ -42,5 +42,7 @@ inline constexpr const char* DemoTerminalKey = "demo-terminal-key-0001";
 // shows of their own (ids ending in 0), one of a wallet type. A few orders exist before the run: sales
 // at this till today and yesterday, reservations and an online sale to collect, and the history of the
 // demo visitors (Anna de Vries 1001, Piet Jansen 1002, Kees van Dijk 1003). The seated shows have a
-// room map of two sections and two ranks whose seats follow the orders: held when added, sold at commit.
+// room map of two sections and two ranks whose seats follow the orders: held when added, sold at commit,
+// free again when a ticket is deleted or booked back. Every ticket is an order line of its own (count 1,
+// the row and seat labels of its seat); a product keeps its count on one line priced at its total.
 void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options = {});

@@ -77,7 +77,7 @@ TEST_F(DemoHistory, TheTillHistoryListsTheSalesOfTheRunAndAClickLoadsOne)
     ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
     EXPECT_FALSE(loaded->HasError()) << loaded->Message.toStdString();
     EXPECT_EQ(dm->TableOrderId(), orderId);
-    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 1);
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);   // a line per ticket
 }
 
 TEST_F(DemoHistory, ANameFindsItsVisitorWhoThenLoadsIntoTheSale)

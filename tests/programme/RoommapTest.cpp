@@ -446,7 +446,17 @@ TEST_F(RoommapDemoTest, ThreeDraggedSeatsSellThreeTicketsAndASoldSeatOpensItsOrd
         if (r.Path == "/AddOrderItem")
             add = r;
     EXPECT_EQ(add.Header("SeatsIdCsv"), "205,206,207");
-    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("Count"), 3);
+    // A line per ticket, each with its own seat (newest line first), together the price of three.
+    MemTable* lines = dm->TableOrderDetails;
+    ASSERT_EQ(lines->RecordCount(), 3);
+    const char* const seatLabels[] = {"7", "6", "5"};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(lines->Record(r).AsInteger("Count"), 1);
+        EXPECT_EQ(lines->Record(r).AsString("RoommapRow"), "2");
+        EXPECT_EQ(lines->Record(r).AsString("RoommapSeat"), seatLabels[r]);
+    }
+    dm->OrderCalcTotals();
+    EXPECT_EQ(dm->CurrentSumSelectedOrderDetails, Currency::FromDouble(75));
     const int orderId = dm->TableOrderId();
 
     // Laid out again: the seats are held by this order, in its own colour.
@@ -489,6 +499,29 @@ TEST_F(RoommapDemoTest, ThreeDraggedSeatsSellThreeTicketsAndASoldSeatOpensItsOrd
     dm->OrderLoad(selectedOrder, [&](const TServerResult& r) { loaded = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 15000));
     EXPECT_EQ(dm->TableOrderId(), selectedOrder);
+}
+
+// Deleting one ticket of two frees its own seat; the other ticket keeps its seat.
+TEST_F(RoommapDemoTest, DeletingATicketFreesItsOwnSeat)
+{
+    LoadStatus(DemoSeatedShowToday());
+    ASSERT_TRUE(dm->TableTicketTypes->Locate("TicketTypeId", 101));
+    std::optional<TServerResult> added;
+    ASSERT_TRUE(dm->OrderAddItem(2, "305,306", [&](const TServerResult& r, int, bool) { added = r; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.has_value(); }, 15000));
+    ASSERT_FALSE(added->HasError()) << added->Message.toStdString();
+    MemTable* lines = dm->TableOrderDetails;
+    ASSERT_EQ(lines->RecordCount(), 2);
+    ASSERT_EQ(lines->Record(0).AsString("RoommapSeat"), "6");
+
+    std::optional<bool> deleted;
+    dm->OrderDeleteItems(lines->Record(0).AsInteger("OrderItemId"), [&](bool orderDeleted, bool) { deleted = orderDeleted; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deleted.has_value() && dm->TableOrderDetails->RecordCount() == 1; }, 15000));
+    EXPECT_FALSE(*deleted);
+    EXPECT_EQ(lines->Record(0).AsString("RoommapSeat"), "5");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(SeatWithId(305)->Status, "L");
+    EXPECT_EQ(SeatWithId(306)->Status, "0");
 }
 
 TEST_F(RoommapDemoTest, ScreenshotOfTheDemoHall)

@@ -377,9 +377,15 @@ TEST_F(SeatLockingDemoTest, SeatsLockedForTheOrdersTicketsShowInItsLines)
         EXPECT_EQ(SeatWithId(id)->Status, "L");
         EXPECT_EQ(SeatWithId(id)->OrderId, orderId);
     }
-    ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderId", orderId));
-    EXPECT_EQ(dm->TableOrderDetails->Current().AsString("RoommapRow"), "3");
-    EXPECT_EQ(dm->TableOrderDetails->Current().AsString("RoommapSeat"), "5,6");
+    // A seat for each ticket line.
+    QStringList seats;
+    ASSERT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(dm->TableOrderDetails->Record(r).AsString("RoommapRow"), "3");
+        seats << dm->TableOrderDetails->Record(r).AsString("RoommapSeat");
+    }
+    seats.sort();
+    EXPECT_EQ(seats, QStringList({"5", "6"}));
     frame->DetermineVisibilitySeatLockButton();
     EXPECT_TRUE(frame->btnSeatsLock->isHidden());
 
@@ -391,8 +397,9 @@ TEST_F(SeatLockingDemoTest, SeatsLockedForTheOrdersTicketsShowInItsLines)
     ASSERT_TRUE(QTest::qWaitFor([&] { return unlocked; }, 15000));
     EXPECT_EQ(SeatWithId(305)->Status, "0");
     EXPECT_EQ(SeatWithId(306)->Status, "0");
-    ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderId", orderId));
-    EXPECT_EQ(dm->TableOrderDetails->Current().AsString("RoommapRow"), "");
+    ASSERT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(dm->TableOrderDetails->Record(r).AsString("RoommapRow"), "");
 }
 
 TEST_F(SeatLockingDemoTest, BlockingTwoFreeSeatsBlocksThemAfterTheReload)

@@ -579,7 +579,7 @@ TEST_F(SeriesPackages, DemoSeriesDiscountFollowsTheOrder)
     QTest::mouseClick(SerialGrid()->Button(TFrameSeries::ColApplySerial, row), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return discountCallbacks == 1; }, 15000));
     MemTable* lines = main->TableOrderDetails;
-    ASSERT_EQ(lines->RecordCount(), 2);
+    ASSERT_EQ(lines->RecordCount(), 3);   // a line per ticket
     for (int r = 0; r < lines->RecordCount(); ++r)
         EXPECT_EQ(lines->Record(r).AsCurrency("SalePrice"), Currency::FromCents(2250));
 

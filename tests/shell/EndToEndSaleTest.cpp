@@ -261,6 +261,8 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     EXPECT_TRUE(pay.startsWith(QStringLiteral("Betaal € "))) << pay.toStdString();
     const Currency total = dmMain->CurrentSumSelectedOrderDetails;
     EXPECT_EQ(pay, QStringLiteral("Betaal ") + total.ToDutch(true));
+    // Two adults at € 25,00 and a child at € 12,50: every ticket counts.
+    EXPECT_EQ(pay, QStringLiteral("Betaal € 62,50"));
     ASSERT_GT(total, Currency::FromUnits(20));
     Click(w->btnPaymentMore);
     TfrmPaymentTypes* payment = nullptr;

@@ -95,14 +95,15 @@ TEST_F(MainWindowProgramme, AfterLoginAShowClickShowsItsTypesAndATypeClickAddsTi
     EXPECT_TRUE(w->lblCurrentShow->text().contains(uCommon::CurrentShowTitle)) << w->lblCurrentShow->text().toStdString();
     EXPECT_FALSE(w->btnInfo->isHidden());
 
-    // Two tickets of the first type: a new order with a line of two.
+    // Two tickets of the first type: a new order with a line for each.
     ::FrameTicketTypes->SetAmountTickets(2);
     EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 2);
     QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
     ASSERT_TRUE(FakeWaitUntil([&] { return dmMain->TableOrderId() > 0 && !w->BusyMaskVisible(); },
                               std::chrono::seconds(10)));
-    ASSERT_EQ(dmMain->TableOrderDetails->RecordCount(), 1);
-    EXPECT_EQ(dmMain->TableOrderDetails->Record(0).AsInteger(QStringLiteral("Count")), 2);
+    ASSERT_EQ(dmMain->TableOrderDetails->RecordCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(dmMain->TableOrderDetails->Record(r).AsInteger(QStringLiteral("Count")), 1);
     EXPECT_EQ(::FrameTicketTypes->TicketTypeRows()[0]->lblCount->text(), QStringLiteral("2"));
     // The count box is back at one for the next choice.
     EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 1);
