@@ -107,16 +107,34 @@ QIcon TStyles::TintedIcon(const QString& name, const QSize& size)
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
+QIcon TStyles::WhiteIcon(const QString& name, const QSize& size)
+{
+    TStyleBooks& books = Instance().StyleBooks();
+    QString source = books.SVG2ImageListGeneric.Source(books.SVG2ImageListGeneric.IndexOf(name));
+    if (source.isEmpty())
+        return books.SVG2ImageListWhiteColor.Icon(name);
+    source.replace(books.CurrentIconColor(), TStyleBooks::StoredIconColor, Qt::CaseInsensitive);
+    const QImage image = RenderSvg(source, size);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
 void TStyles::BindIcon(QAbstractButton* button, const QString& name)
 {
     if (!button)
         return;
-    button->setIcon(Icon(name));
+    // On a key filled with the accent colour the icon stays white: in the light book the icons take
+    // that same blue and would vanish into the key.
+    const auto apply = [name](QAbstractButton* b) {
+        b->setIcon(StyleLookup(b) == QLatin1String("buttonstyle") ? WhiteIcon(name) : Icon(name));
+    };
+    apply(button);
     // The icon engine repaints from the recoloured source; the button only needs a repaint.
     QPointer<QAbstractButton> guard(button);
-    connect(&Instance(), &TStyles::ThemeChanged, button, [guard] {
-        if (guard)
-            guard->update();
+    connect(&Instance(), &TStyles::ThemeChanged, button, [guard, apply] {
+        if (!guard)
+            return;
+        apply(guard);
+        guard->update();
     });
 }
 

@@ -38,7 +38,10 @@ public:
     static QIcon Icon(const QString& name);
     // An icon of either list drawn in the current book's icon colour (for white icons on light keys).
     static QIcon TintedIcon(const QString& name, const QSize& size = QSize(64, 64));
-    // Gives the button the icon and keeps it following later recolourings.
+    // An icon of the generic list drawn white, whatever the book (for keys filled with the accent).
+    static QIcon WhiteIcon(const QString& name, const QSize& size = QSize(64, 64));
+    // Gives the button the icon and keeps it following later recolourings; a key styled
+    // "buttonstyle" (accent-filled) gets it white.
     static void BindIcon(QAbstractButton* button, const QString& name);
 
     // The key by which the style sheets select a widget.

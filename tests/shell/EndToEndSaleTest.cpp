@@ -9,18 +9,26 @@
 #include "core/uDmHelper.h"
 #include "core/uPrtRaw.h"
 #include "orders/bookback/uFormBookback.h"
+#include "orders/cashbook/uFormCashBook.h"
+#include "orders/cashbook/uFormCashBooks.h"
+#include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
 #include "orders/history/uFrameOrderHistory.h"
 #include "orders/uFormPaymentTypes.h"
 #include "orders/uFrameOrderItems.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "programme/seating/uFrameRoommap.h"
+#include "programme/seating/uFormLegenda.h"
+#include "programme/uFormEditCapacity.h"
+#include "programme/uFormEventInfo.h"
 #include "programme/uFrameProgramListClassic.h"
+#include "shell/uFormLogin.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -59,8 +67,12 @@ protected:
         f.FrmBookback = real.FrmBookback;
         f.FrmEventInfo = real.FrmEventInfo;
         f.FrmEditCapacity = real.FrmEditCapacity;
+        f.ShowLoginForm = real.ShowLoginForm;
     }
-    // The till's ticket printer is a network printer at the fake printer's address.
+    // The user at the desk; the README's cashier unless a test needs another.
+    virtual QString User() const { return QStringLiteral("kassa"); }
+    // The till's ticket printer is a network printer at the fake printer's address; the back end is the
+    // demo's, chosen as the LAN server.
     void BeforeSession() override
     {
         ASSERT_TRUE(printer.Start());
@@ -73,11 +85,62 @@ protected:
         s.FieldByName(QStringLiteral("PrinterIpPort")).SetAsString(QString::number(printer.Port()));
         s.FieldByName(QStringLiteral("PrinterHorecaName")).SetAsString(QStringLiteral("Epson"));
         s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
+        // As the demo run writes it: the demo back end is the LAN server.
+        s.FieldByName(QStringLiteral("UseLAN")).SetAsBoolean(true);
+        s.FieldByName(QStringLiteral("LAN_SERVER_SELECTED")).SetAsString(QStringLiteral("127.0.0.1:%1").arg(backend.Port()));
         s.Post();
         dmHelper->SaveSettings();
     }
+    // The window shown as at start-up, and the login through its form with the keyboard: member "demo",
+    // then the user at the first desk, any password.
+    bool OpenSession() override
+    {
+        TformLogin::ApplicationTerminator = [this] { ++terminated; };
+        w->resize(1400, 900);
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return false;
+        QApplication::setActiveWindow(w);
+        QPointer<TformLogin> login;
+        if (!Step("the login form opens", [&] {
+                login = w->findChild<TformLogin*>();
+                return login && login->isVisible() && login->MemberPageActive();
+            })) {
+            ADD_FAILURE() << "no login form";
+            return false;
+        }
+        Shots(QStringLiteral("login"), login);
+        QTest::mouseClick(login->tbMemberLoginName, Qt::LeftButton);
+        QTest::keyClick(login->tbMemberLoginName, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(login->tbMemberLoginName, QStringLiteral("demo"));
+        QTest::mouseClick(login->tbMemberPw, Qt::LeftButton);
+        QTest::keyClicks(login->tbMemberPw, QStringLiteral("demo"));
+        QTest::keyClick(login->tbMemberPw, Qt::Key_Return);
+        if (!Step("the member is logged in", [&] { return login && login->UserPageActive() && login->cmbTillora->count() > 0; })) {
+            ADD_FAILURE() << "member login: " << (login ? login->lblError->text().toStdString() : std::string("form gone"));
+            return false;
+        }
+        if (login->cmbTillora->currentText() != QStringLiteral("Kassa Hal")) {
+            ADD_FAILURE() << "desk " << login->cmbTillora->currentText().toStdString();
+            return false;
+        }
+        QTest::mouseClick(login->tbUserName, Qt::LeftButton);
+        QTest::keyClick(login->tbUserName, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(login->tbUserName, User());
+        QTest::mouseClick(login->tbUserPw, Qt::LeftButton);
+        QTest::keyClicks(login->tbUserPw, QStringLiteral("demo"));
+        QTest::keyClick(login->tbUserPw, Qt::Key_Return);
+        if (!Step("the session starts", [&] {
+                return !login && w->TilloraState().IsEmpty() && Idle() && dmMain->UserIsLoggedOn;
+            })) {
+            ADD_FAILURE() << "user login: " << (login ? login->lblError->text().toStdString() : std::string("form gone"));
+            return false;
+        }
+        return terminated == 0;
+    }
     void TearDown() override
     {
+        TformLogin::ApplicationTerminator = nullptr;
         if (HasFailure())
             Shot(QStringLiteral("failure"), w);
         TSaleFixture::TearDown();
@@ -143,6 +206,33 @@ protected:
         return s ? s->Status : QStringLiteral("?");
     }
 
+    // F4, part of the show's title typed in the list's search box, until the list shows it.
+    ::testing::AssertionResult FindTheShow(TTQGrid*& grid, int& row)
+    {
+        Key(Qt::Key_F4);
+        if (auto r = Step("F4 opens the programme list", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }); !r)
+            return r;
+        auto* list = w->findChild<TFrameProgramListClassic*>();
+        QLineEdit* search = list ? list->findChild<QLineEdit*>(QStringLiteral("tbSearchEdit")) : nullptr;
+        if (!search)
+            return ::testing::AssertionFailure() << "no programme list with a search box";
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::keyClicks(search, QStringLiteral("repetitie"));
+        grid = list->GridShowList;
+        return Step("the list shows the show", [&] {
+            row = -1;
+            for (int r = 0; r < grid->Model()->rowCount() && row < 0; ++r)
+                for (int c = 0; c < grid->Model()->columnCount(); ++c)
+                    if (grid->Model()->index(r, c).data().toString().contains(kShow))
+                        row = r;
+            return row >= 0 && Idle();
+        });
+    }
+    void ClickTheShow(TTQGrid* grid, int row)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
+    }
+
     // The request paths from the given index on.
     std::vector<TFakeRequest> Requests() const { return backend.Requests(); }
 
@@ -168,6 +258,7 @@ protected:
         }
     }
 
+    int terminated = 0;
     TFakeTcpPrinter printer;
     TFakeLp lp;   // the receipt goes through the print queue
     QStringList shots;
@@ -191,37 +282,28 @@ bool NonTrivial(const QString& file)
 
 TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
 {
-    w->resize(1400, 900);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lblTitle->text(), QStringLiteral("Kassa: Kassa Hal - Gebruiker: Demo Kassamedewerker"));
     ASSERT_TRUE(w->cbPrint->isChecked());
 
     // ---- F4, part of the title, the show
-    Key(Qt::Key_F4);
-    ASSERT_TRUE(Step("F4 opens the programme list", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }));
-    auto* list = w->findChild<TFrameProgramListClassic*>();
-    ASSERT_NE(list, nullptr);
-    QLineEdit* search = list->findChild<QLineEdit*>(QStringLiteral("tbSearchEdit"));
-    ASSERT_NE(search, nullptr);
-    QTest::mouseClick(search, Qt::LeftButton);
-    QTest::keyClicks(search, QStringLiteral("repetitie"));
-    TTQGrid* grid = list->GridShowList;
+    TTQGrid* grid = nullptr;
     int row = -1;
-    ASSERT_TRUE(Step("the list shows the show", [&] {
-        row = -1;
-        for (int r = 0; r < grid->Model()->rowCount() && row < 0; ++r)
-            for (int c = 0; c < grid->Model()->columnCount(); ++c)
-                if (grid->Model()->index(r, c).data().toString().contains(kShow))
-                    row = r;
-        return row >= 0 && Idle();
-    }));
+    ASSERT_TRUE(FindTheShow(grid, row));
     Shots(QStringLiteral("programme-list"), w->TabItemList);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
+    ClickTheShow(grid, row);
     ASSERT_TRUE(Step("the show's ticket types", [&] {
         return uCommon::CurrentShowTitle == kShow && !::FrameTicketTypes->TicketTypeRows().empty() && Idle();
     }));
     const int showId = uCommon::CurrentShowId;
+    // The show's information, over the window.
+    ASSERT_TRUE(Step("the show's info button", [&] { return w->btnInfo->isVisible(); }));
+    Click(w->btnInfo);
+    QPointer<TFrmEventInfo> info;
+    ASSERT_TRUE(Step("the show's information opens", [&] { return !(info = Open<TFrmEventInfo>()).isNull() && !info->LoadDataBusy() && Idle(); }));
+    Shots(QStringLiteral("event-info"), info);
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the show's information closes", [&] { return info.isNull() && Idle(); }));
 
     // ---- F5, two seats dragged, the first type
     Key(Qt::Key_F5);
@@ -238,6 +320,13 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     EXPECT_EQ(Map()->lblTotal->text(), QStringLiteral("2 geselecteerd"));
     EXPECT_EQ(::FrameTicketTypes->btnCount->text(), QStringLiteral("# 2"));
     Shots(QStringLiteral("roommap"), w->TabItemRoommap);
+    Click(Map()->btnLegenda);
+    QPointer<TfrmLegend> legend;
+    ASSERT_TRUE(Step("the legend opens", [&] { return !(legend = Open<TfrmLegend>()).isNull(); }));
+    Shots(QStringLiteral("legend"), legend);
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the legend closes", [&] { return legend.isNull() && Idle(); }));
+    EXPECT_EQ(Map()->lblTotal->text(), QStringLiteral("2 geselecteerd"));
     const int seatLoads = CountRequests("/GetSeats");
     Click(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes);
     ASSERT_TRUE(Step("the first type is added and the map laid out again", [&] {
@@ -392,6 +481,38 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
         Shots(QString::fromLatin1(name), area);
     }
 
+    // ---- search and the cash books
+    QTest::mouseClick(w->tbSearch, Qt::LeftButton);
+    QTest::keyClicks(w->tbSearch, QStringLiteral("Jansen"));
+    QTest::keyClick(w->tbSearch, Qt::Key_Return);
+    QPointer<TfrmSearchVisitorsAndOpenOrders> found;
+    ASSERT_TRUE(Step("the search opens", [&] { return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle(); }));
+    Shots(QStringLiteral("search"), found);
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the search closes", [&] { return found.isNull() && Idle(); }));
+
+    Click(w->btnMenu);
+    ASSERT_TRUE(Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }));
+    Click(w->btnMenuFinanceAdmin);
+    QPointer<TfrmCashBooks> books;
+    ASSERT_TRUE(Step("the cash books list", [&] {
+        return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && books->GridCashBooks->model()
+               && books->GridCashBooks->model()->rowCount() > 0 && Idle();
+    }));
+    Shots(QStringLiteral("cashbooks"), books);
+    QTest::mouseClick(books->GridCashBooks->viewport(), Qt::LeftButton, {},
+                      books->GridCashBooks->visualRect(books->GridCashBooks->model()->index(0, 1)).center());
+    Click(books->btnEdit);
+    QPointer<TfrmCashBook> book;
+    ASSERT_TRUE(Step("a cash book opens", [&] { return !(book = Open<TfrmCashBook>()).isNull() && !book->LoadDataBusy() && Idle(); }));
+    Shots(QStringLiteral("cashbook"), book);
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the cash book closes and the list loads again", [&] {
+        return book.isNull() && !books->LoadDataBusy() && Idle();
+    }));
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the cash books close", [&] { return books.isNull() && Idle(); }));
+
     // The requests in their order.
     const std::vector<TFakeRequest> sent = Requests();
     std::vector<std::string> order;
@@ -400,8 +521,17 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
         order.push_back(r.Path);
         if (r.Path == "/AddOrderItem")
             adds.push_back(r.Header("SeatsIdCsv"));
-        if (r.Path == "/BookbackOrderItems")
+        if (r.Path == "/BookbackOrderItems") {
             EXPECT_EQ(r.Header("paymentTypeId"), "1");
+            // The three ticket lines, each once.
+            QSet<int> items;
+            const QJsonArray lines = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array();
+            for (const QJsonValue& v : lines)
+                items.insert(v.toObject().value(QStringLiteral("orderItemId")).toInt());
+            EXPECT_EQ(lines.size(), 3) << r.Body;
+            EXPECT_EQ(items.size(), 3) << r.Body;
+            EXPECT_FALSE(items.contains(0)) << r.Body;
+        }
     }
     EXPECT_EQ(adds, (std::vector<std::string>{"205,206", "207"}));
     auto at = [&](const std::string& path, std::size_t from) {
@@ -420,6 +550,34 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
             pos = next;
     }
 
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// A planner (who may change the capacities at the desk) opens the capacity editor of the show.
+class EndToEndSalePlanner : public EndToEndSale
+{
+protected:
+    QString User() const override { return QStringLiteral("planner"); }
+};
+
+TEST_F(EndToEndSalePlanner, OpensTheCapacityEditorOfTheShow)
+{
+    TTQGrid* grid = nullptr;
+    int row = -1;
+    ASSERT_TRUE(FindTheShow(grid, row));
+    ClickTheShow(grid, row);
+    ASSERT_TRUE(Step("the show is chosen", [&] { return uCommon::CurrentShowTitle == kShow && Idle(); }));
+    ASSERT_TRUE(Step("the capacity button", [&] { return w->btnEditCapacity->isVisible() && w->btnEditCapacity->isEnabled(); }));
+    Click(w->btnEditCapacity);
+    QPointer<TfrmEditCapacity> editor;
+    ASSERT_TRUE(Step("the capacity editor opens", [&] {
+        return !(editor = Open<TfrmEditCapacity>()).isNull() && !editor->LoadDataBusy() && Idle()
+               && HasRow(editor->TableGetCapacities);
+    }));
+    Shots(QStringLiteral("capacity-editor"), editor);
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the capacity editor closes", [&] { return editor.isNull() && Idle(); }));
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }

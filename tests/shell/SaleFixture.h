@@ -29,7 +29,7 @@ protected:
         fNotes = TMsg::Subscribe<TNotificationItem>(
             [this](const TNotificationItem& n) { Notes.append({n.msg, n.NotificationType}); });
         BeforeSession();
-        ASSERT_TRUE(StartSession());
+        ASSERT_TRUE(OpenSession());
         CloseDialogs();
     }
     void TearDown() override
@@ -44,6 +44,8 @@ protected:
 
     // Runs after the window stands and before the session starts (settings a session reads).
     virtual void BeforeSession() {}
+    // Starts the session; by default through the data module, as the login form would.
+    virtual bool OpenSession() { return StartSession(); }
 
 public:
     // ---- a sale put together in the tables

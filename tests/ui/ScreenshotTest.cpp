@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 TEST(Screenshots, DialogOverFormInBothStyleBooks)
 {
@@ -115,5 +116,44 @@ TEST(Screenshots, GridAndDateRangeInBothStyleBooks)
         delete form;
     }
     TStyles::ChosenThemeProvider = nullptr;
+    TStyles::Instance().ApplyStyleBook(QString());
+}
+
+// An icon key filled with the accent keeps a white icon in both books; a plain key takes the book's
+// icon colour (blue in the light book), also after switching books.
+TEST(Styles, IconOnAnAccentKeyStaysVisibleInBothBooks)
+{
+    const auto dominant = [](QAbstractButton* b) {
+        const QImage image = b->icon().pixmap(QSize(32, 32)).toImage();
+        qint64 r = 0, g = 0, bl = 0, n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > 200) {
+                    r += c.red();
+                    g += c.green();
+                    bl += c.blue();
+                    ++n;
+                }
+        return n ? QColor(int(r / n), int(g / n), int(bl / n)) : QColor();
+    };
+    QWidget host;
+    auto* accent = new QToolButton(&host);
+    TStyles::SetStyleLookup(accent, QStringLiteral("buttonstyle"));
+    TStyles::BindIcon(accent, QStringLiteral("plus"));
+    auto* plain = new QToolButton(&host);
+    TStyles::BindIcon(plain, QStringLiteral("plus"));
+    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa", "sbLightWaikawa"}) {
+        SCOPED_TRACE(book);
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        const QColor onAccent = dominant(accent);
+        ASSERT_TRUE(onAccent.isValid());
+        EXPECT_GT(onAccent.lightness(), 240) << onAccent.name().toStdString();
+        const QColor onPlain = dominant(plain);
+        ASSERT_TRUE(onPlain.isValid());
+        if (TStyles::Instance().IsDarkTheme())
+            EXPECT_GT(onPlain.lightness(), 240) << onPlain.name().toStdString();
+        else
+            EXPECT_GT(onPlain.blue() - onPlain.red(), 100) << onPlain.name().toStdString();
+    }
     TStyles::Instance().ApplyStyleBook(QString());
 }
