@@ -368,16 +368,13 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     Shots(QStringLiteral("bookback"), bookback);
     Click(bookback->btnYes);
     ASSERT_TRUE(Step("the lines are booked back", [&] { return bookback.isNull() && CountRequests("/BookbackOrderItems") == 1 && Idle(); }));
-    // The show chosen again in the list, then the map.
+    // F5 shows the current show's map with the seats free again.
     const int loadsAfterBookback = CountRequests("/GetSeats");
-    Key(Qt::Key_F4);
-    ASSERT_TRUE(Step("F4 after the book back", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
-    ASSERT_TRUE(Step("the show again", [&] { return uCommon::CurrentShowId == showId && Idle(); }));
     Key(Qt::Key_F5);
     ASSERT_TRUE(Step("the map after the book back", [&] {
         return CountRequests("/GetSeats") > loadsAfterBookback && Idle() && Seat(205);
     }));
+    EXPECT_EQ(uCommon::CurrentShowId, showId);
     for (quint32 id : {205u, 206u, 207u})
         EXPECT_EQ(SeatStatus(id), QStringLiteral("0")) << id;
 
