@@ -272,9 +272,10 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     // The amount typed over the selected one, then the keypad's OK.
     QLineEdit* amount = keypad->findChild<QLineEdit*>(QStringLiteral("EditNumber"));
     ASSERT_NE(amount, nullptr);
-    QTest::mouseClick(amount, Qt::LeftButton);
-    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(amount, QStringLiteral("20"));
+    // A tap on the amount lands on the keypad (the amount takes no mouse input); the keys go where the focus is.
+    QWidget* top = amount->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, amount->mapTo(top, amount->rect().center()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20"));
     EXPECT_EQ(amount->text(), QStringLiteral("20"));
     Click(Button(keypad, QStringLiteral("btnKeypadOK")));
     ASSERT_TRUE(Step("the keypad closes", [&] { return Open<TfrmEditNumber>() == nullptr; }));

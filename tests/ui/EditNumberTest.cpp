@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -65,6 +66,50 @@ TEST_F(EditNumberFixture, OpensWithTheAmountSelectedSoTheFirstDigitReplacesIt)
     Key(dlg->btnKeypad[1]);
     Key(dlg->btnKeypad[2]);
     EXPECT_EQ(Text(), QString("12"));
+}
+
+// In an active window a tap on the keypad (its amount, its name or one of its keys) must not take the
+// keys from the amount: it stays selected, and the first digit, from the screen or the keyboard,
+// replaces it.
+TEST_F(EditNumberFixture, ATapInAnActiveWindowLeavesTheAmountSelected)
+{
+    QApplication::setActiveWindow(owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(owner));
+    // Through the window, so the tap lands where a finger would.
+    auto tap = [](QWidget* target) {
+        QWidget* top = target->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, target->rect().center()));
+    };
+    auto keyboard = [](const QString& digits) { QTest::keyClicks(QApplication::focusWidget(), digits); };
+    auto keypad = [&](const QString& digits) {
+        for (QChar d : digits)
+            tap(dlg->btnKeypad[d.digitValue()]);
+    };
+    const struct
+    {
+        const char* name;
+        QWidget* tapped;
+        std::function<void(const QString&)> type;
+    } cases[] = {
+        {"keypad keys only", nullptr, keypad},
+        {"keyboard only", nullptr, keyboard},
+        {"the amount tapped, then the keyboard", dlg->EditNumber, keyboard},
+        {"the name tapped, then the keypad", dlg->lblProductName, keypad},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg->InitCurrencyInput("Contant", Currency::FromCents(2550));
+        ASSERT_EQ(QApplication::focusWidget(), dlg->EditNumber);
+        ASSERT_EQ(dlg->EditNumber->selectedText(), QString("25,50"));
+        if (c.tapped) {
+            tap(c.tapped);
+            EXPECT_EQ(QApplication::focusWidget(), dlg->EditNumber);
+            EXPECT_EQ(dlg->EditNumber->selectedText(), QString("25,50"));
+        }
+        c.type(QStringLiteral("12"));
+        EXPECT_EQ(Text(), QString("12"));
+        EXPECT_EQ(QApplication::focusWidget(), dlg->EditNumber);
+    }
 }
 
 TEST_F(EditNumberFixture, TrimmingPadsOrCutsToTwoDecimals)
