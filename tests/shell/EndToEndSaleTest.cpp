@@ -288,10 +288,12 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     // ---- OK + Betalen: the commit and the tickets
     Click(payment->btnCommitOrder);
     ASSERT_TRUE(Step("the tickets reach the printer", [&] { return printer.ClosedCount() >= 1; }, 20000));
+    // The notice as the strip shows it.
     ASSERT_TRUE(Step("the commit is done", [&] {
-        return NoteTexts().join(u'|').contains(QStringLiteral("Klaar met printen van 3 kaart(en) en/of product(en)"))
+        return w->lblNotifyTitle->text() == QStringLiteral("Klaar met printen van 3 kaart(en) en/of product(en).")
                && dmMain->TableOrderId() == 0 && Idle();
-    })) << NoteTexts().join(u'|').toStdString() << " order " << dmMain->TableOrderId() << " busy " << !Idle();
+    })) << w->lblNotifyTitle->text().toStdString() << " | " << NoteTexts().join(u'|').toStdString() << " order "
+        << dmMain->TableOrderId() << " busy " << !Idle();
     ASSERT_EQ(printer.Connections().size(), 1u);
     const std::string tickets = printer.Connections()[0];
     int printed = 0;
