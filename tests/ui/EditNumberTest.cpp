@@ -247,3 +247,28 @@ TEST_F(EditNumberFixture, CancelNeverCommits)
     EXPECT_TRUE(committed.empty());
     EXPECT_FALSE(owner->Mask->isVisible());
 }
+
+// A keypad too large for its owner sits in the owner's window; when the owner grows to hold it, it moves
+// into the owner while open, and the amount stays selected for the first key.
+TEST(EditNumberMove, MovingIntoItsGrownOwnerKeepsTheAmountSelected)
+{
+    QWidget window;
+    window.resize(1200, 900);
+    auto* owner = new TFormBase(&window);
+    owner->setGeometry(10, 10, 300, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* dlg = TFormBase::ChildForm<TfrmEditNumber>(owner);
+    dlg->InitCurrencyInput("Contant", Currency::FromCents(2550));
+    dlg->show();
+    ASSERT_EQ(dlg->parentWidget(), &window);
+    ASSERT_EQ(dlg->EditNumber->selectedText(), QString("25,50"));
+
+    owner->resize(900, 800);
+    ASSERT_EQ(dlg->parentWidget(), owner);
+    EXPECT_EQ(QApplication::focusWidget(), dlg->EditNumber);
+    EXPECT_EQ(dlg->EditNumber->selectedText(), QString("25,50"));
+    QTest::mouseClick(dlg->btnKeypad[7], Qt::LeftButton);
+    EXPECT_EQ(dlg->EditNumber->text(), QString("7"));
+}
