@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -314,6 +315,18 @@ void TfrmMain::TabControlMainLeftChange()
     if (!uCommon::HorecaMode && wasShop && tab != TabItemProducts
         && uCommon::CurrentShowId == MemberInt("BarRegisterDefaultShowId"))
         uCommon::CurrentShowId = fLastTicketShowId != 0 ? fLastTicketShowId : 0;
+
+    // A reset between customers (after a book back, for one) keeps the show but drops its status, and
+    // the room map draws nothing without it: the status comes first, then the map of that show.
+    const MemTable* status = dmMain->RestShowStatus;
+    const bool statusLoaded = status && status->Active() && !status->IsEmpty();
+    if (tab == TabItemRoommap && frameRoommap && uCommon::CurrentShowId != 0 && !statusLoaded) {
+        QPointer<TfrmMain> self(this);
+        ReloadShowStatus([self] {
+            if (self && self->ActiveLeftTab() == self->TabItemRoommap)
+                self->DoLoadSeatMap();
+        });
+    }
 
     SetupAlignments();
     SetGuiElementsVisibility(true);

@@ -8,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
@@ -98,6 +99,12 @@ void TDialogBase::CentreOnOwner()
     if (parentWidget() != host) {
         const bool shown = !isHidden();
         QWidget* focused = shown && isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+        // An edit drops its selection when the move takes its focus; it gets it back with the focus, so
+        // a selected amount is still replaced by the first key.
+        auto* edit = qobject_cast<QLineEdit*>(focused);
+        const int selectionStart = edit ? edit->selectionStart() : -1;
+        const int selectionLength = edit ? edit->selectionLength() : 0;
+        const bool caretAtStart = edit && edit->cursorPosition() == selectionStart;
         const QScopedValueRollback<bool> moving(fMovingParent, true);
         setParent(host);   // keeps the window flags of a child; hides it
         if (shown) {
@@ -105,6 +112,12 @@ void TDialogBase::CentreOnOwner()
             raise();
             if (focused)
                 focused->setFocus(Qt::OtherFocusReason);
+            if (edit && selectionStart >= 0 && selectionLength > 0) {
+                if (caretAtStart)
+                    edit->setSelection(selectionStart + selectionLength, -selectionLength);
+                else
+                    edit->setSelection(selectionStart, selectionLength);
+            }
         }
     }
     const QSize s = fWantedSize.boundedTo(host->size());

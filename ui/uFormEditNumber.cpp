@@ -84,6 +84,9 @@ TfrmEditNumber::TfrmEditNumber(QWidget* parent) : TDialogBase(parent)
     // It keeps the keyboard focus without taking mouse input.
     EditNumber->setAttribute(Qt::WA_TransparentForMouseEvents);
     EditNumber->installEventFilter(this);
+    // A tap anywhere on the keypad gives the focus to the dialog, which hands it on to the edit; the
+    // edit has it already and so keeps its selection, and the first digit still replaces the amount.
+    setFocusProxy(EditNumber);
     auto* noCaret = new TNoCaretStyle;
     noCaret->setParent(EditNumber);
     EditNumber->setStyle(noCaret);

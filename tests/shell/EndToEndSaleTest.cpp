@@ -363,9 +363,10 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     // The amount typed over the selected one, then the keypad's OK.
     QLineEdit* amount = keypad->findChild<QLineEdit*>(QStringLiteral("EditNumber"));
     ASSERT_NE(amount, nullptr);
-    QTest::mouseClick(amount, Qt::LeftButton);
-    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(amount, QStringLiteral("20"));
+    // A tap on the amount lands on the keypad (the amount takes no mouse input); the keys go where the focus is.
+    QWidget* top = amount->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, amount->mapTo(top, amount->rect().center()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20"));
     EXPECT_EQ(amount->text(), QStringLiteral("20"));
     Click(Button(keypad, QStringLiteral("btnKeypadOK")));
     ASSERT_TRUE(Step("the keypad closes", [&] { return Open<TfrmEditNumber>() == nullptr; }));
@@ -378,10 +379,12 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     // ---- OK + Betalen: the commit and the tickets
     Click(payment->btnCommitOrder);
     ASSERT_TRUE(Step("the tickets reach the printer", [&] { return printer.ClosedCount() >= 1; }, 20000));
+    // The notice as the strip shows it.
     ASSERT_TRUE(Step("the commit is done", [&] {
-        return NoteTexts().join(u'|').contains(QStringLiteral("Klaar met printen van 3 kaart(en) en/of product(en)"))
+        return w->lblNotifyTitle->text() == QStringLiteral("Klaar met printen van 3 kaart(en) en/of product(en).")
                && dmMain->TableOrderId() == 0 && Idle();
-    })) << NoteTexts().join(u'|').toStdString() << " order " << dmMain->TableOrderId() << " busy " << !Idle();
+    })) << w->lblNotifyTitle->text().toStdString() << " | " << NoteTexts().join(u'|').toStdString() << " order "
+        << dmMain->TableOrderId() << " busy " << !Idle();
     ASSERT_EQ(printer.Connections().size(), 1u);
     const std::string tickets = printer.Connections()[0];
     int printed = 0;
@@ -459,16 +462,13 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     Shots(QStringLiteral("bookback"), bookback);
     Click(bookback->btnYes);
     ASSERT_TRUE(Step("the lines are booked back", [&] { return bookback.isNull() && CountRequests("/BookbackOrderItems") == 1 && Idle(); }));
-    // The show chosen again in the list, then the map.
+    // F5 shows the current show's map with the seats free again.
     const int loadsAfterBookback = CountRequests("/GetSeats");
-    Key(Qt::Key_F4);
-    ASSERT_TRUE(Step("F4 after the book back", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
-    ASSERT_TRUE(Step("the show again", [&] { return uCommon::CurrentShowId == showId && Idle(); }));
     Key(Qt::Key_F5);
     ASSERT_TRUE(Step("the map after the book back", [&] {
         return CountRequests("/GetSeats") > loadsAfterBookback && Idle() && Seat(205);
     }));
+    EXPECT_EQ(uCommon::CurrentShowId, showId);
     for (quint32 id : {205u, 206u, 207u})
         EXPECT_EQ(SeatStatus(id), QStringLiteral("0")) << id;
 

@@ -332,6 +332,49 @@ TEST_F(Sale, ABookBackAnswerReloadsTheOrderWhenAskedAndOtherwiseResetsTheSale)
     EXPECT_FALSE(HasRow(dmMain->TableOrderDetails));
 }
 
+// The reset after a book back keeps the show but drops its status: the room map loads the status again
+// before it asks for the seats, and only when a show is chosen and its status is missing.
+TEST_F(Sale, TheRoomMapAfterABookBackLoadsTheShowsStatusFirst)
+{
+    ASSERT_NE(w->frameRoommap, nullptr);
+    auto* map = StandIn<TStandInRoommap>(w->frameRoommap);
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(ChooseGruffalo());
+    const int show = uCommon::CurrentShowId;
+    auto toRoommap = [&] {
+        w->TabControlMainLeft->setCurrentWidget(w->TabItemHistory);
+        ASSERT_TRUE(WaitIdle());
+        backend.ClearRequests();
+        map->Calls.clear();
+        w->TabControlMainLeft->setCurrentWidget(w->TabItemRoommap);
+        ASSERT_TRUE(WaitIdle());
+    };
+
+    // The status still stands: the map at once, nothing asked again.
+    toRoommap();
+    EXPECT_EQ(CountRequests("/ShowStatus"), 0);
+    EXPECT_EQ(map->Calls, (QStringList{QStringLiteral("InitSeatMap"), QStringLiteral("LoadSeatmap")}));
+
+    // After the book back: the show's status, then the map drawn again with it.
+    FakeOrder({Euro(25)});
+    TMsg::Send(TBookbackMessage{false});
+    ASSERT_EQ(uCommon::CurrentShowId, show);
+    ASSERT_FALSE(dmMain->RestShowStatus->Active());
+    toRoommap();
+    ASSERT_EQ(CountRequests("/ShowStatus"), 1);
+    EXPECT_EQ(backend.Requests()[0].Header("ShowId"), std::to_string(show));
+    EXPECT_TRUE(HasRow(dmMain->RestShowStatus));
+    EXPECT_EQ(map->Calls, (QStringList{QStringLiteral("InitSeatMap"), QStringLiteral("LoadSeatmap"),
+                                       QStringLiteral("InitSeatMap"), QStringLiteral("LoadSeatmap")}));
+
+    // No show chosen: nothing to ask for.
+    TMsg::Send(TBookbackMessage{false});
+    uCommon::CurrentShowId = 0;
+    toRoommap();
+    EXPECT_EQ(CountRequests("/ShowStatus"), 0);
+    EXPECT_EQ(map->Calls, (QStringList{QStringLiteral("InitSeatMap"), QStringLiteral("LoadSeatmap")}));
+}
+
 TEST_F(Sale, ReleasingAnEmptyTableBookingAsksFirst)
 {
     FakeOrder({Euro(25)});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -65,6 +66,50 @@ TEST_F(EditNumberFixture, OpensWithTheAmountSelectedSoTheFirstDigitReplacesIt)
     Key(dlg->btnKeypad[1]);
     Key(dlg->btnKeypad[2]);
     EXPECT_EQ(Text(), QString("12"));
+}
+
+// In an active window a tap on the keypad (its amount, its name or one of its keys) must not take the
+// keys from the amount: it stays selected, and the first digit, from the screen or the keyboard,
+// replaces it.
+TEST_F(EditNumberFixture, ATapInAnActiveWindowLeavesTheAmountSelected)
+{
+    QApplication::setActiveWindow(owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(owner));
+    // Through the window, so the tap lands where a finger would.
+    auto tap = [](QWidget* target) {
+        QWidget* top = target->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, target->rect().center()));
+    };
+    auto keyboard = [](const QString& digits) { QTest::keyClicks(QApplication::focusWidget(), digits); };
+    auto keypad = [&](const QString& digits) {
+        for (QChar d : digits)
+            tap(dlg->btnKeypad[d.digitValue()]);
+    };
+    const struct
+    {
+        const char* name;
+        QWidget* tapped;
+        std::function<void(const QString&)> type;
+    } cases[] = {
+        {"keypad keys only", nullptr, keypad},
+        {"keyboard only", nullptr, keyboard},
+        {"the amount tapped, then the keyboard", dlg->EditNumber, keyboard},
+        {"the name tapped, then the keypad", dlg->lblProductName, keypad},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg->InitCurrencyInput("Contant", Currency::FromCents(2550));
+        ASSERT_EQ(QApplication::focusWidget(), dlg->EditNumber);
+        ASSERT_EQ(dlg->EditNumber->selectedText(), QString("25,50"));
+        if (c.tapped) {
+            tap(c.tapped);
+            EXPECT_EQ(QApplication::focusWidget(), dlg->EditNumber);
+            EXPECT_EQ(dlg->EditNumber->selectedText(), QString("25,50"));
+        }
+        c.type(QStringLiteral("12"));
+        EXPECT_EQ(Text(), QString("12"));
+        EXPECT_EQ(QApplication::focusWidget(), dlg->EditNumber);
+    }
 }
 
 TEST_F(EditNumberFixture, TrimmingPadsOrCutsToTwoDecimals)
@@ -201,4 +246,29 @@ TEST_F(EditNumberFixture, CancelNeverCommits)
     EXPECT_TRUE(dlg.isNull());
     EXPECT_TRUE(committed.empty());
     EXPECT_FALSE(owner->Mask->isVisible());
+}
+
+// A keypad too large for its owner sits in the owner's window; when the owner grows to hold it, it moves
+// into the owner while open, and the amount stays selected for the first key.
+TEST(EditNumberMove, MovingIntoItsGrownOwnerKeepsTheAmountSelected)
+{
+    QWidget window;
+    window.resize(1200, 900);
+    auto* owner = new TFormBase(&window);
+    owner->setGeometry(10, 10, 300, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* dlg = TFormBase::ChildForm<TfrmEditNumber>(owner);
+    dlg->InitCurrencyInput("Contant", Currency::FromCents(2550));
+    dlg->show();
+    ASSERT_EQ(dlg->parentWidget(), &window);
+    ASSERT_EQ(dlg->EditNumber->selectedText(), QString("25,50"));
+
+    owner->resize(900, 800);
+    ASSERT_EQ(dlg->parentWidget(), owner);
+    EXPECT_EQ(QApplication::focusWidget(), dlg->EditNumber);
+    EXPECT_EQ(dlg->EditNumber->selectedText(), QString("25,50"));
+    QTest::mouseClick(dlg->btnKeypad[7], Qt::LeftButton);
+    EXPECT_EQ(dlg->EditNumber->text(), QString("7"));
 }
