@@ -517,10 +517,14 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     const std::vector<TFakeRequest> sent = Requests();
     std::vector<std::string> order;
     std::vector<std::string> adds;
+    std::vector<int> counts;
     for (const auto& r : sent) {
         order.push_back(r.Path);
-        if (r.Path == "/AddOrderItem")
+        if (r.Path == "/AddOrderItem") {
             adds.push_back(r.Header("SeatsIdCsv"));
+            const QJsonObject item = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+            counts.push_back(item.value(QStringLiteral("count")).toInt());
+        }
         if (r.Path == "/BookbackOrderItems") {
             EXPECT_EQ(r.Header("paymentTypeId"), "1");
             // The three ticket lines, each once.
@@ -534,6 +538,7 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
         }
     }
     EXPECT_EQ(adds, (std::vector<std::string>{"205,206", "207"}));
+    EXPECT_EQ(counts, (std::vector<int>{2, 1}));
     auto at = [&](const std::string& path, std::size_t from) {
         for (std::size_t i = from; i < order.size(); ++i)
             if (order[i] == path)
