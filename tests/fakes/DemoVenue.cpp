@@ -991,7 +991,7 @@ void SeedDemoOrders(TState& state)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
-    int item = 80001;
+    int item = 60001;   // apart from the orders to load (80001 on), so a line names one order
     auto line = [&item](int showId, int typeId, int rankId, int count, qint64 cents, bool taken) {
         TLine l{item++, showId, typeId, rankId, count, cents};
         l.Taken = taken;
