@@ -81,7 +81,8 @@ void TfrmMain::CreateSale()
     BtnOrderNote = new TTQButton(LayoutCartToolbar);
     BtnOrderNote->setObjectName(QStringLiteral("BtnOrderNote"));
     BtnOrderNote->SetTQButtonType(TTQButtonType::btToolButtonSmall);
-    BtnOrderNote->setText(QStringLiteral("Memo"));
+    // "Memo" does not fit a small tool key: the memo icon, the word in the tooltip.
+    TStyles::BindIcon(BtnOrderNote, QStringLiteral("memo"));
     BtnOrderNote->setToolTip(QStringLiteral("Memo voor deze transactie"));
     BtnOrderNote->setEnabled(false);
     TQLayout::SetAlign(BtnOrderNote, TAlignLayout::Right);

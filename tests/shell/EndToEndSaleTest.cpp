@@ -243,8 +243,11 @@ protected:
         QDir().mkpath(dir);
         const QString theme = TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light");
         const QString file = dir + QStringLiteral("/e2e-%1-%2.png").arg(theme, area);
-        if (widget)
-            widget->grab().save(file);
+        // Taken from the window, so what shows through a see-through area is what the cashier sees.
+        if (widget) {
+            QWidget* top = widget->window();
+            top->grab(QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())).save(file);
+        }
         shots << file;
         return file;
     }
