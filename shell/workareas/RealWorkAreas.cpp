@@ -6,7 +6,10 @@
 // open-order search and the cash books.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
-// with it.
+// with it. The heavy frames the cashier does not see at start (the programme list, the products, the
+// promotion codes, the order history) are built late: the main window docks a light host, and the
+// frame is built inside it the first time the host shows on screen or a call needs the frame; the
+// adapter then lives on the host.
 #include "shell/workareas/StandIns.h"
 
 #include "core/uDmMain.h"
@@ -34,10 +37,86 @@
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 
+#include <QPointer>
 #include <QSpinBox>
 #include <cmath>
 
 namespace {
+
+// Where a late-built frame is docked. The frame is made the first time the host is shown or
+// Frame() is called, and then always fills the host.
+class TLazyHost : public QWidget
+{
+public:
+    TLazyHost(QWidget* parent, const QString& frameName, std::function<QWidget*(QWidget* host)> build)
+        : QWidget(parent), fBuild(std::move(build))
+    {
+        setObjectName(frameName + QStringLiteral("Host"));
+    }
+
+    QWidget* Frame()
+    {
+        if (!fFrame && fBuild) {
+            auto build = std::move(fBuild);
+            fBuild = nullptr;
+            fFrame = build(this);
+            fFrame->setGeometry(rect());
+            fFrame->show();
+        }
+        return fFrame;
+    }
+    bool Built() const { return !fFrame.isNull(); }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        Frame();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (fFrame)
+            fFrame->setGeometry(rect());
+    }
+
+private:
+    std::function<QWidget*(QWidget* host)> fBuild;
+    QPointer<QWidget> fFrame;
+};
+
+// The adapter of a late-built frame of class F: it lives on the host and reaches the frame through
+// Frame(), which builds it when needed; Wire(frame) hooks the frame's callbacks once it exists.
+template <class F>
+class TLazyArea : public QObject
+{
+public:
+    using TMake = std::function<F*(QWidget* host)>;
+    TLazyArea(QWidget* parent, const QString& frameName, TMake make)
+        : QObject(nullptr),
+          fHost(new TLazyHost(parent, frameName, [this, make = std::move(make)](QWidget* host) -> QWidget* {
+              fFrame = make(host);
+              Wire(fFrame);
+              return fFrame;
+          }))
+    {
+        setParent(fHost);
+    }
+
+protected:
+    virtual void Wire(F* frame) = 0;
+    QWidget* Host() const { return fHost; }
+    bool Built() const { return fFrame != nullptr; }
+    F* Frame() const
+    {
+        fHost->Frame();
+        return fFrame;
+    }
+
+private:
+    TLazyHost* fHost;
+    F* fFrame = nullptr;   // a child of the host, so it lives as long as this adapter
+};
 
 // TFrmPinTerminal as the main window's PIN-terminal dialog.
 class TPinTerminalArea : public QObject, public IFrmPinTerminal
@@ -50,11 +129,35 @@ private:
     TFrmPinTerminal* fDialog;
 };
 
-// The programme list: its callbacks reach the main window through the interface's fields.
-class TProgramListArea : public QObject, public IFrameProgramListClassic
+// The programme list, built late: its callbacks reach the main window through the interface's
+// fields. Before it is built the list has never loaded and shows no series panel; a restart asked
+// for meanwhile is done when it is built (the shows module serves this list alone, so nothing else
+// sees the difference).
+class TProgramListArea : public TLazyArea<TFrameProgramListClassic>, public IFrameProgramListClassic
 {
 public:
-    explicit TProgramListArea(TFrameProgramListClassic* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+    void LoadAndBind() override { Frame()->LoadAndBind(); }
+    void Restart() override
+    {
+        if (Built())
+            Frame()->Restart();
+        else
+            fRestartPending = true;
+    }
+    bool WasLoadedBefore() const override { return Built() && Frame()->WasLoadedBefore(); }
+    void GetAvailableSerialsAndTotals(std::function<void()> proc) override
+    {
+        if (Built()) {
+            Frame()->GetAvailableSerialsAndTotals(std::move(proc));
+        } else if (proc) {
+            proc();
+        }
+    }
+
+protected:
+    void Wire(TFrameProgramListClassic* frame) override
     {
         frame->OnItemClick = [this] {
             if (OnItemClick)
@@ -64,18 +167,14 @@ public:
             if (OnUpdateSerialDiscount)
                 OnUpdateSerialDiscount();
         };
-    }
-    QWidget* Widget() override { return fFrame; }
-    void LoadAndBind() override { fFrame->LoadAndBind(); }
-    void Restart() override { fFrame->Restart(); }
-    bool WasLoadedBefore() const override { return fFrame->WasLoadedBefore(); }
-    void GetAvailableSerialsAndTotals(std::function<void()> proc) override
-    {
-        fFrame->GetAvailableSerialsAndTotals(std::move(proc));
+        if (fRestartPending) {
+            fRestartPending = false;
+            frame->Restart();
+        }
     }
 
 private:
-    TFrameProgramListClassic* fFrame;
+    bool fRestartPending = false;
 };
 
 // The ticket-type panel. The main window sets HasDeleteButton on the interface; the panel reads its own
@@ -121,38 +220,40 @@ private:
     TFrameTicketTypes* fFrame;
 };
 
-class TProductsArea : public QObject, public IFrameProducts
+// The products, built late.
+class TProductsArea : public TLazyArea<TFrameProducts>, public IFrameProducts
 {
 public:
-    explicit TProductsArea(TFrameProducts* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+    void Start() override { Frame()->Start(); }
+    void Init() override { Frame()->Init(); }
+
+protected:
+    void Wire(TFrameProducts* frame) override
     {
         frame->OnSelectProduct = [this] {
             if (OnSelectProduct)
                 OnSelectProduct();
         };
     }
-    QWidget* Widget() override { return fFrame; }
-    void Start() override { fFrame->Start(); }
-    void Init() override { fFrame->Init(); }
-
-private:
-    TFrameProducts* fFrame;
 };
 
-class TPromoCodesArea : public QObject, public IFramePromoCodes
+// The promotion codes, built when their pop-up first opens.
+class TPromoCodesArea : public TLazyArea<TFramePromoCodes>, public IFramePromoCodes
 {
 public:
-    explicit TPromoCodesArea(TFramePromoCodes* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+
+protected:
+    void Wire(TFramePromoCodes* frame) override
     {
         frame->CustomDoClose = [this] {
             if (CustomDoClose)
                 CustomDoClose();
         };
     }
-    QWidget* Widget() override { return fFrame; }
-
-private:
-    TFramePromoCodes* fFrame;
 };
 
 // The current-order panel. The main window writes the status, the order number and the last show
@@ -183,22 +284,28 @@ private:
     TFrameOrderItems* fFrame;
 };
 
-class TOrderHistoryArea : public QObject, public IframeOrderHistory
+// The order history, built late. Its reset only closes its own table, which a frame not yet
+// built has never opened.
+class TOrderHistoryArea : public TLazyArea<TframeOrderHistory>, public IframeOrderHistory
 {
 public:
-    explicit TOrderHistoryArea(TframeOrderHistory* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+    void Init() override { Frame()->Init(); }
+    void Reset() override
+    {
+        if (Built())
+            Frame()->Reset();
+    }
+
+protected:
+    void Wire(TframeOrderHistory* frame) override
     {
         frame->OnOrderSelected = [this](int orderId) {
             if (OnOrderSelected)
                 OnOrderSelected(orderId);
         };
     }
-    QWidget* Widget() override { return fFrame; }
-    void Init() override { fFrame->Init(); }
-    void Reset() override { fFrame->Reset(); }
-
-private:
-    TframeOrderHistory* fFrame;
 };
 
 // The room map: its callbacks carry the same names as the interface's, so it is wrapped.
@@ -353,14 +460,17 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
         TUpdater::CheckAtLogin(owner, std::move(log), std::move(terminate), std::move(terminating));
     };
     // The frames' own globals name the frames the main window docks.
+    // The globals are set when a late-built frame is built.
     f.FrameProgramListClassic = [](TFormBase* owner, QWidget* parent) -> IFrameProgramListClassic* {
-        auto* frame = new TFrameProgramListClassic(owner, parent);
-        FrameProgramListClassic = frame;
-        QObject::connect(frame, &QObject::destroyed, [frame] {
-            if (FrameProgramListClassic == frame)
-                FrameProgramListClassic = nullptr;
+        return new TProgramListArea(parent, QStringLiteral("FrameProgramListClassic"), [owner](QWidget* host) {
+            auto* frame = new TFrameProgramListClassic(owner, host);
+            FrameProgramListClassic = frame;
+            QObject::connect(frame, &QObject::destroyed, [frame] {
+                if (FrameProgramListClassic == frame)
+                    FrameProgramListClassic = nullptr;
+            });
+            return frame;
         });
-        return new TProgramListArea(frame);
     };
     f.FrameTicketTypes = [](TFormBase*, QWidget* parent) -> IFrameTicketTypes* {
         auto* frame = new TFrameTicketTypes(parent);
@@ -368,12 +478,15 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
         return new TTicketTypesArea(frame);
     };
     f.FrameProducts = [](TFormBase*, QWidget* parent) -> IFrameProducts* {
-        auto* frame = new TFrameProducts(parent);
-        FrameProducts = frame;
-        return new TProductsArea(frame);
+        return new TProductsArea(parent, QStringLiteral("FrameProducts"), [](QWidget* host) {
+            auto* frame = new TFrameProducts(host);
+            FrameProducts = frame;
+            return frame;
+        });
     };
     f.FramePromoCodes = [](TFormBase*, QWidget* parent) -> IFramePromoCodes* {
-        return new TPromoCodesArea(new TFramePromoCodes(parent));
+        return new TPromoCodesArea(parent, QStringLiteral("FramePromoCodes1"),
+                                   [](QWidget* host) { return new TFramePromoCodes(host); });
     };
     f.FrameOrderItems = [](TFormBase* owner, QWidget* parent) -> IFrameOrderItems* {
         auto* frame = new TFrameOrderItems(owner, parent);
@@ -381,9 +494,11 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
         return new TOrderItemsArea(frame);
     };
     f.FrameOrderHistory = [](TFormBase* owner, QWidget* parent) -> IframeOrderHistory* {
-        auto* frame = new TframeOrderHistory(owner, parent);
-        NameByGlobal(frame, frameOrderHistory);
-        return new TOrderHistoryArea(frame);
+        return new TOrderHistoryArea(parent, QStringLiteral("frameOrderHistory"), [owner](QWidget* host) {
+            auto* frame = new TframeOrderHistory(owner, host);
+            NameByGlobal(frame, frameOrderHistory);
+            return frame;
+        });
     };
     f.FrameRoommap = [](TFormBase* owner, QWidget* parent) -> IFrameRoommap* {
         return new TRoommapArea(new TFrameRoommap(owner, parent));

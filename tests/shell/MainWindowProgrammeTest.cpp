@@ -68,17 +68,27 @@ int RequestsTo(const TFakeBackend& backend, const std::string& path)
 
 TEST_F(MainWindowProgramme, TheRealFramesAreDockedAndNamedByTheirGlobals)
 {
-    ASSERT_NE(::FrameProgramListClassic, nullptr);
-    EXPECT_EQ(w->FrameProgramListClassic->Widget(), ::FrameProgramListClassic);
-    EXPECT_EQ(::FrameProgramListClassic->parentWidget(), w->TabItemList);
     ASSERT_FALSE(::FrameTicketTypes.isNull());
     EXPECT_EQ(w->FrameTicketTypes->Widget(), ::FrameTicketTypes.data());
     EXPECT_EQ(::FrameTicketTypes->parentWidget(), w->LayoutTicketTypeAndPayments);
-    ASSERT_FALSE(::FrameProducts.isNull());
-    EXPECT_EQ(::FrameProducts->parentWidget(), w->TabItemProducts);
-    EXPECT_EQ(w->FramePromoCodes1->Widget()->parentWidget(), w->PopupActionCodes);
     // The panel's count box is limited by the order's item limit.
     EXPECT_EQ(::FrameTicketTypes->OrderMaxItems(), dmMain->OrderMaxItems());
+
+    // The list, the products and the promotion codes are docked at once but built when first needed.
+    EXPECT_EQ(::FrameProgramListClassic, nullptr);
+    EXPECT_EQ(w->FrameProgramListClassic->Widget()->parentWidget(), w->TabItemList);
+    EXPECT_FALSE(w->FrameProgramListClassic->WasLoadedBefore());
+    EXPECT_TRUE(::FrameProducts.isNull());
+    EXPECT_EQ(w->FrameProducts->Widget()->parentWidget(), w->TabItemProducts);
+    EXPECT_EQ(w->FramePromoCodes1->Widget()->parentWidget(), w->PopupActionCodes);
+
+    ASSERT_TRUE(OpenProgrammeList());
+    ASSERT_NE(::FrameProgramListClassic, nullptr);
+    EXPECT_EQ(::FrameProgramListClassic->parentWidget(), w->FrameProgramListClassic->Widget());
+    EXPECT_EQ(::FrameProgramListClassic->geometry(), w->FrameProgramListClassic->Widget()->rect());
+    w->FrameProducts->Init();
+    ASSERT_FALSE(::FrameProducts.isNull());
+    EXPECT_EQ(::FrameProducts->parentWidget(), w->FrameProducts->Widget());
 }
 
 TEST_F(MainWindowProgramme, AfterLoginAShowClickShowsItsTypesAndATypeClickAddsTickets)
