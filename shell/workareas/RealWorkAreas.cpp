@@ -7,7 +7,7 @@
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
 // with it. The heavy frames the cashier does not see at start (the programme list, the products, the
-// promotion codes, the order history) are built late: the main window docks a light host, and the
+// promotion codes, the order history, the ticket types) are built late: the main window docks a light host, and the
 // frame is built inside it the first time the host shows on screen or a call needs the frame; the
 // adapter then lives on the host.
 #include "shell/workareas/StandIns.h"
@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -177,14 +178,54 @@ private:
     bool fRestartPending = false;
 };
 
-// The ticket-type panel. The main window sets HasDeleteButton on the interface; the panel reads its own
-// field when it binds, so the value is handed on before every call.
-class TTicketTypesArea : public QObject, public IFrameTicketTypes
+// The ticket-type panel, built late (it sits on the sale page, which shows once a session runs). The
+// main window sets HasDeleteButton on the interface; the panel reads its own field when it binds, so
+// the value is handed on before every call. Resets and ticket counts asked for before the panel exists
+// touch the panel alone and are done, in their order, when it is built; a reset that also moves the
+// venue's ranks builds the panel at once.
+class TTicketTypesArea : public TLazyArea<TFrameTicketTypes>, public IFrameTicketTypes
 {
 public:
-    explicit TTicketTypesArea(TFrameTicketTypes* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+    void BindTicketTypes() override { Sync()->BindTicketTypes(); }
+    void Reset(bool alsoRank) override
     {
-        HasDeleteButton = frame->HasDeleteButton;
+        if (!Built() && !ResetMovesRanks()) {
+            fPending.push_back([alsoRank](TFrameTicketTypes* frame) {
+                // The ranks may have come meanwhile; a panel that was there at the reset had none to move.
+                if (!ResetMovesRanks()) {
+                    frame->Reset(alsoRank);
+                    return;
+                }
+                const int before = frame->spUserAmount->value();
+                frame->spUserAmount->setMaximum(frame->OrderMaxItems());
+                if (frame->spUserAmount->value() != before)
+                    frame->SetAmountTickets(frame->spUserAmount->value());
+            });
+            return;
+        }
+        Sync()->Reset(alsoRank);
+    }
+    void SetAmountTickets(int n) override
+    {
+        if (!Built()) {
+            fPending.push_back([n](TFrameTicketTypes* frame) { frame->SetAmountTickets(n); });
+            return;
+        }
+        Sync()->SetAmountTickets(n);
+    }
+    void AddAmountTickets(int n) override { Sync()->AddAmountTickets(n); }
+    int UserAmount() const override { return int(std::lround(Frame()->spUserAmount->value())); }
+    void InitCategoryMode(bool enabled) override { Sync()->InitCategoryMode(enabled); }
+    void ShowTicketsCategory() override { Sync()->ShowTicketsCategory(); }
+    void HideTicketsCategory() override { Sync()->HideTicketsCategory(); }
+    void SetCategoryOfTicketTypeId(int ticketTypeId) override { Sync()->SetCategoryOfTicketTypeId(ticketTypeId); }
+    void SetToolbarVisible(bool visible) override { Frame()->toolbarTickets->setVisible(visible); }
+
+protected:
+    void Wire(TFrameTicketTypes* frame) override
+    {
         frame->OnAddTicketType = [this] {
             if (OnAddTicketType)
                 OnAddTicketType();
@@ -198,26 +239,27 @@ public:
                 OnCategoryClick();
         };
         frame->OrderMaxItems = [] { return dmMain ? dmMain->OrderMaxItems() : 500; };
+        frame->HasDeleteButton = HasDeleteButton;
+        const auto pending = std::move(fPending);
+        fPending.clear();
+        for (const auto& apply : pending)
+            apply(frame);
     }
-    QWidget* Widget() override { return fFrame; }
-    void BindTicketTypes() override { Sync()->BindTicketTypes(); }
-    void Reset(bool alsoRank) override { Sync()->Reset(alsoRank); }
-    void SetAmountTickets(int n) override { Sync()->SetAmountTickets(n); }
-    void AddAmountTickets(int n) override { Sync()->AddAmountTickets(n); }
-    int UserAmount() const override { return int(std::lround(fFrame->spUserAmount->value())); }
-    void InitCategoryMode(bool enabled) override { Sync()->InitCategoryMode(enabled); }
-    void ShowTicketsCategory() override { Sync()->ShowTicketsCategory(); }
-    void HideTicketsCategory() override { Sync()->HideTicketsCategory(); }
-    void SetCategoryOfTicketTypeId(int ticketTypeId) override { Sync()->SetCategoryOfTicketTypeId(ticketTypeId); }
-    void SetToolbarVisible(bool visible) override { fFrame->toolbarTickets->setVisible(visible); }
 
 private:
+    // The panel's reset also moves to the first rank and filters the ticket types by it.
+    static bool ResetMovesRanks()
+    {
+        return dmMain && HasRow(dmMain->TableMember)
+               && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRanks")) && HasRow(dmMain->TableRanks);
+    }
     TFrameTicketTypes* Sync()
     {
-        fFrame->HasDeleteButton = HasDeleteButton;
-        return fFrame;
+        TFrameTicketTypes* frame = Frame();
+        frame->HasDeleteButton = HasDeleteButton;
+        return frame;
     }
-    TFrameTicketTypes* fFrame;
+    std::vector<std::function<void(TFrameTicketTypes*)>> fPending;
 };
 
 // The products, built late.
@@ -473,9 +515,11 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
         });
     };
     f.FrameTicketTypes = [](TFormBase*, QWidget* parent) -> IFrameTicketTypes* {
-        auto* frame = new TFrameTicketTypes(parent);
-        FrameTicketTypes = frame;
-        return new TTicketTypesArea(frame);
+        return new TTicketTypesArea(parent, QStringLiteral("FrameTicketTypes"), [](QWidget* host) {
+            auto* frame = new TFrameTicketTypes(host);
+            FrameTicketTypes = frame;
+            return frame;
+        });
     };
     f.FrameProducts = [](TFormBase*, QWidget* parent) -> IFrameProducts* {
         return new TProductsArea(parent, QStringLiteral("FrameProducts"), [](QWidget* host) {

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -68,13 +69,10 @@ int RequestsTo(const TFakeBackend& backend, const std::string& path)
 
 TEST_F(MainWindowProgramme, TheRealFramesAreDockedAndNamedByTheirGlobals)
 {
-    ASSERT_FALSE(::FrameTicketTypes.isNull());
-    EXPECT_EQ(w->FrameTicketTypes->Widget(), ::FrameTicketTypes.data());
-    EXPECT_EQ(::FrameTicketTypes->parentWidget(), w->LayoutTicketTypeAndPayments);
-    // The panel's count box is limited by the order's item limit.
-    EXPECT_EQ(::FrameTicketTypes->OrderMaxItems(), dmMain->OrderMaxItems());
-
-    // The list, the products and the promotion codes are docked at once but built when first needed.
+    // The list, the ticket types, the products and the promotion codes are docked at once but built
+    // when first needed.
+    EXPECT_TRUE(::FrameTicketTypes.isNull());
+    EXPECT_EQ(w->FrameTicketTypes->Widget()->parentWidget(), w->LayoutTicketTypeAndPayments);
     EXPECT_EQ(::FrameProgramListClassic, nullptr);
     EXPECT_EQ(w->FrameProgramListClassic->Widget()->parentWidget(), w->TabItemList);
     EXPECT_FALSE(w->FrameProgramListClassic->WasLoadedBefore());
@@ -89,6 +87,13 @@ TEST_F(MainWindowProgramme, TheRealFramesAreDockedAndNamedByTheirGlobals)
     w->FrameProducts->Init();
     ASSERT_FALSE(::FrameProducts.isNull());
     EXPECT_EQ(::FrameProducts->parentWidget(), w->FrameProducts->Widget());
+    EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 1);
+    ASSERT_FALSE(::FrameTicketTypes.isNull());
+    EXPECT_EQ(::FrameTicketTypes->parentWidget(), w->FrameTicketTypes->Widget());
+    // The panel's count box is limited by the order's item limit, also after a reset asked for
+    // before the panel was built.
+    EXPECT_EQ(::FrameTicketTypes->OrderMaxItems(), dmMain->OrderMaxItems());
+    EXPECT_EQ(::FrameTicketTypes->spUserAmount->maximum(), dmMain->OrderMaxItems());
 }
 
 TEST_F(MainWindowProgramme, AfterLoginAShowClickShowsItsTypesAndATypeClickAddsTickets)
