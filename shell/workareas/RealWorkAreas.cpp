@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -66,7 +67,14 @@ public:
         }
         return fFrame;
     }
-    bool Built() const { return !fFrame.isNull(); }
+    // The adapter that lives as long as the host: it goes after the frame, so that nothing the
+    // frame calls while it goes finds the adapter gone.
+    void Own(QObject* adapter) { fAdapter.reset(adapter); }
+    ~TLazyHost() override
+    {
+        delete fFrame.data();
+        fAdapter.reset();
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -84,9 +92,10 @@ protected:
 private:
     std::function<QWidget*(QWidget* host)> fBuild;
     QPointer<QWidget> fFrame;
+    std::unique_ptr<QObject> fAdapter;
 };
 
-// The adapter of a late-built frame of class F: it lives on the host and reaches the frame through
+// The adapter of a late-built frame of class F: the host owns it; it reaches the frame through
 // Frame(), which builds it when needed; Wire(frame) hooks the frame's callbacks once it exists.
 template <class F>
 class TLazyArea : public QObject
@@ -101,7 +110,7 @@ public:
               return fFrame;
           }))
     {
-        setParent(fHost);
+        fHost->Own(this);
     }
 
 protected:
