@@ -96,6 +96,36 @@ TEST_F(MainWindowProgramme, TheRealFramesAreDockedAndNamedByTheirGlobals)
     EXPECT_EQ(::FrameTicketTypes->spUserAmount->maximum(), dmMain->OrderMaxItems());
 }
 
+TEST_F(MainWindowProgramme, AWorkAreaIsBuiltWhenItsTabFirstShows)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(::FrameProducts.isNull());
+    w->SetActiveLeftTab(w->TabItemProducts);
+    ASSERT_FALSE(::FrameProducts.isNull());
+    EXPECT_TRUE(::FrameProducts->isVisible());
+    EXPECT_EQ(::FrameProducts->geometry(), w->FrameProducts->Widget()->rect());
+    EXPECT_FALSE(w->FrameProducts->Widget()->rect().isEmpty());
+    // The list's restart of the login waited for the list; a built list starts from nothing.
+    w->SetActiveLeftTab(w->TabItemList);
+    ASSERT_NE(::FrameProgramListClassic, nullptr);
+    EXPECT_FALSE(w->FrameProgramListClassic->WasLoadedBefore());
+    w->hide();
+}
+
+TEST_F(MainWindowProgramme, TicketCountsSetBeforeThePanelIsBuiltAreKept)
+{
+    ASSERT_TRUE(::FrameTicketTypes.isNull());
+    w->FrameTicketTypes->SetAmountTickets(3);
+    w->FrameTicketTypes->Reset(true);
+    ASSERT_TRUE(::FrameTicketTypes.isNull());
+    EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 3);
+    ASSERT_FALSE(::FrameTicketTypes.isNull());
+    EXPECT_EQ(::FrameTicketTypes->btnCount->text(), QStringLiteral("# 3"));
+    w->FrameTicketTypes->AddAmountTickets(1);
+    EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 4);
+}
+
 TEST_F(MainWindowProgramme, AfterLoginAShowClickShowsItsTypesAndATypeClickAddsTickets)
 {
     ASSERT_TRUE(OpenProgrammeList());
