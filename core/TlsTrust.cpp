@@ -1,9 +1,12 @@
 #include "core/TlsTrust.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QtDebug>
+
+#include <openssl/x509.h>
 
 #include <mutex>
 
@@ -49,10 +52,24 @@ int TTlsTrust::AddCaFile(const QString& path)
     return added;
 }
 
+namespace {
+
+// True when `path` is the TLS library's own CA bundle (after links are followed): its CAs are the
+// system's, trusted already, and reading the whole bundle would add none of them.
+bool IsSystemCaBundle(const QString& path)
+{
+    const QString system = QFileInfo(QString::fromLocal8Bit(X509_get_default_cert_file())).canonicalFilePath();
+    return !system.isEmpty() && QFileInfo(path).canonicalFilePath() == system;
+}
+
+} // namespace
+
 int TTlsTrust::ApplyEnvironment()
 {
     const QString path = qEnvironmentVariable("SSL_CERT_FILE");
-    return path.isEmpty() ? 0 : AddCaFile(path);
+    if (path.isEmpty() || IsSystemCaBundle(path))
+        return 0;
+    return AddCaFile(path);
 }
 
 void TTlsTrust::EnsureEnvironmentApplied()

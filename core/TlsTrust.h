@@ -14,7 +14,8 @@ public:
     // Affects connections opened afterwards; call it on the main thread before the first request.
     static int AddCaFile(const QString& path);
 
-    // AddCaFile on the file named by SSL_CERT_FILE, when that variable is set.
+    // AddCaFile on the file named by SSL_CERT_FILE, when that variable is set and names another file
+    // than the TLS library's own CA bundle (whose CAs are the system's; 0 then).
     static int ApplyEnvironment();
     // ApplyEnvironment, once per run, on the way to the first secure exchange: reading a CA bundle
     // costs far more than showing the first window, which needs none of it.

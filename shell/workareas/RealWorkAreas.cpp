@@ -6,7 +6,10 @@
 // open-order search and the cash books.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
-// with it.
+// with it. The heavy frames the cashier does not see at start (the programme list, the products, the
+// promotion codes, the order history, the ticket types) are built late: the main window docks a light host, and the
+// frame is built inside it the first time the host shows on screen or a call needs the frame; the
+// adapter then lives on the host.
 #include "shell/workareas/StandIns.h"
 
 #include "core/uDmMain.h"
@@ -34,10 +37,96 @@
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 
+#include <QPointer>
 #include <QSpinBox>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
+
+// Where a late-built frame is docked. The frame is made the first time the host is shown or
+// Frame() is called, and then always fills the host.
+class TLazyHost : public QWidget
+{
+public:
+    TLazyHost(QWidget* parent, const QString& frameName, std::function<QWidget*(QWidget* host)> build)
+        : QWidget(parent), fBuild(std::move(build))
+    {
+        setObjectName(frameName + QStringLiteral("Host"));
+    }
+
+    QWidget* Frame()
+    {
+        if (!fFrame && fBuild) {
+            auto build = std::move(fBuild);
+            fBuild = nullptr;
+            fFrame = build(this);
+            fFrame->setGeometry(rect());
+            fFrame->show();
+        }
+        return fFrame;
+    }
+    // The adapter that lives as long as the host: it goes after the frame, so that nothing the
+    // frame calls while it goes finds the adapter gone.
+    void Own(QObject* adapter) { fAdapter.reset(adapter); }
+    ~TLazyHost() override
+    {
+        delete fFrame.data();
+        fAdapter.reset();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        Frame();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (fFrame)
+            fFrame->setGeometry(rect());
+    }
+
+private:
+    std::function<QWidget*(QWidget* host)> fBuild;
+    QPointer<QWidget> fFrame;
+    std::unique_ptr<QObject> fAdapter;
+};
+
+// The adapter of a late-built frame of class F: the host owns it; it reaches the frame through
+// Frame(), which builds it when needed; Wire(frame) hooks the frame's callbacks once it exists.
+template <class F>
+class TLazyArea : public QObject
+{
+public:
+    using TMake = std::function<F*(QWidget* host)>;
+    TLazyArea(QWidget* parent, const QString& frameName, TMake make)
+        : QObject(nullptr),
+          fHost(new TLazyHost(parent, frameName, [this, make = std::move(make)](QWidget* host) -> QWidget* {
+              fFrame = make(host);
+              Wire(fFrame);
+              return fFrame;
+          }))
+    {
+        fHost->Own(this);
+    }
+
+protected:
+    virtual void Wire(F* frame) = 0;
+    QWidget* Host() const { return fHost; }
+    bool Built() const { return fFrame != nullptr; }
+    F* Frame() const
+    {
+        fHost->Frame();
+        return fFrame;
+    }
+
+private:
+    TLazyHost* fHost;
+    F* fFrame = nullptr;   // a child of the host, so it lives as long as this adapter
+};
 
 // TFrmPinTerminal as the main window's PIN-terminal dialog.
 class TPinTerminalArea : public QObject, public IFrmPinTerminal
@@ -50,11 +139,35 @@ private:
     TFrmPinTerminal* fDialog;
 };
 
-// The programme list: its callbacks reach the main window through the interface's fields.
-class TProgramListArea : public QObject, public IFrameProgramListClassic
+// The programme list, built late: its callbacks reach the main window through the interface's
+// fields. Before it is built the list has never loaded and shows no series panel; a restart asked
+// for meanwhile is done when it is built (the shows module serves this list alone, so nothing else
+// sees the difference).
+class TProgramListArea : public TLazyArea<TFrameProgramListClassic>, public IFrameProgramListClassic
 {
 public:
-    explicit TProgramListArea(TFrameProgramListClassic* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+    void LoadAndBind() override { Frame()->LoadAndBind(); }
+    void Restart() override
+    {
+        if (Built())
+            Frame()->Restart();
+        else
+            fRestartPending = true;
+    }
+    bool WasLoadedBefore() const override { return Built() && Frame()->WasLoadedBefore(); }
+    void GetAvailableSerialsAndTotals(std::function<void()> proc) override
+    {
+        if (Built()) {
+            Frame()->GetAvailableSerialsAndTotals(std::move(proc));
+        } else if (proc) {
+            proc();
+        }
+    }
+
+protected:
+    void Wire(TFrameProgramListClassic* frame) override
     {
         frame->OnItemClick = [this] {
             if (OnItemClick)
@@ -64,28 +177,64 @@ public:
             if (OnUpdateSerialDiscount)
                 OnUpdateSerialDiscount();
         };
-    }
-    QWidget* Widget() override { return fFrame; }
-    void LoadAndBind() override { fFrame->LoadAndBind(); }
-    void Restart() override { fFrame->Restart(); }
-    bool WasLoadedBefore() const override { return fFrame->WasLoadedBefore(); }
-    void GetAvailableSerialsAndTotals(std::function<void()> proc) override
-    {
-        fFrame->GetAvailableSerialsAndTotals(std::move(proc));
+        if (fRestartPending) {
+            fRestartPending = false;
+            frame->Restart();
+        }
     }
 
 private:
-    TFrameProgramListClassic* fFrame;
+    bool fRestartPending = false;
 };
 
-// The ticket-type panel. The main window sets HasDeleteButton on the interface; the panel reads its own
-// field when it binds, so the value is handed on before every call.
-class TTicketTypesArea : public QObject, public IFrameTicketTypes
+// The ticket-type panel, built late (it sits on the sale page, which shows once a session runs). The
+// main window sets HasDeleteButton on the interface; the panel reads its own field when it binds, so
+// the value is handed on before every call. Resets and ticket counts asked for before the panel exists
+// touch the panel alone and are done, in their order, when it is built; a reset that also moves the
+// venue's ranks builds the panel at once.
+class TTicketTypesArea : public TLazyArea<TFrameTicketTypes>, public IFrameTicketTypes
 {
 public:
-    explicit TTicketTypesArea(TFrameTicketTypes* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+    void BindTicketTypes() override { Sync()->BindTicketTypes(); }
+    void Reset(bool alsoRank) override
     {
-        HasDeleteButton = frame->HasDeleteButton;
+        if (!Built() && !ResetMovesRanks()) {
+            fPending.push_back([alsoRank](TFrameTicketTypes* frame) {
+                // The ranks may have come meanwhile; a panel that was there at the reset had none to move.
+                if (!ResetMovesRanks()) {
+                    frame->Reset(alsoRank);
+                    return;
+                }
+                const int before = frame->spUserAmount->value();
+                frame->spUserAmount->setMaximum(frame->OrderMaxItems());
+                if (frame->spUserAmount->value() != before)
+                    frame->SetAmountTickets(frame->spUserAmount->value());
+            });
+            return;
+        }
+        Sync()->Reset(alsoRank);
+    }
+    void SetAmountTickets(int n) override
+    {
+        if (!Built()) {
+            fPending.push_back([n](TFrameTicketTypes* frame) { frame->SetAmountTickets(n); });
+            return;
+        }
+        Sync()->SetAmountTickets(n);
+    }
+    void AddAmountTickets(int n) override { Sync()->AddAmountTickets(n); }
+    int UserAmount() const override { return int(std::lround(Frame()->spUserAmount->value())); }
+    void InitCategoryMode(bool enabled) override { Sync()->InitCategoryMode(enabled); }
+    void ShowTicketsCategory() override { Sync()->ShowTicketsCategory(); }
+    void HideTicketsCategory() override { Sync()->HideTicketsCategory(); }
+    void SetCategoryOfTicketTypeId(int ticketTypeId) override { Sync()->SetCategoryOfTicketTypeId(ticketTypeId); }
+    void SetToolbarVisible(bool visible) override { Frame()->toolbarTickets->setVisible(visible); }
+
+protected:
+    void Wire(TFrameTicketTypes* frame) override
+    {
         frame->OnAddTicketType = [this] {
             if (OnAddTicketType)
                 OnAddTicketType();
@@ -99,60 +248,63 @@ public:
                 OnCategoryClick();
         };
         frame->OrderMaxItems = [] { return dmMain ? dmMain->OrderMaxItems() : 500; };
+        frame->HasDeleteButton = HasDeleteButton;
+        const auto pending = std::move(fPending);
+        fPending.clear();
+        for (const auto& apply : pending)
+            apply(frame);
     }
-    QWidget* Widget() override { return fFrame; }
-    void BindTicketTypes() override { Sync()->BindTicketTypes(); }
-    void Reset(bool alsoRank) override { Sync()->Reset(alsoRank); }
-    void SetAmountTickets(int n) override { Sync()->SetAmountTickets(n); }
-    void AddAmountTickets(int n) override { Sync()->AddAmountTickets(n); }
-    int UserAmount() const override { return int(std::lround(fFrame->spUserAmount->value())); }
-    void InitCategoryMode(bool enabled) override { Sync()->InitCategoryMode(enabled); }
-    void ShowTicketsCategory() override { Sync()->ShowTicketsCategory(); }
-    void HideTicketsCategory() override { Sync()->HideTicketsCategory(); }
-    void SetCategoryOfTicketTypeId(int ticketTypeId) override { Sync()->SetCategoryOfTicketTypeId(ticketTypeId); }
-    void SetToolbarVisible(bool visible) override { fFrame->toolbarTickets->setVisible(visible); }
 
 private:
+    // The panel's reset also moves to the first rank and filters the ticket types by it.
+    static bool ResetMovesRanks()
+    {
+        return dmMain && HasRow(dmMain->TableMember)
+               && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRanks")) && HasRow(dmMain->TableRanks);
+    }
     TFrameTicketTypes* Sync()
     {
-        fFrame->HasDeleteButton = HasDeleteButton;
-        return fFrame;
+        TFrameTicketTypes* frame = Frame();
+        frame->HasDeleteButton = HasDeleteButton;
+        return frame;
     }
-    TFrameTicketTypes* fFrame;
+    std::vector<std::function<void(TFrameTicketTypes*)>> fPending;
 };
 
-class TProductsArea : public QObject, public IFrameProducts
+// The products, built late.
+class TProductsArea : public TLazyArea<TFrameProducts>, public IFrameProducts
 {
 public:
-    explicit TProductsArea(TFrameProducts* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+    void Start() override { Frame()->Start(); }
+    void Init() override { Frame()->Init(); }
+
+protected:
+    void Wire(TFrameProducts* frame) override
     {
         frame->OnSelectProduct = [this] {
             if (OnSelectProduct)
                 OnSelectProduct();
         };
     }
-    QWidget* Widget() override { return fFrame; }
-    void Start() override { fFrame->Start(); }
-    void Init() override { fFrame->Init(); }
-
-private:
-    TFrameProducts* fFrame;
 };
 
-class TPromoCodesArea : public QObject, public IFramePromoCodes
+// The promotion codes, built when their pop-up first opens.
+class TPromoCodesArea : public TLazyArea<TFramePromoCodes>, public IFramePromoCodes
 {
 public:
-    explicit TPromoCodesArea(TFramePromoCodes* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+
+protected:
+    void Wire(TFramePromoCodes* frame) override
     {
         frame->CustomDoClose = [this] {
             if (CustomDoClose)
                 CustomDoClose();
         };
     }
-    QWidget* Widget() override { return fFrame; }
-
-private:
-    TFramePromoCodes* fFrame;
 };
 
 // The current-order panel. The main window writes the status, the order number and the last show
@@ -183,22 +335,28 @@ private:
     TFrameOrderItems* fFrame;
 };
 
-class TOrderHistoryArea : public QObject, public IframeOrderHistory
+// The order history, built late. Its reset only closes its own table, which a frame not yet
+// built has never opened.
+class TOrderHistoryArea : public TLazyArea<TframeOrderHistory>, public IframeOrderHistory
 {
 public:
-    explicit TOrderHistoryArea(TframeOrderHistory* frame) : QObject(frame), fFrame(frame)
+    using TLazyArea::TLazyArea;
+    QWidget* Widget() override { return Host(); }
+    void Init() override { Frame()->Init(); }
+    void Reset() override
+    {
+        if (Built())
+            Frame()->Reset();
+    }
+
+protected:
+    void Wire(TframeOrderHistory* frame) override
     {
         frame->OnOrderSelected = [this](int orderId) {
             if (OnOrderSelected)
                 OnOrderSelected(orderId);
         };
     }
-    QWidget* Widget() override { return fFrame; }
-    void Init() override { fFrame->Init(); }
-    void Reset() override { fFrame->Reset(); }
-
-private:
-    TframeOrderHistory* fFrame;
 };
 
 // The room map: its callbacks carry the same names as the interface's, so it is wrapped.
@@ -353,27 +511,35 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
         TUpdater::CheckAtLogin(owner, std::move(log), std::move(terminate), std::move(terminating));
     };
     // The frames' own globals name the frames the main window docks.
+    // The globals are set when a late-built frame is built.
     f.FrameProgramListClassic = [](TFormBase* owner, QWidget* parent) -> IFrameProgramListClassic* {
-        auto* frame = new TFrameProgramListClassic(owner, parent);
-        FrameProgramListClassic = frame;
-        QObject::connect(frame, &QObject::destroyed, [frame] {
-            if (FrameProgramListClassic == frame)
-                FrameProgramListClassic = nullptr;
+        return new TProgramListArea(parent, QStringLiteral("FrameProgramListClassic"), [owner](QWidget* host) {
+            auto* frame = new TFrameProgramListClassic(owner, host);
+            FrameProgramListClassic = frame;
+            QObject::connect(frame, &QObject::destroyed, [frame] {
+                if (FrameProgramListClassic == frame)
+                    FrameProgramListClassic = nullptr;
+            });
+            return frame;
         });
-        return new TProgramListArea(frame);
     };
     f.FrameTicketTypes = [](TFormBase*, QWidget* parent) -> IFrameTicketTypes* {
-        auto* frame = new TFrameTicketTypes(parent);
-        FrameTicketTypes = frame;
-        return new TTicketTypesArea(frame);
+        return new TTicketTypesArea(parent, QStringLiteral("FrameTicketTypes"), [](QWidget* host) {
+            auto* frame = new TFrameTicketTypes(host);
+            FrameTicketTypes = frame;
+            return frame;
+        });
     };
     f.FrameProducts = [](TFormBase*, QWidget* parent) -> IFrameProducts* {
-        auto* frame = new TFrameProducts(parent);
-        FrameProducts = frame;
-        return new TProductsArea(frame);
+        return new TProductsArea(parent, QStringLiteral("FrameProducts"), [](QWidget* host) {
+            auto* frame = new TFrameProducts(host);
+            FrameProducts = frame;
+            return frame;
+        });
     };
     f.FramePromoCodes = [](TFormBase*, QWidget* parent) -> IFramePromoCodes* {
-        return new TPromoCodesArea(new TFramePromoCodes(parent));
+        return new TPromoCodesArea(parent, QStringLiteral("FramePromoCodes1"),
+                                   [](QWidget* host) { return new TFramePromoCodes(host); });
     };
     f.FrameOrderItems = [](TFormBase* owner, QWidget* parent) -> IFrameOrderItems* {
         auto* frame = new TFrameOrderItems(owner, parent);
@@ -381,9 +547,11 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
         return new TOrderItemsArea(frame);
     };
     f.FrameOrderHistory = [](TFormBase* owner, QWidget* parent) -> IframeOrderHistory* {
-        auto* frame = new TframeOrderHistory(owner, parent);
-        NameByGlobal(frame, frameOrderHistory);
-        return new TOrderHistoryArea(frame);
+        return new TOrderHistoryArea(parent, QStringLiteral("frameOrderHistory"), [owner](QWidget* host) {
+            auto* frame = new TframeOrderHistory(owner, host);
+            NameByGlobal(frame, frameOrderHistory);
+            return frame;
+        });
     };
     f.FrameRoommap = [](TFormBase* owner, QWidget* parent) -> IFrameRoommap* {
         return new TRoommapArea(new TFrameRoommap(owner, parent));

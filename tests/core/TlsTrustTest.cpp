@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QFileInfo>
+
+#include <openssl/x509.h>
 
 #include <optional>
 
@@ -132,4 +135,27 @@ TEST(TlsTrust, MissingOrCertificateLessFileChangesNothing)
         EXPECT_EQ(TTlsTrust::AddCaFile(path), 0);
         EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates(), before);
     }
+}
+
+TEST(TlsTrust, TheTlsLibrarysOwnBundleAddsNothingWhateverLinkNamesIt)
+{
+    TTlsStateGuard guard;
+    const QString bundle = QString::fromLocal8Bit(X509_get_default_cert_file());
+    if (!QFileInfo::exists(bundle))
+        GTEST_SKIP() << "no CA bundle at " << bundle.toStdString();
+    QTemporaryDir dir;
+    const QString link = dir.filePath("bundle.pem");
+    ASSERT_TRUE(QFile::link(bundle, link));
+    const QList<QSslCertificate> before = QSslConfiguration::defaultConfiguration().caCertificates();
+    const QByteArray extraBefore = TTlsTrust::ExtraCaPem();
+    for (const QString& path : {bundle, link}) {
+        SCOPED_TRACE(path.toStdString());
+        qputenv("SSL_CERT_FILE", path.toLocal8Bit());
+        EXPECT_EQ(TTlsTrust::ApplyEnvironment(), 0);
+        EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates(), before);
+        EXPECT_EQ(TTlsTrust::ExtraCaPem(), extraBefore);
+    }
+    // A venue's own file next to it is still read.
+    qputenv("SSL_CERT_FILE", CaFile().toLocal8Bit());
+    EXPECT_EQ(TTlsTrust::ApplyEnvironment(), 1);
 }

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -68,17 +69,61 @@ int RequestsTo(const TFakeBackend& backend, const std::string& path)
 
 TEST_F(MainWindowProgramme, TheRealFramesAreDockedAndNamedByTheirGlobals)
 {
-    ASSERT_NE(::FrameProgramListClassic, nullptr);
-    EXPECT_EQ(w->FrameProgramListClassic->Widget(), ::FrameProgramListClassic);
-    EXPECT_EQ(::FrameProgramListClassic->parentWidget(), w->TabItemList);
-    ASSERT_FALSE(::FrameTicketTypes.isNull());
-    EXPECT_EQ(w->FrameTicketTypes->Widget(), ::FrameTicketTypes.data());
-    EXPECT_EQ(::FrameTicketTypes->parentWidget(), w->LayoutTicketTypeAndPayments);
-    ASSERT_FALSE(::FrameProducts.isNull());
-    EXPECT_EQ(::FrameProducts->parentWidget(), w->TabItemProducts);
+    // The list, the ticket types, the products and the promotion codes are docked at once but built
+    // when first needed.
+    EXPECT_TRUE(::FrameTicketTypes.isNull());
+    EXPECT_EQ(w->FrameTicketTypes->Widget()->parentWidget(), w->LayoutTicketTypeAndPayments);
+    EXPECT_EQ(::FrameProgramListClassic, nullptr);
+    EXPECT_EQ(w->FrameProgramListClassic->Widget()->parentWidget(), w->TabItemList);
+    EXPECT_FALSE(w->FrameProgramListClassic->WasLoadedBefore());
+    EXPECT_TRUE(::FrameProducts.isNull());
+    EXPECT_EQ(w->FrameProducts->Widget()->parentWidget(), w->TabItemProducts);
     EXPECT_EQ(w->FramePromoCodes1->Widget()->parentWidget(), w->PopupActionCodes);
-    // The panel's count box is limited by the order's item limit.
+
+    ASSERT_TRUE(OpenProgrammeList());
+    ASSERT_NE(::FrameProgramListClassic, nullptr);
+    EXPECT_EQ(::FrameProgramListClassic->parentWidget(), w->FrameProgramListClassic->Widget());
+    EXPECT_EQ(::FrameProgramListClassic->geometry(), w->FrameProgramListClassic->Widget()->rect());
+    w->FrameProducts->Init();
+    ASSERT_FALSE(::FrameProducts.isNull());
+    EXPECT_EQ(::FrameProducts->parentWidget(), w->FrameProducts->Widget());
+    EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 1);
+    ASSERT_FALSE(::FrameTicketTypes.isNull());
+    EXPECT_EQ(::FrameTicketTypes->parentWidget(), w->FrameTicketTypes->Widget());
+    // The panel's count box is limited by the order's item limit, also after a reset asked for
+    // before the panel was built.
     EXPECT_EQ(::FrameTicketTypes->OrderMaxItems(), dmMain->OrderMaxItems());
+    EXPECT_EQ(::FrameTicketTypes->spUserAmount->maximum(), dmMain->OrderMaxItems());
+}
+
+TEST_F(MainWindowProgramme, AWorkAreaIsBuiltWhenItsTabFirstShows)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(::FrameProducts.isNull());
+    w->SetActiveLeftTab(w->TabItemProducts);
+    ASSERT_FALSE(::FrameProducts.isNull());
+    EXPECT_TRUE(::FrameProducts->isVisible());
+    EXPECT_EQ(::FrameProducts->geometry(), w->FrameProducts->Widget()->rect());
+    EXPECT_FALSE(w->FrameProducts->Widget()->rect().isEmpty());
+    // The list's restart of the login waited for the list; a built list starts from nothing.
+    w->SetActiveLeftTab(w->TabItemList);
+    ASSERT_NE(::FrameProgramListClassic, nullptr);
+    EXPECT_FALSE(w->FrameProgramListClassic->WasLoadedBefore());
+    w->hide();
+}
+
+TEST_F(MainWindowProgramme, TicketCountsSetBeforeThePanelIsBuiltAreKept)
+{
+    ASSERT_TRUE(::FrameTicketTypes.isNull());
+    w->FrameTicketTypes->SetAmountTickets(3);
+    w->FrameTicketTypes->Reset(true);
+    ASSERT_TRUE(::FrameTicketTypes.isNull());
+    EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 3);
+    ASSERT_FALSE(::FrameTicketTypes.isNull());
+    EXPECT_EQ(::FrameTicketTypes->btnCount->text(), QStringLiteral("# 3"));
+    w->FrameTicketTypes->AddAmountTickets(1);
+    EXPECT_EQ(w->FrameTicketTypes->UserAmount(), 4);
 }
 
 TEST_F(MainWindowProgramme, AfterLoginAShowClickShowsItsTypesAndATypeClickAddsTickets)

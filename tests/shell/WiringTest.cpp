@@ -111,9 +111,12 @@ TEST_F(Wiring, TheRealFramesAreDockedWhereTheStandInsWere)
     ASSERT_NE(::frameOrderItems, nullptr);
     EXPECT_EQ(w->frameOrderItems->Widget(), ::frameOrderItems);
     EXPECT_EQ(::frameOrderItems->parentWidget(), w->LayoutOrderItems);
+    // The history is docked as its host and built when its tab first opens.
+    EXPECT_EQ(::frameOrderHistory, nullptr);
+    EXPECT_EQ(w->frameOrderHistory->Widget()->parentWidget(), w->TabItemHistory);
+    w->SetActiveLeftTab(w->TabItemHistory);
     ASSERT_NE(::frameOrderHistory, nullptr);
-    EXPECT_EQ(w->frameOrderHistory->Widget(), ::frameOrderHistory);
-    EXPECT_EQ(::frameOrderHistory->parentWidget(), w->TabItemHistory);
+    EXPECT_EQ(::frameOrderHistory->parentWidget(), w->frameOrderHistory->Widget());
     // The demo venue uses room maps: the map comes with the first session.
     ASSERT_NE(w->frameRoommap, nullptr);
     auto* roommap = dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget());
