@@ -51,18 +51,9 @@ class EndToEndSale : public TSaleFixture
 protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override
     {
+        UseRealSaleWorkAreas(f);
         TWorkAreaFactory real = f;
         InstallRealWorkAreas(real);
-        f.FrameProgramListClassic = real.FrameProgramListClassic;
-        f.FrameTicketTypes = real.FrameTicketTypes;
-        f.FrameProducts = real.FrameProducts;
-        f.FramePromoCodes = real.FramePromoCodes;
-        f.FrameOrderItems = real.FrameOrderItems;
-        f.FrameOrderHistory = real.FrameOrderHistory;
-        f.FrameRoommap = real.FrameRoommap;
-        f.FrmSearchVisitorsAndOpenOrders = real.FrmSearchVisitorsAndOpenOrders;
-        f.FrmCashBooks = real.FrmCashBooks;
-        f.FrameOneDay = real.FrameOneDay;
         f.FrmPaymentTypes = real.FrmPaymentTypes;
         f.FrmBookback = real.FrmBookback;
         f.FrmEventInfo = real.FrmEventInfo;

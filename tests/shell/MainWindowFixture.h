@@ -87,6 +87,24 @@ protected:
     // window is made.
     virtual void InstallWorkAreas(TWorkAreaFactory& factory) { Q_UNUSED(factory); }
 
+    // The programme's and the orders' real frames in place of their stand-ins; the other areas and
+    // the dialogs stay stand-ins.
+    static void UseRealSaleWorkAreas(TWorkAreaFactory& f)
+    {
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        f.FrameProgramListClassic = real.FrameProgramListClassic;
+        f.FrameTicketTypes = real.FrameTicketTypes;
+        f.FrameProducts = real.FrameProducts;
+        f.FramePromoCodes = real.FramePromoCodes;
+        f.FrameOrderItems = real.FrameOrderItems;
+        f.FrameOrderHistory = real.FrameOrderHistory;
+        f.FrameRoommap = real.FrameRoommap;
+        f.FrmSearchVisitorsAndOpenOrders = real.FrmSearchVisitorsAndOpenOrders;
+        f.FrmCashBooks = real.FrmCashBooks;
+        f.FrameOneDay = real.FrameOneDay;
+    }
+
     // Member and user login through the main data module, as the login form does.
     bool LogIn()
     {

@@ -43,18 +43,7 @@ class Wiring : public TMainWindowFixture
 protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override
     {
-        TWorkAreaFactory real = f;
-        InstallRealWorkAreas(real);
-        f.FrameProgramListClassic = real.FrameProgramListClassic;
-        f.FrameTicketTypes = real.FrameTicketTypes;
-        f.FrameProducts = real.FrameProducts;
-        f.FramePromoCodes = real.FramePromoCodes;
-        f.FrameOrderItems = real.FrameOrderItems;
-        f.FrameOrderHistory = real.FrameOrderHistory;
-        f.FrameRoommap = real.FrameRoommap;
-        f.FrmSearchVisitorsAndOpenOrders = real.FrmSearchVisitorsAndOpenOrders;
-        f.FrmCashBooks = real.FrmCashBooks;
-        f.FrameOneDay = real.FrameOneDay;
+        UseRealSaleWorkAreas(f);
     }
 
     bool Idle() const { return !w->BusyMaskVisible(); }
