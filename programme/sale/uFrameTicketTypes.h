@@ -43,7 +43,8 @@ public:
     std::function<void()> OnCategoryClick;
 
     // Set by the main window from the sales mode: without it no row shows its minus button.
-    bool HasDeleteButton = true;
+    static constexpr bool kHasDeleteButtonByDefault = true;
+    bool HasDeleteButton = kHasDeleteButtonByDefault;
     // The order's item limit, the count box's maximum; unset: 300 with room maps, else 500.
     std::function<int()> OrderMaxItems;
 

@@ -195,7 +195,11 @@ private:
 class TTicketTypesArea : public TLazyArea<TFrameTicketTypes>, public IFrameTicketTypes
 {
 public:
-    using TLazyArea::TLazyArea;
+    TTicketTypesArea(QWidget* parent, const QString& frameName, TMake make)
+        : TLazyArea(parent, frameName, std::move(make))
+    {
+        HasDeleteButton = TFrameTicketTypes::kHasDeleteButtonByDefault;   // the panel's own default
+    }
     QWidget* Widget() override { return Host(); }
     void BindTicketTypes() override { Sync()->BindTicketTypes(); }
     void Reset(bool alsoRank) override
