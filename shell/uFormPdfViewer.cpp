@@ -6,15 +6,16 @@
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
-#include <poppler-qt6.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLibrary>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,14 +45,64 @@ bool IsWordChar(QChar c)
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-Poppler::Page::Rotation PopplerRotation(TRotation r)
+int QuarterTurns(TRotation r)
 {
-    switch (r) {
-    case TRotation::ro90: return Poppler::Page::Rotate90;
-    case TRotation::ro180: return Poppler::Page::Rotate180;
-    case TRotation::ro270: return Poppler::Page::Rotate270;
-    default: return Poppler::Page::Rotate0;
+    return static_cast<int>(r);
+}
+
+// The PDF engine module, loaded once and kept for the rest of the run.
+struct TPdfModule
+{
+    QString File;
+    TPdfOpenFn Open = nullptr;
+};
+
+TPdfModule& LoadedPdfModule()
+{
+    static TPdfModule module;
+    return module;
+}
+
+// Loads the module from `file`; nullptr with the reason in `why` when it cannot be used.
+TPdfOpenFn LoadPdfModule(const QString& file, QString* why)
+{
+    TPdfModule& loaded = LoadedPdfModule();
+    if (loaded.Open && loaded.File == file)
+        return loaded.Open;
+    QLibrary library(file);
+    if (!library.load()) {
+        *why = library.errorString();
+        return nullptr;
     }
+    const auto version = reinterpret_cast<TPdfEngineVersionFn>(library.resolve(TILLORA_PDF_VERSION_SYMBOL));
+    const auto open = reinterpret_cast<TPdfOpenFn>(library.resolve(TILLORA_PDF_OPEN_SYMBOL));
+    if (!version || !open) {
+        *why = file + QStringLiteral(": geen PDF-module (") + library.errorString() + QLatin1Char(')');
+        library.unload();
+        return nullptr;
+    }
+    if (version() != kPdfEngineInterfaceVersion) {
+        *why = file + QStringLiteral(": PDF-module van een andere versie (%1, verwacht %2)")
+                          .arg(version())
+                          .arg(kPdfEngineInterfaceVersion);
+        library.unload();
+        return nullptr;
+    }
+    // Never unloaded: documents read by it may outlive any one viewer.
+    loaded = {file, open};
+    return open;
+}
+
+// Beside the program first; then where this build tree puts it (the test programs live elsewhere).
+QStringList PdfModuleCandidates()
+{
+    if (TFrmPdfViewer::PdfModuleProvider)
+        return {TFrmPdfViewer::PdfModuleProvider()};
+    QStringList files{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TILLORA_PDF_MODULE_NAME))};
+    const QString built = QDir(QStringLiteral(TILLORA_PDF_MODULE_BUILD_DIR)).filePath(QStringLiteral(TILLORA_PDF_MODULE_NAME));
+    if (QFileInfo(built).absoluteFilePath() != QFileInfo(files.first()).absoluteFilePath())
+        files << built;
+    return files;
 }
 
 bool IsWebAddress(const QString& target)
@@ -262,27 +313,32 @@ void TFrmPdfViewer::OpenPDF(const QByteArray& bytes)
 
     WriteLog(QStringLiteral("Starting load PDF bytes length:") + QString::number(bytes.size()), TLogType::Warning);
 
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
+    QString why;
+    bool engineMissing = false;
+    std::unique_ptr<IPdfDocument> doc = ReadDocument(bytes, &why, &engineMissing);
+    if (engineMissing) {
+        WriteLog(QStringLiteral("PDF-module niet geladen: ") + why, TLogType::Error);
+        ShowSimpleMessage(QStringLiteral("De PDF-viewer kan niet worden geladen."));
+        return;
+    }
     if (!doc) {
         const QString message = QStringLiteral("Het bestand is geen PDF-document of het is beschadigd.");
         WriteLog(QStringLiteral("Fout:") + message, TLogType::Error);
         ShowSimpleMessage(QStringLiteral("Fout bij laden PDF. Fout: ") + message);
         return;
     }
-    if (doc->isLocked()) {
+    if (doc->IsLocked()) {
         ShowSimpleMessage(QStringLiteral("Geen ondersteuning voor passwords."));
         // Only a document without a user password opens this way; no password is asked.
-        if (!doc->unlock(QByteArray(), QByteArray()) || doc->isLocked())
+        if (!doc->UnlockWithoutPassword())
             return;
     }
-    if (doc->numPages() < 1) {
+    if (doc->PageCount() < 1) {
         const QString message = QStringLiteral("Het document heeft geen pagina's.");
         WriteLog(QStringLiteral("Fout:") + message, TLogType::Error);
         ShowSimpleMessage(QStringLiteral("Fout bij laden PDF. Fout: ") + message);
         return;
     }
-    doc->setRenderHint(Poppler::Document::Antialiasing, true);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
     FPdf = std::move(doc);
     fBytes = bytes;
     fActive = true;
@@ -296,9 +352,29 @@ void TFrmPdfViewer::OpenPDF(const QByteArray& bytes)
     });
 }
 
+std::unique_ptr<IPdfDocument> TFrmPdfViewer::ReadDocument(const QByteArray& bytes, QString* why, bool* engineMissing)
+{
+    *engineMissing = false;
+    TPdfOpenFn open = nullptr;
+    QStringList reasons;
+    for (const QString& file : PdfModuleCandidates()) {
+        QString reason;
+        open = LoadPdfModule(file, &reason);
+        if (open)
+            break;
+        reasons << reason;
+    }
+    if (!open) {
+        *engineMissing = true;
+        *why = reasons.join(QStringLiteral("; "));
+        return nullptr;
+    }
+    return std::unique_ptr<IPdfDocument>(open(bytes));
+}
+
 int TFrmPdfViewer::PageCount() const
 {
-    return FPdf ? FPdf->numPages() : 0;
+    return FPdf ? FPdf->PageCount() : 0;
 }
 
 void TFrmPdfViewer::SetPageNumber(int page)
@@ -314,8 +390,7 @@ QSizeF TFrmPdfViewer::PageSizePoints() const
 {
     if (!FPdf || fPageNumber < 1)
         return {};
-    std::unique_ptr<Poppler::Page> page = FPdf->page(fPageNumber - 1);
-    return page ? page->pageSizeF() : QSizeF();
+    return FPdf->PageSize(fPageNumber - 1);
 }
 
 // Reads the current page's characters, web addresses and link annotations.
@@ -326,25 +401,9 @@ void TFrmPdfViewer::LoadPage()
     fWebLinks.clear();
     if (!FPdf || fPageNumber < 1)
         return;
-    std::unique_ptr<Poppler::Page> page = FPdf->page(fPageNumber - 1);
-    if (!page)
-        return;
-    const QSizeF size = page->pageSizeF();
-    for (const auto& box : page->textList()) {
-        const QString word = box->text();
-        for (int i = 0; i < word.size(); ++i)
-            fChars.append({word.at(i), box->charBoundingBox(i)});
-        if (box->hasSpaceAfter()) {
-            const QRectF last = word.isEmpty() ? box->boundingBox() : box->charBoundingBox(int(word.size()) - 1);
-            const QRectF next = box->nextWord() ? box->nextWord()->boundingBox() : last;
-            const double right = next.left() > last.right() ? next.left() : last.right();
-            fChars.append({QChar(u' '), QRectF(last.right(), last.top(), right - last.right(), last.height())});
-        } else if (box->nextWord() == nullptr) {
-            fChars.append({QChar(u'\n'), QRectF()});
-        }
-    }
+    fChars = FPdf->Characters(fPageNumber - 1);
     QString text;
-    for (const TChar& c : fChars)
+    for (const TPdfChar& c : fChars)
         text.append(c.Ch);
     static const QRegularExpression web(QStringLiteral("https?://[^\\s<>\"]+"), QRegularExpression::CaseInsensitiveOption);
     for (auto it = web.globalMatch(text); it.hasNext();) {
@@ -354,37 +413,7 @@ void TFrmPdfViewer::LoadPage()
             url.chop(1);
         fWebLinks.append({int(m.capturedStart(0)), int(m.capturedStart(0) + url.size() - 1), url});
     }
-    for (const auto& link : page->links()) {
-        const QRectF n = link->linkArea().normalized();
-        TPdfLinkAnnotation a;
-        a.Area = QRectF(n.left() * size.width(), n.top() * size.height(), n.width() * size.width(),
-                        n.height() * size.height());
-        switch (link->linkType()) {
-        case Poppler::Link::Goto: {
-            const auto* go = static_cast<const Poppler::LinkGoto*>(link.get());
-            if (go->isExternal()) {
-                a.Action = TPdfLinkAction::acGotoRemote;
-                a.Uri = go->fileName();
-            } else {
-                a.Action = TPdfLinkAction::acGoto;
-                a.PageNumber = go->destination().pageNumber();
-            }
-            break;
-        }
-        case Poppler::Link::Browse:
-            a.Action = TPdfLinkAction::acUri;
-            a.Uri = static_cast<const Poppler::LinkBrowse*>(link.get())->url();
-            break;
-        case Poppler::Link::Execute:
-            a.Action = TPdfLinkAction::acLaunch;
-            a.Uri = static_cast<const Poppler::LinkExecute*>(link.get())->fileName();
-            break;
-        default:
-            a.Action = TPdfLinkAction::acUnsupported;
-            break;
-        }
-        fLinks.append(a);
-    }
+    fLinks = FPdf->Links(fPageNumber - 1);
 }
 
 void TFrmPdfViewer::FPdfViewPageChange()
@@ -422,10 +451,7 @@ void TFrmPdfViewer::Zoom()
         points.transpose();
     const QSize pixels(qRound(points.width() * PixelsPerInch / 72.0), qRound(points.height() * PixelsPerInch / 72.0));
     FPdfView->resize(pixels);
-    std::unique_ptr<Poppler::Page> page = FPdf->page(fPageNumber - 1);
-    FPdfView->Page = page ? page->renderToImage(PixelsPerInch, PixelsPerInch, -1, -1, -1, -1,
-                                                PopplerRotation(DefaultPrintRotation))
-                          : QImage();
+    FPdfView->Page = FPdf->Render(fPageNumber - 1, PixelsPerInch, QuarterTurns(DefaultPrintRotation));
 }
 
 // ---- geometry
@@ -691,7 +717,7 @@ void TFrmPdfViewer::SpeedButtonPrintExternClick()
 
 QString TFrmPdfViewer::JobTitle() const
 {
-    const QString title = FPdf ? FPdf->info(QStringLiteral("Title")) : QString();
+    const QString title = FPdf ? FPdf->Info(QStringLiteral("Title")) : QString();
     return title.isEmpty() ? windowTitle() : title;
 }
 
@@ -810,20 +836,18 @@ void TFrmPdfViewer::PrintNext(std::shared_ptr<TPrintRun> run)
 
 void TFrmPdfViewer::DoPrint(QPainter& painter, QPrinter& printer, int pageNumber)
 {
-    std::unique_ptr<Poppler::Page> page = FPdf ? FPdf->page(pageNumber - 1) : nullptr;
-    if (!page)
+    if (!FPdf || pageNumber < 1 || pageNumber > FPdf->PageCount())
         return;
     const QRect target = printer.pageLayout().paintRectPixels(printer.resolution());
     const QRect paint(0, 0, target.width(), target.height());
     WriteLog(QStringLiteral("Rendering page (w x h):%1x%2").arg(paint.width()).arg(paint.height()), TLogType::Info);
-    QSizeF points = page->pageSizeF();
+    QSizeF points = FPdf->PageSize(pageNumber - 1);
     if (DefaultPrintRotation == TRotation::ro90 || DefaultPrintRotation == TRotation::ro270)
         points.transpose();
     const double dpi = qMin(kMaxPrintDpi, double(printer.resolution()));
     const double xres = qMin(dpi, paint.width() * 72.0 / points.width());
     const double yres = qMin(dpi, paint.height() * 72.0 / points.height());
-    const QImage image = page->renderToImage(qMax(xres, yres), qMax(xres, yres), -1, -1, -1, -1,
-                                             PopplerRotation(DefaultPrintRotation));
+    const QImage image = FPdf->Render(pageNumber - 1, qMax(xres, yres), QuarterTurns(DefaultPrintRotation));
     painter.drawImage(paint, image);
 }
 

@@ -3,6 +3,7 @@
 // selection copied to the clipboard, links, save as, printing through the print dialog or directly on
 // the configured ticket printer, and hand-over to the system's own viewer. Opened through
 // TFormBase::ShowPDFDocument once InstallPdfViewer has run.
+#include "pdfview/PdfEngine.h"
 #include "ui/uFormDialogBase.h"
 
 #include <QByteArray>
@@ -22,22 +23,8 @@ struct TPrintRun;
 class QScrollArea;
 class TTQButton;
 class QFrame;
-namespace Poppler {
-class Document;
-}
 
 enum class TRotation { ro0, ro90, ro180, ro270 };
-
-// The kinds of link annotation a page can hold.
-enum class TPdfLinkAction { acUnsupported, acGoto, acGotoRemote, acUri, acLaunch };
-
-struct TPdfLinkAnnotation
-{
-    QRectF Area;              // in page points, unrotated
-    TPdfLinkAction Action = TPdfLinkAction::acUnsupported;
-    int PageNumber = 0;       // acGoto: 1-based
-    QString Uri;              // acUri: the URI; acGotoRemote and acLaunch: the file
-};
 
 class TFrmPdfViewer;
 
@@ -73,6 +60,13 @@ public:
     static inline std::function<void(QPrinter&)> PreparePrinter;
     // Where "PDF Extern" puts its files; the default is a private temporary folder.
     static inline std::function<QString()> ExternFolderProvider;
+    // The PDF engine module to load instead of the usual places (tests point it at a broken one).
+    static inline std::function<QString()> PdfModuleProvider;
+
+    // Reads a PDF document with the PDF engine, loading the engine's module on first use. nullptr with
+    // the reason in `why` when the module cannot be loaded or the bytes are no readable PDF; `engineMissing`
+    // tells the two apart.
+    static std::unique_ptr<IPdfDocument> ReadDocument(const QByteArray& bytes, QString* why, bool* engineMissing);
 
     void CustomShow(const QByteArray& bytes, const QString& caption, TRotation rotation);
     void OpenPDF(const QByteArray& bytes);
@@ -151,11 +145,6 @@ public:
     QRectF PageToView(const QRectF& rect) const;
 
 private:
-    struct TChar
-    {
-        QChar Ch;
-        QRectF Box;   // page points
-    };
     struct TWebLink
     {
         int Start = 0;
@@ -170,11 +159,11 @@ private:
     QString JobTitle() const;
     void PrintNext(std::shared_ptr<TPrintRun> run);
 
-    std::unique_ptr<Poppler::Document> FPdf;
+    std::unique_ptr<IPdfDocument> FPdf;
     QByteArray fBytes;
     bool fActive = false;
     int fPageNumber = 0;
-    QList<TChar> fChars;
+    QList<TPdfChar> fChars;
     QList<TWebLink> fWebLinks;
     QList<TPdfLinkAnnotation> fLinks;
     QString fExternFile;

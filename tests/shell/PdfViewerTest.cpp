@@ -6,16 +6,16 @@
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
-#include <poppler-qt6.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -46,6 +46,7 @@ protected:
         TFrmPdfViewer::PrinterNamesProvider = nullptr;
         TFrmPdfViewer::PreparePrinter = nullptr;
         TFrmPdfViewer::ExternFolderProvider = nullptr;
+        TFrmPdfViewer::PdfModuleProvider = nullptr;
         TFormBase::PdfDocumentOpener = nullptr;
         ShellTest::TearDown();
     }
@@ -81,11 +82,17 @@ protected:
 QList<QColor> PrintedPages(const QString& file)
 {
     QList<QColor> colours;
-    auto doc = Poppler::Document::load(file);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return colours;
+    QString why;
+    bool engineMissing = false;
+    const auto doc = TFrmPdfViewer::ReadDocument(in.readAll(), &why, &engineMissing);
+    EXPECT_FALSE(engineMissing) << why.toStdString();
     if (!doc)
         return colours;
-    for (int i = 0; i < doc->numPages(); ++i) {
-        const QImage img = doc->page(i)->renderToImage(18, 18);
+    for (int i = 0; i < doc->PageCount(); ++i) {
+        const QImage img = doc->Render(i, 18, 0);
         colours << img.pixelColor(img.width() / 2, img.height() * 3 / 4);
     }
     return colours;
@@ -267,6 +274,51 @@ TEST_F(PdfViewer, BrokenAndLockedDocumentsLeaveAnEmptyViewerWithTheirMessage)
         EXPECT_TRUE(v->SpeedButtonPageNumber->text().isEmpty());
         delete v;
     }
+}
+
+TEST_F(PdfViewer, AnEngineModuleThatCannotBeLoadedLeavesAnEmptyViewerWithItsMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString notALibrary = dir.filePath(QStringLiteral("libtillora_pdf.so"));
+    QFile text(notALibrary);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("geen bibliotheek");
+    text.close();
+    struct Case { const char* name; QString file; };
+    const Case cases[] = {
+        {"missing", dir.filePath(QStringLiteral("weg/libtillora_pdf.so"))},
+        {"not a library", notALibrary},
+        // A library, but without the engine's entry points.
+        {"other library", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")},
+    };
+    const QByteArray pdf = MakePdf(ThreeColouredPages());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrmPdfViewer::PdfModuleProvider = [&] { return c.file; };
+        QString why;
+        bool engineMissing = false;
+        EXPECT_FALSE(TFrmPdfViewer::ReadDocument(pdf, &why, &engineMissing));
+        EXPECT_TRUE(engineMissing);
+        EXPECT_FALSE(why.isEmpty());
+
+        auto* v = Open(pdf);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(Messages(v), QStringList{QStringLiteral("De PDF-viewer kan niet worden geladen.")});
+        EXPECT_FALSE(v->ViewActive());
+        EXPECT_EQ(v->PageCount(), 0);
+        for (QWidget* b : {v->SpeedButtonSaveAs, v->SpeedButtonPrint, v->SpeedButtonPrintExtern, v->SpeedButtonNextPage})
+            EXPECT_FALSE(b->isEnabled());
+        delete v;
+    }
+
+    // The engine from the usual place still opens the next document.
+    TFrmPdfViewer::PdfModuleProvider = nullptr;
+    auto* v = Open(pdf);
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(Messages(v).isEmpty());
+    EXPECT_TRUE(v->ViewActive());
+    EXPECT_EQ(v->PageCount(), 3);
 }
 
 TEST_F(PdfViewer, DirectPrintUsesTheFirstPrinterWhoseNameContainsTheSetting)
