@@ -8,15 +8,15 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QLibrary>
 #include <QLabel>
+#include <QLibrary>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -355,14 +355,16 @@ void TFrmPdfViewer::OpenPDF(const QByteArray& bytes)
 std::unique_ptr<IPdfDocument> TFrmPdfViewer::ReadDocument(const QByteArray& bytes, QString* why, bool* engineMissing)
 {
     *engineMissing = false;
-    TPdfOpenFn open = nullptr;
+    const QStringList files = PdfModuleCandidates();
+    // Once loaded, the module is used from where it was found without looking anywhere else.
+    const TPdfModule& loaded = LoadedPdfModule();
+    TPdfOpenFn open = loaded.Open && files.contains(loaded.File) ? loaded.Open : nullptr;
     QStringList reasons;
-    for (const QString& file : PdfModuleCandidates()) {
+    for (qsizetype i = 0; !open && i < files.size(); ++i) {
         QString reason;
-        open = LoadPdfModule(file, &reason);
-        if (open)
-            break;
-        reasons << reason;
+        open = LoadPdfModule(files.at(i), &reason);
+        if (!open)
+            reasons << reason;
     }
     if (!open) {
         *engineMissing = true;
