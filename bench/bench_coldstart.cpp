@@ -2,8 +2,8 @@
 // against a bare QMainWindow program doing the same. Both are started as whole processes, offscreen,
 // in interleaved runs; prints the medians and their ratio. A throw-away settings folder keeps the
 // user's own settings out of it. The program's heavy work areas are built when first needed; what is
-// left of the gap is its own libraries loading (HTTP, TLS, PDF, zip: about as long as the whole bare
-// start), its text and styles, the window's skeleton, the current-order panel and the login form.
+// left of the gap is its own libraries loading (HTTP, TLS, zip; the PDF engine is a module loaded with
+// the first PDF), its text and styles, the window's skeleton, the current-order panel and the login form.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
