@@ -93,15 +93,18 @@ TPdfOpenFn LoadPdfModule(const QString& file, QString* why)
     return open;
 }
 
-// Beside the program first; then where this build tree puts it (the test programs live elsewhere).
+// Beside the program; the test programs, which live elsewhere, name the build tree's folder as well.
+// Nothing else is searched: the program loads no code from a folder it was not installed in.
 QStringList PdfModuleCandidates()
 {
     if (TFrmPdfViewer::PdfModuleProvider)
         return {TFrmPdfViewer::PdfModuleProvider()};
     QStringList files{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TILLORA_PDF_MODULE_NAME))};
-    const QString built = QDir(QStringLiteral(TILLORA_PDF_MODULE_BUILD_DIR)).filePath(QStringLiteral(TILLORA_PDF_MODULE_NAME));
-    if (QFileInfo(built).absoluteFilePath() != QFileInfo(files.first()).absoluteFilePath())
-        files << built;
+    if (!TFrmPdfViewer::PdfModuleTestFolder.isEmpty()) {
+        const QString built = QDir(TFrmPdfViewer::PdfModuleTestFolder).filePath(QStringLiteral(TILLORA_PDF_MODULE_NAME));
+        if (QFileInfo(built).absoluteFilePath() != QFileInfo(files.first()).absoluteFilePath())
+            files << built;
+    }
     return files;
 }
 

@@ -62,6 +62,8 @@ public:
     static inline std::function<QString()> ExternFolderProvider;
     // The PDF engine module to load instead of the usual places (tests point it at a broken one).
     static inline std::function<QString()> PdfModuleProvider;
+    // A second folder to look in after the program's own (test programs only; empty in the program).
+    static inline QString PdfModuleTestFolder;
 
     // Reads a PDF document with the PDF engine, loading the engine's module on first use. nullptr with
     // the reason in `why` when the module cannot be loaded or the bytes are no readable PDF; `engineMissing`
