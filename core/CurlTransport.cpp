@@ -1,5 +1,7 @@
 #include "core/CurlTransport.h"
 
+#include "core/CurlApi.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -15,18 +17,11 @@
 #include <csignal>
 #include <pthread.h>
 
-#include <curl/curl.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 namespace {
-
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // TLS sessions are resumed across exchanges (each has a connection of its own, so this saves the
 // full handshake); shared by every thread that performs exchanges.
@@ -35,15 +30,14 @@ std::mutex gShareMutex[CURL_LOCK_DATA_LAST];
 void ShareLock(CURL*, curl_lock_data data, curl_lock_access, void*) { gShareMutex[data].lock(); }
 void ShareUnlock(CURL*, curl_lock_data data, void*) { gShareMutex[data].unlock(); }
 
-CURLSH* Share()
+CURLSH* Share(const TCurlApi& curl)
 {
-    static CURLSH* share = [] {
-        GlobalInit();
-        CURLSH* s = curl_share_init();
-        curl_share_setopt(s, CURLSHOPT_LOCKFUNC, ShareLock);
-        curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, ShareUnlock);
-        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    static CURLSH* share = [&curl] {
+        CURLSH* s = curl.ShareInit();
+        curl.ShareSetopt(s, CURLSHOPT_LOCKFUNC, ShareLock);
+        curl.ShareSetopt(s, CURLSHOPT_UNLOCKFUNC, ShareUnlock);
+        curl.ShareSetopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl.ShareSetopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         return s;
     }();
     return share;
@@ -52,14 +46,15 @@ CURLSH* Share()
 // One multi handle per performing thread: it keeps the loaded system CA store between exchanges.
 struct TMulti
 {
+    const TCurlApi& Curl;
     CURLM* Handle;
-    TMulti() : Handle((GlobalInit(), curl_multi_init())) {}
-    ~TMulti() { curl_multi_cleanup(Handle); }
+    explicit TMulti(const TCurlApi& curl) : Curl(curl), Handle(curl.MultiInit()) {}
+    ~TMulti() { Curl.MultiCleanup(Handle); }
 };
 
-CURLM* ThreadMulti()
+CURLM* ThreadMulti(const TCurlApi& curl)
 {
-    thread_local TMulti multi;
+    thread_local TMulti multi(curl);
     return multi.Handle;
 }
 
@@ -130,9 +125,9 @@ CURLcode OnSslContext(CURL*, void* sslctx, void* user)
     return CURLE_OK;
 }
 
-QString FailureText(CURLcode code, const char* detail)
+QString FailureText(const TCurlApi& curl, CURLcode code, const char* detail)
 {
-    const QString why = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
+    const QString why = QString::fromUtf8(*detail ? detail : curl.EasyStrerror(code));
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         return TCurlTransport::TimeoutText();
@@ -286,8 +281,16 @@ void TCurlTransport::Perform(TCurlJob& job)
         r.FailureText = QStringLiteral("Afgebroken.");
         return;
     }
+    // The first exchange loads libcurl (on the worker thread, never on the main thread).
+    const TCurlApi* api = TCurlApi::Load();
+    if (!api) {
+        r.Failed = true;
+        r.FailureText = TCurlApi::LoadFailureText();
+        return;
+    }
+    const TCurlApi& curl = *api;
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl.EasyInit();
     if (!easy) {
         r.Failed = true;
         r.FailureText = QStringLiteral("Communicatiefout met de server: geen verbinding mogelijk.");
@@ -311,95 +314,95 @@ void TCurlTransport::Perform(TCurlJob& job)
         u.setHost(in.PeerVerifyName);
         url = u.toEncoded();
     }
-    curl_slist* connectList = connectTo.isEmpty() ? nullptr : curl_slist_append(nullptr, connectTo.constData());
+    curl_slist* connectList = connectTo.isEmpty() ? nullptr : curl.SlistAppend(nullptr, connectTo.constData());
 
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : in.Headers) {
         // "Name;" is libcurl's way to send a header with an empty value.
         const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
-        headers = curl_slist_append(headers, line.constData());
+        headers = curl.SlistAppend(headers, line.constData());
     }
     if (in.RemoveAccept)
-        headers = curl_slist_append(headers, "Accept:");
+        headers = curl.SlistAppend(headers, "Accept:");
     // No "Expect: 100-continue" round trip for larger bodies.
-    headers = curl_slist_append(headers, "Expect:");
+    headers = curl.SlistAppend(headers, "Expect:");
     bool hasContentType = false;
     for (const auto& h : in.Headers)
         hasContentType = hasContentType || h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
     if (!hasContentType)
-        headers = curl_slist_append(headers, "Content-Type:");
+        headers = curl.SlistAppend(headers, "Content-Type:");
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(easy, CURLOPT_SHARE, Share());
+    curl.EasySetopt(easy, CURLOPT_URL, url.constData());
+    curl.EasySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.EasySetopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl.EasySetopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl.EasySetopt(easy, CURLOPT_SHARE, Share(curl));
     // At most once on the wire: a connection of its own, closed afterwards.
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl.EasySetopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl.EasySetopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl.EasySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.EasySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.EasySetopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     if (!in.ExtraCaPem.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &in.ExtraCaPem);
+        curl.EasySetopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+        curl.EasySetopt(easy, CURLOPT_SSL_CTX_DATA, &in.ExtraCaPem);
     }
-    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 3600L);
+    curl.EasySetopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 3600L);
     // The system CAs come from the bundle file alone: libcurl then keeps the loaded store between
     // exchanges (with a CA folder as well it reloads the whole bundle for every connection).
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.EasySetopt(easy, CURLOPT_CAPATH, nullptr);
+    curl.EasySetopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Straight to the server, as before: no proxy taken from the environment.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, in.AcceptEncoding.isEmpty() ? nullptr : in.AcceptEncoding.constData());
+    curl.EasySetopt(easy, CURLOPT_PROXY, "");
+    curl.EasySetopt(easy, CURLOPT_ACCEPT_ENCODING, in.AcceptEncoding.isEmpty() ? nullptr : in.AcceptEncoding.constData());
     if (!in.UserAgent.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, in.UserAgent.constData());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl.EasySetopt(easy, CURLOPT_USERAGENT, in.UserAgent.constData());
+    curl.EasySetopt(easy, CURLOPT_HTTPHEADER, headers);
     if (connectList)
-        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectList);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, in.ConnectTimeoutMs)));
+        curl.EasySetopt(easy, CURLOPT_CONNECT_TO, connectList);
+    curl.EasySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, in.ConnectTimeoutMs)));
     if (in.FollowRedirects) {
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl.EasySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.EasySetopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl.EasySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     }
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl.EasySetopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl.EasySetopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl.EasySetopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl.EasySetopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl.EasySetopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl.EasySetopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.EasySetopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl.EasySetopt(easy, CURLOPT_XFERINFODATA, &transfer);
 
     if (in.Verb == "GET" && !in.HasBody) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.EasySetopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (in.Verb == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.EasySetopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         if (in.Verb != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, in.Verb.constData());
+            curl.EasySetopt(easy, CURLOPT_CUSTOMREQUEST, in.Verb.constData());
         if (in.HasBody || in.Verb == "POST" || in.Verb == "PUT" || in.Verb == "PATCH") {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(in.Body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, in.Body.constData());
+            curl.EasySetopt(easy, CURLOPT_POST, 1L);
+            curl.EasySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(in.Body.size()));
+            curl.EasySetopt(easy, CURLOPT_POSTFIELDS, in.Body.constData());
         }
         // A redirect after a POST keeps the verb the caller chose only where the status demands it.
     }
 
-    CURLM* multi = ThreadMulti();
-    curl_multi_add_handle(multi, easy);
+    CURLM* multi = ThreadMulti(curl);
+    curl.MultiAddHandle(multi, easy);
     const bool tls = url.startsWith("https:");
     CURLcode code = CURLE_OK;
     bool done = false;
     while (!done) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (curl.MultiPerform(multi, &running) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
             break;
         }
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl.MultiInfoRead(multi, &left)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
                 code = msg->data.result;
                 done = true;
@@ -415,20 +418,20 @@ void TCurlTransport::Perform(TCurlJob& job)
         // any data moving. The connect time-out is libcurl's own.
         if (transfer.LastActivity == 0) {
             curl_off_t up = 0;
-            curl_easy_getinfo(easy, tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &up);
+            curl.EasyGetinfo(easy, tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &up);
             if (up > 0)
                 transfer.LastActivity = qMax<qint64>(1, transfer.Clock.elapsed());
         } else if (transfer.Clock.elapsed() - transfer.LastActivity >= in.ReadTimeoutMs) {
             code = CURLE_OPERATION_TIMEDOUT;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+        curl.MultiPoll(multi, nullptr, 0, 20, nullptr);
     }
 
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.EasyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     const char* contentType = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
+    curl.EasyGetinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
     r.Status = int(status);
     r.Answered = status > 0;
     r.ContentType = contentType ? QString::fromUtf8(contentType) : QString();
@@ -439,11 +442,11 @@ void TCurlTransport::Perform(TCurlJob& job)
             r.FailureText = QStringLiteral("Afgebroken.");
         } else {
             r.TimedOut = code == CURLE_OPERATION_TIMEDOUT;
-            r.FailureText = FailureText(code, errorText);
+            r.FailureText = FailureText(curl, code, errorText);
         }
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-    curl_slist_free_all(connectList);
+    curl.MultiRemoveHandle(multi, easy);
+    curl.EasyCleanup(easy);
+    curl.SlistFreeAll(headers);
+    curl.SlistFreeAll(connectList);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The HTTP transport under the REST tables: libcurl on one worker thread, one exchange at a time.
+// libcurl is loaded by the first exchange (core/CurlApi.h); without it every exchange ends as an error.
 // Every exchange gets a connection of its own that is closed afterwards, so a request is never
 // re-sent behind the caller's back (a library retry on a dropped, reused connection cannot happen)
 // and a connection the server closed while idle never turns into a failure.
