@@ -9,7 +9,9 @@
 #include "programme/uDmShows.h"
 #include "ui/Styles.h"
 
+#include <QAbstractScrollArea>
 #include <QEnterEvent>
+#include <QScrollBar>
 
 #include <QEvent>
 #include <QPainter>
@@ -364,4 +366,24 @@ bool TfrmCell::eventFilter(QObject* watched, QEvent* event)
         SetTextColors();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TCellSelection::MouseDown()
+{
+    if (Last) {
+        Last->SetPressed(false);
+        Last->SetTextColors();
+    }
+}
+
+void TCellSelection::Click(TfrmCell* cell, QAbstractScrollArea* box, QWidget* view)
+{
+    X = box->horizontalScrollBar()->value();
+    Y = box->verticalScrollBar()->value();
+    view->setUpdatesEnabled(false);
+    if (Last && Last != cell && Last->ShowId != cell->ShowId)
+        Last->SetTextColors();
+    Last = cell;
+    cell->SetTextColors();
+    view->setUpdatesEnabled(true);
 }

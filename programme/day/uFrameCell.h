@@ -128,3 +128,19 @@ private:
     quint32 fForegroundColor = 0xFFFFFFFF;
     QString fStyleName;
 };
+
+class QAbstractScrollArea;
+
+// The cell last clicked in a day view, and where the view was scrolled when it was clicked (the view
+// scrolls back there when it is laid out again).
+struct TCellSelection
+{
+    TfrmCell* Last = nullptr;
+    int X = 0;
+    int Y = 0;
+
+    // A press on any cell: the last one clicked lets go of its pressed look.
+    void MouseDown();
+    // A click: remembers the cell and the scroll position of `box`, and recolours both cells.
+    void Click(TfrmCell* cell, QAbstractScrollArea* box, QWidget* view);
+};

@@ -126,7 +126,7 @@ TframeMatrix::TframeMatrix(TdmShows* shows, QWidget* parent) : QWidget(parent), 
 
 TframeMatrix::~TframeMatrix()
 {
-    fLastCellClicked = nullptr;
+    fSelection.Last = nullptr;
     fListOfMatrixCells.clear();
     fListOfLocationLabels.clear();
 }
@@ -150,7 +150,7 @@ QList<QLabel*> TframeMatrix::FooterItems() const
 
 void TframeMatrix::RenderMatrix()
 {
-    fLastCellClicked = nullptr;
+    fSelection.Last = nullptr;
     QWidget* canvas = ScrollBoxMatrix->widget();
     canvas->setUpdatesEnabled(false);
     fListOfMatrixCells.clear();
@@ -245,7 +245,7 @@ void TframeMatrix::RenderMatrix()
             cell->SetPressed(false);
             if (cell->ShowId == uCommon::CurrentShowId) {
                 cell->SetPressed(true);
-                fLastCellClicked = cell.get();
+                fSelection.Last = cell.get();
                 currentFound = true;
             }
             cell->Bind();
@@ -266,8 +266,8 @@ void TframeMatrix::RenderMatrix()
     canvas->setUpdatesEnabled(true);
 
     SetScrollbars();
-    const int x = currentFound ? fSelectedCellPositionX : 0;
-    const int y = currentFound ? fSelectedCellPositionY : 0;
+    const int x = currentFound ? fSelection.X : 0;
+    const int y = currentFound ? fSelection.Y : 0;
     ScrollBoxMatrix->horizontalScrollBar()->setValue(x);
     ScrollBoxMatrix->verticalScrollBar()->setValue(y);
     if (LayoutMatrixContainer->graphicsEffect())
@@ -300,20 +300,10 @@ void TframeMatrix::SetVisibilityScrollBars()
 
 void TframeMatrix::CellMouseDown(TfrmCell*)
 {
-    if (fLastCellClicked) {
-        fLastCellClicked->SetPressed(false);
-        fLastCellClicked->SetTextColors();
-    }
+    fSelection.MouseDown();
 }
 
 void TframeMatrix::CellClick(TfrmCell* cell)
 {
-    fSelectedCellPositionX = ScrollBoxMatrix->horizontalScrollBar()->value();
-    fSelectedCellPositionY = ScrollBoxMatrix->verticalScrollBar()->value();
-    setUpdatesEnabled(false);
-    if (fLastCellClicked && fLastCellClicked != cell && fLastCellClicked->ShowId != cell->ShowId)
-        fLastCellClicked->SetTextColors();
-    fLastCellClicked = cell;
-    cell->SetTextColors();
-    setUpdatesEnabled(true);
+    fSelection.Click(cell, ScrollBoxMatrix, this);
 }

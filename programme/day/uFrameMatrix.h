@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "programme/day/LaterDelete.h"
+#include "programme/day/uFrameCell.h"
 
 class QScrollArea;
 class QScrollBar;
@@ -35,7 +36,7 @@ public:
     const std::vector<TLaterPtr<TRotatedLabel>>& LocationLabels() const { return fListOfLocationLabels; }
     QList<QLabel*> HeaderItems() const;
     QList<QLabel*> FooterItems() const;
-    TfrmCell* LastCellClicked() const { return fLastCellClicked; }
+    TfrmCell* LastCellClicked() const { return fSelection.Last; }
 
     QWidget* LayoutMatrixContainer;
     QScrollArea* ScrollBoxMatrix;
@@ -57,8 +58,6 @@ private:
     std::vector<TLaterPtr<TRotatedLabel>> fListOfLocationLabels;
     QWidget* HeaderTimeSlots = nullptr;
     QWidget* fFooterSummary = nullptr;
-    TfrmCell* fLastCellClicked = nullptr;
-    int fSelectedCellPositionX = 0;
-    int fSelectedCellPositionY = 0;
+    TCellSelection fSelection;
     bool fSyncing = false;
 };

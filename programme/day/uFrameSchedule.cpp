@@ -116,7 +116,7 @@ TframeSchedule::TframeSchedule(TdmShows* shows, QWidget* parent) : QWidget(paren
 
 TframeSchedule::~TframeSchedule()
 {
-    fLastCellClicked = nullptr;
+    fSelection.Last = nullptr;
     fListOfMatrixCells.clear();
     fListOfLocationLabels.clear();
 }
@@ -179,7 +179,7 @@ void TframeSchedule::RenderPlanner()
         return;
     fRenderingPlannerInProgress = true;
     ++fRenderCount;
-    fLastCellClicked = nullptr;
+    fSelection.Last = nullptr;
     fListOfMatrixCells.clear();
     fListOfLocationLabels.clear();
     QWidget* canvas = ScrollBoxSchedule->widget();
@@ -244,7 +244,7 @@ void TframeSchedule::RenderPlanner()
             cell->SetPressed(false);
             if (cell->ShowId == uCommon::CurrentShowId) {
                 cell->SetPressed(true);
-                fLastCellClicked = cell.get();
+                fSelection.Last = cell.get();
                 currentFound = true;
             }
             cell->Bind();
@@ -264,29 +264,19 @@ void TframeSchedule::RenderPlanner()
     shows->EnableControls();
     canvas->setUpdatesEnabled(true);
 
-    ScrollBoxSchedule->horizontalScrollBar()->setValue(currentFound ? fSelectedCellPositionX : 0);
-    ScrollBoxSchedule->verticalScrollBar()->setValue(currentFound ? fSelectedCellPositionY : 0);
+    ScrollBoxSchedule->horizontalScrollBar()->setValue(currentFound ? fSelection.X : 0);
+    ScrollBoxSchedule->verticalScrollBar()->setValue(currentFound ? fSelection.Y : 0);
     fRenderingPlannerInProgress = false;
 }
 
 void TframeSchedule::CellMouseDown(TfrmCell*)
 {
-    if (fLastCellClicked) {
-        fLastCellClicked->SetPressed(false);
-        fLastCellClicked->SetTextColors();
-    }
+    fSelection.MouseDown();
 }
 
 void TframeSchedule::CellClick(TfrmCell* cell)
 {
-    fSelectedCellPositionX = ScrollBoxSchedule->horizontalScrollBar()->value();
-    fSelectedCellPositionY = ScrollBoxSchedule->verticalScrollBar()->value();
-    setUpdatesEnabled(false);
-    if (fLastCellClicked && fLastCellClicked != cell && fLastCellClicked->ShowId != cell->ShowId)
-        fLastCellClicked->SetTextColors();
-    fLastCellClicked = cell;
-    cell->SetTextColors();
-    setUpdatesEnabled(true);
+    fSelection.Click(cell, ScrollBoxSchedule, this);
 }
 
 void TframeSchedule::PaintRuler(QWidget* ruler)

@@ -3,6 +3,7 @@
 // each show a cell whose left edge and width follow its start and length. A ruler runs along the
 // top, thin lines mark the ticks, and a zoom bar sets the minutes per tick (kept in the settings).
 #include "programme/day/LaterDelete.h"
+#include "programme/day/uFrameCell.h"
 
 #include <QDateTime>
 #include <QScrollArea>
@@ -40,7 +41,7 @@ public:
     QDateTime MinDateTimeStart() const { return fminDateTimeStart; }
     const std::vector<TLaterPtr<TfrmCell>>& Cells() const { return fListOfMatrixCells; }
     const std::vector<TLaterPtr<TRotatedLabel>>& LocationLabels() const { return fListOfLocationLabels; }
-    TfrmCell* LastCellClicked() const { return fLastCellClicked; }
+    TfrmCell* LastCellClicked() const { return fSelection.Last; }
     int RenderCount() const { return fRenderCount; }
     // Runs between the start of a rendering and its cells (checks of the render guard).
     std::function<void()> OnRendering;
@@ -70,8 +71,6 @@ private:
     QDateTime fminDateTimeStart;
     int fMinPerTickSize = 30;
     bool fRenderingPlannerInProgress = false;
-    TfrmCell* fLastCellClicked = nullptr;
-    int fSelectedCellPositionX = 0;
-    int fSelectedCellPositionY = 0;
+    TCellSelection fSelection;
     int fRenderCount = 0;
 };
