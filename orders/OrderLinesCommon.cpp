@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include "core/MessageBus.h"
+#include "core/Messages.h"
 #include "ui/MemTableModel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
@@ -157,6 +159,24 @@ QPushButton* OrderLines::LinkButton(QWidget* parent, const char* name, const QSt
     button->setCursor(Qt::PointingHandCursor);
     SetStyle(button, QStringLiteral("_linkbuttonstyle"));
     return button;
+}
+
+OrderLines::TLinkRow OrderLines::NewLinkRow(QWidget* parent, const int& bookedbackInDetailId, const int& rebookOrderId,
+                                            const int& orderItemId)
+{
+    TLinkRow r;
+    r.Row = new QWidget(parent);
+    r.Row->setObjectName(QStringLiteral("LayoutOrderItemAction"));
+    r.BookedBackIn = LinkButton(r.Row, "btnBookedBackIn", QStringLiteral("Teruggeboekt in"));
+    r.RebookBy = LinkButton(r.Row, "btnRebookBy", QStringLiteral("Omgeboekt naar"));
+    r.BookbackBy = LinkButton(r.Row, "btnBookbackBy", QStringLiteral("Terugboeking van"));
+    QObject::connect(r.BookedBackIn, &QPushButton::clicked, r.Row,
+                     [&bookedbackInDetailId] { TMsg::Send(TOrderDetailIdMessage{false, bookedbackInDetailId}); });
+    QObject::connect(r.RebookBy, &QPushButton::clicked, r.Row, [&rebookOrderId] { TMsg::Send(TOrderIdMessage{rebookOrderId}); });
+    QObject::connect(r.BookbackBy, &QPushButton::clicked, r.Row,
+                     [&orderItemId] { TMsg::Send(TOrderDetailIdMessage{true, orderItemId}); });
+    r.Row->hide();
+    return r;
 }
 
 int OrderLines::TextWidth(const QWidget* w, const QString& text)

@@ -36,6 +36,17 @@ QString DateText(const QString& format, const QDateTime& value);
 void SetStyle(QWidget* widget, const QString& styleLookup);
 // A flat push button drawn as a link ("_linkbuttonstyle").
 QPushButton* LinkButton(QWidget* parent, const char* name, const QString& text);
+// The hidden row of a line's links: "Teruggeboekt in", "Omgeboekt naar", "Terugboeking van". Each
+// sends its message with the id the line holds when it is clicked (the ids live in the line frame,
+// which owns the row).
+struct TLinkRow
+{
+    QWidget* Row;
+    QPushButton* BookedBackIn;
+    QPushButton* RebookBy;
+    QPushButton* BookbackBy;
+};
+TLinkRow NewLinkRow(QWidget* parent, const int& bookedbackInDetailId, const int& rebookOrderId, const int& orderItemId);
 // The width a label needs for its text, with a small margin.
 int TextWidth(const QWidget* w, const QString& text);
 QString Style(const QWidget* widget);

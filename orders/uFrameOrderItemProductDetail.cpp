@@ -11,7 +11,6 @@
 
 namespace {
 
-using OrderLines::LinkButton;
 using OrderLines::TextWidth;
 
 constexpr int kSelectMargin = 5;
@@ -50,17 +49,11 @@ TFrameOrderItemProductDetail::TFrameOrderItemProductDetail(QWidget* parent)
     lblExtraInfo->setObjectName(QStringLiteral("lblExtraInfo"));
     OrderLines::SetStyle(lblExtraInfo, QStringLiteral("_labelnoticestyle"));
 
-    LayoutOrderItemAction = new QWidget(this);
-    LayoutOrderItemAction->setObjectName(QStringLiteral("LayoutOrderItemAction"));
-    btnBookedBackIn = LinkButton(LayoutOrderItemAction, "btnBookedBackIn", QStringLiteral("Teruggeboekt in"));
-    btnRebookBy = LinkButton(LayoutOrderItemAction, "btnRebookBy", QStringLiteral("Omgeboekt naar"));
-    btnBookbackBy = LinkButton(LayoutOrderItemAction, "btnBookbackBy", QStringLiteral("Terugboeking van"));
-    connect(btnBookedBackIn, &QPushButton::clicked, this,
-            [this] { TMsg::Send(TOrderDetailIdMessage{false, BookedbackInDetailId}); });
-    connect(btnRebookBy, &QPushButton::clicked, this, [this] { TMsg::Send(TOrderIdMessage{RebookOrderId}); });
-    connect(btnBookbackBy, &QPushButton::clicked, this,
-            [this] { TMsg::Send(TOrderDetailIdMessage{true, OrderItemId}); });
-    LayoutOrderItemAction->hide();
+    const OrderLines::TLinkRow links = OrderLines::NewLinkRow(this, BookedbackInDetailId, RebookOrderId, OrderItemId);
+    LayoutOrderItemAction = links.Row;
+    btnBookedBackIn = links.BookedBackIn;
+    btnRebookBy = links.RebookBy;
+    btnBookbackBy = links.BookbackBy;
 }
 
 void TFrameOrderItemProductDetail::Bind(const TRecordView& row)

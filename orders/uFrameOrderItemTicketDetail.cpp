@@ -12,7 +12,6 @@
 
 namespace {
 
-using OrderLines::LinkButton;
 using OrderLines::TextWidth;
 
 constexpr int kSelectMargin = 5;   // left and right of the select button
@@ -68,20 +67,15 @@ void TFrameOrderItemTicketDetail::EnsureActionRow()
 {
     if (LayoutOrderItemAction)
         return;
-    LayoutOrderItemAction = new QWidget(LayoutTicketDetail);
-    LayoutOrderItemAction->setObjectName(QStringLiteral("LayoutOrderItemAction"));
-    btnBookedBackIn = LinkButton(LayoutOrderItemAction, "btnBookedBackIn", QStringLiteral("Teruggeboekt in"));
-    btnRebookBy = LinkButton(LayoutOrderItemAction, "btnRebookBy", QStringLiteral("Omgeboekt naar"));
-    btnBookbackBy = LinkButton(LayoutOrderItemAction, "btnBookbackBy", QStringLiteral("Terugboeking van"));
-    connect(btnBookedBackIn, &QPushButton::clicked, this,
-            [this] { TMsg::Send(TOrderDetailIdMessage{false, BookedbackInDetailId}); });
-    connect(btnRebookBy, &QPushButton::clicked, this, [this] { TMsg::Send(TOrderIdMessage{RebookOrderId}); });
-    connect(btnBookbackBy, &QPushButton::clicked, this,
-            [this] { TMsg::Send(TOrderDetailIdMessage{true, OrderItemId}); });
+    const OrderLines::TLinkRow links =
+        OrderLines::NewLinkRow(LayoutTicketDetail, BookedbackInDetailId, RebookOrderId, OrderItemId);
+    LayoutOrderItemAction = links.Row;
+    btnBookedBackIn = links.BookedBackIn;
+    btnRebookBy = links.RebookBy;
+    btnBookbackBy = links.BookbackBy;
     btnBookedBackIn->hide();
     btnRebookBy->hide();
     btnBookbackBy->hide();
-    LayoutOrderItemAction->hide();
 }
 
 void TFrameOrderItemTicketDetail::EnsureExtraInfo()
