@@ -65,4 +65,43 @@ std::optional<int> RowId(const TTQGrid* grid, int row)
     return id;
 }
 
+THistoryToolbar NewHistoryToolbar(QWidget* parent)
+{
+    THistoryToolbar t;
+    t.Toolbar = new TTQToolbar(parent);
+    t.Toolbar->setObjectName(QStringLiteral("ToolbarHistory"));
+    t.Toolbar->SetIsElastic(false);
+    t.Toolbar->SetUseAnimation(false);
+    t.Toolbar->setFixedHeight(50);
+
+    t.Search = new QLineEdit(t.Toolbar);
+    t.Search->setObjectName(QStringLiteral("tbSearchEdit"));
+    t.Search->setPlaceholderText(QStringLiteral("Zoeken"));
+    t.Search->setFixedSize(220, 30);
+    TQLayout::SetAlign(t.Search, TAlignLayout::Left);
+    TQLayout::SetMargins(t.Search, QMargins(0, 0, 10, 0));
+    t.ClearSearch = AddEditClearButton(t.Search, QStringLiteral("btnClearSearch"));
+
+    t.Range = new QLineEdit(t.Toolbar);
+    t.Range->setObjectName(QStringLiteral("tbShowsRangeSelect"));
+    t.Range->setReadOnly(true);
+    t.Range->setPlaceholderText(QStringLiteral("Verleden"));
+    t.Range->setFixedSize(190, 30);
+    t.Range->setCursor(Qt::PointingHandCursor);
+    TQLayout::SetAlign(t.Range, TAlignLayout::Left);
+    TQLayout::SetMargins(t.Range, QMargins(0, 0, 10, 0));
+    return t;
+}
+
+TTQButton* NewRefreshButton(TTQToolbar* toolbar)
+{
+    auto* b = new TTQButton(toolbar);
+    b->setObjectName(QStringLiteral("btnRefresh"));
+    b->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    b->setFocusPolicy(Qt::NoFocus);
+    TStyles::BindIcon(b, QStringLiteral("refresh"));
+    TQLayout::SetAlign(b, TAlignLayout::Right);
+    return b;
+}
+
 } // namespace OrderHistoryParts

@@ -5,7 +5,11 @@
 #include <optional>
 
 class MemTable;
+class QLineEdit;
+class QWidget;
+class TTQButton;
 class TTQGrid;
+class TTQToolbar;
 
 namespace OrderHistoryParts {
 
@@ -21,5 +25,18 @@ void EmptyWhenBlankRow(MemTable* table, const QString& idField);
 
 // The id in the first cell of a clicked grid row: only a whole number above 0 counts.
 std::optional<int> RowId(const TTQGrid* grid, int row);
+
+// The top bar of an order history: "Zoeken" with its clear key, then the read-only "Verleden" box
+// that opens the period choice; the caller adds what follows.
+struct THistoryToolbar
+{
+    TTQToolbar* Toolbar;
+    QLineEdit* Search;
+    TTQButton* ClearSearch;
+    QLineEdit* Range;
+};
+THistoryToolbar NewHistoryToolbar(QWidget* parent);
+// The bar's refresh key, at its right end.
+TTQButton* NewRefreshButton(TTQToolbar* toolbar);
 
 } // namespace OrderHistoryParts

@@ -36,36 +36,14 @@ TFormVisitorOrderHistory::TFormVisitorOrderHistory(QWidget* parent) : TDialogBas
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
 
-    ToolbarHistory = new TTQToolbar(LayoutContent);
-    ToolbarHistory->setObjectName(QStringLiteral("ToolbarHistory"));
-    ToolbarHistory->SetIsElastic(false);
-    ToolbarHistory->SetUseAnimation(false);
-    ToolbarHistory->setFixedHeight(50);
-
-    tbSearchEdit = new QLineEdit(ToolbarHistory);
-    tbSearchEdit->setObjectName(QStringLiteral("tbSearchEdit"));
-    tbSearchEdit->setPlaceholderText(QStringLiteral("Zoeken"));
-    tbSearchEdit->setFixedSize(220, 30);
-    TQLayout::SetAlign(tbSearchEdit, TAlignLayout::Left);
-    TQLayout::SetMargins(tbSearchEdit, QMargins(0, 0, 10, 0));
-    btnClearSearch = AddEditClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
-
-    tbShowsRangeSelect = new QLineEdit(ToolbarHistory);
-    tbShowsRangeSelect->setObjectName(QStringLiteral("tbShowsRangeSelect"));
-    tbShowsRangeSelect->setReadOnly(true);
-    tbShowsRangeSelect->setPlaceholderText(QStringLiteral("Verleden"));
-    tbShowsRangeSelect->setFixedSize(190, 30);
-    tbShowsRangeSelect->setCursor(Qt::PointingHandCursor);
-    TQLayout::SetAlign(tbShowsRangeSelect, TAlignLayout::Left);
-    TQLayout::SetMargins(tbShowsRangeSelect, QMargins(0, 0, 10, 0));
+    const OrderHistoryParts::THistoryToolbar bar = OrderHistoryParts::NewHistoryToolbar(LayoutContent);
+    ToolbarHistory = bar.Toolbar;
+    tbSearchEdit = bar.Search;
+    btnClearSearch = bar.ClearSearch;
+    tbShowsRangeSelect = bar.Range;
     btnClearShowSelection = AddEditClearButton(tbShowsRangeSelect, QStringLiteral("btnClearShowSelection"));
 
-    btnRefresh = new TTQButton(ToolbarHistory);
-    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
-    btnRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
-    btnRefresh->setFocusPolicy(Qt::NoFocus);
-    TStyles::BindIcon(btnRefresh, QStringLiteral("refresh"));
-    TQLayout::SetAlign(btnRefresh, TAlignLayout::Right);
+    btnRefresh = OrderHistoryParts::NewRefreshButton(ToolbarHistory);
     content->addWidget(ToolbarHistory);
 
     GridHistory = new TTQGrid(LayoutContent);

@@ -91,28 +91,11 @@ void TframeOrderHistory::CreateComponents()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    ToolbarHistory = new TTQToolbar(this);
-    ToolbarHistory->setObjectName(QStringLiteral("ToolbarHistory"));
-    ToolbarHistory->SetIsElastic(false);
-    ToolbarHistory->SetUseAnimation(false);
-    ToolbarHistory->setFixedHeight(50);
-
-    tbSearchEdit = new QLineEdit(ToolbarHistory);
-    tbSearchEdit->setObjectName(QStringLiteral("tbSearchEdit"));
-    tbSearchEdit->setPlaceholderText(QStringLiteral("Zoeken"));
-    tbSearchEdit->setFixedSize(220, 30);
-    TQLayout::SetAlign(tbSearchEdit, TAlignLayout::Left);
-    TQLayout::SetMargins(tbSearchEdit, QMargins(0, 0, 10, 0));
-    btnClearSearch = AddEditClearButton(tbSearchEdit, QStringLiteral("btnClearSearch"));
-
-    tbShowsRangeSelect = new QLineEdit(ToolbarHistory);
-    tbShowsRangeSelect->setObjectName(QStringLiteral("tbShowsRangeSelect"));
-    tbShowsRangeSelect->setReadOnly(true);
-    tbShowsRangeSelect->setPlaceholderText(QStringLiteral("Verleden"));
-    tbShowsRangeSelect->setFixedSize(190, 30);
-    tbShowsRangeSelect->setCursor(Qt::PointingHandCursor);
-    TQLayout::SetAlign(tbShowsRangeSelect, TAlignLayout::Left);
-    TQLayout::SetMargins(tbShowsRangeSelect, QMargins(0, 0, 10, 0));
+    const OrderHistoryParts::THistoryToolbar bar = OrderHistoryParts::NewHistoryToolbar(this);
+    ToolbarHistory = bar.Toolbar;
+    tbSearchEdit = bar.Search;
+    btnClearSearch = bar.ClearSearch;
+    tbShowsRangeSelect = bar.Range;
 
     auto radio = [this](const char* name, const char* text) {
         auto* b = new QRadioButton(QString::fromUtf8(text), ToolbarHistory);
@@ -128,12 +111,7 @@ void TframeOrderHistory::CreateComponents()
     btnYesterday = radio("btnYesterday", "Gisteren");
     btnInPast = radio("btnInPast", "Verleden");
 
-    btnRefresh = new TTQButton(ToolbarHistory);
-    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
-    btnRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
-    btnRefresh->setFocusPolicy(Qt::NoFocus);
-    TStyles::BindIcon(btnRefresh, QStringLiteral("refresh"));
-    TQLayout::SetAlign(btnRefresh, TAlignLayout::Right);
+    btnRefresh = OrderHistoryParts::NewRefreshButton(ToolbarHistory);
     layout->addWidget(ToolbarHistory);
 
     TQGridHistory = new TTQGrid(this);
