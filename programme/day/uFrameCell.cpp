@@ -368,6 +368,15 @@ bool TfrmCell::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool TCellSelection::Adopt(TfrmCell* cell)
+{
+    const bool current = cell->ShowId == uCommon::CurrentShowId;
+    cell->SetPressed(current);
+    if (current)
+        Last = cell;
+    return current;
+}
+
 void TCellSelection::MouseDown()
 {
     if (Last) {

@@ -139,6 +139,9 @@ struct TCellSelection
     int X = 0;
     int Y = 0;
 
+    // A new cell of the view: pressed, and remembered as the last clicked, when it shows the current
+    // show. True when it does.
+    bool Adopt(TfrmCell* cell);
     // A press on any cell: the last one clicked lets go of its pressed look.
     void MouseDown();
     // A click: remembers the cell and the scroll position of `box`, and recolours both cells.

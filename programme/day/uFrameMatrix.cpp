@@ -242,12 +242,8 @@ void TframeMatrix::RenderMatrix()
             cell->OnCellMouseDown = [this](TfrmCell* c) { CellMouseDown(c); };
             cell->OnCellClick = [this](TfrmCell* c) { CellClick(c); };
             cell->SetShow(rec);
-            cell->SetPressed(false);
-            if (cell->ShowId == uCommon::CurrentShowId) {
-                cell->SetPressed(true);
-                fSelection.Last = cell.get();
+            if (fSelection.Adopt(cell.get()))
                 currentFound = true;
-            }
             cell->Bind();
             const int hallRow = rowOfHall.value(rec.AsInteger(QStringLiteral("LocationId")), 0);
             const int slotColumn = columnOfSlot.value(rec.AsInteger(QStringLiteral("TimeSlotId")), 0);

@@ -241,12 +241,8 @@ void TframeSchedule::RenderPlanner()
             cell->OnCellMouseDown = [this](TfrmCell* c) { CellMouseDown(c); };
             cell->OnCellClick = [this](TfrmCell* c) { CellClick(c); };
             cell->SetShow(rec);
-            cell->SetPressed(false);
-            if (cell->ShowId == uCommon::CurrentShowId) {
-                cell->SetPressed(true);
-                fSelection.Last = cell.get();
+            if (fSelection.Adopt(cell.get()))
                 currentFound = true;
-            }
             cell->Bind();
             const int top = topOfHall.value(rec.AsInteger(QStringLiteral("LocationId")), 0) - kCellOffset;
             double left = 0, width = 0;
