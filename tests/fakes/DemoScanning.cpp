@@ -24,9 +24,16 @@ TScanDesk& Desk()
     return desk;
 }
 
+// The venue's dates: local time, as the rest of the demo venue gives them.
 QString Iso(const QDateTime& dt)
 {
     return dt.isValid() ? dt.toString(Qt::ISODate) : QString();
+}
+
+// The scan service answers in UTC, as the scanning window reads it.
+QString Utc(const QDateTime& dt)
+{
+    return dt.isValid() ? dt.toUTC().toString(Qt::ISODate) : QString();
 }
 
 std::string ToJson(const QJsonObject& o)
@@ -52,8 +59,8 @@ QJsonObject PickUpLine(const TDemoTicket& t)
 QJsonObject TicketInfo(const TDemoTicket& t)
 {
     const QJsonObject act{{"name", t.ShowTitle}, {"location", t.Location}, {"showId", QString::number(t.ShowId)},
-                          {"doorsOpen", Iso(t.ShowStart.addSecs(-30 * 60))}, {"doorsClosed", Iso(t.ShowEnd)},
-                          {"dateEvent", Iso(t.ShowStart)}, {"timeEvent", Iso(t.ShowStart)}, {"isFree", false}};
+                          {"doorsOpen", Utc(t.ShowStart.addSecs(-30 * 60))}, {"doorsClosed", Utc(t.ShowEnd)},
+                          {"dateEvent", Utc(t.ShowStart)}, {"timeEvent", Utc(t.ShowStart)}, {"isFree", false}};
     const QJsonObject seating{{"section", t.Row.isEmpty() ? "" : "Zaal"}, {"category", t.RankName}, {"row", t.Row},
                               {"seat", t.Seat}, {"seatingPlanId", ""}};
     return {{"act", act}, {"seating", seating}, {"card", QJsonObject{}}, {"buyerName", t.VisitorName},
@@ -72,11 +79,11 @@ QJsonObject SampleTicket(int result)
 {
     const QDateTime start = QDateTime(QDate::currentDate(), QTime(20, 0));
     return {{"act", QJsonObject{{"name", "Het Zwanenmeer"}, {"location", "Grote Zaal"}, {"showId", "1234"},
-                                {"doorsOpen", Iso(start.addSecs(-1800))}, {"doorsClosed", Iso(start.addSecs(150 * 60))}}},
+                                {"doorsOpen", Utc(start.addSecs(-1800))}, {"doorsClosed", Utc(start.addSecs(150 * 60))}}},
             {"seating", QJsonObject{{"section", "Zaal"}, {"category", "Rang 1"}, {"row", "4"}, {"seat", "12"}}},
-            {"card", QJsonObject{{"validFrom", Iso(start.addDays(-100))}, {"validTo", Iso(start.addDays(265))}}},
+            {"card", QJsonObject{{"validFrom", Utc(start.addDays(-100))}, {"validTo", Utc(start.addDays(265))}}},
             {"buyerName", "Anna de Vries"}, {"cardTypeName", result == 14 ? "CrewCard" : "Theaterpas"},
-            {"ticketTypeName", "Volwassene"}, {"scanTime", Iso(QDateTime::currentDateTime().addSecs(-600))},
+            {"ticketTypeName", "Volwassene"}, {"scanTime", Utc(QDateTime::currentDateTime().addSecs(-600))},
             {"transactieId", 4001}, {"ticketID", 80001}};
 }
 
@@ -91,7 +98,7 @@ QJsonObject ScanTicket(const TDemoTicket& t, bool alreadyAdmitted)
         return Reply(12, "NIET BETAALD", info, summary);
     if (t.Scanned || alreadyAdmitted) {
         QJsonObject scanned = info;
-        scanned.insert("scanTime", Iso(now));
+        scanned.insert("scanTime", Utc(now));
         return Reply(2, "AL GESCAND", scanned, summary);
     }
     if (t.ShowStart.date() > now.date())

@@ -2,6 +2,7 @@
 // barcode-scan service: F12 opens the scanning window, a ticket of a demo order is let in once and
 // then answers "already scanned", its order opens in the sale; the pick-up tab lists the demo show's
 // lines. Screenshots of both areas in both themes go to the build folder.
+#include "tests/shell/E2eShots.h"
 #include "tests/shell/SaleFixture.h"
 
 #include "core/AppConfig.h"
@@ -12,7 +13,6 @@
 #include "visitors/scanning/uFormScanning.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QPointer>
 
@@ -71,18 +71,7 @@ protected:
             EXPECT_FALSE(image.isNull()) << file.toStdString();
         }
     }
-    QString Shot(const QString& area, QWidget* widget)
-    {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        const QString theme = TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light");
-        const QString file = dir + QStringLiteral("/e2e-%1-%2.png").arg(theme, area);
-        if (widget) {
-            QWidget* top = widget->window();
-            top->grab(QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())).save(file);
-        }
-        return file;
-    }
+    static QString Shot(const QString& area, QWidget* widget) { return E2eShot(area, widget); }
     // The next day the family show plays (Wednesday, Saturday or Sunday), as the demo programmes it.
     static int NextFamilyShowId()
     {

@@ -135,7 +135,7 @@ TTQButton* NewDropButton(TTQToolbar* bar, const char* name, const char* text)
     auto* b = new TTQButton(bar);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromUtf8(text));
-    b->SetTQButtonType(TTQButtonType::btLargeButton);
+    b->SetTQButtonType(TTQButtonType::btExtraLargeButton);
     b->setFocusPolicy(Qt::NoFocus);
     TStyles::SetStyleLookup(b, QStringLiteral("buttonstyle"));
     TQLayout::SetAlign(b, TAlignLayout::Left);

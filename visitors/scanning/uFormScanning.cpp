@@ -70,7 +70,10 @@ TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
     ImageIcon = new QLabel(left);
     ImageIcon->setObjectName(QStringLiteral("ImageIcon"));
     ImageIcon->setAlignment(Qt::AlignCenter);
-    ImageIcon->setPixmap(TStyles::Icon(QStringLiteral("ticket")).pixmap(128, 128));
+    // Drawn in the style book's icon colour, so it shows on the light book as on the dark one.
+    const auto paintIcon = [this] { ImageIcon->setPixmap(TStyles::TintedIcon(QStringLiteral("ticket"), QSize(128, 128)).pixmap(128, 128)); };
+    paintIcon();
+    connect(&TStyles::Instance(), &TStyles::ThemeChanged, ImageIcon, paintIcon);
     leftLayout->addWidget(ImageIcon);
     lblScanIn = new QLabel(QStringLiteral("Inscannen:"), left);
     lblScanIn->setObjectName(QStringLiteral("lblScanIn"));
@@ -86,8 +89,8 @@ TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
     btnGotoOrder = new TTQButton(left);
     btnGotoOrder->setObjectName(QStringLiteral("btnGotoOrder"));
     btnGotoOrder->setText(QStringLiteral("Open deze transactie"));
-    btnGotoOrder->setFixedHeight(40);
-    btnGotoOrder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    btnGotoOrder->SetTQButtonType(TTQButtonType::tqPlainType);
+    btnGotoOrder->setFixedSize(left->width(), 40);
     TStyles::SetStyleLookup(btnGotoOrder, QStringLiteral("buttonstyle"));
     btnGotoOrder->setFocusPolicy(Qt::NoFocus);
     connect(btnGotoOrder, &QToolButton::clicked, this, [this] { btnGotoOrderClick(); });
