@@ -170,16 +170,6 @@ private:
     TVisitorSummaryModus fModus = TVisitorSummaryModus::vsmNone;
 };
 
-class TStandInCollecting : public TStandInFrame, public IframeCollecting
-{
-    Q_OBJECT
-public:
-    TStandInCollecting(TFormBase* owner, QWidget* parent);
-    QWidget* Widget() override { return this; }
-    void DoSecurityInits() override { Record(QStringLiteral("DoSecurityInits")); }
-    void GetOrderDetailsForShow() override { Record(QStringLiteral("GetOrderDetailsForShow")); }
-};
-
 // ---- horeca
 
 class TStandInHorecaRetail : public TStandInFrame, public IFrameHorecaRetail
@@ -231,3 +221,5 @@ void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& t
 
 // Puts the real pieces into the factory in place of their stand-ins.
 void InstallRealWorkAreas(TWorkAreaFactory& factory);
+// Door scanning and the pick-up frame, which have no stand-ins.
+void InstallScanningAndPickUp(TWorkAreaFactory& factory);

@@ -15,6 +15,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     state->Token = QString::number(QRandomGenerator::system()->generate64(), 16) + QString::number(QRandomGenerator::system()->generate64(), 16);
 
     backend.SetFallback(Notice(404, 2, "Deze functie is niet beschikbaar op de demo-server."));
+    InstallDemoScanning(backend, [state] { return DemoTicketsOf(*state); });
     InstallDemoLogin(backend, state);
     InstallDemoProgramme(backend, state);
     InstallDemoSeriesAndPackages(backend, state);

@@ -432,6 +432,12 @@ void SeedDemoOrders(TState& state)
     order(4801, 1, kDemoVisitorId, now.addDays(-40),
           {line(ShowId(past, 1), 101, 1, 2, 2500, true), line(ShowId(past, 1), 201, 1, 1, 500, true)}, 2);
     order(4912, 2, kDemoVisitorId, now.addDays(-5), {line(ShowId(NextPlayDay(0), 0), 102, 1, 3, 1250, false)}, 0);
+    // The same show's pick-up: tickets already collected and a waiting list.
+    order(4914, 1, 1002, now.addDays(-4), {line(ShowId(NextPlayDay(0), 0), 101, 1, 2, 2500, true)}, 1);
+    order(4916, 4, 1003, now.addDays(-3), {line(ShowId(NextPlayDay(0), 0), 101, 1, 2, 2500, false)}, 0);
+    state.Orders[4916].Payments.clear();
+    for (TLine& l : state.Orders[4916].Lines)
+        l.WaitingList = true;
     order(4950, 2, 1002, now.addDays(-2), {line(ShowId(NextPlayDay(3), 3), 101, 1, 2, 2500, false)}, 0);
     order(4960, 1, 1003, now.addDays(-1).addSecs(-3600),
           {line(ShowId(NextPlayDay(2), 2), 103, 1, 2, 2000, false)}, 2);
@@ -589,6 +595,42 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
             visitors.append(QJsonObject{{"id", 0}});
         return TFakeAnswer::Json(ToJson({{"openOrders", orders}, {"visitors", visitors}}));
     });
+}
+
+// The committed orders' lines as door scanning and pick-up see them.
+std::vector<TDemoTicket> DemoTicketsOf(TState& state)
+{
+    std::lock_guard<std::mutex> lock(state.Mutex);
+    std::vector<TDemoTicket> out;
+    for (const auto& [orderId, o] : state.Orders) {
+        if (!o.Committed)
+            continue;
+        const TSearchVisitor* v = FindSearchVisitor(o.VisitorId);
+        for (const TLine& l : o.Lines) {
+            QDate day;
+            int kind = 0;
+            if (l.ShopProduct || !ShowFromId(l.ShowId, day, kind))
+                continue;
+            const TTicketType* type = FindTicketType(l.TicketTypeId);
+            TDemoTicket t;
+            t.OrderId = orderId, t.OrderItemId = l.OrderItemId, t.ShowId = l.ShowId, t.Count = l.Count;
+            t.OrderStatus = l.WaitingList ? 4 : o.Status;
+            t.Ticket = type && type->Prio == 1;
+            t.Taken = l.Taken, t.Scanned = l.Scanned, t.BookedBack = l.BookedBackIn != 0, t.Cents = LineCents(l);
+            t.Barcode = QString("DEMO%1").arg(l.OrderItemId) + (l.BarcodeVersion ? QString("-%1").arg(l.BarcodeVersion) : QString());
+            t.ShowTitle = kShowKinds[kind].Title, t.Location = kShowKinds[kind].Location;
+            t.ShowStart = ShowStart(day, kShowKinds[kind]);
+            t.ShowEnd = t.ShowStart.addSecs(kShowKinds[kind].Minutes * 60);
+            t.TicketTypeName = LineTypeName(l), t.Row = l.SeatRow, t.Seat = l.SeatNumbers;
+            t.OrderDateTime = o.CommittedAt, t.Note = o.Note;
+            if (v) {
+                t.VisitorName = VisitorFullName(*v), t.VisitorEmail = v->Email, t.VisitorZip = v->Zipcode;
+                t.VisitorHouseNumber = v->Housenumber, t.VisitorPhone = v->Phone;
+            }
+            out.push_back(t);
+        }
+    }
+    return out;
 }
 
 } // namespace Demo

@@ -3,6 +3,7 @@
 // Not for tests: they reach the demo through InstallDemoVenue.
 
 #include "tests/fakes/DemoVenue.h"
+#include "tests/fakes/DemoScanning.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -264,5 +265,7 @@ void InstallDemoCashBooks(TFakeBackend& backend, const std::shared_ptr<TState>& 
 void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state);
 void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& state);
 void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+// The committed orders' lines as door scanning and pick-up see them.
+std::vector<TDemoTicket> DemoTicketsOf(TState& state);
 
 } // namespace Demo

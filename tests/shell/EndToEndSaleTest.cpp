@@ -3,6 +3,7 @@
 // lowered on the keypad and PIN for the rest in payment selection, the commit with its tickets on the
 // network ticket printer, and the order booked back from the history. Screenshots of the areas on the
 // way go to the build folder, in both themes.
+#include "tests/shell/E2eShots.h"
 #include "tests/shell/SaleFixture.h"
 
 #include "core/Helpers.h"
@@ -230,15 +231,7 @@ protected:
     // A picture of the widget under build/tests/screenshots/e2e-<theme>-<area>.png.
     QString Shot(const QString& area, QWidget* widget)
     {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        const QString theme = TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light");
-        const QString file = dir + QStringLiteral("/e2e-%1-%2.png").arg(theme, area);
-        // Taken from the window, so what shows through a see-through area is what the cashier sees.
-        if (widget) {
-            QWidget* top = widget->window();
-            top->grab(QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())).save(file);
-        }
+        const QString file = E2eShot(area, widget);
         shots << file;
         return file;
     }

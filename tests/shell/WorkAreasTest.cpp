@@ -572,7 +572,6 @@ TEST_F(WorkAreas, ChoosingATabStartsItsWorkAreaAndTheDayViewFollowsMatrixAndSche
         const char* Call;
     } cases[] = {
         {w->TabItemHistory, w->frameOrderHistory, "Init"},
-        {w->TabItemCollectors, w->frameCollecting, "GetOrderDetailsForShow"},
         {w->TabItemVisitor, w->FrameVisitor, "Bind"},
         {w->TabItemProducts, w->FrameProducts, "Start"},
     };
