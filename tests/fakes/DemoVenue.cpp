@@ -2470,7 +2470,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         const bool waitingList = std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
                                              [](const TLine& l) { return l.WaitingList; });
         const bool reservation = !waitingList && r.HasHeader("orderPayments") && order->second.Payments.empty();
-        order->second.Status = waitingList ? 4 : reservation ? 2 : 1;
+        order->second.Status = waitingList ? 4 : reservation ? 2 : 0;   // a paid sale is paid, not only authorised
         if (waitingList || reservation)
             return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
                                              {"PassId", 0}, {"ReservationId", reservation ? orderId : 0},

@@ -439,6 +439,8 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     ASSERT_TRUE(Step("the order loads", [&] { return dmMain->TableOrderId() == orderId && Idle(); }))
         << "row " << historyRow << " rect " << history->visualRect(history->model()->index(historyRow, historyColumn)).center().y()
         << " visible " << history->isVisible() << " frames " << w->TabItemHistory->findChildren<TTQGrid*>().size();
+    // Paid in cash and PIN: the order reads as paid, its tickets still to collect.
+    EXPECT_EQ(w->frameOrderItems->StatusText, QStringLiteral("Af te halen kaarten.  Zijn al betaald."));
     if (!w->btnSelectAll->isChecked())
         Click(w->btnSelectAll);
     ASSERT_TRUE(Step("every line is selected", [&] { return w->btnBookBackOrderItems->isEnabled(); }));
