@@ -184,6 +184,8 @@ public:
     void BtnOrderNoteClick();
     void btnBookBackOrderItemsClick();
     void btnEditCapacityClick();
+    void btnSwitchCapviewModeClick();
+    void btnPeekActionCodesClick();
     void btnRefreshCapactityClick();
     void btnRefreshClick();
     void btnAddOrderItemClick();
