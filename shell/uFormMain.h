@@ -381,6 +381,7 @@ private:
     void HandleMailAlert(const TMailAlert& alert);
     void HandleLoginSuccess();
     void HandleUpdatePrintSetting();
+    void MarkPrintWizardShown();
     // uFormMainSale.cpp
     void CreateSale();
     void AddOptionalRebookOrderDetailsToOrder();
