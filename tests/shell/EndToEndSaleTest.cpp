@@ -441,6 +441,8 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
         << " visible " << history->isVisible() << " frames " << w->TabItemHistory->findChildren<TTQGrid*>().size();
     // Paid in cash and PIN: the order reads as paid, its tickets still to collect.
     EXPECT_EQ(w->frameOrderItems->StatusText, QStringLiteral("Af te halen kaarten.  Zijn al betaald."));
+    // Its lines come selected (as the README's walk says).
+    EXPECT_EQ(w->btnBookBackOrderItems->text(), QStringLiteral("Terugboeken € 62,50"));
     if (!w->btnSelectAll->isChecked())
         Click(w->btnSelectAll);
     ASSERT_TRUE(Step("every line is selected", [&] { return w->btnBookBackOrderItems->isEnabled(); }));
