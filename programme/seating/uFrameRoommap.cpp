@@ -299,7 +299,7 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     auto* mapColumn = new QVBoxLayout();
     lblLocation = new QLabel(this);
     lblLocation->setObjectName(QStringLiteral("lblLocation"));
-    lblLocation->setStyleSheet(QStringLiteral("color: #666666; font-weight: bold;"));
+    lblLocation->setStyleSheet(QStringLiteral("font-weight: bold;"));   // the style book's text colour: readable in both
     mapColumn->addWidget(lblLocation);
     pnlRoommap = new QScrollArea(this);
     pnlRoommap->setObjectName(QStringLiteral("pnlRoommap"));
@@ -312,6 +312,8 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     tbNoRoommapFound = new QLabel(QStringLiteral("Geen plattegrond gevonden."), pnlRoommap->viewport());
     tbNoRoommapFound->setObjectName(QStringLiteral("tbNoRoommapFound"));
     tbNoRoommapFound->setAlignment(Qt::AlignCenter);
+    // It sits on the map's own light background, whatever the style book.
+    tbNoRoommapFound->setStyleSheet(QStringLiteral("color: #333333;"));
     tbNoRoommapFound->hide();
     mapColumn->addWidget(pnlRoommap, 1);
     body->addLayout(mapColumn, 1);
