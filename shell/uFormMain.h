@@ -84,6 +84,7 @@ public:
     void TabControlMainLeftChange();
     void SetupAlignments();
     void SetCapacityViewSize();
+    int CartWidth() const;   // the order column's width for the window's size
     void SetSplitterSizes();
     void DockVisitorSummary(bool forceDocked);
     void UndockVisitorSummary();

@@ -1,5 +1,6 @@
 #include "ui/uFormBase.h"
 
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -140,7 +141,7 @@ TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
     ProgressBarLoadingIndicator->setTextVisible(false);
     ProgressBarLoadingIndicator->setGeometry(0, 11, 38, 7);
 
-    lblTitle = new QLabel(TQToolbar3);
+    lblTitle = new TElidedLabel(TQToolbar3);   // a long title ends in "…" with the whole one as tooltip
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     TStyles::SetStyleLookup(lblTitle, QStringLiteral("listboxheaderlabel"));
     lblTitle->setWordWrap(false);

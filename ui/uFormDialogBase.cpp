@@ -28,6 +28,9 @@ TDialogBase::TDialogBase(QWidget* parent) : TFormBase(parent)
     TQLayout::SetMargins(TQToolbar3, QMargins(1, 1, 1, 1));
     TQLayout::SetAlign(lblTitle, TAlignLayout::Contents);
     lblTitle->setAlignment(Qt::AlignCenter);
+    // Centred over the whole bar, but clear of the close key on both sides.
+    const int closeRoom = btnClose->width() + 6;
+    TQLayout::SetMargins(lblTitle, QMargins(closeRoom, 0, closeRoom, 0));
     lblTitle->lower();   // the close button stays clickable over the spread title
     // In a dialog the title-bar progress shows but stands still.
     fLoadingIndicatorTicks = false;
