@@ -9,6 +9,7 @@
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 
+#include <QFrame>
 #include <QPointer>
 
 void TfrmMain::HandleServerResult(const TServerResult& result)
