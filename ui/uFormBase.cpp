@@ -439,6 +439,8 @@ void TFormBase::HideBusyMask()
     lblMaskBusyText->hide();
     if (maskHadFocus && fFocusBeforeBusy && fFocusBeforeBusy->isVisible() && fFocusBeforeBusy->isEnabled())
         fFocusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    else if (maskHadFocus && isVisible())
+        setFocus(Qt::OtherFocusReason);   // not left on the hidden mask: the window has the keys
     fFocusBeforeBusy = nullptr;
     // The keys typed meanwhile follow once the code that took the mask down has finished its work
     // (the answer it handles is bound to the window first).
@@ -482,7 +484,7 @@ void TFormBase::DeliverTypeAhead()
         // meanwhile is not what the keys were typed for: they are dropped.
         if (BusyMaskVisible())
             return;
-        if (OpenChildDialog() || !isVisible()) {
+        if (OpenChildDialog() || !Mask->isHidden() || !isVisible()) {
             DropTypeAhead();
             return;
         }

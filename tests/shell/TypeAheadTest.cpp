@@ -12,6 +12,13 @@ class TypeAhead : public TSaleFixture
 {
 protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override { UseRealSaleWorkAreas(f); }
+    void SetUp() override
+    {
+        TSaleFixture::SetUp();
+        // The dialogs of the session start are gone (and with them the window's modal mask).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(w->Mask->isHidden());
+    }
     void BeforeSession() override
     {
         w->resize(1280, 800);
