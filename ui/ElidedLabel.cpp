@@ -25,7 +25,7 @@ QSize TElidedLabel::minimumSizeHint() const
 {
     const QSize hint = QLabel::minimumSizeHint();
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(QStringLiteral("M…")) + m.left() + m.right(), hint.height()};
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2 + m.left() + m.right(), hint.height()};
 }
 
 void TElidedLabel::paintEvent(QPaintEvent* event)

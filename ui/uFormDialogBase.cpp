@@ -29,7 +29,7 @@ TDialogBase::TDialogBase(QWidget* parent) : TFormBase(parent)
     TQLayout::SetAlign(lblTitle, TAlignLayout::Contents);
     lblTitle->setAlignment(Qt::AlignCenter);
     // Centred over the whole bar, but clear of the close key on both sides.
-    const int closeRoom = btnClose->width() + 6;
+    const int closeRoom = btnClose->width() + 10 + 6;   // the key, the bar's padding and a gap
     TQLayout::SetMargins(lblTitle, QMargins(closeRoom, 0, closeRoom, 0));
     lblTitle->lower();   // the close button stays clickable over the spread title
     // In a dialog the title-bar progress shows but stands still.

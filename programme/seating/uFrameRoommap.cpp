@@ -8,6 +8,7 @@
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 #include "programme/seating/uFormLegenda.h"
+#include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 
@@ -299,7 +300,7 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     auto* mapColumn = new QVBoxLayout();
     lblLocation = new QLabel(this);
     lblLocation->setObjectName(QStringLiteral("lblLocation"));
-    lblLocation->setStyleSheet(QStringLiteral("font-weight: bold;"));   // the style book's text colour: readable in both
+    TStyles::SetStyleLookup(lblLocation, QStringLiteral("listboxheaderlabel"));   // the style book's title: readable in both
     mapColumn->addWidget(lblLocation);
     pnlRoommap = new QScrollArea(this);
     pnlRoommap->setObjectName(QStringLiteral("pnlRoommap"));

@@ -652,16 +652,17 @@ TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
         SCOPED_TRACE(tag.toStdString());
         w->resize(size);
         QTest::qWait(300);
-        EXPECT_EQ(CutTexts(w->TabItemRightTickets), QStringList());
-        EXPECT_EQ(CutTexts(w->TabItemRoommap), QStringList());
+        EXPECT_EQ(CutTexts(w->TabItemRightTickets).join(u'|').toStdString(), "");
+        EXPECT_EQ(CutTexts(w->TabItemRoommap).join(u'|').toStdString(), "");
         EXPECT_GE(w->LayoutCart->width(), qMin(size.width() / 4, w->TabItemRightTickets->width() - 150));
+        Shots(QStringLiteral("sale-page-") + tag, w->TabItemRightTickets);
         Shots(QStringLiteral("sale-column-") + tag, w->LayoutOrderItems->parentWidget());
         Shots(QStringLiteral("order-lines-") + tag, w->frameOrderItems->Widget());
         Shots(QStringLiteral("roommap-") + tag, w->TabItemRoommap);
 
         Click(w->btnMenu);
         ASSERT_TRUE(Step("the menu opens", [&] { return w->MenuMainMultiView->isVisible(); }));
-        EXPECT_EQ(CutTexts(w->MenuMainMultiView), QStringList());
+        EXPECT_EQ(CutTexts(w->MenuMainMultiView).join(u'|').toStdString(), "");
         Shots(QStringLiteral("menu-") + tag, w->MenuMainMultiView);
         Click(w->btnMenu);
 
@@ -672,7 +673,7 @@ TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
         Click(payment->btnEditAmount);
         QPointer<TfrmEditNumber> keypad;
         ASSERT_TRUE(Step("the keypad opens", [&] { return !(keypad = Open<TfrmEditNumber>()).isNull() && !keypad->LoadDataBusy(); }));
-        EXPECT_EQ(CutTexts(keypad), QStringList());
+        EXPECT_EQ(CutTexts(keypad).join(u'|').toStdString(), "");
         EXPECT_FALSE(keypad->lblTitle->geometry().intersects(keypad->btnClose->geometry()));
         Shots(QStringLiteral("keypad-") + tag, keypad);
         Key(Qt::Key_Escape);
