@@ -46,7 +46,6 @@ TfrmPaymentTypes::TfrmPaymentTypes(QWidget* parent) : TDialogBase(parent)
     btnCommitOrder->setObjectName(QStringLiteral("btnCommitOrder"));
     btnCommitOrder->setText(QStringLiteral("OK + Betalen"));
     TStyles::SetStyleLookup(btnCommitOrder, QStringLiteral("OKspeedbuttonstyle"));
-    btnCommitOrder->setStyleSheet(QStringLiteral("color: white; font-weight: bold; background-color: #07A556;"));
     TQLayout::SetAlign(btnCommitOrder, TAlignLayout::Right);
     TQLayout::SetMargins(btnCommitOrder, QMargins(5, 0, 0, 0));
     connect(btnCommitOrder, &QToolButton::clicked, this, [this] { btnCommitOrderClick(); });

@@ -85,6 +85,7 @@ public:
     void TabControlMainLeftChange();
     void SetupAlignments();
     void SetCapacityViewSize();
+    int CartWidth() const;   // the order column's width for the window's size
     void SetSplitterSizes();
     void DockVisitorSummary(bool forceDocked);
     void UndockVisitorSummary();
@@ -185,6 +186,8 @@ public:
     void BtnOrderNoteClick();
     void btnBookBackOrderItemsClick();
     void btnEditCapacityClick();
+    void btnSwitchCapviewModeClick();
+    void btnPeekActionCodesClick();
     void btnRefreshCapactityClick();
     void btnRefreshClick();
     void btnAddOrderItemClick();
@@ -382,6 +385,7 @@ private:
     void HandleMailAlert(const TMailAlert& alert);
     void HandleLoginSuccess();
     void HandleUpdatePrintSetting();
+    void MarkPrintWizardShown();
     // uFormMainSale.cpp
     void CreateSale();
     void AddOptionalRebookOrderDetailsToOrder();

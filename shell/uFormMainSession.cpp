@@ -155,6 +155,8 @@ void TfrmMain::PreLoadAnswer()
 
 void TfrmMain::ShowPrintDialog()
 {
+    // Offered once: however the cashier closes it, it does not come back at the next login.
+    MarkPrintWizardShown();
     TWorkAreaFactory::Current().ShowPrinterConfig(this);
 }
 

@@ -612,7 +612,10 @@ void TfrmMain::SetGuiElementsVisibility(bool selectLines)
             dmMain->OrderSelectAllItems(r->SelectAllLines, 0);
         if (r->Lines != TLines::None) {
             orderNr = QString::number(dmMain->TableOrderId());
-            lines = OrderStatusLines(mode, dmMain->OrderStatus(), dmMain->OrderIsPayed(),
+            // The order's own paid flag: an authorised order (status 1) is paid as well.
+            const bool isPayed = HasCurrentRow(dmMain->TableOrder)
+                                 && dmMain->TableOrder->Current().AsBoolean(QStringLiteral("IsPayed"));
+            lines = OrderStatusLines(mode, dmMain->OrderStatus(), isPayed,
                                      dmMain->OrderHasRebookPaymenttype(), dmMain->CurrentCountTicketsAlreadyTaken);
         }
     }

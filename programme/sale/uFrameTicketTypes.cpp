@@ -89,7 +89,8 @@ TFrameTicketTypes::TFrameTicketTypes(QWidget* owner) : QFrame(owner)
     toolbarTickets = new TTQToolbar(this);
     toolbarTickets->setObjectName(QStringLiteral("toolbarTickets"));
     toolbarTickets->SetIsElastic(false);
-    toolbarTickets->SetMinimalButtonType(TTQButtonType::btToolButtonMedium);
+    // Never narrower than the large tool key: "Cap. Groep" and a rank's name stay whole.
+    toolbarTickets->SetMinimalButtonType(TTQButtonType::btToolButtonLarge);
     toolbarTickets->SetMaximalButtonType(TTQButtonType::btToolButtonExtraLarge);
     toolbarTickets->SetUseAnimation(true);
     toolbarTickets->SetAutoSelectButtonType(true);

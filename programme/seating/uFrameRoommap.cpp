@@ -10,6 +10,7 @@
 #include "core/uTranslatorHelp.h"
 #include "programme/seating/uDmSeating.h"
 #include "programme/seating/uFormLegenda.h"
+#include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 
@@ -295,7 +296,7 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     auto* mapColumn = new QVBoxLayout();
     lblLocation = new QLabel(this);
     lblLocation->setObjectName(QStringLiteral("lblLocation"));
-    lblLocation->setStyleSheet(QStringLiteral("color: #666666; font-weight: bold;"));
+    TStyles::SetStyleLookup(lblLocation, QStringLiteral("listboxheaderlabel"));   // the style book's title: readable in both
     mapColumn->addWidget(lblLocation);
     pnlRoommap = new QScrollArea(this);
     pnlRoommap->setObjectName(QStringLiteral("pnlRoommap"));
@@ -308,6 +309,8 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     tbNoRoommapFound = new QLabel(QStringLiteral("Geen plattegrond gevonden."), pnlRoommap->viewport());
     tbNoRoommapFound->setObjectName(QStringLiteral("tbNoRoommapFound"));
     tbNoRoommapFound->setAlignment(Qt::AlignCenter);
+    // It sits on the map's own light background, whatever the style book.
+    tbNoRoommapFound->setStyleSheet(QStringLiteral("color: #333333;"));
     tbNoRoommapFound->hide();
     mapColumn->addWidget(pnlRoommap, 1);
     body->addLayout(mapColumn, 1);

@@ -191,7 +191,7 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         const bool waitingList = std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
                                              [](const TLine& l) { return l.WaitingList; });
         const bool reservation = !waitingList && r.HasHeader("orderPayments") && order->second.Payments.empty();
-        order->second.Status = waitingList ? 4 : reservation ? 2 : 1;
+        order->second.Status = waitingList ? 4 : reservation ? 2 : 0;   // a paid sale is paid, not only authorised
         if (waitingList || reservation)
             return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
                                              {"PassId", 0}, {"ReservationId", reservation ? orderId : 0},
