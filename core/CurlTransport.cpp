@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr int kMaxRedirects = 5;
+
 // TLS sessions are resumed across exchanges (each has a connection of its own, so this saves the
 // full handshake); shared by every thread that performs exchanges.
 std::mutex gShareMutex[CURL_LOCK_DATA_LAST];
@@ -147,7 +149,7 @@ QString FailureText(const TCurlApi& curl, CURLcode code, const char* detail)
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
-        return QStringLiteral("De server heeft de verbinding verbroken voordat het antwoord binnen was.");
+        return TCurlTransport::DroppedText();
     case CURLE_TOO_MANY_REDIRECTS:
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("De server stuurde door naar een adres dat niet wordt gevolgd: %1").arg(why);
@@ -266,6 +268,16 @@ QString TCurlTransport::TimeoutText()
     return QStringLiteral("Time-out: de server heeft niet op tijd geantwoord.");
 }
 
+QString TCurlTransport::DroppedText()
+{
+    return QStringLiteral("De server heeft de verbinding verbroken voordat het antwoord binnen was.");
+}
+
+QString TCurlTransport::RedirectText()
+{
+    return QStringLiteral("De server stuurde de aanvraag door naar een ander adres; de aanvraag is niet verstuurd.");
+}
+
 void TCurlTransport::Start(std::shared_ptr<TCurlJob> job, const QByteArray& road)
 {
     TWorker::ForRoad(road).Start(std::move(job));
@@ -290,6 +302,40 @@ void TCurlTransport::Perform(TCurlJob& job)
     }
     const TCurlApi& curl = *api;
 
+    // Each pass sends the exchange to target; only a redirect the request allows brings another pass.
+    QByteArray target = in.Url;
+    for (int hop = 0;; ++hop) {
+        QByteArray next;
+        PerformOne(job, target, curl, hop < kMaxRedirects ? &next : nullptr);
+        if (next.isEmpty())
+            return;
+        target = next;
+        r = TCurlResult();
+    }
+}
+
+namespace {
+
+// Where a redirect answer may lead: the target of the URL sent, when the request allows following
+// it there; empty when it must not be followed.
+QByteArray AllowedRedirect(const TCurlRequest& in, const QByteArray& sent, const QByteArray& location)
+{
+    if (in.Redirects != TRedirects::SameHostHttps || location.isEmpty())
+        return {};
+    const QUrl from = QUrl::fromEncoded(sent);
+    QUrl to = QUrl::fromEncoded(location);
+    if (!to.isValid() || to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
+        || to.host().compare(from.host(), Qt::CaseInsensitive) != 0 || to.port(443) != from.port(443))
+        return {};
+    return to.toEncoded();
+}
+
+} // namespace
+
+void TCurlTransport::PerformOne(TCurlJob& job, const QByteArray& target, const TCurlApi& curl, QByteArray* next)
+{
+    const TCurlRequest& in = job.Request;
+    TCurlResult& r = job.Result;
     CURL* easy = curl.EasyInit();
     if (!easy) {
         r.Failed = true;
@@ -300,11 +346,11 @@ void TCurlTransport::Perform(TCurlJob& job)
     transfer.Clock.start();
     char errorText[CURL_ERROR_SIZE] = {};
 
-    QByteArray url = in.Url;
+    QByteArray url = target;
     QByteArray connectTo;
     if (!in.PeerVerifyName.isEmpty()) {
         // Connect to the address of the URL, but speak to (and verify) the named host.
-        QUrl u = QUrl::fromEncoded(in.Url);
+        QUrl u = QUrl::fromEncoded(target);
         const int port = u.port(u.scheme() == QLatin1String("http") ? 80 : 443);
         connectTo = in.PeerVerifyName.toUtf8() + ':' + QByteArray::number(port) + ':'
                     + QUrl::toAce(u.host()) + ':' + QByteArray::number(port);
@@ -361,11 +407,8 @@ void TCurlTransport::Perform(TCurlJob& job)
     if (connectList)
         curl.EasySetopt(easy, CURLOPT_CONNECT_TO, connectList);
     curl.EasySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, in.ConnectTimeoutMs)));
-    if (in.FollowRedirects) {
-        curl.EasySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl.EasySetopt(easy, CURLOPT_MAXREDIRS, 10L);
-        curl.EasySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    }
+    // libcurl follows nothing itself: a redirect is judged below, before anything goes to its target.
+    curl.EasySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl.EasySetopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl.EasySetopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl.EasySetopt(easy, CURLOPT_WRITEDATA, &transfer);
@@ -435,7 +478,24 @@ void TCurlTransport::Perform(TCurlJob& job)
     r.Status = int(status);
     r.Answered = status > 0;
     r.ContentType = contentType ? QString::fromUtf8(contentType) : QString();
-    if (code != CURLE_OK) {
+    if (code == CURLE_OK && status >= 300 && status < 400 && status != 304) {
+        const char* location = nullptr;
+        curl.EasyGetinfo(easy, CURLINFO_REDIRECT_URL, &location);
+        QByteArray allowed = AllowedRedirect(in, target, location ? QByteArray(location) : QByteArray());
+        if (!allowed.isEmpty() && next && !in.PeerVerifyName.isEmpty()) {
+            // The address to connect to stays the one of the request; the name is checked as before.
+            QUrl to = QUrl::fromEncoded(allowed);
+            to.setHost(QUrl::fromEncoded(in.Url).host());
+            allowed = to.toEncoded();
+        }
+        if (!allowed.isEmpty() && next) {
+            *next = allowed;
+        } else {
+            r.Failed = true;
+            r.Redirected = true;
+            r.FailureText = RedirectText();
+        }
+    } else if (code != CURLE_OK) {
         r.Failed = true;
         if (code == CURLE_ABORTED_BY_CALLBACK || job.AbortRequested()) {
             r.Aborted = true;
@@ -444,6 +504,9 @@ void TCurlTransport::Perform(TCurlJob& job)
             r.TimedOut = code == CURLE_OPERATION_TIMEDOUT;
             r.FailureText = FailureText(curl, code, errorText);
         }
+        curl_off_t up = 0;
+        curl.EasyGetinfo(easy, tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &up);
+        r.AnswerLost = up > 0 || transfer.LastActivity > 0;
     }
     curl.MultiRemoveHandle(multi, easy);
     curl.EasyCleanup(easy);

@@ -13,6 +13,14 @@
 #include <functional>
 #include <memory>
 
+struct TCurlApi;
+
+enum class TRedirects
+{
+    Refuse,             // a 3xx answer ends the exchange as a failure
+    SameHostHttps,      // followed (at most a few times) only to https on the same host and port
+};
+
 // Everything needed to send one exchange, fixed on the main thread when the request is started.
 struct TCurlRequest
 {
@@ -26,7 +34,10 @@ struct TCurlRequest
     QByteArray AcceptEncoding = "gzip, deflate";
     int ConnectTimeoutMs = 30000;
     int ReadTimeoutMs = 30000;                          // longest wait without any data moving
-    bool FollowRedirects = true;                        // https targets only
+    // A redirect is never followed by default: libcurl would send every header (passwords and API
+    // keys included) and the body on to the other address. The update download may follow one to
+    // https on the same host and port.
+    TRedirects Redirects = TRedirects::Refuse;
     QString PeerVerifyName;                             // check the certificate against this name
     QByteArray ExtraCaPem;                              // CAs trusted besides the system's
 };
@@ -42,6 +53,10 @@ struct TCurlResult
     bool Failed = false;                                // transport failure (no complete answer)
     bool TimedOut = false;
     bool Aborted = false;
+    bool Redirected = false;                            // a redirect that was not followed
+    // The connection was up when it failed: the request may have been carried out by the server,
+    // but its answer is lost. Whoever sent it must ask what became of it before sending it again.
+    bool AnswerLost = false;
     QString FailureText;
 };
 
@@ -71,4 +86,13 @@ public:
     static void Perform(TCurlJob& job);
     // The text a time-out ends with.
     static QString TimeoutText();
+    // The text a connection that broke before the answer was in ends with.
+    static QString DroppedText();
+    // The text a redirect that is not followed ends with.
+    static QString RedirectText();
+
+private:
+    // One pass of an exchange to target. When next is given and the answer is a redirect the request
+    // may follow, next receives its target and nothing is recorded as a failure.
+    static void PerformOne(TCurlJob& job, const QByteArray& target, const TCurlApi& curl, QByteArray* next);
 };

@@ -1,5 +1,6 @@
 #include "core/ErrorMail.h"
 
+#include "core/CurlTransport.h"
 #include "core/Logging.h"
 #include "core/Utils.h"
 #include "core/uDmMain.h"
@@ -89,7 +90,11 @@ bool TErrorMail::Send(const TMailAlert& alert, std::function<void(bool mailed)> 
 
 bool TErrorMail::TellCashier(const TMailAlert& alert)
 {
-    return !alert.Body.contains(QLatin1String("cannot request because request is busy."), Qt::CaseInsensitive);
+    if (alert.Body.contains(QLatin1String("cannot request because request is busy."), Qt::CaseInsensitive))
+        return false;
+    // A request whose answer was lost on the way is no fault of the program: a restart mends nothing,
+    // and the window says what to do next.
+    return !alert.Body.contains(TCurlTransport::DroppedText()) && !alert.Body.contains(TCurlTransport::TimeoutText());
 }
 
 QString TErrorMail::OperatingSystemLine()

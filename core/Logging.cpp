@@ -33,9 +33,11 @@ qint64 CurrentThreadNumber()
 // bearer header, API keys and other secrets. Compared without regard to case.
 const QString kSecretName = QStringLiteral(
     "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:pw|passw|token|secret|api[-_]?key|authorization)[A-Za-z0-9_-]*)");
-// Names of card and wallet codes: only their last four characters stay readable.
+// Names of card and wallet codes, and the external references of order and payment rows (the
+// scanned code of a gift card or wallet): only their last four characters stay readable.
 const QString kCardName = QStringLiteral(
-    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:card|wallet)[A-Za-z0-9_-]*(?:code|number|nr)[A-Za-z0-9_-]*)");
+    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:(?:card|wallet)[A-Za-z0-9_-]*(?:code|number|nr)|external[-_]?ref)"
+    "[A-Za-z0-9_-]*)");
 
 QString Masked(const QString& value, bool keepLastFour)
 {

@@ -14,7 +14,8 @@ QString LogTypeName(TLogType type);
 // The one redaction routine of the program (log lines, REST log lines, error mails, debug views).
 // Masks with "***" the values of members and header lines named like a secret: any name holding
 // "pw", "password", "token", "secret", an API key or "Authorization", and bearer tokens anywhere.
-// Card and wallet codes (names like "cardCode", "zkWalletCodes", "cardNumber") keep their last four
+// Card and wallet codes (names like "cardCode", "zkWalletCodes", "cardNumber") and the external
+// references of order and payment rows ("externalRef1", "ExternalRef2") keep their last four
 // characters. Understands JSON members (strings, arrays, numbers; also JSON cut short or quoted inside
 // a string), "name: value" lines, name="value" and name=value pairs; names compared without regard to case.
 QString RedactSecrets(const QString& text);

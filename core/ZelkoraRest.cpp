@@ -36,6 +36,7 @@ struct TRestExchange
     QString ContentType;
     QList<QPair<QByteArray, QByteArray>> Headers;
     bool TransportFailed = false;
+    bool AnswerLost = false;
     QString FailureText;
 };
 
@@ -170,6 +171,7 @@ void TakeResult(TRestExchange& ex)
     // HTTP error statuses (4xx, 5xx) are answers; only failures of the transport count as failures.
     if (r.Failed) {
         ex.TransportFailed = true;
+        ex.AnswerLost = r.AnswerLost;
         ex.FailureText = r.Aborted && !ex.Cancelled ? TCurlTransport::TimeoutText() : r.FailureText;
         if (ex.Cancelled)
             ex.FailureText = QStringLiteral("Afgebroken.");
@@ -333,7 +335,7 @@ bool TZKRestRequest::Prepare(TPreparedRequest& out, QString* error) const
         request.Headers.append({"Content-Type", contentType.toUtf8()});
     }
 
-    request.FollowRedirects = HandleRedirects;
+    request.Redirects = Redirects;
     // Each time-out holds on its own: the read time-out of a request also when it is shorter than the
     // connect time-out of the client.
     request.ReadTimeoutMs = std::max(1, ReadTimeout > 0 ? ReadTimeout : client.ReadTimeout);
@@ -764,6 +766,7 @@ void TRestExchangeQueue::CompletePlain(const std::shared_ptr<TRestExchange>& ex)
     response.ContentType = ex->ContentType;
     response.Headers = ex->Headers;
     response.ErrorMessage = ex->FailureText;
+    response.AnswerLost = ex->AnswerLost;
     if (ex->PlainHandler)
         Guarded("de afhandeling van een verzoek", [&] { ex->PlainHandler(response, ex->FailureText); });
 }
@@ -777,12 +780,14 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
     // The table keeps this answer; adapters of other tables read it from here.
     TRESTResponse& response = table->fRestResponse;
     response.Clear();
-    response.StatusCode = ex->Answered ? ex->Status : 200;
+    // Without a whole answer there is no HTTP status to speak of.
+    response.StatusCode = ex->Answered ? ex->Status : 0;
     response.StatusText = ex->StatusText;
     response.RawBytes = ex->Bytes;
     response.ContentType = ex->ContentType;
     response.Headers = ex->Headers;
     response.ErrorMessage = ex->FailureText;
+    response.AnswerLost = ex->AnswerLost;
     table->fCancelled = ex->Cancelled;
 
     const QString& text = ex->RequestText;
@@ -797,10 +802,10 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
     std::optional<TServerResult> result;
     if (ex->TransportFailed && !ex->Cancelled) {
         result = table->ProcessRequestResult();
-        if (!result->HasError()) {
+        if (!result->HasError())
             result->SetNotificationType(TNotificationType::Error);
-            result->Message = ex->FailureText;
-        }
+        // What failed is named, also when the missing status made the result an error already.
+        result->Message = ex->FailureText;
         sendLog(errorLine(ex->FailureText), true);
     }
     if (!result)

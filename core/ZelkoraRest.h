@@ -37,6 +37,9 @@ public:
     QString ContentType;
     QList<QPair<QByteArray, QByteArray>> Headers;
     QString ErrorMessage;           // transport failure of the last exchange; empty when it got an answer
+    // The exchange failed after the connection was up (dropped, timed out): the other side may have
+    // carried it out. Ask it what became of the request before sending the request again.
+    bool AnswerLost = false;
 
     QString Content() const { return QString::fromUtf8(RawBytes); }
     // The body as JSON; null when it is empty or not JSON.
@@ -68,7 +71,8 @@ public:
     QString AcceptCharset;          // empty: the client's
     int ConnectTimeout = 0;         // ms; 0: the client's
     int ReadTimeout = 0;            // ms; 0: the client's. The longest wait for the server once connected
-    bool HandleRedirects = true;
+    // A redirect is an error result unless the request allows following it (see TRedirects).
+    TRedirects Redirects = TRedirects::Refuse;
     bool SynchronizedEvents = false;
     // Plain requests to another peer than the back end (the payment terminal) name a road of their own:
     // they run one at a time on that road, beside the back end's queue, neither waiting for it nor

@@ -356,6 +356,12 @@ public:
     void OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
                      TRestCallback Callback = {});
     bool OrderCommitIsBusy() const { return fCommitInFlight; }
+    // The answer to the last commit of the loaded order was lost (dropped, timed out): the back end
+    // may have committed it. The next OrderCommit first loads the order's state and commits only when
+    // the order is still open; when the back end committed it, nothing is sent and the callback gets a
+    // result without error with OrderCommitFoundDone() set.
+    bool CommitOutcomeUnknown() const { return fLostCommitOrderId != 0 && fLostCommitOrderId == TableOrderId(); }
+    bool OrderCommitFoundDone() const { return fCommitFoundDone; }
     // The longest answer text a commit log line keeps.
     static constexpr int CommitLogMaxChars = 20000;
     // The commit's log text of a parameter dump or an answer: secrets redacted, documents left out,
@@ -383,7 +389,14 @@ public:
     // ==== book back and rebook ========================================================================
     using TBookbackCallback = std::function<void(const TServerResult& result, int bookbackOrderId)>;
     // Books the checked lines back to a payment type at a till; `Forget` drops the order afterwards.
+    // Refused at once (error result, id -1, nothing sent) without an order, without checked lines
+    // (but for a reservation) and while a book back is under way. After a book back whose answer was
+    // lost, the same lines are booked back only when the order's lines show they were not yet: when
+    // they were, nothing is sent, the callback gets a result without error and id 0, and the order is
+    // reloaded.
     void OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackCallback Callback, bool Forget);
+    bool OrderBookbackIsBusy() const { return fBookbackInFlight; }
+    bool BookbackOutcomeUnknown() const { return fLostBookbackOrderId != 0 && fLostBookbackOrderId == TableOrderId(); }
     // Frees the order's hospitality tables, then books the whole reservation back to cash at this till.
     void OrderBookbackReservation(TRestCallback Callback = {});
     bool PrepareRebookIsValid(QString& Reason);
@@ -428,6 +441,16 @@ private:
     bool FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter, bool KeepWhenMissing = true);
     void OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback);
     bool fCommitInFlight = false;
+    int fLostCommitOrderId = 0;
+    bool fCommitFoundDone = false;
+    bool fBookbackInFlight = false;
+    int fLostBookbackOrderId = 0;
+    QList<int> fLostBookbackLines;
+    // Loads the order's state (GetOrderDetails, without touching the cart) after a lost answer; done
+    // gets whether an answer for that order came.
+    void CheckOrderAfterLostAnswer(int OrderId, std::function<void(bool answered, const TServerResult& result)> Done);
+    // The error result when that check got no answer: "Het is nog niet bekend of <question>: ...".
+    static TServerResult OutcomeStillUnknown(const QString& question, const TServerResult& checked);
 
     bool fHasAlreadyAutomaticallyAddedReservationCosts = false;
     int fHotRankId = 0;

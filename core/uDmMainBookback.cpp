@@ -7,8 +7,11 @@
 #include "core/Messages.h"
 #include "core/uMemberSwitches.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,23 +50,98 @@ TServerResult PlainResult(const TRESTResponse& response, const QString& failure)
 
 void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackCallback Callback, bool Forget)
 {
-    const auto refuse = [&] {
+    // A refusal decided here: nothing is sent; the message says why (none when it was told already).
+    const auto refuse = [&](const QString& why = QString()) {
+        TServerResult refused;
+        if (!why.isEmpty()) {
+            refused.SetNotificationType(TNotificationType::Error);
+            refused.Message = why;
+        }
         if (Callback)
-            Callback(TServerResult(), -1);
+            Callback(refused, -1);
     };
+    // One book back at a time: a second press while the first is under way would book back twice.
+    if (fBookbackInFlight)
+        return refuse(QStringLiteral("Het terugboeken is al bezig. Een ogenblik geduld."));
     if (TableOrderId() == 0 && !HasRow(TableOrderDetails))
-        return refuse();
+        return refuse(QStringLiteral("Er is geen bestelling geladen om terug te boeken."));
 
     const QList<TOrderDetail> lines = GetSelectedOrderItems();
     const int statusAtSending = OrderStatus();
     if (lines.isEmpty() && statusAtSending != 2)
-        return refuse();
+        return refuse(QStringLiteral("Selecteer eerst de regels die u wilt terugboeken."));
     if (lines.size() != CurrentCountSelectedOrderDetails) {
         refuse();
         Helpers::PushStandardNotification(
             QStringLiteral("Het aantal geselecteerde items klopt niet met het totaal. Maak een nieuwe selectie."),
             TNotificationType::ErrorPopup);
         return;
+    }
+
+    QList<int> lineIds;
+    for (const TOrderDetail& line : lines)
+        lineIds.append(line.OrderItemId);
+    std::sort(lineIds.begin(), lineIds.end());
+    const int orderId = TableOrderId();
+
+    // The answer to an earlier book back of these lines was lost: the order's lines tell whether the
+    // back end booked them back; only when none of them was, they go out again.
+    if (BookbackOutcomeUnknown()) {
+        bool overlap = false;
+        for (const int id : lineIds)
+            overlap = overlap || fLostBookbackLines.contains(id);
+        if (overlap || lineIds.isEmpty() || fLostBookbackLines.isEmpty()) {
+            fBookbackInFlight = true;
+            WriteLog(QStringLiteral("Terugboeken: het antwoord op het vorige terugboeken van bestelling %1 is niet "
+                                    "aangekomen; de regels worden eerst opgevraagd.")
+                         .arg(orderId),
+                     TLogType::Warning);
+            TableOrderDetails->DisableControls();
+            CheckOrderAfterLostAnswer(orderId, [=, this](bool answered, const TServerResult& checked) {
+                fBookbackInFlight = false;
+                TableOrderDetails->EnableControls();
+                if (!answered) {
+                    if (Callback)
+                        Callback(OutcomeStillUnknown(QStringLiteral("de regels al zijn teruggeboekt"), checked), -1);
+                    return;
+                }
+                // The lines as the back end has them now.
+                bool bookedBack = false;
+                const QJsonArray now = ReqOrderDetails->RestResponse().JSONValue().object().value(
+                    QStringLiteral("orderDetails")).toArray();
+                for (const QJsonValue& v : now) {
+                    int id = 0, in = 0;
+                    const QJsonObject o = v.toObject();
+                    for (auto it = o.begin(); it != o.end(); ++it) {
+                        if (it.key().compare(QLatin1String("OrderItemId"), Qt::CaseInsensitive) == 0)
+                            id = it.value().toInt();
+                        else if (it.key().compare(QLatin1String("BookedBackIn"), Qt::CaseInsensitive) == 0)
+                            in = it.value().toInt();
+                    }
+                    bookedBack = bookedBack || (in > 0 && fLostBookbackLines.contains(id));
+                }
+                // A whole reservation: booked back when it is a reservation no more.
+                if (fLostBookbackLines.isEmpty())
+                    bookedBack = ReqOrderDetails->Current().AsInteger(QStringLiteral("orderStatus")) != 2;
+                fLostBookbackLines.clear();
+                fLostBookbackOrderId = 0;
+                if (!bookedBack) {
+                    OrderBookback(BookbackTilloraId, PaymentTypeId, Callback, Forget);
+                    return;
+                }
+                WriteLog(QStringLiteral("Terugboeken: de regels van bestelling %1 waren al teruggeboekt.").arg(orderId),
+                         TLogType::Info);
+                TServerResult done;
+                done.StatusCode = 200;
+                done.SetNotificationType(TNotificationType::Information);
+                done.Message = QStringLiteral("De regels waren al teruggeboekt; er is niets dubbel teruggeboekt.");
+                SetAllCheckedToFalse();
+                if (Callback)
+                    Callback(done, 0);
+                TMsg::Send(TBookbackMessage{true});
+            });
+            return;
+        }
     }
 
     auto& p = ReqBookbackOrderItems->RestRequestParams();
@@ -76,10 +154,16 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
     const bool hadHorecaTables = HasRow(tblHorecaTablesInOrder);
     ReqBookbackOrderItems->Close();   // the previous answer's row goes
     TableOrderDetails->DisableControls();
+    fBookbackInFlight = true;
     ReqBookbackOrderItems->RestRequestExecuteAsync(
-        [this, Callback, Forget, hadHorecaTables, statusAtSending](const TServerResult& result) {
+        [this, Callback, Forget, hadHorecaTables, statusAtSending, orderId, lineIds](const TServerResult& result) {
+            fBookbackInFlight = false;
             TableOrderDetails->EnableControls();
             const bool failed = result.HasError();
+            // Sent, but no answer came back: the back end may have booked the lines back.
+            const bool lost = failed && ReqBookbackOrderItems->RestResponse().AnswerLost;
+            fLostBookbackOrderId = lost ? orderId : 0;
+            fLostBookbackLines = lost ? lineIds : QList<int>();
             // A failed book-back leaves the order, its mode and its selection as they were.
             if (!failed) {
                 CurrentTilloraMode = TTilloraMode::IsTeruggeboektAndNietAfgehaald;

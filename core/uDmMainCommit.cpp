@@ -1,6 +1,7 @@
 // TdmMain: committing the current order: headers, the ticket manager, the lists, the log lines.
 #include "core/uDmMain.h"
 
+#include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -91,6 +92,47 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         }
         return;
     }
+    fCommitFoundDone = false;
+    // The answer to the last commit of this order was lost: the back end may have committed it. Its
+    // state decides; a commit goes out only while the order is still open.
+    if (CommitOutcomeUnknown()) {
+        const int orderId = TableOrderId();
+        fCommitInFlight = true;
+        WriteLog(QStringLiteral("Commit: het antwoord op de vorige afronding van bestelling %1 is niet aangekomen; "
+                                "de bestelling wordt eerst opgevraagd.")
+                     .arg(orderId),
+                 TLogType::Warning);
+        TableOrderDetails->DisableControls();
+        CheckOrderAfterLostAnswer(orderId, [=, this](bool answered, const TServerResult& checked) {
+            fCommitInFlight = false;
+            TableOrderDetails->EnableControls();
+            if (!answered) {
+                const TServerResult unknown =
+                    OutcomeStillUnknown(QStringLiteral("de bestelling al is afgerond"), checked);
+                Helpers::PushStandardNotification(unknown.Message, TNotificationType::Error);
+                if (Callback)
+                    Callback(unknown);
+                return;
+            }
+            fLostCommitOrderId = 0;
+            // 3: locked, the order is still being put together; every other state is past the commit.
+            const int status = ReqOrderDetails->Current().AsInteger(QStringLiteral("orderStatus"));
+            WriteLog(QStringLiteral("Commit: bestelling %1 heeft nu status %2.").arg(orderId).arg(status), TLogType::Info);
+            if (status == 3) {
+                OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback);
+                return;
+            }
+            fCommitFoundDone = true;
+            LastCommitedOrderId = orderId;
+            TServerResult done;
+            done.StatusCode = 200;
+            done.SetNotificationType(TNotificationType::Information);
+            done.Message = QStringLiteral("De bestelling was al afgerond; er is niets dubbel afgerekend.");
+            if (Callback)
+                Callback(done);
+        });
+        return;
+    }
 
     ReqCommitOrder->Close();
     auto& p = ReqCommitOrder->RestRequestParams();
@@ -142,10 +184,13 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
 
     fCommitInFlight = true;
     TableOrderDetails->DisableControls();
+    const int orderId = TableOrderId();
     ReqCommitOrder->RestRequestExecuteAsync(
-        [this, Callback](const TServerResult& result) {
+        [this, Callback, orderId](const TServerResult& result) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
+            // Sent, but no answer came back: the back end may have committed the order.
+            fLostCommitOrderId = result.HasError() && ReqCommitOrder->RestResponse().AnswerLost ? orderId : 0;
             WriteLog(QStringLiteral("Commit response: ") + CommitLogText(ReqCommitOrder->RestResponse().Content()),
                      TLogType::Info);
             // The committed message follows the callback, also when the callback fails.

@@ -14,22 +14,35 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace Helpers {
 
 namespace {
 
-std::function<QList<TSystemPrinter>()>& PrinterProvider()
+// The settings below are set on the main thread and read by the printing workers.
+std::mutex& SettingsMutex()
 {
-    static std::function<QList<TSystemPrinter>()> provider;
-    return provider;
+    static std::mutex mutex;
+    return mutex;
 }
 
-QString& JobFolderOverride()
+std::function<QList<TSystemPrinter>()> gPrinterProvider;
+QString gJobFolderOverride;
+TRawPrintTimeouts gTimeouts;
+
+std::function<QList<TSystemPrinter>()> PrinterProvider()
 {
-    static QString folder;
-    return folder;
+    std::lock_guard lock(SettingsMutex());
+    return gPrinterProvider;
 }
+
+QString JobFolderOverride()
+{
+    std::lock_guard lock(SettingsMutex());
+    return gJobFolderOverride;
+}
+
 
 QStringList Pages(const QString& text)
 {
@@ -58,10 +71,16 @@ QList<TSystemPrinter> PrintersFromLpstat()
 
 } // namespace
 
-TRawPrintTimeouts& RawPrintTimeouts()
+TRawPrintTimeouts RawPrintTimeouts()
 {
-    static TRawPrintTimeouts timeouts;
-    return timeouts;
+    std::lock_guard lock(SettingsMutex());
+    return gTimeouts;
+}
+
+void SetRawPrintTimeouts(const TRawPrintTimeouts& timeouts)
+{
+    std::lock_guard lock(SettingsMutex());
+    gTimeouts = timeouts;
 }
 
 void PrintToIpAddress(const QString& Host, const QString& Port, const QString& Text)
@@ -128,14 +147,15 @@ QList<TSystemPrinter> ParseLpstatPrinters(const QString& output)
 
 QList<TSystemPrinter> SystemPrinters()
 {
-    if (PrinterProvider())
-        return PrinterProvider()();
+    if (const auto provider = PrinterProvider())
+        return provider();
     return PrintersFromLpstat();
 }
 
 void SetSystemPrinterProvider(std::function<QList<TSystemPrinter>()> provider)
 {
-    PrinterProvider() = std::move(provider);
+    std::lock_guard lock(SettingsMutex());
+    gPrinterProvider = std::move(provider);
 }
 
 bool FindPrinter(const QString& Name, TSystemPrinter* found)
@@ -158,10 +178,25 @@ bool PrinterExists(const QString& Name)
     return FindPrinter(Name);
 }
 
+namespace {
+
+bool SendStringInOne(const QString& folder, const QString& PrinterName, const QString& Text, QString& ErrorText,
+                     int& PageCount, int PrinterType);
+
+} // namespace
+
 bool SendStringToPrinterInOne(const QString& PrinterName, const QString& Text, int Number, QString& ErrorText,
                               int& PageCount, int PrinterType)
 {
     Q_UNUSED(Number);
+    return SendStringInOne(PrintJobFolder(), PrinterName, Text, ErrorText, PageCount, PrinterType);
+}
+
+namespace {
+
+bool SendStringInOne(const QString& folder, const QString& PrinterName, const QString& Text, QString& ErrorText,
+                     int& PageCount, int PrinterType)
+{
     ErrorText.clear();
     if (!PrinterExists(PrinterName)) {
         ErrorText = QStringLiteral("Printer not found: ") + PrinterName;
@@ -184,8 +219,10 @@ bool SendStringToPrinterInOne(const QString& PrinterName, const QString& Text, i
         job = Text;
     }
     // A job the queue refused is a failure for the caller, not a silent success.
-    return SendBatchSizeToPrinter(PrinterName, job, 0, 0, 0, &ErrorText);
+    return SendBatchSizeToPrinterIn(folder, PrinterName, job, &ErrorText);
 }
+
+} // namespace
 
 QByteArray QueueJobBytes(const QString& Text)
 {
@@ -199,21 +236,27 @@ QByteArray QueueJobBytes(const QString& Text)
 
 QString PrintJobFolder()
 {
-    if (!JobFolderOverride().isEmpty())
-        return JobFolderOverride();
-    // A private, uniquely named folder (mode 0700) for the life of the process.
-    static std::unique_ptr<QTemporaryDir> folder;
-    if (!folder || !folder->isValid())
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tillora-print-XXXXXX"));
-    return folder->isValid() ? folder->path() : QString();
+    const QString chosen = JobFolderOverride();
+    if (!chosen.isEmpty())
+        return chosen;
+    // A private, uniquely named folder (mode 0700) for the life of the process, made once by whichever
+    // thread comes first and never replaced while a job may be using it.
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tillora-print-XXXXXX"));
+    return folder.isValid() ? folder.path() : QString();
 }
 
 void SetPrintJobFolder(const QString& folder)
 {
-    JobFolderOverride() = folder;
+    std::lock_guard lock(SettingsMutex());
+    gJobFolderOverride = folder;
 }
 
 bool SendBatchSizeToPrinter(const QString& PrinterName, const QString& Text, int, int, int, QString* ErrorText)
+{
+    return SendBatchSizeToPrinterIn(PrintJobFolder(), PrinterName, Text, ErrorText);
+}
+
+bool SendBatchSizeToPrinterIn(const QString& folder, const QString& PrinterName, const QString& Text, QString* ErrorText)
 {
     const auto fail = [&](const QString& text) {
         if (ErrorText)
@@ -224,7 +267,6 @@ bool SendBatchSizeToPrinter(const QString& PrinterName, const QString& Text, int
     if (!FindPrinter(PrinterName, &printer))
         return fail(QStringLiteral("Printer not found: ") + PrinterName);
 
-    const QString folder = PrintJobFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return fail(QStringLiteral("De map voor afdrukopdrachten kon niet worden aangemaakt."));
     // A unique job file (mode 0600), removed once the queue has taken the job.
@@ -318,6 +360,9 @@ void RunNext(const QString& key)
         } catch (const std::exception& e) {
             result.Ok = false;
             result.ErrorText = QString::fromUtf8(e.what());
+        } catch (...) {
+            result.Ok = false;
+            result.ErrorText = QStringLiteral("Onbekende fout bij het afdrukken.");
         }
         if (auto* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [key, done = job.Done, result] { Finish(key, done, result); },
@@ -366,10 +411,13 @@ void SendBatchToIpAddressPrinterAsync(const QString& Text, const QString& Host, 
 void SendStringToPrinterInOneAsync(const QString& PrinterName, const QString& Text, int Number, int PrinterType,
                                    TRawPrintDone Done)
 {
+    Q_UNUSED(Number);
     const QString key = QStringLiteral("lp:%1").arg(PrinterName.toLower());
-    Enqueue(key, {[PrinterName, Text, Number, PrinterType] {
+    // The job folder is settled here, before any worker can need it.
+    const QString folder = PrintJobFolder();
+    Enqueue(key, {[folder, PrinterName, Text, PrinterType] {
                       TRawPrintResult r;
-                      r.Ok = SendStringToPrinterInOne(PrinterName, Text, Number, r.ErrorText, r.PageCount, PrinterType);
+                      r.Ok = SendStringInOne(folder, PrinterName, Text, r.ErrorText, r.PageCount, PrinterType);
                       r.PrinterFound = !r.ErrorText.startsWith(QStringLiteral("Printer not found: "));
                       return r;
                   },

@@ -34,7 +34,9 @@ struct TRawPrintTimeouts
     int WriteMs = 15000;
     int QueueCommandMs = 30000;
 };
-TRawPrintTimeouts& RawPrintTimeouts();
+// The time-outs as they are now; the printing workers read them, so they change only as a whole.
+TRawPrintTimeouts RawPrintTimeouts();
+void SetRawPrintTimeouts(const TRawPrintTimeouts& timeouts);
 
 // ---- network printers (raw TCP)
 // One connection: connect, write Text as UTF-8 without terminator, disconnect. Throws TRawPrintError.
@@ -64,6 +66,9 @@ bool SendStringToPrinterInOne(const QString& PrinterName, const QString& Text, i
 // (unknown printer, file not written, command missing, non-zero exit, time-out).
 bool SendBatchSizeToPrinter(const QString& PrinterName, const QString& Text, int = 0, int = 0, int = 0,
                             QString* ErrorText = nullptr);
+// The same, writing the job file into the given folder.
+bool SendBatchSizeToPrinterIn(const QString& Folder, const QString& PrinterName, const QString& Text,
+                              QString* ErrorText = nullptr);
 
 // ---- without blocking the window
 struct TRawPrintResult
@@ -87,7 +92,9 @@ void SendStringToPrinterInOneAsync(const QString& PrinterName, const QString& Te
 
 // The framing bytes around a queue job: reset, line end, print mode 16 ... print mode 1, line end.
 QByteArray QueueJobBytes(const QString& Text);
-// The private folder (created 0700 on first use) where job files are written; tests may point it elsewhere.
+// The private folder (created 0700 once, on first use) where job files are written; tests may point
+// it elsewhere. Safe to call from any thread; the ...Async routines take it on the calling thread, so
+// every job of a lane knows its folder before a worker starts.
 QString PrintJobFolder();
 void SetPrintJobFolder(const QString& folder);
 

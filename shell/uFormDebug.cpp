@@ -47,7 +47,11 @@ QString TDebugTableModel::VisibleText(const QString& fieldName, const QString& v
     for (const char* part : secretParts)
         secret = secret || name.contains(QLatin1String(part));
     const QString asHeader = fieldName + QStringLiteral(": ") + value;
-    if (secret || RedactSecrets(asHeader) != asHeader)
+    const QString redacted = RedactSecrets(asHeader);
+    if (!secret && redacted != asHeader && !value.contains(u'\n') && !value.contains(u'\r')
+        && value.size() > 4 && redacted == fieldName + QStringLiteral(": ***") + value.right(4))
+        return QStringLiteral("***") + value.right(4);   // a card code: its last four characters
+    if (secret || redacted != asHeader)
         return QStringLiteral("***");
     return RedactSecrets(value);
 }

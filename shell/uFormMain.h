@@ -391,7 +391,7 @@ private:
     void AddOptionalRebookOrderDetailsToOrder();
     void SetReservationButton(TTQButton* button);
     void OrderAddItemAnswer(const TServerResult& result, int orderItemId, const QString& hotSeats,
-                            bool refreshSerials);
+                            bool refreshSerials, bool refusedHere);
     int fCapacityTargetHeight = 0;
     QVariantAnimation* faCapacityHeight = nullptr;
 

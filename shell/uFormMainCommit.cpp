@@ -19,6 +19,8 @@
 #include <QFrame>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 
 QString SettingText(const char* field)
@@ -295,19 +297,41 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
         DoCommitWithPreChecksHelper();
         return;
     }
-    ShowBusyMask(false, QString());
+    // After a lost answer the order's state is asked first: the cashier sees that this is going on.
+    ShowBusyMask(false, dmMain->CommitOutcomeUnknown()
+                            ? QStringLiteral("Controleren of de bestelling al is afgerond...")
+                            : QString());
     QPointer<TfrmMain> self(this);
-    dmMain->OrderCommit(printTicket, needAddressHardCopy, sendMail, isTestTicket, [self](const TServerResult& result) {
+    // A callback while OrderCommit has not returned yet is a refusal decided there: nothing went out.
+    auto underway = std::make_shared<bool>(true);
+    dmMain->OrderCommit(printTicket, needAddressHardCopy, sendMail, isTestTicket, [self, underway](const TServerResult& result) {
         if (!self)
             return;
         // A refused second press leaves the mask of the commit under way.
         if (!dmMain->OrderCommitIsBusy())
             self->HideBusyMask();
+        if (dmMain->OrderCommitFoundDone()) {
+            // The back end had committed the order before: nothing was sent again. The order is loaded
+            // as it stands now; its tickets are printed again through the order's actions.
+            const int orderId = dmMain->LastCommitedOrderId;
+            self->ShowTextMessage(QStringLiteral("De bestelling %1 was al afgerond; er is niets dubbel afgerekend.\n\n"
+                                                 "De kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
+                                      .arg(orderId),
+                                  QStringLiteral("Bestelling afgerond"), false, false, true, nullptr, nullptr, QString());
+            self->LoadOrderItems(orderId, nullptr);
+            return;
+        }
         if (result.HasError()) {
             // A back-end failure is shown by the central result display. A refusal decided here (a
             // commit already under way) never went out, so it is shown now.
-            if (result.StatusCode == 0 && !result.Message.isEmpty())
+            if (*underway && !result.Message.isEmpty())
                 Helpers::PushStandardNotification(result.Message, result.NotificationType());
+            if (dmMain->CommitOutcomeUnknown())
+                self->ShowTextMessage(
+                    QStringLiteral("Het antwoord van de server op de afronding is niet aangekomen. De bestelling kan "
+                                   "toch zijn afgerond.\n\nDruk opnieuw op afrekenen: eerst wordt gecontroleerd of de "
+                                   "bestelling al is afgerond. Er wordt niets dubbel afgerekend."),
+                    QStringLiteral("Afronding onbekend"), false, false, true, nullptr, nullptr, QString());
             self->EnableDisableOrderDetailActionButtons();
             return;
         }
@@ -346,6 +370,7 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
         }
         finish();
     });
+    *underway = false;
     // No second press while the commit is under way.
     EnableDisableOrderDetailActionButtons();
 }

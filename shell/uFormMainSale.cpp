@@ -17,6 +17,7 @@
 #include "ui/uFormEditNumber.h"
 
 #include <QHBoxLayout>
+#include <memory>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -237,22 +238,25 @@ void TfrmMain::OrderAddItem(const TOrderItem* item, bool refreshSerials)
     if (item)
         given = *item;
     QPointer<TfrmMain> self(this);
+    // An answer before OrderAddItem returned is a refusal decided there: nothing went to the back end.
+    auto underway = std::make_shared<bool>(true);
     dmMain->OrderAddItem(
         count, hotSeats,
-        [self, hotSeats, refreshSerials](const TServerResult& result, int orderItemId, bool) {
+        [self, hotSeats, refreshSerials, underway](const TServerResult& result, int orderItemId, bool) {
             if (self)
-                self->OrderAddItemAnswer(result, orderItemId, hotSeats, refreshSerials);
+                self->OrderAddItemAnswer(result, orderItemId, hotSeats, refreshSerials, *underway);
         },
         given);
+    *underway = false;
 }
 
 void TfrmMain::OrderAddItemAnswer(const TServerResult& result, int orderItemId, const QString& hotSeats,
-                                  bool refreshSerials)
+                                  bool refreshSerials, bool refusedHere)
 {
     HideBusyMask();
     // A refusal decided here (item limit, day closure) never went to the back end, so nothing else
     // shows it.
-    if (result.HasError() && result.StatusCode == 0 && !result.Message.isEmpty())
+    if (result.HasError() && refusedHere && !result.Message.isEmpty())
         Helpers::PushStandardNotification(result.Message, result.NotificationType());
     SetPaymentToNonReservationIfNecassary();
     SetLastOrderLabel(dmMain->TableOrderId());

@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -728,9 +730,28 @@ QString TFrmPdfViewer::JobTitle() const
 
 void TFrmPdfViewer::SpeedButtonPrintDirectClick()
 {
-    if (!fActive)
+    if (!fActive || fFindingPrinter)
         return;
-    const QStringList names = PrinterNamesProvider ? PrinterNamesProvider() : QPrinterInfo::availablePrinterNames();
+    // The print system may take its time to list the printers: it is asked off the main thread, and
+    // the print goes on when the list is in.
+    fFindingPrinter = true;
+    auto provider = PrinterNamesProvider ? PrinterNamesProvider
+                                         : std::function<QStringList()>([] { return QPrinterInfo::availablePrinterNames(); });
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    QPointer<TFrmPdfViewer> self(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [self, watcher] {
+        watcher->deleteLater();
+        if (!self)
+            return;
+        self->fFindingPrinter = false;
+        if (self->fActive)
+            self->PrintDirectOn(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([provider] { return provider(); }));
+}
+
+void TFrmPdfViewer::PrintDirectOn(const QStringList& names)
+{
     const QString wanted = fDirectPrintername.toLower();
     QString found;
     // A blank name names no printer.

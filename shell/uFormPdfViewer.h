@@ -54,7 +54,8 @@ public:
     explicit TFrmPdfViewer(QWidget* parent = nullptr);
     ~TFrmPdfViewer() override;
 
-    // The system's printers by name; tests replace the list. Empty: the system's own.
+    // The system's printers by name, read off the main thread; tests replace the list. Empty: the
+    // system's own.
     static inline std::function<QStringList()> PrinterNamesProvider;
     // Called on every printer just before a job starts (tests send the job to a PDF file).
     static inline std::function<void(QPrinter&)> PreparePrinter;
@@ -106,6 +107,8 @@ public:
     void SpeedButtonSaveAsClick();
     void SpeedButtonPrintClick();
     void SpeedButtonPrintDirectClick();
+    // Prints every page on the first of names that holds the configured direct printer.
+    void PrintDirectOn(const QStringList& names);
     void SpeedButtonPrintExternClick();
     void DoDialogPrint();
     // Prints pages from..to, each page `copies` times, on the printer; runs page by page through the
@@ -164,6 +167,7 @@ private:
     std::unique_ptr<IPdfDocument> FPdf;
     QByteArray fBytes;
     bool fActive = false;
+    bool fFindingPrinter = false;   // the printer list is being read for a direct print
     int fPageNumber = 0;
     QList<TPdfChar> fChars;
     QList<TWebLink> fWebLinks;

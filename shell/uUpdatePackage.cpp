@@ -3,13 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <openssl/evp.h>
 #include <zip.h>
 
 #include <memory>
 #include <stdexcept>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 
 namespace UpdatePackage {
 
@@ -154,18 +157,28 @@ struct TZipCloser
     }
 };
 
-// Unpacks every entry of the archive file into target (which exists and is empty).
-bool Unpack(const QString& archiveFile, const QString& target, QString& error)
+// Opens the archive from the bytes in memory (the ones whose signature was checked).
+std::unique_ptr<zip_t, TZipCloser> OpenArchive(const QByteArray& archive, QString& error)
 {
-    int code = 0;
-    std::unique_ptr<zip_t, TZipCloser> zip(zip_open(QFile::encodeName(archiveFile).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &ze);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
     if (!zip) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
         error = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        return false;
+        if (source)
+            zip_source_free(source);
     }
+    zip_error_fini(&ze);
+    return std::unique_ptr<zip_t, TZipCloser>(zip);
+}
+
+// Unpacks every entry of the archive into target (which exists and is empty).
+bool Unpack(const QByteArray& archive, const QString& target, QString& error)
+{
+    std::unique_ptr<zip_t, TZipCloser> zip = OpenArchive(archive, error);
+    if (!zip)
+        return false;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     // Check every entry before anything is written.
     struct TEntry
@@ -252,8 +265,59 @@ bool Unpack(const QString& archiveFile, const QString& target, QString& error)
 
 } // namespace
 
+std::optional<QString> ArchiveVersion(const QByteArray& archive, QString* error)
+{
+    QString why;
+    std::unique_ptr<zip_t, TZipCloser> zip = OpenArchive(archive, why);
+    if (!zip) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    const zip_int64_t index = zip_name_locate(zip.get(), ArchiveVersionFileName, 0);
+    zip_stat_t stat;
+    if (index < 0 || zip_stat_index(zip.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+        || stat.size > 64 * 1024) {
+        if (error)
+            *error = QStringLiteral("the archive holds no ") + QLatin1String(ArchiveVersionFileName);
+        return std::nullopt;
+    }
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(zip.get(), zip_uint64_t(index), 0), &zip_fclose);
+    QByteArray text(qsizetype(stat.size), '\0');
+    if (!in || zip_fread(in.get(), text.data(), stat.size) != zip_int64_t(stat.size)) {
+        if (error)
+            *error = QStringLiteral("cannot read ") + QLatin1String(ArchiveVersionFileName);
+        return std::nullopt;
+    }
+    const QString version = ParseVersionFile(QString::fromUtf8(text)).Version;
+    if (version.isEmpty()) {
+        if (error)
+            *error = QLatin1String(ArchiveVersionFileName) + QStringLiteral(" in the archive names no version");
+        return std::nullopt;
+    }
+    return version;
+}
+
+TExchangeResult DefaultExchange(const QString& a, const QString& b)
+{
+#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
+    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                    RENAME_EXCHANGE)
+        == 0)
+        return TExchangeResult::Exchanged;
+    // A file system (or kernel) without the exchange: the caller falls back to two renames.
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EXDEV || errno == EPERM)
+        return TExchangeResult::Unsupported;
+    return TExchangeResult::Failed;
+#else
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+    return TExchangeResult::Unsupported;
+#endif
+}
+
 bool Install(const QByteArray& archive, const QString& programFolder, const QString& executablePath,
-             const TInstallLog& log, const TRenameFunc& rename)
+             const TInstallLog& log, const TRenameFunc& rename, const TExchangeFunc& exchange)
 {
     const auto info = [&](const QString& t) {
         if (log.Info)
@@ -267,30 +331,22 @@ bool Install(const QByteArray& archive, const QString& programFolder, const QStr
     const QFileInfo program(programFolder);
     const QString folder = program.absoluteFilePath();
     const QString name = program.fileName();
-    const QString archiveFile = folder + QStringLiteral(".zip");
     const QString staging = folder + QStringLiteral(".staging");
     const QString backup = folder + QStringLiteral(".bak");
 
-    const auto cleanUp = [&] {
-        QDir(staging).removeRecursively();
-        QFile::remove(archiveFile);
-    };
+    const auto cleanUp = [&] { QDir(staging).removeRecursively(); };
     cleanUp();   // what an earlier, broken-off run left
 
-    {
-        QSaveFile out(archiveFile);
-        if (!out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size() || !out.commit())
-            return fail(QStringLiteral("Unzip error: cannot write ") + archiveFile + QStringLiteral(": ") + out.errorString());
-    }
+    // Unpacked straight from the verified bytes in memory: no file that another could change between
+    // the check and the unpacking.
     info(QStringLiteral("Starting unzip download."));
-    info(QStringLiteral("filename for extract: ") + archiveFile);
+    info(QStringLiteral("filename for extract: ") + staging);
     QString error;
-    if (!QDir().mkpath(staging) || !Unpack(archiveFile, staging, error)) {
+    if (!QDir().mkpath(staging) || !Unpack(archive, staging, error)) {
         cleanUp();
         return fail(QStringLiteral("Unzip error: ") + (error.isEmpty() ? QStringLiteral("cannot create ") + staging : error));
     }
     info(QStringLiteral("Unzip OK."));
-    QFile::remove(archiveFile);
     info(QStringLiteral("Download deleted."));
 
     const QString staged = QDir(staging).filePath(name);
@@ -304,16 +360,26 @@ bool Install(const QByteArray& archive, const QString& programFolder, const QStr
     QFile::setPermissions(stagedProgram, QFile::permissions(stagedProgram) | QFile::ExeOwner | QFile::ExeUser
                                              | QFile::ExeGroup | QFile::ExeOther);
 
-    // The swap: the old folder aside, the new one in its place, the old one back when that fails.
     if (QFileInfo::exists(backup) && !QDir(backup).removeRecursively()) {
         cleanUp();
         return fail(QStringLiteral("Cannot remove old backup: ") + backup + QStringLiteral(". No update done."));
     }
-    if (!rename(folder, backup)) {
+    // The swap: one atomic exchange of the two folders, so a complete program is in place at every
+    // instant; the old one then moves to the backup name and goes.
+    const TExchangeResult swapped = exchange ? exchange(staged, folder) : TExchangeResult::Unsupported;
+    if (swapped == TExchangeResult::Failed) {
+        cleanUp();
+        return fail(QStringLiteral("Cannot put the new program in place: ") + folder + QStringLiteral(". No update done."));
+    }
+    if (swapped == TExchangeResult::Exchanged) {
+        if (!rename(staged, backup))
+            info(QStringLiteral("The previous program stays at: ") + staged);
+    } else if (!rename(folder, backup)) {
+        // Where the file system cannot exchange: the old folder aside, the new one in its place, the
+        // old one back when that fails.
         cleanUp();
         return fail(QStringLiteral("Cannot move the installed program aside: ") + folder + QStringLiteral(". No update done."));
-    }
-    if (!rename(staged, folder)) {
+    } else if (!rename(staged, folder)) {
         // Whatever part of the new tree landed is moved away before the old one goes back.
         if (QFileInfo::exists(folder))
             QDir(folder).removeRecursively();

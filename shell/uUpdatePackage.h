@@ -41,16 +41,30 @@ struct TInstallLog
 using TRenameFunc = std::function<bool(const QString& from, const QString& to)>;
 bool DefaultRename(const QString& from, const QString& to);
 
+// Exchanges two folders in one atomic step (renameat2 with RENAME_EXCHANGE on Linux).
+enum class TExchangeResult { Exchanged, Unsupported, Failed };
+using TExchangeFunc = std::function<TExchangeResult(const QString& a, const QString& b)>;
+TExchangeResult DefaultExchange(const QString& a, const QString& b);
+
+// The file at the archive's root that names the version the archive installs ("version=3.4.18", as
+// the version file on the server). The signature covers it, so it is the version that counts.
+inline constexpr const char* ArchiveVersionFileName = "updater.txt";
+// The version the archive names; empty, with the reason, when it names none or is no archive.
+std::optional<QString> ArchiveVersion(const QByteArray& archive, QString* error = nullptr);
+
 // Installs the archive bytes in place of programFolder:
-// 1. writes them beside the folder and unpacks them into a fresh staging folder beside it, refusing
-//    entries whose path is absolute or has a ".." part, and links;
+// 1. unpacks them, from memory, into a fresh staging folder beside it, refusing entries whose path is
+//    absolute or has a ".." part, and links;
 // 2. requires the staged tree to hold a folder named as programFolder, with the file executablePath
 //    (relative to that folder) in it, and makes that file executable;
-// 3. renames programFolder to "<programFolder>.bak" (an older one removed first) and the staged folder
-//    into its place; when that fails, the backup is renamed back;
-// 4. removes the backup, the staging folder and the archive file.
+// 3. exchanges the staged folder and programFolder in one step, then renames the old program to
+//    "<programFolder>.bak" (an older one removed first). Where the file system cannot exchange, it
+//    renames programFolder to the backup and the staged folder into its place, the backup back when
+//    that fails;
+// 4. removes the backup and the staging folder.
 // True when the new program is in place. On false the old program is in place, as it was.
 bool Install(const QByteArray& archive, const QString& programFolder, const QString& executablePath,
-             const TInstallLog& log, const TRenameFunc& rename = DefaultRename);
+             const TInstallLog& log, const TRenameFunc& rename = DefaultRename,
+             const TExchangeFunc& exchange = DefaultExchange);
 
 } // namespace UpdatePackage

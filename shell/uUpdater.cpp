@@ -44,7 +44,8 @@ public:
         fRequest->Accept = QString();   // any type
         fRequest->ConnectTimeout = TUpdater::TimeoutMs;
         fRequest->ReadTimeout = TUpdater::TimeoutMs;
-        fRequest->HandleRedirects = true;
+        // The download may move to another https path of the same server, never to another host.
+        fRequest->Redirects = TRedirects::SameHostHttps;
         fRequest->Params().AddHeader(QStringLiteral("Pragma"), QStringLiteral("no-cache"));
     }
 
@@ -168,6 +169,21 @@ private:
             Fail(QStringLiteral("The update's signature does not match. No update done."));
             return;
         }
+        // The version file on the server is not signed: the version that counts is the one inside the
+        // signed archive, so an older signed archive served again never passes for a newer one.
+        QString why;
+        const std::optional<QString> version = UpdatePackage::ArchiveVersion(fArchive, &why);
+        if (!version) {
+            Fail(QStringLiteral("The update archive names no version (") + why + QStringLiteral("). No update done."));
+            return;
+        }
+        const QString running = Env(TUpdater::Environment.RunningVersion, Utils::GetBuildNumberAsString()).trimmed();
+        Log(QStringLiteral("Update archive version: ") + *version);
+        if (UpdatePackage::CompareVersions(running, *version) >= 0) {
+            Fail(QStringLiteral("The update archive's version ") + *version
+                 + QStringLiteral(" is not newer than the running build ") + running + QStringLiteral(". No update done."));
+            return;
+        }
         Log(QStringLiteral("Downloading OK. Start installing."));
         Install();
     }
@@ -191,15 +207,20 @@ private:
         UpdatePackage::TRenameFunc rename =
             TUpdater::Environment.Rename ? UpdatePackage::TRenameFunc(TUpdater::Environment.Rename)
                                          : UpdatePackage::TRenameFunc(&UpdatePackage::DefaultRename);
+        UpdatePackage::TExchangeFunc exchange =
+            TUpdater::Environment.Exchange ? UpdatePackage::TExchangeFunc(TUpdater::Environment.Exchange)
+                                           : UpdatePackage::TExchangeFunc(&UpdatePackage::DefaultExchange);
         const QByteArray archive = fArchive;
         fArchive.clear();
         const QString folder = fFolder;
-        (void)QtConcurrent::run([archive, folder, executable, log, rename, toMain] {
+        (void)QtConcurrent::run([archive, folder, executable, log, rename, exchange, toMain] {
             bool installed = false;
             try {
-                installed = UpdatePackage::Install(archive, folder, executable, log, rename);
+                installed = UpdatePackage::Install(archive, folder, executable, log, rename, exchange);
             } catch (const std::exception& e) {
                 log.Error(QStringLiteral("Exception while updating: ") + QString::fromUtf8(e.what()));
+            } catch (...) {
+                log.Error(QStringLiteral("Exception while updating: unknown error"));
             }
             toMain([installed](TUpdateRun& run) {
                 if (installed)

@@ -5,6 +5,7 @@
 // road's plain requests, the unpacking and the swap on a worker thread. Every log line and the one
 // outcome reach the caller on the main thread, in order.
 #include "core/Logging.h"
+#include "shell/uUpdatePackage.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -54,6 +55,7 @@ public:
         std::function<QString()> ProgramFolder;
         std::function<QString()> ExecutableName;   // the program's path inside its folder
         std::function<bool(const QString& from, const QString& to)> Rename;
+        std::function<UpdatePackage::TExchangeResult(const QString& a, const QString& b)> Exchange;
     };
     static inline TEnvironment Environment;
 

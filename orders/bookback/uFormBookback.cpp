@@ -245,12 +245,22 @@ void TfrmBookback::DoOk()
         return;
     }
     QPointer<TfrmBookback> self(this);
-    // Whatever the outcome the dialog closes; the order module reports a refusal or failure.
+    // The dialog closes once the book back has ended; the order module reports its failure. A refusal
+    // with a reason (nothing selected, no order, a book back still under way or its outcome not yet
+    // known) is said here and leaves the dialog open for another try.
     dmMain->OrderBookback(BookbackTilloraId, BookbackPaymentTypeId,
-                          [self](const TServerResult&, int) {
+                          [self](const TServerResult& result, int bookbackOrderId) {
                               if (!self)
                                   return;
                               self->HideBusyMask();
+                              if (bookbackOrderId < 0 && result.HasError() && !result.Message.isEmpty()) {
+                                  self->fBooking = false;
+                                  self->btnYes->setEnabled(true);
+                                  self->btnNo->setEnabled(true);
+                                  self->EscapeKeyCanClose = true;
+                                  self->ShowSimpleMessage(result.Message);
+                                  return;
+                              }
                               self->TDialogBase::DoOk();
                           },
                           false);

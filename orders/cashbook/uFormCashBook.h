@@ -58,8 +58,14 @@ public:
     void SetInitValues();
     void SetDateTimes();
 
-    // Saving: the completion gets whether the back end accepted the cash book.
+    // Saving: the completion gets whether the back end accepted the cash book. After a save of a new
+    // cash book whose answer was lost, the cash books are read again first: a book of this till and
+    // period that exists now is saved under its id, never made a second time.
     void SaveCashBook(std::function<void(bool saved)> done);
+    bool SaveOutcomeUnknown() const { return fSaveAnswerLost; }
+    // Reads the cash books around the period; found gets whether they could be read and the id of the
+    // book of this till and period (0 when there is none).
+    void FindSavedCashBook(std::function<void(bool answered, int id)> found);
     // The payment-type list of the save: one object per payment-type row, in the grid's order.
     QString GetCashBookOrderPaymentTypes() const;
 
@@ -161,6 +167,7 @@ private:
     bool fLoadFailed = false;
     bool fFillingCombos = false;
     bool fSaving = false;
+    bool fSaveAnswerLost = false;
     int fAmountEditorRow = -1;                    // TablePaymentTypes view row being edited
     QLineEdit* fAmountEditor = nullptr;
 };

@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,8 +40,67 @@ void TfrmCashBook::DoOk()
     });
 }
 
+void TfrmCashBook::FindSavedCashBook(std::function<void(bool answered, int id)> found)
+{
+    SetDateTimes();
+    const QString till = HasRow(TableTilloras.get()) ? TableTilloras->Current().AsString(QStringLiteral("name")) : QString();
+    auto* request = new TZKRestRequest(this);
+    request->SetClient(tableReqSaveCashbook->RestRequest()->Client());
+    request->Method = TRESTRequestMethod::rmGET;
+    request->Resource = QStringLiteral("GetCashbooks");
+    request->Params().AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime,
+                                   IsoZ(fFromDateTime.addDays(-1)));
+    request->Params().AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime, IsoZ(fToDateTime.addDays(1)));
+    const QDateTime from = fFromDateTime;
+    const QDateTime to = fToDateTime;
+    request->ExecuteAsync([request, found, till, from, to](const TRESTResponse& response, const QString& error) {
+        request->deleteLater();
+        if (!error.isEmpty() || response.StatusCode != 200) {
+            found(false, 0);
+            return;
+        }
+        // The moments as the back end keeps them: local time, whatever follows the seconds aside.
+        const auto moment = [](const QJsonValue& v) {
+            return QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        };
+        int id = 0;
+        for (const QJsonValue& v : response.JSONValue().object().value(QStringLiteral("cashBooks")).toArray()) {
+            const QJsonObject book = v.toObject();
+            if (book.value(QStringLiteral("tilloraName")).toString() == till && moment(book.value(QStringLiteral("datumVan"))) == from
+                && moment(book.value(QStringLiteral("datumTot"))) == to)
+                id = book.value(QStringLiteral("id")).toInt();
+        }
+        found(true, id);
+    });
+}
+
 void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
 {
+    QPointer<TfrmCashBook> self(this);
+    if (fSaveAnswerLost && IsNewRecord()) {
+        // The last save may have reached the back end: its cash books say whether this one is there.
+        fSaving = true;
+        ShowBusyMask(true, QStringLiteral("Controleren of het kasboek al is bewaard..."));
+        FindSavedCashBook([self, done](bool answered, int id) {
+            if (!self)
+                return;
+            self->fSaving = false;
+            self->HideBusyMask();
+            if (!answered) {
+                self->ShowTextMessage(QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het "
+                                                     "opnieuw."),
+                                      QString(), false, true, true, nullptr, nullptr, QString());
+                if (done)
+                    done(false);
+                return;
+            }
+            self->fSaveAnswerLost = false;
+            if (id > 0)
+                self->Id = id;   // it exists now: it is saved again under its id
+            self->SaveCashBook(done);
+        });
+        return;
+    }
     if (fAmountEditor->isVisible())
         CommitAmountEditor();
     if (TablePaymentTypes->Active() && TablePaymentTypes->State() != TDataSetState::dsBrowse)
@@ -64,7 +125,6 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
 
     fSaving = true;
     ShowBusyMask(true, QString());
-    QPointer<TfrmCashBook> self(this);
     dmCashBook->SaveCashBook(save, [self, done](const TServerResult& result) {
         if (!self)
             return;
@@ -72,8 +132,13 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
         self->HideBusyMask();
         if (result.HasError()) {
             // The dialog stays open with everything the cashier entered.
-            self->ShowTextMessage(QStringLiteral("Bewaren niet gelukt: ") + result.Message, QString(), false, true, true,
-                                  nullptr, nullptr, QString());
+            self->fSaveAnswerLost = self->IsNewRecord() && self->tableReqSaveCashbook->RestResponse().AnswerLost;
+            const QString text =
+                self->fSaveAnswerLost
+                    ? QStringLiteral("Het antwoord op het bewaren is niet aangekomen; het kasboek kan toch bewaard zijn. "
+                                     "Bij de volgende OK wordt eerst gecontroleerd of het er al is.")
+                    : QStringLiteral("Bewaren niet gelukt: ") + result.Message;
+            self->ShowTextMessage(text, QString(), false, true, true, nullptr, nullptr, QString());
             if (done)
                 done(false);
             return;

@@ -301,12 +301,15 @@ void TAdyenTerminalPayment::SendOrder(const QString& orderId, int attempt, Curre
     fPaymentCancelled = false;
     fRestRequestPayment->ExecuteAsync([this, onFinished](const TRESTResponse& response, const QString& error) {
         TTerminalOrderStatus status;
-        if (fPaymentCancelled)
-            status.Reason = QStringLiteral("Request cancelled.");
-        else if (!error.isEmpty())
-            status.Reason = QStringLiteral("Excuses. Er heeft een fout plaatsgevonden.");
-        else
+        // An answer that arrived whole counts, also when an abort was answered before it was handled.
+        if (error.isEmpty()) {
             status = AdyenMessages::ReadPaymentReply(response.RawBytes);
+        } else if (fPaymentCancelled) {
+            status.Reason = QStringLiteral("Request cancelled.");
+        } else {
+            status.Reason = QStringLiteral("Excuses. Er heeft een fout plaatsgevonden.");
+            status.OutcomeUnknown = response.AnswerLost;
+        }
         fPaymentPending = false;
         fPaymentCancelled = false;
         SafeCall(onFinished, status);

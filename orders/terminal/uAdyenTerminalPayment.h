@@ -29,6 +29,9 @@ struct TTerminalOrderStatus
     TTerminalOrderResultStatus Status = TTerminalOrderResultStatus::torFailure;
     QString Reason;
     QString AdditionalResponse;
+    // The request reached the terminal service but its answer was lost: the payment may have been
+    // made. The terminal messages have no status request, so only the terminal's receipt can tell.
+    bool OutcomeUnknown = false;
 };
 
 // The outcome of one print request (or of a whole print routine).

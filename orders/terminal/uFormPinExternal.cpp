@@ -47,10 +47,21 @@ TFormPinExternal::TFormPinExternal(QWidget* parent)
     btnRetryPayment->SetTQButtonType(TTQButtonType::btLargeButton);
     btnRetryPayment->setText(QStringLiteral("Opnieuw"));
     content->addWidget(btnRetryPayment, 0, Qt::AlignHCenter);
+    btnReceiptChecked = new TTQButton(LayoutContent);
+    btnReceiptChecked->setObjectName(QStringLiteral("btnReceiptChecked"));
+    btnReceiptChecked->SetTQButtonType(TTQButtonType::btLargeButton);
+    btnReceiptChecked->setText(QStringLiteral("Bon gecontroleerd: niet betaald"));
+    content->addWidget(btnReceiptChecked, 0, Qt::AlignHCenter);
     content->addStretch(1);
     connect(btnRetryPayment, &QToolButton::clicked, this, [this] { StartPinTerminal(); });
+    connect(btnReceiptChecked, &QToolButton::clicked, this, [this] {
+        fOutcomeUnknown = false;
+        btnReceiptChecked->hide();
+        btnRetryPayment->setEnabled(true);
+    });
 
     btnRetryPayment->hide();
+    btnReceiptChecked->hide();
     lblStatus->hide();
     lblReason->hide();
     fAttempt = 0;
@@ -73,11 +84,13 @@ int TFormPinExternal::FindOpenTerminalPayment() const
 
 void TFormPinExternal::StartPinTerminal()
 {
-    if (fRunning)
+    // After a lost answer the terminal may have been paid: no new payment before the receipt is checked.
+    if (fRunning || fOutcomeUnknown)
         return;
     lblStatus->hide();
     lblReason->hide();
     btnRetryPayment->hide();
+    btnReceiptChecked->hide();
     btnNo->hide();
 
     // The order and the printer settings as they are now; the client keeps the terminal it was made for.
@@ -119,12 +132,24 @@ void TFormPinExternal::PaymentFinished(const TTerminalOrderStatus& status)
     EscapeKeyCanClose = true;
     if (status.Status == TTerminalOrderResultStatus::torFailure) {
         WriteLog(status.Reason + QStringLiteral(". ") + status.AdditionalResponse, TLogType::Error);
-        lblStatus->setText(QStringLiteral("Aansturen PIN terminal mislukt."));
-        lblReason->setText(status.Reason);
+        fOutcomeUnknown = status.OutcomeUnknown;
+        if (fOutcomeUnknown) {
+            WriteLog(QStringLiteral("Uitkomst van de pinbetaling onbekend: het antwoord van de pinterminal is niet aangekomen."),
+                     TLogType::Warning);
+            lblStatus->setText(QStringLiteral("Uitkomst van de betaling onbekend."));
+            lblReason->setText(QStringLiteral(
+                "Het antwoord van de pinterminal is niet aangekomen; de betaling kan toch gelukt zijn. Controleer de "
+                "bon van de pinterminal. Start alleen een nieuwe betaling als daarop geen geslaagde betaling staat."));
+        } else {
+            lblStatus->setText(QStringLiteral("Aansturen PIN terminal mislukt."));
+            lblReason->setText(status.Reason);
+        }
         lblStatus->show();
         lblReason->show();
         btnNo->show();
+        btnRetryPayment->setEnabled(!fOutcomeUnknown);
         btnRetryPayment->show();
+        btnReceiptChecked->setVisible(fOutcomeUnknown);
         return;
     }
 

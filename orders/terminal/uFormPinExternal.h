@@ -27,6 +27,10 @@ public:
     QLabel* lblStatus;
     QLabel* lblReason;
     TTQButton* btnRetryPayment;
+    // Shown when the outcome of a payment is unknown: the cashier has checked the terminal's receipt
+    // and found no payment. Only then does "Opnieuw" start a new one.
+    TTQButton* btnReceiptChecked;
+    bool OutcomeUnknown() const { return fOutcomeUnknown; }
 
     void DoCancel() override;
     void btnCloseClick() override;
@@ -40,4 +44,5 @@ private:
     TTerminalContext fContext;
     int fPaymentRowId = -1;
     bool fRunning = false;
+    bool fOutcomeUnknown = false;
 };

@@ -74,17 +74,19 @@ protected:
 
 TEST_F(BookbackTest, RefusalsAnswerAtOnceAndSendNothing)
 {
-    // No order.
+    // No order, and nothing checked on a paid order: refused with the reason.
     auto out = Bookback(false, false);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->Id, -1);
-    EXPECT_EQ(out->Result.NotificationType(), TNotificationType::Critical);
+    EXPECT_TRUE(out->Result.HasError());
+    EXPECT_EQ(out->Result.Message, "Er is geen bestelling geladen om terug te boeken.");
 
-    // Nothing checked on a paid order.
     SetPaidOrder({});
     out = Bookback(false, false);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->Id, -1);
+    EXPECT_TRUE(out->Result.HasError());
+    EXPECT_EQ(out->Result.Message, "Selecteer eerst de regels die u wilt terugboeken.");
 
     // The selection changed after the totals were worked out.
     SetPaidOrder({43});
@@ -124,6 +126,61 @@ TEST_F(BookbackTest, BookbackSendsTheCheckedLinesAndEndsBookedBack)
     EXPECT_TRUE(Checked(dm->TableOrderDetails, 42));
     EXPECT_EQ(dm->TableOrderId(), 900);
     EXPECT_EQ(ForceReload, false);
+}
+
+TEST_F(BookbackTest, ASecondBookbackWhileTheFirstIsUnderWaySendsNothing)
+{
+    SetPaidOrder({43});
+    TFakeAnswer slow = TFakeAnswer::Json(R"({"BookbackedOrderId":950})");
+    slow.Delay = std::chrono::milliseconds(500);
+    backend.On("POST", "/BookbackOrderItems", slow);
+    const auto first = Bookback(false, false);
+    EXPECT_FALSE(first.has_value());
+    EXPECT_TRUE(dm->OrderBookbackIsBusy());
+    const auto second = Bookback(false, false);
+    ASSERT_TRUE(second.has_value()) << "refused at once";
+    EXPECT_EQ(second->Id, -1);
+    EXPECT_EQ(second->Result.Message, "Het terugboeken is al bezig. Een ogenblik geduld.");
+    ASSERT_TRUE(WaitFor([&] { return !dm->OrderBookbackIsBusy(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(Sent("/BookbackOrderItems").size(), 1u);
+}
+
+TEST_F(BookbackTest, AfterALostAnswerTheLinesAreAskedBeforeASecondBookback)
+{
+    struct TCase
+    {
+        const char* Name;
+        int BookedBackIn;
+        bool SentAgain;
+    };
+    for (const TCase c : {TCase{"the back end booked them back", 950, false}, TCase{"not booked back yet", 0, true}}) {
+        SCOPED_TRACE(c.Name);
+        SetPaidOrder({43});
+        backend.ClearRequests();
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Dropped());
+        auto out = Bookback();
+        ASSERT_TRUE(out.has_value());
+        EXPECT_TRUE(out->Result.HasError());
+        EXPECT_TRUE(dm->BookbackOutcomeUnknown());
+
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":900,"orderStatus":0,"orderDetails":[
+                       {"OrderId":900,"OrderItemId":43,"BookedBackIn":%1},{"OrderId":900,"OrderItemId":42,"BookedBackIn":0}]})")
+                                         .arg(c.BookedBackIn)
+                                         .toStdString()));
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Json(R"({"BookbackedOrderId":951})"));
+        ForceReload.reset();
+        SetPaidOrder({43});   // the cashier selects the same line again
+        out = Bookback();
+        ASSERT_TRUE(out.has_value());
+        EXPECT_FALSE(out->Result.HasError()) << out->Result.Message.toStdString();
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u);
+        EXPECT_EQ(Sent("/BookbackOrderItems").size(), c.SentAgain ? 2u : 1u) << "nothing is booked back twice";
+        EXPECT_EQ(out->Id, c.SentAgain ? 951 : 0);
+        EXPECT_EQ(ForceReload, c.SentAgain ? std::optional<bool>(false) : std::optional<bool>(true));
+        EXPECT_FALSE(dm->BookbackOutcomeUnknown());
+    }
 }
 
 TEST_F(BookbackTest, ReloadIsForcedForTablesKeptAndForReservations)

@@ -1,6 +1,8 @@
 // Committing the current order against the fake back end: headers, the ticket manager, the lists, the
 // log lines and the committed message.
+#include "core/ErrorMail.h"
 #include "core/Logging.h"
+#include "core/MessageBus.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "tests/core/OrderFixture.h"
@@ -206,6 +208,63 @@ TEST_F(CommitTest, SecondCommitWhileTheFirstIsUnderWaySendsNothing)
     EXPECT_FALSE(dm->OrderCommitIsBusy());
 }
 
+TEST_F(CommitTest, AfterALostAnswerTheOrderIsAskedBeforeAnySecondCommit)
+{
+    struct TCase
+    {
+        const char* Name;
+        int StatusNow;
+        bool CommitsAgain;
+    };
+    for (const TCase c : {TCase{"the back end committed it", 0, false}, TCase{"the order is still open", 3, true}}) {
+        SCOPED_TRACE(c.Name);
+        backend.ClearRequests();
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+        const auto first = Commit(true);
+        ASSERT_TRUE(first.has_value());
+        EXPECT_TRUE(first->HasError());
+        EXPECT_TRUE(dm->CommitOutcomeUnknown());
+
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":777,"orderStatus":%1,"OrderIsPayed":%2,"orderDetails":[]})")
+                                         .arg(c.StatusNow)
+                                         .arg(c.StatusNow == 0 ? "true" : "false")
+                                         .toStdString()));
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})"));
+        const auto second = Commit(true);
+        ASSERT_TRUE(second.has_value());
+        EXPECT_FALSE(second->HasError()) << second->Message.toStdString();
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u);
+        EXPECT_EQ(Sent("/CommitOrder").size(), c.CommitsAgain ? 2u : 1u) << "nothing is committed twice";
+        EXPECT_EQ(dm->OrderCommitFoundDone(), !c.CommitsAgain);
+        EXPECT_FALSE(dm->CommitOutcomeUnknown());
+        EXPECT_FALSE(dm->OrderCommitIsBusy());
+        // The check reads the order's state only: the cart is as it was.
+        EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+        EXPECT_EQ(dm->TableOrderId(), 777);
+    }
+}
+
+TEST_F(CommitTest, WhenTheOrderCannotBeAskedNothingIsCommitted)
+{
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+    ASSERT_TRUE(Commit(true).has_value());
+    ASSERT_TRUE(dm->CommitOutcomeUnknown());
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(R"({"notification":2,"message":"Storing."})", 500));
+    const auto second = Commit(true);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->HasError());
+    EXPECT_TRUE(second->Message.startsWith("Het is nog niet bekend of de bestelling al is afgerond")) << second->Message.toStdString();
+    EXPECT_EQ(Sent("/CommitOrder").size(), 1u);
+    EXPECT_TRUE(dm->CommitOutcomeUnknown()) << "the next press asks again";
+    // A failure with an answer leaves nothing unknown.
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(R"({"orderId":777,"orderStatus":3})"));
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"notification":2,"message":"Betaling ontbreekt."})", 400));
+    ASSERT_TRUE(Commit(true).has_value());
+    EXPECT_EQ(Sent("/CommitOrder").size(), 2u);
+    EXPECT_FALSE(dm->CommitOutcomeUnknown());
+}
+
 TEST_F(CommitTest, LogLinesHoldTheParametersAndTheAnswerWithoutDocumentsOrSecrets)
 {
     dm->RESTClientMain->SetDefaultHeader("pw", "xxxxxgeheimxxxxx");
@@ -222,12 +281,36 @@ TEST_F(CommitTest, LogLinesHoldTheParametersAndTheAnswerWithoutDocumentsOrSecret
     EXPECT_FALSE(log.contains("JVBERi0xLjQK"));
     EXPECT_FALSE(log.contains("geheim"));
 
-    // Gift-card and wallet codes keep their last four characters where the redaction masks them.
-    const QString probe = RedactSecrets(QStringLiteral(R"({"externalRef1":"GC-99887766554433"})"));
-    if (probe.contains("GC-99887766554433"))
-        GTEST_SKIP() << "the log redaction does not mask card codes yet";
+    // The scanned card code of a payment row keeps its last four characters only.
     EXPECT_FALSE(log.contains("GC-99887766554433"));
-    EXPECT_TRUE(log.contains("4433"));
+    EXPECT_FALSE(log.contains("9988776655"));
+    EXPECT_TRUE(log.contains("\"externalRef1\":\"***4433\"")) << log.toStdString();
+}
+
+TEST_F(CommitTest, ACardCodeKeepsOnlyItsLastFourInTheLogAndTheErrorMail)
+{
+    // An answer that echoes the payment row and cannot be read: its error line (and so the mail)
+    // carries the answer.
+    backend.On("POST", "/CommitOrder",
+               TFakeAnswer::Json(R"({"OrderId":777,"orderPayments":[{"paymentTypeId":12,"externalRef1":"GC-99887766554433"})"));
+    QStringList errorLines;
+    const int sub = TMsg::Subscribe<TRestLog>([&](TRestLog l) {
+        if (l.IsError)
+            errorLines << l.LogLine;
+    });
+    const auto result = Commit(true);
+    TMsg::UnSubscribe<TRestLog>(sub);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->HasError());
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains("Commit params: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Commit response: ")) << log.toStdString();
+    ASSERT_FALSE(errorLines.isEmpty());
+    const QString mail = TErrorMail::MailText(errorLines.join(u'\n'));
+    for (const QString& text : {log, mail}) {
+        EXPECT_FALSE(text.contains("99887766")) << text.toStdString();
+        EXPECT_TRUE(text.contains("***4433")) << text.toStdString();
+    }
 }
 
 TEST_F(CommitTest, LongAnswersAreCutInTheLog)

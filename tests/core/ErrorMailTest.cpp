@@ -1,5 +1,6 @@
 // The error report mail: the session block, the mail's text and body, when a report is not mailed, and
 // that a mail which fails is logged once and never mailed in turn.
+#include "core/CurlTransport.h"
 #include "core/ErrorMail.h"
 #include "core/Logging.h"
 #include "core/MessageBus.h"
@@ -162,6 +163,11 @@ TEST_F(ErrorMailTest, SomeReportsAreNotMailedOrNotShown)
 
     const TMailAlert busy{QStringLiteral("Cannot request because request is busy.")};
     EXPECT_FALSE(TErrorMail::TellCashier(busy));
+    // A lost answer is mailed, but the cashier is not told to restart: that mends nothing.
+    for (const QString& lost : {TCurlTransport::DroppedText(), TCurlTransport::TimeoutText()})
+        EXPECT_FALSE(TErrorMail::TellCashier(TMailAlert{QStringLiteral("ERROR request: Request: CommitOrder, Exception: ")
+                                                        + lost + QStringLiteral("\nRESPONSE: ")}));
+    EXPECT_TRUE(TErrorMail::TellCashier(TMailAlert{QStringLiteral("ERROR request: Request: CommitOrder, Exception: x")}));
     std::optional<bool> mailed;
     ASSERT_TRUE(TErrorMail::Send(busy, [&](bool ok) { mailed = ok; }));
     ASSERT_TRUE(FakeWaitUntil([&] { return mailed.has_value(); }, std::chrono::seconds(10)));

@@ -151,6 +151,9 @@ TEST(Logging, SecretsAreRedacted)
         {"{\"zkWalletCodes\":[\"ZK00012345\",\"ZK00067890\"]}", "{\"zkWalletCodes\":[\"***2345\",\"***7890\"]}"},
         {"{\"externalCardNumber\": 123456789}", "{\"externalCardNumber\": ***6789}"},
         {"CardCode: 99887766\nm: x", "CardCode: ***7766\nm: x"},
+        {"{\"paymentTypeId\":7,\"externalRef1\":\"GC-99887766554433\",\"ExternalRef2\":\"ZK123456\"}",
+         "{\"paymentTypeId\":7,\"externalRef1\":\"***4433\",\"ExternalRef2\":\"***3456\"}"},
+        {"ExternalRef1: GC-99887766554433", "ExternalRef1: ***4433"},
         {"<html><p>Authorization failed for Bearer eyJhbGc.xyz</p></html>", "<html><p>Authorization failed for Bearer ***</p></html>"},
         {"Request done: Request: OrderCommit", "Request done: Request: OrderCommit"},
     };

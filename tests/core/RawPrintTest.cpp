@@ -215,7 +215,9 @@ TEST(RawPrint, APrinterThatNeverReadsFreezesNothingAndFailsAfterItsTimeOut)
 {
     TDeafPrinter deaf;
     const auto saved = RawPrintTimeouts();
-    RawPrintTimeouts().WriteMs = 1500;
+    TRawPrintTimeouts shorter = saved;
+    shorter.WriteMs = 1500;
+    SetRawPrintTimeouts(shorter);
     std::optional<TRawPrintResult> result;
     QElapsedTimer clock;
     clock.start();
@@ -227,7 +229,7 @@ TEST(RawPrint, APrinterThatNeverReadsFreezesNothingAndFailsAfterItsTimeOut)
     qint64 timerFiredAt = -1;
     QTimer::singleShot(200, [&] { timerFiredAt = clock.elapsed(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 15000));
-    RawPrintTimeouts() = saved;
+    SetRawPrintTimeouts(saved);
     EXPECT_GE(timerFiredAt, 190);
     EXPECT_LT(timerFiredAt, 600) << "the window kept turning while the job waited";
     EXPECT_FALSE(result->Ok);
@@ -263,6 +265,57 @@ TEST(RawPrint, JobsToOnePrinterGoOutOneAtATimeInOrder)
     EXPECT_FALSE(boca->Ok);
     EXPECT_FALSE(boca->PrinterFound);
     EXPECT_EQ(lp.Jobs().size(), 1u);
+}
+
+TEST(RawPrint, TwoPrintersPrintingAtOnceKeepEveryJobWholeAndInOrder)
+{
+    // Tickets and receipts at once, on two queue printers and a network printer, round after round;
+    // the first jobs of the process meet at the job folder.
+    TFakeLp lp;
+    TPrinterListOverride printers(QList<TSystemPrinter>{{"Boca tickets", "boca_usb"}, {"Kassa bonprinter", "bon_1"}});
+    TFakeTcpPrinter network;
+    ASSERT_TRUE(network.Start());
+    const QString port = QString::number(network.Port());
+    constexpr int kRounds = 12;
+    std::vector<QString> doneTickets, doneReceipts, doneNetwork;
+    for (int i = 0; i < kRounds; ++i) {
+        const QString ticket = QStringLiteral("TICKET %1").arg(i);
+        const QString receipt = QStringLiteral("BON %1 ").arg(i) + QString(2000, QLatin1Char('a' + i % 26));
+        SendStringToPrinterInOneAsync("boca", ticket + QStringLiteral("<p>"), i, 4, [&doneTickets, ticket](const TRawPrintResult& r) {
+            EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+            doneTickets.push_back(ticket);
+        });
+        SendStringToPrinterInOneAsync("bonprinter", receipt, i, 2, [&doneReceipts, receipt](const TRawPrintResult& r) {
+            EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+            doneReceipts.push_back(receipt);
+        });
+        SendBatchToIpAddressPrinterAsync(ticket, "127.0.0.1", port, [&doneNetwork, ticket](const TRawPrintResult& r) {
+            EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+            doneNetwork.push_back(ticket);
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return doneTickets.size() == kRounds && doneReceipts.size() == kRounds && doneNetwork.size() == kRounds;
+    }, 60000));
+    ASSERT_TRUE(network.WaitForClosed(kRounds));
+
+    std::vector<std::string> tickets, receipts;
+    for (const auto& job : lp.Jobs()) {
+        ASSERT_EQ(job.Args.size(), 3u);
+        (job.Args[1] == "boca_usb" ? tickets : receipts).push_back(job.Content);
+    }
+    ASSERT_EQ(tickets.size(), std::size_t(kRounds));
+    ASSERT_EQ(receipts.size(), std::size_t(kRounds));
+    const auto connections = network.Connections();
+    ASSERT_EQ(connections.size(), std::size_t(kRounds));
+    for (int i = 0; i < kRounds; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tickets[i], Framed(QStringLiteral("TICKET %1<p>").arg(i).toStdString()));
+        EXPECT_EQ(receipts[i], Framed(doneReceipts[i].toStdString()));
+        EXPECT_EQ(doneReceipts[i], QStringLiteral("BON %1 ").arg(i) + QString(2000, QLatin1Char('a' + i % 26)));
+        EXPECT_EQ(connections[i], QStringLiteral("TICKET %1<p>").arg(i).toStdString());
+        EXPECT_EQ(doneTickets[i], QStringLiteral("TICKET %1").arg(i));
+    }
 }
 
 TEST(RawPrint, TheQueueListIsReadUntranslated)

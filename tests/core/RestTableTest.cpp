@@ -147,9 +147,10 @@ TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
          TNotificationType::Error, -1, "", -1},
         {"unreadable notification, 200: fill fails, error", TFakeAnswer::Text(R"({"Notification": kapot)", 200), "",
          TNotificationType::Error, 200, "Het antwoord van de server kon niet worden verwerkt.", -1, 1},
-        {"time-out", slow, "", TNotificationType::Error, 200, "Time-out: de server heeft niet op tijd geantwoord.", -1, 1},
+        // Without an answer there is no HTTP status: 0, never a 200 that a status check would take for success.
+        {"time-out", slow, "", TNotificationType::Error, 0, "Time-out: de server heeft niet op tijd geantwoord.", -1, 1},
         {"cancelled", slow, "", TNotificationType::Critical, -1, "", -1, 0, THow::Cancel},
-        {"connection refused", TFakeAnswer::Json("[]"), "", TNotificationType::Error, 200, anyText, -1, 1, THow::Refused},
+        {"connection refused", TFakeAnswer::Json("[]"), "", TNotificationType::Error, 0, anyText, -1, 1, THow::Refused},
     };
     const QString openBaseUrl = fClient.BaseURL;
     for (const auto& c : cases) {
@@ -467,6 +468,112 @@ TEST_F(RestTable, ADroppedConnectionReachesTheServerOnceAndEndsAsAnError)
         EXPECT_FALSE(r->Message.isEmpty());
         EXPECT_TRUE(StillHoldsOldRow(*table));
         EXPECT_EQ(bus.Results.size(), 1u);
+        // No answer, no HTTP status: nothing that checks the status may take it for a success.
+        EXPECT_EQ(r->StatusCode, 0);
+        EXPECT_EQ(table->RestResponse().StatusCode, 0);
+        EXPECT_TRUE(table->RestResponse().AnswerLost) << "the server may have carried it out";
+    }
+}
+
+TEST_F(RestTable, ARefusedConnectionHasNoStatusAndNoLostAnswer)
+{
+    fClient.BaseURL = ClosedBaseUrl();
+    auto table = MakeTable("CommitOrder");
+    const auto r = Run(*table);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(r->HasError());
+    EXPECT_EQ(r->StatusCode, 0);
+    EXPECT_FALSE(r->Message.isEmpty());
+    EXPECT_EQ(table->RestResponse().StatusCode, 0);
+    EXPECT_FALSE(table->RestResponse().AnswerLost) << "nothing reached the server";
+}
+
+TEST_F(RestTable, NoRedirectIsFollowedAndNothingGoesToTheOtherAddress)
+{
+    // The other address is another host name for the same machine: libcurl would hand it every header.
+    TFakeBackend other;
+    ASSERT_TRUE(other.Start());
+    other.SetFallback(TFakeAnswer::Json("[]"));
+    fClient.Params().AddHeader("m", "lid");
+    fClient.Params().AddHeader("pw", "geheim");
+    for (const int status : {302, 307}) {
+        SCOPED_TRACE(status);
+        TFakeAnswer moved = TFakeAnswer::Json("{}", status);
+        moved.Headers = {{"Location", QStringLiteral("https://localhost:%1/api/CommitOrder").arg(other.Port()).toStdString()}};
+        fBackend.On("POST", "/api/CommitOrder", moved);
+        fBackend.ClearRequests();
+        auto table = MakeTable("CommitOrder");
+        table->RestRequest()->Method = TRESTRequestMethod::rmPOST;
+        table->RestRequestParams().AddBody("body", "application/json", R"({"orderId":12})");
+        TBusRecorder bus;
+        int callbacks = 0;
+        std::optional<TServerResult> r;
+        table->RestRequestExecuteAsync([&](const TServerResult& result) { ++callbacks; r = result; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 10000));
+        QTest::qWait(300);
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_TRUE(r->HasError());
+        EXPECT_EQ(r->Message, TCurlTransport::RedirectText());
+        EXPECT_EQ(bus.Results.size(), 1u);
+        EXPECT_TRUE(StillHoldsOldRow(*table));
+        EXPECT_EQ(fBackend.RequestCount(), 1u);
+        EXPECT_EQ(other.RequestCount(), 0u) << "the password and the body went on to the other host";
+    }
+
+    // A plain request (images, documents, the terminal) is held to the same rule.
+    TZKRestRequest plain;
+    plain.SetClient(&fClient);
+    plain.Resource = "Document";
+    TFakeAnswer moved = TFakeAnswer::Json("{}", 302);
+    moved.Headers = {{"Location", QStringLiteral("https://localhost:%1/api/Document").arg(other.Port()).toStdString()}};
+    fBackend.On("GET", "/api/Document", moved);
+    std::optional<QString> error;
+    plain.ExecuteAsync([&](const TRESTResponse&, const QString& e) { error = e; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }, 10000));
+    EXPECT_EQ(*error, TCurlTransport::RedirectText());
+    EXPECT_EQ(other.RequestCount(), 0u);
+}
+
+TEST_F(RestTable, ARequestThatMayFollowGoesOnlyToHttpsOnTheSameHost)
+{
+    TFakeBackend other;
+    ASSERT_TRUE(other.Start());
+    other.SetFallback(TFakeAnswer::Text("elders"));
+    fBackend.On("GET", "/api/New", TFakeAnswer::Text("hier"));
+    struct TCase
+    {
+        const char* Name;
+        QString Location;
+        bool Followed;
+    };
+    const std::vector<TCase> cases = {
+        {"same host, other path", fBackend.Url("/api/New"), true},
+        {"other host name", QStringLiteral("https://localhost:%1/api/New").arg(fBackend.Port()), false},
+        {"other port", QStringLiteral("https://127.0.0.1:%1/api/New").arg(other.Port()), false},
+        {"plain http", QStringLiteral("http://127.0.0.1:%1/api/New").arg(fBackend.Port()), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeAnswer moved = TFakeAnswer::Text("", 302);
+        moved.Headers = {{"Location", c.Location.toStdString()}};
+        fBackend.On("GET", "/api/Old", moved);
+        TZKRestRequest request;
+        request.SetClient(&fClient);
+        request.Resource = "Old";
+        request.Redirects = TRedirects::SameHostHttps;
+        fBackend.ClearRequests();
+        std::optional<QString> error;
+        QByteArray body;
+        request.ExecuteAsync([&](const TRESTResponse& r, const QString& e) { body = r.RawBytes; error = e; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }, 10000));
+        if (c.Followed) {
+            EXPECT_TRUE(error->isEmpty()) << error->toStdString();
+            EXPECT_EQ(body, "hier");
+        } else {
+            EXPECT_EQ(*error, TCurlTransport::RedirectText());
+        }
+        EXPECT_EQ(fBackend.RequestCount(), c.Followed ? 2u : 1u);
+        EXPECT_EQ(other.RequestCount(), 0u);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -395,6 +396,90 @@ TEST_F(TerminalTest, AnAbortWithTheSameServiceIdEndsTheRunningPayment)
     EXPECT_EQ(Body(requests[1])["SaleToPOIRequest"].toObject()["AbortRequest"].toObject()["MessageReference"]
                   .toObject()["ServiceID"].toString(),
               ServiceId(requests[0]));
+}
+
+TEST_F(TerminalTest, AnAbortAnsweredFirstKeepsAPaymentAnswerThatHadArrived)
+{
+    // Both answers are in before the window handles either; the abort's is handled first.
+    TFakeTerminalAnswer paid = TFakeTerminalAnswer::PaymentReply("Success");
+    paid.Delay = milliseconds(600);
+    TFakeTerminalAnswer abortAnswer = TFakeTerminalAnswer::Ok();
+    abortAnswer.Delay = milliseconds(200);
+    Terminal.Enqueue(paid);
+    Terminal.Enqueue(abortAnswer);
+    TAdyenTerminalPayment client(kTestKey, "Kassa", "P400");
+    std::optional<TTerminalOrderStatus> outcome;
+    client.SendOrder("77", 1, Currency::FromUnits(3), false, [&](const TTerminalOrderStatus& s) { outcome = s; });
+    ASSERT_TRUE(Terminal.WaitForRequests(1));
+    std::optional<bool> aborted;
+    client.CancelOrder([&](bool ok) { aborted = ok; });
+    std::this_thread::sleep_for(milliseconds(1500));
+    ASSERT_TRUE(FakeWaitUntil([&] { return outcome.has_value() && aborted.has_value(); }, milliseconds(5000)));
+    EXPECT_TRUE(*aborted);
+    EXPECT_EQ(outcome->Status, TTerminalOrderResultStatus::torSuccess) << outcome->Reason.toStdString();
+    EXPECT_FALSE(outcome->OutcomeUnknown);
+}
+
+TEST_F(TerminalTest, APaymentWhoseAnswerIsLostHasAnUnknownOutcome)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool Down;
+        TFakeTerminalAnswer Answer;
+        bool Unknown;
+    };
+    const TCase cases[] = {
+        {"dropped", false, TFakeTerminalAnswer::Dropped(), true},
+        {"refused", false, TFakeTerminalAnswer::PaymentReply("Failure"), false},
+        {"terminal service down", true, TFakeTerminalAnswer::Ok(), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Down)
+            Terminal.Stop();
+        else
+            Terminal.Enqueue(c.Answer);
+        TAdyenTerminalPayment client(kTestKey, "Kassa", "P400");
+        std::optional<TTerminalOrderStatus> outcome;
+        client.SendOrder("9", 1, Currency::FromUnits(1), false, [&](const TTerminalOrderStatus& s) { outcome = s; });
+        ASSERT_TRUE(FakeWaitUntil([&] { return outcome.has_value(); }, milliseconds(20000)));
+        EXPECT_EQ(outcome->Status, TTerminalOrderResultStatus::torFailure);
+        EXPECT_EQ(outcome->OutcomeUnknown, c.Unknown);
+    }
+}
+
+TEST_F(TerminalTest, NoRedirectTakesTheKeyToAnotherAddress)
+{
+    TFakeBackend other;
+    ASSERT_TRUE(other.Start());
+    other.SetFallback(TFakeAnswer::Json("{}"));
+    for (const int status : {302, 307}) {
+        SCOPED_TRACE(status);
+        TFakeAnswer moved = TFakeAnswer::Json("{}", status);
+        moved.Headers = {{"Location", QStringLiteral("https://localhost:%1/sync").arg(other.Port()).toStdString()}};
+        Terminal.Backend().On("POST", "/sync", moved);
+        Terminal.Backend().ClearRequests();
+        TAdyenTerminalPayment client(kTestKey, "Kassa", "P400");
+        int paymentCalls = 0;
+        std::optional<TTerminalOrderStatus> outcome;
+        client.SendOrder("9", 1, Currency::FromUnits(1), false, [&](const TTerminalOrderStatus& s) {
+            ++paymentCalls;
+            outcome = s;
+        });
+        TPrintOutcome print;
+        client.PrintOrder("s1", "", R"({"Text":"x"})", print.Proc());
+        ASSERT_TRUE(FakeWaitUntil([&] { return outcome.has_value(); }, milliseconds(10000)));
+        ASSERT_TRUE(print.Wait());
+        QTest::qWait(200);
+        EXPECT_EQ(paymentCalls, 1);
+        EXPECT_EQ(print.Calls, 1);
+        EXPECT_EQ(outcome->Status, TTerminalOrderResultStatus::torFailure);
+        EXPECT_FALSE(outcome->OutcomeUnknown) << "the terminal service refused it; nothing was paid";
+        EXPECT_FALSE(print.Result->ResultOk);
+        EXPECT_EQ(Terminal.Backend().RequestCount(), 2u);
+        EXPECT_EQ(other.RequestCount(), 0u) << "the terminal key went on to the other host";
+    }
 }
 
 TEST_F(TerminalTest, DocumentsAreFittedToTheTerminalButQrCodesNever)

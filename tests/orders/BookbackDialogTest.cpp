@@ -163,6 +163,30 @@ TEST_F(BookbackDialogTest, FailedPaymentLookUpLeavesADialogThatCancelCloses)
     ASSERT_TRUE(WaitFor([&] { return dialog.isNull(); }));
 }
 
+TEST_F(BookbackDialogTest, NothingSelectedIsSaidAndTheDialogStaysOpen)
+{
+    SellAndLoad(2, 1);
+    dm->OrderSelectAllItems(false, 0);
+    dm->OrderCalcTotals();
+    QPointer<TfrmBookback> dialog = Open();
+    ASSERT_TRUE(dialog->btnYes->isEnabled());
+    backend.ClearRequests();
+    dialog->btnYes->click();
+    ASSERT_TRUE(WaitFor([&] { return MessageShown("Selecteer eerst de regels die u wilt terugboeken."); }));
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->btnYes->isEnabled());
+    EXPECT_TRUE(dialog->btnNo->isEnabled());
+    EXPECT_FALSE(form->BusyMaskVisible() || dialog->BusyMaskVisible());
+    EXPECT_TRUE(Sent("/BookbackOrderItems").empty());
+
+    // With a line selected the same dialog books it back and closes.
+    CheckAll();
+    dialog->btnYes->click();
+    ASSERT_TRUE(WaitFor([&] { return dialog.isNull(); }));
+    EXPECT_EQ(Sent("/BookbackOrderItems").size(), 1u);
+}
+
 TEST_F(BookbackDialogTest, SelectionThatDoesNotMatchTheTotalIsRefusedAndTheDialogCloses)
 {
     SellAndLoad(2, 1);

@@ -331,6 +331,51 @@ TEST_F(CashBookEditor, ARefusedSaveIsToldAndKeepsTheInput)
     EXPECT_FALSE(editor->BusyMaskVisible());
 }
 
+TEST_F(CashBookEditor, AfterALostSaveAnswerTheBooksAreReadBeforeASecondSave)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten};
+    struct TCase
+    {
+        const char* Name;
+        const char* Books;
+        const char* SecondId;
+    };
+    const TCase cases[] = {
+        {"the back end made it", R"({"cashBooks":[{"id":0},{"id":41,"tilloraName":"Kassa Hal","datumVan":"2026-12-09T03:00:00.000Z",
+             "datumTot":"2026-12-10T03:00:00.000Z"},{"id":77,"tilloraName":"Kassa Foyer","datumVan":"2026-12-09T03:00:00.000Z",
+             "datumTot":"2026-12-10T03:00:00.000Z"}]})", "77"},
+        {"it is not there", R"({"cashBooks":[{"id":41,"tilloraName":"Kassa Hal","datumVan":"2026-12-09T03:00:00.000Z",
+             "datumTot":"2026-12-10T03:00:00.000Z"}]})", "-1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.ClearRequests();
+        backend.On("POST", "/SaveCashbook", TFakeAnswer::Dropped());
+        TfrmCashBook* editor = OpenEditor(-1);
+        TypeCount(editor->EditBegin[Index("10")], "7");
+        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+        TSimpleTextDialog* message = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+        EXPECT_TRUE(message->MemoText->toPlainText().startsWith("Het antwoord op het bewaren is niet aangekomen"))
+            << message->MemoText->toPlainText().toStdString();
+        EXPECT_TRUE(editor->SaveOutcomeUnknown());
+        message->close();
+
+        backend.On("GET", "/GetCashbooks", TFakeAnswer::Json(c.Books));
+        backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+        QPointer<TfrmCashBook> alive(editor);
+        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
+        ASSERT_EQ(RequestsTo("/GetCashbooks").size(), 1u) << "the books are read before the second save";
+        const auto saves = RequestsTo("/SaveCashbook");
+        EXPECT_EQ(saves[0].Header("id"), "-1");
+        EXPECT_EQ(saves[1].Header("id"), c.SecondId) << "a book that exists is edited, never made twice";
+        EXPECT_EQ(saves[1].Header("AantalBegin10"), "7");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() || !alive->isVisible(); }, 5000));
+    }
+}
+
 TEST_F(CashBookEditor, StoredBookIsSavedUnderItsIdWithClosedFalse)
 {
     roles = {TRolls::KasOpmaakSluiten};

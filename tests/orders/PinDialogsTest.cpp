@@ -264,6 +264,37 @@ TEST_F(PinPaymentDialog, RefusedPaymentShowsTheReasonAndOpnieuwSendsTheNextAttem
     EXPECT_TRUE(Logs().contains("Aansturen PIN gelukt."));
 }
 
+TEST_F(PinPaymentDialog, AfterALostAnswerOpnieuwWaitsUntilTheReceiptIsChecked)
+{
+    Terminal.Enqueue(TFakeTerminalAnswer::Dropped());
+    QPointer<TFormPinExternal> dialog = Open();
+    ASSERT_TRUE(FakeWaitUntil([&] { return dialog && dialog->btnNo->isVisible(); }, milliseconds(10000)));
+    EXPECT_TRUE(dialog->OutcomeUnknown());
+    EXPECT_EQ(dialog->lblStatus->text(), "Uitkomst van de betaling onbekend.");
+    EXPECT_TRUE(dialog->lblReason->text().contains("Controleer de bon van de pinterminal")) << dialog->lblReason->text().toStdString();
+    EXPECT_TRUE(dialog->btnReceiptChecked->isVisible());
+    EXPECT_FALSE(dialog->btnRetryPayment->isEnabled());
+
+    // No new payment goes out blind, not even through the start routine itself.
+    dialog->btnRetryPayment->click();
+    dialog->StartPinTerminal();
+    QTest::qWait(300);
+    EXPECT_EQ(Terminal.RequestCount(), 1u);
+    EXPECT_TRUE(Completions.isEmpty());
+
+    // The cashier found no payment on the receipt: now "Opnieuw" starts the next attempt.
+    dialog->btnReceiptChecked->click();
+    EXPECT_FALSE(dialog->btnReceiptChecked->isVisible());
+    EXPECT_TRUE(dialog->btnRetryPayment->isEnabled());
+    Terminal.Enqueue(TFakeTerminalAnswer::PaymentReply("Success"));
+    dialog->btnRetryPayment->click();
+    EXPECT_TRUE(WaitGone(dialog.data()));
+    EXPECT_EQ(Completions, QList<bool>({true}));
+    const auto requests = Terminal.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(ServiceId(requests[1]), "245");
+}
+
 TEST_F(PinPaymentDialog, CancelAfterAFailureClosesWithoutCompleting)
 {
     Terminal.Enqueue(TFakeTerminalAnswer::PaymentReply("Failure"));

@@ -517,6 +517,39 @@ TEST_F(Commit, OneCommitAtATime)
     EXPECT_EQ(CountRequests("/CommitOrder"), 1);
 }
 
+TEST_F(Commit, ALostAnswerIsCheckedAtTheNextPressAndAnOrderCommittedMeanwhileIsNotCommittedAgain)
+{
+    FakeOrder({Euro(25)});
+    AddPayment(1, Euro(25));
+    w->BindOrderDetailView(-1);
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+    w->DoCommit(false, false, false, false);
+    ASSERT_TRUE(FakeWaitUntil([&] { return !dmMain->OrderCommitIsBusy() && !w->BusyMaskVisible(); },
+                              std::chrono::seconds(10)));
+    EXPECT_TRUE(dmMain->CommitOutcomeUnknown());
+    const QString dialogs = Dialogs().join(u'\n');
+    EXPECT_TRUE(dialogs.contains(QStringLiteral("Afronding onbekend|Het antwoord van de server op de afronding is niet aangekomen")))
+        << dialogs.toStdString();
+    EXPECT_FALSE(dialogs.contains(QStringLiteral("opnieuw opstarten"))) << dialogs.toStdString();
+    for (TSimpleTextDialog* d : Messages())
+        d->close();
+
+    // Meanwhile the back end committed the order: the next press sends no second commit.
+    backend.On("GET", "/GetOrderDetails",
+               TFakeAnswer::Json(R"({"orderId":5001,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[
+                   {"OrderId":5001,"OrderItemId":90001,"TicketTypeId":101,"SalePrice":25,"Count":1,"BookedBackIn":0}]})"));
+    w->DoCommit(false, false, false, false);
+    ASSERT_TRUE(FakeWaitUntil([&] { return CountRequests("/GetOrderDetails") >= 2 && !w->BusyMaskVisible(); },
+                              std::chrono::seconds(10)));
+    EXPECT_EQ(CountRequests("/CommitOrder"), 1) << "nothing is committed twice";
+    EXPECT_TRUE(Dialogs().join(u'\n').contains(QStringLiteral("De bestelling 5001 was al afgerond")))
+        << Dialogs().join(u'\n').toStdString();
+    // The sale shows the order as the back end has it: paid.
+    ASSERT_TRUE(FakeWaitUntil([&] { return dmMain->OrderIsPayed(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(dmMain->TableOrderId(), 5001);
+    EXPECT_FALSE(dmMain->CommitOutcomeUnknown());
+}
+
 // ---------------------------------------------------------------- from login to printed tickets
 
 class CommitEndToEnd : public TSaleFixture

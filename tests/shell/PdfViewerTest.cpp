@@ -18,6 +18,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -349,6 +355,38 @@ TEST_F(PdfViewer, DirectPrintUsesTheFirstPrinterWhoseNameContainsTheSetting)
     EXPECT_FALSE(Host->BusyMaskVisible());
 }
 
+TEST_F(PdfViewer, TheDirectPrintReadsThePrinterListOffTheMainThread)
+{
+    SetSetting("PrinterTicketTypeId", 1);
+    SetSetting("PrinterTicketName", QStringLiteral("boca"));
+    // A print system that takes its time to answer, as one with a network printer gone may.
+    std::atomic<bool> onMainThread{true};
+    TFrmPdfViewer::PrinterNamesProvider = [&] {
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        std::this_thread::sleep_for(milliseconds(600));
+        return QStringList{QStringLiteral("Kassa_BOCA_Lemur")};
+    };
+    QTemporaryDir out;
+    TFrmPdfViewer::PreparePrinter = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(out.filePath("direct.pdf"));
+    };
+    QPointer<TFrmPdfViewer> v = Open(MakePdf(ThreeColouredPages()));
+    ASSERT_TRUE(v);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 timerFiredAt = -1;
+    QTimer::singleShot(100, [&] { timerFiredAt = clock.elapsed(); });
+    QTest::mouseClick(v->btnDirectPrinten, Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 300) << "the click waited for the printer list";
+    QTest::mouseClick(v->btnDirectPrinten, Qt::LeftButton);   // a second press while the list is read
+    ASSERT_TRUE(FakeWaitUntil([&] { return v.isNull(); }, milliseconds(20000)));
+    EXPECT_FALSE(onMainThread.load());
+    EXPECT_GE(timerFiredAt, 90);
+    EXPECT_LT(timerFiredAt, 500) << "the window kept turning while the list was read";
+    EXPECT_EQ(NotificationTexts().count(QStringLiteral("Print opdracht klaar")), 1);
+}
+
 TEST_F(PdfViewer, DirectPrintWithoutAMatchingPrinterSaysSoAndStaysOpen)
 {
     SetSetting("PrinterTicketTypeId", 1);
@@ -361,6 +399,7 @@ TEST_F(PdfViewer, DirectPrintWithoutAMatchingPrinterSaysSoAndStaysOpen)
         QPointer<TFrmPdfViewer> v = Open(MakePdf(ThreeColouredPages()));
         ASSERT_TRUE(v);
         QTest::mouseClick(v->btnDirectPrinten, Qt::LeftButton);
+        FakeWaitUntil([&] { return !Messages(v).isEmpty(); }, milliseconds(5000));
         EXPECT_EQ(Messages(v), QStringList{QStringLiteral("Ingestelde printer niet gevonden: '%1'. Ga in het menu naar "
                                                           "printers en selecteer een printer.").arg(name)});
         QTest::qWait(20);

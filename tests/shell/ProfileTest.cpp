@@ -231,6 +231,10 @@ TEST_F(Profile, DebugWindowHidesPasswordsTokensAndApiKeys)
                                        std::pair{"Authorization", "Bearer abc"}, std::pair{"x-api-key", "k"}})
         EXPECT_EQ(TDebugTableModel::VisibleText(QString::fromLatin1(field), QString::fromLatin1(value)), QStringLiteral("***"))
             << field;
+    // A payment row's scanned card code keeps its last four characters, as in the log.
+    EXPECT_EQ(TDebugTableModel::VisibleText(QStringLiteral("ExternalRef1"), QStringLiteral("GC-99887766554433")),
+              QStringLiteral("***4433"));
+    EXPECT_EQ(TDebugTableModel::VisibleText(QStringLiteral("CardCode"), QStringLiteral("1234\n99887766")), QStringLiteral("***"));
     EXPECT_THROW(debug->btnCauseExceptionClick(), std::runtime_error);
     debug->btnEnableRankClick();
     EXPECT_TRUE(dm->TableRanks->Active());

@@ -144,12 +144,35 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    static QByteArray NewArchive()
+    // An archive of the given version: the signed version file at its root, then the entries.
+    static QByteArray Versioned(std::vector<TZipEntry> entries, const std::string& version = "3.4.18")
     {
-        return MakeZip({{"Tillora/", "", TZipEntry::Dir},
-                        {"Tillora/tillora", "new program"},
-                        {"Tillora/lib/core.so", "new library"},
-                        {"Tillora/resources/readme.txt", "lees mij"}});
+        entries.insert(entries.begin(), TZipEntry{"updater.txt", VersionFile(version)});
+        return MakeZip(entries);
+    }
+
+    static QByteArray NewArchive(const std::string& version = "3.4.18")
+    {
+        return Versioned({{"Tillora/", "", TZipEntry::Dir},
+                          {"Tillora/tillora", "new program"},
+                          {"Tillora/lib/core.so", "new library"},
+                          {"Tillora/resources/readme.txt", "lees mij"}},
+                         version);
+    }
+
+    void ExpectNewProgramInPlace()
+    {
+        EXPECT_EQ(ReadFile(program + QStringLiteral("/tillora")), "new program");
+        EXPECT_EQ(ReadFile(program + QStringLiteral("/lib/core.so")), "new library");
+        EXPECT_EQ(ReadFile(program + QStringLiteral("/resources/readme.txt")), "lees mij");
+    }
+
+    // Whether the program folder is complete, as the old or as the new build.
+    bool ProgramComplete() const
+    {
+        const QByteArray exe = ReadFile(program + QStringLiteral("/tillora"));
+        const QByteArray lib = ReadFile(program + QStringLiteral("/lib/core.so"));
+        return (exe == "old program" && lib == "old library") || (exe == "new program" && lib == "new library");
     }
 
     // Serves the version file, the archive and a signature of it (of signed, when given).
@@ -320,7 +343,7 @@ TEST_F(Updater, ASignedArchiveIsInstalledInPlaceOfTheProgram)
 {
     // 3.10.1 is newer than 3.9.20: the parts count as numbers.
     TUpdater::Environment.RunningVersion = [] { return QStringLiteral("3.9.20."); };
-    Publish("3.10.1", NewArchive());
+    Publish("3.10.1", NewArchive("3.10.1"));
     const TRun run = Check();
     ASSERT_EQ(run.Outcomes, std::vector<bool>{true}) << run.Text().toStdString();
     EXPECT_EQ(ReadFile(program + QStringLiteral("/tillora")), "new program");
@@ -372,17 +395,34 @@ TEST_F(Updater, EveryRefusalLeavesTheOldProgramInPlace)
          },
          "Get new update failed with status: 503"},
         {"'..' entry",
-         [&] { Publish("3.4.18", MakeZip({{"Tillora/tillora", "new"}, {"Tillora/../../evil", "x"}})); }, "'..' in archive entry"},
-        {"absolute entry", [&] { Publish("3.4.18", MakeZip({{"Tillora/tillora", "new"}, {"/tmp/evil", "x"}})); },
+         [&] { Publish("3.4.18", Versioned({{"Tillora/tillora", "new"}, {"Tillora/../../evil", "x"}})); }, "'..' in archive entry"},
+        {"absolute entry", [&] { Publish("3.4.18", Versioned({{"Tillora/tillora", "new"}, {"/tmp/evil", "x"}})); },
          "absolute path in archive"},
         {"link entry",
-         [&] { Publish("3.4.18", MakeZip({{"Tillora/tillora", "new"}, {"Tillora/lib", "/etc", TZipEntry::Link}})); },
+         [&] { Publish("3.4.18", Versioned({{"Tillora/tillora", "new"}, {"Tillora/lib", "/etc", TZipEntry::Link}})); },
          "link in archive"},
-        {"no program in the archive", [&] { Publish("3.4.18", MakeZip({{"Anders/tillora", "new"}})); }, "the archive holds no"},
-        {"not a zip archive", [&] { Publish("3.4.18", QByteArray("PK but not really")); }, "Unzip error: "},
-        {"failure after the swap",
+        {"no program in the archive", [&] { Publish("3.4.18", Versioned({{"Anders/tillora", "new"}})); }, "the archive holds no"},
+        {"not a zip archive", [&] { Publish("3.4.18", QByteArray("PK but not really")); }, "names no version"},
+        {"signed archive of an older build",
+         [&] { Publish("3.4.18", NewArchive("3.4.16")); }, "not newer than the running build 3.4.17."},
+        {"signed archive of the running build",
+         [&] { Publish("3.4.18", NewArchive("3.4.17")); }, "not newer than the running build 3.4.17."},
+        {"signed archive without a version", [&] { Publish("3.4.18", MakeZip({{"Tillora/tillora", "new"}})); },
+         "names no version"},
+        {"the exchange fails",
          [&] {
              Publish("3.4.18", NewArchive());
+             TUpdater::Environment.Exchange = [](const QString&, const QString&) {
+                 return UpdatePackage::TExchangeResult::Failed;
+             };
+         },
+         "Cannot put the new program in place"},
+        {"failure after the swap, where the file system cannot exchange",
+         [&] {
+             Publish("3.4.18", NewArchive());
+             TUpdater::Environment.Exchange = [](const QString&, const QString&) {
+                 return UpdatePackage::TExchangeResult::Unsupported;
+             };
              // Moving the old program aside works; putting the new one in its place does not.
              TUpdater::Environment.Rename = [this](const QString& from, const QString& to) {
                  if (to == program && from.contains(QStringLiteral(".staging"))) {
@@ -398,6 +438,7 @@ TEST_F(Updater, EveryRefusalLeavesTheOldProgramInPlace)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TUpdater::Environment.Rename = nullptr;
+        TUpdater::Environment.Exchange = nullptr;
         c.Arrange();
         const TRun run = Check();
         EXPECT_EQ(run.Outcomes, std::vector<bool>{false}) << run.Text().toStdString();
@@ -407,6 +448,69 @@ TEST_F(Updater, EveryRefusalLeavesTheOldProgramInPlace)
         EXPECT_FALSE(QFileInfo::exists(outside));
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil")));
     }
+}
+
+TEST_F(Updater, AnInterruptedSwapLeavesACompleteProgramFolder)
+{
+    // The program is killed at each step of the swap in turn (the step done, nothing after it): the
+    // folder holds a whole program, the old or the new one, whenever that happens.
+    struct TKilled : std::runtime_error
+    {
+        TKilled() : std::runtime_error("killed") {}
+    };
+    for (int killAt = 0; killAt < 3; ++killAt) {
+        SCOPED_TRACE(killAt);
+        QDir(program).removeRecursively();
+        QDir(fDir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/lib")));
+        WriteFile(program + QStringLiteral("/tillora"), "old program");
+        WriteFile(program + QStringLiteral("/lib/core.so"), "old library");
+        Publish("3.4.18", NewArchive());
+        int step = 0;
+        std::vector<bool> completeAfterStep;
+        const auto afterStep = [&, killAt](bool done) {
+            completeAfterStep.push_back(ProgramComplete());
+            if (step++ == killAt)
+                throw TKilled();
+            return done;
+        };
+        TUpdater::Environment.Rename = [afterStep](const QString& from, const QString& to) {
+            return afterStep(UpdatePackage::DefaultRename(from, to));
+        };
+        TUpdater::Environment.Exchange = [afterStep](const QString& a, const QString& b) {
+            const auto r = UpdatePackage::DefaultExchange(a, b);
+            afterStep(r == UpdatePackage::TExchangeResult::Exchanged);
+            return r;
+        };
+        const TRun run = Check();
+        EXPECT_EQ(run.Outcomes.size(), 1u);
+        EXPECT_FALSE(completeAfterStep.empty());
+        for (std::size_t i = 0; i < completeAfterStep.size(); ++i)
+            EXPECT_TRUE(completeAfterStep[i]) << "no complete program after step " << i << "\n" << run.Text().toStdString();
+        EXPECT_TRUE(ProgramComplete()) << run.Text().toStdString();
+    }
+    TUpdater::Environment.Rename = nullptr;
+    TUpdater::Environment.Exchange = nullptr;
+
+    // Without interruption the new build is in place and nothing is left beside it.
+    QDir(fDir.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/lib")));
+    WriteFile(program + QStringLiteral("/tillora"), "old program");
+    WriteFile(program + QStringLiteral("/lib/core.so"), "old library");
+    const TRun run = Check();
+    ASSERT_EQ(run.Outcomes, std::vector<bool>{true}) << run.Text().toStdString();
+    ExpectNewProgramInPlace();
+    EXPECT_EQ(QDir(fDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Tillora")});
+}
+
+TEST(UpdateArchive, TheVersionComesFromInsideTheArchive)
+{
+    const QByteArray archive = MakeZip({{"updater.txt", VersionFile("3.5.1")}, {"Tillora/tillora", "x"}});
+    EXPECT_EQ(UpdatePackage::ArchiveVersion(archive).value_or(QString()), QStringLiteral("3.5.1"));
+    QString why;
+    EXPECT_FALSE(UpdatePackage::ArchiveVersion(MakeZip({{"Tillora/updater.txt", VersionFile("9.9.9")}}), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(UpdatePackage::ArchiveVersion(QByteArray("not a zip")));
 }
 
 TEST(UpdateSignature, VerifiesRawAndBase64AndRefusesOthers)
