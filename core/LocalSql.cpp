@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QtDebug>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -531,6 +532,36 @@ bool TLocalSql::Exec(const QString& sql, const QVariantMap& params, QString* err
     return true;
 }
 
+namespace {
+
+// The kind of a column made from an expression follows the values it produced.
+TFieldKind KindOfValues(const std::vector<QVariant>& cells, int cols, int col)
+{
+    bool anyInt = false, anyReal = false, anyText = false, anyBlob = false, wide = false;
+    for (size_t at = size_t(col); at < cells.size(); at += size_t(cols)) {
+        const QVariant& v = cells[at];
+        switch (v.metaType().id()) {
+        case QMetaType::LongLong: {
+            anyInt = true;
+            const qlonglong x = v.toLongLong();
+            wide = wide || x < INT_MIN || x > INT_MAX;
+            break;
+        }
+        case QMetaType::Double: anyReal = true; break;
+        case QMetaType::QString: anyText = true; break;
+        case QMetaType::QByteArray: anyBlob = true; break;
+        default: break;
+        }
+    }
+    if (anyText) return TFieldKind::String;
+    if (anyBlob) return TFieldKind::Blob;
+    if (anyReal) return TFieldKind::Float;
+    if (anyInt) return wide ? TFieldKind::Int64 : TFieldKind::Integer;
+    return TFieldKind::String;
+}
+
+} // namespace
+
 bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& result, QString* error)
 {
     if (!d->Db) return d->Fail(QStringLiteral("geen database"), error);
@@ -543,73 +574,81 @@ bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& r
     }
     d->Bind(st, params);
     const int cols = sqlite3_column_count(st);
+    auto columnName = [st](int i) { return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))); };
+
+    // The fields: the result's own, or made from the columns (added once every row has been read).
+    const bool makeFields = result.FieldCount() == 0;
+    std::vector<QString> names;
+    std::vector<TFieldKind> kinds;
+    std::vector<bool> fromValues(size_t(cols), false);
+    QHash<QString, int> byLower;
+    if (makeFields) {
+        for (int i = 0; i < cols; ++i) {
+            TFieldKind kind = TFieldKind::String;
+            if (!KindFromDeclType(sqlite3_column_decltype(st, i), kind)) fromValues[size_t(i)] = true;
+            QString name = columnName(i);
+            if (name.isEmpty() || byLower.contains(name.toLower())) name = QStringLiteral("Column%1").arg(i + 1);
+            byLower.insert(name.toLower(), int(names.size()));
+            names.push_back(name);
+            kinds.push_back(kind);
+        }
+    } else {
+        for (int i = 0; i < result.FieldCount(); ++i) {
+            names.push_back(result.FieldDef(i).Name);
+            kinds.push_back(result.FieldDef(i).Kind);
+        }
+    }
+    auto isData = [&](int f) { return makeFields || result.FieldDef(f).Source == TFieldSource::Data; };
+    std::vector<int> target(size_t(cols), -1);
+    for (int i = 0; i < cols; ++i) {
+        const int f = makeFields ? byLower.value(columnName(i).toLower(), -1) : result.FieldIndex(columnName(i));
+        if (f >= 0 && isData(f)) target[size_t(i)] = f;
+    }
+    // A column without a name match (e.g. auto names of duplicates) takes its position.
+    if (int(names.size()) == cols)
+        for (int i = 0; i < cols; ++i)
+            if (target[size_t(i)] < 0 && isData(i) && std::find(target.begin(), target.end(), i) == target.end())
+                target[size_t(i)] = i;
+
+    // The rows go straight into the result's rows, converted once; only columns whose kind their
+    // values decide are read as values first.
+    const bool byValues = std::find(fromValues.begin(), fromValues.end(), true) != fromValues.end();
+    MemTable::TImpl* m = TImpl::Inside(&result);
+    const std::vector<QVariant> blank = makeFields ? std::vector<QVariant>(names.size()) : m->NewRowValues();
+    std::vector<TRow> rows;
+    rows.reserve(m->S->Rows.size());   // a query run again mostly gives as many rows
     std::vector<QVariant> cells;
     int rc;
-    int rowCount = 0;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int i = 0; i < cols; ++i) cells.push_back(FromColumn(st, i));
-        ++rowCount;
+        if (byValues) {
+            for (int i = 0; i < cols; ++i) cells.push_back(FromColumn(st, i));
+            continue;
+        }
+        TRow& row = rows.emplace_back();
+        row.V = blank;
+        for (int i = 0; i < cols; ++i)
+            if (const int f = target[size_t(i)]; f >= 0) row.V[size_t(f)] = Coerce(FromColumn(st, i), kinds[size_t(f)]);
     }
     if (rc != SQLITE_DONE) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(d->Db));
         sqlite3_finalize(st);
         return d->Fail(msg, error);
     }
-
-    if (result.FieldCount() == 0) {
-        for (int i = 0; i < cols; ++i) {
-            TFieldKind kind = TFieldKind::String;
-            if (!KindFromDeclType(sqlite3_column_decltype(st, i), kind)) {
-                // An expression: its kind follows the values it produced.
-                bool anyInt = false, anyReal = false, anyText = false, anyBlob = false, wide = false;
-                for (int r = 0; r < rowCount; ++r) {
-                    const QVariant& v = cells[size_t(r * cols + i)];
-                    switch (v.metaType().id()) {
-                    case QMetaType::LongLong: {
-                        anyInt = true;
-                        const qlonglong x = v.toLongLong();
-                        wide = wide || x < INT_MIN || x > INT_MAX;
-                        break;
-                    }
-                    case QMetaType::Double: anyReal = true; break;
-                    case QMetaType::QString: anyText = true; break;
-                    case QMetaType::QByteArray: anyBlob = true; break;
-                    default: break;
-                    }
-                }
-                if (anyText) kind = TFieldKind::String;
-                else if (anyBlob) kind = TFieldKind::Blob;
-                else if (anyReal) kind = TFieldKind::Float;
-                else if (anyInt) kind = wide ? TFieldKind::Int64 : TFieldKind::Integer;
-            }
-            QString name = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i)));
-            if (name.isEmpty() || result.HasField(name)) name = QStringLiteral("Column%1").arg(i + 1);
-            result.AddField(name, kind);
-        }
-    }
-    std::vector<int> target(size_t(cols), -1);
-    for (int i = 0; i < cols; ++i) {
-        const int f = result.FieldIndex(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))));
-        if (f >= 0 && result.FieldDef(f).Source == TFieldSource::Data) target[size_t(i)] = f;
-    }
-    // A column without a name match (e.g. auto names of duplicates) takes its position.
-    if (result.FieldCount() == cols)
-        for (int i = 0; i < cols; ++i)
-            if (target[size_t(i)] < 0 && result.FieldDef(i).Source == TFieldSource::Data
-                && std::find(target.begin(), target.end(), i) == target.end())
-                target[size_t(i)] = i;
     sqlite3_finalize(st);
 
-    MemTable::TImpl* m = TImpl::Inside(&result);
-    const std::vector<QVariant> blank = m->NewRowValues();
-    std::vector<TRow> rows(static_cast<size_t>(rowCount));
-    for (int r = 0; r < rowCount; ++r) {
-        rows[size_t(r)].V = blank;
-        for (int i = 0; i < cols; ++i) {
-            const int f = target[size_t(i)];
-            if (f >= 0) rows[size_t(r)].V[size_t(f)] = Coerce(cells[size_t(r * cols + i)], result.FieldDef(f).Kind);
+    if (byValues) {
+        for (int i = 0; i < cols; ++i)
+            if (fromValues[size_t(i)]) kinds[size_t(i)] = KindOfValues(cells, cols, i);
+        rows.reserve(cells.size() / size_t(std::max(cols, 1)));
+        for (size_t at = 0; at < cells.size(); at += size_t(cols)) {
+            TRow& row = rows.emplace_back();
+            row.V = blank;
+            for (int i = 0; i < cols; ++i)
+                if (const int f = target[size_t(i)]; f >= 0) row.V[size_t(f)] = Coerce(cells[at + size_t(i)], kinds[size_t(f)]);
         }
     }
+    if (makeFields)
+        for (size_t i = 0; i < names.size(); ++i) result.AddField(names[i], kinds[i]);
     m->FillRows(std::move(rows));
     return true;
 }
