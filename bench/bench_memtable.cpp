@@ -2,15 +2,16 @@
 // median of each side compared; lower ratios are better, the program first):
 //  1. filling a table from a JSON answer of 12 fields per row against parsing the same answer with
 //     QJsonDocument and reading every value. The answer has a different text and date-time in every
-//     row, as real answers do; warm (the table reused, the same process) and cold (each side's first
-//     run in a fresh process), at 10,000, 100,000 and 1,000,000 rows, with the memory a row takes;
-//     beside it the old answer that repeats its texts and dates.
+//     row, as real answers do; warm (the table reused, the same process) at 10,000, 100,000 and
+//     1,000,000 rows, with the memory a row takes, and cold (each side's first run in a fresh process)
+//     at 100,000 rows; beside it the old answer that repeats its texts and dates.
 //  2. a local SQL view joining two memory tables, read through the program's own path
 //     (TLocalSql::Query into a memory table), against the same view on ordinary SQLite tables whose
 //     rows are read into typed rows in memory: both sides deliver the same rows.
 //  3. filling a table that makes its fields from the answer, from one object of 16,000 members
 //     against one of 4,000: a fill linear in the members takes about four times as long.
 // Prints "json-fill-unique", "json-fill-cold" (100,000 rows) and "sql-view-into-table" (100,000 rows).
+// BENCH_LARGE=1 also runs the cold fill at 10,000 and 1,000,000 rows and the SQL view at 1,000,000.
 #include "core/LocalSql.h"
 #include "core/MemTable.h"
 
@@ -72,7 +73,7 @@ QByteArray MakeAnswer(int rows, bool unique)
     QByteArray out;
     out.reserve(qsizetype(rows) * 340);
     out += R"({"hasError":false,"data":{"count":)" + QByteArray::number(rows) + R"(,"rows":[)";
-    const QDateTime base(QDate(2024, 1, 1), QTime(9, 0));
+    const QDateTime base(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);   // only to count the clock on
     for (int i = 0; i < rows; ++i) {
         if (i) out += ',';
         out += R"({"orderItemId":)" + QByteArray::number(100000 + i);
@@ -89,7 +90,7 @@ QByteArray MakeAnswer(int rows, bool unique)
         out += R"(,"count":)" + QByteArray::number(1 + i % 4);
         out += R"(,"isChecked":)" + QByteArray(i % 3 ? "true" : "false");
         if (unique)
-            out += R"(,"showDateTimeStart":")" + base.addSecs(qint64(i) * 37).toString(Qt::ISODate).toLatin1() + '"';
+            out += R"(,"showDateTimeStart":")" + base.addSecs(qint64(i) * 37).toString("yyyy-MM-ddTHH:mm:ss").toLatin1() + '"';
         else
             out += R"(,"showDateTimeStart":"2024-0)" + QByteArray::number(1 + i % 9) + "-1" + QByteArray::number(i % 10)
                    + "T20:" + QByteArray::number(10 + i % 50) + R"(:00")";
@@ -120,6 +121,9 @@ void DefineOrderLines(MemTable& t)
 }
 
 qint64 g_sink = 0;
+
+// BENCH_LARGE=1 adds the cold fill at 10,000 and 1,000,000 rows and the SQL view at 1,000,000 rows.
+bool Large() { return qEnvironmentVariableIntValue("BENCH_LARGE") != 0; }
 
 // The yardstick: QJsonDocument's parse and a walk reading every value.
 void DomWalk(const QByteArray& answer)
@@ -196,9 +200,10 @@ TJsonFigures BenchJson()
         if (rows == 1000000) perRowLarge = usPerRow;
         std::printf("  %9d  %-11s %8.1fms %8.1fms %7.2f %8.3fus %7.0f B\n", rows, "unique,warm", dom, fill, fill / dom,
                     usPerRow, perRowBytes);
+        std::fflush(stdout);
         if (rows == 100000) out.Unique = fill / dom;
     }
-    for (const int rows : {10000, 100000, 1000000}) {
+    for (const int rows : Large() ? std::vector<int>{10000, 100000, 1000000} : std::vector<int>{100000}) {
         const int runs = rows >= 1000000 ? 3 : 5;
         std::vector<double> dom, fill;
         for (int i = 0; i < runs; ++i) {
@@ -207,6 +212,7 @@ TJsonFigures BenchJson()
         }
         const double d = Median(dom), f = Median(fill);
         std::printf("  %9d  %-11s %8.1fms %8.1fms %7.2f %8.3fus\n", rows, "unique,cold", d, f, f / d, f * 1000 / rows);
+        std::fflush(stdout);
         if (rows == 100000) out.Cold = f / d;
     }
     {
@@ -285,7 +291,7 @@ double BenchSql()
     std::printf("\nSQL view joining two tables, read into rows in memory: program (TLocalSql::Query into a memory table) "
                 "against ordinary SQLite tables read into typed rows\n");
     std::printf("  %9s %10s %10s %7s %10s   %s\n", "rows", "SQLite", "program", "ratio", "prog/row", "(step only: SQLite, memory tables, ratio)");
-    for (const int n : {10000, 100000, 1000000}) {
+    for (const int n : Large() ? std::vector<int>{10000, 100000, 1000000} : std::vector<int>{10000, 100000}) {
         const int runs = n >= 1000000 ? 3 : (n >= 100000 ? 7 : 15);
         MemTable orders, lines;
         orders.AddField("Id", TFieldKind::Integer);
@@ -375,6 +381,7 @@ double BenchSql()
         sqlite3_close(plain);
         std::printf("  %9d %8.1fms %8.1fms %7.2f %8.3fus   (%.1f ms, %.1f ms, %.2f)\n", n, tPlain, tProgram, tProgram / tPlain,
                     tProgram * 1000 / n, sPlain, sMem, sMem / sPlain);
+        std::fflush(stdout);
         if (n == 100000) headline = tProgram / tPlain;
     }
     return headline;
