@@ -3,10 +3,14 @@
 #include "core/JsonWriter.h"
 #include "core/MemTablePrivate.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -134,14 +138,32 @@ od::parser& Parser()
     return parser;
 }
 
-// After an unusually large answer the buffers are given back rather than kept for the whole run.
-void ReleaseLargeBuffers(size_t inputSize)
+void ReleaseBuffers()
 {
-    constexpr size_t kKeep = size_t(32) << 20;
-    if (inputSize <= kKeep) return;
     Parser() = od::parser();
     TPadded::Buffer().reset();
     TPadded::BufferSize() = 0;
+}
+
+// After a large answer the reader's buffers stay sized for the next one (large answers come in runs:
+// a list refreshed, the next page) and are given back once no large answer has come for a while.
+void KeepLargeBuffersForAWhile(size_t inputSize)
+{
+    constexpr size_t kSmall = size_t(32) << 20;
+    if (inputSize <= kSmall) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        ReleaseBuffers();
+        return;
+    }
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(app);
+        timer->setSingleShot(true);
+        timer->setInterval(30000);
+        QObject::connect(timer, &QTimer::timeout, [] { ReleaseBuffers(); });
+    }
+    timer->start();
 }
 
 // Walks an answer to its root element and hands every object found there to a handler; validates the
@@ -585,7 +607,7 @@ private:
 bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, QString* error)
 {
     const TPadded input(json);
-    struct TRelease { size_t Size; ~TRelease() { ReleaseLargeBuffers(Size); } } release{input.Size};
+    struct TRelease { size_t Size; ~TRelease() { KeepLargeBuffersForAWhile(Size); } } release{input.Size};
     const QStringList path = rootElement.split(u'.', Qt::SkipEmptyParts);
     TJsonWalk walk(input, path);
     QString refused;
