@@ -1,5 +1,8 @@
 // The yardstick of the cold-start benchmark: a bare QMainWindow program that shows its window and
-// quits the way the program does (TILLORA_QUIT_AFTER_MS after the window is shown).
+// ends the way the program does (TILLORA_QUIT_AFTER_FIRST_PAINT: right after its first painted frame;
+// TILLORA_QUIT_AFTER_MS: that long after the window is shown).
+#include "ui/QuitAfterFirstPaint.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -10,6 +13,7 @@ int main(int argc, char** argv)
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tillora"));
     window.resize(1280, 800);
+    TQuitAfterFirstPaint::InstallIfAsked(&window);
     window.show();
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("TILLORA_QUIT_AFTER_MS", &ok);

@@ -1,39 +1,66 @@
-// Cold start: how long the program takes from process start to its first shown window and back out,
-// against a bare QMainWindow program doing the same. Both are started as whole processes, offscreen,
-// in interleaved runs; prints the medians and their ratio. A throw-away settings folder keeps the
-// user's own settings out of it. The program's heavy work areas are built when first needed; what is
-// left of the gap is its own libraries loading (HTTP, TLS, zip; the PDF engine is a module loaded with
-// the first PDF), its text and styles, the window's skeleton, the current-order panel and the login form.
+// Cold start: the program against a bare QMainWindow program, each started as a whole process and
+// ending right after its own first painted frame (TILLORA_QUIT_AFTER_FIRST_PAINT), offscreen. Wall
+// time from the start to the process's end and the CPU time the process used (user and system), in
+// interleaved runs; prints the medians and their ratios. A throw-away settings folder keeps the
+// user's own settings out of it.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ctime>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Milliseconds from start to exit; negative when the process failed.
-double RunOnce(const QString& program, const QProcessEnvironment& env)
+double Now()
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(program, {});
-    if (!p.waitForStarted(10000) || !p.waitForFinished(30000))
-        return -1;
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct TRun
+{
+    double WallMs = -1;
+    double CpuMs = -1;
+};
+
+// Starts the program with output to /dev/null and waits for its end; wall and CPU time of the whole process.
+TRun RunOnce(const char* program)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    pid_t pid = 0;
+    const double start = Now();
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return {};
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return {};
+    TRun r;
+    r.WallMs = Now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    r.CpuMs = (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+               + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+    return r;
 }
 
 } // namespace
@@ -41,34 +68,36 @@ double RunOnce(const QString& program, const QProcessEnvironment& env)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(3, atoi(argv[1])) : 15;
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
     QTemporaryDir settings;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TILLORA_QUIT_AFTER_MS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TILLORA_SETTINGS_DIR"), settings.path());
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("TILLORA_QUIT_AFTER_FIRST_PAINT", "1", 1);
+    unsetenv("TILLORA_QUIT_AFTER_MS");
+    setenv("TILLORA_SETTINGS_DIR", settings.path().toLocal8Bit().constData(), 1);
 
     // One unmeasured start of each warms the file cache, as a cashier's second start would find it.
-    RunOnce(QStringLiteral(TILLORA_EXE), env);
-    RunOnce(QStringLiteral(BARE_WINDOW_EXE), env);
-    std::vector<double> program, bare;
+    RunOnce(TILLORA_EXE);
+    RunOnce(BARE_WINDOW_EXE);
+    std::vector<double> programWall, bareWall, programCpu, bareCpu;
     for (int i = 0; i < runs; ++i) {
-        const double a = RunOnce(QStringLiteral(TILLORA_EXE), env);
-        const double b = RunOnce(QStringLiteral(BARE_WINDOW_EXE), env);
-        if (a < 0 || b < 0) {
-            std::fprintf(stderr, "bench_coldstart: a run failed (program %.1f, bare %.1f)\n", a, b);
+        const TRun a = RunOnce(TILLORA_EXE);
+        const TRun b = RunOnce(BARE_WINDOW_EXE);
+        if (a.WallMs < 0 || b.WallMs < 0) {
+            std::fprintf(stderr, "bench_coldstart: a run failed (program %.1f, bare %.1f)\n", a.WallMs, b.WallMs);
             return 1;
         }
-        program.push_back(a);
-        bare.push_back(b);
+        programWall.push_back(a.WallMs);
+        bareWall.push_back(b.WallMs);
+        programCpu.push_back(a.CpuMs);
+        bareCpu.push_back(b.CpuMs);
     }
-    const double p = Median(program), b = Median(bare);
-    std::printf("bench_coldstart: start to first shown window and quit, whole process, offscreen (median of %d interleaved runs)\n", runs);
-    std::printf("  SSL_CERT_FILE %s\n", env.contains(QStringLiteral("SSL_CERT_FILE"))
-                                          ? qPrintable(QStringLiteral("= ") + env.value(QStringLiteral("SSL_CERT_FILE")))
-                                          : "not set");
-    std::printf("  tillora:                 %8.1f ms\n", p);
-    std::printf("  bare QMainWindow:        %8.1f ms\n", b);
-    std::printf("  ratio tillora / bare:    %8.2f\n", p / b);
+    const double pw = Median(programWall), bw = Median(bareWall), pc = Median(programCpu), bc = Median(bareCpu);
+    std::printf("bench_coldstart: start to the end right after the first painted frame, whole process, offscreen "
+                "(median of %d interleaved runs)\n", runs);
+    std::printf("  SSL_CERT_FILE %s\n", getenv("SSL_CERT_FILE") ? getenv("SSL_CERT_FILE") : "not set");
+    std::printf("  tillora:          wall %8.1f ms   cpu %8.1f ms\n", pw, pc);
+    std::printf("  bare QMainWindow: wall %8.1f ms   cpu %8.1f ms\n", bw, bc);
+    std::printf("coldstart-wall %.2f\n", pw / bw);
+    std::printf("coldstart-cpu %.2f\n", pc / bc);
     return 0;
 }

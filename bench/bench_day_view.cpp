@@ -1,8 +1,9 @@
 // The day view with 300 shows in 20 halls and 15 time slots, against plain Qt widgets:
 //  1. the matrix bound from the shows and painted once; against 300 plain composites (a button with
-//     four labels and three small tool buttons) placed at the same places in a QScrollArea and
+//     four labels and three small tool buttons) made anew at the same places in a QScrollArea and
 //     painted once;
 //  2. the same for the timeline, whose cells lie at their times.
+// Both sides' windows are made and shown once, before the runs; a run makes the cells and paints.
 // Runs interleaved, prints medians and ratios. Build in Release; run with QT_QPA_PLATFORM=offscreen.
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
@@ -88,27 +89,40 @@ QWidget* PlainCell(QWidget* parent, int n)
     return button;
 }
 
-double PlainRun(const std::vector<QRect>& places)
+// The plain view: a scroll area made and shown once; each run puts new cells in it and paints it.
+class TPlainView
 {
-    QElapsedTimer t;
-    t.start();
-    QScrollArea area;
-    area.resize(ViewSize);
-    auto* canvas = new QWidget;
-    int right = 0, bottom = 0;
-    for (size_t i = 0; i < places.size(); ++i) {
-        QWidget* cell = PlainCell(canvas, int(i));
-        cell->setGeometry(places[i]);
-        right = std::max(right, places[i].right() + 1);
-        bottom = std::max(bottom, places[i].bottom() + 1);
+public:
+    explicit TPlainView(std::vector<QRect> places) : fPlaces(std::move(places))
+    {
+        fArea.resize(ViewSize);
+        fArea.show();
     }
-    canvas->setFixedSize(right, bottom);
-    area.setWidget(canvas);
-    area.show();
-    const QPixmap shot = area.grab();
-    const double ms = t.nsecsElapsed() / 1e6;
-    return shot.isNull() ? -1 : ms;
-}
+
+    double Run()
+    {
+        delete fArea.takeWidget();   // the previous cells, outside the timing as with the views
+        QElapsedTimer t;
+        t.start();
+        auto* canvas = new QWidget;
+        int right = 0, bottom = 0;
+        for (size_t i = 0; i < fPlaces.size(); ++i) {
+            QWidget* cell = PlainCell(canvas, int(i));
+            cell->setGeometry(fPlaces[i]);
+            right = std::max(right, fPlaces[i].right() + 1);
+            bottom = std::max(bottom, fPlaces[i].bottom() + 1);
+        }
+        canvas->setFixedSize(right, bottom);
+        fArea.setWidget(canvas);
+        const QPixmap shot = fArea.grab();
+        const double ms = t.nsecsElapsed() / 1e6;
+        return shot.isNull() ? -1 : ms;
+    }
+
+private:
+    std::vector<QRect> fPlaces;
+    QScrollArea fArea;
+};
 
 template <class View>
 double ViewRun(TdmShows& shows, View& view)
@@ -163,17 +177,21 @@ int main(int argc, char** argv)
     const std::vector<QRect> schedulePlaces = Places(schedule);
     std::printf("cells: matrix %zu, timeline %zu\n", matrixPlaces.size(), schedulePlaces.size());
 
+    TPlainView plainMatrix(matrixPlaces), plainSchedule(schedulePlaces);
+    plainMatrix.Run();
+    plainSchedule.Run();
     std::vector<double> m, mp, s, sp;
     for (int run = 0; run < Runs; ++run) {
         m.push_back(ViewRun(shows, matrix));
-        mp.push_back(PlainRun(matrixPlaces));
+        mp.push_back(plainMatrix.Run());
         s.push_back(ViewRun(shows, schedule));
-        sp.push_back(PlainRun(schedulePlaces));
+        sp.push_back(plainSchedule.Run());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::printf("matrix bind + first paint:   %8.2f ms   plain composites %8.2f ms   ratio %.2f\n", Median(m),
                 Median(mp), Median(m) / Median(mp));
     std::printf("timeline bind + first paint: %8.2f ms   plain composites %8.2f ms   ratio %.2f\n", Median(s),
                 Median(sp), Median(s) / Median(sp));
+    std::printf("day-matrix %.2f\nday-timeline %.2f\n", Median(m) / Median(mp), Median(s) / Median(sp));
     return 0;
 }

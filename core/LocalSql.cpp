@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QtDebug>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 using namespace MemTableDetail;
@@ -127,6 +129,101 @@ void ResultValue(sqlite3_context* ctx, const QVariant& v, TFieldKind kind, bool 
     if (c.isValid() && c.userType() == v.userType()) { sqlite3_result_null(ctx); return; }   // not convertible
     if (!c.isValid()) { sqlite3_result_null(ctx); return; }
     ResultValue(ctx, c, kind);
+}
+
+// Two digits, four digits, three digits of a clock, written as UTF-16.
+char16_t* Digits(char16_t* to, int v, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        to[i] = char16_t(u'0' + v % 10);
+        v /= 10;
+    }
+    return to + count;
+}
+
+// A stored slot as the column's value: texts handed over in place, clocks written without QDateTime.
+void ResultSlot(sqlite3_context* ctx, const TRowData& data, int row, int col, TFieldKind kind)
+{
+    const TSlot type = data.Type(row, col);
+    const quint64 p = data.Payload(row, col);
+    switch (type) {
+    case TSlot::Null: sqlite3_result_null(ctx); return;
+    case TSlot::Text:
+        if (kind == TFieldKind::String || kind == TFieldKind::Memo) {
+            const QStringView v = data.Texts.View(p);
+            sqlite3_result_text16(ctx, v.isEmpty() ? u"" : v.utf16(), int(v.size() * 2), SQLITE_STATIC);
+            return;
+        }
+        break;
+    case TSlot::Int:
+        if (kind == TFieldKind::Integer) { sqlite3_result_int64(ctx, qint64(p)); return; }
+        break;
+    case TSlot::Int64:
+        if (kind == TFieldKind::Int64) { sqlite3_result_int64(ctx, qint64(p)); return; }
+        break;
+    case TSlot::UInt:
+        if (kind == TFieldKind::UInt32) { sqlite3_result_int64(ctx, qint64(p)); return; }
+        break;
+    case TSlot::Bool:
+        if (kind == TFieldKind::Boolean) { sqlite3_result_int64(ctx, p ? 1 : 0); return; }
+        break;
+    case TSlot::Double:
+        if (kind == TFieldKind::Float) {
+            double d;
+            std::memcpy(&d, &p, sizeof d);
+            sqlite3_result_double(ctx, d);
+            return;
+        }
+        break;
+    case TSlot::Currency:
+        if (kind == TFieldKind::Currency) { sqlite3_result_double(ctx, double(qint64(p)) / double(Currency::Scale)); return; }
+        break;
+    case TSlot::LocalDateTime:
+        if (kind == TFieldKind::DateTime) {
+            // "yyyy-MM-dd HH:mm:ss.zzz", as the text of a stored date-time is written.
+            qint64 day = qint64(p) / 86400000LL;
+            int ms = int(qint64(p) % 86400000LL);
+            if (ms < 0) { ms += 86400000; --day; }
+            int y = 0, m = 0, dd = 0;
+            QDate::fromJulianDay(day).getDate(&y, &m, &dd);
+            if (y < 1000 || y > 9999) break;
+            char16_t text[23];
+            char16_t* t = Digits(text, y, 4);
+            *t++ = u'-';
+            t = Digits(t, m, 2);
+            *t++ = u'-';
+            t = Digits(t, dd, 2);
+            *t++ = u' ';
+            t = Digits(t, ms / 3600000, 2);
+            *t++ = u':';
+            t = Digits(t, ms / 60000 % 60, 2);
+            *t++ = u':';
+            t = Digits(t, ms / 1000 % 60, 2);
+            *t++ = u'.';
+            Digits(t, ms % 1000, 3);
+            sqlite3_result_text16(ctx, text, int(sizeof text), SQLITE_TRANSIENT);
+            return;
+        }
+        break;
+    case TSlot::Date:
+        if (kind == TFieldKind::Date) {
+            int y = 0, m = 0, dd = 0;
+            QDate::fromJulianDay(qint64(p)).getDate(&y, &m, &dd);
+            if (y < 1000 || y > 9999) break;
+            char16_t text[10];
+            char16_t* t = Digits(text, y, 4);
+            *t++ = u'-';
+            t = Digits(t, m, 2);
+            *t++ = u'-';
+            Digits(t, dd, 2);
+            sqlite3_result_text16(ctx, text, int(sizeof text), SQLITE_TRANSIENT);
+            return;
+        }
+        break;
+    case TSlot::Boxed:
+        break;
+    }
+    ResultValue(ctx, data.Get(row, col), kind);
 }
 
 void BindValue(sqlite3_stmt* st, int i, const QVariant& v)
@@ -379,8 +476,7 @@ struct TLocalSql::TImpl
         }
         const TFieldDef& f = m->Def(col);
         if (f.Source == TFieldSource::Data) {
-            const auto& row = m->S->Rows[size_t(sr)].V;
-            if (size_t(col) < row.size()) ResultValue(ctx, row[size_t(col)], f.Kind, true);
+            if (col < m->S->Data.Stride) ResultSlot(ctx, m->S->Data, sr, col, f.Kind);
             else sqlite3_result_null(ctx);
         } else {
             ResultValue(ctx, m->StoredOrCalc(sr, col), f.Kind);
@@ -393,7 +489,7 @@ struct TLocalSql::TImpl
         auto* c = static_cast<TVCursor*>(cur);
         MemTable::TImpl* m = Inside(c->Table);
         const int sr = StoreRow(c, m);
-        *out = sr < 0 ? 0 : sqlite3_int64(m->S->Rows[size_t(sr)].Id);
+        *out = sr < 0 ? 0 : sqlite3_int64(m->S->Data.Ids[size_t(sr)]);
         return SQLITE_OK;
     }
 
@@ -531,6 +627,102 @@ bool TLocalSql::Exec(const QString& sql, const QVariantMap& params, QString* err
     return true;
 }
 
+namespace {
+
+// One column of the current result row into a field's slot: the same value Coerce gives, read
+// without a QVariant where the column's type and the field's kind allow it.
+void WriteColumn(TRowData& data, int row, int field, TFieldKind kind, sqlite3_stmt* st, int col)
+{
+    const int type = sqlite3_column_type(st, col);
+    switch (type) {
+    case SQLITE_NULL:
+        data.SetSlot(row, field, TSlot::Null, 0);
+        return;
+    case SQLITE_TEXT:
+        if (kind == TFieldKind::String || kind == TFieldKind::Memo) {
+            const auto* t = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
+            const int n = sqlite3_column_bytes16(st, col) / 2;
+            if (t && n <= TTextArena::kMaxLength) {
+                data.SetSlot(row, field, TSlot::Text, data.Texts.Add(t, n));
+                return;
+            }
+        } else if (kind == TFieldKind::DateTime || kind == TFieldKind::Date) {
+            const auto* t = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
+            const int n = sqlite3_column_bytes16(st, col) / 2;
+            qint64 day = 0;
+            int ms = 0;
+            if (t && ParseIsoClock(t, n, day, ms) && CleanLocalDay(day)) {
+                if (kind == TFieldKind::Date) data.SetSlot(row, field, TSlot::Date, quint64(day));
+                else data.SetSlot(row, field, TSlot::LocalDateTime, quint64(ClockPayload(day, ms)));
+                return;
+            }
+        }
+        break;
+    case SQLITE_INTEGER: {
+        const qint64 i = sqlite3_column_int64(st, col);
+        switch (kind) {
+        case TFieldKind::Integer: data.SetSlot(row, field, TSlot::Int, quint64(qint64(int(i)))); return;
+        case TFieldKind::Int64: data.SetSlot(row, field, TSlot::Int64, quint64(i)); return;
+        case TFieldKind::UInt32: data.SetSlot(row, field, TSlot::UInt, quint64(quint32(i))); return;
+        case TFieldKind::Boolean: data.SetSlot(row, field, TSlot::Bool, i != 0 ? 1 : 0); return;
+        case TFieldKind::Currency: {
+            const auto c = Currency::TryFromUnits(i);
+            data.SetSlot(row, field, c ? TSlot::Currency : TSlot::Null, c ? quint64(c->Raw()) : 0);
+            return;
+        }
+        default: break;
+        }
+        break;
+    }
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(st, col);
+        if (kind == TFieldKind::Float) {
+            quint64 p;
+            std::memcpy(&p, &d, sizeof p);
+            data.SetSlot(row, field, TSlot::Double, p);
+            return;
+        }
+        if (kind == TFieldKind::Currency) {
+            const auto c = Currency::TryFromDouble(d);
+            data.SetSlot(row, field, c ? TSlot::Currency : TSlot::Null, c ? quint64(c->Raw()) : 0);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    data.Set(row, field, Coerce(FromColumn(st, col), kind));
+}
+
+// The kind of a column made from an expression follows the values it produced.
+TFieldKind KindOfValues(const std::vector<QVariant>& cells, int cols, int col)
+{
+    bool anyInt = false, anyReal = false, anyText = false, anyBlob = false, wide = false;
+    for (size_t at = size_t(col); at < cells.size(); at += size_t(cols)) {
+        const QVariant& v = cells[at];
+        switch (v.metaType().id()) {
+        case QMetaType::LongLong: {
+            anyInt = true;
+            const qlonglong x = v.toLongLong();
+            wide = wide || x < INT_MIN || x > INT_MAX;
+            break;
+        }
+        case QMetaType::Double: anyReal = true; break;
+        case QMetaType::QString: anyText = true; break;
+        case QMetaType::QByteArray: anyBlob = true; break;
+        default: break;
+        }
+    }
+    if (anyText) return TFieldKind::String;
+    if (anyBlob) return TFieldKind::Blob;
+    if (anyReal) return TFieldKind::Float;
+    if (anyInt) return wide ? TFieldKind::Int64 : TFieldKind::Integer;
+    return TFieldKind::String;
+}
+
+} // namespace
+
 bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& result, QString* error)
 {
     if (!d->Db) return d->Fail(QStringLiteral("geen database"), error);
@@ -543,74 +735,81 @@ bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& r
     }
     d->Bind(st, params);
     const int cols = sqlite3_column_count(st);
+    auto columnName = [st](int i) { return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))); };
+
+    // The fields: the result's own, or made from the columns (added once every row has been read).
+    const bool makeFields = result.FieldCount() == 0;
+    std::vector<QString> names;
+    std::vector<TFieldKind> kinds;
+    std::vector<bool> fromValues(size_t(cols), false);
+    QHash<QString, int> byLower;
+    if (makeFields) {
+        for (int i = 0; i < cols; ++i) {
+            TFieldKind kind = TFieldKind::String;
+            if (!KindFromDeclType(sqlite3_column_decltype(st, i), kind)) fromValues[size_t(i)] = true;
+            QString name = columnName(i);
+            if (name.isEmpty() || byLower.contains(name.toLower())) name = QStringLiteral("Column%1").arg(i + 1);
+            byLower.insert(name.toLower(), int(names.size()));
+            names.push_back(name);
+            kinds.push_back(kind);
+        }
+    } else {
+        for (int i = 0; i < result.FieldCount(); ++i) {
+            names.push_back(result.FieldDef(i).Name);
+            kinds.push_back(result.FieldDef(i).Kind);
+        }
+    }
+    auto isData = [&](int f) { return makeFields || result.FieldDef(f).Source == TFieldSource::Data; };
+    std::vector<int> target(size_t(cols), -1);
+    for (int i = 0; i < cols; ++i) {
+        const int f = makeFields ? byLower.value(columnName(i).toLower(), -1) : result.FieldIndex(columnName(i));
+        if (f >= 0 && isData(f)) target[size_t(i)] = f;
+    }
+    // A column without a name match (e.g. auto names of duplicates) takes its position.
+    if (int(names.size()) == cols)
+        for (int i = 0; i < cols; ++i)
+            if (target[size_t(i)] < 0 && isData(i) && std::find(target.begin(), target.end(), i) == target.end())
+                target[size_t(i)] = i;
+
+    // The rows go straight into the result's slots; only columns whose kind their values decide are
+    // read as values first.
+    const bool byValues = std::find(fromValues.begin(), fromValues.end(), true) != fromValues.end();
+    MemTable::TImpl* m = TImpl::Inside(&result);
+    RefreshLocalZone();
+    TRowData data;
+    data.Stride = int(names.size());
+    data.SetBlank(makeFields ? std::vector<QVariant>() : m->NewRowValues());
+    data.Reserve(size_t(m->S->Data.Count()));   // a query run again mostly gives as many rows
     std::vector<QVariant> cells;
     int rc;
-    int rowCount = 0;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int i = 0; i < cols; ++i) cells.push_back(FromColumn(st, i));
-        ++rowCount;
+        if (byValues) {
+            for (int i = 0; i < cols; ++i) cells.push_back(FromColumn(st, i));
+            continue;
+        }
+        const int row = data.AppendBlank(0);
+        for (int i = 0; i < cols; ++i)
+            if (const int f = target[size_t(i)]; f >= 0) WriteColumn(data, row, f, kinds[size_t(f)], st, i);
     }
     if (rc != SQLITE_DONE) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(d->Db));
         sqlite3_finalize(st);
         return d->Fail(msg, error);
     }
-
-    if (result.FieldCount() == 0) {
-        for (int i = 0; i < cols; ++i) {
-            TFieldKind kind = TFieldKind::String;
-            if (!KindFromDeclType(sqlite3_column_decltype(st, i), kind)) {
-                // An expression: its kind follows the values it produced.
-                bool anyInt = false, anyReal = false, anyText = false, anyBlob = false, wide = false;
-                for (int r = 0; r < rowCount; ++r) {
-                    const QVariant& v = cells[size_t(r * cols + i)];
-                    switch (v.metaType().id()) {
-                    case QMetaType::LongLong: {
-                        anyInt = true;
-                        const qlonglong x = v.toLongLong();
-                        wide = wide || x < INT_MIN || x > INT_MAX;
-                        break;
-                    }
-                    case QMetaType::Double: anyReal = true; break;
-                    case QMetaType::QString: anyText = true; break;
-                    case QMetaType::QByteArray: anyBlob = true; break;
-                    default: break;
-                    }
-                }
-                if (anyText) kind = TFieldKind::String;
-                else if (anyBlob) kind = TFieldKind::Blob;
-                else if (anyReal) kind = TFieldKind::Float;
-                else if (anyInt) kind = wide ? TFieldKind::Int64 : TFieldKind::Integer;
-            }
-            QString name = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i)));
-            if (name.isEmpty() || result.HasField(name)) name = QStringLiteral("Column%1").arg(i + 1);
-            result.AddField(name, kind);
-        }
-    }
-    std::vector<int> target(size_t(cols), -1);
-    for (int i = 0; i < cols; ++i) {
-        const int f = result.FieldIndex(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))));
-        if (f >= 0 && result.FieldDef(f).Source == TFieldSource::Data) target[size_t(i)] = f;
-    }
-    // A column without a name match (e.g. auto names of duplicates) takes its position.
-    if (result.FieldCount() == cols)
-        for (int i = 0; i < cols; ++i)
-            if (target[size_t(i)] < 0 && result.FieldDef(i).Source == TFieldSource::Data
-                && std::find(target.begin(), target.end(), i) == target.end())
-                target[size_t(i)] = i;
     sqlite3_finalize(st);
 
-    MemTable::TImpl* m = TImpl::Inside(&result);
-    const std::vector<QVariant> blank = m->NewRowValues();
-    std::vector<TRow> rows(static_cast<size_t>(rowCount));
-    for (int r = 0; r < rowCount; ++r) {
-        rows[size_t(r)].V = blank;
-        for (int i = 0; i < cols; ++i) {
-            const int f = target[size_t(i)];
-            if (f >= 0) rows[size_t(r)].V[size_t(f)] = Coerce(cells[size_t(r * cols + i)], result.FieldDef(f).Kind);
+    if (byValues) {
+        for (int i = 0; i < cols; ++i)
+            if (fromValues[size_t(i)]) kinds[size_t(i)] = KindOfValues(cells, cols, i);
+        for (size_t at = 0; at < cells.size(); at += size_t(cols)) {
+            const int row = data.AppendBlank(0);
+            for (int i = 0; i < cols; ++i)
+                if (const int f = target[size_t(i)]; f >= 0) data.Set(row, f, Coerce(cells[at + size_t(i)], kinds[size_t(f)]));
         }
     }
-    m->FillRows(std::move(rows));
+    if (makeFields)
+        for (size_t i = 0; i < names.size(); ++i) result.AddField(names[i], kinds[i]);
+    m->FillRows(std::move(data));
     return true;
 }
 

@@ -100,7 +100,7 @@ void MemTable::AddField(const TFieldDef& def)
     // One entry more in the name index, not a new index: a table with many fields fills in linear time.
     d->S->FieldByLower.insert(def.Name.toLower(), int(d->S->Fields.size()) - 1);
     ++d->S->StructureVersion;
-    for (auto& r : d->S->Rows) r.V.resize(d->S->Fields.size());
+    d->S->Data.SetStride(int(d->S->Fields.size()));
     for (MemTable* c : d->S->Cursors)
         if (c->d->Editing()) c->d->Buffer.resize(d->S->Fields.size());
 }
@@ -120,7 +120,8 @@ void MemTable::ClearFields()
     if (Active()) throw std::logic_error("MemTable: fields can only be cleared while the table is closed");
     d->S->Fields.clear();
     d->S->FieldByLower.clear();
-    d->S->Rows.clear();
+    d->S->Data.Clear();
+    d->S->Data.SetStride(0);
     ++d->S->StructureVersion;
     ++d->S->DataVersion;
     d->KeyIndexes.clear();
@@ -166,8 +167,8 @@ void MemTable::Close()
     d->Bof = d->Eof = true;
     d->State = TDataSetState::dsBrowse;   // so SetState announces the change
     d->SetState(TDataSetState::dsInactive);
-    if (d->Owner && !d->S->Rows.empty()) {
-        d->S->Rows.clear();
+    if (d->Owner && d->S->Data.Count() > 0) {
+        d->S->Data.Clear();
         ++d->S->DataVersion;
         d->NotifyRefilled();
     }
@@ -181,7 +182,7 @@ TDataSetState MemTable::State() const { return d->State; }
 void MemTable::EmptyDataSet()
 {
     if (d->Editing()) { d->Buffer.clear(); d->SetState(TDataSetState::dsBrowse); }
-    d->S->Rows.clear();
+    d->S->Data.Clear();
     ++d->S->DataVersion;
     d->NotifyRefilled();
 }
@@ -298,9 +299,10 @@ void MemTable::Edit()
     if (d->Editing()) return;
     const int row = d->CurrentStoreRow();
     if (row < 0) { Append(); return; }   // as datasets do: editing an empty table inserts
-    d->Buffer = d->S->Rows[size_t(row)].V;
-    d->Buffer.resize(size_t(d->FieldCount()));
-    d->EditId = d->S->Rows[size_t(row)].Id;
+    const TRowData& data = d->S->Data;
+    d->Buffer.assign(size_t(d->FieldCount()), QVariant());
+    for (int f = 0; f < d->FieldCount() && f < data.Stride; ++f) d->Buffer[size_t(f)] = data.Get(row, f);
+    d->EditId = data.Ids[size_t(row)];
     d->SetState(TDataSetState::dsEdit);
 }
 
@@ -309,34 +311,35 @@ void MemTable::Post()
     if (!d->Editing()) return;
     if (BeforePost) BeforePost(*this);   // may throw to refuse the row; the edit stays open
     if (!d->Editing()) return;
-    auto& rows = d->S->Rows;
+    TRowData& rows = d->S->Data;
+    const int stored = std::min(int(d->Buffer.size()), rows.Stride);
     if (d->State == TDataSetState::dsInsert) {
-        TRow r;
-        r.Id = d->S->NextId++;
-        r.V = std::move(d->Buffer);
-        r.V.resize(size_t(d->FieldCount()));
-        rows.push_back(std::move(r));
+        const int row = rows.AppendRow(d->S->NextId++);
+        for (int f = 0; f < stored; ++f) rows.Set(row, f, d->Buffer[size_t(f)]);
         ++d->S->DataVersion;
         d->Buffer.clear();
         d->State = TDataSetState::dsBrowse;
-        d->NotifyRowAppended(int(rows.size()) - 1);
+        d->NotifyRowAppended(row);
     } else {
         int storeRow = -1;
         const int cur = d->CurrentStoreRow();
-        if (cur >= 0 && rows[size_t(cur)].Id == d->EditId) storeRow = cur;
+        if (cur >= 0 && rows.Ids[size_t(cur)] == d->EditId) storeRow = cur;
         else
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (rows[i].Id == d->EditId) { storeRow = int(i); break; }
+            for (size_t i = 0; i < rows.Ids.size(); ++i)
+                if (rows.Ids[i] == d->EditId) { storeRow = int(i); break; }
         if (storeRow < 0) {
             d->Buffer.clear();
             d->SetState(TDataSetState::dsBrowse);
             throw std::runtime_error("MemTable: the edited row was deleted meanwhile");
         }
-        rows[size_t(storeRow)].V = std::move(d->Buffer);
+        for (int f = 0; f < stored; ++f)
+            if (!rows.SameText(storeRow, f, d->Buffer[size_t(f)])) rows.Set(storeRow, f, d->Buffer[size_t(f)]);
+        for (int f = stored; f < rows.Stride; ++f) rows.Release(storeRow, f);
+        rows.MaybeCompact();
         d->Buffer.clear();
         ++d->S->DataVersion;
         d->State = TDataSetState::dsBrowse;
-        d->CurId = rows[size_t(storeRow)].Id;
+        d->CurId = rows.Ids[size_t(storeRow)];
         d->NotifyRowUpdated(storeRow);
     }
     if (d->DisableCount == 0) emit StateChanged(TDataSetState::dsBrowse);
@@ -358,7 +361,7 @@ void MemTable::Delete()
     if (d->State == TDataSetState::dsEdit) Cancel();
     const int row = d->CurrentStoreRow();
     if (row < 0) return;
-    d->S->Rows.erase(d->S->Rows.begin() + row);
+    d->S->Data.EraseRow(row);
     ++d->S->DataVersion;
     d->NotifyRowDeleted(row);
 }
@@ -403,20 +406,22 @@ static int FindRow(MemTable::TImpl* d, const QString& keyFields, const QVariantL
         const size_t col = size_t(cols[0]);
         const TFieldKind kind = d->Def(cols[0]).Kind;
         qint64 key;
+        const TRowData& data = d->S->Data;
+        const int field = int(col);
         if (IntegerLike(kind) && IntKeyOf(probes[0], key)) {
-            for (int r = 0; r < int(d->View.size()); ++r) {
-                const auto& row = d->S->Rows[size_t(d->View[size_t(r)])].V;
+            for (int r = 0; r < int(d->View.size()) && field < data.Stride; ++r) {
                 qint64 k;
-                if (col < row.size() && IntKeyOf(row[col], k) && k == key) return r;
+                if (IntKeyOfSlot(data, d->View[size_t(r)], field, k) && k == key) return r;
             }
             return -1;
         }
         if ((kind == TFieldKind::String || kind == TFieldKind::Memo) && probes[0].userType() == QMetaType::QString) {
             const QString& p = *static_cast<const QString*>(probes[0].constData());
-            for (int r = 0; r < int(d->View.size()); ++r) {
-                const auto& row = d->S->Rows[size_t(d->View[size_t(r)])].V;
-                if (col < row.size() && row[col].userType() == QMetaType::QString
-                    && *static_cast<const QString*>(row[col].constData()) == p)
+            for (int r = 0; r < int(d->View.size()) && field < data.Stride; ++r) {
+                const int sr = d->View[size_t(r)];
+                const TSlot type = data.Type(sr, field);
+                if (type == TSlot::Text ? data.Texts.View(data.Payload(sr, field)) == QStringView(p)
+                                        : type == TSlot::Boxed && data.Get(sr, field).toString() == p)
                     return r;
             }
             return -1;
@@ -583,7 +588,7 @@ bool MemTable::GotoBookmark(TBookmark bookmark)
     if (bookmark == 0) return false;
     d->EnsureView();
     for (int i = 0; i < int(d->View.size()); ++i)
-        if (d->S->Rows[size_t(d->View[size_t(i)])].Id == bookmark) {
+        if (d->S->Data.Ids[size_t(d->View[size_t(i)])] == bookmark) {
             d->SetRecNoInternal(i, true);
             d->Bof = d->Eof = false;
             return true;
@@ -596,7 +601,7 @@ bool MemTable::BookmarkValid(TBookmark bookmark) const
     if (bookmark == 0) return false;
     d->EnsureView();
     for (int r : d->View)
-        if (d->S->Rows[size_t(r)].Id == bookmark) return true;
+        if (d->S->Data.Ids[size_t(r)] == bookmark) return true;
     return false;
 }
 
@@ -641,14 +646,12 @@ void MemTable::CopyDataSet(const MemTable& source, bool withStructure)
     }
     source.d->EnsureView();
     const std::vector<QVariant> blank = d->NewRowValues();
-    auto& rows = d->S->Rows;
-    rows.reserve(rows.size() + source.d->View.size());
+    TRowData& rows = d->S->Data;
+    rows.Reserve(size_t(rows.Count()) + source.d->View.size());
+    rows.SetBlank(blank);
     for (int sr : source.d->View) {
-        TRow r;
-        r.Id = d->S->NextId++;
-        r.V = blank;
-        for (const auto& [si, di] : map) r.V[size_t(di)] = Coerce(source.d->StoredOrCalc(sr, si), FieldDef(di).Kind);
-        rows.push_back(std::move(r));
+        const int r = rows.AppendBlank(d->S->NextId++);
+        for (const auto& [si, di] : map) rows.Set(r, di, Coerce(source.d->StoredOrCalc(sr, si), FieldDef(di).Kind));
     }
     ++d->S->DataVersion;
     for (MemTable* c : std::vector<MemTable*>(d->S->Cursors)) {

@@ -3,10 +3,14 @@
 #include "core/JsonWriter.h"
 #include "core/MemTablePrivate.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -134,14 +138,32 @@ od::parser& Parser()
     return parser;
 }
 
-// After an unusually large answer the buffers are given back rather than kept for the whole run.
-void ReleaseLargeBuffers(size_t inputSize)
+void ReleaseBuffers()
 {
-    constexpr size_t kKeep = size_t(32) << 20;
-    if (inputSize <= kKeep) return;
     Parser() = od::parser();
     TPadded::Buffer().reset();
     TPadded::BufferSize() = 0;
+}
+
+// After a large answer the reader's buffers stay sized for the next one (large answers come in runs:
+// a list refreshed, the next page) and are given back once no large answer has come for a while.
+void KeepLargeBuffersForAWhile(size_t inputSize)
+{
+    constexpr size_t kSmall = size_t(32) << 20;
+    if (inputSize <= kSmall) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        ReleaseBuffers();
+        return;
+    }
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(app);
+        timer->setSingleShot(true);
+        timer->setInterval(30000);
+        QObject::connect(timer, &QTimer::timeout, [] { ReleaseBuffers(); });
+    }
+    timer->start();
 }
 
 // Walks an answer to its root element and hands every object found there to a handler; validates the
@@ -407,6 +429,45 @@ public:
         return false;
     }
 
+    // A JSON string (unescaped) into a text field's slot: ASCII straight into the arena.
+    bool Text(std::string_view s, TRowData& data, int row, int field)
+    {
+        const qsizetype n = qsizetype(s.size());
+        if (n > 0 && n <= TTextArena::kMaxLength) {
+            char16_t* to = data.Texts.Reserve(n);
+            qsizetype i = 0;
+            for (; i < n; ++i) {
+                const unsigned char c = static_cast<unsigned char>(s[size_t(i)]);
+                if (c >= 0x80) break;
+                to[i] = char16_t(c);
+            }
+            if (i == n) {
+                data.SetSlot(row, field, TSlot::Text, data.Texts.Commit(n));
+                return true;
+            }
+            data.Texts.Abandon();
+        }
+        data.SetText(row, field, FromUtf8(s));
+        return true;
+    }
+
+    // A JSON string into a date or date-time field's slot: a local clock on an ordinary day as its
+    // clock, anything else through QDateTime.
+    bool Date(std::string_view s, TFieldKind kind, TRowData& data, int row, int field)
+    {
+        qint64 day = 0;
+        int ms = 0;
+        if (ParseIsoClock(s.data(), qsizetype(s.size()), day, ms) && CleanLocalDay(day)) {
+            if (kind == TFieldKind::Date) data.SetSlot(row, field, TSlot::Date, quint64(day));
+            else data.SetSlot(row, field, TSlot::LocalDateTime, quint64(ClockPayload(day, ms)));
+            return true;
+        }
+        QVariant value;
+        if (!FromString(s, kind, value)) return false;
+        data.Set(row, field, value);
+        return true;
+    }
+
 private:
     bool Refuse(const QString& why)
     {
@@ -546,7 +607,7 @@ private:
 bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, QString* error)
 {
     const TPadded input(json);
-    struct TRelease { size_t Size; ~TRelease() { ReleaseLargeBuffers(Size); } } release{input.Size};
+    struct TRelease { size_t Size; ~TRelease() { KeepLargeBuffersForAWhile(Size); } } release{input.Size};
     const QStringList path = rootElement.split(u'.', Qt::SkipEmptyParts);
     TJsonWalk walk(input, path);
     QString refused;
@@ -656,22 +717,31 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
         blank = d->NewRowValues();
     }
 
-    // Answers repeat their member order, so the field is guessed by position first; and a value whose
-    // text equals the one before it in the same field shares that value (texts and dates repeat a lot).
+    // Answers repeat their member order, so the field is guessed by position first; and a text or date
+    // equal to the one before it in the same field shares its slot (the same place in the text arena).
     struct TPredict { std::string Raw; int Field = -1; bool Valid = false; };
     std::vector<TPredict> predict;
-    struct TLast { std::string Raw; QVariant Value; bool Valid = false; };
+    struct TLast { std::string Raw; TSlot Type = TSlot::Null; quint64 Payload = 0; bool Valid = false; };
     std::vector<TLast> last(kinds.size());
-    // Date-times repeat across rows (every line of a show starts when the show does), and making a
-    // local date-time asks the system's time zone each time: each text is read once per fill.
-    // The keys point into the input, which lives as long as the fill.
-    std::vector<std::unordered_map<std::string_view, QVariant>> seenDates(kinds.size());
-    constexpr size_t kMaxSeenDates = 8192;
-    std::vector<TRow> rows;
+    RefreshLocalZone();
+    TRowData data;
+    data.Stride = int(kinds.size());
+    data.SetBlank(blank);
+    // The rows go straight into their slots; once the first rows show how long a row's text is, room
+    // for the whole answer is made at once instead of growing step by step.
+    constexpr int kSampleRows = 64;
+    const char* firstRowAt = nullptr;
     TValueReader reader(walk);
     const bool ok = walk.Run([&](od::object& obj, int rowIndex, simdjson::error_code& err) {
-        TRow row;
-        row.V = blank;
+        if (rowIndex == 0) firstRowAt = walk.Location();
+        else if (rowIndex == kSampleRows && firstRowAt) {
+            const char* at = walk.Location();
+            if (at && at > firstRowAt) {
+                const double perRow = double(at - firstRowAt) / kSampleRows;
+                data.Reserve(size_t(double(input.Size) / perRow * 1.05) + kSampleRows);
+            }
+        }
+        const int row = data.AppendBlank(0);
         int ordinal = 0;
         for (auto f : obj) {
             od::field field;
@@ -700,41 +770,39 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
             }
             const TFieldKind kind = kinds[size_t(fi)];
             TLast& l = last[size_t(fi)];
-            const bool shareable = kind == TFieldKind::String || kind == TFieldKind::Memo || kind == TFieldKind::DateTime
-                                   || kind == TFieldKind::Date;
-            if (shareable) {
+            const bool text = kind == TFieldKind::String || kind == TFieldKind::Memo;
+            const bool date = kind == TFieldKind::DateTime || kind == TFieldKind::Date;
+            if (text || date) {
                 const std::string_view raw = v.raw_json_token();
                 if (!raw.empty() && raw.front() == '"') {
                     if (l.Valid && l.Raw == raw) {
-                        row.V[size_t(fi)] = l.Value;
-                        continue;   // same text as before: already read and checked
+                        data.SetSlot(row, fi, l.Type, l.Payload);   // same text as before: already read and checked
+                        continue;
                     }
-                    const bool isDate = kind == TFieldKind::DateTime || kind == TFieldKind::Date;
-                    auto& seen = seenDates[size_t(fi)];
-                    const std::string_view key = TrimToken(raw);
-                    QVariant value;
-                    if (const auto it = isDate ? seen.find(key) : seen.end(); it != seen.end()) {
-                        value = it->second;
-                    } else {
-                        if (!reader.Read(v, kind, value, err)) {
-                            if (!err) refuse(names[size_t(fi)], rowIndex, reader);
-                            return false;
-                        }
-                        if (isDate && seen.size() < kMaxSeenDates) seen.emplace(key, value);
+                    std::string_view s;
+                    if ((err = v.get_string().get(s))) return false;
+                    reader.Raw = raw;
+                    if (!(text ? reader.Text(s, data, row, fi) : reader.Date(s, kind, data, row, fi))) {
+                        if (!err) refuse(names[size_t(fi)], rowIndex, reader);
+                        return false;
                     }
-                    l.Raw.assign(raw);
-                    l.Value = value;
-                    l.Valid = true;
-                    row.V[size_t(fi)] = std::move(value);
+                    const TSlot type = data.Type(row, fi);
+                    l.Valid = type != TSlot::Boxed;
+                    if (l.Valid) {
+                        l.Raw.assign(raw);
+                        l.Type = type;
+                        l.Payload = data.Payload(row, fi);
+                    }
                     continue;
                 }
             }
-            if (!reader.Read(v, kind, row.V[size_t(fi)], err)) {
+            QVariant value;
+            if (!reader.Read(v, kind, value, err)) {
                 if (!err) refuse(names[size_t(fi)], rowIndex, reader);
                 return false;
             }
+            data.Set(row, fi, value);
         }
-        rows.push_back(std::move(row));
         return true;
     });
     if (!ok) return failed();
@@ -748,13 +816,14 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
         } catch (const std::exception& e) {
             d->S->Fields.clear();
             d->S->FieldByLower.clear();
-            for (auto& r : d->S->Rows) r.V.clear();
+            d->S->Data.Clear();
+            d->S->Data.SetStride(0);
             ++d->S->StructureVersion;
             refused = QStringLiteral("Tabel %1: de velden van het antwoord passen niet (%2)").arg(tableName, QString::fromUtf8(e.what()));
             return failed();
         }
     }
-    d->FillRows(std::move(rows));
+    d->FillRows(std::move(data));
     return true;
 }
 

@@ -4,19 +4,101 @@
 #include "core/MemTable.h"
 
 #include <QHash>
+#include <QStringView>
 #include <deque>
+#include <memory>
 
-struct TRow
+// How a stored value is held: eight bytes of payload, its type in a byte beside it. Integers, money
+// (its raw value), floats, dates (the Julian day) and local date-times (their clock: day and time of
+// day) sit in the payload itself; texts in the table's text arena; anything else in a box.
+enum class TSlot : quint8 { Null, Int, UInt, Int64, Bool, Double, Currency, LocalDateTime, Date, Text, Boxed };
+
+// The texts of a table's rows, UTF-16 in chunks that never move: a text is found by its chunk,
+// its place in the chunk and its length, all in one payload. Equal texts may share one place.
+class TTextArena
 {
-    quint64 Id = 0;
-    std::vector<QVariant> V;   // one slot per field; calculated and lookup slots stay null
+public:
+    static constexpr qsizetype kChunk = qsizetype(1) << 16;       // characters in an ordinary chunk
+    static constexpr qsizetype kMaxLength = (qsizetype(1) << 20) - 1;   // longer texts are boxed
+    // Texts of length 0 take no room: their payload tells a null text from an empty one.
+    static constexpr quint64 kNullText = 0;                        // QString()
+    static constexpr quint64 kEmptyText = quint64(1) << 20;        // QString(""): empty, not null
+
+    // Room for n characters (n <= kMaxLength); write them at the pointer, then Commit(n).
+    char16_t* Reserve(qsizetype n);
+    quint64 Commit(qsizetype n);
+    quint64 Add(const char16_t* s, qsizetype n);
+    QStringView View(quint64 payload) const
+    {
+        if ((payload & 0xFFFFF) == 0) return payload == kNullText ? QStringView() : QStringView(u"");
+        const qsizetype length = qsizetype(payload & 0xFFFFF);
+        const qsizetype at = qsizetype((payload >> 20) & 0xFFFFF);
+        return QStringView(fChunks[size_t(payload >> 40)].get() + at, length);
+    }
+    static qsizetype Length(quint64 payload) { return qsizetype(payload & 0xFFFFF); }
+    // Gives up the room Reserve made when the text is written another way after all.
+    void Abandon();
+    void Clear();
+    qsizetype Used() const { return fUsed; }
+    qsizetype Garbage() const { return fGarbage; }
+    void Drop(quint64 payload) { fGarbage += Length(payload); }
+
+private:
+    std::vector<std::unique_ptr<char16_t[]>> fChunks;
+    size_t fCurrent = size_t(-1);   // the chunk small texts go to
+    qsizetype fPos = 0;             // first free place in it
+    qsizetype fUsed = 0;
+    qsizetype fGarbage = 0;
+    qsizetype fPendingChunk = -1;   // a chunk of its own made by Reserve for a long text
+};
+
+// The rows of a store: Stride slots per row, row after row, without an allocation per row.
+struct TRowData
+{
+    int Stride = 0;
+    std::vector<quint64> Cells;
+    std::vector<TSlot> Types;
+    std::vector<quint64> Ids;
+    TTextArena Texts;
+    std::vector<QVariant> Boxes;
+    std::vector<quint32> FreeBoxes;
+    std::vector<quint64> BlankCells;
+    std::vector<TSlot> BlankTypes;
+    std::vector<QVariant> BlankBoxes;
+
+    int Count() const { return int(Ids.size()); }
+    size_t At(int row, int field) const { return size_t(row) * size_t(Stride) + size_t(field); }
+    QVariant Get(int row, int field) const;
+    TSlot Type(int row, int field) const { return Types[At(row, field)]; }
+    quint64 Payload(int row, int field) const { return Cells[At(row, field)]; }
+    // Stores a value in its stored form (the table converts before); frees what the slot held.
+    void Set(int row, int field, const QVariant& v);
+    void SetText(int row, int field, QStringView text);
+    void SetSlot(int row, int field, TSlot type, quint64 payload)
+    {
+        Release(row, field);
+        Types[At(row, field)] = type;
+        Cells[At(row, field)] = payload;
+    }
+    bool SameText(int row, int field, const QVariant& v) const;
+    void Release(int row, int field);
+    int AppendRow(quint64 id);                    // every slot null
+    // New rows start from a blank row (the fields' default values), set once.
+    void SetBlank(const std::vector<QVariant>& values);
+    int AppendBlank(quint64 id);
+    void EraseRow(int row);
+    void SetStride(int fields);                   // new fields null in every row
+    void Clear();                                 // no rows; the stride stays
+    void Reserve(size_t rows);
+    // Packs the texts again when more than half of the arena is garbage.
+    void MaybeCompact();
 };
 
 struct TRowStore
 {
     std::deque<TFieldDef> Fields;           // deque: references handed out stay valid on AddField
     QHash<QString, int> FieldByLower;
-    std::vector<TRow> Rows;
+    TRowData Data;
     quint64 NextId = 1;
     quint64 DataVersion = 1;                // bumped by every change of a value or a row
     quint64 StructureVersion = 1;           // bumped by every change of the field list
@@ -52,6 +134,27 @@ int CompareForOrder(const QVariant& a, const QVariant& b, TFieldKind kind, bool 
 // Exact order for key search (strings binary); nulls first.
 int CompareExact(const QVariant& a, const QVariant& b, TFieldKind kind);
 QDateTime ParseDateTime(QStringView text);
+// The clock of a local date-time in one payload (Julian day and time of day), and back.
+qint64 ClockPayload(qint64 julianDay, int msecsOfDay);
+QDateTime FromClockPayload(quint64 payload);
+// Whether the local clock times of a day map one to one onto moments (no change of the zone's offset
+// that day), so that a date-time on it can be kept as its clock alone. The zone is read once and
+// read again when a second has passed; the answer is kept per day.
+bool CleanLocalDay(qint64 julianDay);
+// Reads the zone again when TZ has changed or a second has passed (at the start of a fill, and for
+// each date-time written on its own).
+void RefreshLocalZone();
+// "yyyy-MM-dd[(T| )HH:mm[:ss[.fff]]][Z]" read as a local clock; false for other forms (the caller then
+// uses ParseIsoText or ParseDateTime).
+bool ParseIsoClock(const char* s, qsizetype n, qint64& julianDay, int& msecsOfDay);
+bool ParseIsoClock(const char16_t* s, qsizetype n, qint64& julianDay, int& msecsOfDay);
+// Texts in order: by collation (then binary, for a total order), or binary with or without case.
+int CompareTexts(QStringView a, QStringView b, bool collate, bool caseInsensitive);
+// Order of two stored values of a field without making QVariants where the slots allow it.
+int CompareSlots(const TRowData& da, int ra, const TRowData& db, int rb, int field, TFieldKind kind, bool collate,
+                 bool caseInsensitive);
+// The integer key of a stored slot of an integer-like kind; false for null.
+bool IntKeyOfSlot(const TRowData& d, int row, int field, qint64& out);
 } // namespace MemTableDetail
 
 struct MemTable::TImpl
@@ -135,7 +238,7 @@ struct MemTable::TImpl
     void NotifyRowDeleted(int storeRow);
     void NotifyRefilled();
 
-    // Replaces every row (rows hold one slot per field) and moves to the first row.
-    void FillRows(std::vector<TRow>&& rows);
+    // Replaces every row (data has one slot per field) and moves to the first row.
+    void FillRows(TRowData&& data);
     std::vector<QVariant> NewRowValues() const;
 };

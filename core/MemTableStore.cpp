@@ -43,8 +43,7 @@ QVariant MemTable::TImpl::StoredOrCalc(int storeRow, int field) const
     const TFieldDef& f = Def(field);
     if (f.Source == TFieldSource::Data) {
         if (storeRow < 0) return size_t(field) < Buffer.size() ? Buffer[size_t(field)] : QVariant();
-        const auto& row = S->Rows[size_t(storeRow)].V;
-        return size_t(field) < row.size() ? row[size_t(field)] : QVariant();
+        return field < S->Data.Stride ? S->Data.Get(storeRow, field) : QVariant();
     }
     const TRecordView rv(q, storeRow);
     if (f.Source == TFieldSource::Calculated)
@@ -80,12 +79,8 @@ int MemTable::TImpl::CompareRows(int a, int b) const
         if (col < 0) continue;
         const TFieldDef& f = Def(col);
         int c;
-        if (f.Source == TFieldSource::Data) {
-            const auto& ra = S->Rows[size_t(a)].V;
-            const auto& rb = S->Rows[size_t(b)].V;
-            static const QVariant null;
-            c = CompareForOrder(size_t(col) < ra.size() ? ra[size_t(col)] : null,
-                                size_t(col) < rb.size() ? rb[size_t(col)] : null, f.Kind, Index[j].CaseInsensitive);
+        if (f.Source == TFieldSource::Data && col < S->Data.Stride) {
+            c = CompareSlots(S->Data, a, S->Data, b, col, f.Kind, true, Index[j].CaseInsensitive);
         } else {
             c = CompareForOrder(StoredOrCalc(a, col), StoredOrCalc(b, col), f.Kind, Index[j].CaseInsensitive);
         }
@@ -100,7 +95,7 @@ void MemTable::TImpl::RebuildView()
     ViewDirty = false;
     ++ViewVersion;
     if (!Active) { RecNo = -1; CurId = 0; Bof = Eof = true; return; }
-    const int n = int(S->Rows.size());
+    const int n = S->Data.Count();
     View.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
         if (Passes(i)) View.push_back(i);
@@ -115,12 +110,12 @@ void MemTable::TImpl::RelocateCurrent()
     if (n == 0) { RecNo = -1; CurId = 0; Bof = Eof = true; return; }
     if (RecNo < 0) { Bof = true; Eof = false; }   // was empty: now on the first row
     if (CurId != 0) {
-        if (RecNo >= 0 && RecNo < n && S->Rows[size_t(View[size_t(RecNo)])].Id == CurId) return;
+        if (RecNo >= 0 && RecNo < n && S->Data.Ids[size_t(View[size_t(RecNo)])] == CurId) return;
         for (int i = 0; i < n; ++i)
-            if (S->Rows[size_t(View[size_t(i)])].Id == CurId) { RecNo = i; return; }
+            if (S->Data.Ids[size_t(View[size_t(i)])] == CurId) { RecNo = i; return; }
     }
     RecNo = std::clamp(RecNo, 0, n - 1);
-    CurId = S->Rows[size_t(View[size_t(RecNo)])].Id;
+    CurId = S->Data.Ids[size_t(View[size_t(RecNo)])];
 }
 
 void MemTable::TImpl::EnsureView()
@@ -143,7 +138,7 @@ void MemTable::TImpl::SetRecNoInternal(int row, bool emitSignal)
     if (n == 0) { RecNo = -1; CurId = 0; }
     else {
         RecNo = std::clamp(row, 0, n - 1);
-        CurId = S->Rows[size_t(View[size_t(RecNo)])].Id;
+        CurId = S->Data.Ids[size_t(View[size_t(RecNo)])];
     }
     if (emitSignal && (old != RecNo || oldId != CurId)) EmitCurrentChanged();
 }
@@ -188,7 +183,7 @@ static int InsertPos(MemTable::TImpl* d, int storeRow)
 
 void MemTable::TImpl::NotifyRowAppended(int storeRow)
 {
-    const quint64 newId = S->Rows[size_t(storeRow)].Id;
+    const quint64 newId = S->Data.Ids[size_t(storeRow)];
     const std::vector<MemTable*> cursors = S->Cursors;
     for (MemTable* c : cursors) {
         TImpl* d = c->d.get();
@@ -253,7 +248,7 @@ void MemTable::TImpl::NotifyRowUpdated(int storeRow)
         if (passes) {
             const int pos = InsertPos(d, storeRow);
             d->View.insert(d->View.begin() + pos, storeRow);
-            if (d->S->Rows[size_t(storeRow)].Id == d->CurId) d->RecNo = pos;
+            if (d->S->Data.Ids[size_t(storeRow)] == d->CurId) d->RecNo = pos;
             else if (pos <= d->RecNo) ++d->RecNo;
         }
         d->RelocateCurrent();
@@ -303,14 +298,12 @@ void MemTable::TImpl::NotifyRefilled()
     }
 }
 
-void MemTable::TImpl::FillRows(std::vector<TRow>&& rows)
+void MemTable::TImpl::FillRows(TRowData&& data)
 {
     if (Editing()) { Buffer.clear(); State = TDataSetState::dsBrowse; }
-    for (auto& r : rows) {
-        r.Id = S->NextId++;
-        r.V.resize(S->Fields.size());
-    }
-    S->Rows = std::move(rows);
+    data.SetStride(FieldCount());
+    for (auto& id : data.Ids) id = S->NextId++;
+    S->Data = std::move(data);
     ++S->DataVersion;
     const bool wasActive = Active;
     Active = true;
@@ -324,20 +317,17 @@ MemTable::TImpl::TKeyIndex& MemTable::TImpl::KeyIndexFor(int field)
     TKeyIndex& ki = KeyIndexes[field];
     if (ki.DataVersion == S->DataVersion && ki.ViewVersion == ViewVersion) return ki;
     const TFieldKind kind = Def(field).Kind;
-    auto valueOf = [this, field](int viewRow) -> const QVariant& {
-        static const QVariant null;
-        const auto& r = S->Rows[size_t(View[size_t(viewRow)])].V;
-        return size_t(field) < r.size() ? r[size_t(field)] : null;
-    };
+    const TRowData& data = S->Data;
+    const bool stored = field < data.Stride;
     ki.IntKeys = IntegerLike(kind);
     ki.Keys.clear();
     ki.Rows.clear();
     if (ki.IntKeys) {
         std::vector<std::pair<qint64, int>> pairs;
         pairs.reserve(View.size());
-        for (int i = 0; i < int(View.size()); ++i) {
+        for (int i = 0; i < int(View.size()) && stored; ++i) {
             qint64 k;
-            if (IntKeyOf(valueOf(i), k)) pairs.emplace_back(k, i);
+            if (IntKeyOfSlot(data, View[size_t(i)], field, k)) pairs.emplace_back(k, i);
         }
         std::sort(pairs.begin(), pairs.end());
         ki.Keys.reserve(pairs.size());
@@ -349,10 +339,11 @@ MemTable::TImpl::TKeyIndex& MemTable::TImpl::KeyIndexFor(int field)
     } else {
         ki.Rows.resize(View.size());
         for (size_t i = 0; i < View.size(); ++i) ki.Rows[i] = int(i);
-        std::sort(ki.Rows.begin(), ki.Rows.end(), [&](int a, int b) {
-            const int c = CompareExact(valueOf(a), valueOf(b), kind);
-            return c != 0 ? c < 0 : a < b;
-        });
+        if (stored)
+            std::sort(ki.Rows.begin(), ki.Rows.end(), [&](int a, int b) {
+                const int c = CompareSlots(data, View[size_t(a)], data, View[size_t(b)], field, kind, false, false);
+                return c != 0 ? c < 0 : a < b;
+            });
     }
     ki.DataVersion = S->DataVersion;
     ki.ViewVersion = ViewVersion;
@@ -407,15 +398,18 @@ std::vector<int> MemTable::TImpl::FindViewRows(int field, const QVariant& value)
         return out;
     }
     TKeyIndex& ki = KeyIndexFor(field);
-    auto valueOf = [this, field](int viewRow) -> const QVariant& {
-        static const QVariant null;
-        const auto& r = S->Rows[size_t(View[size_t(viewRow)])].V;
-        return size_t(field) < r.size() ? r[size_t(field)] : null;
-    };
+    if (field >= S->Data.Stride) return out;
+    // The probe as a one-row data of its own, so that it compares with the rows slot by slot.
+    TRowData one;
+    one.Stride = S->Data.Stride;
+    one.AppendRow(0);
+    one.Set(0, field, probe);
+    const TRowData& data = S->Data;
     const TFieldKind kind = f.Kind;
-    auto lo = std::lower_bound(ki.Rows.begin(), ki.Rows.end(), probe,
-                               [&](int r, const QVariant& p) { return CompareExact(valueOf(r), p, kind) < 0; });
-    for (auto it = lo; it != ki.Rows.end() && CompareExact(valueOf(*it), probe, kind) == 0; ++it)
+    auto lo = std::lower_bound(ki.Rows.begin(), ki.Rows.end(), 0, [&](int r, int) {
+        return CompareSlots(data, View[size_t(r)], one, 0, field, kind, false, false) < 0;
+    });
+    for (auto it = lo; it != ki.Rows.end() && CompareSlots(data, View[size_t(*it)], one, 0, field, kind, false, false) == 0; ++it)
         out.push_back(*it);
     return out;
 }

@@ -99,11 +99,17 @@ bool ToDouble(const QVariant& v, double& out)
 
 QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
-// Fast ISO 8601 reader for "yyyy-MM-dd[(T| )HH:mm[:ss[.fff]]][Z|+hh:mm]"; the caller falls back to Qt otherwise.
-template <typename Ch>
-QDateTime ParseIso(const Ch* s, qsizetype n, bool* handled)
+// The parts of "yyyy-MM-dd[(T| )HH:mm[:ss[.fff]]]" and where the rest (zone) starts; false for other forms.
+struct TIsoParts
 {
-    *handled = false;
+    QDate Date;
+    QTime Time;
+    qsizetype Rest = 0;
+};
+
+template <typename Ch>
+bool ParseIsoParts(const Ch* s, qsizetype n, TIsoParts& out)
+{
     auto dig = [&](qsizetype at, int cnt) -> int {
         if (at + cnt > n) return -1;
         int v = 0;
@@ -114,22 +120,22 @@ QDateTime ParseIso(const Ch* s, qsizetype n, bool* handled)
         }
         return v;
     };
-    if (n < 10 || s[4] != '-' || s[7] != '-') return {};
+    if (n < 10 || s[4] != '-' || s[7] != '-') return false;
     const int y = dig(0, 4), mo = dig(5, 2), d = dig(8, 2);
-    if (y < 0 || mo < 0 || d < 0) return {};
-    const QDate date(y, mo, d);
-    if (!date.isValid()) return {};
+    if (y < 0 || mo < 0 || d < 0) return false;
+    out.Date = QDate(y, mo, d);
+    if (!out.Date.isValid()) return false;
     int h = 0, mi = 0, sec = 0, ms = 0;
     qsizetype i = 10;
     if (i < n && (s[i] == 'T' || s[i] == ' ')) {
         h = dig(i + 1, 2);
-        if (i + 3 >= n || s[i + 3] != ':') return {};
+        if (i + 3 >= n || s[i + 3] != ':') return false;
         mi = dig(i + 4, 2);
-        if (h < 0 || mi < 0) return {};
+        if (h < 0 || mi < 0) return false;
         i += 6;
         if (i < n && s[i] == ':') {
             sec = dig(i + 1, 2);
-            if (sec < 0) return {};
+            if (sec < 0) return false;
             i += 3;
             if (i < n && (s[i] == '.' || s[i] == ',')) {
                 ++i;
@@ -143,27 +149,55 @@ QDateTime ParseIso(const Ch* s, qsizetype n, bool* handled)
             }
         }
     }
-    if (h == 24 && mi == 0 && sec == 0 && ms == 0) return {};   // let Qt handle end of day
-    const QTime time(h, mi, sec, ms);
-    if (!time.isValid()) return {};
-    if (i == n) { *handled = true; return QDateTime(date, time); }
+    if (h == 24 && mi == 0 && sec == 0 && ms == 0) return false;   // let Qt handle end of day
+    out.Time = QTime(h, mi, sec, ms);
+    if (!out.Time.isValid()) return false;
+    out.Rest = i;
+    return true;
+}
+
+// Fast ISO 8601 reader for "yyyy-MM-dd[(T| )HH:mm[:ss[.fff]]][Z|+hh:mm]"; the caller falls back to Qt otherwise.
+template <typename Ch>
+QDateTime ParseIso(const Ch* s, qsizetype n, bool* handled)
+{
+    *handled = false;
+    TIsoParts parts;
+    if (!ParseIsoParts(s, n, parts)) return {};
+    const qsizetype i = parts.Rest;
+    if (i == n) { *handled = true; return QDateTime(parts.Date, parts.Time); }
     if (s[i] == 'Z' && i + 1 == n) {
         // The back end writes the venue's local clock with a "Z" (as this client sends its own
         // date-times): the clock fields are the value, not a moment in UTC to convert.
         *handled = true;
-        return QDateTime(date, time);
+        return QDateTime(parts.Date, parts.Time);
     }
     if ((s[i] == '+' || s[i] == '-') && (n - i == 6 || n - i == 5 || n - i == 3)) {
-        const int oh = dig(i + 1, 2);
+        auto dig2 = [&](qsizetype at) -> int {
+            if (at + 2 > n || s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9') return -1;
+            return int(s[at] - '0') * 10 + int(s[at + 1] - '0');
+        };
+        const int oh = dig2(i + 1);
         int om = 0;
-        if (n - i == 6) om = dig(i + 4, 2);
-        else if (n - i == 5) om = dig(i + 3, 2);
+        if (n - i == 6) om = dig2(i + 4);
+        else if (n - i == 5) om = dig2(i + 3);
         if (oh < 0 || om < 0) return {};
         const int off = (oh * 60 + om) * 60 * (s[i] == '-' ? -1 : 1);
         *handled = true;
-        return QDateTime(date, time, Qt::OffsetFromUTC, off).toLocalTime();
+        return QDateTime(parts.Date, parts.Time, Qt::OffsetFromUTC, off).toLocalTime();
     }
     return {};
+}
+
+// A local clock without zone ("Z" read as the local clock, as above).
+template <typename Ch>
+bool ParseIsoClockT(const Ch* s, qsizetype n, qint64& julianDay, int& msecsOfDay)
+{
+    TIsoParts parts;
+    if (!ParseIsoParts(s, n, parts)) return false;
+    if (parts.Rest != n && !(s[parts.Rest] == 'Z' && parts.Rest + 1 == n)) return false;
+    julianDay = parts.Date.toJulianDay();
+    msecsOfDay = parts.Time.msecsSinceStartOfDay();
+    return true;
 }
 
 QCollator& Collator(bool caseInsensitive)
@@ -172,6 +206,18 @@ QCollator& Collator(bool caseInsensitive)
     static thread_local QCollator cs = [] { QCollator c(QLocale(QLocale::English, QLocale::UnitedStates)); c.setCaseSensitivity(Qt::CaseSensitive); return c; }();
     static thread_local QCollator ci = [] { QCollator c(QLocale(QLocale::English, QLocale::UnitedStates)); c.setCaseSensitivity(Qt::CaseInsensitive); return c; }();
     return caseInsensitive ? ci : cs;
+}
+
+int CompareTexts(QStringView sa, QStringView sb, bool collate, bool caseInsensitive)
+{
+    if (collate) {
+        const int c = Collator(caseInsensitive).compare(sa, sb);
+        if (c != 0) return c;
+        const int e = sa.compare(sb);   // a total order even where the collation sees equals
+        return e < 0 ? -1 : (e > 0 ? 1 : 0);
+    }
+    const int c = sa.compare(sb, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 const QString& StrRef(const QVariant& v, QString& tmp)
@@ -191,14 +237,7 @@ int CompareImpl(const QVariant& a, const QVariant& b, TFieldKind kind, bool coll
     case TFieldKind::String:
     case TFieldKind::Memo: {
         QString ta, tb;
-        const QString& sa = StrRef(a, ta);
-        const QString& sb = StrRef(b, tb);
-        if (collate) {
-            const int c = Collator(ci).compare(sa, sb);
-            return c != 0 ? c : sa.compare(sb);   // a total order even where the collation sees equals
-        }
-        const int c = sa.compare(sb, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        return CompareTexts(StrRef(a, ta), StrRef(b, tb), collate, ci);
     }
     case TFieldKind::Integer: case TFieldKind::Int64: case TFieldKind::UInt32: case TFieldKind::Boolean: {
         qint64 x = 0, y = 0;
@@ -295,6 +334,16 @@ Currency ValueAsCurrency(const QVariant& v)
 }
 
 QDateTime ParseIsoText(const char* s, qsizetype n, bool* handled) { return ParseIso(s, n, handled); }
+
+bool ParseIsoClock(const char* s, qsizetype n, qint64& julianDay, int& msecsOfDay)
+{
+    return ParseIsoClockT(s, n, julianDay, msecsOfDay);
+}
+
+bool ParseIsoClock(const char16_t* s, qsizetype n, qint64& julianDay, int& msecsOfDay)
+{
+    return ParseIsoClockT(s, n, julianDay, msecsOfDay);
+}
 
 QDateTime ParseDateTime(QStringView text)
 {

@@ -11,6 +11,7 @@
 #include "programme/uDmShows.h"
 #include "shell/uFormMain.h"
 #include "shell/uFormPdfViewer.h"
+#include "ui/QuitAfterFirstPaint.h"
 #include "ui/Styles.h"
 #include "visitors/uDmCards.h"
 
@@ -101,6 +102,7 @@ int RunTillora(int argc, char** argv)
     startup.Start();
     // The run ends when the main window closes, whatever other windows are still open.
     QObject::connect(frmMain.data(), &QObject::destroyed, &app, &QCoreApplication::quit);
+    TQuitAfterFirstPaint::InstallIfAsked(frmMain);
     frmMain->show();
     // TILLORA_QUIT_AFTER_MS lets scripts start the program and have it close itself.
     bool ok = false;
