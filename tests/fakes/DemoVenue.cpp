@@ -1,5 +1,7 @@
 #include "tests/fakes/DemoVenue.h"
 
+#include "tests/fakes/DemoCards.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -2283,6 +2285,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"HasAddressPrint", false}, {"Token", state->Token}, {"AllowTableBookingInHoreca", false},
             {"RebookPaymenttypeId", 0}, {"AdyenApiKey", DemoTerminalKey}};
         member.insert("localServers", DemoLocalServers());
+        AddDemoCardSwitches(member);
         // The hall's desk has a payment terminal (the fake terminal service of the demo run).
         auto desk = [](int id, const char* name, int sort, bool pinTerminal) {
             return QJsonObject{{"id", id}, {"name", name}, {"hasKassaDisplay", false}, {"sortOrder", QString::number(sort)},
@@ -2520,4 +2523,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoSeatLockingAndCapacities(backend, state);
     InstallDemoCashBooks(backend, state);
     InstallDemoOrderNote(backend, state);
+    InstallDemoCards(backend, [state](const TFakeRequest& r) { return state->Authorised(r); });
 }

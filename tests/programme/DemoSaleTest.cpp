@@ -157,7 +157,9 @@ TEST_F(DemoSaleTest, ProductsAreShowsOfTheirOwnAndTheWalletOffersBothCards)
     QTest::qWait(30);
     EXPECT_FALSE(products->btnWalletAsWalletCard->isHidden());
     EXPECT_FALSE(products->btnWalletAsUnitCard->isHidden());
-    EXPECT_TRUE(products->btnDutchCinema->isHidden());
+    // The demo venue has every card kind switched on.
+    EXPECT_FALSE(products->btnDutchCinema->isHidden());
+    EXPECT_FALSE(products->btnMuseumCard->isHidden());
     ASSERT_EQ(products->GridProducts->RowCount(), 4);   // header and three products; the gift voucher is a card
 
     int selected = 0;
