@@ -1,4 +1,5 @@
 #include "tests/fakes/DemoCards.h"
+#include "tests/fakes/DemoVenueState.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -29,6 +30,10 @@ struct TDemoCard {
     QJsonArray Vouchers;
     bool Photo = false;
     int RefusalCode = 0;        // a validation answers with this code
+    // What a sale reads: the card's limits in cents, whether it takes a top-up, its product.
+    qint64 MinActivation = 0, MaxActivation = 0, MinReload = 0, MaxReload = 0;
+    bool Rechargeable = false;
+    int ProductId = 0;
 };
 
 struct TCardsState {
@@ -78,13 +83,33 @@ std::map<QString, TDemoCard> DemoCardList()
     bglCard.Vouchers = bgl;
     TDemoCard bglUsed = bglCard;
     bglUsed.RefusalCode = 409;
+    // Vouchers for sale: one to activate (5,00 to 150,00), one activated that takes 10,00 to 100,00.
+    TDemoCard voucher{TFamily::Voucher, 0, 1500};
+    voucher.ProductId = 910;
+    voucher.Name = "Nationale Bioscoopbon";
+    voucher.Rechargeable = true;
+    voucher.MinReload = 1000;
+    voucher.MaxReload = 10000;
+    TDemoCard voucherNew = voucher;
+    voucherNew.Cents = 0;
+    voucherNew.NeedsActivation = true;
+    voucherNew.MinActivation = 500;
+    voucherNew.MaxActivation = 15000;
+    // Museum year cards for sale: a new one (64,90, activated by its sale) and one already activated.
+    TDemoCard museumForSale{TFamily::Museum, 0, 6490};
+    museumForSale.ProductId = 909;
+    museumForSale.Name = "Museumkaart";
+    museumForSale.NeedsActivation = true;
+    museumForSale.MaxActivation = 10000;
+    TDemoCard museumSold = museumForSale;
+    museumSold.NeedsActivation = false;
     return {
         {"1000000001", {TFamily::Wallet, 1, 1250}}, {"1000000002", expired}, {"1000000003", blocked},
         {"1000000004", strips(4750, 0)}, {"1000000005", {TFamily::Wallet, 99, 1000}}, {"1000000011", anna},
         {"1000000021", strips(4000, 1002)}, {"1000000022", strips(1000, 1002)}, {"1000000023", strips(500, 0)},
-        {"1000000024", inactiveStrips}, {"2000000001", {TFamily::Voucher, 0, 1500}}, {"3000000001", cineville},
+        {"1000000024", inactiveStrips}, {"2000000001", voucher}, {"2000000002", voucherNew}, {"3000000001", cineville},
         {"4000000001", couponCard}, {"5000000001", museumCard}, {"5000000002", museumNew}, {"6000000001", bglCard},
-        {"6000000002", bglUsed},
+        {"6000000002", bglUsed}, {"5000000000000000003", museumForSale}, {"5000000000000000004", museumSold},
     };
 }
 
@@ -135,11 +160,12 @@ QString Iso(const QDateTime& dt)
 QJsonObject CardJson(const QString& code, const TDemoCard& c, const std::string& host)
 {
     const QString photo = c.Photo ? QString("https://%1/CardPhoto/%2.png").arg(QString::fromStdString(host), code) : QString();
-    return {{"Id", code}, {"typeId", c.TypeId}, {"zkProductId", 0}, {"voucherId", "0"}, {"zkVisitorId", c.VisitorId},
-            {"refPos", 0}, {"currentBalance", Money(c.Cents)}, {"minActivationValue", 0}, {"maxActivationValue", 0},
-            {"minReloadValue", 0}, {"maxReloadValue", 0}, {"maxDevalueAmount", 0},
+    return {{"Id", code}, {"typeId", c.TypeId}, {"zkProductId", c.ProductId}, {"voucherId", "0"}, {"zkVisitorId", c.VisitorId},
+            {"refPos", 0}, {"currentBalance", Money(c.Cents)}, {"minActivationValue", Money(c.MinActivation)},
+            {"maxActivationValue", Money(c.MaxActivation)}, {"minReloadValue", Money(c.MinReload)},
+            {"maxReloadValue", Money(c.MaxReload)}, {"maxDevalueAmount", 0},
             {"cardStatusDescription", c.Usable ? "Actief" : "Geblokkeerd"}, {"message", ""},
-            {"cardIsUsable", c.Usable}, {"isRechargable", false}, {"needsActivation", c.NeedsActivation},
+            {"cardIsUsable", c.Usable}, {"isRechargable", c.Rechargeable}, {"needsActivation", c.NeedsActivation},
             {"name", c.Name}, {"photoThumb", photo}, {"code", code},
             {"birthDay", c.Family == TFamily::Cineville ? "1985-04-12T00:00:00" : ""},
             {"validUntil", Iso(QDateTime(QDate::currentDate().addDays(c.ValidDays), QTime(0, 0)))},
@@ -161,6 +187,15 @@ void AddDemoCardSwitches(QJsonObject& member)
     member["MuseaCard_ProductId"] = 909;
     member["MuseaCard_ShowId"] = 9090;
     member["interSolve_BGL_A_TicketTypeId"] = 109;
+    member["CardCinemaShowId"] = 9060;
+}
+
+void AddDemoCardProductShows(std::vector<Demo::TProductShow>& shows)
+{
+    // The strip card's product has its price; a voucher or museum card sells at the amount put on it.
+    shows.push_back({9050, "Strippenkaart De Schouwburg", 2, {{908, "Strippenkaart 10 ritten", 10000, 2, 1}}});
+    shows.push_back({9060, "Nationale Bioscoopbon", 0, {{910, "Bioscoopbon", 0, 2, 1}}});
+    shows.push_back({9090, "Museumkaart", 0, {{909, "Museumkaart", 0, 2, 1}}});
 }
 
 void InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeRequest&)> authorised)
@@ -226,6 +261,10 @@ void InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeReque
         if (r.Header("walletTypeId") == "1")
             products.append(QJsonObject{{"showId", 9040}, {"name", "Cadeaubon"}, {"salesAmount", 25.0}, {"bookingAmount", 0},
                                         {"sortOrder", 1}, {"productId", 907}, {"variablePriceAsBookPrice", true}});
+        else if (r.Header("walletTypeId") == "2")
+            products.append(QJsonObject{{"showId", 9050}, {"name", "Strippenkaart 10 ritten"}, {"salesAmount", 100.0},
+                                        {"bookingAmount", 0}, {"sortOrder", 1}, {"productId", 908},
+                                        {"variablePriceAsBookPrice", false}});
         return TFakeAnswer::Json(ToJson({{"productOnCardTypes", products}}));
     });
 
