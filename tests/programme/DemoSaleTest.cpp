@@ -160,7 +160,9 @@ TEST_F(DemoSaleTest, ProductsAreShowsOfTheirOwnAndTheWalletOffersBothCards)
     // The demo venue has every card kind switched on.
     EXPECT_FALSE(products->btnDutchCinema->isHidden());
     EXPECT_FALSE(products->btnMuseumCard->isHidden());
-    ASSERT_EQ(products->GridProducts->RowCount(), 4);   // header and three products; the gift voucher is a card
+    // Header, three products and the shows of the cinema voucher and the museum card; the gift voucher
+    // and the strip card are wallet products.
+    ASSERT_EQ(products->GridProducts->RowCount(), 6);
 
     int selected = 0;
     products->OnSelectProduct = [&] { ++selected; };

@@ -26,6 +26,8 @@
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
+#include "visitors/cards/uFormGiftCardBuy.h"
+#include "visitors/cards/uFormGiftCardCreate.h"
 #include "visitors/uFormScanBarcode.h"
 
 #include <QAbstractButton>
@@ -691,6 +693,83 @@ TEST_F(EndToEndSaleWithCards, PaysPartlyWithTheDemoWalletAndCommitsWithItsCharge
             EXPECT_EQ(byType.value(12).second, "1000000001") << payments.toStdString();
             EXPECT_DOUBLE_EQ(byType.value(1).first, 12.5) << payments.toStdString();
         }
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// The products panel's card buttons: a wallet topped up with € 25,00, and a new strip card made in the
+// sale dialog and sold; both lines reach the order, which commits paid in cash.
+TEST_F(EndToEndSaleWithCards, SellsAWalletTopUpAndANewStripCardFromTheProductsPanel)
+{
+    ASSERT_TRUE(OneTicket());
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(Step("the products panel offers the cards", [&] {
+        auto* wallet = Button(w->TabItemProducts, QStringLiteral("btnWalletAsWalletCard"));
+        auto* strips = Button(w->TabItemProducts, QStringLiteral("btnWalletAsUnitCard"));
+        return w->ActiveLeftTab() == w->TabItemProducts && wallet && wallet->isVisible() && strips && strips->isVisible() && Idle();
+    }));
+
+    // ---- the wallet: looked up, € 25,00 on it
+    Click(Button(w->TabItemProducts, QStringLiteral("btnWalletAsWalletCard")));
+    QPointer<TfrmGiftCardBuy> sale;
+    ASSERT_TRUE(Step("the card sale opens", [&] { return !(sale = Open<TfrmGiftCardBuy>()).isNull(); }));
+    QTest::keyClicks(sale->tbCardNumber, QStringLiteral("1000000001"));
+    QTest::keyClick(sale->tbCardNumber, Qt::Key_Return);
+    ASSERT_TRUE(Step("the wallet is shown with its product", [&] {
+        return sale->grInfo->isVisible() && sale->_ddProductsOnCardTypes->count() > 0 && !sale->BusyMaskVisible();
+    }));
+    sale->_tbAmount->selectAll();
+    QTest::keyClicks(sale->_tbAmount, QStringLiteral("25"));
+    EXPECT_EQ(sale->_tbAmount->text(), QStringLiteral("25"));
+    Shots(QStringLiteral("card-sale-wallet"), sale);
+    Click(sale->_btnActionOnCard);
+    ASSERT_TRUE(Step("the top-up is in the order", [&] { return sale.isNull() && CountRequests("/AddOrderItem") == 2 && Idle(); }));
+
+    // ---- the strip card: made new, then sold
+    Click(Button(w->TabItemProducts, QStringLiteral("btnWalletAsUnitCard")));
+    ASSERT_TRUE(Step("the strip card sale opens", [&] { return !(sale = Open<TfrmGiftCardBuy>()).isNull(); }));
+    Click(sale->btnCreateCard);
+    QPointer<TformGiftCardCreate> create;
+    ASSERT_TRUE(Step("the new card dialog opens", [&] { return !(create = Open<TformGiftCardCreate>()).isNull(); }));
+    ASSERT_EQ(create->cmbCardTypes->count(), 1);
+    const QString code = create->tbCode->text();
+    Shots(QStringLiteral("card-create"), create);
+    Click(create->btnYes);
+    ASSERT_TRUE(Step("the new card is looked up", [&] {
+        return create.isNull() && sale->tbCardNumber->text() == code && sale->grInfo->isVisible()
+               && sale->_ddProductsOnCardTypes->count() > 0 && !sale->BusyMaskVisible();
+    }));
+    Shots(QStringLiteral("card-sale-strips"), sale);
+    Click(sale->_btnActionOnCard);
+    ASSERT_TRUE(Step("the strip card is in the order", [&] { return sale.isNull() && CountRequests("/AddOrderItem") == 3 && Idle(); }));
+
+    std::vector<QJsonObject> cardItems;
+    for (const auto& r : Requests())
+        if (r.Path == "/AddOrderItem") {
+            const QJsonObject item = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+            if (item.value("showId").toInt() / 1000 == 9)   // the card product shows
+                cardItems.push_back(item);
+        }
+    ASSERT_EQ(cardItems.size(), 2u);
+    EXPECT_EQ(cardItems[0].value("showId").toInt(), 9040);
+    EXPECT_DOUBLE_EQ(cardItems[0].value("salePrice").toDouble(), 25.0);
+    EXPECT_EQ(cardItems[0].value("externalRef1").toString(), "1000000001");
+    EXPECT_EQ(cardItems[1].value("showId").toInt(), 9050);
+    EXPECT_EQ(cardItems[1].value("extraInfo").toString(), "[Unit card] [Unit=1000] " + code);
+    EXPECT_EQ(CountRequests("/SaveCard"), 3);   // the wallet's save, the new card, the strip card's save
+    ASSERT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 150,00"));
+
+    // ---- paid in cash and committed
+    Click(w->btnPaymentMore);
+    TfrmPaymentTypes* payment = nullptr;
+    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
+    Click(payment->btnCommitOrder);
+    ASSERT_TRUE(Step("the commit is done", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
+        << NoteTexts().join(u'|').toStdString();
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }

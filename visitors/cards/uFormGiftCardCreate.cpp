@@ -22,7 +22,7 @@ TformGiftCardCreate::TformGiftCardCreate(QWidget* parent) : TDialogBase(parent)
 {
     setObjectName(QStringLiteral("formGiftCardCreate"));
     setWindowTitle(QStringLiteral("Maak een nieuwe kaart aan"));
-    resize(567, 424);
+    resize(640, 424);
 
     auto* content = new QVBoxLayout(LayoutContent);
     content->addStretch(1);
@@ -31,11 +31,13 @@ TformGiftCardCreate::TformGiftCardCreate(QWidget* parent) : TDialogBase(parent)
     cmbCardTypes = new QComboBox(LayoutContent);
     cmbCardTypes->setObjectName(QStringLiteral("cmbCardTypes"));
     cmbCardTypes->setMinimumWidth(160);
+    cmbCardTypes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(cmbCardTypes);
     tbCode = new QLineEdit(LayoutContent);
     tbCode->setObjectName(QStringLiteral("tbCode"));
     tbCode->setReadOnly(true);
-    tbCode->setMinimumWidth(300);
+    // Wide enough for a whole generated code (38 characters).
+    tbCode->setMinimumWidth(tbCode->fontMetrics().horizontalAdvance(QStringLiteral("0000{%1}").arg(QString(32, u'D'))) + 16);
     tbCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[abcdefABCDEF1234567890{}-]*")), tbCode));
     row->addWidget(tbCode);
     btnRefresh = new TTQButton(LayoutContent);
@@ -112,6 +114,7 @@ bool TformGiftCardCreate::LengthCodeOk() const
 void TformGiftCardCreate::GenerateCode()
 {
     tbCode->setText(dmCards ? dmCards->GenerateCode() : QString());
+    tbCode->setCursorPosition(0);
 }
 
 void TformGiftCardCreate::DoOk()
