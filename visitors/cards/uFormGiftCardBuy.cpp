@@ -592,7 +592,6 @@ void TfrmGiftCardBuy::DoActionAddProductToOrder()
     if (!Validate())
         return;
 
-    QPointer<TfrmGiftCardBuy> self(this);
     MemTable* products = dmCards->TableProductsOnWalletType;
     switch (GiftCardKind) {
     case TGiftCardKind::BioscoopBon: {
@@ -617,19 +616,8 @@ void TfrmGiftCardBuy::DoActionAddProductToOrder()
         const Currency booking = product.AsCurrency(QStringLiteral("bookingAmount"));
         const QString extraInfo =
             Helpers::WalletTagValue(card->Current().AsString(QStringLiteral("code")), UnitsOfCardType());
-        card->Edit();
-        card->FieldByName(QStringLiteral("zkProductId")).SetAsInteger(productId);
-        card->Post();
-        SaveCard([self, productId, amount, booking, extraInfo, number] {
-            if (!self)
-                return;
-            const QString name = HasRow(dmCards->TableCardInfo)
-                                     ? dmCards->TableCardInfo->Current().AsString(QStringLiteral("name"))
-                                     : QString();
-            if (self->AddProductToOrder({productId, amount, booking, name, extraInfo, self->CardShowId,
-                                         TExternalType::StripCard, number, QString(), Currency()}))
-                self->Close();
-        });
+        SaveCardThenAddLine({productId, amount, booking, QString(), extraInfo, 0, TExternalType::StripCard, number,
+                             QString(), Currency()});
         break;
     }
     case TGiftCardKind::ZelkopayAsWallet: {
@@ -642,19 +630,8 @@ void TfrmGiftCardBuy::DoActionAddProductToOrder()
             !hasProduct || products->Current().AsBoolean(QStringLiteral("variablePriceAsBookPrice"))
                 ? amount
                 : products->Current().AsCurrency(QStringLiteral("bookingAmount"));
-        card->Edit();
-        card->FieldByName(QStringLiteral("zkProductId")).SetAsInteger(productId);
-        card->Post();
-        SaveCard([self, productId, amount, booking, number] {
-            if (!self)
-                return;
-            const QString name = HasRow(dmCards->TableCardInfo)
-                                     ? dmCards->TableCardInfo->Current().AsString(QStringLiteral("name"))
-                                     : QString();
-            if (self->AddProductToOrder({productId, amount, booking, name, number, self->CardShowId,
-                                         TExternalType::Wallet, number, QString(), Currency()}))
-                self->Close();
-        });
+        SaveCardThenAddLine({productId, amount, booking, QString(), number, 0, TExternalType::Wallet, number, QString(),
+                             Currency()});
         break;
     }
     case TGiftCardKind::InterSolveGiftCardMusea: {
@@ -667,6 +644,25 @@ void TfrmGiftCardBuy::DoActionAddProductToOrder()
     default:
         break;
     }
+}
+
+void TfrmGiftCardBuy::SaveCardThenAddLine(CardSale::TCardLine line)
+{
+    MemTable* card = dmCards->TableCardInfo;
+    card->Edit();
+    card->FieldByName(QStringLiteral("zkProductId")).SetAsInteger(line.ProductId);
+    card->Post();
+    QPointer<TfrmGiftCardBuy> self(this);
+    SaveCard([self, line]() mutable {
+        if (!self)
+            return;
+        // The line carries the card's name as the save's answer gave it.
+        line.Name = HasRow(dmCards->TableCardInfo) ? dmCards->TableCardInfo->Current().AsString(QStringLiteral("name"))
+                                                   : QString();
+        line.ShowId = self->CardShowId;
+        if (self->AddProductToOrder(line))
+            self->Close();
+    });
 }
 
 void TfrmGiftCardBuy::SellMuseumCard(const Currency& amount, const QString& number)

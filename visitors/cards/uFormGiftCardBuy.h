@@ -98,6 +98,8 @@ private:
     Currency TypedAmount() const;
     int UnitsOfCardType() const;
     void SellMuseumCard(const Currency& amount, const QString& number);
+    // Strip cards and wallets: the card is saved with the line's product, then the line is added.
+    void SaveCardThenAddLine(CardSale::TCardLine line);
 
     bool fIsBusy = false;
     bool fShowingCard = false;   // the labels are being filled: control changes are not edits
