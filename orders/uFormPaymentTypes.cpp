@@ -392,7 +392,7 @@ void TfrmPaymentTypes::CardAnswer(TGiftCardKind kind, const QString& barcode, in
     t->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(externalType);
     t->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(barcode);
     t->FieldByName(QStringLiteral("CardCurrentBalance"))
-        .SetAsCurrency(Currency::FromDouble(cardRow.AsFloat(QStringLiteral("currentBalance"))));
+        .SetAsCurrency(cardRow.AsCurrency(QStringLiteral("currentBalance")));
     t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
     t->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("cardIsUsable")));
     t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));

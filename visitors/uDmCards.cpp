@@ -1,9 +1,29 @@
 #include "visitors/uDmCards.h"
 
+#include "core/Clock.h"
+#include "core/Helpers.h"
+#include "core/JsonWriter.h"
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
 
+#include <QRandomGenerator>
+#include <algorithm>
+#include <QUuid>
+
 TdmCards* dmCards = nullptr;
+
+namespace {
+
+// One request result made here, without the back end: a refusal before sending, "No card.".
+TServerResult LocalResult(const QString& message, TNotificationType type)
+{
+    TServerResult result;
+    result.Message = message;
+    result.SetNotificationType(type);
+    return result;
+}
+
+} // namespace
 
 TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
 {
@@ -40,7 +60,7 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
         t->AddField(QStringLiteral("refPos"), TFieldKind::Int64);
         for (const char* f : {"currentBalance", "minActivationValue", "maxActivationValue", "minReloadValue",
                               "maxReloadValue", "maxDevalueAmount"})
-            t->AddField(QString::fromLatin1(f), TFieldKind::Float);
+            t->AddField(QString::fromLatin1(f), TFieldKind::Currency).DisplayFormat = QStringLiteral("#,##0.00");
         t->AddField(QStringLiteral("cardStatusDescription"), TFieldKind::String);
         t->AddField(QStringLiteral("message"), TFieldKind::String);
         t->AddField(QStringLiteral("cardIsUsable"), TFieldKind::Boolean);
@@ -111,6 +131,65 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
         t->AddField(full);
     }
 
+    TableSaveCard = NewRestTable(QStringLiteral("TableSaveCard"), QStringLiteral("SaveCard"), QString());
+    TableSaveCard->RestRequest()->Method = TRESTRequestMethod::rmPOST;
+    TableSaveCard->RestRequestParams().AddRawHeader(QStringLiteral("cardType"), TRestRawFormat::rfText);
+    TableSaveCard->RestRequestParams().AddBody(QStringLiteral("giftCardInfo"));
+    for (const char* f : {"giftCard", "result", "hasMessage", "confirmationMessage", "hasError", "notification", "message"})
+        TableSaveCard->AddField(QString::fromLatin1(f), TFieldKind::String, 255);
+    dsaCardSave = new TZKRESTResponseDataSetAdapter(this);
+    dsaCardSave->setObjectName(QStringLiteral("dsaCardSave"));
+    dsaCardSave->RootElement = QStringLiteral("giftCard");
+    dsaCardSave->SetDataset(TableCardInfo);
+    dsaCardSave->AutoUpdate = true;
+    dsaCardSave->SetZKRestFDMemTable(TableSaveCard);
+
+    TableProductsOnWalletType = NewRestTable(QStringLiteral("TableProductsOnWalletType"),
+                                             QStringLiteral("GetProductsOnWalletType"),
+                                             QStringLiteral("productOnCardTypes"));
+    TableProductsOnWalletType->RestRequestParams().AddHeader(QStringLiteral("walletTypeId"));
+    {
+        auto* t = TableProductsOnWalletType;
+        t->AddField(QStringLiteral("showId"), TFieldKind::Integer);
+        t->AddField(QStringLiteral("name"), TFieldKind::String, 250).DisplayWidth = 15;
+        t->AddField(QStringLiteral("salesAmount"), TFieldKind::Currency);
+        t->AddField(QStringLiteral("bookingAmount"), TFieldKind::Currency);
+        t->AddField(QStringLiteral("sortOrder"), TFieldKind::Integer);
+        t->AddField(QStringLiteral("productId"), TFieldKind::Integer);
+        t->AddField(QStringLiteral("variablePriceAsBookPrice"), TFieldKind::Boolean);
+        t->SetIndexFieldNames(QStringLiteral("sortOrder"));
+    }
+
+    // The visit and charge requests: the card code travels raw (checked before sending).
+    const auto cardParams = [](TZKRestFDMemTable* t) {
+        t->RestRequestParams().AddHeader(QStringLiteral("cardType"));
+        t->RestRequestParams().AddRawHeader(QStringLiteral("cardIdentifier"), TRestRawFormat::rfText);
+    };
+    TableRegisterVisit =
+        NewRestTable(QStringLiteral("TableRegisterVisit"), QStringLiteral("RegisterCardVisit"), QString());
+    cardParams(TableRegisterVisit);
+    TableRegisterVisit->RestRequestParams().AddHeader(QStringLiteral("showId"));
+    TableRegisterVisit->AddField(QStringLiteral("VisitId"), TFieldKind::String, 250);
+
+    TableCancelVisit = NewRestTable(QStringLiteral("TableCancelVisit"), QStringLiteral("CancelVisitCard"), QString());
+    cardParams(TableCancelVisit);
+    TableCancelVisit->RestRequestParams().AddHeader(QStringLiteral("showId"));
+    TableCancelVisit->RestRequestParams().AddHeader(QStringLiteral("visitId"));
+
+    TableValidateVisit =
+        NewRestTable(QStringLiteral("TableValidateVisit"), QStringLiteral("ValidateGiftCard"), QStringLiteral("status"));
+    cardParams(TableValidateVisit);
+    for (const char* p : {"voucherId", "chargeAmount", "refPos", "orderId"})
+        TableValidateVisit->RestRequestParams().AddHeader(QString::fromLatin1(p));
+    TableValidateVisit->RestRequestParams().AddRawHeader(QStringLiteral("paramStrings"), TRestRawFormat::rfText);
+    TableValidateVisit->AddField(QStringLiteral("Code"), TFieldKind::Integer);
+    TableValidateVisit->AddField(QStringLiteral("Description"), TFieldKind::String, 150);
+
+    TableCancelCharge =
+        NewRestTable(QStringLiteral("TableCancelCharge"), QStringLiteral("CancelGiftCardPurchase"), QString());
+    cardParams(TableCancelCharge);
+    TableCancelCharge->RestRequestParams().AddHeader(QStringLiteral("orderId"));
+
     if (!dmCards)
         dmCards = this;
     Loaded();
@@ -118,24 +197,9 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
 
 TdmCards::~TdmCards()
 {
+    // A look-up still under way goes with its table (the exchange queue forgets it).
     if (dmCards == this)
         dmCards = nullptr;
-}
-
-bool TdmCards::MemberHasExternalToChargeOrToRegister() { return false; }
-bool TdmCards::MemberHasInterSolveCardsToRedeem() { return false; }
-bool TdmCards::MemberHasMuseaCardsToRedeem() { return false; }
-bool TdmCards::MemberHasBGLCardsToRedeem() { return false; }
-bool TdmCards::MemberHasCinevilleAndNeedsToCharge() { return false; }
-bool TdmCards::MemberHasWalletAndNeedsToValidateUnitCards() { return false; }
-bool TdmCards::MemberHasWalletAndNeedsToChargeUnitCards() { return false; }
-bool TdmCards::MemberHasDutchCinemaCardAndNeedsToChargeCard() { return false; }
-bool TdmCards::MemberHasWalletAndNeedsToChargeWallet() { return false; }
-
-bool TdmCards::ValidateRebookTicketsOnExternals(QString& reason)
-{
-    reason.clear();
-    return true;
 }
 
 TZKRestFDMemTable* TdmCards::NewRestTable(const QString& name, const QString& resource, const QString& rootElement)
@@ -163,11 +227,41 @@ void TdmCards::GetGiftCardTypes(TGiftCardKind GiftcardKind, TRestCallback Result
     TableAvailableCardTypes->RestRequestExecuteAsync(std::move(Result), false);
 }
 
+void TdmCards::SetParam(TZKRestFDMemTable* table, const char* name, const QString& value)
+{
+    table->RestRequestParams().ParameterByName(QString::fromLatin1(name)).Value = value;
+}
+
+QString TdmCards::MaskedCode(const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    return trimmed.size() <= 4 ? QStringLiteral("***") : QStringLiteral("***") + trimmed.right(4);
+}
+
+bool TdmCards::CodeIsPrintableAscii(const QString& code)
+{
+    return std::all_of(code.begin(), code.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+}
+
+bool TdmCards::CodeAllowed(const QString& code, const TRestCallback& refused) const
+{
+    // The code goes out as a raw header value: printable ASCII only.
+    if (CodeIsPrintableAscii(code))
+        return true;
+    WriteLog(QStringLiteral("Kaartcode geweigerd (ongeldige tekens): %1").arg(MaskedCode(code)), TLogType::Warning);
+    if (refused)
+        refused(LocalResult(QString::fromLatin1(InvalidCodeMessage), TNotificationType::Error));
+    return false;
+}
+
 void TdmCards::CloseAllTables(bool HardReset)
 {
     ++fCloseAllTablesCount;
     for (MemTable* t : {TableInterSolveVouchers, static_cast<MemTable*>(TableVisitor),
-                        static_cast<MemTable*>(TableCardInfo)})
+                        static_cast<MemTable*>(TableCardInfo), static_cast<MemTable*>(TableRegisterVisit),
+                        static_cast<MemTable*>(TableProductsOnWalletType), static_cast<MemTable*>(TableSaveCard),
+                        static_cast<MemTable*>(TableValidateVisit), static_cast<MemTable*>(TableCancelCharge),
+                        static_cast<MemTable*>(TableCancelVisit)})
         t->Close();
     if (HardReset)
         TableAvailableCardTypes->Close();
@@ -188,51 +282,54 @@ QString TdmCards::GiftCardKindName(TGiftCardKind kind)
     return {};
 }
 
+// ---------------------------------------------------------------- look-up and holder
+
 void TdmCards::GetGiftCardInfo(TGiftCardKind GiftcardKind, const QString& Code, bool LoadLocalVisitor,
                                TRestCallback OnGetGiftCardInfoFinished)
 {
     const QString code = Code.trimmed();
-    for (const QChar c : code) {
-        if (c.category() == QChar::Other_Control) {
-            TServerResult refused;
-            refused.Message = QStringLiteral("De barcode bevat ongeldige tekens.");
-            refused.SetNotificationType(TNotificationType::Error);
-            if (OnGetGiftCardInfoFinished)
-                OnGetGiftCardInfoFinished(refused);
-            return;
-        }
-    }
+    if (!CodeAllowed(code, OnGetGiftCardInfoFinished))
+        return;
     UseMainClient(TableCardInfo);
-    auto& params = TableCardInfo->RestRequestParams();
-    params.ParameterByName(QStringLiteral("cardIdentifier")).Value = code;
-    params.ParameterByName(QStringLiteral("cardType")).Value = GiftCardKindName(GiftcardKind);
-    params.ParameterByName(QStringLiteral("paramStrings")).Value.clear();
-    TableAvailableCardTypes->DisableControls();
+    SetParam(TableCardInfo, "cardIdentifier", code);
+    SetParam(TableCardInfo, "cardType", GiftCardKindName(GiftcardKind));
+    SetParam(TableCardInfo, "paramStrings", QString());
+    WriteLog(QStringLiteral("Kaart opvragen: %1 (%2)").arg(MaskedCode(code), GiftCardKindName(GiftcardKind)),
+             TLogType::Info);
+    const std::initializer_list<MemTable*> quiet = {TableAvailableCardTypes, TableProductsOnWalletType, TableSaveCard,
+                                                    TableInterSolveVouchers};
+    for (MemTable* t : quiet)
+        t->DisableControls();
     TableInterSolveVouchers->Close();
+    const auto enable = [this] {
+        for (MemTable* t : {static_cast<MemTable*>(TableAvailableCardTypes), static_cast<MemTable*>(TableProductsOnWalletType),
+                            static_cast<MemTable*>(TableSaveCard), TableInterSolveVouchers})
+            t->EnableControls();
+    };
     TableCardInfo->RestRequestExecuteAsync(
-        [this, LoadLocalVisitor, done = std::move(OnGetGiftCardInfoFinished)](const TServerResult& result) {
+        [this, enable, LoadLocalVisitor, done = std::move(OnGetGiftCardInfoFinished)](const TServerResult& result) {
             if (result.HasError()) {
-                TableAvailableCardTypes->EnableControls();
+                enable();
                 if (done)
                     done(result);
                 return;
             }
-            if (MemberFlag(QStringLiteral("HasZelkopay"))
-                && TableAvailableCardTypes->Active() && !TableAvailableCardTypes->IsEmpty() && HasRow(TableCardInfo)
+            if (MemberFlag(QStringLiteral("HasZelkopay")) && HasRow(TableAvailableCardTypes) && HasRow(TableCardInfo)
                 && TableAvailableCardTypes->Locate(QStringLiteral("Id"),
                                                    TableCardInfo->Current().AsInteger(QStringLiteral("typeId")))) {
                 const auto type = TableAvailableCardTypes->Current();
                 const int perUnit = type.AsInteger(QStringLiteral("amountPerUnit"));
-                const double balance = TableCardInfo->Current().AsFloat(QStringLiteral("currentBalance"));
+                const Currency balance = TableCardInfo->Current().AsCurrency(QStringLiteral("currentBalance"));
+                const qint64 cents = balance.RoundToCents().Raw() / 100;
                 TableCardInfo->Edit();
                 TableCardInfo->FieldByName(QStringLiteral("TotalUnitsLeft"))
-                    .SetAsInteger(perUnit < 1 ? 0 : int(qRound64(balance * 100) / perUnit));
+                    .SetAsInteger(perUnit < 1 ? 0 : int(cents / perUnit));
                 TableCardInfo->FieldByName(QStringLiteral("isRechargable"))
                     .SetAsBoolean(type.AsBoolean(QStringLiteral("additionalPaymentAllowed")));
                 TableCardInfo->FieldByName(QStringLiteral("AmountPerUnit")).SetAsInteger(perUnit);
                 TableCardInfo->Post();
             }
-            TableAvailableCardTypes->EnableControls();
+            enable();
             TServerResult copy;
             copy.Message = result.Message;
             copy.ConfirmationMessage = result.ConfirmationMessage;
@@ -257,10 +354,207 @@ void TdmCards::LoadVisitor(std::function<void()> OnFinished)
         return;
     }
     UseMainClient(TableVisitor);
-    TableVisitor->RestRequestParams().ParameterByName(QStringLiteral("visitorId")).Value =
-        QString::number(TableCardInfo->Current().AsInteger(QStringLiteral("zkVisitorId")));
+    SetParam(TableVisitor, "visitorId", QString::number(TableCardInfo->Current().AsInteger(QStringLiteral("zkVisitorId"))));
     TableVisitor->RestRequestExecuteAsync([OnFinished = std::move(OnFinished)](const TServerResult&) {
         if (OnFinished)
             OnFinished();
     });
+}
+
+// ---------------------------------------------------------------- save, create, wallet products
+
+QByteArray TdmCards::SaveCardBody(const QString& Code) const
+{
+    const TRecordView card = TableCardInfo->Current();
+    TJsonWriter w(TJsonNonAscii::AsciiOnly);
+    w.BeginObject()
+        .Member(u"Id", card.AsString(QStringLiteral("Id")))
+        .Member(u"typeId", card.AsInteger(QStringLiteral("typeId")))
+        .Member(u"zkProductId", card.AsInteger(QStringLiteral("zkProductId")))
+        .Member(u"voucherId", card.AsString(QStringLiteral("voucherId")))
+        .Member(u"zkVisitorId", card.AsInteger(QStringLiteral("zkVisitorId")))
+        .Member(u"refPos", card.AsLargeInt(QStringLiteral("refPos")));
+    for (const char* money : {"minActivationValue", "maxActivationValue", "minReloadValue", "maxReloadValue",
+                              "maxDevalueAmount"})
+        w.Member(QString::fromLatin1(money), card.AsCurrency(QString::fromLatin1(money)));
+    w.Member(u"cardStatusDescription", card.AsString(QStringLiteral("cardStatusDescription")))
+        .Member(u"message", card.AsString(QStringLiteral("message")))
+        .Member(u"isRechargable", card.AsBoolean(QStringLiteral("isRechargable")))
+        .Member(u"needsActivation", card.AsBoolean(QStringLiteral("needsActivation")))
+        .Member(u"Name", card.AsString(QStringLiteral("name")))
+        .Member(u"code", Code.trimmed())
+        .Member(u"tagDecimal", card.AsFloat(QStringLiteral("tagDecimal")))
+        .Member(u"hasVouchers", card.AsBoolean(QStringLiteral("hasVouchers")))
+        .Member(u"currentBalance", card.AsCurrency(QStringLiteral("currentBalance")))
+        .DateTimeMember(u"birthDay", card.AsDateTime(QStringLiteral("birthDay")))
+        .DateTimeMember(u"validUntil", card.AsDateTime(QStringLiteral("validUntil")))
+        .EndObject();
+    return w.ToUtf8();
+}
+
+QByteArray TdmCards::CreateCardBody(const QString& Code, int TypeId, const QDateTime& defaultValidUntil,
+                                    const QDateTime& now)
+{
+    TJsonWriter w(TJsonNonAscii::AsciiOnly);
+    w.BeginObject()
+        .Member(u"Id", "")
+        .Member(u"typeId", TypeId)
+        .Member(u"zkProductId", 0)
+        .Member(u"voucherId", "0")
+        .Member(u"zkVisitorId", 0)
+        .Member(u"refPos", qint64(0));
+    for (const char* money : {"minActivationValue", "maxActivationValue", "minReloadValue", "maxReloadValue",
+                              "maxDevalueAmount"})
+        w.Member(QString::fromLatin1(money), 0);
+    w.Member(u"cardStatusDescription", "")
+        .Member(u"message", "")
+        .Member(u"isRechargable", false)
+        .Member(u"needsActivation", true)
+        .Member(u"Name", "")
+        .Member(u"code", Code.trimmed())
+        .Member(u"tagDecimal", 0)
+        .Member(u"hasVouchers", false)
+        .Member(u"currentBalance", 0)
+        .DateTimeMember(u"birthDay", now)
+        .DateTimeMember(u"validUntil", defaultValidUntil)
+        .EndObject();
+    return w.ToUtf8();
+}
+
+void TdmCards::PostCardBody(TGiftCardKind GiftcardKind, const QByteArray& body, TRestCallback Result)
+{
+    UseMainClient(TableSaveCard);
+    SetParam(TableSaveCard, "cardType", GiftCardKindName(GiftcardKind));
+    SetParam(TableSaveCard, "giftCardInfo", QString::fromUtf8(body));
+    TableSaveCard->RestRequestExecuteAsync(std::move(Result));
+}
+
+void TdmCards::SaveCard(TGiftCardKind GiftcardKind, const QString& Code, TRestCallback Result)
+{
+    if (!HasRow(TableCardInfo)) {
+        if (Result)
+            Result(LocalResult(QStringLiteral("No card."), TNotificationType::Critical));
+        return;
+    }
+    WriteLog(QStringLiteral("Kaart opslaan: %1").arg(MaskedCode(Code)), TLogType::Info);
+    PostCardBody(GiftcardKind, SaveCardBody(Code), std::move(Result));
+}
+
+void TdmCards::CreateCard(TGiftCardKind GiftcardKind, const QString& Code, int TypeId,
+                          const QDateTime& defaultValidUntil, TRestCallback Result)
+{
+    WriteLog(QStringLiteral("Kaart aanmaken: %1 (type %2)").arg(MaskedCode(Code)).arg(TypeId), TLogType::Info);
+    PostCardBody(GiftcardKind, CreateCardBody(Code, TypeId, defaultValidUntil, TClock::Now()), std::move(Result));
+}
+
+void TdmCards::GetProductsOnWalletType(int walletTypeId, TRestCallback Result)
+{
+    UseMainClient(TableProductsOnWalletType);
+    SetParam(TableProductsOnWalletType, "walletTypeId", QString::number(walletTypeId));
+    TableProductsOnWalletType->RestRequestExecuteAsync(std::move(Result));
+}
+
+// ---------------------------------------------------------------- visits and charges
+
+void TdmCards::RegisterVisit(TGiftCardKind GiftcardKind, const QString& barcode, int showId,
+                             std::function<void(const TServerResult&, const QString&)> Result)
+{
+    if (!CodeAllowed(barcode, [&Result](const TServerResult& r) {
+            if (Result)
+                Result(r, QString());
+        }))
+        return;
+    UseMainClient(TableRegisterVisit);
+    SetParam(TableRegisterVisit, "cardType", QString::number(int(GiftcardKind)));
+    SetParam(TableRegisterVisit, "cardIdentifier", barcode);
+    SetParam(TableRegisterVisit, "showId", QString::number(showId));
+    WriteLog(QStringLiteral("Bezoek aanmelden: %1, voorstelling %2").arg(MaskedCode(barcode)).arg(showId), TLogType::Info);
+    TableRegisterVisit->RestRequestExecuteAsync([this, Result = std::move(Result)](const TServerResult& result) {
+        // After an error answer the table keeps what it held: callers test the result first.
+        const QString visitId =
+            HasRow(TableRegisterVisit) ? TableRegisterVisit->Current().AsString(QStringLiteral("VisitId")) : QString();
+        if (Result)
+            Result(result, visitId);
+    });
+}
+
+void TdmCards::CancelVisit(TGiftCardKind GiftcardKind, const QString& barcode, int showId, const QString& visitId,
+                           TRestCallback Result)
+{
+    if (!CodeAllowed(barcode, Result))
+        return;
+    UseMainClient(TableCancelVisit);
+    SetParam(TableCancelVisit, "cardType", QString::number(int(GiftcardKind)));
+    SetParam(TableCancelVisit, "cardIdentifier", barcode);
+    SetParam(TableCancelVisit, "showId", QString::number(showId));
+    SetParam(TableCancelVisit, "visitId", visitId);
+    WriteLog(QStringLiteral("Bezoek afmelden: %1, voorstelling %2").arg(MaskedCode(barcode)).arg(showId), TLogType::Info);
+    TableCancelVisit->RestRequestExecuteAsync(std::move(Result));
+}
+
+void TdmCards::ValidateVisit(TGiftCardKind GiftcardKind, const QString& barcode, const QString& voucherId,
+                             qint64 refpos, const Currency& chargeAmount, bool NeedsActivation, TRestCallback Result)
+{
+    if (!CodeAllowed(barcode, Result))
+        return;
+    UseMainClient(TableValidateVisit);
+    SetParam(TableValidateVisit, "cardType", QString::number(int(GiftcardKind)));
+    SetParam(TableValidateVisit, "cardIdentifier", barcode);
+    SetParam(TableValidateVisit, "orderId", QString::number(dmMain ? dmMain->TableOrderId() : 0));
+    SetParam(TableValidateVisit, "voucherId", voucherId);
+    SetParam(TableValidateVisit, "refPos", QString::number(refpos));
+    SetParam(TableValidateVisit, "chargeAmount", Helpers::CurrencyToRestString(chargeAmount));
+    SetParam(TableValidateVisit, "paramStrings",
+             QStringLiteral("NeedsActivation=") + (NeedsActivation ? QStringLiteral("True") : QStringLiteral("False")));
+    WriteLog(QStringLiteral("Kaart valideren: %1, bedrag %2")
+                 .arg(MaskedCode(barcode), Helpers::CurrencyToRestString(chargeAmount)),
+             TLogType::Info);
+    TableValidateVisit->RestRequestExecuteAsync([this, GiftcardKind, Result = std::move(Result)](const TServerResult& result) {
+        if (!Result)
+            return;
+        // A museum card's reply is read by the caller itself.
+        if (!result.HasError() && GiftcardKind != TGiftCardKind::InterSolveGiftCardMusea && HasRow(TableValidateVisit)) {
+            const int code = TableValidateVisit->Current().AsInteger(QStringLiteral("Code"));
+            if (code != 0 && code != 200) {
+                TServerResult refused = result;
+                refused.SetNotificationType(TNotificationType::Error);
+                refused.Message = TableValidateVisit->Current().AsString(QStringLiteral("Description"));
+                Result(refused);
+                return;
+            }
+        }
+        Result(result);
+    });
+}
+
+void TdmCards::CancelCharge(TGiftCardKind GiftcardKind, const QString& barcode, const QString& refPos,
+                            TRestCallback Result)
+{
+    if (!CodeAllowed(barcode, Result))
+        return;
+    UseMainClient(TableCancelCharge);
+    SetParam(TableCancelCharge, "cardType", QString::number(int(GiftcardKind)));
+    SetParam(TableCancelCharge, "cardIdentifier", barcode);
+    SetParam(TableCancelCharge, "orderId", refPos);
+    WriteLog(QStringLiteral("Afwaardering annuleren: %1").arg(MaskedCode(barcode)), TLogType::Info);
+    TableCancelCharge->RestRequestExecuteAsync(std::move(Result));
+}
+
+// ---------------------------------------------------------------- codes for new wallet cards
+
+QString TdmCards::GenerateCode() const
+{
+    if (!HasRow(TableAvailableCardTypes))
+        return {};
+    QString id = QString::number(TableAvailableCardTypes->Current().AsInteger(QStringLiteral("Id")));
+    while (id.size() < 4)
+        id.prepend(u'0');
+    // A wallet code is a bearer credential: its random part comes from the system's secure source.
+    QByteArray bytes(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(bytes.data()),
+                                         reinterpret_cast<quint32*>(bytes.data() + bytes.size()));
+    bytes[6] = char((bytes[6] & 0x0F) | 0x40);   // version 4
+    bytes[8] = char((bytes[8] & 0x3F) | 0x80);   // RFC 4122 variant
+    const QString guid = QUuid::fromRfc4122(bytes).toString(QUuid::WithBraces).toUpper().remove(u'-');
+    return id + guid;
 }

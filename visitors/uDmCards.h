@@ -1,16 +1,29 @@
 #pragma once
 // TdmCards: the client's gateway to the back end's card services (gift vouchers, the venue's own
-// wallet and strip cards, Cineville passes, InterSolve cards). Created once at start-up after dmShows
-// and before the main window; main thread only. For now it holds the card types of the wallet
-// product, which the products panel reads to decide its card buttons, and answers the main window's
-// questions about the card payments and card lines of the current order: without card tables every
-// answer is "no" (nothing to charge, validate or redeem).
+// wallet and strip cards, Cineville passes, InterSolve coupons, museum and BGL cards). Created once at
+// start-up after dmShows and before the main window; main thread only. It holds the card tables,
+// sends every card request, derives the values the back end does not send, makes codes for new
+// wallet cards, and answers the commit's questions about the cards of the current order
+// (uDmCardsChecks.cpp). No widget: everything here is tested without a window.
+#include "core/MemTable.h"
+#include "core/ZKClasses.h"
 #include "core/ZelkoraRest.h"
 #include "core/uCommon.h"
 #include "core/uDmBase.h"
 
 #include <QString>
 #include <functional>
+
+// The order lines of one card kind: the predicate that decides, and the filter text that says the
+// same in words (for the log and for a reader who knows the back end's filters).
+struct TCardLineFilter
+{
+    QString Text;
+    std::function<bool(const TRecordView&)> Predicate;
+
+    // This filter and one more condition: " and " + text.
+    TCardLineFilter And(const QString& text, std::function<bool(const TRecordView&)> more) const;
+};
 
 class TdmCards : public TdmBase
 {
@@ -19,51 +32,120 @@ public:
     explicit TdmCards(QObject* owner = nullptr);
     ~TdmCards() override;
 
+    // ---- tables
     // The card types of the wallet product, in order of sortOrder. amountPerUnit: cents per unit
     // (0 for a money wallet, above 0 for a strip card); maxRevalueAmount and maxDevalueAmount in cents.
     TZKRestFDMemTable* TableAvailableCardTypes = nullptr;
-
-    // The one card last looked up (GetGiftCardInfo). currentBalance in euros; TotalUnitsLeft,
-    // AmountPerUnit and isRechargable are filled in from the card's type after a look-up.
+    // The one card last looked up, saved or created. The money fields are Currency in euros;
+    // TotalUnitsLeft, AmountPerUnit and isRechargable are filled in from the card's type after a look-up.
     TZKRestFDMemTable* TableCardInfo = nullptr;
     // The vouchers on the card last looked up, filled from the look-up's answer.
     MemTable* TableInterSolveVouchers = nullptr;
     TZKRESTResponseDataSetAdapter* dsaInterSolveVouchers = nullptr;
+    // The reply of a save or a create; dsaCardSave refills TableCardInfo from its "giftCard".
+    TZKRestFDMemTable* TableSaveCard = nullptr;
+    TZKRESTResponseDataSetAdapter* dsaCardSave = nullptr;
+    // The products sellable on a wallet type (header walletTypeId), in order of sortOrder.
+    TZKRestFDMemTable* TableProductsOnWalletType = nullptr;
     // The holder of the card last looked up with its holder.
     TZKRestFDMemTable* TableVisitor = nullptr;
+    TZKRestFDMemTable* TableRegisterVisit = nullptr;
+    TZKRestFDMemTable* TableCancelVisit = nullptr;
+    TZKRestFDMemTable* TableValidateVisit = nullptr;
+    TZKRestFDMemTable* TableCancelCharge = nullptr;
 
+    // ---- requests (each returns at once and reports through its callback on the main thread)
+    // A code holding anything but printable ASCII is refused before sending, with an error result.
+    static constexpr const char* InvalidCodeMessage = "De barcode bevat ongeldige tekens.";
+    static bool CodeIsPrintableAscii(const QString& code);
+
+    // Asks the card types of a kind (header cardType: the kind's ordinal in decimal).
+    void GetGiftCardTypes(TGiftCardKind GiftcardKind, TRestCallback Result = {});
     // Looks one card up into TableCardInfo; with LoadLocalVisitor its holder is loaded into
-    // TableVisitor before the callback runs. A code holding a control character is refused locally.
+    // TableVisitor before the callback runs.
     void GetGiftCardInfo(TGiftCardKind GiftcardKind, const QString& Code, bool LoadLocalVisitor,
                          TRestCallback OnGetGiftCardInfoFinished);
     // Loads the holder of the card in TableCardInfo; OnFinished runs at once without one.
     void LoadVisitor(std::function<void()> OnFinished);
-    static QString GiftCardKindName(TGiftCardKind kind);
+    // Stores the card in TableCardInfo (after the caller's edits) under the card number Code. Without a
+    // card row nothing is sent: the callback gets "No card." as a Critical result.
+    void SaveCard(TGiftCardKind GiftcardKind, const QString& Code, TRestCallback Result = {});
+    // Creates a new wallet card of type TypeId valid until defaultValidUntil; the reply refills TableCardInfo.
+    void CreateCard(TGiftCardKind GiftcardKind, const QString& Code, int TypeId, const QDateTime& defaultValidUntil,
+                    TRestCallback Result = {});
+    // The products sellable on a wallet type into TableProductsOnWalletType.
+    void GetProductsOnWalletType(int walletTypeId, TRestCallback Result = {});
+    // Registers a visit with a card for a show; the callback gets the result and the visit id.
+    void RegisterVisit(TGiftCardKind GiftcardKind, const QString& barcode, int showId,
+                       std::function<void(const TServerResult&, const QString& visitId)> Result);
+    void CancelVisit(TGiftCardKind GiftcardKind, const QString& barcode, int showId, const QString& visitId,
+                     TRestCallback Result = {});
+    // Validates (for InterSolve cards: redeems) a card for the current order. A refusal code of the back
+    // end becomes an Error result with its description, except for museum cards.
+    void ValidateVisit(TGiftCardKind GiftcardKind, const QString& barcode, const QString& voucherId, qint64 refpos,
+                       const Currency& chargeAmount, bool NeedsActivation, TRestCallback Result = {});
+    // Cancels a charge or redemption; refPos (the reference it was made under) travels as orderId.
+    void CancelCharge(TGiftCardKind GiftcardKind, const QString& barcode, const QString& refPos,
+                      TRestCallback Result = {});
 
-    // Asks the card types of a kind (header cardType: the kind's ordinal in decimal).
-    void GetGiftCardTypes(TGiftCardKind GiftcardKind, TRestCallback Result = {});
-    // Closes the card tables; the card types only on a hard reset (the till is reset).
+    // ---- local work
+    // A new code for a wallet card of the current card type: the type id padded to four digits and a
+    // random GUID without hyphens, braces kept. Empty without card types.
+    QString GenerateCode() const;
+    // The body SaveCard and CreateCard send (exposed for the log and the tests).
+    QByteArray SaveCardBody(const QString& Code) const;
+    static QByteArray CreateCardBody(const QString& Code, int TypeId, const QDateTime& defaultValidUntil,
+                                     const QDateTime& now);
+    // The order-line filter of a kind, as text and as the predicate the checks use. Defined for the
+    // kinds with lines of their own (Cineville, strip card, coupon, museum, BGL); other kinds match no line.
+    QString GetFilter(TGiftCardKind GiftCardKind) const { return LineFilter(GiftCardKind).Text; }
+    TCardLineFilter LineFilter(TGiftCardKind GiftCardKind) const;
+    // The strip lines accepted on a card and not yet charged: what the strip-card charge takes.
+    TCardLineFilter StripLinesToCharge() const;
+    // The three museum ticket-type ids joined by ",".
+    QString GetMuseaCardTicketTypeIds() const;
+    // Closes the card tables; the card types only on a hard reset.
     void CloseAllTables(bool HardReset);
     int CloseAllTablesCount() const { return fCloseAllTablesCount; }
+    static QString GiftCardKindName(TGiftCardKind kind);
+    // A card code as the log shows it: its last four characters.
+    static QString MaskedCode(const QString& code);
 
-    // Questions of the commit about the current order.
-    bool MemberHasExternalToChargeOrToRegister();
-    bool MemberHasInterSolveCardsToRedeem();
-    bool MemberHasMuseaCardsToRedeem();
-    bool MemberHasBGLCardsToRedeem();
-    bool MemberHasCinevilleAndNeedsToCharge();
-    bool MemberHasWalletAndNeedsToValidateUnitCards();
-    bool MemberHasWalletAndNeedsToChargeUnitCards();
-    bool MemberHasDutchCinemaCardAndNeedsToChargeCard();
-    bool MemberHasWalletAndNeedsToChargeWallet();
-    // True when the tickets of a rebook may be rebooked as far as their cards go; reason says why not.
-    bool ValidateRebookTicketsOnExternals(QString& reason);
+    // ---- the commit's questions about the current order (uDmCardsChecks.cpp). They count with
+    // predicates and leave the order tables' filters and cursors as they were.
+    bool MemberHasExternalToChargeOrToRegister() const;
+    bool MemberHasInterSolveCardsToRedeem() const;
+    bool MemberHasMuseaCardsToRedeem() const;
+    bool MemberHasBGLCardsToRedeem() const;
+    bool MemberHasCinevilleAndNeedsToCharge() const;
+    bool MemberHasWalletAndNeedsToValidateUnitCards() const;
+    bool MemberHasWalletAndNeedsToChargeUnitCards() const;
+    bool MemberHasDutchCinemaCardAndNeedsToChargeCard() const;
+    bool MemberHasWalletAndNeedsToChargeWallet() const;
+    // A payment of this external type whose card was accepted, not yet charged, with an amount above 0.
+    bool MemberHasExternalToCharge(TExternalType externalType) const;
+    // True when the tickets of a rebook may be rebooked as far as their cards go; otherwise
+    // errorMessage says why. Marks the lines that keep the cards of the lines they replace.
+    bool ValidateRebookTicketsOnExternals(QString& errorMessage);
+
+    // The switch and the numbers of the venue's member record that the card kinds read.
+    static bool MemberSwitch(const char* field);
+    static int MemberNumber(const char* field);
 
 private:
     int fCloseAllTablesCount = 0;
     TZKRestFDMemTable* NewRestTable(const QString& name, const QString& resource, const QString& rootElement);
     // The main client, also when this module was made before the main data module had one.
     void UseMainClient(TZKRestFDMemTable* table);
+    // Sets a header parameter of a table.
+    static void SetParam(TZKRestFDMemTable* table, const char* name, const QString& value);
+    // False (and the callback told) for a code the back end may not receive as a raw header value.
+    bool CodeAllowed(const QString& code, const TRestCallback& refused) const;
+    void PostCardBody(TGiftCardKind GiftcardKind, const QByteArray& body, TRestCallback Result);
+    // The line test of the checks: an order, no reservation, and a line matching the filter.
+    bool HasLinesToRedeem(const TCardLineFilter& filter) const;
+    bool OrderStatusAsksForCards() const;
+    bool RebookCountCheck(TGiftCardKind kind, QString& errorMessage);
 };
 
 extern TdmCards* dmCards;

@@ -37,6 +37,7 @@
 #include "shell/uUpdater.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
+#include "visitors/cards/uFormGiftCardBuy.h"
 
 #include <QPointer>
 #include <QSpinBox>
@@ -466,6 +467,16 @@ public:
     TDialogBase* Dialog() override { return this; }
 };
 
+class TGiftCardBuyArea : public TfrmGiftCardBuy, public IfrmGiftCardBuy
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(TGiftCardKind kind, int showId, const QString& title, const QString& barcode) override
+    {
+        TfrmGiftCardBuy::CustomShow(kind, showId, title, barcode);
+    }
+};
+
 // The actions on the selected lines: the frame's callbacks carry the interface's names, so it is
 // wrapped; the main window sets the interface's and the frame calls them through here.
 class TOrderDetailActionsArea : public QObject, public IframeOrderDetailActions
@@ -572,6 +583,7 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
     f.FrmEventInfo = [](TFormBase* owner) -> IFrmEventInfo* { return TFormBase::ChildForm<TEventInfoArea>(owner); };
     f.FrmEditCapacity = [](TFormBase* owner) -> IfrmEditCapacity* { return TFormBase::ChildForm<TEditCapacityArea>(owner); };
     f.FrmOrderNote = [](TFormBase* owner) -> IfrmOrderNote* { return TFormBase::ChildForm<TOrderNoteArea>(owner); };
+    f.FrmGiftCardBuy = [](TFormBase* owner) -> IfrmGiftCardBuy* { return TFormBase::ChildForm<TGiftCardBuyArea>(owner); };
     f.FrameOrderDetailActions = [](TFormBase* owner, QWidget* parent) -> IframeOrderDetailActions* {
         return new TOrderDetailActionsArea(new TframeOrderDetailActions(owner, parent));
     };

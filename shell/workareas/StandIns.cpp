@@ -261,17 +261,6 @@ public:
     }
 };
 
-class TStandInGiftCardBuy : public TStandInDialogOf<IfrmGiftCardBuy>
-{
-public:
-    TStandInGiftCardBuy() : TStandInDialogOf(QStringLiteral("Kaart verkopen")) {}
-    void CustomShow(TGiftCardKind, int showId, const QString& title, const QString&) override
-    {
-        Calls.append(QStringLiteral("CustomShow(%1,%2)").arg(showId).arg(title));
-        show();
-    }
-};
-
 class TStandInReserveTable : public TStandInDialogOf<IfrmHorecaRetailReserveTable>
 {
 public:
@@ -338,7 +327,6 @@ TWorkAreaFactory StandInFactory()
     f.FrmVisitorSummary = Frame<TStandInVisitorSummary, IfrmVisitorSummary>();
     f.FrmScanUnitCards = Dialog<TStandInScanUnitCards, IfrmScanUnitCards>();
     f.FrmGiftcardAutoCharge = Dialog<TStandInGiftcardAutoCharge, IfrmGiftcardAutoCharge>();
-    f.FrmGiftCardBuy = Dialog<TStandInGiftCardBuy, IfrmGiftCardBuy>();
     f.FrmUpdatePass = PlainDialog<IfrmUpdatePass>(QStringLiteral("Pas wijzigen"));
     f.PassPrinting = PlainDialog<IPassPrinting>(QStringLiteral("Pas printen"));
 
@@ -374,7 +362,11 @@ void TWorkAreaFactory::ResetToDefaults()
 
 void TWorkAreaFactory::ResetToStandIns()
 {
+    // The pieces that have no stand-in any more stay real.
+    TWorkAreaFactory real = StandInFactory();
+    InstallRealWorkAreas(real);
     Current() = StandInFactory();
+    Current().FrmGiftCardBuy = real.FrmGiftCardBuy;
 }
 
 // ---------------------------------------------------------------- shell pieces

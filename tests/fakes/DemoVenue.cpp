@@ -1,5 +1,6 @@
 #include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/DemoVenueState.h"
+#include "tests/fakes/DemoCards.h"
 
 #include <QRandomGenerator>
 
@@ -31,4 +32,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoSeatLockingAndCapacities(backend, state);
     InstallDemoCashBooks(backend, state);
     InstallDemoOrderNote(backend, state);
+    InstallDemoCards(backend, [state](const TFakeRequest& r) { return state->Authorised(r); });
 }

@@ -1,6 +1,7 @@
 // The demo venue's data: the programme, its ticket types and products, order lines as the back end
 // writes them, and the small helpers every route uses.
 
+#include "tests/fakes/DemoCards.h"
 #include "tests/fakes/DemoVenueState.h"
 
 #include <QDateTime>
@@ -95,7 +96,12 @@ const std::vector<TProductShow>& ProductShows()
         {9030, "Koffie en thee", 0, {{904, "Koffie", 280, 2, 1}, {905, "Thee", 260, 2, 2}, {906, "Koffie groot", 340, 2, 3}}},
         {9040, "Cadeaubon De Schouwburg", 1, {{907, "Cadeaubon", 2500, 2, 1}}},
     };
-    return shows;
+    static const std::vector<TProductShow> withCards = [] {
+        std::vector<TProductShow> all = shows;
+        AddDemoCardProductShows(all);
+        return all;
+    }();
+    return withCards;
 }
 
 const TProductShow* FindProductShow(int showId)

@@ -2,6 +2,7 @@
 // servers, a user without the sales role, the member list of a super user and the error mail.
 
 #include "tests/fakes/DemoVenueState.h"
+#include "tests/fakes/DemoCards.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -103,6 +104,7 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
             {"HasAddressPrint", false}, {"Token", state->Token}, {"AllowTableBookingInHoreca", false},
             {"RebookPaymenttypeId", 0}, {"AdyenApiKey", DemoTerminalKey}};
         member.insert("localServers", DemoLocalServers());
+        AddDemoCardSwitches(member);
         // The hall's desk has a payment terminal (the fake terminal service of the demo run).
         auto desk = [](int id, const char* name, int sort, bool pinTerminal) {
             return QJsonObject{{"id", id}, {"name", name}, {"hasKassaDisplay", false}, {"sortOrder", QString::number(sort)},

@@ -62,7 +62,9 @@ TFakeAnswer AddProductLine(TState& state, const QJsonObject& item, const TProduc
     auto order = state.Orders.find(orderId);
     if (order == state.Orders.end() || order->second.Committed)
         return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
-    order->second.Lines.push_back({state.NextItemId++, show.ShowId, typeId, 0, count, type->Cents});
+    // A product without a price of its own (a card's top-up) sells at the item's price.
+    const qint64 cents = type->Cents ? type->Cents : qRound64(Member(item, "SalePrice").toDouble() * 100);
+    order->second.Lines.push_back({state.NextItemId++, show.ShowId, typeId, 0, count, cents});
     QJsonArray lines;
     for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
         lines.append(LineJson(orderId, *it));
@@ -98,9 +100,9 @@ QJsonArray DemoCardTypes()
     return {QJsonObject{{"Id", 1}, {"Name", "Cadeaubon"}, {"additionalPaymentAllowed", true}, {"individualUseOnly", false},
                         {"defaultValidity", validity}, {"amountPerUnit", 0}, {"maxRevalueAmount", 50000},
                         {"maxDevalueAmount", 0}, {"sortOrder", 1}},
-            QJsonObject{{"Id", 2}, {"Name", "Strippenkaart 10 ritten"}, {"additionalPaymentAllowed", false},
+            QJsonObject{{"Id", 2}, {"Name", "Strippenkaart 10 ritten"}, {"additionalPaymentAllowed", true},
                         {"individualUseOnly", true}, {"defaultValidity", validity}, {"amountPerUnit", 1000},
-                        {"maxRevalueAmount", 0}, {"maxDevalueAmount", 0}, {"sortOrder", 2}}};
+                        {"maxRevalueAmount", 20000}, {"maxDevalueAmount", 0}, {"sortOrder", 2}}};
 }
 
 } // namespace

@@ -157,8 +157,12 @@ TEST_F(DemoSaleTest, ProductsAreShowsOfTheirOwnAndTheWalletOffersBothCards)
     QTest::qWait(30);
     EXPECT_FALSE(products->btnWalletAsWalletCard->isHidden());
     EXPECT_FALSE(products->btnWalletAsUnitCard->isHidden());
-    EXPECT_TRUE(products->btnDutchCinema->isHidden());
-    ASSERT_EQ(products->GridProducts->RowCount(), 4);   // header and three products; the gift voucher is a card
+    // The demo venue has every card kind switched on.
+    EXPECT_FALSE(products->btnDutchCinema->isHidden());
+    EXPECT_FALSE(products->btnMuseumCard->isHidden());
+    // Header, three products and the shows of the cinema voucher and the museum card; the gift voucher
+    // and the strip card are wallet products.
+    ASSERT_EQ(products->GridProducts->RowCount(), 6);
 
     int selected = 0;
     products->OnSelectProduct = [&] { ++selected; };

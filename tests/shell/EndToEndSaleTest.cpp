@@ -28,6 +28,9 @@
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
+#include "visitors/cards/uFormGiftCardBuy.h"
+#include "visitors/cards/uFormGiftCardCreate.h"
+#include "visitors/uFormScanBarcode.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -40,6 +43,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -689,6 +693,193 @@ TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
         EXPECT_NE(w->btnPaymentMore->grab().toImage(), plain);
     }
     Shots(QStringLiteral("focus"), w->LayoutOrderItems->parentWidget());
+}
+
+// ---------------------------------------------------------------- cards at the commit
+
+namespace {
+
+// The charging step in place of its dialog: records what the commit asked, marks the wallet
+// payments charged and answers true, as a charge without error does.
+class TChargeRecorder : public TStandInDialog, public IfrmGiftcardAutoCharge
+{
+public:
+    TChargeRecorder() : TStandInDialog(QStringLiteral("Afwaarderen")) {}
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(TExternalType externalType, TGiftCardKind kind, const QString& caption) override
+    {
+        Asked << QStringLiteral("%1 %2 %3").arg(int(externalType)).arg(int(kind)).arg(caption);
+        show();
+        QTimer::singleShot(0, this, [this] {
+            MemTable* payments = dmMain->TableOrderPaymentTypes;
+            for (int i = 0; i < payments->RecordCount(); ++i) {
+                payments->SetRecNo(i);
+                if (payments->Current().AsInteger("ExternalTypeId") != 2)
+                    continue;
+                payments->Edit();
+                payments->FieldByName("ExtenalIsComplete").SetAsBoolean(true);
+                payments->Post();
+            }
+            close();
+            GiftcardAutoChargeIsCompleted(true);
+        });
+    }
+    static inline QStringList Asked;
+};
+
+class EndToEndSaleWithCards : public EndToEndSale
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        EndToEndSale::InstallWorkAreas(f);
+        TChargeRecorder::Asked.clear();
+        f.FrmGiftcardAutoCharge = [](TFormBase* owner) -> IfrmGiftcardAutoCharge* {
+            return TFormBase::ChildForm<TChargeRecorder>(owner);
+        };
+    }
+    // A seat of the rehearsal with the first ticket type, as in the whole sale.
+    ::testing::AssertionResult OneTicket()
+    {
+        TTQGrid* grid = nullptr;
+        int row = -1;
+        if (auto r = FindTheShow(grid, row); !r)
+            return r;
+        ClickTheShow(grid, row);
+        if (auto r = Step("the show's ticket types", [&] {
+                return uCommon::CurrentShowTitle == kShow && !::FrameTicketTypes->TicketTypeRows().empty() && Idle();
+            });
+            !r)
+            return r;
+        Key(Qt::Key_F5);
+        if (auto r = Step("the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); }); !r)
+            return r;
+        QTest::mouseClick(Map()->SeatsContainer, Qt::LeftButton, {}, SeatPoint(205, 5));
+        QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+        return Step("the ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && dmMain->TableOrderId() > 0 && Idle(); });
+    }
+};
+
+} // namespace
+
+TEST_F(EndToEndSaleWithCards, PaysPartlyWithTheDemoWalletAndCommitsWithItsCharge)
+{
+    ASSERT_TRUE(OneTicket());
+    ASSERT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 25,00"));
+    Click(w->btnPaymentMore);
+    TfrmPaymentTypes* payment = nullptr;
+    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
+    Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
+    TformGetBarcode* barcode = nullptr;
+    ASSERT_TRUE(Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }));
+    QTest::keyClicks(barcode->EditBarcode, QStringLiteral("1000000001"));
+    QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+    ASSERT_TRUE(Step("the wallet pays what it holds", [&] {
+        return Open<TformGetBarcode>() == nullptr && HasRow(dmMain->TableOrderPaymentTypes)
+               && dmMain->TableOrderPaymentTypes->Current().AsString("ExternalRef1") == "1000000001" && Idle();
+    }));
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant for the rest
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
+    Shots(QStringLiteral("payment-wallet"), payment);
+
+    Click(payment->btnCommitOrder);
+    ASSERT_TRUE(Step("the commit is done", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
+        << NoteTexts().join(u'|').toStdString();
+    // The card module asked for the wallet's charge, and only for that.
+    EXPECT_EQ(TChargeRecorder::Asked, QStringList{QStringLiteral("2 3 Automatisch afwaarderen cadeaubon")});
+
+    for (const auto& r : Requests())
+        if (r.Path == "/CommitOrder") {
+            const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+            QMap<int, std::pair<double, QString>> byType;
+            for (const QJsonValue& v : QJsonDocument::fromJson(payments).array()) {
+                const QJsonObject o = v.toObject();
+                byType[o.value("paymentTypeId").toInt()] = {o.value("amount").toDouble(), o.value("externalRef1").toString()};
+            }
+            EXPECT_EQ(byType.keys(), (QList<int>{1, 12})) << payments.toStdString();
+            EXPECT_DOUBLE_EQ(byType.value(12).first, 12.5) << payments.toStdString();
+            EXPECT_EQ(byType.value(12).second, "1000000001") << payments.toStdString();
+            EXPECT_DOUBLE_EQ(byType.value(1).first, 12.5) << payments.toStdString();
+        }
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// The products panel's card buttons: a wallet topped up with € 25,00, and a new strip card made in the
+// sale dialog and sold; both lines reach the order, which commits paid in cash.
+TEST_F(EndToEndSaleWithCards, SellsAWalletTopUpAndANewStripCardFromTheProductsPanel)
+{
+    ASSERT_TRUE(OneTicket());
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(Step("the products panel offers the cards", [&] {
+        auto* wallet = Button(w->TabItemProducts, QStringLiteral("btnWalletAsWalletCard"));
+        auto* strips = Button(w->TabItemProducts, QStringLiteral("btnWalletAsUnitCard"));
+        return w->ActiveLeftTab() == w->TabItemProducts && wallet && wallet->isVisible() && strips && strips->isVisible() && Idle();
+    }));
+
+    // ---- the wallet: looked up, € 25,00 on it
+    Click(Button(w->TabItemProducts, QStringLiteral("btnWalletAsWalletCard")));
+    QPointer<TfrmGiftCardBuy> sale;
+    ASSERT_TRUE(Step("the card sale opens", [&] { return !(sale = Open<TfrmGiftCardBuy>()).isNull(); }));
+    QTest::keyClicks(sale->tbCardNumber, QStringLiteral("1000000001"));
+    QTest::keyClick(sale->tbCardNumber, Qt::Key_Return);
+    ASSERT_TRUE(Step("the wallet is shown with its product", [&] {
+        return sale->grInfo->isVisible() && sale->_ddProductsOnCardTypes->count() > 0 && !sale->BusyMaskVisible();
+    }));
+    sale->_tbAmount->selectAll();
+    QTest::keyClicks(sale->_tbAmount, QStringLiteral("25"));
+    EXPECT_EQ(sale->_tbAmount->text(), QStringLiteral("25"));
+    Shots(QStringLiteral("card-sale-wallet"), sale);
+    Click(sale->_btnActionOnCard);
+    ASSERT_TRUE(Step("the top-up is in the order", [&] { return sale.isNull() && CountRequests("/AddOrderItem") == 2 && Idle(); }));
+
+    // ---- the strip card: made new, then sold
+    Click(Button(w->TabItemProducts, QStringLiteral("btnWalletAsUnitCard")));
+    ASSERT_TRUE(Step("the strip card sale opens", [&] { return !(sale = Open<TfrmGiftCardBuy>()).isNull(); }));
+    Click(sale->btnCreateCard);
+    QPointer<TformGiftCardCreate> create;
+    ASSERT_TRUE(Step("the new card dialog opens", [&] { return !(create = Open<TformGiftCardCreate>()).isNull(); }));
+    ASSERT_EQ(create->cmbCardTypes->count(), 1);
+    const QString code = create->tbCode->text();
+    Shots(QStringLiteral("card-create"), create);
+    Click(create->btnYes);
+    ASSERT_TRUE(Step("the new card is looked up", [&] {
+        return create.isNull() && sale->tbCardNumber->text() == code && sale->grInfo->isVisible()
+               && sale->_ddProductsOnCardTypes->count() > 0 && !sale->BusyMaskVisible();
+    }));
+    Shots(QStringLiteral("card-sale-strips"), sale);
+    Click(sale->_btnActionOnCard);
+    ASSERT_TRUE(Step("the strip card is in the order", [&] { return sale.isNull() && CountRequests("/AddOrderItem") == 3 && Idle(); }));
+
+    std::vector<QJsonObject> cardItems;
+    for (const auto& r : Requests())
+        if (r.Path == "/AddOrderItem") {
+            const QJsonObject item = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+            if (item.value("showId").toInt() / 1000 == 9)   // the card product shows
+                cardItems.push_back(item);
+        }
+    ASSERT_EQ(cardItems.size(), 2u);
+    EXPECT_EQ(cardItems[0].value("showId").toInt(), 9040);
+    EXPECT_DOUBLE_EQ(cardItems[0].value("salePrice").toDouble(), 25.0);
+    EXPECT_EQ(cardItems[0].value("externalRef1").toString(), "1000000001");
+    EXPECT_EQ(cardItems[1].value("showId").toInt(), 9050);
+    EXPECT_EQ(cardItems[1].value("extraInfo").toString(), "[Unit card] [Unit=1000] " + code);
+    EXPECT_EQ(CountRequests("/SaveCard"), 3);   // the wallet's save, the new card, the strip card's save
+    ASSERT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 150,00"));
+
+    // ---- paid in cash and committed
+    Click(w->btnPaymentMore);
+    TfrmPaymentTypes* payment = nullptr;
+    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
+    Click(payment->btnCommitOrder);
+    ASSERT_TRUE(Step("the commit is done", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
+        << NoteTexts().join(u'|').toStdString();
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }

@@ -1,0 +1,110 @@
+#pragma once
+// TfrmGiftCardBuy: the card sale. The cashier scans or types a card number; the dialog looks the card
+// up, shows its state, checks the amount against the card's limits and adds a product line for the
+// card to the current order (a strip card or wallet is saved at the back end first). A cinema
+// voucher, strip card, money wallet or museum year card; one kind for the dialog's life. Opened by
+// the main window on TBuyGiveCardMessage, as its child; frees itself when it closes.
+#include "core/ServerResult.h"
+#include "core/uCommon.h"
+#include "ui/uFormDialogBase.h"
+#include "visitors/cards/uGiftCardSale.h"
+
+#include <functional>
+#include <map>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TTQButton;
+class TZKRestFDMemTable;
+
+class TfrmGiftCardBuy : public TDialogBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmGiftCardBuy(QWidget* parent = nullptr);
+    ~TfrmGiftCardBuy() override;
+
+    // Prepares the dialog for a kind and shows it; a barcode given is looked up at once.
+    void CustomShow(TGiftCardKind kind, int showId, const QString& title, const QString& barcode);
+
+    TGiftCardKind GiftCardKind = TGiftCardKind::None;
+    int CardShowId = 0;
+
+    // ---- the steps, public for the tests
+    void GetCardInfo();
+    void InitControls();
+    void SetCardInfoFields();
+    void SetDefaultAmount();
+    void ClearGiftCard();
+    void SetAmountFromProductSelection();
+    bool Validate();
+    void DoActionAddProductToOrder();
+    // Adds the card's product line to the order; false (with a message) when the till does not sell
+    // the product show.
+    bool AddProductToOrder(CardSale::TCardLine line);
+    // Saves the card at the back end; Finished runs after a save without error.
+    void SaveCard(std::function<void()> Finished = {});
+    void LoadVisitor(int visitorId);
+    bool IsBusy() const { return fIsBusy; }
+    QString BusyConnectingText() const { return _busyConnectingString; }
+    TExternalType ExternalType() const { return _externalType; }
+    QWidget* Row(TCardSaleRow row) const { return fRows.at(row); }
+
+    // ---- controls
+    QLineEdit* tbCardNumber;
+    QToolButton* _btnSearchClear;
+    TTQButton* _btnSearch;
+    TTQButton* btnCreateCard;
+    QWidget* grInfo;
+    QLabel* _lblValueHuidigeBalansUnits;
+    QLabel* lblValueCurrentBalace;
+    QCheckBox* _cbActionActivate;
+    QLabel* lblValueIsActivated;
+    QLabel* _lblValueUsable;
+    QLabel* _lbllValueMinActivation;
+    QLabel* _lbllValueMaxActivation;
+    QLabel* _lblValueReloadable;
+    QLabel* _lbValueMinReload;
+    QLabel* _lbValueMaxReload;
+    QDateEdit* _tbDateUntil;
+    QLabel* lblStatus;
+    TTQButton* _btnUpdateCard;
+    QWidget* LayoutBottomAction;
+    QLineEdit* _tbAmount;
+    QLabel* lblCurrencySymbol;
+    QComboBox* _ddProductsOnCardTypes;
+    TTQButton* _btnActionOnCard;
+    QFrame* RectError;
+    QLabel* lblError;
+    // The ticket types of one show: where a museum card product finds its VAT.
+    TZKRestFDMemTable* RestProductTypes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CardInfoAnswered(const TServerResult& result);
+    void LoadTableProductsOnWalletType(std::function<void()> OnFinished);
+    void ShowError(const QString& text);
+    void HideError();
+    void ShowCardLabels();
+    void SetCardControlsEnabled(bool enabled);
+    bool IsWalletKind() const;
+    Currency TypedAmount() const;
+    int UnitsOfCardType() const;
+    void SellMuseumCard(const Currency& amount, const QString& number);
+    // Strip cards and wallets: the card is saved with the line's product, then the line is added.
+    void SaveCardThenAddLine(CardSale::TCardLine line);
+
+    bool fIsBusy = false;
+    bool fShowingCard = false;   // the labels are being filled: control changes are not edits
+    TExternalType _externalType = TExternalType::NoExternal;
+    QString _busyConnectingString;
+    int fNewWalletSubscriberId = 0;
+    std::map<TCardSaleRow, QWidget*> fRows;
+};
