@@ -28,13 +28,14 @@ const char* const kMoneyFields[] = {
 const char* const kAllCountSuffixes[] = {"200", "100", "50",  "20",  "10",  "5",   "2",
                                          "1",   "050", "020", "010", "005", "002", "001"};
 
-QString IsoZ(const QDateTime& dt)
+
+} // namespace
+
+QString TdmCashBook::IsoZ(const QDateTime& dt)
 {
     // The back end reads the local time; the "Z" is part of the format it expects, not a conversion.
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
 }
-
-} // namespace
 
 TdmCashBook::TdmCashBook(TRESTClient* client, QObject* parent) : QObject(parent)
 {

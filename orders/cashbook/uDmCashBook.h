@@ -39,6 +39,8 @@ class TdmCashBook : public QObject
 {
     Q_OBJECT
 public:
+    // A moment as the back end reads it: the local clock with a "Z".
+    static QString IsoZ(const QDateTime& dt);
     // `client`: the session's REST client (none in tests that only calculate).
     explicit TdmCashBook(TRESTClient* client, QObject* parent = nullptr);
 

@@ -49,8 +49,8 @@ void TfrmCashBook::FindSavedCashBook(std::function<void(bool answered, int id)> 
     request->Method = TRESTRequestMethod::rmGET;
     request->Resource = QStringLiteral("GetCashbooks");
     request->Params().AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime,
-                                   IsoZ(fFromDateTime.addDays(-1)));
-    request->Params().AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime, IsoZ(fToDateTime.addDays(1)));
+                                   TdmCashBook::IsoZ(fFromDateTime.addDays(-1)));
+    request->Params().AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime, TdmCashBook::IsoZ(fToDateTime.addDays(1)));
     const QDateTime from = fFromDateTime;
     const QDateTime to = fToDateTime;
     request->ExecuteAsync([request, found, till, from, to](const TRESTResponse& response, const QString& error) {

@@ -7,6 +7,7 @@
 #include "core/uDmMain.h"
 #include "core/uRestTables.h"
 #include "core/uTranslatorHelp.h"
+#include "orders/cashbook/uDmCashBook.h"
 #include "orders/cashbook/uFormCashBook.h"
 #include "ui/MemTableModel.h"
 #include "ui/Styles.h"
@@ -47,10 +48,6 @@ TTQButton* ToolButton(QWidget* parent, const QString& name, const QString& text,
     return button;
 }
 
-QString IsoZ(const QDateTime& dt)
-{
-    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
-}
 
 // The back end's answer to a plain request, as the cashier should hear it.
 TServerResult PlainResult(const TRESTResponse& response, const QString& error)
@@ -227,8 +224,8 @@ void TfrmCashBooks::DateRangeChosen(QDate from, QDate to)
 void TfrmCashBooks::LoadData()
 {
     auto& p = TableCashbooks->RestRequestParams();
-    p.ParameterByName(QStringLiteral("fromDateTime")).Value = IsoZ(fDateFrom);
-    p.ParameterByName(QStringLiteral("toDateTime")).Value = IsoZ(fDateTo);
+    p.ParameterByName(QStringLiteral("fromDateTime")).Value = TdmCashBook::IsoZ(fDateFrom);
+    p.ParameterByName(QStringLiteral("toDateTime")).Value = TdmCashBook::IsoZ(fDateTo);
     btnEdit->setEnabled(true);
     btnDelete->setEnabled(true);
     QPointer<TfrmCashBooks> self(this);

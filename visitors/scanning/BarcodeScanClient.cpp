@@ -27,8 +27,7 @@ TBarcodeScanClient::TBarcodeScanClient(QObject* parent, const QString& baseUrl) 
     RESTRequestBarcodeStatus->Resource = QStringLiteral("barcode");
     RESTRequestBarcodeStatus->ConnectTimeout = RequestTimeoutMs;
     RESTRequestBarcodeStatus->ReadTimeout = RequestTimeoutMs;
-    // The member's name travels in `m`: an answer that points elsewhere is not followed.
-    RESTRequestBarcodeStatus->HandleRedirects = false;
+    // The member's name travels in `m`: like every request, an answer that points elsewhere is not followed.
     RESTRequestBarcodeStatus->Road = QByteArrayLiteral("barcode-scan");
 }
 
