@@ -3,7 +3,7 @@
 // day view, the programme list, the ticket-type and products panels, the promotion codes, the room
 // map), the current-order panel with its actions on selected lines, payment selection, the order
 // note, the book back, event information, the capacity editor, the order history, the visitor and
-// open-order search and the cash books.
+// open-order search, the cash books, and the card scan and automatic charge at the commit.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
 // with it. The heavy frames the cashier does not see at start (the programme list, the products, the
@@ -36,6 +36,8 @@
 #include "shell/uUpdater.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
+#include "visitors/cards/uFormGiftCardAutoCharge.h"
+#include "visitors/cards/uFormScanUnitcards.h"
 
 #include <QPointer>
 #include <QSpinBox>
@@ -493,6 +495,36 @@ private:
     TframeOrderDetailActions* fFrame;
 };
 
+// The card scan and the automatic charge at the commit: the dialogs call the main window's
+// continuations, whichever it stored last.
+class TScanUnitCardsArea : public TfrmScanUnitCards, public IfrmScanUnitCards
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(TGiftCardKind kind, TExternalType externalType, const QString& caption) override
+    {
+        OnCompleted = [] {
+            if (TfrmScanUnitCardsIsCompleted)
+                TfrmScanUnitCardsIsCompleted();
+        };
+        TfrmScanUnitCards::CustomShow(kind, externalType, caption);
+    }
+};
+
+class TGiftcardAutoChargeArea : public TfrmGiftcardAutoCharge, public IfrmGiftcardAutoCharge
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(TExternalType externalType, TGiftCardKind kind, const QString& caption) override
+    {
+        OnCompleted = [](bool charged) {
+            if (GiftcardAutoChargeIsCompleted)
+                GiftcardAutoChargeIsCompleted(charged);
+        };
+        TfrmGiftcardAutoCharge::CustomShow(externalType, kind, caption);
+    }
+};
+
 // Points a frame's global at the frame while it lives.
 template <class F>
 void NameByGlobal(F* frame, F*& global)
@@ -506,8 +538,17 @@ void NameByGlobal(F* frame, F*& global)
 
 } // namespace
 
+void InstallCardDialogs(TWorkAreaFactory& f)
+{
+    f.FrmScanUnitCards = [](TFormBase* owner) -> IfrmScanUnitCards* { return TFormBase::ChildForm<TScanUnitCardsArea>(owner); };
+    f.FrmGiftcardAutoCharge = [](TFormBase* owner) -> IfrmGiftcardAutoCharge* {
+        return TFormBase::ChildForm<TGiftcardAutoChargeArea>(owner);
+    };
+}
+
 void InstallRealWorkAreas(TWorkAreaFactory& f)
 {
+    InstallCardDialogs(f);
     f.ShowLoginForm = [](TFormBase* owner) { TFormBase::ChildForm<TformLogin>(owner)->show(); };
     f.ShowPrinterConfig = [](TFormBase* owner) { TFormBase::ChildForm<TfrmPrinterConfig>(owner)->show(); };
     f.CheckForUpdate = [](TFormBase* owner, std::function<void(const QString&, TLogType)> log,

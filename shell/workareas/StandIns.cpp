@@ -244,28 +244,6 @@ public:
     }
 };
 
-class TStandInScanUnitCards : public TStandInDialogOf<IfrmScanUnitCards>
-{
-public:
-    TStandInScanUnitCards() : TStandInDialogOf(QStringLiteral("Kaarten scannen")) {}
-    void CustomShow(TGiftCardKind, TExternalType, const QString& caption) override
-    {
-        Calls.append(QStringLiteral("CustomShow(%1)").arg(caption));
-        show();
-    }
-};
-
-class TStandInGiftcardAutoCharge : public TStandInDialogOf<IfrmGiftcardAutoCharge>
-{
-public:
-    TStandInGiftcardAutoCharge() : TStandInDialogOf(QStringLiteral("Kaarten opwaarderen")) {}
-    void CustomShow(TExternalType, TGiftCardKind, const QString& caption) override
-    {
-        Calls.append(QStringLiteral("CustomShow(%1)").arg(caption));
-        show();
-    }
-};
-
 class TStandInGiftCardBuy : public TStandInDialogOf<IfrmGiftCardBuy>
 {
 public:
@@ -342,8 +320,8 @@ TWorkAreaFactory StandInFactory()
     f.FrameVisitor = Frame<TStandInVisitor, IFrameVisitor>();
     f.FrmVisitorSummary = Frame<TStandInVisitorSummary, IfrmVisitorSummary>();
     f.FrameCollecting = Frame<TStandInCollecting, IframeCollecting>();
-    f.FrmScanUnitCards = Dialog<TStandInScanUnitCards, IfrmScanUnitCards>();
-    f.FrmGiftcardAutoCharge = Dialog<TStandInGiftcardAutoCharge, IfrmGiftcardAutoCharge>();
+    // The card scan and the charge at the commit have no stand-ins: the real dialogs.
+    InstallCardDialogs(f);
     f.FrmGiftCardBuy = Dialog<TStandInGiftCardBuy, IfrmGiftCardBuy>();
     f.FrmUpdatePass = PlainDialog<IfrmUpdatePass>(QStringLiteral("Pas wijzigen"));
     f.PassPrinting = PlainDialog<IPassPrinting>(QStringLiteral("Pas printen"));

@@ -178,6 +178,10 @@ const TSeatedGroup kSeatedGroups[] = {
     {5, "Balkon", 2, 120},
 };
 
+// A ticket of today's rehearsal paid with one strip of a strip card (wallet type 2).
+constexpr int kStripCardTicketTypeId = 104;
+constexpr int kStripCardWalletTypeId = 2;
+
 struct TSeatedType {
     int Id;
     int GroupId;
@@ -193,6 +197,7 @@ const TSeatedType kSeatedTypes[] = {
 const TTicketType kBoxTicketTypes[] = {
     {111, "Loge", 4500, 1, 4},
     {112, "Loge met champagne", 5750, 1, 5},
+    {kStripCardTicketTypeId, "Strippenkaart", 0, 1, 6},   // today's rehearsal only, paid with a strip
 };
 
 // Products are sold through shows of their own (ids ending in 0, so never a programme show). The
@@ -455,8 +460,15 @@ QJsonArray SeatedTicketTypes()
 
 QJsonArray TicketTypes(const TShowKind& k)
 {
-    if (k.Seated)
-        return SeatedTicketTypes();
+    if (k.Seated) {
+        QJsonArray rows = SeatedTicketTypes();
+        if (QByteArray(k.Weekdays) == "today")
+            rows.append(QJsonObject{{"Name", "Strippenkaart"}, {"SalePrice", Money(0)}, {"TicketTypeCategoryIds", "1"},
+                                    {"TicketTypeId", kStripCardTicketTypeId}, {"RankId", 1}, {"CapacityGroupId", 4},
+                                    {"BookingPrice", Money(0)}, {"Tax", Money(9)}, {"Prio", 1}, {"SortOrder", 6},
+                                    {"IntersolveVoucherLeadingDigits", ""}, {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+        return rows;
+    }
     QJsonArray rows;
     for (const QJsonValue& rv : Ranks(k)) {
         const QJsonObject rank = rv.toObject();
@@ -526,6 +538,8 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
         line["RebookOrderId"] = l.RebookOrderId, line["OrderItemRebookOrderId"] = l.RebookOrderId;
     if (l.ExternalType)
         line["ExternalType"] = l.ExternalType;
+    if (l.TicketTypeId == kStripCardTicketTypeId)
+        line["WalletTypeId"] = kStripCardWalletTypeId;
     if (!l.ExternalRef1.isEmpty() || !l.ExternalRef2.isEmpty())
         line["ExternalRef1"] = l.ExternalRef1, line["ExternalRef2"] = l.ExternalRef2;
     if (!l.ExtraInfo.isEmpty())
