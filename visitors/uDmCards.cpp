@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/JsonWriter.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -313,7 +314,7 @@ void TdmCards::GetGiftCardInfo(TGiftCardKind GiftcardKind, const QString& Code, 
                     done(result);
                 return;
             }
-            if (MemberSwitch("HasZelkopay") && HasRow(TableAvailableCardTypes) && HasRow(TableCardInfo)
+            if (MemberFlag(QStringLiteral("HasZelkopay")) && HasRow(TableAvailableCardTypes) && HasRow(TableCardInfo)
                 && TableAvailableCardTypes->Locate(QStringLiteral("Id"),
                                                    TableCardInfo->Current().AsInteger(QStringLiteral("typeId")))) {
                 const auto type = TableAvailableCardTypes->Current();

@@ -184,11 +184,6 @@ void TStandInVisitorSummary::SetVisitorSummaryModus(TVisitorSummaryModus mode)
     fCaption->setVisible(mode != TVisitorSummaryModus::vsmNone);   // closed: an empty strip
 }
 
-TStandInCollecting::TStandInCollecting(TFormBase* owner, QWidget* parent)
-    : TStandInFrame(QStringLiteral("Afhalen"), owner, parent)
-{
-}
-
 // ---------------------------------------------------------------- horeca
 
 TStandInHorecaRetail::TStandInHorecaRetail(TFormBase* owner, QWidget* parent)
@@ -319,13 +314,11 @@ TWorkAreaFactory StandInFactory()
 
     f.FrameVisitor = Frame<TStandInVisitor, IFrameVisitor>();
     f.FrmVisitorSummary = Frame<TStandInVisitorSummary, IfrmVisitorSummary>();
-    f.FrameCollecting = Frame<TStandInCollecting, IframeCollecting>();
     // The card scan and the charge at the commit have no stand-ins: the real dialogs.
     InstallCardDialogs(f);
     f.FrmGiftCardBuy = Dialog<TStandInGiftCardBuy, IfrmGiftCardBuy>();
     f.FrmUpdatePass = PlainDialog<IfrmUpdatePass>(QStringLiteral("Pas wijzigen"));
     f.PassPrinting = PlainDialog<IPassPrinting>(QStringLiteral("Pas printen"));
-    f.FrmScanning = PlainDialog<IfrmScanning>(QStringLiteral("USB Scannen"));
 
     f.FrameHorecaRetail = Frame<TStandInHorecaRetail, IFrameHorecaRetail>();
     f.FrameHorecaRetailRight = Frame<TStandInHorecaRetailRight, IFrameHorecaRetailRight>();
@@ -335,6 +328,7 @@ TWorkAreaFactory StandInFactory()
     f.ShowLoginForm = [](TFormBase* owner) { PlaceChild(owner, new TStandInLoginDialog())->show(); };
     f.ShowPrinterConfig = [](TFormBase* owner) { PlaceChild(owner, new TStandInPrinterConfigDialog())->show(); };
     f.CheckForUpdate = StandInCheckForUpdate;
+    InstallScanningAndPickUp(f);
     return f;
 }
 

@@ -170,16 +170,6 @@ private:
     TVisitorSummaryModus fModus = TVisitorSummaryModus::vsmNone;
 };
 
-class TStandInCollecting : public TStandInFrame, public IframeCollecting
-{
-    Q_OBJECT
-public:
-    TStandInCollecting(TFormBase* owner, QWidget* parent);
-    QWidget* Widget() override { return this; }
-    void DoSecurityInits() override { Record(QStringLiteral("DoSecurityInits")); }
-    void GetOrderDetailsForShow() override { Record(QStringLiteral("GetOrderDetailsForShow")); }
-};
-
 // ---- horeca
 
 class TStandInHorecaRetail : public TStandInFrame, public IFrameHorecaRetail
@@ -233,3 +223,5 @@ void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& t
 void InstallRealWorkAreas(TWorkAreaFactory& factory);
 // The card scan and the automatic charge at the commit, which have no stand-ins.
 void InstallCardDialogs(TWorkAreaFactory& factory);
+// Door scanning and the pick-up frame, which have no stand-ins.
+void InstallScanningAndPickUp(TWorkAreaFactory& factory);
