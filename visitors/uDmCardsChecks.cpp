@@ -7,6 +7,7 @@
 #include "visitors/uDmCards.h"
 
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 
 namespace {
 
@@ -79,12 +80,12 @@ TCardLineFilter TCardLineFilter::And(const QString& text, TPredicate more) const
 
 bool TdmCards::MemberSwitch(const char* field)
 {
-    return dmMain && HasRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QLatin1String(field));
+    return MemberFlag(QLatin1String(field));
 }
 
 int TdmCards::MemberNumber(const char* field)
 {
-    return dmMain && HasRow(dmMain->TableMember) ? dmMain->TableMember->Current().AsInteger(QLatin1String(field)) : 0;
+    return MemberInt(QLatin1String(field));
 }
 
 QString TdmCards::GetMuseaCardTicketTypeIds() const

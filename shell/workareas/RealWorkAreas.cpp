@@ -3,7 +3,7 @@
 // day view, the programme list, the ticket-type and products panels, the promotion codes, the room
 // map), the current-order panel with its actions on selected lines, payment selection, the order
 // note, the book back, event information, the capacity editor, the order history, the visitor and
-// open-order search and the cash books.
+// open-order search, the cash books, and the card scan and automatic charge at the commit.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
 // with it. The heavy frames the cashier does not see at start (the programme list, the products, the
@@ -38,6 +38,8 @@
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 #include "visitors/cards/uFormGiftCardBuy.h"
+#include "visitors/cards/uFormGiftCardAutoCharge.h"
+#include "visitors/cards/uFormScanUnitcards.h"
 
 #include <QPointer>
 #include <QSpinBox>
@@ -504,6 +506,36 @@ private:
     TframeOrderDetailActions* fFrame;
 };
 
+// The card scan and the automatic charge at the commit: the dialogs call the main window's
+// continuations, whichever it stored last.
+class TScanUnitCardsArea : public TfrmScanUnitCards, public IfrmScanUnitCards
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(TGiftCardKind kind, TExternalType externalType, const QString& caption) override
+    {
+        OnCompleted = [] {
+            if (TfrmScanUnitCardsIsCompleted)
+                TfrmScanUnitCardsIsCompleted();
+        };
+        TfrmScanUnitCards::CustomShow(kind, externalType, caption);
+    }
+};
+
+class TGiftcardAutoChargeArea : public TfrmGiftcardAutoCharge, public IfrmGiftcardAutoCharge
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(TExternalType externalType, TGiftCardKind kind, const QString& caption) override
+    {
+        OnCompleted = [](bool charged) {
+            if (GiftcardAutoChargeIsCompleted)
+                GiftcardAutoChargeIsCompleted(charged);
+        };
+        TfrmGiftcardAutoCharge::CustomShow(externalType, kind, caption);
+    }
+};
+
 // Points a frame's global at the frame while it lives.
 template <class F>
 void NameByGlobal(F* frame, F*& global)
@@ -517,8 +549,18 @@ void NameByGlobal(F* frame, F*& global)
 
 } // namespace
 
+void InstallCardDialogs(TWorkAreaFactory& f)
+{
+    f.FrmScanUnitCards = [](TFormBase* owner) -> IfrmScanUnitCards* { return TFormBase::ChildForm<TScanUnitCardsArea>(owner); };
+    f.FrmGiftcardAutoCharge = [](TFormBase* owner) -> IfrmGiftcardAutoCharge* {
+        return TFormBase::ChildForm<TGiftcardAutoChargeArea>(owner);
+    };
+    f.FrmGiftCardBuy = [](TFormBase* owner) -> IfrmGiftCardBuy* { return TFormBase::ChildForm<TGiftCardBuyArea>(owner); };
+}
+
 void InstallRealWorkAreas(TWorkAreaFactory& f)
 {
+    InstallCardDialogs(f);
     f.ShowLoginForm = [](TFormBase* owner) { TFormBase::ChildForm<TformLogin>(owner)->show(); };
     f.ShowPrinterConfig = [](TFormBase* owner) { TFormBase::ChildForm<TfrmPrinterConfig>(owner)->show(); };
     f.CheckForUpdate = [](TFormBase* owner, std::function<void(const QString&, TLogType)> log,
@@ -583,7 +625,6 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
     f.FrmEventInfo = [](TFormBase* owner) -> IFrmEventInfo* { return TFormBase::ChildForm<TEventInfoArea>(owner); };
     f.FrmEditCapacity = [](TFormBase* owner) -> IfrmEditCapacity* { return TFormBase::ChildForm<TEditCapacityArea>(owner); };
     f.FrmOrderNote = [](TFormBase* owner) -> IfrmOrderNote* { return TFormBase::ChildForm<TOrderNoteArea>(owner); };
-    f.FrmGiftCardBuy = [](TFormBase* owner) -> IfrmGiftCardBuy* { return TFormBase::ChildForm<TGiftCardBuyArea>(owner); };
     f.FrameOrderDetailActions = [](TFormBase* owner, QWidget* parent) -> IframeOrderDetailActions* {
         return new TOrderDetailActionsArea(new TframeOrderDetailActions(owner, parent));
     };

@@ -239,28 +239,6 @@ public:
     }
 };
 
-class TStandInScanUnitCards : public TStandInDialogOf<IfrmScanUnitCards>
-{
-public:
-    TStandInScanUnitCards() : TStandInDialogOf(QStringLiteral("Kaarten scannen")) {}
-    void CustomShow(TGiftCardKind, TExternalType, const QString& caption) override
-    {
-        Calls.append(QStringLiteral("CustomShow(%1)").arg(caption));
-        show();
-    }
-};
-
-class TStandInGiftcardAutoCharge : public TStandInDialogOf<IfrmGiftcardAutoCharge>
-{
-public:
-    TStandInGiftcardAutoCharge() : TStandInDialogOf(QStringLiteral("Kaarten opwaarderen")) {}
-    void CustomShow(TExternalType, TGiftCardKind, const QString& caption) override
-    {
-        Calls.append(QStringLiteral("CustomShow(%1)").arg(caption));
-        show();
-    }
-};
-
 class TStandInReserveTable : public TStandInDialogOf<IfrmHorecaRetailReserveTable>
 {
 public:
@@ -325,8 +303,8 @@ TWorkAreaFactory StandInFactory()
 
     f.FrameVisitor = Frame<TStandInVisitor, IFrameVisitor>();
     f.FrmVisitorSummary = Frame<TStandInVisitorSummary, IfrmVisitorSummary>();
-    f.FrmScanUnitCards = Dialog<TStandInScanUnitCards, IfrmScanUnitCards>();
-    f.FrmGiftcardAutoCharge = Dialog<TStandInGiftcardAutoCharge, IfrmGiftcardAutoCharge>();
+    // The card scan, the charge at the commit and the card sale have no stand-ins: the real dialogs.
+    InstallCardDialogs(f);
     f.FrmUpdatePass = PlainDialog<IfrmUpdatePass>(QStringLiteral("Pas wijzigen"));
     f.PassPrinting = PlainDialog<IPassPrinting>(QStringLiteral("Pas printen"));
 
@@ -362,11 +340,8 @@ void TWorkAreaFactory::ResetToDefaults()
 
 void TWorkAreaFactory::ResetToStandIns()
 {
-    // The pieces that have no stand-in any more stay real.
-    TWorkAreaFactory real = StandInFactory();
-    InstallRealWorkAreas(real);
+    // The card dialogs have no stand-ins: the stand-in factory holds the real ones.
     Current() = StandInFactory();
-    Current().FrmGiftCardBuy = real.FrmGiftCardBuy;
 }
 
 // ---------------------------------------------------------------- shell pieces

@@ -221,5 +221,7 @@ void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& t
 
 // Puts the real pieces into the factory in place of their stand-ins.
 void InstallRealWorkAreas(TWorkAreaFactory& factory);
+// The card scan and the automatic charge at the commit, which have no stand-ins.
+void InstallCardDialogs(TWorkAreaFactory& factory);
 // Door scanning and the pick-up frame, which have no stand-ins.
 void InstallScanningAndPickUp(TWorkAreaFactory& factory);

@@ -1,6 +1,8 @@
 #include "tests/fakes/DemoCards.h"
 #include "tests/fakes/DemoVenueState.h"
 
+#include "tests/fakes/DemoVenueState.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +13,8 @@
 #include <mutex>
 
 namespace {
+
+using namespace Demo;
 
 // A blue 16x16 PNG: the Cineville pass photo.
 constexpr const char* kPhotoBase64 =
@@ -132,29 +136,9 @@ bool FamilyOf(const std::string& cardType, TFamily& family)
     return true;
 }
 
-QJsonValue Money(qint64 cents)
-{
-    return QJsonValue(static_cast<double>(cents) / 100.0);
-}
-
-std::string ToJson(const QJsonObject& o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
-}
-
-TFakeAnswer Notice(int status, int notification, const QString& message)
-{
-    return TFakeAnswer::Json(ToJson({{"notification", notification}, {"message", message}}), status);
-}
-
 TFakeAnswer Done()
 {
     return Notice(200, 4, QString());
-}
-
-QString Iso(const QDateTime& dt)
-{
-    return dt.toString("yyyy-MM-ddTHH:mm:ss");
 }
 
 QJsonObject CardJson(const QString& code, const TDemoCard& c, const std::string& host)

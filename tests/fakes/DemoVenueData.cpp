@@ -259,8 +259,15 @@ QJsonArray SeatedTicketTypes()
 
 QJsonArray TicketTypes(const TShowKind& k)
 {
-    if (k.Seated)
-        return SeatedTicketTypes();
+    if (k.Seated) {
+        QJsonArray rows = SeatedTicketTypes();
+        if (QByteArray(k.Weekdays) == "today")
+            rows.append(QJsonObject{{"Name", "Strippenkaart"}, {"SalePrice", Money(0)}, {"TicketTypeCategoryIds", "1"},
+                                    {"TicketTypeId", kStripCardTicketTypeId}, {"RankId", 1}, {"CapacityGroupId", 4},
+                                    {"BookingPrice", Money(0)}, {"Tax", Money(9)}, {"Prio", 1}, {"SortOrder", 6},
+                                    {"IntersolveVoucherLeadingDigits", ""}, {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+        return rows;
+    }
     QJsonArray rows;
     for (const QJsonValue& rv : Ranks(k)) {
         const QJsonObject rank = rv.toObject();
@@ -330,6 +337,8 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus)
         line["RebookOrderId"] = l.RebookOrderId, line["OrderItemRebookOrderId"] = l.RebookOrderId;
     if (l.ExternalType)
         line["ExternalType"] = l.ExternalType;
+    if (l.TicketTypeId == kStripCardTicketTypeId)
+        line["WalletTypeId"] = kStripCardWalletTypeId;
     if (!l.ExternalRef1.isEmpty() || !l.ExternalRef2.isEmpty())
         line["ExternalRef1"] = l.ExternalRef1, line["ExternalRef2"] = l.ExternalRef2;
     if (!l.ExtraInfo.isEmpty())

@@ -4,6 +4,8 @@
 #include "tests/fakes/DemoVenueState.h"
 #include "tests/fakes/DemoCards.h"
 
+#include "tests/fakes/DemoCards.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>

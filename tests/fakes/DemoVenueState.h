@@ -100,6 +100,10 @@ inline const TSeatedGroup kSeatedGroups[] = {
     {5, "Balkon", 2, 120},
 };
 
+// A ticket of today's rehearsal paid with one strip of a strip card (wallet type 2).
+inline constexpr int kStripCardTicketTypeId = 104;
+inline constexpr int kStripCardWalletTypeId = 2;
+
 struct TSeatedType {
     int Id;
     int GroupId;
@@ -115,6 +119,7 @@ inline const TSeatedType kSeatedTypes[] = {
 inline const TTicketType kBoxTicketTypes[] = {
     {111, "Loge", 4500, 1, 4},
     {112, "Loge met champagne", 5750, 1, 5},
+    {kStripCardTicketTypeId, "Strippenkaart", 0, 1, 6},   // today's rehearsal only, paid with a strip
 };
 
 // Products are sold through shows of their own (ids ending in 0, so never a programme show). The

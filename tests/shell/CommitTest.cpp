@@ -15,7 +15,42 @@
 
 namespace {
 
-using Commit = TSaleFixture;
+// The card dialogs as the checks open them: title and call, nothing more.
+class TScanRecorder : public TStandInDialog, public IfrmScanUnitCards
+{
+public:
+    TScanRecorder() : TStandInDialog(QStringLiteral("Kaarten scannen")) {}
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(TGiftCardKind, TExternalType, const QString& caption) override
+    {
+        Calls.append(QStringLiteral("CustomShow(%1)").arg(caption));
+        show();
+    }
+};
+
+class TChargeRecorder : public TStandInDialog, public IfrmGiftcardAutoCharge
+{
+public:
+    TChargeRecorder() : TStandInDialog(QStringLiteral("Kaarten opwaarderen")) {}
+    TDialogBase* Dialog() override { return this; }
+    void CustomShow(TExternalType, TGiftCardKind, const QString& caption) override
+    {
+        Calls.append(QStringLiteral("CustomShow(%1)").arg(caption));
+        show();
+    }
+};
+
+class Commit : public TSaleFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        f.FrmScanUnitCards = [](TFormBase* owner) -> IfrmScanUnitCards* { return TFormBase::ChildForm<TScanRecorder>(owner); };
+        f.FrmGiftcardAutoCharge = [](TFormBase* owner) -> IfrmGiftcardAutoCharge* {
+            return TFormBase::ChildForm<TChargeRecorder>(owner);
+        };
+    }
+};
 using Q = TfrmMain::TCardQuestion;
 
 Currency Euro(int units)

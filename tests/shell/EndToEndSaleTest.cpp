@@ -30,6 +30,8 @@
 #include "ui/uFormEditNumber.h"
 #include "visitors/cards/uFormGiftCardBuy.h"
 #include "visitors/cards/uFormGiftCardCreate.h"
+#include "visitors/cards/uFormGiftCardAutoCharge.h"
+#include "visitors/cards/uFormScanUnitcards.h"
 #include "visitors/uFormScanBarcode.h"
 
 #include <QAbstractButton>
@@ -43,7 +45,6 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QPointer>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -618,128 +619,16 @@ TEST_F(EndToEndSalePlanner, OpensTheCapacityEditorOfTheShow)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }
 
-// The sale page at the window's own size, a laptop's and a large screen's: every text shows whole or
-// ends in "…" with the whole text as its tooltip, the order column grows with the window and the key
-// that has the focus shows it. Screenshots of the areas in both themes.
-TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
-{
-    TTQGrid* grid = nullptr;
-    int row = -1;
-    ASSERT_TRUE(FindTheShow(grid, row));
-    ClickTheShow(grid, row);
-    ASSERT_TRUE(Step("the show's ticket types", [&] {
-        return uCommon::CurrentShowTitle == kShow && ::FrameTicketTypes->TicketTypeRows().size() >= 2 && Idle();
-    }));
-    Key(Qt::Key_F5);
-    ASSERT_TRUE(Step("F5 shows the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); }));
-    for (const auto& [seat, type] : {std::pair{205u, 0}, std::pair{207u, 1}}) {
-        QTest::mouseClick(Map()->SeatsContainer, Qt::LeftButton, {}, SeatPoint(seat, 5));
-        ASSERT_EQ(Map()->lblTotal->text(), QStringLiteral("1 geselecteerd"));
-        const int adds = CountRequests("/AddOrderItem");
-        const int loads = CountRequests("/GetSeats");
-        Click(::FrameTicketTypes->TicketTypeRows()[std::size_t(type)]->btnAddTicketTypes);
-        ASSERT_TRUE(Step("a ticket is added and the map laid out again", [&] {
-            return CountRequests("/AddOrderItem") > adds && CountRequests("/GetSeats") > loads && Idle()
-                   && Map()->lblTotal->text() == QStringLiteral("0 geselecteerd");
-        }));
-    }
-
-    for (const QSize size : {QSize(1200, 760), QSize(1280, 800), QSize(1920, 1080)}) {
-        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        SCOPED_TRACE(tag.toStdString());
-        w->resize(size);
-        QTest::qWait(300);
-        EXPECT_EQ(CutTexts(w->TabItemRightTickets).join(u'|').toStdString(), "");
-        EXPECT_EQ(CutTexts(w->TabItemRoommap).join(u'|').toStdString(), "");
-        EXPECT_GE(w->LayoutCart->width(), qMin(size.width() / 4, w->TabItemRightTickets->width() - 150));
-        Shots(QStringLiteral("sale-page-") + tag, w->TabItemRightTickets);
-        Shots(QStringLiteral("sale-column-") + tag, w->LayoutOrderItems->parentWidget());
-        Shots(QStringLiteral("order-lines-") + tag, w->frameOrderItems->Widget());
-        Shots(QStringLiteral("roommap-") + tag, w->TabItemRoommap);
-
-        Click(w->btnMenu);
-        ASSERT_TRUE(Step("the menu opens", [&] { return w->MenuMainMultiView->isVisible(); }));
-        EXPECT_EQ(CutTexts(w->MenuMainMultiView).join(u'|').toStdString(), "");
-        Shots(QStringLiteral("menu-") + tag, w->MenuMainMultiView);
-        Click(w->btnMenu);
-
-        Click(w->btnPaymentMore);
-        TfrmPaymentTypes* payment = nullptr;
-        ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) && !payment->LoadDataBusy(); }));
-        Click(Button(payment, QStringLiteral("btnPaymentType1")));
-        Click(payment->btnEditAmount);
-        QPointer<TfrmEditNumber> keypad;
-        ASSERT_TRUE(Step("the keypad opens", [&] { return !(keypad = Open<TfrmEditNumber>()).isNull() && !keypad->LoadDataBusy(); }));
-        EXPECT_EQ(CutTexts(keypad).join(u'|').toStdString(), "");
-        EXPECT_FALSE(keypad->lblTitle->geometry().intersects(keypad->btnClose->geometry()));
-        Shots(QStringLiteral("keypad-") + tag, keypad);
-        Key(Qt::Key_Escape);
-        ASSERT_TRUE(Step("the keypad closes", [&] { return keypad.isNull(); }));
-        QPointer<TfrmPaymentTypes> open(payment);
-        Click(payment->btnClear);
-        Key(Qt::Key_Escape);
-        ASSERT_TRUE(Step("payment selection closes", [&] { return open.isNull() && Idle(); }));
-    }
-
-    // The key with the focus is marked, in both style books.
-    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-        SCOPED_TRACE(book);
-        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-        w->btnPaymentMore->clearFocus();
-        QCoreApplication::processEvents();
-        const QImage plain = w->btnPaymentMore->grab().toImage();
-        w->btnPaymentMore->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
-        EXPECT_NE(w->btnPaymentMore->grab().toImage(), plain);
-    }
-    Shots(QStringLiteral("focus"), w->LayoutOrderItems->parentWidget());
-}
-
 // ---------------------------------------------------------------- cards at the commit
 
 namespace {
 
-// The charging step in place of its dialog: records what the commit asked, marks the wallet
-// payments charged and answers true, as a charge without error does.
-class TChargeRecorder : public TStandInDialog, public IfrmGiftcardAutoCharge
-{
-public:
-    TChargeRecorder() : TStandInDialog(QStringLiteral("Afwaarderen")) {}
-    TDialogBase* Dialog() override { return this; }
-    void CustomShow(TExternalType externalType, TGiftCardKind kind, const QString& caption) override
-    {
-        Asked << QStringLiteral("%1 %2 %3").arg(int(externalType)).arg(int(kind)).arg(caption);
-        show();
-        QTimer::singleShot(0, this, [this] {
-            MemTable* payments = dmMain->TableOrderPaymentTypes;
-            for (int i = 0; i < payments->RecordCount(); ++i) {
-                payments->SetRecNo(i);
-                if (payments->Current().AsInteger("ExternalTypeId") != 2)
-                    continue;
-                payments->Edit();
-                payments->FieldByName("ExtenalIsComplete").SetAsBoolean(true);
-                payments->Post();
-            }
-            close();
-            GiftcardAutoChargeIsCompleted(true);
-        });
-    }
-    static inline QStringList Asked;
-};
-
 class EndToEndSaleWithCards : public EndToEndSale
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override
-    {
-        EndToEndSale::InstallWorkAreas(f);
-        TChargeRecorder::Asked.clear();
-        f.FrmGiftcardAutoCharge = [](TFormBase* owner) -> IfrmGiftcardAutoCharge* {
-            return TFormBase::ChildForm<TChargeRecorder>(owner);
-        };
-    }
-    // A seat of the rehearsal with the first ticket type, as in the whole sale.
-    ::testing::AssertionResult OneTicket()
+    // A seat of the rehearsal with its first ticket type (as in the whole sale), or the type whose
+    // title begins with the given text.
+    ::testing::AssertionResult OneTicket(const QString& title = {})
     {
         TTQGrid* grid = nullptr;
         int row = -1;
@@ -754,8 +643,14 @@ protected:
         Key(Qt::Key_F5);
         if (auto r = Step("the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); }); !r)
             return r;
+        TFrameTicketType* type = nullptr;
+        for (TFrameTicketType* r : ::FrameTicketTypes->TicketTypeRows())
+            if (!type && r->lblTitle->text().startsWith(title))
+                type = r;
+        if (!type)
+            return ::testing::AssertionFailure() << "no ticket type " << title.toStdString();
         QTest::mouseClick(Map()->SeatsContainer, Qt::LeftButton, {}, SeatPoint(205, 5));
-        QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+        QTest::mouseClick(type->btnAddTicketTypes, Qt::LeftButton);
         return Step("the ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && dmMain->TableOrderId() > 0 && Idle(); });
     }
 };
@@ -785,10 +680,24 @@ TEST_F(EndToEndSaleWithCards, PaysPartlyWithTheDemoWalletAndCommitsWithItsCharge
     Shots(QStringLiteral("payment-wallet"), payment);
 
     Click(payment->btnCommitOrder);
+    // The card module asks for the wallet's charge; once charged the commit goes out.
+    QPointer<TfrmGiftcardAutoCharge> charge;
+    ASSERT_TRUE(Step("the wallet is charged", [&] { return !(charge = Open<TfrmGiftcardAutoCharge>()).isNull() && !charge->LoadDataBusy(); }));
     ASSERT_TRUE(Step("the commit is done", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
         << NoteTexts().join(u'|').toStdString();
-    // The card module asked for the wallet's charge, and only for that.
-    EXPECT_EQ(TChargeRecorder::Asked, QStringList{QStringLiteral("2 3 Automatisch afwaarderen cadeaubon")});
+    EXPECT_EQ(charge->windowTitle(), QStringLiteral("Automatisch afwaarderen cadeaubon"));
+    EXPECT_EQ(charge->lblStatus->text(),
+              QStringLiteral("Afwaardering kaart: 1000000001 \nAfwaardering: € 12,50 \nVorig: € 12,50 \nNieuw: € 0,00 \n\n"));
+    Click(charge->btnYes);
+    int charges = 0;
+    for (const auto& r : Requests())
+        if (r.Path == "/ChargeGiftCard") {
+            ++charges;
+            EXPECT_EQ(r.Header("cardType"), "3");
+            EXPECT_EQ(r.Header("cardIdentifier"), "1000000001");
+            EXPECT_EQ(r.Header("moneyToCharge"), "12.50");
+        }
+    EXPECT_EQ(charges, 1);
 
     for (const auto& r : Requests())
         if (r.Path == "/CommitOrder") {
@@ -880,6 +789,141 @@ TEST_F(EndToEndSaleWithCards, SellsAWalletTopUpAndANewStripCardFromTheProductsPa
     Click(payment->btnCommitOrder);
     ASSERT_TRUE(Step("the commit is done", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
         << NoteTexts().join(u'|').toStdString();
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+TEST_F(EndToEndSaleWithCards, AStripCardTicketIsScannedAndChargedAtTheCommit)
+{
+    ASSERT_TRUE(OneTicket(QStringLiteral("Strippenkaart")));
+
+    // ---- the pay button: the card scan asks for the strip card
+    Click(w->btnCommitOrder);
+    QPointer<TfrmScanUnitCards> scan;
+    ASSERT_TRUE(Step("the card scan opens", [&] { return !(scan = Open<TfrmScanUnitCards>()).isNull() && !scan->LoadDataBusy(); }));
+    EXPECT_EQ(scan->windowTitle(), QStringLiteral("Strippenkaart(en) invullen."));
+    ASSERT_EQ(scan->LineCount(), 1);
+    QLineEdit* code = scan->EditBarcode(0);
+    QTest::mouseClick(code, Qt::LeftButton);
+    QTest::keyClicks(code, QStringLiteral("ZK1000000021"));
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_TRUE(Step("the card is accepted", [&] {
+        return scan && scan->btnYes->isEnabled() && !scan->btnAutoClose->isHidden() && !scan->BusyMaskVisible();
+    }));
+    EXPECT_EQ(scan->lblStripName->text(), QStringLiteral("Piet Jansen"));
+    EXPECT_EQ(scan->lblStripUnitsLeft->text(), QStringLiteral("4"));
+    scan->btnAutoClose->click();   // the countdown held for the pictures
+    Shots(QStringLiteral("card-scan"), scan);
+    Click(scan->btnYes);
+
+    // ---- the charge runs, then the commit
+    QPointer<TfrmGiftcardAutoCharge> charge;
+    ASSERT_TRUE(Step("the strip is charged", [&] {
+        return !(charge = Open<TfrmGiftcardAutoCharge>()).isNull() && !charge->LoadDataBusy();
+    }));
+    ASSERT_TRUE(Step("the order is committed", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
+        << NoteTexts().join(u'|').toStdString();
+    EXPECT_EQ(charge->windowTitle(), QStringLiteral("Automatisch afwaarderen strippenkaarten."));
+    EXPECT_EQ(charge->lblStatus->text(), QStringLiteral("Afwaardering kaart: 1000000021 \nVorig: 4 \nNieuw: 3 \n\n"));
+    Shots(QStringLiteral("card-charge"), charge);
+    Click(charge->btnYes);
+    ASSERT_TRUE(Step("the charge closes", [&] { return charge.isNull(); }));
+
+    int charges = 0;
+    for (const auto& r : Requests()) {
+        if (r.Path == "/ChargeGiftCard") {
+            ++charges;
+            EXPECT_EQ(r.Header("cardType"), "2");
+            EXPECT_EQ(r.Header("cardIdentifier"), "1000000021");
+            EXPECT_EQ(r.Header("moneyToCharge"), "10.00");
+        }
+        if (r.Path == "/CommitOrder") {
+            const QJsonArray lines = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array();
+            ASSERT_EQ(lines.size(), 1) << r.Body;
+            EXPECT_EQ(lines[0].toObject().value("externalRef1").toString(), "1000000021") << r.Body;
+            EXPECT_EQ(lines[0].toObject().value("externalType").toInt(), 1) << r.Body;
+        }
+    }
+    EXPECT_EQ(charges, 1);
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// The sale page at the window's own size, a laptop's and a large screen's: every text shows whole or
+// ends in "…" with the whole text as its tooltip, the order column grows with the window and the key
+// that has the focus shows it. Screenshots of the areas in both themes.
+TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
+{
+    TTQGrid* grid = nullptr;
+    int row = -1;
+    ASSERT_TRUE(FindTheShow(grid, row));
+    ClickTheShow(grid, row);
+    ASSERT_TRUE(Step("the show's ticket types", [&] {
+        return uCommon::CurrentShowTitle == kShow && ::FrameTicketTypes->TicketTypeRows().size() >= 2 && Idle();
+    }));
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(Step("F5 shows the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); }));
+    for (const auto& [seat, type] : {std::pair{205u, 0}, std::pair{207u, 1}}) {
+        QTest::mouseClick(Map()->SeatsContainer, Qt::LeftButton, {}, SeatPoint(seat, 5));
+        ASSERT_EQ(Map()->lblTotal->text(), QStringLiteral("1 geselecteerd"));
+        const int adds = CountRequests("/AddOrderItem");
+        const int loads = CountRequests("/GetSeats");
+        Click(::FrameTicketTypes->TicketTypeRows()[std::size_t(type)]->btnAddTicketTypes);
+        ASSERT_TRUE(Step("a ticket is added and the map laid out again", [&] {
+            return CountRequests("/AddOrderItem") > adds && CountRequests("/GetSeats") > loads && Idle()
+                   && Map()->lblTotal->text() == QStringLiteral("0 geselecteerd");
+        }));
+    }
+
+    for (const QSize size : {QSize(1200, 760), QSize(1280, 800), QSize(1920, 1080)}) {
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(tag.toStdString());
+        w->resize(size);
+        QTest::qWait(300);
+        EXPECT_EQ(CutTexts(w->TabItemRightTickets).join(u'|').toStdString(), "");
+        EXPECT_EQ(CutTexts(w->TabItemRoommap).join(u'|').toStdString(), "");
+        EXPECT_GE(w->LayoutCart->width(), qMin(size.width() / 4, w->TabItemRightTickets->width() - 150));
+        Shots(QStringLiteral("sale-page-") + tag, w->TabItemRightTickets);
+        Shots(QStringLiteral("sale-column-") + tag, w->LayoutOrderItems->parentWidget());
+        Shots(QStringLiteral("order-lines-") + tag, w->frameOrderItems->Widget());
+        Shots(QStringLiteral("roommap-") + tag, w->TabItemRoommap);
+
+        Click(w->btnMenu);
+        ASSERT_TRUE(Step("the menu opens", [&] { return w->MenuMainMultiView->isVisible(); }));
+        EXPECT_EQ(CutTexts(w->MenuMainMultiView).join(u'|').toStdString(), "");
+        Shots(QStringLiteral("menu-") + tag, w->MenuMainMultiView);
+        Click(w->btnMenu);
+
+        Click(w->btnPaymentMore);
+        TfrmPaymentTypes* payment = nullptr;
+        ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) && !payment->LoadDataBusy(); }));
+        Click(Button(payment, QStringLiteral("btnPaymentType1")));
+        Click(payment->btnEditAmount);
+        QPointer<TfrmEditNumber> keypad;
+        ASSERT_TRUE(Step("the keypad opens", [&] { return !(keypad = Open<TfrmEditNumber>()).isNull() && !keypad->LoadDataBusy(); }));
+        EXPECT_EQ(CutTexts(keypad).join(u'|').toStdString(), "");
+        EXPECT_FALSE(keypad->lblTitle->geometry().intersects(keypad->btnClose->geometry()));
+        Shots(QStringLiteral("keypad-") + tag, keypad);
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(Step("the keypad closes", [&] { return keypad.isNull(); }));
+        QPointer<TfrmPaymentTypes> open(payment);
+        Click(payment->btnClear);
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(Step("payment selection closes", [&] { return open.isNull() && Idle(); }));
+    }
+
+    // The key with the focus is marked, in both style books.
+    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+        SCOPED_TRACE(book);
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        w->btnPaymentMore->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage plain = w->btnPaymentMore->grab().toImage();
+        w->btnPaymentMore->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_NE(w->btnPaymentMore->grab().toImage(), plain);
+    }
+    Shots(QStringLiteral("focus"), w->LayoutOrderItems->parentWidget());
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }

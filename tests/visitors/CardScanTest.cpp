@@ -1,0 +1,410 @@
+// The card scan at the commit against a fake back end: codes as typed and as stored, the strip-card
+// checks in their order, redemption amounts and references, museum activation, Cineville visits and
+// their undo, the auto-OK countdown, removing lines, and a voucher that names no ticket type.
+#include "tests/core/OrderFixture.h"
+#include "core/Clock.h"
+#include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "ui/TQComponents.h"
+#include "ui/uFormSimpleTextDialog.h"
+#include "visitors/cards/uFormScanUnitcards.h"
+#include "visitors/uDmCards.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const char* kMember = R"({"HasZelkopay":true,"HasCinevilleCard":true,"CinevilleCardTicketTypeId":77,"HasInterSolve":true,
+    "MuseaCard_A_TicketTypeId":11,"MuseaCard_B_TicketTypeId":12,"MuseaCard_C_TicketTypeId":13,"MuseaCard_ProductId":909,
+    "interSolve_BGL_A_TicketTypeId":21})";
+
+// A ticked ticket line; extra members after the common ones.
+QByteArray Line(int id, const char* extra)
+{
+    return QStringLiteral(R"({"OrderItemId":%1,"IsChecked":true,"IsProduct":false,"BookedBackIn":0,"Count":1,"ShowId":7311,)"
+                          R"("RankId":3,"SalePrice":10,"BookingPrice":1.5,"ShowTitle":"De Gruffalo","TicketTypeName":"Kaartje",%2})")
+        .arg(id)
+        .arg(QLatin1String(extra))
+        .toUtf8();
+}
+
+QByteArray Array(std::initializer_list<QByteArray> rows)
+{
+    return '[' + QByteArrayList(rows).join(',') + ']';
+}
+
+// A card as the look-up answers it.
+std::string Card(int typeId, double balance, bool needsActivation = false, const char* vouchers = "[]",
+                 const char* extra = "")
+{
+    return QStringLiteral(R"({"giftCard":{"Id":"c","typeId":%1,"zkVisitorId":0,"currentBalance":%2,"cardIsUsable":true,)"
+                          R"("needsActivation":%3,"giftCardVouchers":%4%5},"notification":4,"message":""})")
+        .arg(typeId)
+        .arg(balance)
+        .arg(needsActivation ? "true" : "false")
+        .arg(QLatin1String(vouchers))
+        .arg(QLatin1String(extra))
+        .toStdString();
+}
+
+class CardScan : public TOrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        TOrderFixture::SetUp();
+        cards = std::make_unique<TdmCards>();
+        Fill(dm->TableMember, kMember);
+        Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
+        dm->SetHotPaymentTypeId(1);
+        Fill(cards->TableAvailableCardTypes, R"([{"Id":1,"amountPerUnit":0,"additionalPaymentAllowed":true,"sortOrder":1},
+            {"Id":2,"amountPerUnit":1000,"sortOrder":2},{"Id":3,"amountPerUnit":500,"sortOrder":3}])");
+        backend.On("GET", "/GetGiftCardInfo", [this](const TFakeRequest& r) {
+            const auto it = answers.find(r.Header("cardIdentifier"));
+            return it == answers.end() ? TFakeAnswer::Json(R"({"notification":2,"message":"Deze kaart is niet bekend."})", 404)
+                                       : TFakeAnswer::Json(it->second);
+        });
+        TfrmScanUnitCards::PhotoLoader = [this](const QString& url, std::function<void(const QByteArray&)>) { photos << url; };
+    }
+    void TearDown() override
+    {
+        delete dialog.data();
+        TfrmScanUnitCards::PhotoLoader = nullptr;
+        cards.reset();
+        TOrderFixture::TearDown();
+    }
+    void Open(TGiftCardKind kind, const QByteArray& lines, TExternalType type = TExternalType::StripCard)
+    {
+        Fill(dm->TableOrderDetails, lines.constData());
+        dialog = new TfrmScanUnitCards();
+        dialog->OnCompleted = [this] { ++completed; };
+        dialog->CustomShow(kind, type, QStringLiteral("Kaarten invullen."));
+        ASSERT_TRUE(WaitFor([&] { return !dialog->LoadDataBusy(); }));
+    }
+    // Types a code in a line's cell and ends it with Enter (or the action button); waits for the answer.
+    void Scan(int row, const QString& code, bool enter = true)
+    {
+        QLineEdit* edit = dialog->EditBarcode(row);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, code);
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            dialog->ActionButton(row)->click();
+        ASSERT_TRUE(WaitFor([&] { return !dialog->BusyMaskVisible(); }));
+        QTest::qWait(20);
+    }
+    TRecordView Main(int orderItemId)
+    {
+        EXPECT_TRUE(dm->TableOrderDetails->Locate("OrderItemId", orderItemId));
+        return dm->TableOrderDetails->Current();
+    }
+    QStringList Messages() const
+    {
+        QStringList out;
+        for (auto* m : dialog->findChildren<TSimpleTextDialog*>())
+            if (m->isVisible())
+                out << m->MemoText->toPlainText();
+        return out;
+    }
+    TSimpleTextDialog* Message() const
+    {
+        for (auto* m : dialog->findChildren<TSimpleTextDialog*>())
+            if (m->isVisible())
+                return m;
+        return nullptr;
+    }
+    void CloseMessages()
+    {
+        for (auto* m : dialog->findChildren<TSimpleTextDialog*>())
+            m->close();
+        QTest::qWait(10);
+    }
+
+    std::unique_ptr<TdmCards> cards;
+    QPointer<TfrmScanUnitCards> dialog;
+    std::map<std::string, std::string> answers;
+    QStringList photos;
+    int completed = 0;
+};
+
+} // namespace
+
+TEST_F(CardScan, CodesAreStoredAndLookedUpAsTheLineWantsThem)
+{
+    answers["1234"] = Card(2, 40);
+    Open(TGiftCardKind::ZelkopayAsUnit, Array({Line(1, R"("WalletTypeId":2)")}));
+    Scan(0, "zk1234");
+    EXPECT_EQ(Sent("/GetGiftCardInfo").at(0).Header("cardIdentifier"), "1234");
+    EXPECT_EQ(Main(1).AsString("ExternalRef1"), "1234");
+    delete dialog.data();
+
+    // A coupon line whose codes start with the prefix: added when missing, in any letter case.
+    backend.ClearRequests();
+    answers["AB9912345"] = Card(0, 0);
+    answers["ab9912345"] = Card(0, 0);
+    Open(TGiftCardKind::InterSolveCoupon,
+         Array({Line(3, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1","IntersolveVoucherLeadingDigits":"AB99")"),
+                Line(2, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1","IntersolveVoucherLeadingDigits":"AB99")")}),
+         TExternalType::InterSolve);
+    Scan(0, "12345");
+    CloseMessages();
+    Scan(1, "ab9912345");
+    CloseMessages();
+    const auto sent = Sent("/GetGiftCardInfo");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].Header("cardIdentifier"), "AB9912345");
+    EXPECT_EQ(sent[1].Header("cardIdentifier"), "ab9912345");
+    EXPECT_EQ(Main(3).AsString("ExternalRef1"), "AB9912345");
+    EXPECT_EQ(Main(2).AsString("ExternalRef1"), "ab9912345");
+}
+
+TEST_F(CardScan, StripCardsAreCheckedInTheirOrder)
+{
+    struct TCase
+    {
+        const char* Code;
+        std::string Answer;
+        const char* Label;
+        const char* LineText;
+    };
+    const TCase cases[] = {
+        {"S1", Card(99, 40), "Deze kaart is niet gevonden.", "Deze kaart is niet gevonden."},
+        {"S2", Card(1, 40), "Probeert u een cadeaukaart of wallet te scannen? U dient een strippenkaart hier te scannen.",
+         "Kaart niet correct."},
+        {"S3", Card(3, 40), "De gekozen kaartsoort hoort niet bij deze strippenkaart.", "Kaart niet correct."},
+        {"S4", Card(2, 5), "Er staat geen saldo op de kaart.", "Er staat geen saldo op de kaart."},
+    };
+    for (const auto& c : cases)
+        answers[c.Code] = c.Answer;
+    Open(TGiftCardKind::ZelkopayAsUnit, Array({Line(1, R"("WalletTypeId":2)")}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        Scan(0, QString::fromLatin1(c.Code));
+        EXPECT_EQ(dialog->lblMessage->text(), QString::fromUtf8(c.Label));
+        EXPECT_FALSE(dialog->lblMessage->isHidden());
+        EXPECT_EQ(Main(1).AsString("InternalCardMessage"), QString::fromUtf8(c.LineText));
+        EXPECT_FALSE(Main(1).AsBoolean("InternalCardOk"));
+        EXPECT_FALSE(dialog->btnYes->isEnabled());
+    }
+}
+
+TEST_F(CardScan, StripsMustSufficeAndTheCardBeActivated)
+{
+    answers["ONE"] = Card(2, 10);
+    answers["NEW"] = Card(2, 40, true);
+    Open(TGiftCardKind::ZelkopayAsUnit, Array({Line(2, R"("WalletTypeId":2)"), Line(1, R"("WalletTypeId":2)")}));
+    // Newest line first: line 2, then line 1.
+    Scan(0, "ONE");
+    EXPECT_TRUE(Main(2).AsBoolean("InternalCardOk"));
+    EXPECT_EQ(Main(2).AsInteger("InternalCardAmountPerUnit"), 1000);
+    EXPECT_EQ(Main(2).AsInteger("ExternalType"), 1);
+    Scan(1, "ONE");
+    EXPECT_EQ(Messages(), QStringList{"Alle strippen van deze kaart opgeteld zijn niet voldoende."});
+    EXPECT_FALSE(Main(1).AsBoolean("InternalCardOk"));
+    EXPECT_EQ(Main(1).AsString("InternalCardMessage"), "");
+    EXPECT_FALSE(dialog->btnYes->isEnabled());
+    CloseMessages();
+
+    // An unactivated card passes every check but is not accepted.
+    Scan(1, "NEW");
+    EXPECT_FALSE(Main(1).AsBoolean("InternalCardOk"));
+    EXPECT_EQ(Main(1).AsString("InternalCardMessage"), "");
+    EXPECT_FALSE(dialog->btnYes->isEnabled());
+    EXPECT_TRUE(cards->MemberHasWalletAndNeedsToValidateUnitCards());
+}
+
+TEST_F(CardScan, CouponsAreRedeemedAtTheirVouchersValueUnderATickReference)
+{
+    const char* percent = R"([{"isValid":true,"title":"25% korting","valueIsPercentage":true,"voucherId":"V2","voucherValue":2500}])";
+    const char* fixed = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])";
+    answers["P1"] = Card(0, 0, false, percent);
+    answers["F1"] = Card(0, 0, false, fixed);
+    backend.On("GET", "/ValidateGiftCard", TFakeAnswer::Json(R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})"));
+    const QDateTime now(QDate(2026, 12, 14), QTime(15, 0, 0, 125));
+    const TClockOverride clock(now);
+    Open(TGiftCardKind::InterSolveCoupon,
+         Array({Line(2, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V2")"), Line(1, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1")")}),
+         TExternalType::InterSolve);
+    Scan(0, "P1");
+    Scan(1, "F1");
+    const auto sent = Sent("/ValidateGiftCard");
+    ASSERT_EQ(sent.size(), 2u);
+    const std::string ticks = std::to_string(Helpers::GetTicks(now));
+    for (const auto& r : sent) {
+        EXPECT_EQ(r.Header("chargeAmount"), "12.50");
+        EXPECT_EQ(r.Header("refPos"), ticks);
+    }
+    EXPECT_EQ(sent[0].Header("voucherId"), "V2");
+    EXPECT_EQ(Main(2).AsString("ExternalRef2"), QString::fromStdString(ticks));
+    EXPECT_EQ(Main(2).AsString("InterSolveChosenVoucherTitle"), "25% korting");
+    EXPECT_EQ(Main(2).AsInteger("ExternalType"), 50);
+    EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+    EXPECT_TRUE(dialog->btnYes->isEnabled());
+}
+
+TEST_F(CardScan, AMuseumCardIsActivatedOnlyWithItsProductInTheOrder)
+{
+    const char* museum = R"([{"isValid":true,"title":"Museumkaart","valueIsPercentage":false,"voucherId":"MK","voucherValue":0}])";
+    answers["M1"] = Card(0, 64.9, true, museum);
+    backend.On("GET", "/ValidateGiftCard", TFakeAnswer::Json(R"({"status":{"Code":0,"Description":""},"notification":3,"message":"Later opnieuw"})"));
+    Open(TGiftCardKind::InterSolveGiftCardMusea, Array({Line(1, R"("TicketTypeId":12)")}), TExternalType::InterSolve);
+    Scan(0, "M1");
+    EXPECT_EQ(Messages(), QStringList{"Er is geen Museum kaart als product toegevoegd. Zorg ervoor dat het aantal producten "
+                                      "gelijk is aan het aantal te activeren kaarten."});
+    EXPECT_TRUE(Sent("/ValidateGiftCard").empty());
+    CloseMessages();
+    delete dialog.data();
+
+    Open(TGiftCardKind::InterSolveGiftCardMusea,
+         Array({Line(1, R"("TicketTypeId":12)"), Line(5, R"("TicketTypeId":909,"IsProduct":true)")}), TExternalType::InterSolve);
+    Scan(0, "M1");
+    ASSERT_NE(Message(), nullptr);
+    EXPECT_EQ(Message()->MemoText->toPlainText(), "Deze kaart is niet geactiveerd.\n\nWordt geactiveerd.");
+    EXPECT_TRUE(Message()->btnNo->isHidden());
+    Message()->btnYes->click();
+    ASSERT_TRUE(WaitFor([&] { return Sent("/ValidateGiftCard").size() == 1 && !dialog->BusyMaskVisible(); }));
+    QTest::qWait(20);
+    const TFakeRequest sent = Sent("/ValidateGiftCard")[0];
+    EXPECT_EQ(sent.Header("paramStrings"), "NeedsActivation=True");
+    EXPECT_EQ(sent.Header("chargeAmount"), "64.90");
+    // A museum card's warning: the redemption is to be tried again later.
+    EXPECT_EQ(Main(1).AsString("ExternalRef2"), "RETRY");
+    EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+}
+
+TEST_F(CardScan, ACinevilleVisitIsUndoneBeforeCancelOrRemoval)
+{
+    answers["CV1"] = Card(0, 0, false, "[]", R"(,"name":"Anna de Vries","photoThumb":"HTTPS://fotos.example/anna.png")");
+    backend.On("GET", "/RegisterCardVisit", TFakeAnswer::Json(R"({"VisitId":"VIS-1","notification":4,"message":""})"));
+    backend.On("GET", "/CancelVisitCard", TFakeAnswer::Json(R"({"notification":2,"message":"Bezoek al verlopen"})", 409));
+    Open(TGiftCardKind::Cineville, Array({Line(1, R"("TicketTypeId":77)")}), TExternalType::Cineville);
+    Scan(0, "CV1");
+    EXPECT_EQ(Main(1).AsString("ExternalRef2"), "VIS-1");
+    EXPECT_EQ(Main(1).AsInteger("ExternalType"), 51);
+    EXPECT_EQ(dialog->ActionButton(0)->text(), "Teruggeven");
+    EXPECT_EQ(dialog->lblCinevilleName->text(), "Anna de Vries");
+    EXPECT_EQ(photos, QStringList{"HTTPS://fotos.example/anna.png"});
+
+    dialog->btnNo->click();
+    EXPECT_EQ(Messages(), QStringList{"U dient eerst al aangemelde kaarten af te melden voordat u verder kan gaan."});
+    EXPECT_TRUE(dialog->isVisible());
+    CloseMessages();
+    dialog->RemoveButton(0)->click();
+    EXPECT_EQ(Messages(), QStringList{"U dient eerst de kaart af te melden voordat u het kan verwijderen."});
+    CloseMessages();
+
+    dialog->ActionButton(0)->click();
+    ASSERT_TRUE(WaitFor([&] { return Sent("/CancelVisitCard").size() == 1 && !dialog->BusyMaskVisible(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(Sent("/CancelVisitCard")[0].Header("visitId"), "VIS-1");
+    EXPECT_EQ(dialog->lblMessage->text(), "Fout: Bezoek al verlopen");
+    EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+
+    backend.On("GET", "/CancelVisitCard", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+    dialog->ActionButton(0)->click();
+    ASSERT_TRUE(WaitFor([&] { return Sent("/CancelVisitCard").size() == 2 && !dialog->BusyMaskVisible(); }));
+    QTest::qWait(20);
+    EXPECT_FALSE(Main(1).AsBoolean("InternalCardOk"));
+    dialog->btnNo->click();
+    EXPECT_TRUE(dialog.isNull() || dialog->isHidden());
+    EXPECT_EQ(completed, 0);
+}
+
+TEST_F(CardScan, EnterOnTheLastAcceptedLineCountsDownToOk)
+{
+    answers["S1"] = Card(2, 40);
+    Open(TGiftCardKind::ZelkopayAsUnit, Array({Line(2, R"("WalletTypeId":2)"), Line(1, R"("WalletTypeId":2)")}));
+    // The action button accepts without a countdown.
+    Scan(0, "S1", false);
+    EXPECT_TRUE(dialog->btnAutoClose->isHidden());
+    EXPECT_FALSE(dialog->TimerAutoClose->isActive());
+    Scan(1, "S1");
+    ASSERT_FALSE(dialog->btnAutoClose->isHidden());
+    EXPECT_EQ(dialog->btnAutoClose->text(), "Stop auto Ok (5)");
+    EXPECT_EQ(dialog->TimerAutoClose->interval(), 500);
+    // Pressed: no OK.
+    dialog->btnAutoClose->click();
+    QTest::qWait(700);
+    EXPECT_EQ(completed, 0);
+
+    // Again by Enter, and left alone: four more captions, then OK.
+    dialog->TimerAutoClose->setInterval(20);
+    QStringList captions;
+    QObject::connect(dialog->TimerAutoClose, &QTimer::timeout, dialog, [&] { captions << dialog->btnAutoClose->text(); },
+                     Qt::DirectConnection);
+    Scan(1, "S1");
+    ASSERT_TRUE(WaitFor([&] { return completed == 1; }, 3000));
+    ASSERT_GE(captions.size(), 4);
+    EXPECT_EQ(captions.mid(0, 4), (QStringList{"Stop auto Ok (4)", "Stop auto Ok (3)", "Stop auto Ok (2)", "Stop auto Ok (1)"}));
+}
+
+TEST_F(CardScan, RemovingALineTakesItOutAndOkAsksFirst)
+{
+    Open(TGiftCardKind::ZelkopayAsUnit, Array({Line(2, R"("WalletTypeId":2)"), Line(1, R"("WalletTypeId":2)")}));
+    QStringList events;
+    const int a = TMsg::Subscribe<TBindCardMessage>([&](const TBindCardMessage&) { events << "card"; });
+    const int b = TMsg::Subscribe<TBindTotalsMessage>([&](const TBindTotalsMessage&) { events << "totals"; });
+    dialog->RemoveButton(0)->click();
+    TMsg::UnSubscribe<TBindCardMessage>(a);
+    TMsg::UnSubscribe<TBindTotalsMessage>(b);
+    EXPECT_EQ(events, (QStringList{"card", "totals"}));
+    EXPECT_FALSE(Main(2).AsBoolean("IsChecked"));
+    ASSERT_TRUE(WaitFor([&] { return dialog->LineCount() == 1 && dialog->GridTickets->rowCount() == 1; }));
+
+    // OK asks; No keeps the dialog open.
+    answers["S1"] = Card(2, 40);
+    Scan(0, "S1", false);
+    ASSERT_TRUE(dialog->btnYes->isEnabled());
+    dialog->btnYes->click();
+    ASSERT_NE(Message(), nullptr);
+    EXPECT_EQ(Message()->windowTitle(), "Er zijn kaarten verwijderd.");
+    EXPECT_EQ(Message()->MemoText->toPlainText(), "De verwijderde kaarten worden ook verwijderd uit deze transactie. Weet u het zeker?");
+    Message()->btnNo->click();
+    QTest::qWait(10);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(completed, 0);
+    dialog->btnYes->click();
+    Message()->btnYes->click();
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(CardScan, AVoucherThatNamesNoTicketTypeIsRefused)
+{
+    const char* vouchers = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250},
+        {"isValid":true,"title":"Onbekend","valueIsPercentage":false,"voucherId":"V9","voucherValue":100}])";
+    answers["C1"] = Card(0, 0, false, vouchers);
+    backend.On("GET", "/ValidateGiftCard", TFakeAnswer::Json(R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})"));
+    backend.On("GET", "/CancelGiftCardPurchase", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+    backend.On("GET", "/TicketTypes", TFakeAnswer::Json(
+        R"({"ticketTypes":[{"Name":"Kaartje","TicketTypeId":6,"RankId":3,"SalePrice":10,"IntersolveIssuedVoucherId":"V1"}],"notification":4,"message":""})"));
+    Open(TGiftCardKind::InterSolveCoupon, Array({Line(1, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1")")}),
+         TExternalType::InterSolve);
+    Scan(0, "C1");
+    ASSERT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+    dialog->VoucherChosen(0, "V9");
+    ASSERT_TRUE(WaitFor([&] { return !Messages().isEmpty(); }));
+    EXPECT_EQ(Messages(), QStringList{"Dit voucher nummer: V9 is niet gekoppeld aan een kaartsoort in Zelkora."});
+    EXPECT_TRUE(Sent("/OrderItemUpdateTicketType").empty());
+}
+
+TEST_F(CardScan, StripCardTypesAreFetchedWhenNothingLoadedThemYet)
+{
+    cards->TableAvailableCardTypes->Close();
+    backend.On("GET", "/GetAvailableCardTypes", TFakeAnswer::Json(
+        R"({"cardTypes":[{"Id":2,"Name":"Strippenkaart","amountPerUnit":1000,"sortOrder":1}],"notification":4,"message":""})"));
+    answers["S1"] = Card(2, 40);
+    Open(TGiftCardKind::ZelkopayAsUnit, Array({Line(1, R"("WalletTypeId":2)")}));
+    Scan(0, "S1");
+    EXPECT_EQ(Sent("/GetAvailableCardTypes").size(), 1u);
+    EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+    EXPECT_EQ(dialog->lblStripUnitsLeft->text(), "4");
+}
