@@ -231,3 +231,5 @@ void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& t
 
 // Puts the real pieces into the factory in place of their stand-ins.
 void InstallRealWorkAreas(TWorkAreaFactory& factory);
+// The visitor editor and summary (RealVisitorAreas.cpp); part of InstallRealWorkAreas.
+void InstallRealVisitorAreas(TWorkAreaFactory& factory);

@@ -516,6 +516,19 @@ void TFakeBackend::SetFallback(TFakeAnswer answer)
     f->Fallback = std::move(answer);
 }
 
+TFakeHandler TFakeBackend::RouteFor(const std::string& method, const std::string& path) const
+{
+    std::lock_guard lock(f->Mutex);
+    for (auto it = f->Routes.rbegin(); it != f->Routes.rend(); ++it) {
+        if (!MethodMatches(it->Method, method))
+            continue;
+        if (it->Prefix ? path.compare(0, it->Path.size(), it->Path) == 0 : path == it->Path)
+            return it->Handler;
+    }
+    const TFakeAnswer fallback = f->Fallback;
+    return [fallback](const TFakeRequest&) { return fallback; };
+}
+
 void TFakeBackend::ClearRoutes()
 {
     std::lock_guard lock(f->Mutex);

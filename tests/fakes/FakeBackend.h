@@ -77,6 +77,9 @@ public:
     void OnPrefix(const std::string& method, const std::string& prefix, TFakeHandler handler);
     void SetFallback(TFakeAnswer answer);
     void ClearRoutes();
+    // The handler a request of that method to that path would get now (the fallback when no route
+    // matches): a later route can answer some cases itself and hand the others on.
+    TFakeHandler RouteFor(const std::string& method, const std::string& path) const;
 
     // Recorded requests, in arrival order. Thread-safe.
     std::vector<TFakeRequest> Requests() const;

@@ -12,6 +12,7 @@
 #include "orders/cashbook/uFormCashBook.h"
 #include "orders/cashbook/uFormCashBooks.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
+#include "orders/history/uFormVisitorOrderHisitory.h"
 #include "orders/history/uFrameOrderHistory.h"
 #include "orders/uFormPaymentTypes.h"
 #include "orders/uFrameOrderItems.h"
@@ -26,8 +27,13 @@
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
+#include "visitors/uFrameAssociation.h"
+#include "visitors/uFrameVisitor.h"
+#include "visitors/uFrameVisitorSummary.h"
+#include "visitors/uFrameVisitorWalletsAndPasses.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QDir>
@@ -36,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTabBar>
 #include <QPointer>
 #include <QToolButton>
 #include <QUrl>
@@ -577,6 +584,93 @@ TEST_F(EndToEndSalePlanner, OpensTheCapacityEditorOfTheShow)
     Shots(QStringLiteral("capacity-editor"), editor);
     Key(Qt::Key_Escape);
     ASSERT_TRUE(Step("the capacity editor closes", [&] { return editor.isNull() && Idle(); }));
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// The cashier enters a new visitor on the visitor tab, saves it, finds the visitor in the summary at
+// the window's edge, and opens the visitor's order history from there.
+class EndToEndSaleVisitor : public EndToEndSale
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        EndToEndSale::InstallWorkAreas(f);
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        f.FrameVisitor = real.FrameVisitor;
+        f.FrmVisitorSummary = real.FrmVisitorSummary;
+    }
+    TFrameVisitor* Editor() const { return dynamic_cast<TFrameVisitor*>(w->FrameVisitor->Widget()); }
+    TfrmVisitorSummary* Summary() const { return dynamic_cast<TfrmVisitorSummary*>(w->frmVisitorSummary->Widget()); }
+};
+
+TEST_F(EndToEndSaleVisitor, EntersANewVisitorSavesItAndOpensItsHistory)
+{
+    Key(Qt::Key_F8);
+    ASSERT_TRUE(Step("the visitor tab", [&] { return w->ActiveLeftTab() == w->TabItemVisitor && Idle(); }));
+    TFrameVisitor* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor->TabControlVisitor, Qt::LeftButton, {},
+                      editor->TabControlVisitor->tabRect(TFrameVisitor::TabItemNormal).center());
+    ASSERT_EQ(editor->ActiveTab(), TFrameVisitor::TabItemNormal);
+    ASSERT_FALSE(editor->FrmGenres()->isHidden());
+    for (const auto& [edit, text] : {std::pair{editor->tbFirstname, "Sanne"}, std::pair{editor->tbLastname, "Mulder"},
+                                     std::pair{editor->tbEmail, "sanne.mulder@example.org"},
+                                     std::pair{editor->tbZipcode, "3511 AA"}, std::pair{editor->tbHousnr, "7"}}) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    // Leaving the house number looks the address up only at a venue that has it; the demo has not.
+    QTest::mouseClick(editor->tbPhone1, Qt::LeftButton);
+    ASSERT_FALSE(editor->FrmGenres()->CheckBoxes().isEmpty());
+    QTest::mouseClick(editor->FrmGenres()->CheckBoxes().last(), Qt::LeftButton, {}, QPoint(8, 8));
+    Shots(QStringLiteral("visitor-new"), w->TabItemVisitor);
+    Click(editor->btnSave);
+    ASSERT_TRUE(Step("the visitor is saved and loaded", [&] {
+        return CountRequests("/UpdateVisitor") == 1 && dmMain->GetCurrentVisitorId() == 2001 && Idle();
+    }));
+    ASSERT_TRUE(Step("the summary is docked", [&] {
+        return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmDocked && !w->PanelVisitorSummary->isHidden();
+    }));
+    EXPECT_EQ(Summary()->lblSideSummary->text(), QStringLiteral("Sanne Mulder, sanne.mulder@example.org"));
+    Click(Summary()->btnOpenMode);
+    ASSERT_TRUE(Step("the summary opens", [&] {
+        return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull
+               && w->PanelVisitorSummary->width() == int(VisitorSummaryOpenWidth) && Summary()->LastVisitorLoaded() == 2001;
+    }));
+    EXPECT_EQ(Summary()->lblLastname->text(), QStringLiteral("Sanne Mulder"));
+    EXPECT_EQ(Summary()->lblZipCode->text(), QStringLiteral("3511 AA "));   // no city given
+    QTest::qWait(400);   // the picture's place fades in
+    Shots(QStringLiteral("visitor-saved"), w);
+    Click(Summary()->btnHistoryList);
+    QPointer<TFormVisitorOrderHistory> history;
+    ASSERT_TRUE(Step("the visitor's history opens", [&] {
+        return !(history = Open<TFormVisitorOrderHistory>()).isNull() && Idle();
+    }));
+    EXPECT_EQ(history->windowTitle(), QStringLiteral("Transactie geschiedenis"));
+    ASSERT_TRUE(Step("the history is asked", [&] { return CountRequests("/GetOrderHistory") >= 1 && Idle(); }));
+    Shots(QStringLiteral("visitor-history"), history);
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the history closes", [&] { return history.isNull() && Idle(); }));
+
+    // A known visitor with passes and wallet cards, found through the search box.
+    QTest::mouseClick(w->tbSearch, Qt::LeftButton);
+    QTest::keyClicks(w->tbSearch, QStringLiteral("Visser"));
+    QTest::keyClick(w->tbSearch, Qt::Key_Return);
+    QPointer<TfrmSearchVisitorsAndOpenOrders> found;
+    ASSERT_TRUE(Step("the search opens", [&] { return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle(); }));
+    ASSERT_TRUE(found->GridVisitors->Model()->rowCount() >= 1);
+    QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},
+                      found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());
+    ASSERT_TRUE(Step("Bram Visser is loaded", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); }));
+    Key(Qt::Key_F8);
+    ASSERT_TRUE(Step("the wallet balances", [&] {
+        return w->ActiveLeftTab() == w->TabItemVisitor && editor->FrameWalletsAndPasses()->WalletButtons().size() == 4
+               && !editor->FrameWalletsAndPasses()->LoadingWallets() && Idle();
+    }));
+    Shots(QStringLiteral("visitor-wallets"), w->TabItemVisitor);
+
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }

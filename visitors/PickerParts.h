@@ -1,0 +1,24 @@
+#pragma once
+// What the two visitor pickers share: their tool bar with the stay-pressed select-all key and the
+// title, and the ids of a choice list joined as the back end reads them ("3,12").
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QWidget;
+class TTQButton;
+class TTQToolbar;
+
+namespace PickerParts {
+
+struct TPickerToolbar
+{
+    TTQToolbar* Toolbar;
+    TTQButton* SelectAll;
+    QLabel* Title;
+};
+TPickerToolbar NewPickerToolbar(QWidget* parent);
+// The ids in order, joined by ","; empty for none.
+QString JoinIds(const QList<int>& ids);
+
+} // namespace PickerParts
