@@ -4,6 +4,7 @@
 #include "ui/TQComponents.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QStringList>
 
 namespace PickerParts {
@@ -31,6 +32,17 @@ TPickerToolbar NewPickerToolbar(QWidget* parent)
     TQLayout::SetAlign(t.Title, TAlignLayout::Client);
     TQLayout::SetMargins(t.Title, QMargins(8, 0, 0, 0));
     return t;
+}
+
+TPickerToolbar BuildPicker(QWidget* picker, QWidget* content)
+{
+    auto* layout = new QVBoxLayout(picker);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const TPickerToolbar bar = NewPickerToolbar(picker);
+    layout->addWidget(bar.Toolbar);
+    layout->addWidget(content, 1);
+    return bar;
 }
 
 QString JoinIds(const QList<int>& ids)

@@ -18,6 +18,8 @@ struct TPickerToolbar
     QLabel* Title;
 };
 TPickerToolbar NewPickerToolbar(QWidget* parent);
+// Gives a picker its column: the tool bar on top, then `content` filling the rest.
+TPickerToolbar BuildPicker(QWidget* picker, QWidget* content);
 // The ids in order, joined by ","; empty for none.
 QString JoinIds(const QList<int>& ids);
 

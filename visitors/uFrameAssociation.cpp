@@ -8,23 +8,12 @@
 #include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 TfrmAssociation::TfrmAssociation(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmAssociation"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    const PickerParts::TPickerToolbar bar = PickerParts::NewPickerToolbar(this);
-    Toolbar = bar.Toolbar;
-    btnSelectAll = bar.SelectAll;
-    lblTitle = bar.Title;
-    layout->addWidget(Toolbar);
-
     ScrollBox = new QScrollArea(this);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setFrameShape(QFrame::StyledPanel);
@@ -34,7 +23,10 @@ TfrmAssociation::TfrmAssociation(QWidget* parent) : QWidget(parent)
     CheckboxContainer->setObjectName(QStringLiteral("CheckboxContainer"));
     ScrollBox->setWidget(CheckboxContainer);
     ScrollBox->viewport()->installEventFilter(this);
-    layout->addWidget(ScrollBox, 1);
+    const PickerParts::TPickerToolbar bar = PickerParts::BuildPicker(this, ScrollBox);
+    Toolbar = bar.Toolbar;
+    btnSelectAll = bar.SelectAll;
+    lblTitle = bar.Title;
 
     connect(btnSelectAll, &QToolButton::clicked, this, [this] { btnSelectAllClick(); });
 }

@@ -6,27 +6,19 @@
 
 #include <QLabel>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 TframeHierarchy::TframeHierarchy(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frameHierarchy"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    const PickerParts::TPickerToolbar bar = PickerParts::NewPickerToolbar(this);
-    Toolbar = bar.Toolbar;
-    btnSelectAll = bar.SelectAll;
-    lblTitle = bar.Title;
-    layout->addWidget(Toolbar);
-
     TreeView = new QTreeWidget(this);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
     TreeView->setRootIsDecorated(false);
     TreeView->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(TreeView, 1);
+    const PickerParts::TPickerToolbar bar = PickerParts::BuildPicker(this, TreeView);
+    Toolbar = bar.Toolbar;
+    btnSelectAll = bar.SelectAll;
+    lblTitle = bar.Title;
 
     connect(btnSelectAll, &QToolButton::clicked, this, [this] { btnSelectAllClick(); });
 }

@@ -112,14 +112,26 @@ TFrameVisitor::TFrameVisitor(QObject* owner, QWidget* parent) : TframeBase(owner
         TableAddressLookup->AddField(QString::fromLatin1(f), TFieldKind::String, 255);
     for (const char* h : {"postalcode", "houseNumber", "countryId"})
         TableAddressLookup->RestRequestParams().AddHeader(QString::fromLatin1(h));
+    ReqUpdateVisitorImage = new TZKRestFDMemTable(this);
+    ReqUpdateVisitorImage->setObjectName(QStringLiteral("ReqUpdateVisitorImage"));
+    ReqUpdateVisitorImage->RestRequest()->Method = TRESTRequestMethod::rmPOST;
+    ReqUpdateVisitorImage->RestRequest()->Resource = QStringLiteral("SetVisitorImage");
+    // Asked of this request only; the shared client is left as it is.
+    ReqUpdateVisitorImage->RestRequest()->Accept = QStringLiteral("multipart/form-data");
+    ReqUpdateVisitorImage->RestRequestParams().AddHeader(QStringLiteral("visitorId"));
+    ReqUpdateVisitorImage->RestRequestParams().AddHeader(QStringLiteral("extension"));
+    ReqUpdateVisitorImage->RestRequestParams().AddBody(QStringLiteral("formFile"), QStringLiteral("multipart/form-data"));
+
     if (dmMain) {
         ReqUpdateVisitor->RestRequest()->SetClient(dmMain->RESTClientMain);
         TableAddressLookup->RestRequest()->SetClient(dmMain->RESTClientMain);
+        ReqUpdateVisitorImage->RestRequest()->SetClient(dmMain->RESTClientMain);
     }
 
     BuildToolbar();
     BuildFields();
     BuildRight();
+    BuildPhoto();
     CheckBoxGender->hide();
     LayoutPhoto->hide();
     LayoutFrame();
@@ -425,8 +437,10 @@ void TFrameVisitor::SetVisitorInputPossiblityVisiblity()
             TabControlVisitor->setTabVisible(TabItemQuick, true);
         else if (mode == QLatin1String("normaal"))
             TabControlVisitor->setTabVisible(TabItemNormal, true);
-        else if (mode == QLatin1String("pas"))
+        else if (mode == QLatin1String("pas")) {
             TabControlVisitor->setTabVisible(TabItemPasses, true);
+            targetFrame->hide();
+        }
     }
     SetActiveTabToFirst();
 }
@@ -648,37 +662,4 @@ void TFrameVisitor::btnHistoryListClick()
 {
     if (ShowVisitorOrderHistoryProc)
         ShowVisitorOrderHistoryProc(this);
-}
-
-// ---------------------------------------------------------------- the photo (filled by the camera)
-
-void TFrameVisitor::BindPhoto()
-{
-    LayoutPhoto->setVisible(ActiveTab() == TabItemPasses);
-}
-
-void TFrameVisitor::ClearPhotoPreview()
-{
-    fPhoto = QImage();
-}
-
-void TFrameVisitor::CloseCamera(bool flag)
-{
-    Q_UNUSED(flag);
-}
-
-void TFrameVisitor::SetupCameraHUD() {}
-
-void TFrameVisitor::StartCamera()
-{
-    DoStartCamera();
-}
-
-void TFrameVisitor::DoStartCamera() {}
-
-void TFrameVisitor::UploadPhoto(int visitorId, std::function<void(bool hasError)> OnDone)
-{
-    Q_UNUSED(visitorId);
-    if (OnDone)
-        OnDone(false);
 }

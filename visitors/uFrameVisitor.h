@@ -7,10 +7,13 @@
 // The edits show the one row of the main data module's TableVisitor and are written back into it.
 #include "ui/uFrameBase.h"
 
+#include "visitors/CameraSource.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class MemTable;
@@ -26,7 +29,6 @@ class TFrameVisitorWalletsAndPasses;
 class TTQButton;
 class TTQToolbar;
 class TVisitorDateEdit;
-class TVisitorCamera;
 class TZKRESTResponseDataSetAdapter;
 class TZKRestFDMemTable;
 class TframeHierarchy;
@@ -51,7 +53,13 @@ public:
     std::function<void(int visitorId)> VisitorUpdated;
 
     // ---- the pass photo and its camera
+    static constexpr int MAX_PHOTO_WIDTH = 414;
+    static constexpr int MAX_PHOTO_HEIGHT = 532;
+    // How long after the "Passen" form the camera starts; tests shorten it.
+    static inline int CameraStartDelayMs = 100;
+    // Switches the camera off when it is on (a start still to come is dropped); the flag is not read.
     void CloseCamera(bool flag);
+    // Once: the camera's formats, the one to use and the target frame that fits it.
     void SetupCameraHUD();
     void StartCamera();
     void DoStartCamera();
@@ -61,6 +69,13 @@ public:
     void ClearPhotoPreview();
     // The photo to send with the next save; null when none was taken.
     QImage Photo() const { return fPhoto; }
+    bool CameraAvailable() const { return fCameraIsAvailable; }
+    bool CameraActive() const;
+    ICameraSource* CameraComponent() const { return fCameraSource.get(); }
+    void btnTakePictureClick();
+    void SVG2LinkedImageConfigCameraClick();
+    void cmbCameraSettingsChange(int index);
+    void CameraComponentSampleBufferReady(const QImage& frame);
 
     // ---- event handlers
     void btnSaveClick();
@@ -125,6 +140,13 @@ public:
     QPlainTextEdit* Memo1;
     QWidget* LayoutRight;
     QWidget* LayoutPhoto;
+    QLabel* imgCameraView;
+    QFrame* targetFrame;
+    QLabel* rectPhotoPreview;
+    QLabel* lblRes;
+    TTQButton* SVG2LinkedImageConfigCamera;
+    QComboBox* cmbCameraSettings;
+    TTQButton* btnTakePicture;
     QScrollArea* VertScrollBoxRight;
     QWidget* LayoutGenres;
     QWidget* LayoutCharacteristics;
@@ -135,11 +157,11 @@ public:
     MemTable* tableActiveTabVisitor;
     TZKRestFDMemTable* ReqUpdateVisitor;
     TZKRestFDMemTable* TableAddressLookup;
+    TZKRestFDMemTable* ReqUpdateVisitorImage;
 
     TFrameVisitorWalletsAndPasses* FrameWalletsAndPasses() const { return fFrameWalletsAndPasses; }
     TfrmAssociation* FrmGenres() const { return fFrmGenres; }
     TframeHierarchy* FrmCharacteristics() const { return fFrmCharacteristics; }
-    TVisitorCamera* Camera() const { return fCamera; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -149,6 +171,8 @@ private:
     void BuildToolbar();
     void BuildFields();
     void BuildRight();
+    void BuildPhoto();
+    void CameraStartFailed(const QString& error);
     QWidget* NewRow(const QString& name, const QString& caption, QWidget* edit, int height = 0);
     void AddRow(const QString& contextKey, QWidget* row, QWidget* required);
     void SetVisitorInputPossiblityVisiblity();
@@ -173,7 +197,13 @@ private:
     double fControlWidth = -1;
     bool fSaving = false;
     QImage fPhoto;
-    TVisitorCamera* fCamera = nullptr;
+    QString fPermissionCamera;   // no permission service here: the camera counts as allowed
+    bool fSetupCameraHUDIsDone = false;
+    bool fCameraIsAvailable = true;
+    int fCameraStartRun = 0;     // a pending start of an earlier run is dropped
+    std::unique_ptr<ICameraSource> fCameraSource;
+    QImage fCurrentFrame;
+    QList<TCaptureFormat> fResolutions;   // the chooser's entries
     std::vector<TVisitorRow> fRows;
     std::vector<TZKRESTResponseDataSetAdapter*> fContextAdapters;
     TFrameVisitorWalletsAndPasses* fFrameWalletsAndPasses;

@@ -3,6 +3,7 @@
 
 #include "core/uDmMain.h"
 #include "ui/TQComponents.h"
+#include "visitors/IsoUtc.h"
 #include "visitors/VisitorDateEdit.h"
 #include "visitors/uFrameAssociation.h"
 #include "visitors/uFrameHierarchy.h"
@@ -55,13 +56,6 @@ void SetField(MemTable* table, const char* name, const QVariant& value)
     if (!Editing(table))
         table->Edit();
     table->FieldByName(QString::fromLatin1(name)).SetValue(value);
-}
-
-// ISO 8601 with the value taken as UTC; a null date is date-time 0.
-QString IsoUtc(const QDateTime& value)
-{
-    const QDateTime at = value.isValid() ? value : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-    return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("Z");
 }
 
 } // namespace

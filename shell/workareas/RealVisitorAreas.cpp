@@ -1,14 +1,23 @@
-// The visitor work areas the main window docks: the visitor editor and the visitor summary. Their
-// classes live in the visitors library, below the shell and the orders; the adapters here implement
-// the main window's interfaces, and the order history reaches them through the opener handed over
-// here.
+// The visitor work areas the main window docks and opens: the visitor editor, the visitor summary, the
+// pass editor and the pass printing. Their classes live in the visitors library, below the shell and
+// the orders; the adapters here implement the main window's interfaces, the order history reaches them
+// through the opener handed over here, and the editor's camera comes from the camera module, loaded
+// from beside the program the first time the editor asks for it.
 #include "shell/workareas/StandIns.h"
 
+#include "camera/CameraModule.h"
+#include "core/Logging.h"
 #include "orders/history/uFormVisitorOrderHisitory.h"
 #include "ui/uFormBase.h"
 #include "visitors/VisitorOrderHistoryLink.h"
+#include "visitors/uFormPassPrinting.h"
+#include "visitors/uFormUpdatePass.h"
 #include "visitors/uFrameVisitor.h"
 #include "visitors/uFrameVisitorSummary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 
 namespace {
 
@@ -64,10 +73,54 @@ private:
     TfrmVisitorSummary* fFrame;
 };
 
+class TUpdatePassArea : public TfrmUpdatePass, public IfrmUpdatePass
+{
+public:
+    TDialogBase* Dialog() override
+    {
+        TfrmUpdatePass::PassId = IfrmUpdatePass::PassId;
+        return this;
+    }
+};
+
+class TPassPrintingArea : public TPassPrinting, public IPassPrinting
+{
+public:
+    TDialogBase* Dialog() override
+    {
+        TPassPrinting::TempPassId = IPassPrinting::TempPassId;
+        return this;
+    }
+};
+
+// The camera module beside the program, loaded once; no camera when it is missing or of another build.
+ICameraSource* OpenCameraModule()
+{
+    static TCameraOpenFn open = [] () -> TCameraOpenFn {
+        QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TILLORA_CAMERA_MODULE_NAME)));
+        if (!library.load()) {
+            WriteToLog().Warn(QStringLiteral("Camera: ") + library.errorString());
+            return nullptr;
+        }
+        const auto version = reinterpret_cast<TCameraModuleVersionFn>(library.resolve(TILLORA_CAMERA_VERSION_SYMBOL));
+        const auto opener = reinterpret_cast<TCameraOpenFn>(library.resolve(TILLORA_CAMERA_OPEN_SYMBOL));
+        if (!version || !opener || version() != kCameraModuleInterfaceVersion) {
+            WriteToLog().Warn(QStringLiteral("Camera: module of another build"));
+            library.unload();
+            return nullptr;
+        }
+        return opener;   // never unloaded: the sources made by it live on
+    }();
+    return open ? open() : nullptr;
+}
+
 } // namespace
 
 void InstallRealVisitorAreas(TWorkAreaFactory& f)
 {
+    CameraSourceFactory = [] { return OpenCameraModule(); };
+    f.FrmUpdatePass = [](TFormBase* owner) -> IfrmUpdatePass* { return TFormBase::ChildForm<TUpdatePassArea>(owner); };
+    f.PassPrinting = [](TFormBase* owner) -> IPassPrinting* { return TFormBase::ChildForm<TPassPrintingArea>(owner); };
     ShowVisitorOrderHistoryProc = [](TframeBase* openingFrame) { ShowVisitorOrderHistory(openingFrame); };
     f.FrameVisitor = [](TFormBase* owner, QWidget* parent) -> IFrameVisitor* {
         return new TVisitorArea(new TFrameVisitor(owner, parent));

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -20,6 +21,8 @@ struct TEditorState
     QString Token;
     QMap<int, QJsonObject> Visitors;   // visitors saved in this run, by id
     int NextVisitorId = 2001;
+    QMap<int, QJsonObject> Passes;     // Bram's passes as edited in this run, by id
+    QMap<int, QByteArray> Photos;      // pass photos uploaded in this run, by visitor id
 };
 
 std::string Json(const QJsonObject& o)
@@ -171,11 +174,70 @@ QJsonObject VisitorFromHeaders(const TFakeRequest& r, int id, QJsonObject visito
     return visitor;
 }
 
+// A one-page PDF with a line of text: the demo's pass documents.
+std::string SmallPdf(const QString& title, const QString& line)
+{
+    const QByteArray text = "BT /F1 24 Tf 60 700 Td (" + title.toLatin1() + ") Tj 0 -40 Td /F1 14 Tf (" + line.toLatin1()
+                            + ") Tj ET";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << int(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = int(pdf.size());
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf.toStdString();
+}
+
+// The answers of an earlier route, amended: a good answer's JSON passes through `amend` first.
+void Amend(TFakeBackend& backend, const std::string& method, const std::string& path,
+           std::function<void(const TFakeRequest&, QJsonObject&)> amend)
+{
+    const TFakeHandler before = backend.RouteFor(method, path);
+    backend.On(method, path, [before, amend](const TFakeRequest& r) {
+        TFakeAnswer answer = before(r);
+        if (answer.Status != 200)
+            return answer;
+        QJsonObject body = Body(answer);
+        amend(r, body);
+        answer.Body = Json(body);
+        return answer;
+    });
+}
+
+// The JPEG of a photo upload: the one file part of the multipart body.
+QByteArray UploadedFile(const TFakeRequest& r)
+{
+    const QString type = QString::fromStdString(r.Header("Content-Type"));
+    const int at = type.indexOf("boundary=");
+    if (at < 0)
+        return {};
+    const QByteArray boundary = "--" + type.mid(at + 9).trimmed().toLatin1();
+    const QByteArray body = QByteArray::fromStdString(r.Body);
+    const int start = body.indexOf("\r\n\r\n");
+    const int end = body.lastIndexOf("\r\n" + boundary);
+    return start < 0 || end <= start ? QByteArray() : body.mid(start + 4, end - start - 4);
+}
+
 } // namespace
 
 void InstallDemoVisitorEditor(TFakeBackend& backend)
 {
     auto state = std::make_shared<TEditorState>();
+    for (const QJsonValue& pass : BramPasses())
+        state->Passes.insert(pass.toObject()["id"].toInt(), pass.toObject());
     const auto authorised = [state](const TFakeRequest& r) {
         std::lock_guard lock(state->Mutex);
         return !state->Token.isEmpty() && QString::fromStdString(r.Header("Authorization")) == "Bearer " + state->Token;
@@ -193,18 +255,21 @@ void InstallDemoVisitorEditor(TFakeBackend& backend)
         return answer;
     });
 
-    const TFakeHandler preload = backend.RouteFor("GET", "/PreLoad");
-    backend.On("GET", "/PreLoad", [preload](const TFakeRequest& r) {
-        TFakeAnswer answer = preload(r);
-        if (answer.Status != 200)
-            return answer;
-        QJsonObject body = Body(answer);
+    // The desk's users may also edit passes and manage the visitors' characteristics.
+    Amend(backend, "GET", "/LoginAccount", [](const TFakeRequest&, QJsonObject& body) {
+        QJsonObject user = body["account"].toObject();
+        QJsonArray roles = user["roles"].toArray();
+        for (const char* role : {"CanEditPassesInTillora", "KenmerkenManagement"})
+            roles.append(QJsonObject{{"Rol", role}});
+        user.insert("roles", roles);
+        body.insert("account", user);
+    });
+
+    Amend(backend, "GET", "/PreLoad", [](const TFakeRequest&, QJsonObject& body) {
         QJsonObject context = body["context"].toObject();
         context.insert("visitorCharacteristic", Characteristics(context["visitorCharacteristic"].toArray()));
         body.insert("context", context);
         body.insert("visitorFormContexts", FormContexts());
-        answer.Body = Json(body);
-        return answer;
     });
 
     const TFakeHandler getVisitor = backend.RouteFor("GET", "/GetVisitor");
@@ -219,8 +284,14 @@ void InstallDemoVisitorEditor(TFakeBackend& backend)
             if (!authorised(r))
                 return Notice(401, 5, "De login gegevens zijn niet correct.");
             const bool bram = id == kBramId;
+            QJsonArray passes;
+            if (bram) {
+                std::lock_guard lock(state->Mutex);
+                for (const QJsonObject& pass : state->Passes)
+                    passes.append(pass);
+            }
             return TFakeAnswer::Json(Json({{"visitor", saved.isEmpty() ? BramVisitor() : saved},
-                                           {"passes", bram ? BramPasses() : QJsonArray{}},
+                                           {"passes", passes},
                                            {"zkWalletCodes", bram ? BramWallets() : QJsonArray{}}}));
         }
         TFakeAnswer answer = getVisitor(r);
@@ -233,18 +304,15 @@ void InstallDemoVisitorEditor(TFakeBackend& backend)
         return answer;
     });
 
-    const TFakeHandler search = backend.RouteFor("GET", "/GetVisitorsAndOpenOrders");
-    backend.On("GET", "/GetVisitorsAndOpenOrders", [search](const TFakeRequest& r) {
-        TFakeAnswer answer = search(r);
+    Amend(backend, "GET", "/GetVisitorsAndOpenOrders", [](const TFakeRequest& r, QJsonObject& body) {
         const QString text = Header(r, "searchstring").trimmed().toLower();
         const QJsonObject bram = BramVisitor();
         const QString haystack =
             QStringList{"bram visser", bram["Email"].toString(), bram["Zipcode"].toString(), bram["City"].toString()}
                 .join('|')
                 .toLower();
-        if (answer.Status != 200 || text.isEmpty() || !haystack.contains(text))
-            return answer;
-        QJsonObject body = Body(answer);
+        if (text.isEmpty() || !haystack.contains(text))
+            return;
         QJsonArray visitors;
         for (const QJsonValue& v : body["visitors"].toArray())
             if (v.toObject()["Id"].toInt() > 0 || v.toObject()["id"].toInt() > 0)
@@ -255,8 +323,6 @@ void InstallDemoVisitorEditor(TFakeBackend& backend)
             row.insert(key, bram[key]);
         visitors.append(row);
         body.insert("visitors", visitors);
-        answer.Body = Json(body);
-        return answer;
     });
 
     const TFakeHandler cardInfo = backend.RouteFor("GET", "/GetGiftCardInfo");
@@ -301,5 +367,69 @@ void InstallDemoVisitorEditor(TFakeBackend& backend)
                                                     {"houseNumber", Header(r, "houseNumber")}, {"postcode", postalCode},
                                                     {"municipality", city}, {"province", "Utrecht"},
                                                     {"addressType", "building"}}}}));
+    });
+
+    // Editing Bram's passes: the pass as JSON in the body.
+    backend.On("POST", "/UpdatePass", [state, authorised](const TFakeRequest& r) {
+        if (!authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+        std::lock_guard lock(state->Mutex);
+        const int id = sent["Id"].toInt();
+        if (!state->Passes.contains(id))
+            return Notice(404, 2, "De pas is niet gevonden.");
+        QJsonObject pass = state->Passes.value(id);
+        pass.insert("barcode", sent["Barcode"].toString());
+        pass.insert("pasStatus", sent["PasStatus"].toInt());
+        pass.insert("noExpirationDate", sent["NoExpirationDate"].toBool());
+        pass.insert("notes", sent["Notes"].toString());
+        pass.insert("validFrom", sent["ValidFrom"].toString().left(19));
+        pass.insert("validTo", sent["ValidTo"].toString().left(19));
+        state->Passes.insert(id, pass);
+        return TFakeAnswer::Json(Json({{"result", "ok"}}));
+    });
+
+    // The documents of a pass: 1 the pass, 2 a temporary pass, 3 the authorisation form.
+    backend.On("GET", "/GetPassTemplate", [state, authorised](const TFakeRequest& r) {
+        if (!authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int id = Header(r, "passId").toInt();
+        const int document = Header(r, "passTemplate").toInt();
+        QJsonObject pass;
+        {
+            std::lock_guard lock(state->Mutex);
+            pass = state->Passes.value(id);
+        }
+        if (id == 501)
+            pass = QJsonObject{{"title", "Theaterpas"}, {"barcode", "DP100200300"}};
+        const char* titles[] = {"", "Pas", "Tijdelijke pas", "Machtigingsformulier"};
+        if (pass.isEmpty() || document < 1 || document > 3)
+            return Notice(404, 2, "Dit document bestaat niet.");
+        return TFakeAnswer::Text(SmallPdf(QString::fromLatin1(titles[document]),
+                                          pass["title"].toString() + " " + pass["barcode"].toString()),
+                                 200, "application/pdf");
+    });
+
+    // Pass photos: kept per visitor and handed out again.
+    backend.On("POST", "/SetVisitorImage", [state, authorised](const TFakeRequest& r) {
+        if (!authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QByteArray photo = UploadedFile(r);
+        if (photo.isEmpty() || Header(r, "extension") != "jpg")
+            return Notice(400, 2, "Geen foto ontvangen.");
+        std::lock_guard lock(state->Mutex);
+        state->Photos.insert(Header(r, "visitorId").toInt(), photo);
+        return TFakeAnswer::Json(Json({{"result", "ok"}}));
+    });
+    const TFakeHandler image = backend.RouteFor("GET", "/GetVisitorImage");
+    backend.On("GET", "/GetVisitorImage", [state, authorised, image](const TFakeRequest& r) {
+        QByteArray photo;
+        {
+            std::lock_guard lock(state->Mutex);
+            photo = state->Photos.value(Header(r, "visitorId").toInt());
+        }
+        if (photo.isEmpty() || !authorised(r))
+            return image(r);
+        return TFakeAnswer::Text(photo.toStdString(), 200, "image/jpeg");
     });
 }

@@ -312,7 +312,9 @@ TEST_F(VisitorEditor, TheCharacteristicsPickerFollowsTheRoleAndTheVisitor)
     ASSERT_TRUE(LoadVisitor(kBram));
     frame->Bind();
     EXPECT_EQ(frame->FrmCharacteristics()->SelectedValueListAsString(), "11");
-    // The demo cashier may not manage characteristics.
+    EXPECT_TRUE(frame->FrmCharacteristics()->TreeView->isEnabled());
+    SetRoles({"Sale"});
+    frame->Bind();
     EXPECT_FALSE(frame->FrmCharacteristics()->TreeView->isEnabled());
     // Every group's characteristics, none of the groups.
     EXPECT_EQ(frame->FrmCharacteristics()->treeList.size(), 5);
