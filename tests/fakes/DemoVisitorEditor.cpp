@@ -174,15 +174,15 @@ QJsonObject VisitorFromHeaders(const TFakeRequest& r, int id, QJsonObject visito
     return visitor;
 }
 
-// A one-page PDF with a line of text: the demo's pass documents.
+// A one-page PDF of pass size with a line of text: the demo's pass documents.
 std::string SmallPdf(const QString& title, const QString& line)
 {
-    const QByteArray text = "BT /F1 24 Tf 60 700 Td (" + title.toLatin1() + ") Tj 0 -40 Td /F1 14 Tf (" + line.toLatin1()
+    const QByteArray text = "BT /F1 22 Tf 20 300 Td (" + title.toLatin1() + ") Tj 0 -36 Td /F1 12 Tf (" + line.toLatin1()
                             + ") Tj ET";
     const QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 260 360] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
         "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
