@@ -153,6 +153,8 @@ TEST(Logging, SecretsAreRedacted)
         {"CardCode: 99887766\nm: x", "CardCode: ***7766\nm: x"},
         {"<html><p>Authorization failed for Bearer eyJhbGc.xyz</p></html>", "<html><p>Authorization failed for Bearer ***</p></html>"},
         {"Request done: Request: OrderCommit", "Request done: Request: OrderCommit"},
+        {"bankAccount: NL91ABNA0417164300\npassword: Zomer\nlastname: Visser",
+         "bankAccount: ***\npassword: ***\nlastname: Visser"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
