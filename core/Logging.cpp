@@ -30,9 +30,9 @@ qint64 CurrentThreadNumber()
 }
 
 // Names whose values are secrets: passwords ("pw" anywhere in the name, "password"), tokens, the
-// bearer header, API keys and other secrets. Compared without regard to case.
+// bearer header, API keys, a visitor's bank account and other secrets. Compared without regard to case.
 const QString kSecretName = QStringLiteral(
-    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:pw|passw|token|secret|api[-_]?key|authorization)[A-Za-z0-9_-]*)");
+    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:pw|passw|token|secret|api[-_]?key|authorization|bankaccount)[A-Za-z0-9_-]*)");
 // Names of card and wallet codes, and the external references of order and payment rows (the
 // scanned code of a gift card or wallet): only their last four characters stay readable.
 const QString kCardName = QStringLiteral(

@@ -32,6 +32,7 @@ struct TRESTRequestParameter
     bool DoNotEncode = false;       // header sent as is (checked against RawFormat)
     TRestRawFormat RawFormat = TRestRawFormat::rfText;
     QString ContentType;            // body parameters: e.g. "application/json"
+    QByteArray Bytes;               // a body parameter's bytes as they are (a file upload); when set, Value is not sent
 };
 
 // Parameters in declaration order, found by name without regard to case.

@@ -317,7 +317,7 @@ bool TZKRestRequest::Prepare(TPreparedRequest& out, QString* error) const
 
     QString contentType;
     if (bodyParam) {
-        request.Body = bodyParam->Value.toUtf8();
+        request.Body = bodyParam->Bytes.isEmpty() ? bodyParam->Value.toUtf8() : bodyParam->Bytes;
         request.HasBody = true;
         contentType = !bodyParam->ContentType.isEmpty() ? bodyParam->ContentType
                       : !client.ContentType.isEmpty()   ? client.ContentType

@@ -539,7 +539,7 @@ void TfrmMain::CreateFrames()
     frmVisitorSummary->OwnerForm = this;
     Dock(frmVisitorSummary, PanelVisitorSummary);
     frmVisitorSummary->OnRemoveVisitor = [this] {
-        // TdmMain::CloseVisitor comes with the visitor's part of the sale.
+        dmMain->CloseVisitor();
         BindPaymentType();
         VisitorCloseSummary();
         SetGuiElementsVisibility(true);

@@ -632,4 +632,5 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
         auto* dialog = TFormBase::ChildForm<TFrmPinTerminal>(owner);
         return new TPinTerminalArea(dialog);
     };
+    InstallRealVisitorAreas(f);
 }

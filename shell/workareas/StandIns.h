@@ -225,3 +225,5 @@ void InstallRealWorkAreas(TWorkAreaFactory& factory);
 void InstallCardDialogs(TWorkAreaFactory& factory);
 // Door scanning and the pick-up frame, which have no stand-ins.
 void InstallScanningAndPickUp(TWorkAreaFactory& factory);
+// The visitor editor and summary (RealVisitorAreas.cpp); part of InstallRealWorkAreas.
+void InstallRealVisitorAreas(TWorkAreaFactory& factory);

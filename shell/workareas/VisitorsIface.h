@@ -4,17 +4,13 @@
 #include "core/ZKClasses.h"
 #include "core/uCommon.h"
 #include "shell/workareas/WorkAreaIface.h"
+#include "visitors/VisitorSummaryModus.h"
 
 #include <QString>
 #include <functional>
 
 class TFormBase;
 
-enum class TVisitorSummaryModus : unsigned char { vsmNone, vsmDocked, vsmFull };
-
-// Widths of the visitor summary panel when docked and when open.
-inline float VisitorSummaryDockedWidth = 50;
-inline float VisitorSummaryOpenWidth = 200;
 
 // TFrameVisitor
 class IFrameVisitor : public IWorkArea

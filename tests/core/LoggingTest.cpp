@@ -156,6 +156,8 @@ TEST(Logging, SecretsAreRedacted)
         {"ExternalRef1: GC-99887766554433", "ExternalRef1: ***4433"},
         {"<html><p>Authorization failed for Bearer eyJhbGc.xyz</p></html>", "<html><p>Authorization failed for Bearer ***</p></html>"},
         {"Request done: Request: OrderCommit", "Request done: Request: OrderCommit"},
+        {"bankAccount: NL91ABNA0417164300\npassword: Zomer\nlastname: Visser",
+         "bankAccount: ***\npassword: ***\nlastname: Visser"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

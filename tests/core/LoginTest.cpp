@@ -144,7 +144,7 @@ TEST_F(LoginTest, PreloadFillsEveryContextTableAndAddsTheNoGenreRow)
 
     const std::pair<MemTable*, int> filled[] = {
         {dm->TableBarcodePreChars, 1}, {dm->TableProducts, 7},   {dm->TableGenres, 6},      {dm->TableLocation, 3},
-        {dm->TableVisitorChar, 1},     {dm->TableSeries, 0},     {dm->TableTimeSlots, 4},   {dm->tableGenders, 4},
+        {dm->TableVisitorChar, 8},     {dm->TableSeries, 0},     {dm->TableTimeSlots, 4},   {dm->tableGenders, 4},
         {dm->tableCapGroups, 4},       {dm->TablePassProducts, 0}, {dm->TableExtPinTerminals, 2},
     };
     for (const auto& [table, rows] : filled) {

@@ -1,6 +1,7 @@
 #include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/DemoVenueState.h"
 #include "tests/fakes/DemoCards.h"
+#include "tests/fakes/DemoVisitorEditor.h"
 
 #include <QRandomGenerator>
 
@@ -33,4 +34,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoCashBooks(backend, state);
     InstallDemoOrderNote(backend, state);
     InstallDemoCards(backend, [state](const TFakeRequest& r) { return state->Authorised(r); });
+    InstallDemoVisitorEditor(backend);
 }

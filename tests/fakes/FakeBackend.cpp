@@ -313,6 +313,22 @@ TFakeRequest TFakeBackend::TImpl::Parse(const httplib::Request& req)
     if (q != std::string::npos)
         r.Query = req.target.substr(q + 1);
     r.Body = req.body;
+    // httplib takes a multipart body apart into its parts: they are put back in the standard layout.
+    if (r.Body.empty() && !req.files.empty()) {
+        const std::string type = req.get_header_value("Content-Type");
+        const auto at = type.find("boundary=");
+        const std::string boundary = at == std::string::npos ? std::string("boundary") : type.substr(at + 9);
+        for (const auto& [name, part] : req.files) {
+            r.Body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + part.name + "\"";
+            if (!part.filename.empty())
+                r.Body += "; filename=\"" + part.filename + "\"";
+            r.Body += "\r\n";
+            if (!part.content_type.empty())
+                r.Body += "Content-Type: " + part.content_type + "\r\n";
+            r.Body += "\r\n" + part.content + "\r\n";
+        }
+        r.Body += "--" + boundary + "--\r\n";
+    }
 
     // The header block as it arrived; httplib has read it from the stream byte by byte, so the
     // raw buffer starts with this request's request line.
@@ -533,6 +549,19 @@ void TFakeBackend::SetFallback(TFakeAnswer answer)
 {
     std::lock_guard lock(f->Mutex);
     f->Fallback = std::move(answer);
+}
+
+TFakeHandler TFakeBackend::RouteFor(const std::string& method, const std::string& path) const
+{
+    std::lock_guard lock(f->Mutex);
+    for (auto it = f->Routes.rbegin(); it != f->Routes.rend(); ++it) {
+        if (!MethodMatches(it->Method, method))
+            continue;
+        if (it->Prefix ? path.compare(0, it->Path.size(), it->Path) == 0 : path == it->Path)
+            return it->Handler;
+    }
+    const TFakeAnswer fallback = f->Fallback;
+    return [fallback](const TFakeRequest&) { return fallback; };
 }
 
 void TFakeBackend::ClearRoutes()

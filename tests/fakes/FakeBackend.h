@@ -79,6 +79,9 @@ public:
     // The route that answers the path now keeps answering it, each answer after the delay.
     void SlowDown(const std::string& method, const std::string& path, std::chrono::milliseconds delay);
     void ClearRoutes();
+    // The handler a request of that method to that path would get now (the fallback when no route
+    // matches): a later route can answer some cases itself and hand the others on.
+    TFakeHandler RouteFor(const std::string& method, const std::string& path) const;
 
     // Recorded requests, in arrival order. Thread-safe.
     std::vector<TFakeRequest> Requests() const;

@@ -28,6 +28,15 @@
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
+#include "orders/history/uFormVisitorOrderHisitory.h"
+#include "shell/uFormPdfViewer.h"
+#include "tests/visitors/FakeCamera.h"
+#include "visitors/uFormPassPrinting.h"
+#include "visitors/uFormUpdatePass.h"
+#include "visitors/uFrameAssociation.h"
+#include "visitors/uFrameVisitor.h"
+#include "visitors/uFrameVisitorSummary.h"
+#include "visitors/uFrameVisitorWalletsAndPasses.h"
 #include "visitors/cards/uFormGiftCardBuy.h"
 #include "visitors/cards/uFormGiftCardCreate.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
@@ -44,6 +53,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QCheckBox>
+#include <QTabBar>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QToolButton>
 #include <QUrl>
@@ -924,6 +937,200 @@ TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
         EXPECT_NE(w->btnPaymentMore->grab().toImage(), plain);
     }
     Shots(QStringLiteral("focus"), w->LayoutOrderItems->parentWidget());
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// The cashier enters a new visitor on the visitor tab, saves it, finds the visitor in the summary at
+// the window's edge, and opens the visitor's order history from there.
+class EndToEndSaleVisitor : public EndToEndSale
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        EndToEndSale::InstallWorkAreas(f);
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        f.FrameVisitor = real.FrameVisitor;
+        f.FrmVisitorSummary = real.FrmVisitorSummary;
+        f.FrmUpdatePass = real.FrmUpdatePass;
+        f.PassPrinting = real.PassPrinting;
+    }
+    void TearDown() override
+    {
+        CameraSourceFactory = nullptr;
+        TFormBase::PdfDocumentOpener = nullptr;
+        EndToEndSale::TearDown();
+    }
+    TFrameVisitor* Editor() const { return dynamic_cast<TFrameVisitor*>(w->FrameVisitor->Widget()); }
+    // Bram Visser, found through the search box and chosen from the list.
+    ::testing::AssertionResult LoadBram()
+    {
+        QTest::mouseClick(w->tbSearch, Qt::LeftButton);
+        QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->tbSearch, QStringLiteral("Visser"));
+        QTest::keyClick(w->tbSearch, Qt::Key_Return);
+        QPointer<TfrmSearchVisitorsAndOpenOrders> found;
+        if (auto r = Step("the search opens", [&] {
+                return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle();
+            });
+            !r)
+            return r;
+        if (found->GridVisitors->Model()->rowCount() < 1)
+            return ::testing::AssertionFailure() << "no visitor found";
+        QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},
+                          found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());
+        return Step("Bram Visser is loaded", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); });
+    }
+    TfrmVisitorSummary* Summary() const { return dynamic_cast<TfrmVisitorSummary*>(w->frmVisitorSummary->Widget()); }
+};
+
+TEST_F(EndToEndSaleVisitor, EntersANewVisitorSavesItAndOpensItsHistory)
+{
+    Key(Qt::Key_F8);
+    ASSERT_TRUE(Step("the visitor tab", [&] { return w->ActiveLeftTab() == w->TabItemVisitor && Idle(); }));
+    TFrameVisitor* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor->TabControlVisitor, Qt::LeftButton, {},
+                      editor->TabControlVisitor->tabRect(TFrameVisitor::TabItemNormal).center());
+    ASSERT_EQ(editor->ActiveTab(), TFrameVisitor::TabItemNormal);
+    ASSERT_FALSE(editor->FrmGenres()->isHidden());
+    for (const auto& [edit, text] : {std::pair{editor->tbFirstname, "Sanne"}, std::pair{editor->tbLastname, "Mulder"},
+                                     std::pair{editor->tbEmail, "sanne.mulder@example.org"},
+                                     std::pair{editor->tbZipcode, "3511 AA"}, std::pair{editor->tbHousnr, "7"}}) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    // Leaving the house number looks the address up only at a venue that has it; the demo has not.
+    QTest::mouseClick(editor->tbPhone1, Qt::LeftButton);
+    ASSERT_FALSE(editor->FrmGenres()->CheckBoxes().isEmpty());
+    QTest::mouseClick(editor->FrmGenres()->CheckBoxes().last(), Qt::LeftButton, {}, QPoint(8, 8));
+    Shots(QStringLiteral("visitor-new"), w->TabItemVisitor);
+    Click(editor->btnSave);
+    ASSERT_TRUE(Step("the visitor is saved and loaded", [&] {
+        return CountRequests("/UpdateVisitor") == 1 && dmMain->GetCurrentVisitorId() == 2001 && Idle();
+    }));
+    ASSERT_TRUE(Step("the summary is docked", [&] {
+        return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmDocked && !w->PanelVisitorSummary->isHidden();
+    }));
+    EXPECT_EQ(Summary()->lblSideSummary->text(), QStringLiteral("Sanne Mulder, sanne.mulder@example.org"));
+    Click(Summary()->btnOpenMode);
+    ASSERT_TRUE(Step("the summary opens", [&] {
+        return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull
+               && w->PanelVisitorSummary->width() == int(VisitorSummaryOpenWidth) && Summary()->LastVisitorLoaded() == 2001;
+    }));
+    EXPECT_EQ(Summary()->lblLastname->text(), QStringLiteral("Sanne Mulder"));
+    EXPECT_EQ(Summary()->lblZipCode->text(), QStringLiteral("3511 AA "));   // no city given
+    QTest::qWait(400);   // the picture's place fades in
+    Shots(QStringLiteral("visitor-saved"), w);
+    Click(Summary()->btnHistoryList);
+    QPointer<TFormVisitorOrderHistory> history;
+    ASSERT_TRUE(Step("the visitor's history opens", [&] {
+        return !(history = Open<TFormVisitorOrderHistory>()).isNull() && Idle();
+    }));
+    EXPECT_EQ(history->windowTitle(), QStringLiteral("Transactie geschiedenis"));
+    ASSERT_TRUE(Step("the history is asked", [&] { return CountRequests("/GetOrderHistory") >= 1 && Idle(); }));
+    Shots(QStringLiteral("visitor-history"), history);
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the history closes", [&] { return history.isNull() && Idle(); }));
+
+    // A known visitor with passes and wallet cards, found through the search box.
+    ASSERT_TRUE(LoadBram());
+    Key(Qt::Key_F8);
+    ASSERT_TRUE(Step("the wallet balances", [&] {
+        return w->ActiveLeftTab() == w->TabItemVisitor && editor->FrameWalletsAndPasses()->WalletButtons().size() == 4
+               && !editor->FrameWalletsAndPasses()->LoadingWallets() && Idle();
+    }));
+    Shots(QStringLiteral("visitor-wallets"), w->TabItemVisitor);
+
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// The cashier takes Bram Visser's pass photo with the camera and saves it with him, then edits his
+// pass from the wallets-and-passes panel and prints it.
+TEST_F(EndToEndSaleVisitor, TakesAPassPhotoEditsThePassAndPrintsIt)
+{
+    TFakeCamera* camera = nullptr;
+    CameraSourceFactory = [&]() -> ICameraSource* {
+        return camera = new TFakeCamera({{1280, 720, 30}, {640, 480, 30}});
+    };
+    TFrmPdfViewer::PdfModuleTestFolder = QStringLiteral(TILLORA_PDF_MODULE_BUILD_DIR);
+    InstallPdfViewer();
+    ASSERT_TRUE(LoadBram());
+    Key(Qt::Key_F8);
+    ASSERT_TRUE(Step("the visitor tab", [&] { return w->ActiveLeftTab() == w->TabItemVisitor && Idle(); }));
+    TFrameVisitor* editor = Editor();
+    QTest::mouseClick(editor->TabControlVisitor, Qt::LeftButton, {},
+                      editor->TabControlVisitor->tabRect(TFrameVisitor::TabItemPasses).center());
+    ASSERT_TRUE(Step("the camera runs", [&] { return camera && camera->IsActive(); }));
+    EXPECT_EQ(editor->lblRes->text(), QStringLiteral("640 x 480"));
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    {
+        QPainter p(&picture);
+        p.setBrush(QColor(240, 200, 170));
+        p.drawEllipse(editor->targetFrame->geometry().adjusted(40, 40, -40, -80));
+    }
+    camera->Send(picture);
+    Click(editor->btnTakePicture);
+    ASSERT_EQ(editor->Photo().size(), QSize(414, 532));
+    QTest::qWait(300);
+    Shots(QStringLiteral("visitor-photo"), w->TabItemVisitor);
+    Click(editor->btnSave);
+    ASSERT_TRUE(Step("the visitor and the photo are saved", [&] {
+        return CountRequests("/SetVisitorImage") == 1 && CountRequests("/UpdateVisitor") == 1 && Idle()
+               && dmMain->GetCurrentVisitorId() == 1004;
+    }));
+    // Leaving the visitor tab switches the camera off.
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(Step("the camera is off", [&] { return !camera->IsActive() && Idle(); }));
+    Key(Qt::Key_F8);
+    ASSERT_TRUE(Step("the passes", [&] {
+        return w->ActiveLeftTab() == w->TabItemVisitor && editor->FrameWalletsAndPasses()->PassButtons().size() == 2
+               && Idle();
+    }));
+
+    // The pass from the panel, valid again until next year, saved.
+    Click(editor->FrameWalletsAndPasses()->PassButtons()[0]);
+    QPointer<TfrmUpdatePass> pass;
+    ASSERT_TRUE(Step("the pass editor opens", [&] { return !(pass = Open<TfrmUpdatePass>()).isNull() && Idle(); }));
+    EXPECT_EQ(pass->windowTitle(), QStringLiteral("Update passen"));
+    EXPECT_TRUE(pass->tbBarcode->isReadOnly());
+    QTest::mouseClick(pass->Memo1->viewport(), Qt::LeftButton);
+    QTest::keyClicks(pass->Memo1, QStringLiteral("Nieuwe foto gemaakt"));
+    Shots(QStringLiteral("pass-editor"), pass);
+
+    Click(pass->btnPrint);
+    QPointer<TPassPrinting> printing;
+    ASSERT_TRUE(Step("the pass printing opens", [&] { return !(printing = Open<TPassPrinting>()).isNull() && Idle(); }));
+    Shots(QStringLiteral("pass-printing"), printing);
+    Click(printing->btnPass);
+    QPointer<TFrmPdfViewer> viewer;
+    ASSERT_TRUE(Step("the pass opens in the viewer", [&] {
+        return !(viewer = Open<TFrmPdfViewer>()).isNull() && viewer->ViewActive() && Idle();
+    }));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Pas"));
+    EXPECT_EQ(viewer->DefaultPrintRotation, TRotation::ro270);
+    Shots(QStringLiteral("pass-viewer"), viewer);
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the viewer closes", [&] { return viewer.isNull() && Idle(); }));
+    Click(printing->btnNo);
+    ASSERT_TRUE(Step("the pass printing closes", [&] { return printing.isNull() && Idle(); }));
+    const int loads = CountRequests("/GetVisitor");
+    Click(pass->btnYes);
+    ASSERT_TRUE(Step("the pass is saved and the visitor loaded again", [&] {
+        return pass.isNull() && CountRequests("/UpdatePass") == 1 && CountRequests("/GetVisitor") > loads && Idle();
+    }));
+    const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString([&] {
+        for (const auto& r : Requests())
+            if (r.Path == "/UpdatePass")
+                return r.Body;
+        return std::string();
+    }())).object();
+    EXPECT_EQ(sent.value(QStringLiteral("Notes")).toString(), QStringLiteral("Nieuwe foto gemaakt"));
+    EXPECT_EQ(sent.value(QStringLiteral("Id")).toInt(), 601);
+
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }

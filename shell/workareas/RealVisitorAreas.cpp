@@ -1,0 +1,131 @@
+// The visitor work areas the main window docks and opens: the visitor editor, the visitor summary, the
+// pass editor and the pass printing. Their classes live in the visitors library, below the shell and
+// the orders; the adapters here implement the main window's interfaces, the order history reaches them
+// through the opener handed over here, and the editor's camera comes from the camera module, loaded
+// from beside the program the first time the editor asks for it.
+#include "shell/workareas/StandIns.h"
+
+#include "camera/CameraModule.h"
+#include "core/Logging.h"
+#include "orders/history/uFormVisitorOrderHisitory.h"
+#include "ui/uFormBase.h"
+#include "visitors/VisitorOrderHistoryLink.h"
+#include "visitors/uFormPassPrinting.h"
+#include "visitors/uFormUpdatePass.h"
+#include "visitors/uFrameVisitor.h"
+#include "visitors/uFrameVisitorSummary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+namespace {
+
+// The editor; the main window sets VisitorUpdated on the interface after docking it.
+class TVisitorArea : public QObject, public IFrameVisitor
+{
+public:
+    explicit TVisitorArea(TFrameVisitor* frame) : QObject(frame), fFrame(frame)
+    {
+        frame->VisitorUpdated = [this](int visitorId) {
+            if (VisitorUpdated)
+                VisitorUpdated(visitorId);
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+    void Bind() override { fFrame->Bind(); }
+    void SetActiveTabToFirst() override { fFrame->SetActiveTabToFirst(); }
+    void InitMember() override { fFrame->InitMember(); }
+    void CloseCamera(bool flag) override { fFrame->CloseCamera(flag); }
+    void VisitorUpdate() override { fFrame->VisitorUpdate(nullptr); }
+
+private:
+    TFrameVisitor* fFrame;
+};
+
+// The summary; the main window sets the owner form and the callbacks on the interface.
+class TVisitorSummaryArea : public QObject, public IfrmVisitorSummary
+{
+public:
+    explicit TVisitorSummaryArea(TfrmVisitorSummary* frame) : QObject(frame), fFrame(frame)
+    {
+        frame->OnRemoveVisitor = [this] {
+            if (OnRemoveVisitor)
+                OnRemoveVisitor();
+        };
+        frame->OnDockVisitor = [this] {
+            if (OnDockVisitor)
+                OnDockVisitor();
+        };
+        frame->OnUndockVisitor = [this] {
+            if (OnUndockVisitor)
+                OnUndockVisitor();
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+    void SetVisitorSummaryModus(TVisitorSummaryModus mode) override
+    {
+        fFrame->OwnerForm = OwnerForm;
+        fFrame->SetVisitorSummaryModus(mode);
+    }
+
+private:
+    TfrmVisitorSummary* fFrame;
+};
+
+class TUpdatePassArea : public TfrmUpdatePass, public IfrmUpdatePass
+{
+public:
+    TDialogBase* Dialog() override
+    {
+        TfrmUpdatePass::PassId = IfrmUpdatePass::PassId;
+        return this;
+    }
+};
+
+class TPassPrintingArea : public TPassPrinting, public IPassPrinting
+{
+public:
+    TDialogBase* Dialog() override
+    {
+        TPassPrinting::TempPassId = IPassPrinting::TempPassId;
+        return this;
+    }
+};
+
+// The camera module beside the program, loaded once; no camera when it is missing or of another build.
+ICameraSource* OpenCameraModule()
+{
+    static TCameraOpenFn open = [] () -> TCameraOpenFn {
+        QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TILLORA_CAMERA_MODULE_NAME)));
+        if (!library.load()) {
+            WriteToLog().Warn(QStringLiteral("Camera: ") + library.errorString());
+            return nullptr;
+        }
+        const auto version = reinterpret_cast<TCameraModuleVersionFn>(library.resolve(TILLORA_CAMERA_VERSION_SYMBOL));
+        const auto opener = reinterpret_cast<TCameraOpenFn>(library.resolve(TILLORA_CAMERA_OPEN_SYMBOL));
+        if (!version || !opener || version() != kCameraModuleInterfaceVersion) {
+            WriteToLog().Warn(QStringLiteral("Camera: module of another build"));
+            library.unload();
+            return nullptr;
+        }
+        return opener;   // never unloaded: the sources made by it live on
+    }();
+    return open ? open() : nullptr;
+}
+
+} // namespace
+
+void InstallRealVisitorAreas(TWorkAreaFactory& f)
+{
+    CameraSourceFactory = [] { return OpenCameraModule(); };
+    f.FrmUpdatePass = [](TFormBase* owner) -> IfrmUpdatePass* { return TFormBase::ChildForm<TUpdatePassArea>(owner); };
+    f.PassPrinting = [](TFormBase* owner) -> IPassPrinting* { return TFormBase::ChildForm<TPassPrintingArea>(owner); };
+    ShowVisitorOrderHistoryProc = [](TframeBase* openingFrame) { ShowVisitorOrderHistory(openingFrame); };
+    f.FrameVisitor = [](TFormBase* owner, QWidget* parent) -> IFrameVisitor* {
+        return new TVisitorArea(new TFrameVisitor(owner, parent));
+    };
+    f.FrmVisitorSummary = [](TFormBase* owner, QWidget* parent) -> IfrmVisitorSummary* {
+        return new TVisitorSummaryArea(new TfrmVisitorSummary(owner, parent));
+    };
+}

@@ -1,0 +1,56 @@
+#include "visitors/PickerParts.h"
+
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QStringList>
+
+namespace PickerParts {
+
+TPickerToolbar NewPickerToolbar(QWidget* parent)
+{
+    TPickerToolbar t;
+    t.Toolbar = new TTQToolbar(parent);
+    t.Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    t.Toolbar->SetIsElastic(false);
+    t.Toolbar->setFixedHeight(40);
+
+    t.SelectAll = new TTQButton(t.Toolbar);
+    t.SelectAll->setObjectName(QStringLiteral("btnSelectAll"));
+    t.SelectAll->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    t.SelectAll->setCheckable(true);
+    t.SelectAll->setToolTip(QStringLiteral("Alles selecteren"));
+    t.SelectAll->setFocusPolicy(Qt::NoFocus);
+    TStyles::BindIcon(t.SelectAll, QStringLiteral("check"));
+    TQLayout::SetAlign(t.SelectAll, TAlignLayout::Left);
+
+    t.Title = new QLabel(t.Toolbar);
+    t.Title->setObjectName(QStringLiteral("lblTitle"));
+    TStyles::SetStyleLookup(t.Title, QStringLiteral("listboxheaderlabel"));
+    TQLayout::SetAlign(t.Title, TAlignLayout::Client);
+    TQLayout::SetMargins(t.Title, QMargins(8, 0, 0, 0));
+    return t;
+}
+
+TPickerToolbar BuildPicker(QWidget* picker, QWidget* content)
+{
+    auto* layout = new QVBoxLayout(picker);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const TPickerToolbar bar = NewPickerToolbar(picker);
+    layout->addWidget(bar.Toolbar);
+    layout->addWidget(content, 1);
+    return bar;
+}
+
+QString JoinIds(const QList<int>& ids)
+{
+    QStringList parts;
+    for (int id : ids)
+        parts << QString::number(id);
+    return parts.join(u',');
+}
+
+} // namespace PickerParts
