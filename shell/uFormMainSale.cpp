@@ -9,6 +9,7 @@
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
+#include "horeca/uDmHorecaRetail.h"
 #include "shell/uCommitOutput.h"
 #include "ui/TQComponents.h"
 #include "ui/Styles.h"
@@ -743,9 +744,13 @@ void TfrmMain::HandlePriceChange(const TRequestPriceChangeOptionMessage& message
                     return;
                 useEntered = true;
                 bookPrice = lines->Current().AsCurrency(QStringLiteral("BookingPrice"));
+                std::optional<bool> flag;
                 if (ShopVariablePriceAsBookPrice)
-                    if (const std::optional<bool> flag = ShopVariablePriceAsBookPrice(original.TicketTypeId))
-                        useEntered = *flag;
+                    flag = ShopVariablePriceAsBookPrice(original.TicketTypeId);
+                else if (dmHorecaAndRetail)
+                    flag = dmHorecaAndRetail->VariablePriceAsBookPrice(original.TicketTypeId);
+                if (flag)
+                    useEntered = *flag;
             });
         }
         if (useEntered)

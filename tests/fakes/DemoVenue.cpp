@@ -1,4 +1,5 @@
 #include "tests/fakes/DemoVenue.h"
+#include "tests/fakes/DemoHoreca.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -2520,4 +2521,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoSeatLockingAndCapacities(backend, state);
     InstallDemoCashBooks(backend, state);
     InstallDemoOrderNote(backend, state);
+    InstallDemoHoreca(backend);
 }
