@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -189,27 +188,6 @@ TStandInCollecting::TStandInCollecting(TFormBase* owner, QWidget* parent)
 {
 }
 
-// ---------------------------------------------------------------- horeca
-
-TStandInHorecaRetail::TStandInHorecaRetail(TFormBase* owner, QWidget* parent)
-    : TStandInFrame(QStringLiteral("Shop Kassa"), owner, parent)
-{
-    tbSearchEdit = new QLineEdit(this);
-    tbSearchEdit->setObjectName(QStringLiteral("tbSearchEdit"));
-    tbSearchEdit->hide();
-}
-
-void TStandInHorecaRetail::AddOrderWhenBarcode()
-{
-    Record(QStringLiteral("AddOrderWhenBarcode(%1)").arg(tbSearchEdit->text().trimmed()));
-    tbSearchEdit->clear();
-}
-
-TStandInHorecaRetailRight::TStandInHorecaRetailRight(TFormBase* owner, QWidget* parent)
-    : TStandInFrame(QStringLiteral("Shop"), owner, parent)
-{
-}
-
 // ---------------------------------------------------------------- dialogs
 
 namespace {
@@ -349,8 +327,7 @@ TWorkAreaFactory StandInFactory()
     f.PassPrinting = PlainDialog<IPassPrinting>(QStringLiteral("Pas printen"));
     f.FrmScanning = PlainDialog<IfrmScanning>(QStringLiteral("USB Scannen"));
 
-    f.FrameHorecaRetail = Frame<TStandInHorecaRetail, IFrameHorecaRetail>();
-    f.FrameHorecaRetailRight = Frame<TStandInHorecaRetailRight, IFrameHorecaRetailRight>();
+    InstallRealShop(f);
     f.FrmHorecaRetailReserveTable = Dialog<TStandInReserveTable, IfrmHorecaRetailReserveTable>();
     f.FormHorecaRetailChecks = PlainDialog<IFormHorecaRetailChecks>(QStringLiteral("Openstaande tafel rekeningen"));
 

@@ -180,31 +180,6 @@ public:
     void GetOrderDetailsForShow() override { Record(QStringLiteral("GetOrderDetailsForShow")); }
 };
 
-// ---- horeca
-
-class TStandInHorecaRetail : public TStandInFrame, public IFrameHorecaRetail
-{
-    Q_OBJECT
-public:
-    TStandInHorecaRetail(TFormBase* owner, QWidget* parent);
-    QWidget* Widget() override { return this; }
-    void Bind() override { Record(QStringLiteral("Bind")); }
-    void Reset() override { Record(QStringLiteral("Reset")); }
-    void AddOrderWhenBarcode() override;
-    QLineEdit* SearchEdit() override { return tbSearchEdit; }
-    QLineEdit* tbSearchEdit;
-};
-
-class TStandInHorecaRetailRight : public TStandInFrame, public IFrameHorecaRetailRight
-{
-    Q_OBJECT
-public:
-    TStandInHorecaRetailRight(TFormBase* owner, QWidget* parent);
-    QWidget* Widget() override { return this; }
-    void Bind() override { Record(QStringLiteral("Bind")); }
-    void Reset() override { Record(QStringLiteral("Reset")); }
-};
-
 // ---- the shell's own pieces
 
 // The login form until the real one comes: a dialog "Inloggen" that only closes.
@@ -231,3 +206,5 @@ void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& t
 
 // Puts the real pieces into the factory in place of their stand-ins.
 void InstallRealWorkAreas(TWorkAreaFactory& factory);
+// The shop and its right-hand panel have no stand-ins: the real ones serve in every factory.
+void InstallRealShop(TWorkAreaFactory& factory);

@@ -250,6 +250,11 @@ QJsonArray TDemoHoreca::ProductsJson() const
     return rows;
 }
 
+QJsonArray DemoBarRoles()
+{
+    return {QJsonObject{{"Rol", "SecurityUserCanAddDiscountsInTillora"}}, QJsonObject{{"Rol", "HorecaRetailDamages"}}};
+}
+
 std::shared_ptr<TDemoHoreca> InstallDemoHoreca(TFakeBackend& backend)
 {
     // The routes share the shop; it lives as long as the backend keeps them.

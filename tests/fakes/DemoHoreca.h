@@ -30,5 +30,10 @@ public:
     std::shared_ptr<TDemoShop> Shop;
 };
 
+// The account of the bar ("bar", the demo's password) has both shop roles: discounts and the revenue
+// markings (damaged, promotion, own use).
+inline constexpr const char* kDemoBarUserName = "bar";
+QJsonArray DemoBarRoles();
+
 // Registers the shop's routes on the backend; the returned shop is shared with the routes.
 std::shared_ptr<TDemoHoreca> InstallDemoHoreca(TFakeBackend& backend);

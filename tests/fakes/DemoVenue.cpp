@@ -37,7 +37,10 @@ TFakeAnswer Notice(int status, int notification, const QString& message)
 // "12,50": receipt amounts, exact from cents.
 QString Euro(qint64 cents)
 {
-    return QString("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
+    // A discount line is negative: the sign goes before the whole amount.
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    cents = std::abs(cents);
+    return sign + QString("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
 }
 
 QString Lower(const std::string& s)
@@ -289,6 +292,7 @@ struct TLine {
     int BarcodeVersion = 0;     // raised when the barcode is reset
     // Set only by the demo orders to load (InstallDemoOrdersToLoad).
     bool ShopProduct = false;   // sold in the foyer shop, under the shop's show
+    QJsonObject ShopMembers;    // a line of the bar register: its name, capacity kind and discounted line
     int RebookOrderId = 0;      // the order the line was rebooked to
     int ExternalType = 0;
     QString ExternalRef1, ExternalRef2, ExtraInfo;
@@ -342,6 +346,7 @@ struct TState {
     std::map<int, std::map<quint32, TDemoSeat>> Halls;   // show id -> seat id -> state, made on first use
     std::map<int, QJsonArray> CapacitySchemas;           // show id -> capacity rows "SetCapacities" stored
     int NextCapacityId = 801;
+    std::shared_ptr<TDemoHoreca> Horeca;                 // the bar register's products and capacities
 
     bool Authorised(const TFakeRequest& r) const { return QString::fromStdString(r.Header("Authorization")) == "Bearer " + Token; }
 };
@@ -521,6 +526,8 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1)
         line["RoommapRow"] = l.SeatRow, line["RoommapSeat"] = l.SeatNumbers;
     if (l.ShopProduct)
         line["IsShopProduct"] = true, line["IsProduct"] = true, line["Barcode"] = "", line["CapacityIsUnlimited"] = l.TicketTypeId != 303;
+    for (auto it = l.ShopMembers.begin(); it != l.ShopMembers.end(); ++it)
+        line[it.key()] = it.value();
     if (l.RebookOrderId)
         line["RebookOrderId"] = l.RebookOrderId, line["OrderItemRebookOrderId"] = l.RebookOrderId;
     if (l.ExternalType)
@@ -1215,6 +1222,28 @@ QJsonArray DemoRoles(bool maySell)
     return roles;
 }
 
+// The order an added item goes to: the one it names, or a new one when it names none; null when that
+// order cannot take lines any more. Called with the state locked.
+TOrder* OrderForItem(TState& state, const QJsonObject& item, int& orderId)
+{
+    orderId = ToInt(Member(item, "OrderId"));
+    if (orderId == 0) {
+        orderId = state.NextOrderId++;
+        state.Orders[orderId];
+    }
+    auto order = state.Orders.find(orderId);
+    return order == state.Orders.end() || order->second.Committed ? nullptr : &order->second;
+}
+
+// The order's lines as an answer lists them: the newest first.
+QJsonArray NewestFirst(int orderId, const TOrder& order)
+{
+    QJsonArray lines;
+    for (auto it = order.Lines.rbegin(); it != order.Lines.rend(); ++it)
+        lines.append(LineJson(orderId, *it));
+    return lines;
+}
+
 // Adds a product of a product show to an order (a new one when the item names none).
 TFakeAnswer AddProductLine(TState& state, const QJsonObject& item, const TProductShow& show, int typeId, int count)
 {
@@ -1222,20 +1251,51 @@ TFakeAnswer AddProductLine(TState& state, const QJsonObject& item, const TProduc
     if (!type)
         return Notice(400, 2, "Dit product is niet te koop.");
     std::lock_guard lock(state.Mutex);
-    int orderId = ToInt(Member(item, "OrderId"));
-    if (orderId == 0) {
-        orderId = state.NextOrderId++;
-        state.Orders[orderId];
-    }
-    auto order = state.Orders.find(orderId);
-    if (order == state.Orders.end() || order->second.Committed)
+    int orderId = 0;
+    TOrder* order = OrderForItem(state, item, orderId);
+    if (!order)
         return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
-    order->second.Lines.push_back({state.NextItemId++, show.ShowId, typeId, 0, count, type->Cents});
-    QJsonArray lines;
-    for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
-        lines.append(LineJson(orderId, *it));
-    return TFakeAnswer::Json(ToJson({{"orderDetails", lines}, {"capacitiesAvailable", QJsonArray{}},
+    order->Lines.push_back({state.NextItemId++, show.ShowId, typeId, 0, count, type->Cents});
+    return TFakeAnswer::Json(ToJson({{"orderDetails", NewestFirst(orderId, *order)}, {"capacitiesAvailable", QJsonArray{}},
                                      {"horecaTables", QJsonArray{}}, {"shopProducts", QJsonArray{}}}));
+}
+
+// Adds a line of the bar register (a product, a discount, or a discount that replaces its line) to an
+// order; the answer carries the shop's capacities after the add.
+TFakeAnswer AddShopLine(TState& state, const QJsonObject& item)
+{
+    const int typeId = ToInt(Member(item, "TicketTypeId"));
+    QString name;
+    qint64 cents = 0;
+    bool unlimited = true;
+    state.Horeca->Describe(typeId, name, cents, unlimited);
+    std::lock_guard lock(state.Mutex);
+    int orderId = 0;
+    TOrder* order = OrderForItem(state, item, orderId);
+    if (!order)
+        return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
+    // A discount line carries its own (negative) price, in cents.
+    const bool discount = cents == 0;
+    if (discount)
+        cents = qRound64(Member(item, "SalePrice").toDouble() * 100);
+    else if (!state.Horeca->Take(typeId, 1))
+        return Notice(409, 2, "Niet beschikbaar.");
+    TLine line{state.NextItemId++, ToInt(Member(item, "ShowId")), typeId, 0, 1, cents};
+    line.ShopProduct = Member(item, "IsShopProduct").toBool();
+    line.ShopMembers = {{"TicketTypeName", Member(item, "Ticketname").toString()}, {"CapacityIsUnlimited", unlimited},
+                        {"discountedDealId", ToInt(Member(item, "DiscountedDealId"))}, {"IsShopProduct", line.ShopProduct},
+                        {"IsProduct", true}};
+    auto& lines = order->Lines;
+    const int replaces = Member(item, "DoUpdateExisting").toBool() ? ToInt(Member(item, "OrgOrderDetailId")) : 0;
+    const auto old = std::find_if(lines.begin(), lines.end(), [replaces](const TLine& l) { return l.OrderItemId == replaces; });
+    if (replaces != 0 && old != lines.end()) {
+        line.OrderItemId = old->OrderItemId;
+        *old = line;
+    } else {
+        lines.push_back(line);
+    }
+    return TFakeAnswer::Json(ToJson({{"orderDetails", NewestFirst(orderId, *order)}, {"capacitiesAvailable", QJsonArray{}},
+                                     {"horecaTables", QJsonArray{}}, {"shopProducts", state.Horeca->ProductsJson()}}));
 }
 
 void InstallDemoCardTypes(TFakeBackend& backend, const std::shared_ptr<TState>& state)
@@ -2285,14 +2345,15 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             {"RebookPaymenttypeId", 0}, {"AdyenApiKey", DemoTerminalKey}};
         member.insert("localServers", DemoLocalServers());
         // The hall's desk has a payment terminal (the fake terminal service of the demo run).
-        auto desk = [](int id, const char* name, int sort, bool pinTerminal) {
+        // The foyer's desk sells tickets and runs the bar register (type 2, mixed).
+        auto desk = [](int id, const char* name, int sort, bool pinTerminal, int type = 0) {
             return QJsonObject{{"id", id}, {"name", name}, {"hasKassaDisplay", false}, {"sortOrder", QString::number(sort)},
                                {"kassaPrinterIsAtax", false}, {"kassaPrintEtickets", false}, {"hasKassaPrinter", false},
                                {"hasPinTerminal", pinTerminal}, {"internetTicketLayoutId", 0},
-                               {"PrintAddressTicketDefIsChecked", false}, {"tilloraType", 0}, {"tilloraTypeId", 0}};
+                               {"PrintAddressTicketDefIsChecked", false}, {"tilloraType", type}, {"tilloraTypeId", type}};
         };
         return TFakeAnswer::Json(ToJson({{"clientMemberEnt", member},
-                                         {"tilloras", QJsonArray{desk(1, "Kassa Hal", 1, true), desk(2, "Kassa Foyer", 2, false)}}}));
+                                         {"tilloras", QJsonArray{desk(1, "Kassa Hal", 1, true), desk(2, "Kassa Foyer", 2, false, 2)}}}));
     });
 
     backend.On("GET", "/LoginAccount", [state](const TFakeRequest& r) {
@@ -2301,7 +2362,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         const bool maySell = Lower(r.Header("Username")) != kNoSaleUserName;
         const bool planner = Lower(r.Header("Username")) == kCapacityUserName;
-        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName) || !maySell || planner;
+        const bool bar = Lower(r.Header("Username")) == kDemoBarUserName;
+        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName) || !maySell || planner || bar;
         const bool pwOk = o.GarbleKey >= 0 ? Unscramble(r.Header("UserPW"), o.GarbleKey) == QString::fromStdString(o.UserPassword)
                                            : !r.Header("UserPW").empty();
         const int desk = HeaderInt(r, "TilloraId");
@@ -2314,6 +2376,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
             roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
         if (planner)
             roles.append(QJsonObject{{"Rol", "ContigentenInKassaAanpassen"}});
+        for (const QJsonValue& role : bar ? DemoBarRoles() : QJsonArray())
+            roles.append(role);
         return TFakeAnswer::Json(ToJson(
             {{"account", QJsonObject{{"id", 7}, {"name", "Demo Kassamedewerker"}, {"isSuperUser", false}, {"roles", roles}}}}));
     });
@@ -2393,6 +2457,8 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         const int showId = ToInt(Member(item, "ShowId"));
         const int typeId = ToInt(Member(item, "TicketTypeId"));
         const int count = std::max(1, ToInt(Member(item, "Count")));
+        if (state->Horeca->IsShopTicketType(typeId))
+            return AddShopLine(*state, item);
         if (const TProductShow* product = FindProductShow(showId))
             return AddProductLine(*state, item, *product, typeId, count);
         QDate day;
@@ -2521,5 +2587,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoSeatLockingAndCapacities(backend, state);
     InstallDemoCashBooks(backend, state);
     InstallDemoOrderNote(backend, state);
-    InstallDemoHoreca(backend);
+    state->Horeca = InstallDemoHoreca(backend);
 }

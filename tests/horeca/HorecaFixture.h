@@ -34,7 +34,8 @@ protected:
         TTlsTrust::AddCaFile(QString::fromStdString(TFakeBackend::CaFile()));
         ASSERT_TRUE(backend.Start());
         main->RESTClientMain->BaseURL = backend.BaseUrl();
-        horeca = std::make_unique<TdmHorecaAndRetail>();
+        if (fCreateModule)
+            horeca = std::make_unique<TdmHorecaAndRetail>();
         uCommon::CurrentHorecaTableOrderId = 0;
         fSubs.push_back(TMsg::Subscribe<TOrderItem>([this](const TOrderItem& i) { sent.push_back(i); }));
         fSubs.push_back(TMsg::Subscribe<TNotificationItem>([this](const TNotificationItem& n) { notes.push_back(n); }));
@@ -113,7 +114,7 @@ protected:
     {
         return QJsonObject{{"OrderId", 5001}, {"OrderItemId", orderItemId}, {"TicketTypeId", ticketTypeId},
                            {"TicketTypeName", name}, {"SalePrice", price}, {"Count", 1}, {"IsShopProduct", shop},
-                           {"IsChecked", true}, {"discountedDealId", discountedDealId}};
+                           {"IsProduct", true}, {"IsChecked", true}, {"discountedDealId", discountedDealId}};
     }
 
     QStringList Column(MemTable* t, const char* field) const
@@ -127,6 +128,7 @@ protected:
 
     QString LastNote() const { return notes.empty() ? QString() : notes.back().msg; }
 
+    bool fCreateModule = true;   // false: the test's frame makes the module
     QTemporaryDir fDir;
     QByteArray fOldDir;
     std::unique_ptr<TdmHelper> helper;
