@@ -196,6 +196,23 @@ int main(int argc, char** argv)
         plainMs.push_back(timer.nsecsElapsed() / 1e6);
         QCoreApplication::processEvents();
     }
+    // Where a refresh goes: the parts of the shop's handler one by one.
+    std::vector<double> fillMs, gridMs, tilesMs;
+    for (int round = 0; round < Rounds; ++round) {
+        dm.ReqAddOrderItem->RestResponse().RawBytes = AddAnswer(Rounds + round + 1);
+        timer.start();
+        shop->GetProductsFromOrder();
+        fillMs.push_back(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        frame->BindGrid();
+        gridMs.push_back(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        frame->BindMatrix();
+        tilesMs.push_back(timer.nsecsElapsed() / 1e6);
+        QCoreApplication::processEvents();
+    }
+    std::printf("  of which: capacities and grid copy %.2f ms, grid %.2f ms, totals view and tiles %.2f ms\n",
+                Median(fillMs), Median(gridMs), Median(tilesMs));
     const double a = Median(shopMs), b = Median(plainMs);
     std::printf("shop refresh after a tap (%d products: capacities, grid copy and grid, totals view, tiles): median %.2f ms\n",
                 Products, a);

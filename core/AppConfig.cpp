@@ -28,6 +28,8 @@ const char DefaultGarbleFiller[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr
 const char DefaultSettingsPassPhrase[] = "tavirno?";
 const char DefaultTerminalUrlLive[] = "https://terminal-api-live.adyen.com/sync";
 const char DefaultTerminalUrlTest[] = "https://terminal-api-test.adyen.com/sync";
+// A placeholder: each installation names its own barcode-scan service.
+const char DefaultBarcodeServiceUrl[] = "https://scan.zelkora.nl/api";
 constexpr int FillerLength = 64;
 const char DefaultProductionHost[] = "tillora.zelkora.nl";
 const char DefaultBetaHost[] = "tillora-beta.zelkora.nl";
@@ -46,6 +48,7 @@ struct TValues
     QString MembersMemberName;
     QString TerminalUrlLive = QString::fromLatin1(DefaultTerminalUrlLive);
     QString TerminalUrlTest = QString::fromLatin1(DefaultTerminalUrlTest);
+    QString BarcodeServiceUrl = QString::fromLatin1(DefaultBarcodeServiceUrl);
     QString SuperUserPassword;
     QString UpdateBaseUrl;
     QByteArray UpdatePublicKey;
@@ -145,6 +148,17 @@ TValues Load()
     };
     terminalUrl("TILLORA_TERMINAL_URL_LIVE", "Terminal/UrlLive", values.TerminalUrlLive);
     terminalUrl("TILLORA_TERMINAL_URL_TEST", "Terminal/UrlTest", values.TerminalUrlTest);
+    const QString scanUrl =
+        Lookup(file.get(), "TILLORA_BARCODE_SERVICE_URL", QStringLiteral("Scanning/BarcodeServiceUrl")).trimmed();
+    if (!scanUrl.isEmpty()) {
+        QString path = QUrl(scanUrl).path();
+        while (path.endsWith(u'/'))
+            path.chop(1);
+        if (IsHttpsUrl(scanUrl) && path.endsWith(QLatin1String("/api")))
+            values.BarcodeServiceUrl = scanUrl;
+        else
+            qWarning() << "Tillora configuration: Scanning/BarcodeServiceUrl is no https address ending in /api; the default is used";
+    }
 
     InitConfigResources();
     QSettings defaults(QStringLiteral(":/config/Tillora.default.conf"), QSettings::IniFormat);
@@ -242,6 +256,12 @@ QString TAppConfig::TerminalUrlTest()
 {
     QMutexLocker lock(&gMutex);
     return Values().TerminalUrlTest;
+}
+
+QString TAppConfig::BarcodeServiceUrl()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().BarcodeServiceUrl;
 }
 
 QString TAppConfig::SuperUserPassword()

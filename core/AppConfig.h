@@ -24,6 +24,7 @@
 // "tillora-rc", and the production host neither (the address choice tells them apart that way).
 //   [Terminal]  UrlLive=https://... TILLORA_TERMINAL_URL_LIVE
 //   [Terminal]  UrlTest=https://... TILLORA_TERMINAL_URL_TEST
+//   [Scanning]  BarcodeServiceUrl=. TILLORA_BARCODE_SERVICE_URL (default "https://scan.zelkora.nl/api")
 #include <QByteArray>
 #include <QString>
 
@@ -42,6 +43,9 @@ public:
     // https addresses are taken; anything else is ignored with a warning and the default stays.
     static QString TerminalUrlLive();
     static QString TerminalUrlTest();
+    // The barcode-scan service the door scanning asks (an https address whose path ends in "/api").
+    // Any other address is ignored with a warning and the default stays.
+    static QString BarcodeServiceUrl();
 
     // The back end's host names, without scheme.
     static QString ProductionHost();

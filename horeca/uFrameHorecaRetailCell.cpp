@@ -23,9 +23,8 @@ TframeHorecaRetailCell::TframeHorecaRetailCell(QWidget* parent) : TframeBase(nul
     setCursor(Qt::PointingHandCursor);
 }
 
-void TframeHorecaRetailCell::Bind(const MemTable& totals)
+void TframeHorecaRetailCell::Bind(const TRecordView& row)
 {
-    const TRecordView row = totals.Current();
     BindOrderDetail(row.AsInteger(QStringLiteral("DetailCount")));
     fTitle = row.AsString(QStringLiteral("Name")).trimmed();
     fCapacity = row.AsString(QStringLiteral("FormattedCapacity"));

@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-class MemTable;
+class TRecordView;
 class TTQButton;
 
 class TframeHorecaRetailCell : public TframeBase
@@ -27,8 +27,8 @@ public:
     std::function<void(int ticketTypeId)> OnTap;
     std::function<void(int ticketTypeId)> OnMinus;
 
-    // Fills the tile from the current row of TableShopTotals.
-    void Bind(const MemTable& totals);
+    // Fills the tile from a row of TableShopTotals.
+    void Bind(const TRecordView& row);
     // The badge: 0 hides it with the minus, above 0 shows the count, below 0 leaves it as it is.
     void BindOrderDetail(int count);
 

@@ -119,10 +119,10 @@ void TframeHorecaRetailMatrixCells::UpdateMatrixCells()
     totals->Close();
     if (!dmHorecaAndRetail->OpenShopTotals(CategoryId) || !totals->Active())
         return;
-    uDataHelper::OperateDataSetRow(*totals, [&] {
-        if (TframeHorecaRetailCell* tile = ListMatrixCells.value(totals->Current().AsInteger(QStringLiteral("ticketTypeId"))))
-            tile->Bind(*totals);
-    });
+    const int id = totals->FieldIndex(QStringLiteral("ticketTypeId"));
+    for (int r = 0; r < totals->RecordCount(); ++r)
+        if (TframeHorecaRetailCell* tile = ListMatrixCells.value(totals->ValueAt(r, id).toInt()))
+            tile->Bind(totals->Record(r));
 }
 
 void TframeHorecaRetailMatrixCells::ScrollBoxMatrixShopProductsCalcContentBounds()

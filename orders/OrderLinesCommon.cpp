@@ -93,7 +93,7 @@ bool OrderLines::IsFading(const QWidget* widget)
 
 // ----------------------------------------------------------------------------- click label
 
-TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent) {}
+TClickLabel::TClickLabel(QWidget* parent) : TElidedLabel(parent) {}
 
 void TClickLabel::SetHitTest(bool on)
 {

@@ -3,6 +3,7 @@
 // clickable, a vertical stack that places its children by their heights, money and date texts,
 // styles and the fade-in.
 #include "core/Currency.h"
+#include "ui/ElidedLabel.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -59,7 +60,7 @@ bool IsFading(const QWidget* widget);
 } // namespace OrderLines
 
 // A label whose clicks count only while it is hit-testable (otherwise clicks go to what lies below).
-class TClickLabel : public QLabel
+class TClickLabel : public TElidedLabel
 {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "core/uCommon.h"
 #include "orders/uFrameOrderItemProductDetail.h"
 #include "orders/uFrameOrderItemTicketDetail.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 
 #include <QMouseEvent>
@@ -40,7 +41,7 @@ TFrameOrderItemTicket::TFrameOrderItemTicket(QWidget* parent) : QWidget(parent)
     LayoutTitleRow = new QWidget(PanelWrap);
     LayoutTitleRow->setObjectName(QStringLiteral("LayoutTitleRow"));
     LayoutTitleRow->setFixedHeight(uCommon::Row_Height);
-    lblEventTitle = new QLabel(LayoutTitleRow);
+    lblEventTitle = new TElidedLabel(LayoutTitleRow);
     lblEventTitle->setObjectName(QStringLiteral("lblEventTitle"));
     QFont bold = lblEventTitle->font();
     bold.setBold(true);
@@ -66,7 +67,7 @@ TFrameOrderItemTicket::TFrameOrderItemTicket(QWidget* parent) : QWidget(parent)
     LayoutTimeRow = new QWidget(PanelWrap);
     LayoutTimeRow->setObjectName(QStringLiteral("LayoutTimeRow"));
     LayoutTimeRow->setFixedHeight(int(uCommon::Row_Height / 1.5));
-    lblShowTime = new QLabel(LayoutTimeRow);
+    lblShowTime = new TElidedLabel(LayoutTimeRow);
     lblShowTime->setObjectName(QStringLiteral("lblShowTime"));
 
     LayoutTickets = new TOrderStack(PanelWrap);

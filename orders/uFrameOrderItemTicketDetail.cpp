@@ -19,7 +19,7 @@ constexpr int kPadding = 5;        // top and bottom of the detail rows
 
 QLabel* DetailLabel(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TElidedLabel(parent);   // one that gets too little room ends in "…", whole as tooltip
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     OrderLines::SetStyle(label, QStringLiteral("listboxitemdetaillabel"));

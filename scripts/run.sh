@@ -7,17 +7,18 @@ bash scripts/build.sh
 export SSL_CERT_FILE="$PWD/build/tests/certs/ca.pem"
 DEMO_PORT="${TILLORA_DEMO_PORT:-8443}"
 TERMINAL_PORT="${TILLORA_DEMO_TERMINAL_PORT:-8444}"
+SCAN_PORT="${TILLORA_DEMO_SCAN_PORT:-8445}"
 if [ -x build/tests/fakes/fake_backend ]; then
   DEMO_LOG="$(mktemp)"
-  build/tests/fakes/fake_backend --demo --port "$DEMO_PORT" --terminal-port "$TERMINAL_PORT" >"$DEMO_LOG" 2>&1 &
+  build/tests/fakes/fake_backend --demo --port "$DEMO_PORT" --terminal-port "$TERMINAL_PORT" --scan-port "$SCAN_PORT" >"$DEMO_LOG" 2>&1 &
   DEMO_PID=$!
   trap 'kill $DEMO_PID 2>/dev/null || true; rm -f "$DEMO_LOG"' EXIT
   # Wait until the demo back end says it serves (or has given up, e.g. port in use).
   for _ in $(seq 1 100); do
-    grep -q "payment terminal on" "$DEMO_LOG" && break
+    grep -q "barcode-scan service on" "$DEMO_LOG" && break
     if ! kill -0 "$DEMO_PID" 2>/dev/null; then
       cat "$DEMO_LOG" >&2
-      echo "The demo back end did not start (port $DEMO_PORT or $TERMINAL_PORT in use? set TILLORA_DEMO_PORT and TILLORA_DEMO_TERMINAL_PORT)." >&2
+      echo "The demo back end did not start (port $DEMO_PORT, $TERMINAL_PORT or $SCAN_PORT in use? set TILLORA_DEMO_PORT, TILLORA_DEMO_TERMINAL_PORT and TILLORA_DEMO_SCAN_PORT)." >&2
       exit 1
     fi
     sleep 0.1
@@ -26,6 +27,9 @@ if [ -x build/tests/fakes/fake_backend ]; then
   # The demo's payment terminal: the fake terminal service beside the demo back end.
   export TILLORA_TERMINAL_URL_LIVE="https://127.0.0.1:$TERMINAL_PORT/sync"
   echo "Demo payment terminal on $TILLORA_TERMINAL_URL_LIVE."
+  # Door scanning (F12) asks the demo's barcode-scan service.
+  export TILLORA_BARCODE_SERVICE_URL="https://127.0.0.1:$SCAN_PORT/api"
+  echo "Demo barcode-scan service on $TILLORA_BARCODE_SERVICE_URL."
   # The demo looks for program updates at the demo back end, not at the vendor's update server.
   export TILLORA_UPDATE_URL="${TILLORA_UPDATE_URL:-https://127.0.0.1:$DEMO_PORT/setup/TQ3/}"
   # The program finds its back end through the settings row: the demo server as the chosen LAN server,

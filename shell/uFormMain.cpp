@@ -277,8 +277,12 @@ void TfrmMain::CreateRightHalf()
     btnPaymentMore = NewButton(LayoutPaymentButtons, "btnPaymentMore", QStringLiteral("Meer"), TTQButtonType::btToolButtonLarge);
     for (TTQButton* b : {btnPayment1, btnPayment2})
         b->setAutoExclusive(true);
-    for (TTQButton* b : {btnPayment1, btnPayment2, btnPaymentMore})
+    for (TTQButton* b : {btnPayment1, btnPayment2, btnPaymentMore}) {
+        // As wide as their caption ("Reserveren", a long payment type), at least the large tool key.
+        b->SetTQButtonType(TTQButtonType::tqPlainType);
+        b->setMinimumWidth(btToolButtonLargeFixedWidthButton);
         b->setFixedHeight(40);
+    }
     LayoutOptionButtons = NewLayout(LayoutPaymentButtons, "LayoutOptionButtons");
     auto* optRow = new QHBoxLayout(LayoutOptionButtons);
     optRow->setContentsMargins(0, 0, 0, 0);
@@ -365,6 +369,7 @@ void TfrmMain::CreatePopups()
                                    TTQButtonType::btNormalButton);
     btnMenuDebug = NewButton(MenuMainMultiView, "btnMenuDebug", QStringLiteral("Debug"), TTQButtonType::btNormalButton);
     for (TTQButton* b : {btnMenuLogout, btnMenuPINTerminal, btnMenuDebug}) {
+        b->SetTQButtonType(TTQButtonType::tqPlainType);   // as wide as the menu: the whole text shows
         b->setFixedHeight(40);
         menuLayout->addWidget(b);
     }
@@ -578,6 +583,9 @@ void TfrmMain::resizeEvent(QResizeEvent* event)
     TFormBase::resizeEvent(event);
     if (LoginMask)
         LoginMask->setGeometry(rect());
+    // The order column follows the window (its page is laid out again after this).
+    if (LayoutCart && !uCommon::HorecaMode)
+        SetSplitterSizes();
 }
 
 void TfrmMain::FormShow()

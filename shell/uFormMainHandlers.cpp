@@ -9,10 +9,14 @@
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 
+#include <QFrame>
 #include <QPointer>
 
 void TfrmMain::HandleServerResult(const TServerResult& result)
 {
+    // A refused login is told in the login form's own strip; a second box saying the same is noise.
+    if (result.StatusCode == 401 && dmMain && !dmMain->UserIsLoggedOn && !LoginMask->isHidden())
+        return;
     QString text = result.Message;
     if (result.StatusCode == 401)
         text = QStringLiteral("De login gegevens zijn niet correct.");
@@ -70,7 +74,7 @@ void TfrmMain::HandleLoginSuccess()
                         QStringLiteral("Opgelet"), false, false, true, nullptr, nullptr, QString());
 }
 
-void TfrmMain::HandleUpdatePrintSetting()
+void TfrmMain::MarkPrintWizardShown()
 {
     if (dmHelper) {
         MemTable& settings = dmHelper->TableSettings;
@@ -78,5 +82,10 @@ void TfrmMain::HandleUpdatePrintSetting()
         settings.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
         dmHelper->SaveSettings();
     }
+}
+
+void TfrmMain::HandleUpdatePrintSetting()
+{
+    MarkPrintWizardShown();
     SetPrinterCheckboxSecurity();
 }

@@ -8,6 +8,7 @@
 #include "core/MessageBus.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 #include "horeca/uDmHorecaRetail.h"
 #include "shell/uCommitOutput.h"
@@ -26,16 +27,6 @@
 #include <cmath>
 
 namespace {
-
-bool MemberFlag(const char* field)
-{
-    return HasRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QLatin1String(field));
-}
-
-int MemberInt(const char* field)
-{
-    return HasRow(dmMain->TableMember) ? dmMain->TableMember->Current().AsInteger(QLatin1String(field)) : 0;
-}
 
 int Tag(const QWidget* w)
 {
@@ -132,6 +123,8 @@ void TfrmMain::CreateSale()
     connect(BtnOrderNote, &QAbstractButton::clicked, this, [this] { BtnOrderNoteClick(); });
     connect(btnBookBackOrderItems, &QAbstractButton::clicked, this, [this] { btnBookBackOrderItemsClick(); });
     connect(btnEditCapacity, &QAbstractButton::clicked, this, [this] { btnEditCapacityClick(); });
+    connect(btnSwitchCapviewMode, &QAbstractButton::clicked, this, [this] { btnSwitchCapviewModeClick(); });
+    connect(btnPeekActionCodes, &QAbstractButton::clicked, this, [this] { btnPeekActionCodesClick(); });
     // The current show's descriptive details, as a child form over the window.
     connect(btnInfo, &QAbstractButton::clicked, this,
             [this] { TWorkAreaFactory::Current().FrmEventInfo(this)->Dialog()->show(); });
@@ -690,6 +683,22 @@ void TfrmMain::btnBookBackOrderItemsClick()
 void TfrmMain::BtnOrderNoteClick()
 {
     TWorkAreaFactory::Current().FrmOrderNote(this)->Dialog()->show();
+}
+
+void TfrmMain::btnSwitchCapviewModeClick()
+{
+    SaveAndSetCapacityViewSize();
+}
+
+void TfrmMain::btnPeekActionCodesClick()
+{
+    // Under the button, kept inside the window.
+    const QPoint below = btnPeekActionCodes->mapTo(this, QPoint(0, btnPeekActionCodes->height()));
+    const int x = qBound(0, below.x() + btnPeekActionCodes->width() - PopupActionCodes->width(),
+                         qMax(0, width() - PopupActionCodes->width()));
+    PopupActionCodes->move(x, below.y());
+    PopupActionCodes->raise();
+    PopupActionCodes->show();
 }
 
 void TfrmMain::btnOrderDetailActionsClick()

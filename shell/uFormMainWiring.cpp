@@ -46,7 +46,7 @@ void TfrmMain::CreateMenuEntries(QVBoxLayout* menuLayout)
         auto* b = new TTQButton(MenuMainMultiView);
         b->setObjectName(QLatin1String(e.Name));
         b->setText(QString::fromUtf8(e.Text));
-        b->SetTQButtonType(TTQButtonType::btNormalButton);
+        b->SetTQButtonType(TTQButtonType::tqPlainType);   // as wide as the menu: the whole text shows
         b->setFixedHeight(40);
         menuLayout->insertWidget(at++, b);
         *e.Button = b;

@@ -8,6 +8,7 @@
 #include "core/Utils.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 #include "ui/TQComponents.h"
 
@@ -28,7 +29,7 @@ bool HasCurrentRow(const MemTable* table)
 
 bool MemberUsesRoommap()
 {
-    return HasCurrentRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRoommap"));
+    return MemberFlag(QStringLiteral("HasRoommap"));
 }
 
 QVariant Setting(const char* field)
@@ -109,11 +110,20 @@ void TfrmMain::SetCapacityViewSize()
     TQLayout::SetMargins(LayoutSummaryAndCapacity, m);
 }
 
+int TfrmMain::CartWidth() const
+{
+    // The cashier's width, but never less than a quarter of the window: the order column grows with
+    // a larger screen. The ticket types keep at least 150 beside it.
+    int width = qMax(Setting("SplitterSummarySize").toInt(), this->width() / 4);
+    const int room = TabItemRightTickets->width();
+    if (room > 350)
+        width = qMin(width, room - 150);
+    return qMax(width, 200);
+}
+
 void TfrmMain::SetSplitterSizes()
 {
-    const int width = Setting("SplitterSummarySize").toInt();
-    if (width > 0)
-        LayoutCart->resize(width, LayoutCart->height());
+    LayoutCart->resize(CartWidth(), LayoutCart->height());
 }
 
 // ---------------------------------------------------------------- visitor summary

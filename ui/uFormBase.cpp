@@ -1,5 +1,6 @@
 #include "ui/uFormBase.h"
 
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,8 +48,18 @@ void TMaskPanel::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void TMaskPanel::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 void TMaskPanel::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void TMaskPanel::wheelEvent(QWheelEvent* event) { event->accept(); }
-void TMaskPanel::keyPressEvent(QKeyEvent* event) { event->accept(); }
-void TMaskPanel::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+void TMaskPanel::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (KeyTaken)
+        KeyTaken(event);
+}
+void TMaskPanel::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (KeyTaken)
+        KeyTaken(event);
+}
 bool TMaskPanel::focusNextPrevChild(bool) { return true; }   // Tab stays on the mask
 
 // ---------------------------------------------------------------- TActivityIndicator
@@ -129,7 +141,7 @@ TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
     ProgressBarLoadingIndicator->setTextVisible(false);
     ProgressBarLoadingIndicator->setGeometry(0, 11, 38, 7);
 
-    lblTitle = new QLabel(TQToolbar3);
+    lblTitle = new TElidedLabel(TQToolbar3);   // a long title ends in "…" with the whole one as tooltip
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     TStyles::SetStyleLookup(lblTitle, QStringLiteral("listboxheaderlabel"));
     lblTitle->setWordWrap(false);
@@ -151,6 +163,7 @@ TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
     MaskBusy->setObjectName(QStringLiteral("MaskBusy"));
     TStyles::SetStyleLookup(MaskBusy, QStringLiteral("_MaskBusyBackgroundstyle"));
     MaskBusy->setAttribute(Qt::WA_StyledBackground, false);   // painted by the mask itself
+    MaskBusy->KeyTaken = [this](QKeyEvent* event) { KeepTypeAhead(event); };
     RectangleMask = new QFrame(MaskBusy);
     RectangleMask->setObjectName(QStringLiteral("RectangleMask"));
     TStyles::SetStyleLookup(RectangleMask, QStringLiteral("_busyBoxstyle"));
@@ -187,6 +200,7 @@ TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
 
 TFormBase::~TFormBase()
 {
+    DropTypeAhead();
     // A dialog that had to sit in the owner's window is no child of this form: it goes with it.
     const QList<QPointer<TFormBase>> children = fChildDialogs;
     for (const QPointer<TFormBase>& child : children)
@@ -425,7 +439,67 @@ void TFormBase::HideBusyMask()
     lblMaskBusyText->hide();
     if (maskHadFocus && fFocusBeforeBusy && fFocusBeforeBusy->isVisible() && fFocusBeforeBusy->isEnabled())
         fFocusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    else if (maskHadFocus && isVisible())
+        setFocus(Qt::OtherFocusReason);   // not left on the hidden mask: the window has the keys
     fFocusBeforeBusy = nullptr;
+    // The keys typed meanwhile follow once the code that took the mask down has finished its work
+    // (the answer it handles is bound to the window first).
+    if (!fTypeAhead.isEmpty() && !fTypeAheadPosted) {
+        fTypeAheadPosted = true;
+        QTimer::singleShot(0, this, [this] {
+            fTypeAheadPosted = false;
+            DeliverTypeAhead();
+        });
+    }
+}
+
+void TFormBase::KeepTypeAhead(QKeyEvent* event)
+{
+    // Escape is no type-ahead: it would cancel whatever shows when the mask comes down.
+    if (event->key() == Qt::Key_Escape || !BusyMaskVisible())
+        return;
+    // A key goes up as it went down: the release of a key pressed before the mask (which may have
+    // raised it) is not kept, or the key would act twice.
+    if (event->type() == QEvent::KeyRelease) {
+        bool pressedUnderMask = false;
+        for (const QKeyEvent* kept : std::as_const(fTypeAhead))
+            if (kept->type() == QEvent::KeyPress && kept->key() == event->key())
+                pressedUnderMask = true;
+        if (!pressedUnderMask)
+            return;
+    }
+    fTypeAhead << static_cast<QKeyEvent*>(event->clone());
+}
+
+void TFormBase::DropTypeAhead()
+{
+    qDeleteAll(fTypeAhead);
+    fTypeAhead.clear();
+}
+
+void TFormBase::DeliverTypeAhead()
+{
+    while (!fTypeAhead.isEmpty()) {
+        // Busy again: the rest waits for that mask to come down. A dialog opened over the window
+        // meanwhile is not what the keys were typed for: they are dropped.
+        if (BusyMaskVisible())
+            return;
+        if (OpenChildDialog() || !Mask->isHidden() || !isVisible()) {
+            DropTypeAhead();
+            return;
+        }
+        QKeyEvent* key = fTypeAhead.takeFirst();
+        QWidget* target = focusWidget();
+        if (!target || target == MaskBusy || !target->isVisible() || (target != this && !isAncestorOf(target)))
+            target = this;
+        QPointer<TFormBase> self(this);
+        // Sent as a typed key is: through the application's key preview, to the focused control and
+        // on to its parents when that does not use it.
+        QApplication::sendEvent(target, key);
+        delete key;
+        if (!self)
+            return;
+    }
 }
 
 bool TFormBase::BusyMaskVisible() const

@@ -17,6 +17,7 @@
 #include <functional>
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -49,6 +50,8 @@ public:
     }
     double Opacity() const { return fOpacity; }
     void SetOpacity(double opacity);
+    // Given every key pressed on the mask (the busy mask keeps them for when it comes down).
+    std::function<void(QKeyEvent*)> KeyTaken;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,7 +97,9 @@ public:
 
     // Busy mask: swallows all input on the window, title bar included. With animate the dark box
     // with the spinner shows, and the text in it when not empty; without, the mask is a bare overlay.
-    // One HideBusyMask ends every earlier ShowBusyMask.
+    // One HideBusyMask ends every earlier ShowBusyMask. Keys typed while it is up (but Escape) are
+    // kept in order and go to the window once it has come down and the current event is handled;
+    // they are dropped when a dialog has opened over the window meanwhile.
     void ShowBusyMask(bool animate, const QString& text);
     void HideBusyMask();
     bool BusyMaskVisible() const;
@@ -214,6 +219,11 @@ private:
     QPointer<QWidget> fFocusBeforeMask;
     bool fClosing = false;
     QPointer<QWidget> fFocusBeforeBusy;
+    void KeepTypeAhead(QKeyEvent* event);
+    void DeliverTypeAhead();
+    void DropTypeAhead();
+    QList<QKeyEvent*> fTypeAhead;   // keys typed under the busy mask, oldest first
+    bool fTypeAheadPosted = false;
     QWidget* fDragHandle1 = nullptr;
     QWidget* fDragHandle2 = nullptr;
     bool fDragging = false;

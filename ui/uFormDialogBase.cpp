@@ -3,7 +3,11 @@
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -11,6 +15,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QTextEdit>
 #include <QTimer>
 
 TDialogBase::TDialogBase(QWidget* parent) : TFormBase(parent)
@@ -23,6 +28,9 @@ TDialogBase::TDialogBase(QWidget* parent) : TFormBase(parent)
     TQLayout::SetMargins(TQToolbar3, QMargins(1, 1, 1, 1));
     TQLayout::SetAlign(lblTitle, TAlignLayout::Contents);
     lblTitle->setAlignment(Qt::AlignCenter);
+    // Centred over the whole bar, but clear of the close key on both sides.
+    const int closeRoom = btnClose->width() + 10 + 6;   // the key, the bar's padding and a gap
+    TQLayout::SetMargins(lblTitle, QMargins(closeRoom, 0, closeRoom, 0));
     lblTitle->lower();   // the close button stays clickable over the spread title
     // In a dialog the title-bar progress shows but stands still.
     fLoadingIndicatorTicks = false;
@@ -236,7 +244,46 @@ void TDialogBase::keyPressEvent(QKeyEvent* event)
         }
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && PressOnEnter()) {
+        event->accept();
+        return;
+    }
     TFormBase::keyPressEvent(event);
+}
+
+bool TDialogBase::PressOnEnter()
+{
+    if (fLoadDataBusy)
+        return false;
+    // A key of this dialog (not of one opened over it) that has the focus is pressed, as Space would.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != this && !isAncestorOf(focus)))
+        focus = focusWidget();
+    auto ownsIt = [this](QWidget* w) {
+        for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+            if (qobject_cast<TFormBase*>(p))
+                return p == this;
+        return false;
+    };
+    if (auto* button = qobject_cast<QAbstractButton*>(focus); button && ownsIt(button)) {
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+        return true;
+    }
+    // Elsewhere the default key answers it, unless the focus is in a box that takes typed text.
+    if (!EnterPressesDefault || !btnYes->isVisible() || !btnYes->isEnabled())
+        return false;
+    if (focus && focus != this && ownsIt(focus)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(focus); edit && !edit->isReadOnly())
+            return false;
+        if (auto* text = qobject_cast<QTextEdit*>(focus); text && !text->isReadOnly())
+            return false;
+        if (qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QComboBox*>(focus)
+            || qobject_cast<QAbstractItemView*>(focus))
+            return false;
+    }
+    btnYes->click();
+    return true;
 }
 
 void TDialogBase::FormClose()

@@ -45,6 +45,9 @@ public:
 
 protected:
     bool EscapeKeyCanClose = true;
+    // Enter presses the key that has the focus; with this set, elsewhere (but in a box that takes
+    // typed text or a list) it presses OK, the default key. For message and choice dialogs.
+    bool EnterPressesDefault = false;
 
     void FormShow() override;
     void FormClose() override;
@@ -58,6 +61,7 @@ public:
     void CentreOnOwner();
 
 private:
+    bool PressOnEnter();
     void SetContentOpacity(double opacity);
     QSize fWantedSize;   // the size the dialog asked for, before any fitting
     QSize fFittedSize;   // the size the last fitting gave it

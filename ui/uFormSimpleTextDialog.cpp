@@ -69,6 +69,7 @@ TSimpleTextDialog::TSimpleTextDialog(QWidget* parent) : TDialogBase(parent)
 
     SetErrorFrame(false);
 
+    EnterPressesDefault = true;
     // Creation: no cancel button unless a caller asks for one; copy only with a clipboard.
     btnNo->hide();
     fSvc = QGuiApplication::clipboard();

@@ -1,6 +1,7 @@
 #include "programme/sale/uFrameTicketType.h"
 
 #include "core/uCommon.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ TFrameTicketType::TFrameTicketType(QWidget* owner) : QFrame(owner)
     inside->addWidget(btnDeleteTicketType);
     inside->addSpacing(kDeleteMargin);
 
-    lblTitle = new QLabel(btnAddTicketTypes);
+    lblTitle = new TElidedLabel(btnAddTicketTypes);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(lblTitle, 1);
@@ -61,7 +62,7 @@ TFrameTicketType::TFrameTicketType(QWidget* owner) : QFrame(owner)
     PanelPrice->setMinimumWidth(28);
     PanelPrice->setFixedHeight(22);
     inside->addWidget(PanelPrice, 0, Qt::AlignVCenter);
-    inside->addSpacing(10);
+    inside->addSpacing(4);
 
     lblCurrency = new QLabel(btnAddTicketTypes);
     lblCurrency->setObjectName(QStringLiteral("lblCurrency"));

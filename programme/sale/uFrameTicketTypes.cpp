@@ -4,6 +4,7 @@
 #include "core/uCommon.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "programme/sale/PopupPanel.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "ui/Styles.h"
@@ -32,13 +33,6 @@
 QPointer<TFrameTicketTypes> FrameTicketTypes;
 
 namespace {
-
-// A switch of the venue's member record; false while no member is loaded.
-bool MemberHas(const char* field)
-{
-    return dmMain && HasRow(dmMain->TableMember)
-           && dmMain->TableMember->Current().AsBoolean(QString::fromLatin1(field));
-}
 
 // Money as the program shows it: its currency symbol, thousands and decimal separators, two decimals.
 QString MoneyText(Currency value)
@@ -95,7 +89,8 @@ TFrameTicketTypes::TFrameTicketTypes(QWidget* owner) : QFrame(owner)
     toolbarTickets = new TTQToolbar(this);
     toolbarTickets->setObjectName(QStringLiteral("toolbarTickets"));
     toolbarTickets->SetIsElastic(false);
-    toolbarTickets->SetMinimalButtonType(TTQButtonType::btToolButtonMedium);
+    // Never narrower than the large tool key: "Cap. Groep" and a rank's name stay whole.
+    toolbarTickets->SetMinimalButtonType(TTQButtonType::btToolButtonLarge);
     toolbarTickets->SetMaximalButtonType(TTQButtonType::btToolButtonExtraLarge);
     toolbarTickets->SetUseAnimation(true);
     toolbarTickets->SetAutoSelectButtonType(true);
@@ -262,7 +257,7 @@ int TFrameTicketTypes::MaxItems() const
 {
     if (OrderMaxItems)
         return OrderMaxItems();
-    return MemberHas("HasRoommap") ? 300 : 500;
+    return MemberFlag("HasRoommap") ? 300 : 500;
 }
 
 // ------------------------------------------------------------------------------------ binding
@@ -295,7 +290,7 @@ void TFrameTicketTypes::DoBindTicketTypes()
     if (!dmMain->TableOrderDetails->Active())
         dmMain->TableOrderDetails->Open();
     dmMain->FDQueryTicketTypesTotals->Close();
-    if (MemberHas("HasRanks") && HasRow(dmMain->TableRanks))
+    if (MemberFlag("HasRanks") && HasRow(dmMain->TableRanks))
         fCurrentRankId = dmMain->TableRanks->Current().AsInteger(QStringLiteral("Id"));
     if (!dmMain->RefreshTicketTypesTotals(uCommon::CurrentShowId, fCurrentRankId))
         return;
@@ -386,7 +381,7 @@ void TFrameTicketTypes::btnDeleteTicketTypesClick(QToolButton* button)
 
 void TFrameTicketTypes::BindRanksView()
 {
-    const bool show = dmMain && MemberHas("HasRanks") && HasRow(dmMain->TableRanks)
+    const bool show = dmMain && MemberFlag("HasRanks") && HasRow(dmMain->TableRanks)
                       && dmMain->TableRanks->RecordCount() != 1;
     if (!show) {
         btnRanks->hide();
@@ -445,7 +440,7 @@ void TFrameTicketTypes::CapacityGroupSelect(int id)
 
 void TFrameTicketTypes::SetCategoryMode(TCategoryMode mode)
 {
-    if (!MemberHas("HasTicketCategories"))
+    if (!MemberFlag("HasTicketCategories"))
         mode = TCategoryMode::TCatModeNone;
     fCategoryMode = mode;
     QWidget* grid = LayoutGridTicketTypeCategories;
@@ -489,7 +484,7 @@ void TFrameTicketTypes::BtnCategoryClick()
 
 void TFrameTicketTypes::InitCategoryMode(bool useStoredMode)
 {
-    if (!MemberHas("HasTicketCategories")) {
+    if (!MemberFlag("HasTicketCategories")) {
         SetCategoryMode(TCategoryMode::TCatModeNone);
         return;
     }
@@ -615,7 +610,7 @@ void TFrameTicketTypes::Reset(bool resetRank)
     spUserAmount->setMaximum(MaxItems());
     if (spUserAmount->value() != before)
         SetCountCaption();
-    if (dmMain && MemberHas("HasRanks") && HasRow(dmMain->TableRanks)) {
+    if (dmMain && MemberFlag("HasRanks") && HasRow(dmMain->TableRanks)) {
         if (resetRank) {
             dmMain->TableRanks->First();
             BindRanksView();

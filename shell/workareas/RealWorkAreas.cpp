@@ -13,6 +13,7 @@
 #include "shell/workareas/StandIns.h"
 
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "horeca/uFrameHorecaRetail.h"
 #include "horeca/uFrameHorecaRetailRight.h"
 #include "orders/cashbook/uFormCashBook.h"
@@ -265,8 +266,7 @@ private:
     // The panel's reset also moves to the first rank and filters the ticket types by it.
     static bool ResetMovesRanks()
     {
-        return dmMain && HasRow(dmMain->TableMember)
-               && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRanks")) && HasRow(dmMain->TableRanks);
+        return dmMain && MemberFlag(QStringLiteral("HasRanks")) && HasRow(dmMain->TableRanks);
     }
     TFrameTicketTypes* Sync()
     {

@@ -183,11 +183,6 @@ void TStandInVisitorSummary::SetVisitorSummaryModus(TVisitorSummaryModus mode)
     fCaption->setVisible(mode != TVisitorSummaryModus::vsmNone);   // closed: an empty strip
 }
 
-TStandInCollecting::TStandInCollecting(TFormBase* owner, QWidget* parent)
-    : TStandInFrame(QStringLiteral("Afhalen"), owner, parent)
-{
-}
-
 // ---------------------------------------------------------------- dialogs
 
 namespace {
@@ -319,13 +314,11 @@ TWorkAreaFactory StandInFactory()
 
     f.FrameVisitor = Frame<TStandInVisitor, IFrameVisitor>();
     f.FrmVisitorSummary = Frame<TStandInVisitorSummary, IfrmVisitorSummary>();
-    f.FrameCollecting = Frame<TStandInCollecting, IframeCollecting>();
     f.FrmScanUnitCards = Dialog<TStandInScanUnitCards, IfrmScanUnitCards>();
     f.FrmGiftcardAutoCharge = Dialog<TStandInGiftcardAutoCharge, IfrmGiftcardAutoCharge>();
     f.FrmGiftCardBuy = Dialog<TStandInGiftCardBuy, IfrmGiftCardBuy>();
     f.FrmUpdatePass = PlainDialog<IfrmUpdatePass>(QStringLiteral("Pas wijzigen"));
     f.PassPrinting = PlainDialog<IPassPrinting>(QStringLiteral("Pas printen"));
-    f.FrmScanning = PlainDialog<IfrmScanning>(QStringLiteral("USB Scannen"));
 
     InstallRealShop(f);
     f.FrmHorecaRetailReserveTable = Dialog<TStandInReserveTable, IfrmHorecaRetailReserveTable>();
@@ -334,6 +327,7 @@ TWorkAreaFactory StandInFactory()
     f.ShowLoginForm = [](TFormBase* owner) { PlaceChild(owner, new TStandInLoginDialog())->show(); };
     f.ShowPrinterConfig = [](TFormBase* owner) { PlaceChild(owner, new TStandInPrinterConfigDialog())->show(); };
     f.CheckForUpdate = StandInCheckForUpdate;
+    InstallScanningAndPickUp(f);
     return f;
 }
 

@@ -170,16 +170,6 @@ private:
     TVisitorSummaryModus fModus = TVisitorSummaryModus::vsmNone;
 };
 
-class TStandInCollecting : public TStandInFrame, public IframeCollecting
-{
-    Q_OBJECT
-public:
-    TStandInCollecting(TFormBase* owner, QWidget* parent);
-    QWidget* Widget() override { return this; }
-    void DoSecurityInits() override { Record(QStringLiteral("DoSecurityInits")); }
-    void GetOrderDetailsForShow() override { Record(QStringLiteral("GetOrderDetailsForShow")); }
-};
-
 // ---- the shell's own pieces
 
 // The login form until the real one comes: a dialog "Inloggen" that only closes.
@@ -208,3 +198,5 @@ void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& t
 void InstallRealWorkAreas(TWorkAreaFactory& factory);
 // The shop and its right-hand panel have no stand-ins: the real ones serve in every factory.
 void InstallRealShop(TWorkAreaFactory& factory);
+// Door scanning and the pick-up frame, which have no stand-ins.
+void InstallScanningAndPickUp(TWorkAreaFactory& factory);

@@ -1,7 +1,8 @@
 #pragma once
 // Where the main window gets its work areas, the login form, the printer set-up and the update check.
 // Each entry creates one piece; the defaults are the stand-ins of StandIns.h until the real frames and
-// dialogs register themselves here (one assignment each, at start-up). Tests replace single entries.
+// dialogs register themselves here (one assignment each, at start-up). Door scanning and the pick-up
+// frame have no stand-ins (shell/workareas/ScanningAreas.cpp). Tests replace single entries.
 #include "shell/workareas/HorecaIface.h"
 #include "shell/workareas/OrdersIface.h"
 #include "shell/workareas/ProgrammeIface.h"

@@ -1,8 +1,10 @@
 #include "tests/fakes/DemoHoreca.h"
+#include "tests/fakes/DemoVenueState.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -378,3 +380,47 @@ std::shared_ptr<TDemoHoreca> InstallDemoHoreca(TFakeBackend& backend)
     });
     return horeca;
 }
+
+namespace Demo {
+
+TFakeAnswer AddShopLine(TState& state, const QJsonObject& item)
+{
+    const int typeId = ToInt(Member(item, "TicketTypeId"));
+    QString name;
+    qint64 cents = 0;
+    bool unlimited = true;
+    state.Horeca->Describe(typeId, name, cents, unlimited);
+    std::lock_guard lock(state.Mutex);
+    int orderId = ToInt(Member(item, "OrderId"));
+    if (orderId == 0) {
+        orderId = state.NextOrderId++;
+        state.Orders[orderId];
+    }
+    auto order = state.Orders.find(orderId);
+    if (order == state.Orders.end() || order->second.Committed)
+        return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
+    // A discount line carries its own (negative) price.
+    const bool discount = cents == 0;
+    if (discount)
+        cents = qRound64(Member(item, "SalePrice").toDouble() * 100);
+    else if (!state.Horeca->Take(typeId, 1))
+        return Notice(409, 2, "Niet beschikbaar.");
+    TLine line{state.NextItemId++, ToInt(Member(item, "ShowId")), typeId, 0, 1, cents};
+    line.ShopProduct = Member(item, "IsShopProduct").toBool();
+    line.ShopMembers = {{"TicketTypeName", Member(item, "Ticketname").toString()}, {"CapacityIsUnlimited", unlimited},
+                        {"discountedDealId", ToInt(Member(item, "DiscountedDealId"))},
+                        {"IsShopProduct", line.ShopProduct}, {"IsProduct", true}};
+    auto& lines = order->second.Lines;
+    const int replaces = Member(item, "DoUpdateExisting").toBool() ? ToInt(Member(item, "OrgOrderDetailId")) : 0;
+    const auto old = std::find_if(lines.begin(), lines.end(), [replaces](const TLine& l) { return l.OrderItemId == replaces; });
+    if (replaces != 0 && old != lines.end()) {
+        line.OrderItemId = old->OrderItemId;
+        *old = line;
+    } else {
+        lines.push_back(line);
+    }
+    return TFakeAnswer::Json(ToJson({{"orderDetails", OrderLines(orderId, order->second)}, {"capacitiesAvailable", QJsonArray{}},
+                                     {"horecaTables", QJsonArray{}}, {"shopProducts", state.Horeca->ProductsJson()}}));
+}
+
+} // namespace Demo

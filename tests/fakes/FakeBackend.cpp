@@ -514,6 +514,25 @@ void TFakeBackend::On(const std::string& method, const std::string& path, TFakeH
     f->Routes.push_back({method, path, false, std::move(handler)});
 }
 
+void TFakeBackend::SlowDown(const std::string& method, const std::string& path, std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(f->Mutex);
+    TFakeHandler now;
+    for (auto it = f->Routes.rbegin(); it != f->Routes.rend() && !now; ++it)
+        if (MethodMatches(it->Method, method)
+            && (it->Prefix ? path.compare(0, it->Path.size(), it->Path) == 0 : path == it->Path))
+            now = it->Handler;
+    if (!now) {
+        const TFakeAnswer fallback = f->Fallback;
+        now = [fallback](const TFakeRequest&) { return fallback; };
+    }
+    f->Routes.push_back({method, path, false, [now, delay](const TFakeRequest& request) {
+                             TFakeAnswer answer = now(request);
+                             answer.Delay += delay;
+                             return answer;
+                         }});
+}
+
 void TFakeBackend::OnPrefix(const std::string& method, const std::string& prefix, TFakeAnswer answer)
 {
     OnPrefix(method, prefix, TFakeHandler([answer = std::move(answer)](const TFakeRequest&) { return answer; }));

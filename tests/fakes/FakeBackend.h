@@ -76,6 +76,8 @@ public:
     void OnPrefix(const std::string& method, const std::string& prefix, TFakeAnswer answer);
     void OnPrefix(const std::string& method, const std::string& prefix, TFakeHandler handler);
     void SetFallback(TFakeAnswer answer);
+    // The route that answers the path now keeps answering it, each answer after the delay.
+    void SlowDown(const std::string& method, const std::string& path, std::chrono::milliseconds delay);
     void ClearRoutes();
 
     // Recorded requests, in arrival order. Thread-safe.

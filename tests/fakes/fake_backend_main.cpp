@@ -1,7 +1,9 @@
 // Stand-alone fake back end: serves the demo venue over HTTPS on 127.0.0.1 until it is stopped,
 // and with --terminal-port the fake payment terminal service on a second port (payments succeed,
-// prints are accepted; the demo's terminal key is checked).
-//   fake_backend --demo [--port N] [--garble-key K] [--terminal-port N]
+// prints are accepted; the demo's terminal key is checked), and with --scan-port the demo's
+// barcode-scan service for door scanning on a third port.
+//   fake_backend --demo [--port N] [--garble-key K] [--terminal-port N] [--scan-port N]
+#include "tests/fakes/DemoScanning.h"
 #include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/FakeBackend.h"
 #include "tests/fakes/FakeTerminal.h"
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
     bool demo = false;
     int port = 8443;
     int terminalPort = -1;
+    int scanPort = -1;
     TDemoVenueOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -28,15 +31,17 @@ int main(int argc, char** argv)
             port = std::atoi(argv[++i]);
         } else if (arg == "--terminal-port" && i + 1 < argc) {
             terminalPort = std::atoi(argv[++i]);
+        } else if (arg == "--scan-port" && i + 1 < argc) {
+            scanPort = std::atoi(argv[++i]);
         } else if (arg == "--garble-key" && i + 1 < argc) {
             options.GarbleKey = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N] [--scan-port N]\n", argv[0]);
             return 2;
         }
     }
-    if (!demo || port < 0 || port > 65535 || terminalPort > 65535) {
-        std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N]\n", argv[0]);
+    if (!demo || port < 0 || port > 65535 || terminalPort > 65535 || scanPort > 65535) {
+        std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N] [--scan-port N]\n", argv[0]);
         return 2;
     }
 
@@ -73,8 +78,23 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
+    TFakeBackend scan;
+    if (scanPort >= 0) {
+        InstallDemoScanService(scan);
+        if (!scan.Start(scanPort)) {
+            std::fprintf(stderr, "fake_backend: cannot serve the barcode-scan service on 127.0.0.1:%d\n", scanPort);
+            terminal.Stop();
+            backend.Stop();
+            return 1;
+        }
+        std::printf("fake_backend: barcode-scan service on %s (set TILLORA_BARCODE_SERVICE_URL to it)\n",
+                    scan.Url("/api").toStdString().c_str());
+        std::fflush(stdout);
+    }
+
     int received = 0;
     sigwait(&stopSignals, &received);
+    scan.Stop();
     terminal.Stop();
     backend.Stop();
     return 0;

@@ -69,7 +69,7 @@ TEST_F(DemoHistory, TheTillHistoryListsTheSalesOfTheRunAndAClickLoadsOne)
     const int row = RowOf(frame->TQGridHistory, QString::number(orderId));
     ASSERT_GT(row, 0);
     EXPECT_EQ(frame->TQGridHistory->Cells(4, row), "De Gruffalo");
-    EXPECT_EQ(frame->TQGridHistory->Cells(2, row), "Macht.");
+    EXPECT_EQ(frame->TQGridHistory->Cells(2, row), "Bet.");   // paid in full: paid, not only authorised
     // Orders of other days are not in today's list.
     EXPECT_EQ(RowOf(frame->TQGridHistory, "4801"), 0);
 
@@ -78,6 +78,8 @@ TEST_F(DemoHistory, TheTillHistoryListsTheSalesOfTheRunAndAClickLoadsOne)
     EXPECT_FALSE(loaded->HasError()) << loaded->Message.toStdString();
     EXPECT_EQ(dm->TableOrderId(), orderId);
     EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);   // a line per ticket
+    EXPECT_EQ(dm->OrderStatus(), 0);
+    EXPECT_TRUE(dm->OrderIsPayed());
 }
 
 TEST_F(DemoHistory, ANameFindsItsVisitorWhoThenLoadsIntoTheSale)

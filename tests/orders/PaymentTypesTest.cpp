@@ -2,13 +2,16 @@
 // with what is still to be settled, the keypad, deleting, card payments looked up on the demo back end,
 // and what OK and "OK + Betalen" hand to the main window.
 #include "tests/orders/PaymentTypesFixture.h"
+
 #include "core/Helpers.h"
+#include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
 
 #include <QTextEdit>
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -245,6 +248,18 @@ TEST_F(TPaymentTypesFixture, UnusableCardBlocksBothOkButtonsUntilDeleted)
     EXPECT_FALSE(dialog->btnYes->isEnabled());
     EXPECT_FALSE(dialog->btnCommitOrder->isEnabled());
     EXPECT_EQ(dialog->lblMessage->text(), "Verwijder de ongeldige kaart.");
+    // Disabled, "OK + Betalen" looks like the disabled "OK" (not green), in both style books.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+        SCOPED_TRACE(book);
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        QCoreApplication::processEvents();
+        const QImage ok = dialog->btnYes->grab().toImage();
+        const QImage pay = dialog->btnCommitOrder->grab().toImage();
+        EXPECT_EQ(pay.pixelColor(6, pay.height() / 2), ok.pixelColor(6, ok.height() / 2));
+        EXPECT_TRUE(dialog->grab().save(dir + QStringLiteral("/payment-disabled-%1.png").arg(QString::fromLatin1(book))));
+    }
     EXPECT_EQ(dialog->DataGridOrderPayments->item(1, 1)->foreground().color(), kError);
     EXPECT_NE(dialog->DataGridOrderPayments->item(0, 1)->foreground().color(), kError);
 

@@ -3,6 +3,7 @@
 // lowered on the keypad and PIN for the rest in payment selection, the commit with its tickets on the
 // network ticket printer, and the order booked back from the history. Screenshots of the areas on the
 // way go to the build folder, in both themes.
+#include "tests/shell/E2eShots.h"
 #include "tests/shell/SaleFixture.h"
 
 #include "core/Helpers.h"
@@ -28,6 +29,7 @@
 #include "programme/uFormEventInfo.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "shell/uFormLogin.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
@@ -37,6 +39,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -239,15 +242,7 @@ protected:
     // A picture of the widget under build/tests/screenshots/e2e-<theme>-<area>.png.
     QString Shot(const QString& area, QWidget* widget)
     {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        const QString theme = TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light");
-        const QString file = dir + QStringLiteral("/e2e-%1-%2.png").arg(theme, area);
-        // Taken from the window, so what shows through a see-through area is what the cashier sees.
-        if (widget) {
-            QWidget* top = widget->window();
-            top->grab(QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())).save(file);
-        }
+        const QString file = E2eShot(area, widget);
         shots << file;
         return file;
     }
@@ -279,6 +274,40 @@ bool NonTrivial(const QString& file)
             if (image.pixel(x, y) != first)
                 colours.insert(image.pixel(x, y));
     return colours.size() >= 3;
+}
+
+// The texts of the visible labels and keys in the area that do not fit their room and are not ended in
+// "…" with the whole text as tooltip: "name: text (needed > room)".
+QStringList CutTexts(QWidget* area)
+{
+    QStringList cut;
+    const auto lines = [](const QString& text) { return text.split(u'\n'); };
+    for (QLabel* l : area->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l->wordWrap() || !l->pixmap().isNull()
+            || qobject_cast<TElidedLabel*>(l) || l->textFormat() == Qt::RichText
+            || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+            continue;
+        int need = 0;
+        for (const QString& line : lines(l->text()))
+            need = qMax(need, l->fontMetrics().horizontalAdvance(line));
+        if (need > l->contentsRect().width() + 1)
+            cut << QStringLiteral("%1: %2 (%3 > %4)").arg(l->objectName(), l->text()).arg(need).arg(l->contentsRect().width());
+    }
+    for (QAbstractButton* b : area->findChildren<QAbstractButton*>()) {
+        QString text = b->text();
+        text.remove(u'&');
+        if (!b->isVisible() || text.trimmed().isEmpty())
+            continue;
+        int need = 0;
+        for (const QString& line : lines(text))
+            need = qMax(need, b->fontMetrics().horizontalAdvance(line));
+        auto* tool = qobject_cast<QToolButton*>(b);
+        if (!b->icon().isNull() && tool && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+            need += b->iconSize().width() + 4;
+        if (need > b->width() - 4)
+            cut << QStringLiteral("%1: %2 (%3 > %4)").arg(b->objectName(), text).arg(need).arg(b->width() - 4);
+    }
+    return cut;
 }
 
 } // namespace
@@ -448,6 +477,10 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     ASSERT_TRUE(Step("the order loads", [&] { return dmMain->TableOrderId() == orderId && Idle(); }))
         << "row " << historyRow << " rect " << history->visualRect(history->model()->index(historyRow, historyColumn)).center().y()
         << " visible " << history->isVisible() << " frames " << w->TabItemHistory->findChildren<TTQGrid*>().size();
+    // Paid in cash and PIN: the order reads as paid, its tickets still to collect.
+    EXPECT_EQ(w->frameOrderItems->StatusText, QStringLiteral("Af te halen kaarten.  Zijn al betaald."));
+    // Its lines come selected (as the README's walk says).
+    EXPECT_EQ(w->btnBookBackOrderItems->text(), QStringLiteral("Terugboeken € 62,50"));
     if (!w->btnSelectAll->isChecked())
         Click(w->btnSelectAll);
     ASSERT_TRUE(Step("every line is selected", [&] { return w->btnBookBackOrderItems->isEnabled(); }));
@@ -711,6 +744,85 @@ TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
             shopAdds.push_back(std::to_string(item.value(QStringLiteral("ticketTypeId")).toInt()));
         }
     EXPECT_EQ(shopAdds, (std::vector<std::string>{"3101", "3101", "3501", "3902"}));
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// The sale page at the window's own size, a laptop's and a large screen's: every text shows whole or
+// ends in "…" with the whole text as its tooltip, the order column grows with the window and the key
+// that has the focus shows it. Screenshots of the areas in both themes.
+TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
+{
+    TTQGrid* grid = nullptr;
+    int row = -1;
+    ASSERT_TRUE(FindTheShow(grid, row));
+    ClickTheShow(grid, row);
+    ASSERT_TRUE(Step("the show's ticket types", [&] {
+        return uCommon::CurrentShowTitle == kShow && ::FrameTicketTypes->TicketTypeRows().size() >= 2 && Idle();
+    }));
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(Step("F5 shows the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); }));
+    for (const auto& [seat, type] : {std::pair{205u, 0}, std::pair{207u, 1}}) {
+        QTest::mouseClick(Map()->SeatsContainer, Qt::LeftButton, {}, SeatPoint(seat, 5));
+        ASSERT_EQ(Map()->lblTotal->text(), QStringLiteral("1 geselecteerd"));
+        const int adds = CountRequests("/AddOrderItem");
+        const int loads = CountRequests("/GetSeats");
+        Click(::FrameTicketTypes->TicketTypeRows()[std::size_t(type)]->btnAddTicketTypes);
+        ASSERT_TRUE(Step("a ticket is added and the map laid out again", [&] {
+            return CountRequests("/AddOrderItem") > adds && CountRequests("/GetSeats") > loads && Idle()
+                   && Map()->lblTotal->text() == QStringLiteral("0 geselecteerd");
+        }));
+    }
+
+    for (const QSize size : {QSize(1200, 760), QSize(1280, 800), QSize(1920, 1080)}) {
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(tag.toStdString());
+        w->resize(size);
+        QTest::qWait(300);
+        EXPECT_EQ(CutTexts(w->TabItemRightTickets).join(u'|').toStdString(), "");
+        EXPECT_EQ(CutTexts(w->TabItemRoommap).join(u'|').toStdString(), "");
+        EXPECT_GE(w->LayoutCart->width(), qMin(size.width() / 4, w->TabItemRightTickets->width() - 150));
+        Shots(QStringLiteral("sale-page-") + tag, w->TabItemRightTickets);
+        Shots(QStringLiteral("sale-column-") + tag, w->LayoutOrderItems->parentWidget());
+        Shots(QStringLiteral("order-lines-") + tag, w->frameOrderItems->Widget());
+        Shots(QStringLiteral("roommap-") + tag, w->TabItemRoommap);
+
+        Click(w->btnMenu);
+        ASSERT_TRUE(Step("the menu opens", [&] { return w->MenuMainMultiView->isVisible(); }));
+        EXPECT_EQ(CutTexts(w->MenuMainMultiView).join(u'|').toStdString(), "");
+        Shots(QStringLiteral("menu-") + tag, w->MenuMainMultiView);
+        Click(w->btnMenu);
+
+        Click(w->btnPaymentMore);
+        TfrmPaymentTypes* payment = nullptr;
+        ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) && !payment->LoadDataBusy(); }));
+        Click(Button(payment, QStringLiteral("btnPaymentType1")));
+        Click(payment->btnEditAmount);
+        QPointer<TfrmEditNumber> keypad;
+        ASSERT_TRUE(Step("the keypad opens", [&] { return !(keypad = Open<TfrmEditNumber>()).isNull() && !keypad->LoadDataBusy(); }));
+        EXPECT_EQ(CutTexts(keypad).join(u'|').toStdString(), "");
+        EXPECT_FALSE(keypad->lblTitle->geometry().intersects(keypad->btnClose->geometry()));
+        Shots(QStringLiteral("keypad-") + tag, keypad);
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(Step("the keypad closes", [&] { return keypad.isNull(); }));
+        QPointer<TfrmPaymentTypes> open(payment);
+        Click(payment->btnClear);
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(Step("payment selection closes", [&] { return open.isNull() && Idle(); }));
+    }
+
+    // The key with the focus is marked, in both style books.
+    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+        SCOPED_TRACE(book);
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        w->btnPaymentMore->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage plain = w->btnPaymentMore->grab().toImage();
+        w->btnPaymentMore->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_NE(w->btnPaymentMore->grab().toImage(), plain);
+    }
+    Shots(QStringLiteral("focus"), w->LayoutOrderItems->parentWidget());
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }

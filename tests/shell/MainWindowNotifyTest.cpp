@@ -116,6 +116,8 @@ TEST_F(MainWindowNotify, OverALanServerGiftCardServiceComplaintsAreLeftOut)
 
 TEST_F(MainWindowNotify, EveryResultIsShownCentrally)
 {
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
     struct Case
     {
         const char* Name;
@@ -168,6 +170,14 @@ TEST_F(MainWindowNotify, EveryResultIsShownCentrally)
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_EQ(Messages()[0]->MemoText->toPlainText(), QStringLiteral("De login gegevens zijn niet correct"));
     EXPECT_TRUE(Messages()[0]->ErrorFrame());
+    CloseMessages();
+
+    // A refused login while the login form asks: the form says so in its own strip, no box besides.
+    w->Login();
+    ASSERT_FALSE(w->LoginMask->isHidden());
+    CloseDialogs();
+    TMsg::Send(denied);
+    EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(MainWindowNotify, AnErrorLineOfTheRequestLogIsMailedOnceWithoutSecretsAndTheCashierIsTold)

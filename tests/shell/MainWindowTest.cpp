@@ -8,9 +8,11 @@
 #include "ui/TQComponents.h"
 #include "visitors/uDmCards.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 
@@ -161,6 +163,26 @@ TEST_F(MainWindow, SessionStartSetsTitleAndHeadersWaitsForThePreloadAndOpensTheP
     // The set-up dialog records that it was shown; the next session does not open it again.
     TMsg::Send(TUpdatePrintSetting{});
     EXPECT_TRUE(dmHelper->TableSettings.FieldByName(QStringLiteral("HasShownPrintWizard")).AsBoolean());
+    CloseMessages();
+    w->Login();
+    ASSERT_TRUE(StartSession());
+    EXPECT_EQ(printerConfigsShown, 1);
+}
+
+TEST_F(MainWindow, ThePrinterChoiceClosedWithEscapeDoesNotReturnAtTheNextLogin)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(StartSession());
+    ASSERT_EQ(printerConfigsShown, 1);
+    QPointer<TDialogBase> printer = w->findChild<TDialogBase*>(QStringLiteral("StandInPrinterConfig"));
+    ASSERT_TRUE(printer && printer->isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == printer || printer->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(printer.isNull() || printer->isHidden());
     CloseMessages();
     w->Login();
     ASSERT_TRUE(StartSession());

@@ -547,3 +547,37 @@ TEST_F(Sale, AVisitorMessageLoadsTheVisitorIntoTheSale)
     EXPECT_EQ(w->btnPayment1->text(), QStringLiteral("Reserveren"));
     EXPECT_EQ(w->btnPayment2->text(), QStringLiteral("Contant"));
 }
+
+TEST_F(Sale, TheCapacityViewKeyFlipsAndKeepsItsSizeAndTheActionCodesKeyOpensItsPopUp)
+{
+    w->resize(1280, 800);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(ChooseGruffalo());
+    ASSERT_TRUE(w->btnSwitchCapviewMode->isVisible());
+    auto maximized = [] { return dmHelper->TableSettings.FieldByName(QStringLiteral("CapacityViewMaximized")).AsBoolean(); };
+    const bool before = maximized();
+    for (const bool expect : {!before, before}) {
+        SCOPED_TRACE(expect);
+        QTest::mouseClick(w->btnSwitchCapviewMode, Qt::LeftButton);
+        EXPECT_EQ(maximized(), expect);
+        EXPECT_EQ(TQLayout::Align(w->LayoutCart), expect ? TAlignLayout::MostRight : TAlignLayout::Right);
+        EXPECT_EQ(TQLayout::Margins(w->LayoutSummaryAndCapacity).right(), expect ? 7 : 0);
+        // Kept in the settings file for the next start.
+        dmHelper->LoadSettings();
+        EXPECT_EQ(maximized(), expect);
+    }
+
+    // The action codes applied to the sale, under their key; the frame's close takes them away.
+    w->btnPeekActionCodes->show();
+    ASSERT_TRUE(w->PopupActionCodes->isHidden());
+    QTest::mouseClick(w->btnPeekActionCodes, Qt::LeftButton);
+    EXPECT_TRUE(w->PopupActionCodes->isVisible());
+    const QPoint under = w->btnPeekActionCodes->mapTo(w, QPoint(0, w->btnPeekActionCodes->height()));
+    EXPECT_EQ(w->PopupActionCodes->y(), under.y());
+    EXPECT_GE(w->PopupActionCodes->x(), 0);
+    EXPECT_LE(w->PopupActionCodes->geometry().right(), w->width());
+    ASSERT_TRUE(w->FramePromoCodes1->CustomDoClose);
+    w->FramePromoCodes1->CustomDoClose();
+    EXPECT_TRUE(w->PopupActionCodes->isHidden());
+}

@@ -502,6 +502,37 @@ TEST_F(WorkAreas, EverySalesModeShowsItsOrderPaymentAndOptionControls)
     uCommon::CurrentOrderTicketTakenCount = 0;
 }
 
+// The payment line of an order to collect follows the order's status and its own paid flag: an
+// authorised order that is paid reads as authorised, not as unpaid.
+TEST_F(WorkAreas, AnOrderToCollectSaysWhetherItIsPaidByItsStatusAndPaidFlag)
+{
+    Venue(R"([{"HasScheduleView":false,"HasMatrixInSaleScreen":false}])", 0, R"([{"Rol":"Terugboeken"}])");
+    CloseDialogs();
+    uCommon::HorecaMode = false;
+    uCommon::CurrentOrderTicketNotTakenCount = 2;
+    dmMain->UserIsLoggedOn = true;
+    dmMain->CurrentTilloraMode = TTilloraMode::Afhalen;
+    const struct
+    {
+        const char* Order;
+        const char* Line;
+    } cases[] = {
+        {R"([{"Id":4711,"Status":0,"IsPayed":true}])", "Zijn al betaald."},
+        {R"([{"Id":4711,"Status":1,"IsPayed":true}])", "Zijn gemachtigd."},
+        {R"([{"Id":4711,"Status":1,"IsPayed":false}])", "Nog niet betaald."},
+        {R"([{"Id":4711,"Status":2,"IsPayed":false}])", "Nog niet betaald."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Order);
+        QString error;
+        ASSERT_TRUE(dmMain->TableOrder->LoadFromJson(QByteArray(c.Order), {}, &error)) << error.toStdString();
+        w->SetGuiElementsVisibility(false);
+        EXPECT_EQ(w->frameOrderItems->StatusText,
+                  QStringLiteral("Af te halen kaarten.  ") + QString::fromUtf8(c.Line));
+    }
+    uCommon::CurrentOrderTicketNotTakenCount = 0;
+}
+
 TEST_F(WorkAreas, EachSalesModeWritesItsStatusLines)
 {
     using namespace uCommon;
@@ -584,7 +615,6 @@ TEST_F(WorkAreas, ChoosingATabStartsItsWorkAreaAndTheDayViewFollowsMatrixAndSche
         const char* Call;
     } cases[] = {
         {w->TabItemHistory, w->frameOrderHistory, "Init"},
-        {w->TabItemCollectors, w->frameCollecting, "GetOrderDetailsForShow"},
         {w->TabItemVisitor, w->FrameVisitor, "Bind"},
         {w->TabItemProducts, w->FrameProducts, "Start"},
     };

@@ -234,3 +234,56 @@ TEST_F(DialogKeys, TheDialogsOwnHotKeyRunsAndTheOneBehindDoesNot)
     QTest::keyClicks(dlg->amount, "12");
     EXPECT_EQ(dlg->amount->text(), QString("12"));
 }
+
+TEST_F(DialogKeys, EnterPressesTheDefaultKeyOfAMessageAndTheFocusedKeyOfAChoice)
+{
+    // A message: OK has the focus once it has loaded, and Enter on the text answers it too.
+    int oks = 0, cancels = 0;
+    owner->ShowTextMessage(QStringLiteral("Klaar."), QString(), false, false, true, [&] { ++oks; }, nullptr, QString());
+    QCoreApplication::processEvents();
+    TFormBase* message = owner->OpenChildDialog();
+    ASSERT_NE(message, nullptr);
+    auto* memo = message->findChild<QWidget*>(QStringLiteral("MemoText"));
+    ASSERT_NE(memo, nullptr);
+    memo->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    FlushDeletes();
+    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(owner->OpenChildDialog(), nullptr);
+
+    // A choice: Enter presses the key that has the focus, Cancel when the cashier moved there.
+    for (const bool onCancel : {false, true}) {
+        SCOPED_TRACE(onCancel);
+        oks = cancels = 0;
+        owner->ShowTextMessage(QStringLiteral("Doorgaan?"), QString(), false, false, true, [&] { ++oks; },
+                               [&] { ++cancels; }, QString());
+        QCoreApplication::processEvents();
+        auto* choice = qobject_cast<TDialogBase*>(owner->OpenChildDialog());
+        ASSERT_NE(choice, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), choice->btnYes);
+        if (onCancel)
+            choice->btnNo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        FlushDeletes();
+        EXPECT_EQ(oks, onCancel ? 0 : 1);
+        EXPECT_EQ(cancels, onCancel ? 1 : 0);
+        EXPECT_EQ(owner->OpenChildDialog(), nullptr);
+    }
+    EXPECT_EQ(owner->keys, 0);
+}
+
+TEST_F(DialogKeys, EnterInAnEntryBoxPressesNothingAndOnAKeyPressesIt)
+{
+    auto* dlg = TFormBase::ChildForm<TEntryDialog>(owner);
+    int oks = 0;
+    dlg->OnOk = [&] { ++oks; };
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->amount->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(dlg->amount, Qt::Key_Return);
+    EXPECT_EQ(oks, 0);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->btnYes->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(dlg->btnYes, Qt::Key_Return);
+    EXPECT_EQ(oks, 1);
+}

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -137,6 +138,70 @@ TEST_F(BaseFixture, BusyMaskSwallowsClicksAndKeys)
     form->HideBusyMask();
     QTest::mouseClick(form->btnClose, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// Counts the Escape presses a control gets.
+class TEscapeCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(BaseFixture, KeysTypedUnderTheBusyMaskFollowInOrderWhenItComesDownButEscape)
+{
+    auto* edit = new QLineEdit(form->pnlBase);
+    TQLayout::SetAlign(edit, TAlignLayout::Top);
+    edit->show();
+    TEscapeCounter escapes;
+    edit->installEventFilter(&escapes);
+    edit->setFocus();
+    form->ShowBusyMask(false, QString());
+    QTest::keyClicks(form->focusWidget(), "ab");
+    QTest::keyClick(form->focusWidget(), Qt::Key_Escape);
+    QTest::keyClicks(form->focusWidget(), "c");
+    // A second request before the first ends keeps the keys for the last mask to come down.
+    form->HideBusyMask();
+    form->ShowBusyMask(false, QString());
+    QTest::keyClicks(form->focusWidget(), "d");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), QString());
+    form->HideBusyMask();
+    // Not while the code that took the mask down still runs: after it.
+    EXPECT_EQ(edit->text(), QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), QStringLiteral("abcd"));
+    EXPECT_EQ(escapes.count, 0);
+    // Once delivered they are gone: the next mask starts empty.
+    form->ShowBusyMask(false, QString());
+    form->HideBusyMask();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), QStringLiteral("abcd"));
+}
+
+TEST_F(BaseFixture, KeysTypedUnderTheBusyMaskAreDroppedWhenADialogOpenedMeanwhile)
+{
+    auto* edit = new QLineEdit(form->pnlBase);
+    TQLayout::SetAlign(edit, TAlignLayout::Top);
+    edit->show();
+    edit->setFocus();
+    form->ShowBusyMask(false, QString());
+    QTest::keyClicks(form->focusWidget(), "x");
+    QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    form->HideBusyMask();
+    // The answer brought a message: the typed Enter must not close it unseen.
+    form->ShowSimpleMessage(QStringLiteral("Fout"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_NE(form->OpenChildDialog(), nullptr);
+    EXPECT_EQ(edit->text(), QString());
 }
 
 TEST_F(BaseFixture, TitleBarProgressAppearsOnlyAfterItsDelayAndRuns)

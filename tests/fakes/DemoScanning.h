@@ -1,0 +1,51 @@
+#pragma once
+// Door scanning and pick-up in the demo: the pick-up lists of the demo venue's shows
+// ("/GetOrderDetailsForShow") and a barcode-scan service of its own on a second port
+// ("/api/barcode/<code>"). The service knows the tickets of the demo's orders ("DEMO<line>", the
+// codes the orders carry) and a code per processing result: "RESULT-0" to "RESULT-26" give that
+// result with a filled-in ticket. A ticket admitted once answers "already scanned" after that.
+#include "tests/fakes/FakeBackend.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// One ticket or product line of a committed demo order, as scanning and pick-up see it.
+struct TDemoTicket {
+    int OrderId = 0;
+    int OrderItemId = 0;
+    int ShowId = 0;
+    int OrderStatus = 0;          // 4 on the waiting list
+    int Count = 1;
+    bool Ticket = true;           // false for a product
+    bool Taken = false;
+    bool Scanned = false;
+    bool BookedBack = false;
+    qint64 Cents = 0;
+    QString Barcode;
+    QString ShowTitle;
+    QString Location;
+    QDateTime ShowStart;
+    QDateTime ShowEnd;
+    QString TicketTypeName;
+    QString RankName;
+    QString Row;
+    QString Seat;
+    QDateTime OrderDateTime;
+    QString Note;
+    QString VisitorName;
+    QString VisitorEmail;
+    QString VisitorZip;
+    QString VisitorHouseNumber;
+    QString VisitorPhone;
+};
+
+// The venue's lines at this moment (taken under the venue's own lock).
+using TDemoTickets = std::function<std::vector<TDemoTicket>()>;
+
+// The venue's pick-up route; the scan services installed in this process see these tickets.
+void InstallDemoScanning(TFakeBackend& venue, TDemoTickets tickets);
+// A barcode-scan service for the demo, on a fake back end of its own.
+void InstallDemoScanService(TFakeBackend& scan);

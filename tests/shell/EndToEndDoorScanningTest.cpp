@@ -1,0 +1,164 @@
+// Door scanning and pick-up through the main window against the demo venue and the demo's
+// barcode-scan service: F12 opens the scanning window, a ticket of a demo order is let in once and
+// then answers "already scanned", its order opens in the sale; the pick-up tab lists the demo show's
+// lines. Screenshots of both areas in both themes go to the build folder.
+#include "tests/shell/E2eShots.h"
+#include "tests/shell/SaleFixture.h"
+
+#include "core/AppConfig.h"
+#include "tests/fakes/DemoScanning.h"
+#include "ui/Styles.h"
+#include "ui/TQGrids.h"
+#include "visitors/collecting/uFrameCollecting.h"
+#include "visitors/scanning/uFormScanning.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPointer>
+
+namespace {
+
+class EndToEndDoorScanning : public TSaleFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override { UseRealSaleWorkAreas(f); }
+    void BeforeSession() override
+    {
+        ASSERT_TRUE(scan.Start());
+        InstallDemoScanService(scan);
+        fOldUrl = qgetenv("TILLORA_BARCODE_SERVICE_URL");
+        qputenv("TILLORA_BARCODE_SERVICE_URL", scan.Url(QStringLiteral("/api")).toUtf8());
+        TAppConfig::Reload();
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            Shot(QStringLiteral("scanning-failure"), w);
+        TSaleFixture::TearDown();
+        scan.Stop();
+        qputenv("TILLORA_BARCODE_SERVICE_URL", fOldUrl);
+        TAppConfig::Reload();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+
+    [[nodiscard]] ::testing::AssertionResult Step(const char* name, const std::function<bool()>& done, int ms = 15000)
+    {
+        if (QTest::qWaitFor(done, ms))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
+    }
+    TfrmScanning* ScanningWindow() const
+    {
+        for (auto* d : w->findChildren<TfrmScanning*>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+    void ScanCode(TfrmScanning* window, const QString& code)
+    {
+        QTest::keyClicks(window->_lblBarcodeValue, code);
+        QTest::keyClick(window->_lblBarcodeValue, Qt::Key_Return);
+    }
+    // A picture of the widget under build/tests/screenshots/e2e-<theme>-<area>.png, in both themes.
+    void Shots(const QString& area, QWidget* widget)
+    {
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            QTest::qWait(250);   // the status panel fades in
+            const QString file = Shot(area, widget);
+            const QImage image(file);
+            EXPECT_FALSE(image.isNull()) << file.toStdString();
+        }
+    }
+    static QString Shot(const QString& area, QWidget* widget) { return E2eShot(area, widget); }
+    // The next day the family show plays (Wednesday, Saturday or Sunday), as the demo programmes it.
+    static int NextFamilyShowId()
+    {
+        QDate day = QDate::currentDate();
+        while (day.dayOfWeek() != 3 && day.dayOfWeek() < 6)
+            day = day.addDays(1);
+        return int(QDate(2020, 1, 1).daysTo(day)) * 10 + 1;
+    }
+
+    TFakeBackend scan;
+
+private:
+    QByteArray fOldUrl;
+};
+
+} // namespace
+
+TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
+{
+    w->resize(1400, 900);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::setActiveWindow(w);
+    w->tbSearch->setFocus();
+    QTest::keyClick(w->tbSearch, Qt::Key_F12);
+    QPointer<TfrmScanning> window;
+    ASSERT_TRUE(Step("F12 opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("USB Scannen"));
+    EXPECT_EQ(window->size(), window->parentWidget()->size());   // it fills the window
+    Shots(QStringLiteral("scanning-empty"), window);
+
+    ScanCode(window, QStringLiteral("DEMO80004"));
+    ASSERT_TRUE(Step("the ticket is let in", [&] {
+        return window->_tblStatusValue->isVisible() && window->_lblStatusTitle->text() == QStringLiteral("Kaartje is correct");
+    }));
+    EXPECT_EQ(window->StatusBackgroundColor, 0xFF008000u);
+    EXPECT_EQ(window->lblOutputForScanner->text(), QStringLiteral("WELKOM"));
+    Shots(QStringLiteral("scanning-admitted"), window);
+
+    ScanCode(window, QStringLiteral("DEMO80004"));
+    ASSERT_TRUE(Step("the same ticket again", [&] {
+        return window->_tblStatusValue->isVisible() && window->_lblStatusTitle->text() == QStringLiteral("Kaartje al gescand");
+    }));
+    EXPECT_EQ(window->StatusBackgroundColor, 0xFFFFA500u);
+    EXPECT_TRUE(window->_lblSubStatusTitle->text().startsWith(QStringLiteral("Scan tijd: ")));
+    Shots(QStringLiteral("scanning-already"), window);
+
+    ASSERT_TRUE(window->btnGotoOrder->isEnabled());
+    QTest::mouseClick(window->btnGotoOrder, Qt::LeftButton);
+    ASSERT_TRUE(Step("its order is loaded", [&] {
+        return !window && HasRow(dmMain->TableOrder) && dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id")) == 4001
+               && !w->BusyMaskVisible();
+    }));
+
+    // The menu's scan button opens it too; Sluiten closes it.
+    w->btnMenuZKPlugInScanClick();
+    ASSERT_TRUE(Step("the menu opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; }));
+    QTest::mouseClick(window->btnNo, Qt::LeftButton);
+    ASSERT_TRUE(Step("Sluiten closes it", [&] { return !window; }));
+}
+
+TEST_F(EndToEndDoorScanning, ThePickUpTabListsTheShowsLines)
+{
+    w->resize(1400, 900);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    uCommon::CurrentShowId = NextFamilyShowId();
+    uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
+    w->tbSearch->setFocus();
+    QTest::keyClick(w->tbSearch, Qt::Key_F7);
+    ASSERT_EQ(w->ActiveLeftTab(), w->TabItemCollectors);
+    TframeCollecting* frame = frameCollecting;
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Step("the lists are filled", [&] {
+        return frame->TableTicketsToBeTaken->RecordCount() > 0 && !w->BusyMaskVisible();
+    }));
+    EXPECT_EQ(frame->TableTicketsToBeTaken->Record(0).AsInteger(QStringLiteral("OrderId")), 4912);
+    EXPECT_EQ(frame->TableTicketsTaken->Record(0).AsInteger(QStringLiteral("OrderId")), 4914);
+    EXPECT_EQ(frame->TableTicketsWaitingList->Record(0).AsInteger(QStringLiteral("OrderId")), 4916);
+    EXPECT_EQ(frame->GridTicketToBeTaken->RowCount(), 1 + frame->TableTicketsToBeTaken->RecordCount());
+    Shots(QStringLiteral("pickup"), frame);
+
+    // A click on a line opens its order.
+    TTQGrid* grid = frame->GridTicketToBeTaken;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(0, 2)).center());
+    ASSERT_TRUE(Step("the reservation is loaded", [&] {
+        return HasRow(dmMain->TableOrder) && dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id")) == 4912
+               && !w->BusyMaskVisible();
+    }));
+}

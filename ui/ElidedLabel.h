@@ -1,0 +1,22 @@
+#pragma once
+// A one-line label that fits any width: a text longer than the room it has ends in "…", and then the
+// whole text shows as its tooltip. Its text is set as on any label (QLabel::setText).
+#include <QLabel>
+
+class TElidedLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TElidedLabel(QWidget* parent = nullptr);
+    explicit TElidedLabel(const QString& text, QWidget* parent = nullptr);
+
+    // The text as it shows at the current width, and whether it had to be cut.
+    QString ShownText() const;
+    bool IsElided() const { return ShownText() != text(); }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+};

@@ -1,0 +1,432 @@
+#include "visitors/collecting/uFrameCollecting.h"
+
+#include "core/Helpers.h"
+#include "core/ServerResult.h"
+#include "core/uCommon.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "core/uTranslatorHelp.h"
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
+#include "ui/uFormBase.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+TframeCollecting* frameCollecting = nullptr;
+
+namespace {
+
+constexpr int kWaitingListStatus = 4;
+constexpr int kStatusColumn = 1;
+constexpr int kStatusLabelColumn = 3;
+
+const QString kStandardError = QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw.");
+
+// The order lines of a show, in the order the lists show their columns; the rest stay hidden.
+void DefineOrderLineFields(MemTable* t, bool showTicketTaken)
+{
+    using K = TFieldKind;
+    struct TF { const char* Name; K Kind; int Size; const char* Label; };
+    const TF visible[] = {
+        {"OrderId", K::Integer, 0, "Tr."},
+        {"orderStatus", K::Integer, 0, "Status"},
+        {"OrderDateTime", K::DateTime, 0, "transactietijd"},
+        {"StatusToLabel", K::String, 50, "Stat"},
+        {"TicketTypeName", K::String, 250, "Kaartsoort"},
+        {"Count", K::Integer, 0, "#"},
+        {"VisitorName", K::String, 250, "Achternaam"},
+        {"VisitorEmail", K::String, 250, "E-mail"},
+        {"Note", K::Memo, 0, "Notitie"},
+        {"Organisation", K::String, 250, "Organisatie"},
+        {"VisitorZip", K::String, 100, "Postcode"},
+        {"VisitorHouseNumber", K::String, 50, "Huis nr."},
+        {"VisitorPhone1", K::String, 250, "Telefoon"},
+        {"TicketTaken", K::Boolean, 0, nullptr},
+    };
+    const TF hidden[] = {
+        {"OrderItemId", K::Integer, 0, nullptr}, {"ShowId", K::Integer, 0, nullptr},
+        {"ShowTitle", K::String, 250, nullptr}, {"ShowDateTimeStart", K::DateTime, 0, nullptr},
+        {"RankName", K::String, 250, nullptr}, {"RankId", K::Integer, 0, nullptr},
+        {"VistorId", K::Integer, 0, nullptr}, {"TicketTypeId", K::Integer, 0, nullptr},
+        {"TicketScanStatus", K::String, 5, nullptr}, {"SalePrice", K::Currency, 0, nullptr},
+        {"TicketId", K::Integer, 0, nullptr}, {"Barcode", K::String, 100, nullptr},
+        {"PackageId", K::Integer, 0, nullptr}, {"IsProduct", K::Boolean, 0, nullptr},
+        {"IsShopProduct", K::Boolean, 0, nullptr}, {"BookedBackIn", K::Integer, 0, nullptr},
+        {"RoommapRow", K::String, 50, nullptr}, {"RoommapSeat", K::String, 50, nullptr},
+        {"RoommapSection", K::String, 250, nullptr}, {"Location", K::String, 250, nullptr},
+        {"HasRoommap", K::Boolean, 0, nullptr}, {"ExtraInfo", K::String, 500, nullptr},
+        {"WalletTypeId", K::Integer, 0, nullptr}, {"OrderIsPayed", K::Boolean, 0, nullptr},
+        {"VAT", K::Currency, 0, nullptr}, {"ExternalRef1", K::String, 250, nullptr},
+        {"ExternalRef2", K::String, 250, nullptr}, {"ExternalType", K::Integer, 0, nullptr},
+        {"MinutesBlockagePrinting", K::Integer, 0, nullptr}, {"PriceIsEditable", K::Boolean, 0, nullptr},
+        {"IsChecked", K::Boolean, 0, nullptr},
+    };
+    for (const TF& f : visible) {
+        TFieldDef& def = t->AddField(QString::fromLatin1(f.Name), f.Kind, f.Size);
+        if (f.Label)
+            def.DisplayLabel = QString::fromUtf8(f.Label);
+    }
+    for (const TF& f : hidden)
+        t->AddField(QString::fromLatin1(f.Name), f.Kind, f.Size).Visible = false;
+    t->FieldDef(t->FieldIndex(QStringLiteral("TicketTaken"))).Visible = showTicketTaken;
+    TFieldDef& label = t->FieldDef(kStatusLabelColumn);
+    label.Source = TFieldSource::Calculated;
+    label.Calc = [](const TRecordView& row) {
+        return QVariant(Helpers::GetStatusToLabel(row.AsInteger(QStringLiteral("orderStatus"))));
+    };
+}
+
+MemTable* NewViewTable(QObject* parent, const char* name, bool showTicketTaken, const QString& filterText,
+                       std::function<bool(const TRecordView&)> rows)
+{
+    auto* t = new MemTable(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    DefineOrderLineFields(t, showTicketTaken);
+    t->SetFilter(filterText, std::move(rows));
+    return t;
+}
+
+bool MemberSwitch(const char* name)
+{
+    return dmMain && HasRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QString::fromLatin1(name));
+}
+
+int MemberNumber(const char* name)
+{
+    return dmMain && HasRow(dmMain->TableMember) ? dmMain->TableMember->Current().AsInteger(QString::fromLatin1(name)) : 0;
+}
+
+// Why a drop failed, for the cashier; empty when it went through.
+QString DropFailure(const TRESTResponse& response, const QString& transportError)
+{
+    if (!transportError.isEmpty())
+        return kStandardError;
+    QString message;
+    bool answerSaysError = false;
+    const QJsonDocument doc = QJsonDocument::fromJson(response.RawBytes);
+    if (doc.isObject()) {
+        const QJsonObject o = doc.object();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const QString key = it.key().toLower();
+            if (key == u"message" && it.value().isString())
+                message = it.value().toString().trimmed();
+            else if (key == u"haserror" && it.value().toBool())
+                answerSaysError = true;
+            else if (key == u"notification" && it.value().isDouble()) {
+                TServerResult r;
+                r.SetNotification(it.value().toInt());
+                r.SetEnums();
+                answerSaysError = answerSaysError || r.HasError();
+            }
+        }
+    }
+    if (response.StatusCode == 200 && !answerSaysError)
+        return {};
+    return message.isEmpty() ? kStandardError : message;
+}
+
+TTQButton* NewDropButton(TTQToolbar* bar, const char* name, const char* text)
+{
+    auto* b = new TTQButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromUtf8(text));
+    b->SetTQButtonType(TTQButtonType::btExtraLargeButton);
+    b->setFocusPolicy(Qt::NoFocus);
+    TStyles::SetStyleLookup(b, QStringLiteral("buttonstyle"));
+    TQLayout::SetAlign(b, TAlignLayout::Left);
+    TQLayout::SetMargins(b, QMargins(5, 5, 5, 5));
+    return b;
+}
+
+} // namespace
+
+TframeCollecting::TframeCollecting(QObject* owner, QWidget* parent) : TframeBase(owner, parent)
+{
+    setObjectName(QStringLiteral("frameCollecting"));
+    CreateTables();
+    CreateComponents();
+}
+
+void TframeCollecting::CreateTables()
+{
+    TableCollecting = new TZKRestFDMemTable(this);
+    TableCollecting->setObjectName(QStringLiteral("TableCollecting"));
+    TZKRestRequest* request = TableCollecting->RestRequest();
+    request->Method = TRESTRequestMethod::rmGET;
+    request->Resource = QStringLiteral("GetOrderDetailsForShow");
+    request->Accept = QStringLiteral("application/json");
+    if (dmMain)
+        request->SetClient(dmMain->RESTClientMain);
+    TableCollecting->RestRequestParams().AddRawHeader(QStringLiteral("showId"), TRestRawFormat::rfIdList);
+
+    TableOrderDetails = new MemTable(this);
+    TableOrderDetails->setObjectName(QStringLiteral("TableOrderDetails"));
+    DefineOrderLineFields(TableOrderDetails, false);
+    // Lines from the answer are ticked unless the answer says otherwise.
+    TableOrderDetails->FieldDef(TableOrderDetails->FieldIndex(QStringLiteral("IsChecked"))).DefaultValue = true;
+
+    DSOrderDetails = new TZKRESTResponseDataSetAdapter(this);
+    DSOrderDetails->setObjectName(QStringLiteral("DSOrderDetails"));
+    DSOrderDetails->RootElement = QStringLiteral("orderDetails");
+    DSOrderDetails->AutoUpdate = false;
+    DSOrderDetails->SetDataset(TableOrderDetails);
+    DSOrderDetails->SetZKRestFDMemTable(TableCollecting);
+
+    const QString status = QStringLiteral("orderStatus");
+    const QString taken = QStringLiteral("TicketTaken");
+    TableTicketsToBeTaken = NewViewTable(this, "TableTicketsToBeTaken", false, QStringLiteral("not TicketTaken and orderStatus <> 4"),
+                                         [status, taken](const TRecordView& r) {
+                                             return !r.AsBoolean(taken) && r.AsInteger(status) != kWaitingListStatus;
+                                         });
+    TableTicketsTaken = NewViewTable(this, "TableTicketsTaken", true, QStringLiteral("TicketTaken"),
+                                     [taken](const TRecordView& r) { return r.AsBoolean(taken); });
+    TableTicketsWaitingList = NewViewTable(this, "TableTicketsWaitingList", true, QStringLiteral("orderStatus = 4"),
+                                           [status](const TRecordView& r) { return r.AsInteger(status) == kWaitingListStatus; });
+
+    const auto plainRequest = [this](const char* name, const char* resource) {
+        auto* r = new TZKRestRequest(this);
+        r->setObjectName(QString::fromLatin1(name));
+        r->Method = TRESTRequestMethod::rmGET;
+        r->Resource = QString::fromLatin1(resource);
+        r->Accept = QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,");
+        if (dmMain)
+            r->SetClient(dmMain->RESTClientMain);
+        r->Params().AddRawHeader(QStringLiteral("showId"), TRestRawFormat::rfIdList);
+        return r;
+    };
+    reqDropReservationsOrWaitingList = plainRequest("reqDropReservationsOrWaitingList", "DeleteAllReservationsOrWaitingListFromShow");
+    reqDropReservationsOrWaitingList->Params().AddRawHeader(QStringLiteral("isReservation"), TRestRawFormat::rfText);
+    ReqRemoveCinevilleFromShow = plainRequest("ReqRemoveCinevilleFromShow", "DeleteAllNotTakenCinevilleTicketsFromShow");
+}
+
+void TframeCollecting::CreateComponents()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolbarCollecting = new TTQToolbar(this);
+    ToolbarCollecting->setObjectName(QStringLiteral("ToolbarCollecting"));
+    ToolbarCollecting->SetIsElastic(false);
+    ToolbarCollecting->SetUseAnimation(false);
+    ToolbarCollecting->setFixedHeight(50);
+    btnDropReservations = NewDropButton(ToolbarCollecting, "btnDropReservations", "Laat reserveringen vervallen");
+    btnDropWaitingList = NewDropButton(ToolbarCollecting, "btnDropWaitingList", "Laat wachtrij vervallen");
+    btnDropCinevilleorders = NewDropButton(ToolbarCollecting, "btnDropCinevilleorders", "Laat Cinevillers vervallen");
+    ZKButtonRefresh = new TTQButton(ToolbarCollecting);
+    ZKButtonRefresh->setObjectName(QStringLiteral("ZKButtonRefresh"));
+    ZKButtonRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    ZKButtonRefresh->setFocusPolicy(Qt::NoFocus);
+    TStyles::BindIcon(ZKButtonRefresh, QStringLiteral("refresh"));
+    TQLayout::SetAlign(ZKButtonRefresh, TAlignLayout::Right);
+    layout->addWidget(ToolbarCollecting);
+
+    auto* lists = new QWidget(this);
+    lists->setObjectName(QStringLiteral("GridLayoutLists"));
+    fListsLayout = new QVBoxLayout(lists);
+    fListsLayout->setContentsMargins(5, 5, 5, 5);
+    fListsLayout->setSpacing(5);
+    const auto block = [this, lists](const char* layoutName, const char* gridName, const char* caption, TTQGrid*& grid) {
+        auto* box = new QWidget(lists);
+        box->setObjectName(QString::fromLatin1(layoutName));
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        auto* label = new QLabel(QString::fromUtf8(caption), box);
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        v->addWidget(label);
+        grid = new TTQGrid(box);
+        grid->setObjectName(QString::fromLatin1(gridName));
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->SetFilterDropDown(true);
+        TTQGrid* g = grid;
+        grid->OnCellClick = [this, g](int, int row) { GridCellClick(g, row); };
+        v->addWidget(grid, 1);
+        fListsLayout->addWidget(box, 1);
+        return box;
+    };
+    LayoutToBeTaken = block("LayoutToBeTaken", "GridTicketToBeTaken", "Af te halen kaarten:", GridTicketToBeTaken);
+    LayoutTaken = block("LayoutTaken", "GridTicketTaken", "Reeds afgehaalde kaarten:", GridTicketTaken);
+    LayoutWaitingList = block("LayoutWaitingList", "GridWaitingList", "Wachtlijst:", GridWaitingList);
+    layout->addWidget(lists, 1);
+
+    btnDropReservations->hide();
+    btnDropWaitingList->hide();
+    btnDropCinevilleorders->hide();
+    connect(btnDropReservations, &QToolButton::clicked, this, [this] { btnDropReservationsClick(); });
+    connect(btnDropWaitingList, &QToolButton::clicked, this, [this] { btnDropWaitingListClick(); });
+    connect(btnDropCinevilleorders, &QToolButton::clicked, this, [this] { btnDropCinevilleordersClick(); });
+    connect(ZKButtonRefresh, &QToolButton::clicked, this, [this] { GetOrderDetailsForShow(); });
+}
+
+// ------------------------------------------------------------------------------ loading
+
+void TframeCollecting::ClearLists()
+{
+    for (MemTable* t : {TableTicketsToBeTaken, TableTicketsTaken, TableTicketsWaitingList})
+        t->Close();
+    TableOrderDetails->Close();
+    for (TTQGrid* g : {GridTicketToBeTaken, GridTicketTaken, GridWaitingList})
+        g->BindGrid(nullptr, {}, {}, {}, true, 50, true);
+}
+
+void TframeCollecting::GetOrderDetailsForShow()
+{
+    ClearLists();
+    const int showId = uCommon::CurrentShowId;
+    if (showId <= 0)
+        return;
+    if (MemberSwitch("HasBarRegisterModule") && showId == MemberNumber("BarRegisterDefaultShowId"))
+        return;
+    if (!TableCollecting->RestRequest()->Client() && dmMain)
+        TableCollecting->RestRequest()->SetClient(dmMain->RESTClientMain);
+    TableCollecting->RestRequestParams().ParameterByName(QStringLiteral("showId")).Value = QString::number(showId);
+    ShowBusyMask(true, QString());
+    // The table goes with the frame, and its pending exchange with it: the callback never outlives it.
+    TableCollecting->RestRequestExecuteAsync(
+        [this](const TServerResult& result) {
+            HideBusyMask();
+            if (result.HasError() || TableCollecting->RequestCancelled())
+                return;
+            AnswerReceived();
+        },
+        true);
+}
+
+void TframeCollecting::AnswerReceived()
+{
+    QString error;
+    TableOrderDetails->Open();
+    if (!DSOrderDetails->UpdateDataSet(&error)) {
+        WriteToLog().Error(QStringLiteral("Afhalen: ") + error);
+        TableOrderDetails->Close();
+        return;
+    }
+    // A show without orders comes back as one line whose order id is 0: it stands for no orders.
+    if (TableOrderDetails->RecordCount() == 1 && TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderId")) == 0)
+        TableOrderDetails->EmptyDataSet();
+    for (MemTable* t : {TableTicketsToBeTaken, TableTicketsTaken, TableTicketsWaitingList}) {
+        t->Close();
+        t->Open();
+        t->CopyDataSet(*TableOrderDetails);
+        t->SetFiltered(true);
+    }
+    btnDropReservations->setEnabled(TableTicketsToBeTaken->RecordCount() > 0);
+    btnDropCinevilleorders->setEnabled(TableTicketsToBeTaken->RecordCount() > 0);
+    btnDropWaitingList->setEnabled(TableTicketsWaitingList->RecordCount() > 0);
+    BindGrids();
+}
+
+void TframeCollecting::BindGrids()
+{
+    const TLoadAppSettings loader = dmHelper ? dmHelper->LoadAppSettings : TLoadAppSettings();
+    const TSaveAppSettings saver = dmHelper ? dmHelper->SaveAppSettings : TSaveAppSettings();
+    TTQGrid* toBeTaken = GridTicketToBeTaken;
+    const auto colourStatus = [toBeTaken](int row) {
+        bool ok = false;
+        const int status = toBeTaken->Cells(kStatusColumn, row).trimmed().toInt(&ok);
+        if (!ok)
+            return;
+        if (const TAlphaColor colour = Helpers::GetStatusSolidColor(status); colour != 0)
+            toBeTaken->SetCellFontColor(kStatusLabelColumn, row, QColor::fromRgba(colour));
+    };
+    GridTicketToBeTaken->BindGrid(TableTicketsToBeTaken, loader, saver, {}, true, 50, true, colourStatus, -1);
+    GridTicketTaken->BindGrid(TableTicketsTaken, loader, saver, {}, true, 50, true, {}, -1);
+    GridWaitingList->BindGrid(TableTicketsWaitingList, loader, saver, {}, true, 50, true, {}, -1);
+    for (TTQGrid* g : {GridTicketToBeTaken, GridTicketTaken, GridWaitingList}) {
+        g->SetColumnMinWidth(kStatusColumn, 0);
+        g->SetColumnWidth(kStatusColumn, 0);
+    }
+}
+
+void TframeCollecting::GridCellClick(TTQGrid* grid, int row)
+{
+    if (row < 1 || row >= grid->RowCount())
+        return;
+    bool ok = false;
+    const int orderId = grid->Cells(0, row).trimmed().toInt(&ok);
+    if (ok && orderId > 0 && OnOrderSelected)
+        OnOrderSelected(orderId);
+}
+
+// ------------------------------------------------------------------------------ role and switches
+
+void TframeCollecting::DoSecurityInits()
+{
+    const bool waitingList = MemberSwitch("HasWaitingList");
+    LayoutWaitingList->setVisible(waitingList);
+    fListsLayout->setStretchFactor(LayoutToBeTaken, 1);
+    fListsLayout->setStretchFactor(LayoutTaken, 1);
+    fListsLayout->setStretchFactor(LayoutWaitingList, waitingList ? 1 : 0);
+    const bool mayDrop = dmMain && dmMain->IsInRole(TRolls::ReserveringenLatenVervallen);
+    btnDropReservations->hide();
+    btnDropWaitingList->hide();
+    btnDropCinevilleorders->hide();
+    btnDropReservations->setVisible(mayDrop && MemberSwitch("HasReservations"));
+    btnDropWaitingList->setVisible(mayDrop && waitingList);
+    btnDropCinevilleorders->setVisible(mayDrop && MemberSwitch("HasCinevilleCard"));
+}
+
+// ------------------------------------------------------------------------------ drops
+
+void TframeCollecting::btnDropReservationsClick()
+{
+    AskAndDrop(QStringLiteral("Weet u zeker dat u ALLE %1 wil verwijderen van %2")
+                   .arg(QStringLiteral("reserveringen"), uCommon::CurrentShowTitle),
+               reqDropReservationsOrWaitingList, QStringLiteral("True"));
+}
+
+void TframeCollecting::btnDropWaitingListClick()
+{
+    AskAndDrop(QStringLiteral("Weet u zeker dat u ALLE %1 wil verwijderen van %2")
+                   .arg(QStringLiteral("wachtrij kaarten"), uCommon::CurrentShowTitle),
+               reqDropReservationsOrWaitingList, QStringLiteral("False"));
+}
+
+void TframeCollecting::btnDropCinevilleordersClick()
+{
+    AskAndDrop(QStringLiteral("Weet u zeker dat u ALLE Cineville bestellingen wil verwijderen van %1").arg(uCommon::CurrentShowTitle),
+               ReqRemoveCinevilleFromShow, QString());
+}
+
+void TframeCollecting::AskAndDrop(const QString& question, TZKRestRequest* request, const QString& isReservation)
+{
+    if (uCommon::CurrentShowId <= 0)
+        return;
+    TFormBase* form = GetOwnerForm();
+    if (!form)
+        return;
+    QPointer<TframeCollecting> self(this);
+    form->ShowTextMessage(
+        question, TLangHelper::DoGetText(TLangRes::AreYouSure), true, false, true,
+        [self, request, isReservation] {
+            if (!self || uCommon::CurrentShowId <= 0)
+                return;
+            if (!request->Client() && dmMain)
+                request->SetClient(dmMain->RESTClientMain);
+            request->Params().ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
+            if (!isReservation.isEmpty())
+                request->Params().ParameterByName(QStringLiteral("isReservation")).Value = isReservation;
+            self->ShowBusyMask(true, QString());
+            request->ExecuteAsync([self](const TRESTResponse& response, const QString& error) {
+                if (!self)
+                    return;
+                self->HideBusyMask();
+                if (const QString failure = DropFailure(response, error); !failure.isEmpty())
+                    Helpers::PushStandardNotification(failure, TNotificationType::Error);
+                self->GetOrderDetailsForShow();
+                if (self->OnOrderDropped)
+                    self->OnOrderDropped();
+            });
+        },
+        [] {}, QString());
+}

@@ -1,0 +1,343 @@
+#include "visitors/scanning/uFormScanning.h"
+
+#include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "core/uDmMain.h"
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "visitors/scanning/BarcodeScanClient.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRowHeight = 50;
+
+QString Rgb(quint32 argb)
+{
+    return QColor::fromRgba(argb).name(QColor::HexRgb);
+}
+
+bool MemberHasInterSolve()
+{
+    return dmMain && HasRow(dmMain->TableMember)
+           && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasInterSolve"));
+}
+
+// The Windows key code the main window expects for F1 to F12; 0 for other keys.
+int FunctionKeyCode(int qtKey)
+{
+    return qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12 ? 112 + (qtKey - Qt::Key_F1) : 0;
+}
+
+} // namespace
+
+TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
+{
+    setObjectName(QStringLiteral("frmScanning"));
+    setWindowTitle(QStringLiteral("USB Scannen"));
+    lblTitle->setText(windowTitle());
+    DataLoadHideShow = false;
+    // The window fills its owner: asked bigger than any owner, it is fitted to it.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(100000, 100000);
+
+    btnYes->hide();
+    btnNo->setText(QStringLiteral("Sluiten"));
+
+    fClient = new TBarcodeScanClient(this, BaseUrlOverride);
+
+    auto* columns = new QHBoxLayout(LayoutContent);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(20);
+
+    auto* left = new QWidget(LayoutContent);
+    left->setObjectName(QStringLiteral("LayoutLeft"));
+    left->setFixedWidth(320);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(10);
+    ImageIcon = new QLabel(left);
+    ImageIcon->setObjectName(QStringLiteral("ImageIcon"));
+    ImageIcon->setAlignment(Qt::AlignCenter);
+    // Drawn in the style book's icon colour, so it shows on the light book as on the dark one.
+    const auto paintIcon = [this] { ImageIcon->setPixmap(TStyles::TintedIcon(QStringLiteral("ticket"), QSize(128, 128)).pixmap(128, 128)); };
+    paintIcon();
+    connect(&TStyles::Instance(), &TStyles::ThemeChanged, ImageIcon, paintIcon);
+    leftLayout->addWidget(ImageIcon);
+    lblScanIn = new QLabel(QStringLiteral("Inscannen:"), left);
+    lblScanIn->setObjectName(QStringLiteral("lblScanIn"));
+    QFont bold = lblScanIn->font();
+    bold.setBold(true);
+    lblScanIn->setFont(bold);
+    leftLayout->addWidget(lblScanIn);
+    _lblBarcodeValue = new QLineEdit(left);
+    _lblBarcodeValue->setObjectName(QStringLiteral("_lblBarcodeValue"));
+    _lblBarcodeValue->setFixedHeight(40);
+    _lblBarcodeValue->installEventFilter(this);
+    leftLayout->addWidget(_lblBarcodeValue);
+    btnGotoOrder = new TTQButton(left);
+    btnGotoOrder->setObjectName(QStringLiteral("btnGotoOrder"));
+    btnGotoOrder->setText(QStringLiteral("Open deze transactie"));
+    btnGotoOrder->SetTQButtonType(TTQButtonType::tqPlainType);
+    btnGotoOrder->setFixedSize(left->width(), 40);
+    TStyles::SetStyleLookup(btnGotoOrder, QStringLiteral("buttonstyle"));
+    btnGotoOrder->setFocusPolicy(Qt::NoFocus);
+    connect(btnGotoOrder, &QToolButton::clicked, this, [this] { btnGotoOrderClick(); });
+    leftLayout->addWidget(btnGotoOrder);
+    leftLayout->addStretch(1);
+    columns->addWidget(left);
+
+    _tblStatusValue = new QFrame(LayoutContent);
+    _tblStatusValue->setObjectName(QStringLiteral("_tblStatusValue"));
+    auto* panel = new QVBoxLayout(_tblStatusValue);
+    panel->setContentsMargins(30, 20, 30, 20);
+    panel->setSpacing(10);
+    lblOutputForScanner = new QLabel(_tblStatusValue);
+    lblOutputForScanner->setObjectName(QStringLiteral("lblOutputForScanner"));
+    lblOutputForScanner->setWordWrap(true);
+    panel->addWidget(lblOutputForScanner);
+    _lblStatusTitle = new QLabel(_tblStatusValue);
+    _lblStatusTitle->setObjectName(QStringLiteral("_lblStatusTitle"));
+    QFont titleFont = _lblStatusTitle->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 2.4);
+    _lblStatusTitle->setFont(titleFont);
+    _lblStatusTitle->setWordWrap(true);
+    panel->addWidget(_lblStatusTitle);
+    _lblSubStatusTitle = new QLabel(_tblStatusValue);
+    _lblSubStatusTitle->setObjectName(QStringLiteral("_lblSubStatusTitle"));
+    QFont subFont = _lblSubStatusTitle->font();
+    subFont.setPointSizeF(subFont.pointSizeF() * 1.5);
+    _lblSubStatusTitle->setFont(subFont);
+    _lblSubStatusTitle->setWordWrap(true);
+    panel->addWidget(_lblSubStatusTitle);
+    LayoutMessageContainer = new QWidget(_tblStatusValue);
+    LayoutMessageContainer->setObjectName(QStringLiteral("LayoutMessageContainer"));
+    fRowsLayout = new QVBoxLayout(LayoutMessageContainer);
+    fRowsLayout->setContentsMargins(0, 10, 0, 0);
+    fRowsLayout->setSpacing(0);
+    fRowsLayout->addStretch(1);
+    panel->addWidget(LayoutMessageContainer, 1);
+    columns->addWidget(_tblStatusValue, 1);
+
+    // The hidden pattern of a detail row; each row shown is made after it.
+    LayoutTemplate = new QWidget(this);
+    LayoutTemplate->setObjectName(QStringLiteral("LayoutTemplate"));
+    LayoutTemplate->hide();
+
+    fPanelFade = new QGraphicsOpacityEffect(_tblStatusValue);
+    fPanelFade->setOpacity(1.0);
+    _tblStatusValue->setGraphicsEffect(fPanelFade);
+    _tblStatusValue->hide();
+
+    TimerSetFocus = new QTimer(this);
+    TimerSetFocus->setObjectName(QStringLiteral("TimerSetFocus"));
+    connect(TimerSetFocus, &QTimer::timeout, this, [this] {
+        // A message over the window keeps its focus until it is closed.
+        if (!OpenChildDialog() && isVisible())
+            _lblBarcodeValue->setFocus(Qt::OtherFocusReason);
+    });
+
+    btnGotoOrder->setEnabled(false);
+}
+
+TfrmScanning::~TfrmScanning() = default;
+
+void TfrmScanning::FormShow()
+{
+    TDialogBase::FormShow();
+    TimerSetFocus->setInterval(FocusIntervalMs);
+    TimerSetFocus->start();
+    _tblStatusValue->hide();
+    fClient->TakeMemberFromMainClient();
+    _lblBarcodeValue->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmScanning::FormClose()
+{
+    TimerSetFocus->stop();
+    ClearRows();
+    TDialogBase::FormClose();
+}
+
+bool TfrmScanning::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _lblBarcodeValue && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // A code counts when Enter comes up, as the scanner ends it.
+            if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+                BarcodeEntered();
+            return true;
+        }
+    }
+    return TDialogBase::eventFilter(watched, event);
+}
+
+void TfrmScanning::keyPressEvent(QKeyEvent* event)
+{
+    TDialogBase::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_F1:
+    case Qt::Key_F4:
+    case Qt::Key_F5:
+    case Qt::Key_F6:
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+    case Qt::Key_F9:
+    case Qt::Key_F10:
+    case Qt::Key_F11:
+        event->accept();
+        TMsg::Send(THotKeyMessage{quint16(FunctionKeyCode(event->key()))});
+        Close();
+        return;
+    case Qt::Key_F2:
+    case Qt::Key_F3:
+    case Qt::Key_F12:
+        // Not handed on: F12 would open this window once more.
+        event->accept();
+        return;
+    default:
+        return;
+    }
+}
+
+void TfrmScanning::BarcodeEntered()
+{
+    const QString code = _lblBarcodeValue->text().trimmed();
+    _lblBarcodeValue->clear();
+    if (MemberHasInterSolve() && ScanResults::LooksLikeMuseumCard(code)) {
+        Helpers::PushStandardNotification(ScanResults::MuseumCardRefusal, TNotificationType::ErrorPopup);
+        return;
+    }
+    ProcessBarcode(code);
+}
+
+void TfrmScanning::ProcessBarcode(const QString& code)
+{
+    if (code.isEmpty())
+        return;
+    if (!ScanResults::IsSendable(code)) {
+        Helpers::PushStandardNotification(QStringLiteral("Deze code kan niet gescand worden."), TNotificationType::ErrorPopup);
+        return;
+    }
+    _hotbarcode = code;
+    _tblStatusValue->hide();
+    QPointer<TfrmScanning> self(this);
+    fClient->RequestStatus(code, [self](const TRESTResponse& response, const QString& error) {
+        if (!self)
+            return;
+        if (!error.isEmpty()) {
+            self->ShowStatusPanel();
+            self->ShowProblem(QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw."));
+            return;
+        }
+        self->ProcessTicketStatus(response.StatusCode, response.RawBytes);
+        self->ShowStatusPanel();
+    });
+}
+
+void TfrmScanning::ProcessTicketStatus(int statusCode, const QByteArray& body)
+{
+    if (statusCode != 200) {
+        ShowProblem(QStringLiteral("Een fout heeft plaatsgevonden. Statuscode: %1. Probeer het opnieuw.").arg(statusCode));
+        return;
+    }
+    QString error;
+    const std::optional<TBarcodeStatus> status = TBarcodeStatus::Parse(body, &error);
+    if (!status) {
+        ShowProblem(error);
+        return;
+    }
+    Present(ScanResults::Present(*status, _hotbarcode));
+    fGroup = ScanResults::Row(status->ProcessingResult).Group;
+}
+
+void TfrmScanning::Present(const TScanPresentation& p)
+{
+    ClearRows();
+    StatusBackgroundColor = p.Colours.Background;
+    StatusForegroundColor = p.Colours.Foreground;
+    ScanResultMessage = p.Title;
+    ScanResultSubMessage = p.SubLine;
+    _hotOrderId = p.OrderId;
+    btnGotoOrder->setEnabled(_hotOrderId > 0);
+
+    const QString fore = Rgb(StatusForegroundColor);
+    _tblStatusValue->setStyleSheet(QStringLiteral("QFrame#_tblStatusValue { background-color: %1; border: 3px solid white; "
+                                                  "border-radius: 6px; } QLabel { color: %2; background: transparent; border: none; }")
+                                       .arg(Rgb(StatusBackgroundColor), fore));
+    _lblStatusTitle->setText(p.Title);
+    lblOutputForScanner->setText(p.OutputForScanner);
+    _lblSubStatusTitle->setText(p.SubLine);
+    _lblSubStatusTitle->setVisible(!p.SubLine.isEmpty());
+    for (const TScanDetailRow& row : p.Rows)
+        AddRow(row);
+}
+
+void TfrmScanning::ClearRows()
+{
+    qDeleteAll(nameValueList);
+    nameValueList.clear();
+    fRows.clear();
+}
+
+void TfrmScanning::AddRow(const TScanDetailRow& row)
+{
+    auto* layout = new QWidget(LayoutMessageContainer);
+    layout->setObjectName(QStringLiteral("LayoutRow%1").arg(nameValueList.size()));
+    layout->setFixedHeight(kRowHeight);
+    auto* h = new QHBoxLayout(layout);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* name = new QLabel(row.Name, layout);
+    name->setObjectName(QStringLiteral("lblName"));
+    name->setFixedWidth(180);
+    auto* value = new QLabel(row.Value, layout);
+    value->setObjectName(QStringLiteral("lblValue"));
+    QFont bold = value->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    value->setFont(bold);
+    h->addWidget(name);
+    h->addWidget(value, 1);
+    // Rows stack in the order added, above the container's closing stretch.
+    fRowsLayout->insertWidget(fRowsLayout->count() - 1, layout);
+    nameValueList.append(layout);
+    fRows.append(row);
+}
+
+void TfrmScanning::ShowStatusPanel()
+{
+    if (_tblStatusValue->isVisible())
+        return;
+    _tblStatusValue->show();
+    auto* fade = new QPropertyAnimation(fPanelFade, "opacity", this);
+    fade->setDuration(200);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TfrmScanning::ShowProblem(const QString& text)
+{
+    ShowTextMessage(text, QStringLiteral("Probleem"), false, true, true, nullptr, nullptr, QString());
+}
+
+void TfrmScanning::btnGotoOrderClick()
+{
+    if (_hotOrderId <= 0)
+        return;
+    TMsg::Send(TOrderIdMessage{_hotOrderId});
+    Close();
+}
