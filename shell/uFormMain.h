@@ -226,7 +226,8 @@ public:
     // Every answer the commit's checks need of the card module.
     TCommitCardAnswers CommitCardAnswers() const;
     // The shop's own word on a product's booking price after a price change (variablePriceAsBookPrice
-    // of its shop product); unset, or nullopt, while no shop module knows the product.
+    // of its shop product); nullopt while no shop module knows the product. Unset: the shop's data
+    // module is asked (tests put their own answer here).
     static inline std::function<std::optional<bool>(int ticketTypeId)> ShopVariablePriceAsBookPrice;
     // Routes a commit's output to the printers and the viewer; made with the window.
     // Sale-page controls made with the sale.

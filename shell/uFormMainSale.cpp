@@ -10,6 +10,7 @@
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
+#include "horeca/uDmHorecaRetail.h"
 #include "shell/uCommitOutput.h"
 #include "ui/TQComponents.h"
 #include "ui/Styles.h"
@@ -756,9 +757,13 @@ void TfrmMain::HandlePriceChange(const TRequestPriceChangeOptionMessage& message
                     return;
                 useEntered = true;
                 bookPrice = lines->Current().AsCurrency(QStringLiteral("BookingPrice"));
+                std::optional<bool> flag;
                 if (ShopVariablePriceAsBookPrice)
-                    if (const std::optional<bool> flag = ShopVariablePriceAsBookPrice(original.TicketTypeId))
-                        useEntered = *flag;
+                    flag = ShopVariablePriceAsBookPrice(original.TicketTypeId);
+                else if (dmHorecaAndRetail)
+                    flag = dmHorecaAndRetail->VariablePriceAsBookPrice(original.TicketTypeId);
+                if (flag)
+                    useEntered = *flag;
             });
         }
         if (useEntered)

@@ -3,7 +3,8 @@
 // day view, the programme list, the ticket-type and products panels, the promotion codes, the room
 // map), the current-order panel with its actions on selected lines, payment selection, the order
 // note, the book back, event information, the capacity editor, the order history, the visitor and
-// open-order search, the cash books, and the card scan and automatic charge at the commit.
+// open-order search, the cash books, the card scan and automatic charge at the commit, and the shop
+// with its right-hand panel.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
 // with it. The heavy frames the cashier does not see at start (the programme list, the products, the
@@ -14,6 +15,8 @@
 
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
+#include "horeca/uFrameHorecaRetail.h"
+#include "horeca/uFrameHorecaRetailRight.h"
 #include "orders/cashbook/uFormCashBook.h"
 #include "orders/cashbook/uFormCashBooks.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
@@ -536,6 +539,45 @@ public:
     }
 };
 
+// The shop and its right-hand panel. The panel's table buttons open the table dialogs the factory
+// gives (the table booking without a table chosen, the open table bills).
+class TShopArea : public QObject, public IFrameHorecaRetail
+{
+public:
+    explicit TShopArea(TFrameHorecaRetail* frame) : QObject(frame), fFrame(frame) {}
+    QWidget* Widget() override { return fFrame; }
+    void Bind() override { fFrame->Bind(); }
+    void Reset() override { fFrame->Reset(); }
+    void AddOrderWhenBarcode() override { fFrame->AddOrderWhenBarcode(); }
+    QLineEdit* SearchEdit() override { return fFrame->tbSearchEdit; }
+
+private:
+    TFrameHorecaRetail* fFrame;
+};
+
+class TShopRightArea : public QObject, public IFrameHorecaRetailRight
+{
+public:
+    TShopRightArea(TFrameHorecaRetailRight* frame, TFormBase* owner) : QObject(frame), fFrame(frame)
+    {
+        QPointer<TFormBase> form(owner);
+        frame->OnShowTables = [form] {
+            if (form)
+                TWorkAreaFactory::Current().FrmHorecaRetailReserveTable(form)->Dialog()->show();
+        };
+        frame->OnShowChecks = [form] {
+            if (form)
+                TWorkAreaFactory::Current().FormHorecaRetailChecks(form)->Dialog()->show();
+        };
+    }
+    QWidget* Widget() override { return fFrame; }
+    void Bind() override { fFrame->Bind(); }
+    void Reset() override { fFrame->Reset(); }
+
+private:
+    TFrameHorecaRetailRight* fFrame;
+};
+
 // Points a frame's global at the frame while it lives.
 template <class F>
 void NameByGlobal(F* frame, F*& global)
@@ -628,9 +670,24 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
     f.FrameOrderDetailActions = [](TFormBase* owner, QWidget* parent) -> IframeOrderDetailActions* {
         return new TOrderDetailActionsArea(new TframeOrderDetailActions(owner, parent));
     };
+    InstallRealShop(f);
     f.FrmPinTerminal = [](TFormBase* owner) -> IFrmPinTerminal* {
         auto* dialog = TFormBase::ChildForm<TFrmPinTerminal>(owner);
         return new TPinTerminalArea(dialog);
     };
     InstallRealVisitorAreas(f);
+}
+
+void InstallRealShop(TWorkAreaFactory& f)
+{
+    f.FrameHorecaRetail = [](TFormBase* owner, QWidget* parent) -> IFrameHorecaRetail* {
+        auto* frame = new TFrameHorecaRetail(owner, parent);
+        NameByGlobal(frame, FrameHorecaRetail);
+        return new TShopArea(frame);
+    };
+    f.FrameHorecaRetailRight = [](TFormBase* owner, QWidget* parent) -> IFrameHorecaRetailRight* {
+        auto* frame = new TFrameHorecaRetailRight(owner, parent);
+        NameByGlobal(frame, FrameHorecaRetailRight);
+        return new TShopRightArea(frame, owner);
+    };
 }

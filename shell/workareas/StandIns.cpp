@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -184,27 +183,6 @@ void TStandInVisitorSummary::SetVisitorSummaryModus(TVisitorSummaryModus mode)
     fCaption->setVisible(mode != TVisitorSummaryModus::vsmNone);   // closed: an empty strip
 }
 
-// ---------------------------------------------------------------- horeca
-
-TStandInHorecaRetail::TStandInHorecaRetail(TFormBase* owner, QWidget* parent)
-    : TStandInFrame(QStringLiteral("Shop Kassa"), owner, parent)
-{
-    tbSearchEdit = new QLineEdit(this);
-    tbSearchEdit->setObjectName(QStringLiteral("tbSearchEdit"));
-    tbSearchEdit->hide();
-}
-
-void TStandInHorecaRetail::AddOrderWhenBarcode()
-{
-    Record(QStringLiteral("AddOrderWhenBarcode(%1)").arg(tbSearchEdit->text().trimmed()));
-    tbSearchEdit->clear();
-}
-
-TStandInHorecaRetailRight::TStandInHorecaRetailRight(TFormBase* owner, QWidget* parent)
-    : TStandInFrame(QStringLiteral("Shop"), owner, parent)
-{
-}
-
 // ---------------------------------------------------------------- dialogs
 
 namespace {
@@ -308,8 +286,7 @@ TWorkAreaFactory StandInFactory()
     f.FrmUpdatePass = PlainDialog<IfrmUpdatePass>(QStringLiteral("Pas wijzigen"));
     f.PassPrinting = PlainDialog<IPassPrinting>(QStringLiteral("Pas printen"));
 
-    f.FrameHorecaRetail = Frame<TStandInHorecaRetail, IFrameHorecaRetail>();
-    f.FrameHorecaRetailRight = Frame<TStandInHorecaRetailRight, IFrameHorecaRetailRight>();
+    InstallRealShop(f);
     f.FrmHorecaRetailReserveTable = Dialog<TStandInReserveTable, IfrmHorecaRetailReserveTable>();
     f.FormHorecaRetailChecks = PlainDialog<IFormHorecaRetailChecks>(QStringLiteral("Openstaande tafel rekeningen"));
 

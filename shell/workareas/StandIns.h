@@ -170,31 +170,6 @@ private:
     TVisitorSummaryModus fModus = TVisitorSummaryModus::vsmNone;
 };
 
-// ---- horeca
-
-class TStandInHorecaRetail : public TStandInFrame, public IFrameHorecaRetail
-{
-    Q_OBJECT
-public:
-    TStandInHorecaRetail(TFormBase* owner, QWidget* parent);
-    QWidget* Widget() override { return this; }
-    void Bind() override { Record(QStringLiteral("Bind")); }
-    void Reset() override { Record(QStringLiteral("Reset")); }
-    void AddOrderWhenBarcode() override;
-    QLineEdit* SearchEdit() override { return tbSearchEdit; }
-    QLineEdit* tbSearchEdit;
-};
-
-class TStandInHorecaRetailRight : public TStandInFrame, public IFrameHorecaRetailRight
-{
-    Q_OBJECT
-public:
-    TStandInHorecaRetailRight(TFormBase* owner, QWidget* parent);
-    QWidget* Widget() override { return this; }
-    void Bind() override { Record(QStringLiteral("Bind")); }
-    void Reset() override { Record(QStringLiteral("Reset")); }
-};
-
 // ---- the shell's own pieces
 
 // The login form until the real one comes: a dialog "Inloggen" that only closes.
@@ -223,6 +198,8 @@ void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& t
 void InstallRealWorkAreas(TWorkAreaFactory& factory);
 // The card scan and the automatic charge at the commit, which have no stand-ins.
 void InstallCardDialogs(TWorkAreaFactory& factory);
+// The shop and its right-hand panel have no stand-ins: the real ones serve in every factory.
+void InstallRealShop(TWorkAreaFactory& factory);
 // Door scanning and the pick-up frame, which have no stand-ins.
 void InstallScanningAndPickUp(TWorkAreaFactory& factory);
 // The visitor editor and summary (RealVisitorAreas.cpp); part of InstallRealWorkAreas.

@@ -1,4 +1,5 @@
 #include "tests/fakes/DemoVenue.h"
+#include "tests/fakes/DemoHoreca.h"
 #include "tests/fakes/DemoVenueState.h"
 #include "tests/fakes/DemoCards.h"
 #include "tests/fakes/DemoVisitorEditor.h"
@@ -35,4 +36,5 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoOrderNote(backend, state);
     InstallDemoCards(backend, [state](const TFakeRequest& r) { return state->Authorised(r); });
     InstallDemoVisitorEditor(backend);
+    state->Horeca = InstallDemoHoreca(backend);
 }

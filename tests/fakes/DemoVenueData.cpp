@@ -39,7 +39,10 @@ TFakeAnswer Notice(int status, int notification, const QString& message)
 // "12,50": receipt amounts, exact from cents.
 QString Euro(qint64 cents)
 {
-    return QString("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
+    // A discount line is negative: the sign goes before the whole amount.
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    cents = std::abs(cents);
+    return sign + QString("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
 }
 
 QString Lower(const std::string& s)
@@ -333,6 +336,8 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus)
         line["RoommapRow"] = l.SeatRow, line["RoommapSeat"] = l.SeatNumbers;
     if (l.ShopProduct)
         line["IsShopProduct"] = true, line["IsProduct"] = true, line["Barcode"] = "", line["CapacityIsUnlimited"] = l.TicketTypeId != 303;
+    for (auto it = l.ShopMembers.begin(); it != l.ShopMembers.end(); ++it)
+        line[it.key()] = it.value();
     if (l.RebookOrderId)
         line["RebookOrderId"] = l.RebookOrderId, line["OrderItemRebookOrderId"] = l.RebookOrderId;
     if (l.ExternalType)

@@ -1,6 +1,7 @@
 // The demo venue's login and context: the member and account logins, the preload, the member's local
 // servers, a user without the sales role, the member list of a super user and the error mail.
 
+#include "tests/fakes/DemoHoreca.h"
 #include "tests/fakes/DemoVenueState.h"
 #include "tests/fakes/DemoCards.h"
 
@@ -108,14 +109,15 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
         member.insert("localServers", DemoLocalServers());
         AddDemoCardSwitches(member);
         // The hall's desk has a payment terminal (the fake terminal service of the demo run).
-        auto desk = [](int id, const char* name, int sort, bool pinTerminal) {
+        // The foyer's desk sells tickets and runs the bar register (type 2, mixed).
+        auto desk = [](int id, const char* name, int sort, bool pinTerminal, int type = 0) {
             return QJsonObject{{"id", id}, {"name", name}, {"hasKassaDisplay", false}, {"sortOrder", QString::number(sort)},
                                {"kassaPrinterIsAtax", false}, {"kassaPrintEtickets", false}, {"hasKassaPrinter", false},
                                {"hasPinTerminal", pinTerminal}, {"internetTicketLayoutId", 0},
-                               {"PrintAddressTicketDefIsChecked", false}, {"tilloraType", 0}, {"tilloraTypeId", 0}};
+                               {"PrintAddressTicketDefIsChecked", false}, {"tilloraType", type}, {"tilloraTypeId", type}};
         };
         return TFakeAnswer::Json(ToJson({{"clientMemberEnt", member},
-                                         {"tilloras", QJsonArray{desk(1, "Kassa Hal", 1, true), desk(2, "Kassa Foyer", 2, false)}}}));
+                                         {"tilloras", QJsonArray{desk(1, "Kassa Hal", 1, true), desk(2, "Kassa Foyer", 2, false, 2)}}}));
     });
 
     backend.On("GET", "/LoginAccount", [state](const TFakeRequest& r) {
@@ -124,7 +126,8 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         const bool maySell = Lower(r.Header("Username")) != kNoSaleUserName;
         const bool planner = Lower(r.Header("Username")) == kCapacityUserName;
-        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName) || !maySell || planner;
+        const bool bar = Lower(r.Header("Username")) == kDemoBarUserName;
+        const bool nameOk = Lower(r.Header("Username")) == Lower(o.UserName) || !maySell || planner || bar;
         const bool pwOk = o.GarbleKey >= 0 ? Unscramble(r.Header("UserPW"), o.GarbleKey) == QString::fromStdString(o.UserPassword)
                                            : !r.Header("UserPW").empty();
         const int desk = HeaderInt(r, "TilloraId");
@@ -137,6 +140,8 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
             roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
         if (planner)
             roles.append(QJsonObject{{"Rol", "ContigentenInKassaAanpassen"}});
+        for (const QJsonValue& role : bar ? DemoBarRoles() : QJsonArray())
+            roles.append(role);
         return TFakeAnswer::Json(ToJson(
             {{"account", QJsonObject{{"id", 7}, {"name", "Demo Kassamedewerker"}, {"isSuperUser", false}, {"roles", roles}}}}));
     });

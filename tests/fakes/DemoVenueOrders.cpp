@@ -1,6 +1,7 @@
 // The demo venue's orders and payments: adding items, discarding, committing, the card types and card
 // payments at the desk, the orders to load at start-up and the order's memo.
 
+#include "tests/fakes/DemoHoreca.h"
 #include "tests/fakes/DemoVenueState.h"
 
 #include <QDateTime>
@@ -117,6 +118,8 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         const int showId = ToInt(Member(item, "ShowId"));
         const int typeId = ToInt(Member(item, "TicketTypeId"));
         const int count = std::max(1, ToInt(Member(item, "Count")));
+        if (state->Horeca && state->Horeca->IsShopTicketType(typeId))
+            return AddShopLine(*state, item);
         if (const TProductShow* product = FindProductShow(showId))
             return AddProductLine(*state, item, *product, typeId, count);
         QDate day;

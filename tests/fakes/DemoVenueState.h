@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+class TDemoHoreca;
+
 namespace Demo {
 
 struct TTicketType {
@@ -146,6 +148,7 @@ struct TLine {
     int BarcodeVersion = 0;     // raised when the barcode is reset
     // Set only by the demo orders to load (InstallDemoOrdersToLoad).
     bool ShopProduct = false;   // sold in the foyer shop, under the shop's show
+    QJsonObject ShopMembers;    // a line of the bar register: its name, capacity kind and discounted line
     int RebookOrderId = 0;      // the order the line was rebooked to
     int ExternalType = 0;
     QString ExternalRef1, ExternalRef2, ExtraInfo;
@@ -192,6 +195,7 @@ struct TState {
     std::map<int, std::map<quint32, TDemoSeat>> Halls;   // show id -> seat id -> state, made on first use
     std::map<int, QJsonArray> CapacitySchemas;           // show id -> capacity rows "SetCapacities" stored
     int NextCapacityId = 801;
+    std::shared_ptr<TDemoHoreca> Horeca;                 // the bar register's products and capacities
 
     bool Authorised(const TFakeRequest& r) const { return QString::fromStdString(r.Header("Authorization")) == "Bearer " + Token; }
 };
@@ -270,6 +274,9 @@ void InstallDemoCashBooks(TFakeBackend& backend, const std::shared_ptr<TState>& 
 void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state);
 void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& state);
 void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+// The bar register's lines (DemoHoreca.cpp): a product, a discount, or a discount that replaces its
+// line, added to an order; the answer carries the shop's capacities after the add.
+TFakeAnswer AddShopLine(TState& state, const QJsonObject& item);
 // The committed orders' lines as door scanning and pick-up see them.
 std::vector<TDemoTicket> DemoTicketsOf(TState& state);
 

@@ -329,6 +329,21 @@ TFakeRequest TFakeBackend::TImpl::Parse(const httplib::Request& req)
         }
         r.Body += "--" + boundary + "--\r\n";
     }
+    // httplib reads no body for a GET; one that carries a body (GetHorecaHardcopy) is read here, which
+    // also keeps the connection's stream in step.
+    if (r.Body.empty() && req.method == "GET" && tCurrentStream && req.has_header("Content-Length")) {
+        const size_t length = std::strtoul(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+        std::string body(std::min<size_t>(length, 1 << 24), '\0');
+        size_t got = 0;
+        while (got < body.size()) {
+            const ssize_t n = tCurrentStream->read(body.data() + got, body.size() - got);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        body.resize(got);
+        r.Body = std::move(body);
+    }
 
     // The header block as it arrived; httplib has read it from the stream byte by byte, so the
     // raw buffer starts with this request's request line.

@@ -9,6 +9,11 @@
 #include "core/Helpers.h"
 #include "core/uDmHelper.h"
 #include "core/uPrtRaw.h"
+#include "horeca/uFormHorecaRetailDiscounts.h"
+#include "horeca/uFrameHorecaRetail.h"
+#include "horeca/uFrameHorecaRetailCell.h"
+#include "horeca/uFrameHorecaRetailMatrixCells.h"
+#include "horeca/uFrameHorecaRetailRight.h"
 #include "orders/bookback/uFormBookback.h"
 #include "orders/cashbook/uFormCashBook.h"
 #include "orders/cashbook/uFormCashBooks.h"
@@ -61,6 +66,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -83,6 +89,7 @@ protected:
     }
     // The user at the desk; the README's cashier unless a test needs another.
     virtual QString User() const { return QStringLiteral("kassa"); }
+    virtual QString Desk() const { return QStringLiteral("Kassa Hal"); }
     // The till's ticket printer is a network printer at the fake printer's address; the back end is the
     // demo's, chosen as the LAN server.
     void BeforeSession() override
@@ -132,7 +139,9 @@ protected:
             ADD_FAILURE() << "member login: " << (login ? login->lblError->text().toStdString() : std::string("form gone"));
             return false;
         }
-        if (login->cmbTillora->currentText() != QStringLiteral("Kassa Hal")) {
+        if (Desk() != login->cmbTillora->currentText())
+            login->cmbTillora->setCurrentIndex(login->cmbTillora->findText(Desk()));
+        if (login->cmbTillora->currentText() != Desk()) {
             ADD_FAILURE() << "desk " << login->cmbTillora->currentText().toStdString();
             return false;
         }
@@ -1131,6 +1140,131 @@ TEST_F(EndToEndSaleVisitor, TakesAPassPhotoEditsThePassAndPrintsIt)
     EXPECT_EQ(sent.value(QStringLiteral("Notes")).toString(), QStringLiteral("Nieuwe foto gemaakt"));
     EXPECT_EQ(sent.value(QStringLiteral("Id")).toInt(), 601);
 
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// The bar (who may give shop discounts) sells from the shop: two taps on a tile and a typed barcode, a
+// discount on the order, cash, and a copy of the receipt on the horeca printer afterwards.
+class EndToEndSaleShop : public EndToEndSale
+{
+protected:
+    QString User() const override { return QStringLiteral("bar"); }
+    // The foyer's desk runs the bar register.
+    QString Desk() const override { return QStringLiteral("Kassa Foyer"); }
+    TframeHorecaRetailCell* Tile(int id) const
+    {
+        for (auto* tab : FrameHorecaRetail->CategoryTabs())
+            if (auto* tile = tab->frameHorecaRetailMatrixCells->ListMatrixCells.value(id))
+                return tile;
+        return nullptr;
+    }
+};
+
+TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
+{
+    Key(Qt::Key_F11);
+    ASSERT_TRUE(Step("F11 shows the shop with its matrix", [&] {
+        return w->ActiveLeftTab() == w->TabItemHorecaRetail && FrameHorecaRetail && FrameHorecaRetail->MatrixIsCreated()
+               && Tile(3101) && Tile(3101)->Title() == QStringLiteral("Cola") && Idle();
+    }));
+    ASSERT_NE(FrameHorecaRetailRight, nullptr);
+    Shots(QStringLiteral("shop-matrix"), w->TabItemHorecaRetail);
+
+    // Two taps on Cola, then Bitterballen scanned: typed on the shop tab and Enter.
+    QTest::mouseClick(Tile(3101), Qt::LeftButton);
+    ASSERT_TRUE(Step("the first Cola", [&] { return CountRequests("/AddOrderItem") == 1 && Idle(); }));
+    QTest::mouseClick(Tile(3101), Qt::LeftButton);
+    ASSERT_TRUE(Step("the second Cola and its badge", [&] {
+        return CountRequests("/AddOrderItem") == 2 && Idle() && Tile(3101)->CountText() == QStringLiteral("2");
+    }));
+    QTest::mouseClick(w->tbSearch, Qt::LeftButton);
+    // Each key goes where the focus is, as a scanner types: the first one moves it to the shop's box.
+    for (const QChar c : QStringLiteral("8710401"))
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    EXPECT_EQ(FrameHorecaRetail->tbSearchEdit->text(), QStringLiteral("8710401"));
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Step("the scanned Bitterballen", [&] { return CountRequests("/AddOrderItem") == 3 && Idle(); }));
+    EXPECT_TRUE(FrameHorecaRetail->tbSearchEdit->text().isEmpty());
+    Click(FrameHorecaRetail->btnGrid);
+    ASSERT_TRUE(Step("the grid", [&] { return FrameHorecaRetail->GridList->isVisible() && Idle(); }));
+    Shots(QStringLiteral("shop-grid"), w->TabItemHorecaRetail);
+    Click(FrameHorecaRetail->btnMatrix);
+    ASSERT_TRUE(Step("the matrix again", [&] { return !FrameHorecaRetail->GridList->isVisible(); }));
+
+    // The discount of regular guests on the order, chosen in "Kies uw korting".
+    FrameHorecaRetailRight->Bind();
+    ASSERT_TRUE(FrameHorecaRetailRight->btnShowDiscountComp->isVisible());
+    Click(FrameHorecaRetailRight->btnShowDiscountComp);
+    ASSERT_TRUE(Step("the discount pop-up", [&] { return FrameHorecaRetailRight->PopupDiscount->isVisible(); }));
+    Shots(QStringLiteral("shop-panel"), w);
+    Click(FrameHorecaRetailRight->btnDiscount);
+    QPointer<TFormDiscounts> discounts;
+    ASSERT_TRUE(Step("Kies uw korting", [&] { return !(discounts = Open<TFormDiscounts>()).isNull() && Idle(); }));
+    EXPECT_EQ(discounts->windowTitle(), QStringLiteral("Kies uw korting"));
+    Shots(QStringLiteral("discount-dialog"), discounts);
+    QToolButton* regular = nullptr;
+    for (QToolButton* b : discounts->DiscountButtons())
+        if (b->text() == QStringLiteral("Vaste gast"))
+            regular = b;
+    ASSERT_NE(regular, nullptr);
+    Click(regular);
+    ASSERT_TRUE(Step("the discount line", [&] { return discounts.isNull() && CountRequests("/AddOrderItem") == 4 && Idle(); }));
+    Click(FrameHorecaRetailRight->btnClose);
+    const int orderId = dmMain->TableOrderId();
+    ASSERT_GT(orderId, 0);
+    // Cola 3,00 twice and Bitterballen 7,50 make 13,50; 15 % off is 2,03 (rounded to cents).
+    EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 11,47"));
+    Shots(QStringLiteral("shop-sale"), w);
+
+    // Cash for all of it.
+    Click(w->btnPaymentMore);
+    TfrmPaymentTypes* payment = nullptr;
+    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
+    Click(payment->btnCommitOrder);
+    ASSERT_TRUE(Step("the order is committed", [&] {
+        return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle();
+    }, 20000)) << NoteTexts().join(u'|').toStdString();
+
+    // A paid order of the demo (4001, with shop products) loaded, and a copy of its receipt on the
+    // horeca printer.
+    uCommon::LoadOrder(4001);
+    ASSERT_TRUE(Step("the paid order loads", [&] { return dmMain->TableOrderId() == 4001 && dmMain->OrderStatus() == 0 && Idle(); }))
+        << "order " << dmMain->TableOrderId() << " status " << dmMain->OrderStatus();
+    // Back on the shop tab, the panel takes the loaded order.
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(Step("F4", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }));
+    Key(Qt::Key_F11);
+    ASSERT_TRUE(Step("the copy receipt can be printed", [&] {
+        return w->ActiveLeftTab() == w->TabItemHorecaRetail && FrameHorecaRetailRight->btnPrintCurrentSelectedOrder->isEnabled()
+               && Idle();
+    }));
+    Shots(QStringLiteral("shop-panel-paid"), FrameHorecaRetailRight);
+    Click(FrameHorecaRetailRight->btnPrintCurrentSelectedOrder);
+    // The sale's own receipt went to the same printer at the commit; the copy is the job that says so.
+    auto copy = [&] {
+        const auto jobs = lp.Jobs();
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            if (jobs[i].Content.find("KOPIE BON - bestelling 4001") != std::string::npos)
+                return std::optional<TFakeLp::TJob>(jobs[i]);
+        return std::optional<TFakeLp::TJob>();
+    };
+    ASSERT_TRUE(Step("the copy reaches the print queue", [&] {
+        return copy() && NoteTexts().contains(QStringLiteral("Klaar met printen van bon"));
+    })) << NoteTexts().join(u'|').toStdString();
+    EXPECT_EQ(copy()->Args[1], "epson_tm");
+
+    std::vector<std::string> shopAdds;
+    for (const auto& r : Requests())
+        if (r.Path == "/AddOrderItem") {
+            const QJsonObject item = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+            shopAdds.push_back(std::to_string(item.value(QStringLiteral("ticketTypeId")).toInt()));
+        }
+    EXPECT_EQ(shopAdds, (std::vector<std::string>{"3101", "3101", "3501", "3902"}));
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "tests/shell/MainWindowFixture.h"
 
 #include "core/Clock.h"
+#include "horeca/uFrameHorecaRetail.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
@@ -238,34 +239,45 @@ TEST_F(WorkAreas, OnTheShopTabEveryKeyGoesToTheBarcodeBoxAndReturnAddsTheProduct
     Venue(kAllAreas);
     Activate();
     w->SetActiveLeftTab(w->TabItemHorecaRetail);
-    auto* shop = StandIn<TStandInHorecaRetail>(w->FrameHorecaRetail);
-    ASSERT_NE(shop, nullptr);
-    shop->tbSearchEdit->show();   // the shop's own barcode box, as the shop shows it
+    ASSERT_NE(FrameHorecaRetail, nullptr);
+    // The shop's barcode box, shown as the grid shows it; what Return hands the shop is what it adds.
+    FrameHorecaRetail->SetShopDisplayMode(TShopDisplayMode::sdmGrid);
+    QLineEdit* box = w->FrameHorecaRetail->SearchEdit();
+    ASSERT_EQ(box, FrameHorecaRetail->tbSearchEdit);
+    QStringList scanned;
+    QObject::connect(box, &QLineEdit::textChanged, box, [&](const QString& text) {
+        if (text.isEmpty() && !scanned.isEmpty() && !scanned.last().isEmpty())
+            scanned << QString();
+        else if (!text.isEmpty())
+            scanned << text;
+    });
     QStringList& ticketCalls = Calls(w->FrameTicketTypes);
     ticketCalls.clear();
 
     w->tbSearch->setFocus();
     for (char c : {'8', '7', '1'})
         Char(c);
-    EXPECT_EQ(Focus(), shop->tbSearchEdit);
-    EXPECT_EQ(shop->tbSearchEdit->text(), QStringLiteral("871"));
+    EXPECT_EQ(Focus(), box);
+    EXPECT_EQ(box->text(), QStringLiteral("871"));
     EXPECT_TRUE(w->tbSearch->text().isEmpty());
     Key(Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_TRUE(ticketCalls.isEmpty());
-    EXPECT_EQ(shop->tbSearchEdit->text(), QStringLiteral("871+"));
+    EXPECT_EQ(box->text(), QStringLiteral("871+"));
     Key(Qt::Key_Backspace);
     Key(Qt::Key_Return);
-    EXPECT_TRUE(shop->Calls.contains(QStringLiteral("AddOrderWhenBarcode(871)")));
+    // The shop took the code (no product has it) and emptied its box.
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(scanned.mid(scanned.size() - 3), (QStringList{QStringLiteral("871+"), QStringLiteral("871"), QString()}));
 
     // From another control: the key is added to what the box holds, and Return adds the product.
-    shop->tbSearchEdit->setText(QStringLiteral("12"));
+    box->setText(QStringLiteral("12"));
     w->tbSearch->setFocus();
     Char('3');
-    EXPECT_EQ(shop->tbSearchEdit->text(), QStringLiteral("123"));
-    EXPECT_EQ(shop->tbSearchEdit->cursorPosition(), 3);
+    EXPECT_EQ(box->text(), QStringLiteral("123"));
+    EXPECT_EQ(box->cursorPosition(), 3);
     w->tbSearch->setFocus();
     Key(Qt::Key_Return);
-    EXPECT_TRUE(shop->Calls.contains(QStringLiteral("AddOrderWhenBarcode(123)")));
+    EXPECT_TRUE(box->text().isEmpty());
     // F-keys still switch.
     Key(Qt::Key_F4);
     EXPECT_EQ(w->ActiveLeftTab(), w->TabItemList);

@@ -1,0 +1,130 @@
+#pragma once
+// TdmHorecaAndRetail: everything the shop needs that is not screen layout: the shop's products,
+// categories and discounts (one request), the shows shop revenue is booked on, the hospitality table
+// bookings and areas, saving a booking, the copy-receipt text, the local SQL views over these tables
+// and the order lines the shop adds. It never posts order lines itself: finished items go to the
+// main window over the message bus. One instance, created by the shop frame and reached through
+// dmHorecaAndRetail; main thread only.
+#include "core/LocalSql.h"
+#include "core/Messages.h"
+#include "core/ZelkoraRest.h"
+#include "core/uCommon.h"
+#include "core/uDmBase.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class TdmShows;
+class TRESTClient;
+
+// The grid search: every word must occur (case ignored, literally) in the name or the barcode. The
+// text is the filter as it is written down, kept for display and logs.
+struct TProductSearch
+{
+    QStringList Words;
+    QString Text;
+
+    bool Matches(const QString& name, const QString& barcode) const;
+};
+
+class TdmHorecaAndRetail : public TdmBase
+{
+    Q_OBJECT
+public:
+    // The requests run on `client`; without one, on the main data module's client.
+    explicit TdmHorecaAndRetail(QObject* owner = nullptr, TRESTClient* client = nullptr);
+    ~TdmHorecaAndRetail() override;
+
+    // ---- requests
+    TZKRestFDMemTable* TableShopDataset = nullptr;              // GET GetShopProducts
+    TZKRestFDMemTable* TableGetHardcopy = nullptr;              // GET GetHorecaHardcopy (with a body)
+    TZKRestFDMemTable* TableHorecaTableTransactions = nullptr;  // GET GetHorecaTableTransactions
+    TZKRestFDMemTable* TableSaveHorecaTable = nullptr;          // POST SaveHorecaTable
+
+    // ---- adapters
+    TZKRESTResponseDataSetAdapter* dsaShopCategories = nullptr;
+    TZKRESTResponseDataSetAdapter* dsShopProducts = nullptr;
+    TZKRESTResponseDataSetAdapter* dsShopDiscounts = nullptr;
+    TZKRESTResponseDataSetAdapter* dsShopProductsUpdater = nullptr;  // "shopProducts" of an AddOrderItem answer
+    TZKRESTResponseDataSetAdapter* dsShopAreas = nullptr;
+
+    // ---- memory tables
+    MemTable* TableShopCategories = nullptr;
+    MemTable* TableShopProducts = nullptr;
+    MemTable* TableShopDiscounts = nullptr;
+    MemTable* TableShopProductsShadow = nullptr;   // the grid's own copy of the products
+    MemTable* TableShows = nullptr;                // the shows shop revenue can be booked on
+    MemTable* TableShopAreas = nullptr;
+
+    // ---- local SQL views (on the main data module's connection)
+    TLocalSqlQuery* TableShopTotals = nullptr;          // parameter CategoryId
+    TLocalSqlQuery* QryHorecaTableCount = nullptr;
+    TLocalSqlQuery* QryOrderDiscountInOrderDetails = nullptr;
+    TLocalSqlQuery* qryShopProductTotalInOrderDetails = nullptr;
+    TLocalSqlQuery* qryShopGetFreeOrderIdForProductDiscount = nullptr;   // parameter TicketTypeId
+
+    // ---- products, shows, grid copy
+    void LoadShopProducts(std::function<void()> callback = {});
+    void LoadShows(std::function<void()> callback = {});
+    void GetProductsFromOrder();
+    void Reset();
+    void SetProductFilter(const QString& text);
+    void ClearProductFilter();
+    void StartBindProductShadow();
+    void EndBindProductShadow();
+    // The products of one category with their counts in the current order (TableShopTotals).
+    bool OpenShopTotals(int categoryId, QString* error = nullptr);
+    // The per-table view of the bookings (QryHorecaTableCount).
+    bool OpenHorecaTableCount(QString* error = nullptr);
+    static TProductSearch BuildProductFilter(const QString& text);
+
+    // ---- order lines
+    // A new order line for a shop product or discount; nullopt with the error text set when refused.
+    std::optional<TOrderItem> CreateOrderItem(int ticketTypeId, TDiscountType discountType, QString& error);
+    void SendShopProduct(const TOrderItem& item);
+    void SendDeleteShopProduct(int orderItemId);
+    bool HasHorecaProductsInOrder();
+    // Fetches the copy-receipt text of the selected lines; callback(error text, print text).
+    void GetHorecaRetailPrint(int orderId, std::function<void(const QString&, const QString&)> callback);
+    // The main window's price change: whether the entered price is the booking price too; nullopt when
+    // the shop does not know the product.
+    std::optional<bool> VariablePriceAsBookPrice(int ticketTypeId);
+
+    // ---- table bookings
+    void LoadHorecaTableTransactions(std::function<void()> callback, bool includeTablesAndAreas);
+    void SaveHorecaTableInfo(const TSaveHorecaTable& info, TRestCallback callback);
+    // The JSON body of a saved booking: members in the back end's order, non-ASCII as \u escapes.
+    static QByteArray SaveHorecaTableJson(const TSaveHorecaTable& info);
+
+    // ---- discounts
+    void TryAddDiscountToOrder(int discountTicketTypeId);
+    void TryAddProductDiscountToOrder(const TResponseUserSelectedProductForDiscountMessage& picked);
+    void UpdateOrderDiscountIfAny();
+    bool OrderDiscountAlreadyApplied(bool transactionDiscountsOnly);
+    // The order's shop total: the sale prices of the lines whose ticket type is a shop product.
+    Currency RecalculateOrderDiscount();
+
+protected:
+    void DataModuleCreate() override;
+
+private:
+    void CreateTables(TRESTClient* client);
+    void CreateQueries();
+    TLocalSql* Sql() const;
+    // The order item id of every (transaction) discount line of the order, in the order found.
+    QList<int> DiscountLineIds(bool transactionDiscountsOnly);
+
+    TdmShows* fdmShowsHoreca = nullptr;
+    int fHotDiscountTypeId = 0;
+    QString fHotDiscountName;
+    double fHotDiscountPercentage = 0;
+    bool fHotDiscountIsOnOrderPercentage = false;
+    QString fProductFilterText;   // the grid search kept across a rebuild of the copy
+    std::optional<TProductSearch> fProductSearch;
+};
+
+extern TdmHorecaAndRetail* dmHorecaAndRetail;
+// The grid's focused product, kept across a rebuild of its copy.
+extern int ProductsShadowticketTypeId;

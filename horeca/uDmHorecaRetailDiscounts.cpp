@@ -1,0 +1,211 @@
+// The shop's discounts: a transaction discount takes a share of the order's shop total as one line and
+// follows the order; a product discount takes a share of one product line and is linked to it. A
+// transaction discount combines with no other discount, a product discount not with a transaction
+// discount, and a product line carries at most one product discount.
+#include "horeca/uDmHorecaRetail.h"
+
+#include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/uDmMain.h"
+
+namespace {
+
+// A discount line: negative, no tax, after everything else in the order.
+void FillDiscountLine(TOrderItem& item, Currency amount)
+{
+    item.SalePrice = -amount;
+    item.BookPrice = -amount;
+    item.BTW = Currency();
+    item.Prio = 5;
+    item.CapacityIsUnlimited = true;
+    item.SortOrder = 9999;
+    item.RankId = 0;
+}
+
+// The server gives the share as a fraction (0.15 for 15 %); money takes it at four decimals.
+Currency Share(double percentage)
+{
+    return Currency::FromDouble(percentage);
+}
+
+} // namespace
+
+QList<int> TdmHorecaAndRetail::DiscountLineIds(bool transactionDiscountsOnly)
+{
+    QString sql = QStringLiteral("select od.OrderItemId from TableOrderDetails as od join TableShopDiscounts d"
+                                 " on d.TicketTypeId = od.tickettypeId");
+    if (transactionDiscountsOnly)
+        sql += QStringLiteral(" where ifNull(discountIsOnTransaction, 0) = 1");
+    QryOrderDiscountInOrderDetails->SetSQL(sql);
+    QList<int> ids;
+    if (!TableShopDiscounts->Active())
+        return ids;
+    QString error;
+    if (!QryOrderDiscountInOrderDetails->Execute(&error)) {
+        WriteLog(QStringLiteral("QryOrderDiscountInOrderDetails: ") + error, TLogType::Error);
+        return ids;
+    }
+    MemTable* q = QryOrderDiscountInOrderDetails;
+    for (int r = 0; r < q->RecordCount(); ++r)
+        ids << q->ValueAt(r, 0).toInt();
+    return ids;
+}
+
+bool TdmHorecaAndRetail::OrderDiscountAlreadyApplied(bool transactionDiscountsOnly)
+{
+    return !DiscountLineIds(transactionDiscountsOnly).isEmpty();
+}
+
+Currency TdmHorecaAndRetail::RecalculateOrderDiscount()
+{
+    if (!TableShopProducts->Active())
+        return Currency();
+    QString error;
+    if (!qryShopProductTotalInOrderDetails->Execute(&error) || qryShopProductTotalInOrderDetails->IsEmpty()) {
+        WriteLog(QStringLiteral("qryShopProductTotalInOrderDetails: ") + error, TLogType::Error);
+        return Currency();
+    }
+    return qryShopProductTotalInOrderDetails->Record(0).AsCurrency(QStringLiteral("Total"));
+}
+
+void TdmHorecaAndRetail::TryAddDiscountToOrder(int discountTicketTypeId)
+{
+    MemTable* d = TableShopDiscounts;
+    int row = -1;
+    if (d->Active()) {
+        const int id = d->FieldIndex(QStringLiteral("ticketTypeId"));
+        for (int r = 0; r < d->RecordCount() && row < 0; ++r)
+            if (d->ValueAt(r, id).toInt() == discountTicketTypeId)
+                row = r;
+    }
+    if (row < 0) {
+        Helpers::PushStandardNotification(QStringLiteral("Korting niet gevonden."), TNotificationType::Information);
+        return;
+    }
+    const TRecordView discount = d->Record(row);
+    fHotDiscountTypeId = discount.AsInteger(QStringLiteral("ticketTypeId"));
+    fHotDiscountName = discount.AsString(QStringLiteral("Name"));
+    fHotDiscountPercentage = discount.AsFloat(QStringLiteral("discountPercentage"));
+    fHotDiscountIsOnOrderPercentage = discount.AsBoolean(QStringLiteral("discountIsOnTransaction"));
+
+    if (!fHotDiscountIsOnOrderPercentage) {
+        if (OrderDiscountAlreadyApplied(true)) {
+            Helpers::PushStandardNotification(
+                QStringLiteral("Een product korting kan niet gecombineerd worden met een transactie korting."),
+                TNotificationType::ErrorPopup);
+            return;
+        }
+        // The order panel lets the cashier pick the product line and answers with its own message.
+        TMsg::Send(TRequestUserSelectedProductForDiscountMessage{});
+        return;
+    }
+
+    if (OrderDiscountAlreadyApplied(false)) {
+        Helpers::PushStandardNotification(
+            QStringLiteral("Een transactie korting kan niet gecombineerd worden met een andere korting."),
+            TNotificationType::ErrorPopup);
+        return;
+    }
+    QString error;
+    std::optional<TOrderItem> item = CreateOrderItem(fHotDiscountTypeId, TDiscountType::dtOnAllShopItems, error);
+    if (!item) {
+        Helpers::PushStandardNotification(error, TNotificationType::Error);
+        return;
+    }
+    const Currency amount = (RecalculateOrderDiscount() * Share(fHotDiscountPercentage)).RoundToCents();
+    item->Ticketname = fHotDiscountName;
+    FillDiscountLine(*item, amount);
+    item->IsShopProduct = false;
+    SendShopProduct(*item);
+}
+
+void TdmHorecaAndRetail::TryAddProductDiscountToOrder(const TResponseUserSelectedProductForDiscountMessage& picked)
+{
+    // The discount goes to the first line of the picked product that no discount points to yet.
+    int freeLine = 0;
+    bool found = false;
+    MemTable* lines = dmMain ? dmMain->TableOrderDetails : nullptr;
+    qryShopGetFreeOrderIdForProductDiscount->SetParam(QStringLiteral("TicketTypeId"), picked.TicketTypeId);
+    QString error;
+    if (lines && qryShopGetFreeOrderIdForProductDiscount->Execute(&error)) {
+        MemTable* q = qryShopGetFreeOrderIdForProductDiscount;
+        const int dealField = lines->FieldIndex(QStringLiteral("discountedDealId"));
+        for (int r = 0; r < q->RecordCount() && !found; ++r) {
+            const int id = q->ValueAt(r, 0).toInt();
+            bool taken = false;
+            for (int l = 0; l < lines->RecordCount() && !taken; ++l)
+                taken = lines->ValueAt(l, dealField).toInt() == id;
+            if (!taken) {
+                freeLine = id;
+                found = true;
+            }
+        }
+        q->Close();
+    } else if (!error.isEmpty()) {
+        WriteLog(QStringLiteral("qryShopGetFreeOrderIdForProductDiscount: ") + error, TLogType::Error);
+    }
+    if (!found) {
+        Helpers::PushStandardNotification(
+            QStringLiteral("Alle horeca/retail producten met de naam: '%1' hebben al een korting toegewezen gekregen.")
+                .arg(picked.productName),
+            TNotificationType::ErrorPopup);
+        return;
+    }
+    std::optional<TOrderItem> item = CreateOrderItem(fHotDiscountTypeId, TDiscountType::dtOnShopProduct, error);
+    if (!item) {
+        Helpers::PushStandardNotification(error, TNotificationType::Error);
+        return;
+    }
+    const Currency amount = (picked.Amount * Share(fHotDiscountPercentage)).RoundToCents();
+    item->Ticketname = picked.productName + QStringLiteral(" / ") + fHotDiscountName;
+    FillDiscountLine(*item, amount);
+    item->IsShopProduct = true;
+    item->DiscountedDealId = freeLine;
+    item->DiscountedDealIdPercentage = Share(fHotDiscountPercentage);
+    SendShopProduct(*item);
+}
+
+void TdmHorecaAndRetail::UpdateOrderDiscountIfAny()
+{
+    const QList<int> ids = DiscountLineIds(true);
+    MemTable* lines = dmMain ? dmMain->TableOrderDetails : nullptr;
+    if (ids.isEmpty() || !lines)
+        return;
+    const int lineId = ids.first();
+    int typeId = 0;
+    QString typeName;
+    Currency current;
+    bool lineFound = false;
+    const int idField = lines->FieldIndex(QStringLiteral("OrderItemId"));
+    for (int r = 0; r < lines->RecordCount() && !lineFound; ++r) {
+        if (lines->ValueAt(r, idField).toInt() != lineId)
+            continue;
+        const TRecordView line = lines->Record(r);
+        typeId = line.AsInteger(QStringLiteral("TicketTypeId"));
+        typeName = line.AsString(QStringLiteral("TicketTypeName"));
+        current = line.AsCurrency(QStringLiteral("SalePrice"));
+        lineFound = true;
+    }
+    if (!lineFound)
+        return;
+    const QVariant percentage =
+        TableShopDiscounts->Lookup(QStringLiteral("ticketTypeId"), {typeId}, QStringLiteral("discountPercentage"));
+    if (!percentage.isValid())
+        return;
+    // Not rounded: the first line was, so a replacement may carry up to four decimals.
+    const Currency amount = RecalculateOrderDiscount() * Share(percentage.toDouble());
+    if (-amount == current)
+        return;
+    QString error;
+    std::optional<TOrderItem> item = CreateOrderItem(typeId, TDiscountType::dtOnAllShopItems, error);
+    if (!item) {
+        Helpers::PushStandardNotification(error, TNotificationType::Error);
+        return;
+    }
+    item->Ticketname = typeName;
+    FillDiscountLine(*item, amount);
+    item->IsShopProduct = false;
+    item->DoUpdateExisting = true;
+    item->OrgOrderDetailId = lineId;
+    SendShopProduct(*item);
+}

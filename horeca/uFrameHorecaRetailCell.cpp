@@ -1,0 +1,133 @@
+#include "horeca/uFrameHorecaRetailCell.h"
+
+#include "core/MemTable.h"
+#include "ui/MemTableModel.h"
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kMargin = 6;
+constexpr int kRadius = 8;
+constexpr int kBadge = 26;
+
+} // namespace
+
+TframeHorecaRetailCell::TframeHorecaRetailCell(QWidget* parent) : TframeBase(nullptr, parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TframeHorecaRetailCell::Bind(const TRecordView& row)
+{
+    BindOrderDetail(row.AsInteger(QStringLiteral("DetailCount")));
+    fTitle = row.AsString(QStringLiteral("Name")).trimmed();
+    fCapacity = row.AsString(QStringLiteral("FormattedCapacity"));
+    fPrice = TGridFormat::MoneyText(row.AsCurrency(QStringLiteral("salePrice")));
+    const bool available = row.AsInteger(QStringLiteral("capacity")) > 0 || row.AsBoolean(QStringLiteral("capacityIsUnlimited"));
+    fBackground = QColor::fromRgba(available ? AvailableColor : SoldOutColor);
+    fTag = row.AsInteger(QStringLiteral("ticketTypeId"));
+    update();
+}
+
+void TframeHorecaRetailCell::BindOrderDetail(int count)
+{
+    if (count < 0)
+        return;
+    fBadgeVisible = count > 0;
+    fCount = fBadgeVisible ? QString::number(count) : QString();
+    if (fBadgeVisible && !btnMinus) {
+        btnMinus = new TTQButton(this);
+        btnMinus->setObjectName(QStringLiteral("btnMinus"));
+        btnMinus->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+        TStyles::BindIcon(btnMinus, QStringLiteral("minus"));
+        connect(btnMinus, &QAbstractButton::clicked, this, [this] {
+            if (OnMinus)
+                OnMinus(fTag);
+        });
+        PlaceMinus();
+    }
+    if (btnMinus)
+        btnMinus->setVisible(fBadgeVisible);
+    update();
+}
+
+void TframeHorecaRetailCell::PlaceMinus()
+{
+    if (!btnMinus)
+        return;
+    const int side = std::min(kBadge + 8, height() / 3);
+    btnMinus->setGeometry(kMargin + 2, height() - kMargin - side - 2, side, side);
+    btnMinus->setIconSize(QSize(side - 8, side - 8));
+}
+
+void TframeHorecaRetailCell::resizeEvent(QResizeEvent* event)
+{
+    TframeBase::resizeEvent(event);
+    PlaceMinus();
+}
+
+void TframeHorecaRetailCell::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    QColor fill = fBackground;
+    if (fPressed)
+        fill = fill.darker(115);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, kRadius, kRadius);
+
+    const QColor text(0xF5, 0xF5, 0xF5);   // white smoke
+    p.setPen(text);
+    QFont title = font();
+    title.setBold(true);
+    p.setFont(title);
+    const QRect inner = rect().adjusted(kMargin + 4, kMargin + 2, -kMargin - 4, -kMargin - 2);
+    const int bottomBand = std::min(kBadge + 8, height() / 3);
+    const QRect titleRect(inner.left(), inner.top(), inner.width(), inner.height() - 2 * QFontMetrics(font()).height() - 4);
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, fTitle);
+
+    p.setFont(font());
+    const int lineHeight = QFontMetrics(font()).height();
+    const QRect priceRect(inner.left(), inner.bottom() - bottomBand - lineHeight, inner.width(), lineHeight);
+    p.drawText(priceRect, Qt::AlignLeft | Qt::AlignVCenter, fPrice);
+    p.drawText(priceRect, Qt::AlignRight | Qt::AlignVCenter, fCapacity);
+
+    if (fBadgeVisible) {
+        const QRectF badge(inner.right() - kBadge - 6, inner.bottom() - kBadge, kBadge + 6, kBadge);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF5, 0xF5, 0xF5));
+        p.drawRoundedRect(badge, kBadge / 2.0, kBadge / 2.0);
+        p.setPen(QColor(0x20, 0x20, 0x20));
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.drawText(badge, Qt::AlignCenter, fCount);
+    }
+}
+
+void TframeHorecaRetailCell::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        fPressed = true;
+        update();
+    }
+    TframeBase::mousePressEvent(event);
+}
+
+void TframeHorecaRetailCell::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool tapped = fPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    fPressed = false;
+    update();
+    if (tapped && OnTap)
+        OnTap(fTag);
+    TframeBase::mouseReleaseEvent(event);
+}

@@ -1,0 +1,165 @@
+// The shop's discounts: the lines they add, the combinations they refuse, the product line a product
+// discount goes to, and the recomputation of a transaction discount.
+#include "HorecaFixture.h"
+
+namespace {
+
+class ShopDiscounts : public THorecaFixture
+{
+protected:
+    void SetUp() override
+    {
+        THorecaFixture::SetUp();
+        ASSERT_TRUE(LoadShop(ShopJson({Product(11, "Cola", "8710001", 300, -1), Product(12, "Bitterballen", "", 750, 20)},
+                                      {Discount(91, "Vaste gast", 0.15, true, 2), Discount(92, "Happy hour", 0.5, false, 1),
+                                       Discount(93, "Personeel", 0.1, true, 3)})));
+    }
+
+    // The text as the notification strip shows it.
+    static QString Shown(const char* text)
+    {
+        QString s = QString::fromUtf8(text);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(ShopDiscounts, TransactionDiscountTakesItsShareOfTheShopTotalAsOneLine)
+{
+    // Shop lines 3.00 + 7.50 + 9.50; a ticket line of 25.00 does not count.
+    OrderLines({Line(900, 11, "Cola", 3.0), Line(901, 12, "Bitterballen", 7.5), Line(902, 12, "Bitterballen", 9.5),
+                Line(903, 101, "Volwassene", 25.0, false)});
+    EXPECT_EQ(horeca->RecalculateOrderDiscount(), Currency::FromCents(2000));
+    horeca->TryAddDiscountToOrder(91);
+    ASSERT_EQ(sent.size(), 1u);
+    const TOrderItem& line = sent[0];
+    EXPECT_EQ(line.TicketTypeId, 91);
+    EXPECT_EQ(line.Ticketname, "Vaste gast");
+    EXPECT_EQ(line.SalePrice, Currency::FromCents(-300));
+    EXPECT_EQ(line.BookPrice, Currency::FromCents(-300));
+    EXPECT_EQ(line.SortOrder, 9999);
+    EXPECT_EQ(line.BTW, Currency());
+    EXPECT_EQ(line.Prio, 5);
+    EXPECT_EQ(line.Count, 1);
+    EXPECT_TRUE(line.CapacityIsUnlimited);
+    EXPECT_FALSE(line.IsShopProduct);
+    EXPECT_FALSE(line.DoUpdateExisting);
+    EXPECT_EQ(line.OrderId, 0);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(ShopDiscounts, TransactionAmountIsRoundedToCentsHalfAwayFromZero)
+{
+    // 0.15 x 0.30 = 0.045: half a cent, away from zero.
+    OrderLines({Line(900, 11, "Cola", 0.3)});
+    horeca->TryAddDiscountToOrder(91);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].SalePrice, Currency::FromCents(-5));
+}
+
+TEST_F(ShopDiscounts, CombinationsAreRefused)
+{
+    struct Case { const char* name; QJsonArray lines; int discount; const char* refusal; };
+    const char* otherDiscount = "Een transactie korting kan niet gecombineerd worden met een andere korting.";
+    const char* afterTransaction = "Een product korting kan niet gecombineerd worden met een transactie korting.";
+    const Case cases[] = {
+        {"second transaction", {Line(900, 11, "Cola", 3.0), Line(901, 91, "Vaste gast", -0.45, false)}, 93, otherDiscount},
+        {"transaction after product", {Line(900, 11, "Cola", 3.0), Line(901, 92, "Cola / Happy hour", -1.5, true, 900)},
+         91, otherDiscount},
+        {"product after transaction", {Line(900, 11, "Cola", 3.0), Line(901, 93, "Personeel", -0.3, false)}, 92,
+         afterTransaction},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        notes.clear();
+        pickRequests = 0;
+        OrderLines(c.lines);
+        horeca->TryAddDiscountToOrder(c.discount);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(pickRequests, 0);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].msg, Shown(c.refusal));
+        EXPECT_EQ(notes[0].NotificationType, TNotificationType::ErrorPopup);
+    }
+}
+
+TEST_F(ShopDiscounts, UnknownDiscountIsAnInformationAndChangesNothing)
+{
+    OrderLines({Line(900, 11, "Cola", 3.0)});
+    horeca->TryAddDiscountToOrder(4711);
+    EXPECT_TRUE(sent.empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].msg, Shown("Korting niet gevonden."));
+    EXPECT_EQ(notes[0].NotificationType, TNotificationType::Information);
+}
+
+TEST_F(ShopDiscounts, ProductDiscountGoesToTheFirstUndiscountedLineOfThePickedProduct)
+{
+    // Two Cola lines, the first already discounted; a second product discount on top of a product
+    // discount is allowed.
+    OrderLines({Line(900, 11, "Cola", 3.0), Line(901, 11, "Cola", 3.0),
+                Line(902, 92, "Cola / Happy hour", -1.5, true, 900)});
+    horeca->TryAddDiscountToOrder(92);
+    EXPECT_EQ(pickRequests, 1);
+    EXPECT_TRUE(sent.empty());
+
+    // The cashier clicked the discounted line; the discount still goes to the free one.
+    horeca->TryAddProductDiscountToOrder({900, 11, QStringLiteral("Cola"), Currency::FromCents(305)});
+    ASSERT_EQ(sent.size(), 1u);
+    const TOrderItem& line = sent[0];
+    EXPECT_EQ(line.TicketTypeId, 92);
+    EXPECT_EQ(line.DiscountedDealId, 901);
+    EXPECT_EQ(line.Ticketname, "Cola / Happy hour");
+    EXPECT_EQ(line.SalePrice, Currency::FromCents(-153));   // 0.5 x 3.05 = 1.525, to cents
+    EXPECT_EQ(line.DiscountedDealIdPercentage, Currency::FromRaw(5000));
+    EXPECT_TRUE(line.IsShopProduct);
+    EXPECT_EQ(line.SortOrder, 9999);
+    EXPECT_EQ(line.BTW, Currency());
+}
+
+TEST_F(ShopDiscounts, ProductWhoseEveryLineIsDiscountedIsRefusedByName)
+{
+    OrderLines({Line(900, 11, "Cola", 3.0), Line(902, 92, "Cola / Happy hour", -1.5, true, 900)});
+    horeca->TryAddDiscountToOrder(92);
+    horeca->TryAddProductDiscountToOrder({900, 11, QStringLiteral("Cola"), Currency::FromCents(300)});
+    EXPECT_TRUE(sent.empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].msg, "Alle horeca/retail producten met de naam: 'Cola' hebben al een korting toegewezen gekregen");
+    EXPECT_EQ(notes[0].NotificationType, TNotificationType::ErrorPopup);
+}
+
+TEST_F(ShopDiscounts, TransactionDiscountFollowsTheShopTotalUnrounded)
+{
+    // After a removal the shop lines total 12.34; the line of 2.00 is replaced by 0.1 x 12.34.
+    OrderLines({Line(900, 11, "Cola", 3.0), Line(901, 12, "Bitterballen", 9.34), Line(905, 93, "Personeel", -2.0, false)});
+    horeca->UpdateOrderDiscountIfAny();
+    ASSERT_EQ(sent.size(), 1u);
+    const TOrderItem& line = sent[0];
+    EXPECT_EQ(line.SalePrice, Currency::FromRaw(-12340));
+    EXPECT_EQ(line.BookPrice, Currency::FromRaw(-12340));
+    EXPECT_TRUE(line.DoUpdateExisting);
+    EXPECT_EQ(line.OrgOrderDetailId, 905);
+    EXPECT_EQ(line.TicketTypeId, 93);
+    EXPECT_EQ(line.Ticketname, "Personeel");
+    EXPECT_FALSE(line.IsShopProduct);
+
+    // Once the line carries the unrounded amount nothing more is sent.
+    sent.clear();
+    OrderLines({Line(900, 11, "Cola", 3.0), Line(901, 12, "Bitterballen", 9.34), Line(905, 93, "Personeel", -1.234, false)});
+    horeca->UpdateOrderDiscountIfAny();
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ShopDiscounts, ProductDiscountsAloneAreNeverRecomputed)
+{
+    OrderLines({Line(900, 11, "Cola", 3.0), Line(901, 11, "Cola", 3.0), Line(902, 92, "Cola / Happy hour", -1.5, true, 900)});
+    horeca->UpdateOrderDiscountIfAny();
+    OrderLines({Line(900, 11, "Cola", 3.0)});
+    horeca->UpdateOrderDiscountIfAny();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(notes.empty());
+}
