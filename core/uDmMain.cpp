@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/LocalSql.h"
+#include "core/uMemberSwitches.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -232,7 +233,7 @@ bool TdmMain::IsInRole(TRolls Roll)
 
 bool TdmMain::PaymenTypeIsOfWalletType(int PaymentTypeId)
 {
-    if (!HasRow(TableMember) || !TableMember->Current().AsBoolean(QStringLiteral("HasZelkopay")))
+    if (!MemberFlag(TableMember, QStringLiteral("HasZelkopay")))
         return false;
     return TablePaytypesWallet->Locate(QStringLiteral("paymentTypeId"), PaymentTypeId);
 }
@@ -291,7 +292,7 @@ bool TdmMain::TablePaymentTypesFilterRecord(const TRecordView& row) const
 
 bool TdmMain::TableTicketTypesFilterRecord(const TRecordView& row) const
 {
-    if (!HasRow(TableMember) || !TableMember->Current().AsBoolean(QStringLiteral("HasTicketCategories"))
+    if (!MemberFlag(TableMember, QStringLiteral("HasTicketCategories"))
         || !HasRow(TableTicketCategories))
         return true;
     const int prio = row.AsInteger(QStringLiteral("Prio"));
@@ -312,10 +313,8 @@ void TdmMain::TableOrderPaymentTypesBeforePost(MemTable& table)
         table.FieldByName(QStringLiteral("Id")).SetAsInteger(maxId + 1);
     }
     const int paymentTypeId = table.FieldByName(QStringLiteral("PaymentTypeId")).AsInteger();
-    const bool cardCinema = HasRow(TableMember)
-                            && !TableMember->Current().IsNull(QStringLiteral("CardCinemaPaymentTypeId"))
-                            && TableMember->Current().AsInteger(QStringLiteral("CardCinemaPaymentTypeId"))
-                                   == paymentTypeId;
+    const int cardCinemaType = MemberInt(TableMember, QStringLiteral("CardCinemaPaymentTypeId"));
+    const bool cardCinema = cardCinemaType != 0 && cardCinemaType == paymentTypeId;
     if (!cardCinema && !PaymenTypeIsOfWalletType(paymentTypeId))
         return;
     if (table.FieldByName(QStringLiteral("ExternalRef1")).AsString().isEmpty())

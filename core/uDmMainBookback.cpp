@@ -5,6 +5,7 @@
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
+#include "core/uMemberSwitches.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,9 +141,9 @@ bool TdmMain::PrepareRebookIsValid(QString& Reason)
         return false;
     }
     const int museum[] = {
-        HasRow(TableMember) ? TableMember->Current().AsInteger(QStringLiteral("MuseaCard_A_TicketTypeId")) : 0,
-        HasRow(TableMember) ? TableMember->Current().AsInteger(QStringLiteral("MuseaCard_B_TicketTypeId")) : 0,
-        HasRow(TableMember) ? TableMember->Current().AsInteger(QStringLiteral("MuseaCard_C_TicketTypeId")) : 0,
+        MemberInt(TableMember, QStringLiteral("MuseaCard_A_TicketTypeId")),
+        MemberInt(TableMember, QStringLiteral("MuseaCard_B_TicketTypeId")),
+        MemberInt(TableMember, QStringLiteral("MuseaCard_C_TicketTypeId")),
     };
     bool valid = true;
     uDataHelper::OperateDataSetRow(*TableOrderDetails, [&] {
@@ -216,8 +217,7 @@ void TdmMain::AddRebookTableToOrderDetail()
 
 bool TdmMain::OrderHasRebookPaymenttype()
 {
-    const int rebookType = HasRow(TableMember) ? TableMember->Current().AsInteger(QStringLiteral("RebookPaymenttypeId"))
-                                               : 0;
+    const int rebookType = MemberInt(TableMember, QStringLiteral("RebookPaymenttypeId"));
     if (rebookType == 0 || !HasRow(TableOrderPaymenttypesDone))
         return false;
     bool found = false;

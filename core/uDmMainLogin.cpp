@@ -5,6 +5,7 @@
 #include "core/Helpers.h"
 #include "core/Utils.h"
 #include "core/uDmHelper.h"
+#include "core/uMemberSwitches.h"
 
 #include <QLocale>
 
@@ -182,7 +183,7 @@ void TdmMain::RebuildPaymentColors()
 
 bool TdmMain::AccountCanEditCapacities()
 {
-    return HasRow(TableMember) && TableMember->Current().AsBoolean(QStringLiteral("HasContingenten"))
+    return MemberFlag(TableMember, QStringLiteral("HasContingenten"))
            && IsInRole(TRolls::ContigentenInKassaAanpassen);
 }
 
@@ -193,7 +194,7 @@ bool TdmMain::TilloraHasPinTerminal()
 
 bool TdmMain::HasExternalPinTerminal()
 {
-    return HasRow(TableMember) && !TableMember->Current().AsString(QStringLiteral("AdyenApiKey")).trimmed().isEmpty()
+    return !MemberText(TableMember, QStringLiteral("AdyenApiKey")).trimmed().isEmpty()
            && HasRow(TableExtPinTerminals);
 }
 

@@ -2,6 +2,7 @@
 #include "core/uDmMain.h"
 
 #include "core/LocalSql.h"
+#include "core/uMemberSwitches.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ bool TdmMain::HasOrderItems() const
 
 bool TdmMain::OrderIsReservation() const
 {
-    return HasRow(TableMember) && TableMember->Current().AsBoolean(QStringLiteral("HasReservations"))
+    return MemberFlag(TableMember, QStringLiteral("HasReservations"))
            && HasRow(TableOrder) && TableOrder->Current().AsInteger(QStringLiteral("Status")) == 2;
 }
 

@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
+#include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 
 #include <QJsonDocument>
@@ -14,16 +15,6 @@
 #include <exception>
 
 namespace {
-
-bool MemberFlag(MemTable* member, const char* name)
-{
-    return HasRow(member) && member->Current().AsBoolean(QString::fromLatin1(name));
-}
-
-int MemberInt(MemTable* member, const char* name)
-{
-    return HasRow(member) ? member->Current().AsInteger(QString::fromLatin1(name)) : 0;
-}
 
 TServerResult ErrorResult(const QString& message)
 {

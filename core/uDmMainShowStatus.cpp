@@ -2,6 +2,7 @@
 // scan counts), the capacities overview, the ticket-type filter and the cached ticket types of any show.
 #include "core/uDmMain.h"
 
+#include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 
 #include <exception>
@@ -200,8 +201,7 @@ void TdmMain::CreateTableCapacitiesView()
                    .arg(param, triple(capacity, sold))
                    .arg(i);
     }
-    const bool hasReservations =
-        HasRow(TableMember) && TableMember->Current().AsBoolean(QStringLiteral("HasReservations"));
+    const bool hasReservations = MemberFlag(TableMember, QStringLiteral("HasReservations"));
     params.insert(QStringLiteral("HASRESERVATIONS"), hasReservations ? 1 : 0);
     sql += QStringLiteral(", %1"
                           " || case when :HASRESERVATIONS <> 0 then ' (' || ifnull(sum(reserved), 0) || ')' else '' end"
@@ -213,7 +213,7 @@ void TdmMain::CreateTableCapacitiesView()
     TableCapacitiesView->ClearFields();
     TFieldDef& rank = TableCapacitiesView->AddField(QStringLiteral("RankName"), TFieldKind::String, 250);
     rank.DisplayLabel = TLangHelper::DoGetText(TLangRes::Rank);
-    rank.Visible = HasRow(TableMember) && TableMember->Current().AsBoolean(QStringLiteral("HasRanks"));
+    rank.Visible = MemberFlag(TableMember, QStringLiteral("HasRanks"));
     for (qsizetype i = 0; i < groups.size(); ++i)
         TableCapacitiesView->AddField(QStringLiteral("CapacityGroup%1").arg(i), TFieldKind::String, 250).DisplayLabel =
             groups[i].Name;

@@ -2,6 +2,7 @@
 #include "core/uDmMain.h"
 
 #include "core/Helpers.h"
+#include "core/uRestTables.h"
 
 #include <initializer_list>
 
@@ -141,13 +142,7 @@ MemTable* TdmMain::NewTable(const QString& name)
 TZKRestFDMemTable* TdmMain::NewRestTable(const QString& name, const QString& resource, TRESTRequestMethod method,
                                          const QString& rootElement)
 {
-    auto* table = new TZKRestFDMemTable(this);
-    table->setObjectName(name);
-    table->RestRequest()->SetClient(RESTClientMain);
-    table->RestRequest()->Resource = resource;
-    table->RestRequest()->Method = method;
-    table->RestResponseDataSetAdapter()->RootElement = rootElement;
-    return table;
+    return ::NewRestTable(this, RESTClientMain, name, resource, method, rootElement);
 }
 
 TZKRestRequest* TdmMain::NewPlainRequest(const QString& name, const QString& resource, TRESTRequestMethod method)
@@ -163,13 +158,7 @@ TZKRestRequest* TdmMain::NewPlainRequest(const QString& name, const QString& res
 TZKRESTResponseDataSetAdapter* TdmMain::NewAdapter(const QString& name, TZKRestFDMemTable* source,
                                                    MemTable* dataset, const QString& rootElement, bool automatic)
 {
-    auto* adapter = new TZKRESTResponseDataSetAdapter(this);
-    adapter->setObjectName(name);
-    adapter->RootElement = rootElement;
-    adapter->SetDataset(dataset);
-    adapter->AutoUpdate = automatic;
-    adapter->SetZKRestFDMemTable(source);
-    return adapter;
+    return ::NewAdapter(this, name, source, dataset, rootElement, automatic);
 }
 
 void TdmMain::CreateClientAndRequests()

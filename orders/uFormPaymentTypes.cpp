@@ -4,6 +4,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormEditNumber.h"
@@ -212,8 +213,7 @@ void TfrmPaymentTypes::BuildPaymentTypeButtons()
     if (!dmMain || !dmMain->TablePaymentTypes->Active())
         return;
     MemTable* types = dmMain->TablePaymentTypes;
-    const bool hasWaitingList =
-        HasRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasWaitingList"));
+    const bool hasWaitingList = MemberFlag(QStringLiteral("HasWaitingList"));
     for (int i = 0; i < types->RecordCount(); ++i) {
         const auto row = types->Record(i);
         const int id = row.AsInteger(QStringLiteral("id"));
@@ -256,9 +256,7 @@ void TfrmPaymentTypes::AddPayment(int paymentTypeId, const QString& name)
     t->Append();
     t->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(paymentTypeId);
     t->FieldByName(QStringLiteral("Amount")).SetAsCurrency(open);
-    const int cinemaType = HasRow(dmMain->TableMember)
-                               ? dmMain->TableMember->Current().AsInteger(QStringLiteral("CardCinemaPaymentTypeId"))
-                               : 0;
+    const int cinemaType = MemberInt(QStringLiteral("CardCinemaPaymentTypeId"));
     if (dmMain->PaymenTypeIsOfWalletType(paymentTypeId)) {
         t->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(2);
         kind = TGiftCardKind::ZelkopayAsWallet;

@@ -4,6 +4,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
@@ -97,8 +98,7 @@ void TframeOrderDetailActions::Init()
     btnRebook->setVisible(false);
     if (!dmMain)
         return;
-    const bool venueRebooks = dmMain->TableMember && dmMain->TableMember->Active() && !dmMain->TableMember->IsEmpty() &&
-                              dmMain->TableMember->Current().AsInteger(QStringLiteral("RebookPaymenttypeId")) > 0;
+    const bool venueRebooks = MemberInt(QStringLiteral("RebookPaymenttypeId")) > 0;
     btnRebook->setVisible(venueRebooks && dmMain->IsInRole(TRolls::Terugboeken));
     btnRebook->setEnabled(!dmMain->OrderIsReservation());
 }

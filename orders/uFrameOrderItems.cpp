@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "orders/uFrameOrderItemProductDetail.h"
 #include "orders/uFrameOrderItemTicket.h"
 #include "orders/uFrameOrderItemTicketDetail.h"
@@ -322,8 +323,7 @@ void TFrameOrderItems::Bind(int OrderItemId)
         fOriginalRebookOrderTag = orderId > 0 ? orderId : dmMain->TableOrderId();
     }
     // 6. Tables.
-    const bool barRegister = HasRow(dmMain->TableMember)
-                             && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasBarRegisterModule"));
+    const bool barRegister = MemberFlag(QStringLiteral("HasBarRegisterModule"));
     if (barRegister && HasRow(dmMain->tblHorecaTablesInOrder)) {
         frmOrderTables = new TfrmOrderTables(this, fContent);
         TQLayout::SetMargins(frmOrderTables, QMargins(0, 0, 0, 0));

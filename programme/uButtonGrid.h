@@ -3,13 +3,14 @@
 // with columns of row buttons before the table's fields, rebuilt whenever the table changes. A click
 // on a row's button makes that row the table's current row before the handler runs. The panel that
 // holds such a grid fades in each time it is shown.
+#include "core/MemTable.h"
+
 #include <QPointer>
 #include <QString>
 #include <QTableWidget>
 #include <QWidget>
 #include <functional>
 
-class MemTable;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 class QToolButton;

@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 #include "programme/uCalendarRangeSelect.h"
 #include "programme/uDmShows.h"
@@ -33,15 +34,6 @@ TFrameProgramListClassic* FrameProgramListClassic = nullptr;
 namespace {
 
 constexpr QSize kIconSize(34, 34);
-
-// A switch of the venue's member record; false before a login.
-bool MemberFlag(const char* name)
-{
-    if (!dmMain || !dmMain->TableMember || TZKDataSetHelper::IsEmptyOrNotActive(*dmMain->TableMember))
-        return false;
-    const QString field = QString::fromLatin1(name);
-    return dmMain->TableMember->HasField(field) && dmMain->TableMember->FieldByName(field).AsBoolean();
-}
 
 // Show times are the venue's local clock: compared by their fields, without asking the zone rules.
 bool StartsBefore(const QDateTime& start, const QDateTime& now)

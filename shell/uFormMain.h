@@ -10,6 +10,7 @@
 // items, payment buttons and the sale's handlers, uFormMainCommit.cpp the commit with its checks.
 #include "core/Messages.h"
 #include "core/uCommon.h"
+#include "core/uSaleRules.h"
 #include "shell/workareas/WorkAreaFactory.h"
 #include "ui/uFormBase.h"
 
@@ -219,6 +220,8 @@ public:
     };
     static inline std::function<std::optional<bool>(TCardQuestion, QString* reason)> CardAnswers;
     bool AskCards(TCardQuestion question, QString* reason = nullptr) const;
+    // Every answer the commit's checks need of the card module.
+    TCommitCardAnswers CommitCardAnswers() const;
     // The shop's own word on a product's booking price after a price change (variablePriceAsBookPrice
     // of its shop product); nullopt while no shop module knows the product. Unset: the shop's data
     // module is asked (tests put their own answer here).

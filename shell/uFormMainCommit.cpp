@@ -8,6 +8,8 @@
 #include "core/Helpers.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
+#include "core/uSaleRules.h"
 #include "core/uTranslatorHelp.h"
 #include "shell/uCommitOutput.h"
 #include "ui/TQComponents.h"
@@ -18,22 +20,6 @@
 #include <QToolButton>
 
 namespace {
-
-const QString kNoPaymentTypes = QStringLiteral(
-    "Er zijn geen betaalwijzen actief voor deze kassa. Koppel in de backoffice minimaal 1 betaalwijze aan deze kassa.");
-const QString kTotalsDiffer = QStringLiteral("Totaal bedrag klopt niet met meerdere betaalwijze");
-
-QString MoneyText(const Currency& value)
-{
-    const TFormatSettings& fs = Helpers::ProgramFormatSettings();
-    return Helpers::AddCurrencySymbol(value.ToGrouped(2, fs.DecimalSeparator, fs.ThousandSeparator),
-                                      fs.CurrencyString, fs.CurrencyFormat);
-}
-
-bool MemberFlag(const char* field)
-{
-    return HasRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QLatin1String(field));
-}
 
 QString SettingText(const char* field)
 {
@@ -139,6 +125,23 @@ bool TfrmMain::AskCards(TCardQuestion question, QString* reason) const
     return false;
 }
 
+TCommitCardAnswers TfrmMain::CommitCardAnswers() const
+{
+    using Q = TCardQuestion;
+    TCommitCardAnswers cards;
+    cards.ExternalToChargeOrToRegister = AskCards(Q::ExternalToChargeOrToRegister);
+    cards.RebookValid = AskCards(Q::ValidateRebook, &cards.RebookReason);
+    cards.InterSolveCardsToRedeem = AskCards(Q::InterSolveCardsToRedeem);
+    cards.MuseaCardsToRedeem = AskCards(Q::MuseaCardsToRedeem);
+    cards.BGLCardsToRedeem = AskCards(Q::BGLCardsToRedeem);
+    cards.CinevilleAndNeedsToCharge = AskCards(Q::CinevilleAndNeedsToCharge);
+    cards.WalletAndNeedsToValidateUnitCards = AskCards(Q::WalletAndNeedsToValidateUnitCards);
+    cards.WalletAndNeedsToChargeUnitCards = AskCards(Q::WalletAndNeedsToChargeUnitCards);
+    cards.DutchCinemaCardAndNeedsToChargeCard = AskCards(Q::DutchCinemaCardAndNeedsToChargeCard);
+    cards.WalletAndNeedsToChargeWallet = AskCards(Q::WalletAndNeedsToChargeWallet);
+    return cards;
+}
+
 // ---------------------------------------------------------------- the pay button and the checks
 
 void TfrmMain::btnCommitOrderClick()
@@ -184,100 +187,73 @@ void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket
         if (self)
             self->DoCommitWithPreChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket);
     };
-    const auto notPossible = [this](const QString& text) {
-        ShowTextMessage(text, QStringLiteral("Niet mogelijk"), false, false, true, nullptr, nullptr, QString());
-    };
-    const auto unitCards = [&](TGiftCardKind kind, TExternalType type, const QString& caption) {
+
+    // The limit counts every line, unfiltered.
+    if (!frameOrderItems->PickingProduct() && HasRow(dmMain->TableOrder) && HasRow(dmMain->TableOrderDetails)
+        && HasRow(dmMain->TablePaymentTypes))
+        dmMain->OrderDetailCancelFilter();
+    TCommitOrderFacts order;
+    order.PickingProduct = frameOrderItems->PickingProduct();
+    order.HasOrder = HasRow(dmMain->TableOrder);
+    order.HasOrderLines = HasRow(dmMain->TableOrderDetails);
+    order.HasDeskPaymentTypes = HasRow(dmMain->TablePaymentTypes);
+    order.OrderLineCount = order.HasOrderLines ? dmMain->TableOrderDetails->RecordCount() : 0;
+    order.MaxItems = dmMain->OrderMaxItems();
+    order.VisitorLoaded = HasVisitorLoaded();
+    order.QuickVisitor = LightVisitorLoaded();
+    order.PassProductInCart = dmMain->HasPassProductInCart();
+    order.OnAccountPayment = HasOnAccountPayment();
+
+    const TCommitCheck check = FirstStoppingCommitCheck(order, [&] {
+        AddPaymentTypeIfNone();
+        TotalVsDifferentPaymentTypesIsNotEqual();   // for its recalculation of the totals
+        TCommitPaymentFacts payment;
+        payment.PinPaymentToComplete = dmMain->MemberHasPinAnPaymenttypesHasAPinPayment() && !dmMain->OrderIsPayed();
+        payment.PinComPort = SettingText("PIN_COM_Port");
+        payment.OrderTotal = dmMain->CurrentSumSelectedOrderDetails;
+        payment.PaymentTotal = dmMain->CurrentSumOrderPaymenTypes;
+        payment.MayWithdrawExtraCash = IsInRole(TRolls::CanWithdrawExtraCash);
+        payment.PinConfirmed = dmMain->TableOrder->Current().AsBoolean(QStringLiteral("PinConfirmed"));
+        payment.PrintTicket = printTicket;
+        payment.PrintSelectable = cbPrint->isEnabled();
+        payment.Cards = CommitCardAnswers();
+        return payment;
+    });
+
+    switch (check.Dialog) {
+    case TCommitCheckDialog::None:
+        if (!check.Stops())
+            DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+        return;
+    case TCommitCheckDialog::Message:
+        ShowSimpleMessage(check.Text);
+        return;
+    case TCommitCheckDialog::NotPossible:
+        ShowTextMessage(check.Text, check.Caption, false, false, true, nullptr, nullptr, QString());
+        return;
+    case TCommitCheckDialog::Notification:
+        Helpers::PushStandardNotification(check.Text, check.NotificationType);
+        return;
+    case TCommitCheckDialog::UnitCards: {
         IfrmScanUnitCards* dialog = TWorkAreaFactory::Current().FrmScanUnitCards(this);
         TfrmScanUnitCardsIsCompleted = again;
-        dialog->CustomShow(kind, type, caption);
-    };
-    const auto charge = [&](TExternalType type, TGiftCardKind kind, const QString& caption) {
+        dialog->CustomShow(check.CardKind, check.ExternalType, check.Caption);
+        return;
+    }
+    case TCommitCheckDialog::AutoCharge: {
         IfrmGiftcardAutoCharge* dialog = TWorkAreaFactory::Current().FrmGiftcardAutoCharge(this);
         // After a failed charge the cashier presses pay again.
         GiftcardAutoChargeIsCompleted = [again](bool charged) {
             if (charged)
                 again();
         };
-        dialog->CustomShow(type, kind, caption);
-    };
-
-    // 1 to 4: nothing to commit, or nothing to commit with.
-    if (frameOrderItems->PickingProduct()) {
-        ShowSimpleMessage(QStringLiteral("Kies een product voor korting, breuk, promotie of eigen gebruik. Wil je dit "
-                                         "niet? Verwijder dan de actie uit de transactie."));
+        dialog->CustomShow(check.ExternalType, check.CardKind, check.Caption);
         return;
     }
-    if (!HasRow(dmMain->TableOrder) || !HasRow(dmMain->TableOrderDetails))
-        return;
-    if (!HasRow(dmMain->TablePaymentTypes)) {
-        ShowSimpleMessage(kNoPaymentTypes);
-        return;
-    }
-    // 5: the item limit over all lines.
-    dmMain->OrderDetailCancelFilter();
-    const int maxItems = dmMain->OrderMaxItems();
-    if (dmMain->TableOrderDetails->RecordCount() > maxItems) {
-        Helpers::PushStandardNotification(QStringLiteral("Maximaal te bestellen is: ") + QString::number(maxItems),
-                                          TNotificationType::Error);
-        return;
-    }
-    // 6: passes and quick visitors.
-    if (!HasVisitorLoaded() && dmMain->HasPassProductInCart()) {
-        notPossible(QStringLiteral("Een pas kan alleen op naam worden verkocht."));
-        return;
-    }
-    if (LightVisitorLoaded() && HasOnAccountPayment()) {
-        notPossible(QStringLiteral("Het is voor een snelle bezoeker niet mogelijk om op rekening te kopen."));
-        return;
-    }
-    if (LightVisitorLoaded() && dmMain->HasPassProductInCart()) {
-        notPossible(QStringLiteral("Het is voor een snelle bezoeker niet mogelijk een pas te kopen."));
-        return;
-    }
-    // 7: a payment row for the chosen quick payment when there is none.
-    AddPaymentTypeIfNone();
-    // 8: a PIN payment on a desk whose terminal port is not set.
-    if (dmMain->MemberHasPinAnPaymenttypesHasAPinPayment() && !dmMain->OrderIsPayed()
-        && SettingText("PIN_COM_Port").trimmed().isEmpty() && AskCards(TCardQuestion::ExternalToChargeOrToRegister)) {
-        notPossible(QStringLiteral("Dit is een pinkassa maar de com poort is niet gekoppeld.\n\nKies een andere "
-                                   "betaalwijze of stel de correcte com poort in."));
-        return;
-    }
-    // 9: rebooked tickets on cards.
-    QString reason;
-    if (!AskCards(TCardQuestion::ValidateRebook, &reason)) {
-        notPossible(reason);
-        return;
-    }
-    // 10 to 12: cards to redeem.
-    if (AskCards(TCardQuestion::InterSolveCardsToRedeem)) {
-        unitCards(TGiftCardKind::InterSolveCoupon, TExternalType::InterSolve, QStringLiteral("InterSolve kaart(en) invullen."));
-        return;
-    }
-    if (AskCards(TCardQuestion::MuseaCardsToRedeem)) {
-        unitCards(TGiftCardKind::InterSolveGiftCardMusea, TExternalType::InterSolve,
-                  QStringLiteral("Museum kaart(en) invullen."));
-        return;
-    }
-    if (AskCards(TCardQuestion::BGLCardsToRedeem)) {
-        unitCards(TGiftCardKind::InterSolveBGL, TExternalType::InterSolve, QStringLiteral("BGL kaart(en) invullen."));
-        return;
-    }
-    // 13: the payments against the order total.
-    TotalVsDifferentPaymentTypesIsNotEqual();
-    const Currency difAmount = dmMain->CurrentSumOrderPaymenTypes - dmMain->CurrentSumSelectedOrderDetails;
-    if (difAmount < Currency() || (difAmount > Currency() && !IsInRole(TRolls::CanWithdrawExtraCash))) {
-        Helpers::PushStandardNotification(kTotalsDiffer, TNotificationType::ErrorPopup);
-        return;
-    }
-    if (difAmount > Currency() && !dmMain->TableOrder->Current().AsBoolean(QStringLiteral("PinConfirmed"))) {
-        ShowTextMessage(QStringLiteral("Het totaal bedrag van de betaalwijzen is anders dan het totaal bedrag van de "
-                                       "kaarten. Is bijpinnen / contant geld uitgeven de bedoeling?\n\n\n"
-                                       "Uitgifte bedrag: ")
-                            + MoneyText(difAmount),
-                        QStringLiteral("Bijpinnen"), false, false, true,
-                        [self, again, difAmount] {
+    case TCommitCheckDialog::ExtraCash: {
+        const Currency extraCash = check.ExtraCash;
+        ShowTextMessage(check.Text, check.Caption, false, false, true,
+                        [self, again, extraCash] {
                             if (!self || !HasRow(dmMain->TableOrder))
                                 return;
                             dmMain->TableOrder->Edit();
@@ -288,45 +264,14 @@ void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket
                                 payments->Open();
                             payments->Append();
                             payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(1);
-                            payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(-difAmount);
+                            payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(-extraCash);
                             payments->Post();
                             again();
                         },
                         [] {}, QStringLiteral("Bijpinnen / geld uitgeven"));
         return;
     }
-    // 14 to 18: cards to register or to charge.
-    if (AskCards(TCardQuestion::CinevilleAndNeedsToCharge)) {
-        if (printTicket) {
-            unitCards(TGiftCardKind::Cineville, TExternalType::Cineville, QStringLiteral("Cineville kaart(en) invullen."));
-        } else {
-            QString text = QStringLiteral("Een Cineville kaart kan alleen worden afgehaald en aangemeld als een printer "
-                                          "is geselecteerd en Print aan staat.");
-            if (!cbPrint->isEnabled())
-                text += QStringLiteral("\n\nGa naar het Menu en kies een printer.");
-            ShowSimpleMessage(text);
-        }
-        return;
     }
-    if (AskCards(TCardQuestion::WalletAndNeedsToValidateUnitCards)) {
-        unitCards(TGiftCardKind::ZelkopayAsUnit, TExternalType::StripCard, QStringLiteral("Strippenkaart(en) invullen."));
-        return;
-    }
-    if (AskCards(TCardQuestion::WalletAndNeedsToChargeUnitCards)) {
-        charge(TExternalType::StripCard, TGiftCardKind::ZelkopayAsUnit,
-               QStringLiteral("Automatisch afwaarderen strippenkaarten."));
-        return;
-    }
-    if (AskCards(TCardQuestion::DutchCinemaCardAndNeedsToChargeCard)) {
-        charge(TExternalType::DutchCinemaCard, TGiftCardKind::BioscoopBon,
-               QStringLiteral("Automatisch afwaarderen Digitale Bioscoopbon"));
-        return;
-    }
-    if (AskCards(TCardQuestion::WalletAndNeedsToChargeWallet)) {
-        charge(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet, QStringLiteral("Automatisch afwaarderen cadeaubon"));
-        return;
-    }
-    DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
 }
 
 // ---------------------------------------------------------------- the commit and its answer
@@ -339,25 +284,7 @@ void TfrmMain::btnDoTakePartialOrderClick()
 void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket)
 {
     if (printTicket) {
-        QString blockedMessage;
-        const QDateTime now = TClock::Now();
-        MemTable* lines = dmMain->TableOrderDetails;
-        if (lines->Active())
-            for (int i = 0; i < lines->RecordCount(); ++i) {
-                const TRecordView line = lines->Record(i);
-                if (!line.AsBoolean(QStringLiteral("IsChecked")))
-                    continue;
-                const int minutes = line.AsInteger(QStringLiteral("MinutesBlockagePrinting"));
-                const QDateTime start = line.AsDateTime(QStringLiteral("ShowDateTimeStart"));
-                if (minutes <= 0 || !start.isValid() || start <= now || now.secsTo(start) / 60 <= minutes)
-                    continue;
-                QString text = TLangHelper::DoGetText(TLangRes::BlockagePrintingInMinutes);
-                for (const QString& arg : {line.AsString(QStringLiteral("TicketTypeName")),
-                                           line.AsString(QStringLiteral("OrderDetailGroupingTitle")),
-                                           QString::number(minutes)})
-                    text.replace(text.indexOf(QStringLiteral("%s")), 2, arg);
-                blockedMessage += text + QStringLiteral("\r\r");
-            }
+        const QString blockedMessage = PrintingBlockageMessage(*dmMain->TableOrderDetails, TClock::Now());
         if (!blockedMessage.isEmpty()) {
             ShowTextMessage(blockedMessage, QString(), false, false, true, nullptr, nullptr, QString());
             return;
@@ -396,25 +323,22 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
             const TRecordView answer = dmMain->ReqCommitOrder->Current();
             const bool hasAnswer = HasRow(dmMain->ReqCommitOrder);
             const int status = hasAnswer ? answer.AsInteger(QStringLiteral("TransactieStatus")) : -1;
-            if (status == 0 || status == 1) {
-                const QString text = result.Message.isEmpty() ? QStringLiteral("De kaarten zijn verwerkt.")
-                                                              : QStringLiteral("Kaarten verwerkt. ") + result.Message;
-                Helpers::PushStandardNotification(text, TNotificationType::Information);
-                const bool hasInvoice = !answer.AsString(QStringLiteral("ClientDoc")).isEmpty();
-                if (self->cbPrint->isChecked() || hasInvoice)
-                    self->StartPrinting();
-                else
-                    Helpers::PushStandardNotification(text + QStringLiteral(" Niet geprint."),
-                                                      TNotificationType::Information);
+            const bool hasInvoice = hasAnswer && !answer.AsString(QStringLiteral("ClientDoc")).isEmpty();
+            const int reservationId = hasAnswer ? answer.AsInteger(QStringLiteral("ReservationId")) : 0;
+            const TCommitAnswerOutcome outcome = CommitAnswerOutcome(status, result.Message, self->cbPrint->isChecked(),
+                                                                     hasInvoice, MemberFlag("HasReservationPopup"),
+                                                                     reservationId);
+            if (!outcome.Notification.isEmpty())
+                Helpers::PushStandardNotification(outcome.Notification, TNotificationType::Information);
+            if (outcome.Print)
+                self->StartPrinting();
+            else if (!outcome.NotPrinted.isEmpty())
+                Helpers::PushStandardNotification(outcome.NotPrinted, TNotificationType::Information);
+            if (outcome.Processed)
                 self->ShowPassPrintingIfAny(answer.AsInteger(QStringLiteral("PassId")));
-            } else if (status == 2) {
-                Helpers::PushStandardNotification(QStringLiteral("Reservering gemaakt. ") + result.Message,
-                                                  TNotificationType::Information);
-                if (MemberFlag("HasReservationPopup")) {
-                    self->ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
-                    self->ShowSimpleMessage(QStringLiteral("Reserveringsnummer: R")
-                                            + QString::number(answer.AsInteger(QStringLiteral("ReservationId"))));
-                }
+            if (!outcome.ReservationNumber.isEmpty()) {
+                self->ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
+                self->ShowSimpleMessage(outcome.ReservationNumber);
             }
         } catch (...) {
             finish();

@@ -8,6 +8,7 @@
 #include "core/MessageBus.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 #include "horeca/uDmHorecaRetail.h"
 #include "shell/uCommitOutput.h"
@@ -26,16 +27,6 @@
 #include <cmath>
 
 namespace {
-
-bool MemberFlag(const char* field)
-{
-    return HasRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QLatin1String(field));
-}
-
-int MemberInt(const char* field)
-{
-    return HasRow(dmMain->TableMember) ? dmMain->TableMember->Current().AsInteger(QLatin1String(field)) : 0;
-}
 
 int Tag(const QWidget* w)
 {

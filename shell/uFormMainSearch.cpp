@@ -5,6 +5,7 @@
 
 #include "core/Helpers.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -16,11 +17,6 @@ namespace {
 bool HasCurrentRow(const MemTable* table)
 {
     return table && table->Active() && !table->IsEmpty();
-}
-
-bool MemberSwitch(const char* field)
-{
-    return HasCurrentRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QLatin1String(field));
 }
 
 // A plain decimal order number: digits only, and small enough for an order id.
@@ -48,7 +44,7 @@ void TfrmMain::tbEditSearchKeyUp(QObject* sender, int& key, QChar& keyChar, Qt::
     fMainSearchingBusy = true;
     key = 0;
     keyChar = QChar();
-    if (MemberSwitch("HasPromoCode")) {
+    if (MemberFlag("HasPromoCode")) {
         LoadPromoCode(text);
         return;
     }
@@ -61,7 +57,7 @@ void TfrmMain::tbEditSearchKeyUp(QObject* sender, int& key, QChar& keyChar, Qt::
 
 bool TfrmMain::InputIsPasBarcode(const QString& text)
 {
-    return MemberSwitch("HasPassen") && dmMain->ValueStartsWithPassCode(text);
+    return MemberFlag("HasPassen") && dmMain->ValueStartsWithPassCode(text);
 }
 
 void TfrmMain::FilterInputForTransactionBarcode(QString& text)

@@ -7,6 +7,7 @@
 #include "core/MessageBus.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 #include "shell/uFormLogin.h"
 #include "ui/TQComponents.h"
@@ -27,11 +28,6 @@ namespace {
 bool HasCurrentRow(const MemTable* table)
 {
     return table && table->Active() && !table->IsEmpty();
-}
-
-bool MemberSwitch(const char* field)
-{
-    return HasCurrentRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QLatin1String(field));
 }
 
 QString CurrentText(MemTable* table, const char* field)
@@ -109,10 +105,10 @@ void TfrmMain::DoStartTillora()
 
     // The capacity grid's hint.
     QString hint;
-    if (MemberSwitch("HasExitAndExternalScan"))
+    if (MemberFlag("HasExitAndExternalScan"))
         hint = QStringLiteral("[") + TLangHelper::DoGetText(TLangRes::ToolTipScanExplain) + QStringLiteral("]\n\n");
     hint += TLangHelper::DoGetText(TLangRes::TooltipExplainTotalGeneric);
-    if (MemberSwitch("HasReservations"))
+    if (MemberFlag("HasReservations"))
         hint += QStringLiteral(" (") + TLangHelper::DoGetText(TLangRes::TooltipReservations) + QStringLiteral(")");
     hint += QStringLiteral(" (") + TLangHelper::DoGetText(TLangRes::ToolTipBusyWithTransaction) + QStringLiteral(")");
     lblCapacityHint->setText(hint);
@@ -170,7 +166,7 @@ void TfrmMain::SetSecurityInGUI()
     for (int i = 0; i < TabControlMainLeft->count(); ++i)
         TabControlMainLeft->setTabVisible(i, true);
     frameCollecting->DoSecurityInits();
-    if (MemberSwitch("HasTicketCategories"))
+    if (MemberFlag("HasTicketCategories"))
         FrameTicketTypes->ShowTicketsCategory();
     else
         FrameTicketTypes->HideTicketsCategory();
@@ -179,11 +175,11 @@ void TfrmMain::SetSecurityInGUI()
     btnOrderDetailActions->setVisible(IsInRole(TRolls::OpnieuwAfhalen));
     // E-mail languages by the venue's switches; the e-ticket language button only for
     // languages besides Dutch.
-    btnEmailDutch->setVisible(MemberSwitch("dutchLanguage"));
-    btnEmailEnglish->setVisible(MemberSwitch("englishLanguage"));
-    btnEmailGerman->setVisible(MemberSwitch("germanLanguage"));
-    btnEmailFrench->setVisible(MemberSwitch("frenchLanguage"));
-    btnEmailSpanish->setVisible(MemberSwitch("spanishLanguage"));
+    btnEmailDutch->setVisible(MemberFlag("dutchLanguage"));
+    btnEmailEnglish->setVisible(MemberFlag("englishLanguage"));
+    btnEmailGerman->setVisible(MemberFlag("germanLanguage"));
+    btnEmailFrench->setVisible(MemberFlag("frenchLanguage"));
+    btnEmailSpanish->setVisible(MemberFlag("spanishLanguage"));
     PopupEMailLangSelectionElasticLayout->DoRealign();
     const QMargins m = TQLayout::Margins(PopupEMailLangSelectionElasticLayout);
     PopupEMailLangSelection->resize(PopupEMailLangSelection->width(),
@@ -192,8 +188,8 @@ void TfrmMain::SetSecurityInGUI()
                                || !btnEmailFrench->isHidden() || !btnEmailSpanish->isHidden());
 
     // A new day view at every session start that has one.
-    const bool hasSchedule = MemberSwitch("HasScheduleView");
-    const bool hasMatrix = MemberSwitch("HasMatrixInSaleScreen");
+    const bool hasSchedule = MemberFlag("HasScheduleView");
+    const bool hasMatrix = MemberFlag("HasMatrixInSaleScreen");
     if (hasSchedule || hasMatrix) {
         QWidget* parent = hasMatrix ? TabItemMatrix : TabItemSchedule;
         frameShowPerOneDay = Dock(make.FrameOneDay(this, parent), parent);
@@ -202,7 +198,7 @@ void TfrmMain::SetSecurityInGUI()
     SetLeftTabVisible(TabItemMatrix, hasMatrix);
 
     // The room map once, at the first session that has it.
-    const bool hasRoommap = MemberSwitch("HasRoommap");
+    const bool hasRoommap = MemberFlag("HasRoommap");
     if (hasRoommap && !frameRoommap) {
         frameRoommap = Dock(make.FrameRoommap(this, TabItemRoommap), TabItemRoommap);
         frameRoommap->SelectedSeatCountChanged = [this](int count) { SetTextCountOrderItem(count); };
@@ -218,14 +214,14 @@ void TfrmMain::SetSecurityInGUI()
     SetLeftTabVisible(TabItemRoommap, hasRoommap);
 
     btnEditCapacity->hide();
-    if (MemberSwitch("HasContingenten") && IsInRole(TRolls::ContigentenInKassaAanpassen))
+    if (MemberFlag("HasContingenten") && IsInRole(TRolls::ContigentenInKassaAanpassen))
         btnEditCapacity->show();
     FrameVisitor->InitMember();
 
     // The shop once, at the first session that has the bar register; the desk's type
     // decides which tabs remain.
     SetLeftTabVisible(TabItemHorecaRetail, false);
-    const bool hasShop = MemberSwitch("HasBarRegisterModule");
+    const bool hasShop = MemberFlag("HasBarRegisterModule");
     if (hasShop && !FrameHorecaRetail) {
         FrameHorecaRetail = Dock(make.FrameHorecaRetail(this, TabItemHorecaRetail), TabItemHorecaRetail);
         FrameHorecaRetailRight = Dock(make.FrameHorecaRetailRight(this, LayoutHorecaRight), LayoutHorecaRight);
@@ -297,7 +293,7 @@ void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool ke
     SetStartOfNewOrderDetail();
     if (frameShowPerOneDay)
         frameShowPerOneDay->Reset();
-    if (HasCurrentRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRoommap"))
+    if (MemberFlag(QStringLiteral("HasRoommap"))
         && frameRoommap)
         frameRoommap->ClearSeatMap();
     EnableOrderNote();

@@ -8,6 +8,7 @@
 #include "core/Utils.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 #include "ui/TQComponents.h"
 
@@ -28,7 +29,7 @@ bool HasCurrentRow(const MemTable* table)
 
 bool MemberUsesRoommap()
 {
-    return HasCurrentRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRoommap"));
+    return MemberFlag(QStringLiteral("HasRoommap"));
 }
 
 QVariant Setting(const char* field)

@@ -8,6 +8,7 @@
 #include "core/Helpers.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormDialogBase.h"
@@ -34,16 +35,6 @@ namespace {
 bool HasCurrentRow(const MemTable* table)
 {
     return table && table->Active() && !table->IsEmpty();
-}
-
-bool MemberSwitch(const char* field)
-{
-    return HasCurrentRow(dmMain->TableMember) && dmMain->TableMember->Current().AsBoolean(QLatin1String(field));
-}
-
-int MemberInt(const char* field)
-{
-    return HasCurrentRow(dmMain->TableMember) ? dmMain->TableMember->Current().AsInteger(QLatin1String(field)) : 0;
 }
 
 QVariant Setting(const char* field)
@@ -403,7 +394,7 @@ void TfrmMain::FormKeyDown(QWidget* sender, int& key, QChar& keyChar, Qt::Keyboa
     }
 
     // On the shop tab every other key goes to the shop's barcode box.
-    if (MemberSwitch("HasBarRegisterModule") && FrameHorecaRetail && ActiveLeftTab() == TabItemHorecaRetail) {
+    if (MemberFlag("HasBarRegisterModule") && FrameHorecaRetail && ActiveLeftTab() == TabItemHorecaRetail) {
         QLineEdit* box = FrameHorecaRetail->SearchEdit();
         if (box && !box->hasFocus()) {
             box->setFocus(Qt::OtherFocusReason);
@@ -658,7 +649,7 @@ void TfrmMain::SetCheckboxPrint(bool visible, bool pressed)
         cbPrint->setChecked(false);
         cbPrint->setEnabled(false);
     } else {
-        cbPrint->setChecked(pressed && !MemberSwitch("UnCheckPrintCheckbox") && !cbSendMail->isChecked());
+        cbPrint->setChecked(pressed && !MemberFlag("UnCheckPrintCheckbox") && !cbSendMail->isChecked());
         cbPrint->setEnabled(true);
     }
     if (fUserUncheckPrintButton)
@@ -678,7 +669,7 @@ void TfrmMain::SetCheckBoxEmail(bool visible)
 void TfrmMain::SetCheckboxPrintAddressVisiblity(bool visible)
 {
     const MemTable* visitor = dmMain->TableVisitor;
-    if (MemberSwitch("HasAddressPrint") && HasCurrentRow(visitor)
+    if (MemberFlag("HasAddressPrint") && HasCurrentRow(visitor)
         && !visitor->Current().AsString(QStringLiteral("Lastname")).trimmed().isEmpty()
         && !visitor->Current().AsString(QStringLiteral("Email")).trimmed().isEmpty()) {
         if (visible)

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "core/uPrtRaw.h"
 #include "orders/terminal/TerminalContext.h"
 #include "orders/terminal/TerminalPrintNotices.h"
@@ -193,9 +194,8 @@ void TfrPrinters::Init()
     bool barRegister = false;
     if (BarRegisterModuleCheck)
         barRegister = BarRegisterModuleCheck();
-    else if (dmMain && dmMain->TableMember && dmMain->TableMember->Active() && !dmMain->TableMember->IsEmpty()
-             && dmMain->TableMember->HasField(QStringLiteral("HasBarRegisterModule")))
-        barRegister = dmMain->TableMember->FieldByName(QStringLiteral("HasBarRegisterModule")).AsBoolean();
+    else
+        barRegister = MemberFlag(QStringLiteral("HasBarRegisterModule"));
     GroupHoreca->setVisible(barRegister);
 
     tbIpAdres->setText(Setting("PrinterIpAddress"));

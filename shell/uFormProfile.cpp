@@ -2,6 +2,7 @@
 
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
@@ -143,9 +144,7 @@ void TfrmProfile::FormCreate()
         if (!theme.isEmpty() && b->property("TagString").toString() == theme)
             b->setChecked(true);
 
-    const bool categories = dmMain && dmMain->TableMember->Active() && !dmMain->TableMember->IsEmpty()
-                            && dmMain->TableMember->HasField(QStringLiteral("HasTicketCategories"))
-                            && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasTicketCategories"));
+    const bool categories = MemberFlag(QStringLiteral("HasTicketCategories"));
     if (categories && s) {
         if (s->FieldByName(QStringLiteral("CategoryViewMode")).AsInteger() == 1)
             btnCatPositionLeft->setChecked(true);

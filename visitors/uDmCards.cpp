@@ -1,6 +1,7 @@
 #include "visitors/uDmCards.h"
 
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 
 TdmCards* dmCards = nullptr;
 
@@ -216,8 +217,7 @@ void TdmCards::GetGiftCardInfo(TGiftCardKind GiftcardKind, const QString& Code, 
                     done(result);
                 return;
             }
-            if (dmMain && HasRow(dmMain->TableMember)
-                && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasZelkopay"))
+            if (MemberFlag(QStringLiteral("HasZelkopay"))
                 && TableAvailableCardTypes->Active() && !TableAvailableCardTypes->IsEmpty() && HasRow(TableCardInfo)
                 && TableAvailableCardTypes->Locate(QStringLiteral("Id"),
                                                    TableCardInfo->Current().AsInteger(QStringLiteral("typeId")))) {

@@ -31,8 +31,6 @@
 
 namespace {
 
-using K = TFieldKind;
-
 QString S(const char* text)
 {
     return QString::fromUtf8(text);
@@ -42,17 +40,6 @@ QString MoneyText(Currency value)
 {
     return TGridFormat::MoneyText(value);
 }
-
-// The cash book's money fields: stored and sent with four decimals.
-const char* const kMoneyFields[] = {
-    "kasBegin", "kasEind", "kasBedrag", "kasVerschilBegin", "kasVerschilEind", "kasVerschilSaldo", "kasOmzet",
-    "theoretischeOmzet", "pin", "invoice", "invoiceCalculated", "authorization", "authorizationCalculated",
-    "cultureCard", "cultureCardCalculated", "pinCalculated", "couponCalculated",
-};
-
-// The count fields of all fourteen denominations (0,02 and 0,01 are carried, never counted).
-const char* const kAllCountSuffixes[] = {"200", "100", "50",  "20",  "10",  "5",   "2",
-                                         "1",   "050", "020", "010", "005", "002", "001"};
 
 QLabel* NewLabel(QWidget* parent, const QString& name, const QString& text = {})
 {
@@ -85,15 +72,7 @@ TTQButton* NewButton(QWidget* parent, const QString& name, const QString& text, 
 
 const QList<TCashDenomination>& TfrmCashBook::Denominations()
 {
-    static const QList<TCashDenomination> list = {
-        {Currency::FromUnits(200), "200", "200"}, {Currency::FromUnits(100), "100", "100"},
-        {Currency::FromUnits(50), "50", "50"},    {Currency::FromUnits(20), "20", "20"},
-        {Currency::FromUnits(10), "10", "10"},    {Currency::FromUnits(5), "5", "5"},
-        {Currency::FromUnits(2), "2", "2"},       {Currency::FromUnits(1), "1", "1"},
-        {Currency::FromCents(50), "050", "0,50"}, {Currency::FromCents(20), "020", "0,20"},
-        {Currency::FromCents(10), "010", "0,10"}, {Currency::FromCents(5), "005", "0,05"},
-    };
-    return list;
+    return TdmCashBook::Denominations();
 }
 
 TfrmCashBook::TfrmCashBook(QWidget* parent) : TDialogBase(parent)
@@ -106,12 +85,8 @@ TfrmCashBook::TfrmCashBook(QWidget* parent) : TDialogBase(parent)
     btnYes->setText(QStringLiteral("OK"));
     btnNo->setText(QStringLiteral("Annuleren"));
 
-    // Creation: every table closed, "Eigen betaalwijzen" pressed, the turnover figures only for those
-    // allowed to see them.
-    for (MemTable* t : {static_cast<MemTable*>(TableCashbook), TableAccount, TableTillora, TablecashBookOrderPaymentTypes,
-                        static_cast<MemTable*>(TableAccounts), static_cast<MemTable*>(TablePaymentTypesDone),
-                        TablePaymentTypes, static_cast<MemTable*>(tableReqSaveCashbook)})
-        t->Close();
+    // Creation: every table closed (the data module makes them so), "Eigen betaalwijzen" pressed, the
+    // turnover figures only for those allowed to see them.
     btnPaymentTypesThisTillora->setChecked(true);
     const bool showOmzet = IsInRole(TRolls::KasOpmaakShowOmzet);
     LayoutKasverschileEind->setVisible(showOmzet);
@@ -124,140 +99,17 @@ TfrmCashBook::~TfrmCashBook() = default;
 
 void TfrmCashBook::BuildTables()
 {
-    TRESTClient* client = dmMain ? dmMain->RESTClientMain : nullptr;
-    auto restTable = [this, client](const char* name, const char* resource, TRESTRequestMethod method,
-                                    const char* root) {
-        auto* table = new TZKRestFDMemTable(this);
-        table->setObjectName(S(name));
-        table->RestRequest()->SetClient(client);
-        table->RestRequest()->Resource = S(resource);
-        table->RestRequest()->Method = method;
-        table->RestResponseDataSetAdapter()->RootElement = S(root);
-        return table;
-    };
-    auto adapter = [this](MemTable* dataset, TZKRestFDMemTable* source, const char* root) {
-        auto* a = new TZKRESTResponseDataSetAdapter(this);
-        a->RootElement = S(root);
-        a->SetDataset(dataset);
-        a->AutoUpdate = true;
-        a->SetZKRestFDMemTable(source);
-    };
-
-    TableCashbook = restTable("TableCashbook", "GetCashbook", TRESTRequestMethod::rmGET, "cashBook");
-    TableCashbook->RestRequestParams().AddHeader(QStringLiteral("id"));
-    TableCashbook->AddField(QStringLiteral("id"), K::Integer);
-    TableCashbook->AddField(QStringLiteral("cashBookOrderPaymentTypes"), K::Memo);
-    TableCashbook->AddField(QStringLiteral("datumVan"), K::DateTime);
-    TableCashbook->AddField(QStringLiteral("datumTot"), K::DateTime);
-    TableCashbook->AddField(QStringLiteral("bedrijfsleider"), K::Memo);
-    for (const char* f : kMoneyFields)
-        TableCashbook->AddField(S(f), K::Currency);
-    for (const char* prefix : {"aantalBegin", "aantalEind"})
-        for (const char* suffix : kAllCountSuffixes)
-            TableCashbook->AddField(S(prefix) + S(suffix), K::Integer);
-    for (int i = 1; i <= 10; ++i) {
-        TableCashbook->AddField(QStringLiteral("aantalBon%1").arg(i), K::Integer);
-        TableCashbook->AddField(QStringLiteral("waardeBon%1").arg(i), K::Currency);
-    }
-    TableCashbook->AddField(QStringLiteral("closedForEdit"), K::Boolean);
-    TableCashbook->AddField(QStringLiteral("tilloraName"), K::String, 250);
-    TableCashbook->AddField(QStringLiteral("afdracht"), K::Boolean);
-    TableCashbook->AddField(QStringLiteral("notities"), K::Memo);
-    TableCashbook->SetIndexFieldNames(QStringLiteral("datumVan:D"));
-
-    TableAccount = new MemTable(this);
-    TableAccount->setObjectName(QStringLiteral("TableAccount"));
-    TableAccount->AddField(QStringLiteral("id"), K::Integer);
-    TableAccount->AddField(QStringLiteral("name"), K::String, 250);
-    adapter(TableAccount, TableCashbook, "bedrijfsleider");
-
-    TableTillora = new MemTable(this);
-    TableTillora->setObjectName(QStringLiteral("TableTillora"));
-    TableTillora->AddField(QStringLiteral("id"), K::Integer);
-    TableTillora->AddField(QStringLiteral("name"), K::String, 250);
-    adapter(TableTillora, TableCashbook, "tillora");
-
-    TablecashBookOrderPaymentTypes = new MemTable(this);
-    TablecashBookOrderPaymentTypes->setObjectName(QStringLiteral("TablecashBookOrderPaymentTypes"));
-    TablecashBookOrderPaymentTypes->AddField(QStringLiteral("paymentTypeId"), K::Integer);
-    TablecashBookOrderPaymentTypes->AddField(QStringLiteral("amount"), K::Currency);
-    TablecashBookOrderPaymentTypes->AddField(QStringLiteral("theoreticalAmount"), K::Currency);
-    adapter(TablecashBookOrderPaymentTypes, TableCashbook, "cashBookOrderPaymentTypes");
-
-    TableAccounts = restTable("TableAccounts", "GetAccounts", TRESTRequestMethod::rmGET, "accountEnts");
-    TableAccounts->AddField(QStringLiteral("id"), K::Integer);
-    TableAccounts->AddField(QStringLiteral("name"), K::String, 250);
-    TableAccounts->SetIndexFieldNames(QStringLiteral("name"));
-
-    TablePaymentTypesDone = restTable("TablePaymentTypesDone", "OrderedPaymentTypes", TRESTRequestMethod::rmGET,
-                                      "orderPayments");
-    TablePaymentTypesDone->RestRequestParams().AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime);
-    TablePaymentTypesDone->RestRequestParams().AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime);
-    TablePaymentTypesDone->RestRequestParams().AddHeader(QStringLiteral("tilloraIdPayments"));
-    TablePaymentTypesDone->AddField(QStringLiteral("paymentTypeId"), K::Integer);
-    TablePaymentTypesDone->AddField(QStringLiteral("amount"), K::Currency);
-    TablePaymentTypesDone->AddField(QStringLiteral("extraInfo"), K::String, 250);
-    TablePaymentTypesDone->AddField(QStringLiteral("externalTypeId"), K::Integer);
-    TablePaymentTypesDone->AddField(QStringLiteral("externalRef1"), K::String, 250);
-    TablePaymentTypesDone->AddField(QStringLiteral("externalRef2"), K::String, 250);
-    TablePaymentTypesDone->SetIndexFieldNames(QStringLiteral("paymentTypeId"));
-
-    TablePaymentTypes = new MemTable(this);
-    TablePaymentTypes->setObjectName(QStringLiteral("TablePaymentTypes"));
-    TablePaymentTypes->AddField(QStringLiteral("id"), K::Integer).Visible = false;
-    TablePaymentTypes->AddField(QStringLiteral("name"), K::String, 125).DisplayLabel = QStringLiteral("Betaalwijze");
-    {
-        TFieldDef& theo = TablePaymentTypes->AddField(QStringLiteral("TheoOmzet"), K::Currency);
-        theo.DisplayLabel = QStringLiteral("Omzet ZK");
-        theo.Source = TFieldSource::Lookup;
-        theo.LookupDataSet = TablePaymentTypesDone;
-        theo.KeyFields = QStringLiteral("id");
-        theo.LookupKeyFields = QStringLiteral("paymentTypeId");
-        theo.LookupResultField = QStringLiteral("amount");
-    }
-    {
-        TFieldDef& kas = TablePaymentTypes->AddField(QStringLiteral("OmzetKas"), K::Currency);
-        kas.DisplayLabel = QStringLiteral("Omzet KAS");
-        kas.DisplayFormat = Helpers::DefaultCurrencyFormat(Helpers::ProgramFormatSettings());
-    }
-    {
-        TFieldDef& diff = TablePaymentTypes->AddField(QStringLiteral("Verschil"), K::Currency);
-        diff.DisplayLabel = QStringLiteral("Verschil");
-        diff.Source = TFieldSource::Calculated;
-        diff.Calc = [](const TRecordView& row) {
-            return QVariant::fromValue(row.AsCurrency(QStringLiteral("OmzetKas")) - row.AsCurrency(QStringLiteral("TheoOmzet")));
-        };
-    }
-    TablePaymentTypes->AddField(QStringLiteral("isInCurrentKassa"), K::Boolean).Visible = false;
-    TablePaymentTypes->AddField(QStringLiteral("sortOrder"), K::Integer).Visible = false;
-    TablePaymentTypes->SetIndexFieldNames(QStringLiteral("isInCurrentKassa:D;sortOrder"));
-    // Every posted row recalculates, except the posts the recalculation makes itself.
-    TablePaymentTypes->AfterPost = [this](MemTable&) {
-        if (!fLoadingPaymentTypes)
-            CalculateTotals();
-    };
-
-    tableReqSaveCashbook = restTable("tableReqSaveCashbook", "SaveCashbook", TRESTRequestMethod::rmPOST, "");
-    tableReqSaveCashbook->RestResponseDataSetAdapter()->Active = false;
-    auto& p = tableReqSaveCashbook->RestRequestParams();
-    p.AddHeader(QStringLiteral("id"));
-    p.AddHeader(QStringLiteral("accountId"));
-    p.AddHeader(QStringLiteral("tilloraId"));
-    p.AddRawHeader(QStringLiteral("datumVan"), TRestRawFormat::rfIsoDateTime);
-    p.AddRawHeader(QStringLiteral("datumTot"), TRestRawFormat::rfIsoDateTime);
-    for (const char* prefix : {"AantalBegin", "AantalEind"})
-        for (const TCashDenomination& d : Denominations())
-            p.AddHeader(S(prefix) + S(d.FieldSuffix));
-    for (const char* f : {"kasBegin", "kasEind", "kasVerschilBegin", "kasVerschilEind", "kasVerschilSaldo", "kasOmzet",
-                          "theoretischeOmzet", "kasBedrag"})
-        p.AddRawHeader(S(f), TRestRawFormat::rfText);
-    p.AddHeader(QStringLiteral("notities"));
-    p.AddHeader(QStringLiteral("closed"));
-    // Declared as a JSON parameter by the back end's interface but never given a value: it goes as an
-    // empty header; the list itself travels in the form field "payments".
-    p.AddRawHeader(QStringLiteral("cashBookOrderPaymentTypes"), TRestRawFormat::rfText).ContentType =
-        QStringLiteral("application/json");
-    p.Add(QStringLiteral("payments"), QString(), TRESTRequestParameterKind::pkGETorPOST);
+    dmCashBook = new TdmCashBook(dmMain ? dmMain->RESTClientMain : nullptr, this);
+    TableCashbook = dmCashBook->TableCashbook;
+    TableAccount = dmCashBook->TableAccount;
+    TableTillora = dmCashBook->TableTillora;
+    TablecashBookOrderPaymentTypes = dmCashBook->TablecashBookOrderPaymentTypes;
+    TableAccounts = dmCashBook->TableAccounts;
+    TablePaymentTypesDone = dmCashBook->TablePaymentTypesDone;
+    TablePaymentTypes = dmCashBook->TablePaymentTypes;
+    tableReqSaveCashbook = dmCashBook->tableReqSaveCashbook;
+    // Every edited row recalculates.
+    dmCashBook->OnPaymentTypePosted = [this] { CalculateTotals(); };
 }
 
 // -------------------------------------------------------------------------------------- controls
@@ -492,9 +344,9 @@ void TfrmCashBook::BuildControls()
     connect(cbAfgedragen, &QCheckBox::clicked, this, [this](bool checked) {
         if (!TableCashbook->Active())
             return;
-        EditCashbook();
+        dmCashBook->EditCashbook();
         TableCashbook->FieldByName(QStringLiteral("closedForEdit")).SetAsBoolean(checked);
-        PostCashbook();
+        dmCashBook->PostCashbook();
     });
     connect(_cmbAccounts, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!fFillingCombos && index >= 0 && TableAccounts->Active() && index < TableAccounts->RecordCount())
@@ -652,12 +504,7 @@ void TfrmCashBook::LoadData()
     QPointer<TfrmCashBook> self(this);
     if (IsNewRecord()) {
         // A reload keeps what the cashier has counted; only a first load makes the empty record.
-        if (!HasRow(TableCashbook)) {
-            TableCashbook->Close();
-            TableCashbook->Open();
-            TableCashbook->Append();
-            TableCashbook->Post();   // a row from the start, so every calculation has one to write
-        }
+        dmCashBook->NewRecord();
         ShowRecord();
         LoadAccounts([self] {
             if (self)
@@ -668,8 +515,7 @@ void TfrmCashBook::LoadData()
         });
         return;
     }
-    TableCashbook->RestRequestParams().ParameterByName(QStringLiteral("id")).Value = QString::number(Id);
-    TableCashbook->RestRequestExecuteAsync([self](const TServerResult& result) {
+    dmCashBook->LoadCashBook(Id, [self](const TServerResult& result) {
         if (!self)
             return;
         if (result.HasError() || !HasRow(self->TableCashbook)) {
@@ -705,7 +551,7 @@ void TfrmCashBook::LoadAccounts(std::function<void()> proc)
     if (HasRow(TableAccounts))
         MatchAccountWithCashBook();
     QPointer<TfrmCashBook> self(this);
-    TableAccounts->RestRequestExecuteAsync([self, proc](const TServerResult& result) {
+    dmCashBook->LoadAccounts([self, proc](const TServerResult& result) {
         if (!self)
             return;
         if (result.HasError()) {
@@ -735,14 +581,10 @@ void TfrmCashBook::MatchAccountWithCashBook()
 void TfrmCashBook::LoadOrderPaymentTypesDone(std::function<void()> proc)
 {
     SetDateTimes();
-    auto& p = TablePaymentTypesDone->RestRequestParams();
-    const auto iso = [](const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z'; };
-    p.ParameterByName(QStringLiteral("fromDateTime")).Value = iso(fFromDateTime);
-    p.ParameterByName(QStringLiteral("toDateTime")).Value = iso(fToDateTime);
-    p.ParameterByName(QStringLiteral("tilloraIdPayments")).Value =
+    const QString tilloraId =
         HasRow(TableTilloras.get()) ? QString::number(TableTilloras->Current().AsInteger(QStringLiteral("id"))) : QString();
     QPointer<TfrmCashBook> self(this);
-    TablePaymentTypesDone->RestRequestExecuteAsync([self, proc](const TServerResult& result) {
+    dmCashBook->LoadOrderPaymentTypesDone(fFromDateTime, fToDateTime, tilloraId, [self, proc](const TServerResult& result) {
         if (!self)
             return;
         if (result.HasError()) {
@@ -753,44 +595,19 @@ void TfrmCashBook::LoadOrderPaymentTypesDone(std::function<void()> proc)
             return;
         }
         self->CloseAmountEditor();
-        MemTable* rows = self->TablePaymentTypes;
-        const bool all = self->btnPaymentTypesAllTillora->isChecked();
-        rows->DisableControls();
-        rows->Close();
-        rows->Open();
-        if (dmMain && dmMain->TablePaymentTypes && dmMain->TablePaymentTypes->Active()) {
-            // A cursor of its own on the venue's payment types: switching its filter off for "Alle
-            // betaalwijzen" leaves the sale screen's payment buttons alone.
-            std::unique_ptr<MemTable> types = dmMain->TablePaymentTypes->CloneCursor();
-            types->SetFiltered(!all);
-            const bool stored = !self->IsNewRecord() && self->TablecashBookOrderPaymentTypes->Active();
-            for (int i = 0; i < types->RecordCount(); ++i) {
-                const TRecordView type = types->Record(i);
-                const int id = type.AsInteger(QStringLiteral("id"));
-                if (id == 0 || TdmMain::PaymentIsInFutureType(id))
-                    continue;
-                QVariantMap values{{QStringLiteral("id"), id},
-                                   {QStringLiteral("name"), type.AsString(QStringLiteral("name"))},
-                                   {QStringLiteral("isInCurrentKassa"), type.AsBoolean(QStringLiteral("isInCurrentKassa"))},
-                                   {QStringLiteral("sortOrder"), type.AsInteger(QStringLiteral("sortOrder"))}};
-                if (stored) {
-                    const QVariant amount = self->TablecashBookOrderPaymentTypes->Lookup(
-                        QStringLiteral("paymentTypeId"), {id}, QStringLiteral("amount"));
-                    if (amount.isValid())
-                        values.insert(QStringLiteral("OmzetKas"), amount);
-                }
-                self->fLoadingPaymentTypes = true;
-                rows->AppendRecord(values);
-                self->fLoadingPaymentTypes = false;
-            }
-        }
-        rows->EnableControls();
+        self->FillPaymentTypes();
         self->RecalculateKasbook();
-        rows->First();
+        self->TablePaymentTypes->First();
         self->BindPaymentGrid();
         if (proc)
             proc();
     });
+}
+
+void TfrmCashBook::FillPaymentTypes()
+{
+    dmCashBook->FillPaymentTypes(dmMain ? dmMain->TablePaymentTypes : nullptr, btnPaymentTypesAllTillora->isChecked(),
+                                 !IsNewRecord());
 }
 
 void TfrmCashBook::PaymentTypesButtonClick(bool all)
@@ -828,20 +645,6 @@ void TfrmCashBook::ShowRecord()
     ShowMoneyLabels();
 }
 
-void TfrmCashBook::EditCashbook()
-{
-    if (!TableCashbook->Active())
-        return;
-    if (TableCashbook->State() == TDataSetState::dsBrowse)
-        TableCashbook->Edit();
-}
-
-void TfrmCashBook::PostCashbook()
-{
-    if (TableCashbook->Active() && TableCashbook->State() != TDataSetState::dsBrowse)
-        TableCashbook->Post();
-}
-
 void TfrmCashBook::CountEdited(QLineEdit* edit)
 {
     if (!TableCashbook->Active())
@@ -852,14 +655,14 @@ void TfrmCashBook::CountEdited(QLineEdit* edit)
     if (index < 0)
         return;
     const QString field = QString::fromLatin1(begin >= 0 ? "aantalBegin" : "aantalEind") + S(Denominations()[index].FieldSuffix);
-    EditCashbook();
+    dmCashBook->EditCashbook();
     const QString text = edit->text().trimmed();
     TField f = TableCashbook->FieldByName(field);
     if (text.isEmpty())
         f.Clear();
     else
         f.SetAsInteger(text.toInt());
-    PostCashbook();
+    dmCashBook->PostCashbook();
     RecalculateKasbook();
 }
 
@@ -868,14 +671,14 @@ void TfrmCashBook::KasBedragLeft()
     if (!TableCashbook->Active())
         return;
     const QString text = EditKasBedrag->text().trimmed();
-    EditCashbook();
+    dmCashBook->EditCashbook();
     TField f = TableCashbook->FieldByName(QStringLiteral("kasBedrag"));
     if (text.isEmpty()) {
         f.Clear();
     } else if (const auto amount = Currency::Parse(QStringView(text), Helpers::ProgramFormatSettings().DecimalSeparator)) {
         f.SetAsCurrency(*amount);
     }
-    PostCashbook();
+    dmCashBook->PostCashbook();
     RecalculateKasbook();
 }
 
@@ -883,19 +686,14 @@ void TfrmCashBook::NotesLeft()
 {
     if (!TableCashbook->Active())
         return;
-    EditCashbook();
+    dmCashBook->EditCashbook();
     TableCashbook->FieldByName(QStringLiteral("notities")).SetAsString(MemoNotities->toPlainText());
-    PostCashbook();
+    dmCashBook->PostCashbook();
 }
 
 Currency TfrmCashBook::FieldMoney(const char* field) const
 {
-    return HasRow(TableCashbook) ? TableCashbook->Current().AsCurrency(S(field)) : Currency();
-}
-
-QString TfrmCashBook::FieldText(const QString& field) const
-{
-    return HasRow(TableCashbook) ? TableCashbook->Current().AsString(field) : QString();
+    return dmCashBook->FieldMoney(field);
 }
 
 // ----------------------------------------------------------------------------------- arithmetic
@@ -908,91 +706,34 @@ void TfrmCashBook::RecalculateKasbook()
     CalculateTotals();
 }
 
-namespace {
-// count x denomination over the twelve counted denominations; the line totals go to the labels.
-Currency CountTotal(MemTable* cashbook, const char* prefix, const QList<QLabel*>& labels)
-{
-    Currency total;
-    const auto& list = TfrmCashBook::Denominations();
-    for (int i = 0; i < list.size(); ++i) {
-        const int count = cashbook->Current().AsInteger(S(prefix) + S(list[i].FieldSuffix));
-        const Currency line = list[i].Value * count;
-        total += line;
-        if (i < labels.size())
-            labels[i]->setText(MoneyText(line));
-    }
-    return total;
-}
-} // namespace
-
 void TfrmCashBook::CalculateBeginNumbers()
 {
     if (!HasRow(TableCashbook))
         return;
-    const Currency total = CountTotal(TableCashbook, "aantalBegin", LabelTotalBegin);
-    EditCashbook();
-    TableCashbook->FieldByName(QStringLiteral("kasBegin")).SetAsCurrency(total);
+    for (int i = 0; i < LabelTotalBegin.size(); ++i)
+        LabelTotalBegin[i]->setText(MoneyText(dmCashBook->CountLine("aantalBegin", i)));
+    dmCashBook->CalculateBeginNumbers();
 }
 
 void TfrmCashBook::CalculateEndNumbers()
 {
     if (!HasRow(TableCashbook))
         return;
-    const Currency total = CountTotal(TableCashbook, "aantalEind", LabelTotalEind);
-    EditCashbook();
-    TableCashbook->FieldByName(QStringLiteral("kasEind")).SetAsCurrency(total);
+    for (int i = 0; i < LabelTotalEind.size(); ++i)
+        LabelTotalEind[i]->setText(MoneyText(dmCashBook->CountLine("aantalEind", i)));
+    dmCashBook->CalculateEndNumbers();
 }
 
 void TfrmCashBook::CalculateKasTotalNumbers()
 {
-    if (!HasRow(TableCashbook))
-        return;
-    EditCashbook();
-    TableCashbook->FieldByName(QStringLiteral("kasVerschilSaldo"))
-        .SetAsCurrency(FieldMoney("kasEind") - FieldMoney("kasBegin"));
+    dmCashBook->CalculateKasTotalNumbers();
 }
 
 void TfrmCashBook::CalculateTotals()
 {
     if (!HasRow(TableCashbook))
         return;
-    const int current = TablePaymentTypes->Active() ? TablePaymentTypes->RecNo() : -1;
-    PostCashbook();
-    EditCashbook();
-    auto set = [this](const char* field, Currency value) {
-        TableCashbook->FieldByName(S(field)).SetAsCurrency(value);
-    };
-    set("kasVerschilBegin", FieldMoney("kasBegin") - FieldMoney("kasBedrag"));
-    Currency kasOmzet, theoretisch, verschil;
-    const Currency cash = FieldMoney("kasVerschilSaldo");
-
-    if (TablePaymentTypes->Active()) {
-        if (TablePaymentTypes->State() != TDataSetState::dsBrowse)
-            TablePaymentTypes->Cancel();
-        fLoadingPaymentTypes = true;
-        TablePaymentTypes->DisableControls();
-        for (int i = 0; i < TablePaymentTypes->RecordCount(); ++i) {
-            if (TablePaymentTypes->Record(i).AsInteger(QStringLiteral("id")) == 1) {
-                // The cash type's counted revenue is what the drawer counts give.
-                TablePaymentTypes->SetRecNo(i);
-                TablePaymentTypes->Edit();
-                TablePaymentTypes->FieldByName(QStringLiteral("OmzetKas")).SetAsCurrency(cash);
-                TablePaymentTypes->Post();
-            }
-            const TRecordView row = TablePaymentTypes->Record(i);
-            kasOmzet += row.AsCurrency(QStringLiteral("OmzetKas"));
-            theoretisch += row.AsCurrency(QStringLiteral("TheoOmzet"));
-            verschil += row.AsCurrency(QStringLiteral("Verschil"));
-        }
-        if (current >= 0 && current < TablePaymentTypes->RecordCount())
-            TablePaymentTypes->SetRecNo(current);
-        TablePaymentTypes->EnableControls();
-        fLoadingPaymentTypes = false;
-    }
-    set("kasOmzet", kasOmzet);
-    set("theoretischeOmzet", theoretisch);
-    set("kasVerschilEind", verschil);
-    PostCashbook();
+    dmCashBook->CalculateTotals();
     ShowMoneyLabels();
     BindPaymentGrid();
 }

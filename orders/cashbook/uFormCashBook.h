@@ -5,6 +5,7 @@
 // current play day at the logged-in till; a stored one keeps its period. OK saves, the print button
 // prints what the dialog shows.
 #include "core/Currency.h"
+#include "orders/cashbook/uDmCashBook.h"
 #include "ui/uFormDialogBase.h"
 
 #include <QDateTime>
@@ -29,14 +30,6 @@ class QWidget;
 class TTQButton;
 class TTQGrid;
 class TZKRestFDMemTable;
-
-// One denomination of the drawer count: the value and the suffix of its count fields.
-struct TCashDenomination
-{
-    Currency Value;
-    const char* FieldSuffix;   // "200" ... "005": aantalBegin<suffix>, aantalEind<suffix>
-    const char* Caption;       // "200" ... "0,05"
-};
 
 class TfrmCashBook : public TDialogBase
 {
@@ -91,8 +84,9 @@ public:
     // The amount editor of the grid (visible while an amount is typed).
     QLineEdit* AmountEditor() const { return fAmountEditor; }
 
-    // ---- data
+    // ---- data: the cash book's data module and its tables
     int Id = -1;
+    TdmCashBook* dmCashBook;
     TZKRestFDMemTable* TableCashbook;
     MemTable* TableAccount;                      // "bedrijfsleider": the cash book's employee
     MemTable* TableTillora;                      // "tillora": the cash book's till
@@ -145,13 +139,12 @@ protected:
 private:
     void BuildControls();
     void BuildTables();
+    void FillPaymentTypes();
     void FinishLoad(bool ok);
     void ShowRecord();                            // cash-book fields into the controls
     void CountEdited(QLineEdit* edit);
     void KasBedragLeft();
     void NotesLeft();
-    void PostCashbook();
-    void EditCashbook();
     void ShowMoneyLabels();
     void BindPaymentGrid();
     void PaymentGridRow(int gridRow);
@@ -162,11 +155,9 @@ private:
     void FillTillorasCombo();
     int PaymentTypeRowOfGridRow(int gridRow) const;
     Currency FieldMoney(const char* field) const;
-    QString FieldText(const QString& field) const;
 
     QDateTime fFromDateTime;
     QDateTime fToDateTime;
-    bool fLoadingPaymentTypes = false;
     bool fLoadFailed = false;
     bool fFillingCombos = false;
     bool fSaving = false;

@@ -20,34 +20,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-namespace {
-
-QString IsoZ(const QDateTime& dt)
-{
-    // The back end reads the local time; the "Z" is part of the format it expects, not a conversion.
-    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
-}
-
-} // namespace
-
 // -------------------------------------------------------------------------------------- saving
 
 QString TfrmCashBook::GetCashBookOrderPaymentTypes() const
 {
-    TJsonWriter w(TJsonNonAscii::AsciiOnly);
-    w.BeginArray();
-    if (TablePaymentTypes->Active()) {
-        for (int i = 0; i < TablePaymentTypes->RecordCount(); ++i) {
-            const TRecordView row = TablePaymentTypes->Record(i);
-            w.BeginObject()
-                .Member(u"PaymentTypeId", row.AsInteger(QStringLiteral("id")))
-                .Member(u"Amount", row.AsCurrency(QStringLiteral("OmzetKas")))
-                .Member(u"TheoreticalAmount", row.AsCurrency(QStringLiteral("TheoOmzet")))
-                .EndObject();
-        }
-    }
-    w.EndArray();
-    return w.ToString();
+    return dmCashBook->GetCashBookOrderPaymentTypes();
 }
 
 void TfrmCashBook::DoOk()
@@ -69,37 +46,26 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
         TablePaymentTypes->Post();
     // Leaving an edit by clicking OK does not always move the focus first: take what is typed now.
     if (TableCashbook->Active()) {
-        EditCashbook();
+        dmCashBook->EditCashbook();
         TableCashbook->FieldByName(QStringLiteral("notities")).SetAsString(MemoNotities->toPlainText());
-        PostCashbook();
+        dmCashBook->PostCashbook();
     }
     SetDateTimes();
 
-    auto& p = tableReqSaveCashbook->RestRequestParams();
-    auto set = [&p](const QString& name, const QString& value) { p.ParameterByName(name).Value = value; };
-    set(QStringLiteral("id"), QString::number(Id < 1 ? -1 : Id));
-    set(QStringLiteral("accountId"),
-        HasRow(TableAccounts) ? QString::number(TableAccounts->Current().AsInteger(QStringLiteral("id"))) : QString());
-    set(QStringLiteral("tilloraId"),
-        HasRow(TableTilloras.get()) ? QString::number(TableTilloras->Current().AsInteger(QStringLiteral("id"))) : QString());
-    set(QStringLiteral("datumVan"), IsoZ(fFromDateTime));
-    set(QStringLiteral("datumTot"), IsoZ(fToDateTime));
-    for (const TCashDenomination& d : Denominations()) {
-        const QString suffix = QString::fromLatin1(d.FieldSuffix);
-        set(QStringLiteral("AantalBegin") + suffix, FieldText(QStringLiteral("aantalBegin") + suffix));
-        set(QStringLiteral("AantalEind") + suffix, FieldText(QStringLiteral("aantalEind") + suffix));
-    }
-    for (const char* f : {"kasBegin", "kasEind", "kasVerschilBegin", "kasVerschilEind", "kasVerschilSaldo", "kasOmzet",
-                          "theoretischeOmzet", "kasBedrag"})
-        set(QString::fromLatin1(f), Helpers::CurrencyToRestString(FieldMoney(f)));
-    set(QStringLiteral("notities"), FieldText(QStringLiteral("notities")));
-    set(QStringLiteral("closed"), cbAfgedragen->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
-    set(QStringLiteral("payments"), GetCashBookOrderPaymentTypes());
+    TCashBookSave save;
+    save.Id = Id;
+    if (HasRow(TableAccounts))
+        save.AccountId = QString::number(TableAccounts->Current().AsInteger(QStringLiteral("id")));
+    if (HasRow(TableTilloras.get()))
+        save.TilloraId = QString::number(TableTilloras->Current().AsInteger(QStringLiteral("id")));
+    save.From = fFromDateTime;
+    save.To = fToDateTime;
+    save.Closed = cbAfgedragen->isChecked();
 
     fSaving = true;
     ShowBusyMask(true, QString());
     QPointer<TfrmCashBook> self(this);
-    tableReqSaveCashbook->RestRequestExecuteAsync([self, done](const TServerResult& result) {
+    dmCashBook->SaveCashBook(save, [self, done](const TServerResult& result) {
         if (!self)
             return;
         self->fSaving = false;

@@ -5,6 +5,7 @@
 #include "core/ZelkoraRest.h"
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
+#include "core/uRestTables.h"
 #include "core/uTranslatorHelp.h"
 #include "orders/cashbook/uFormCashBook.h"
 #include "ui/MemTableModel.h"
@@ -82,12 +83,8 @@ TfrmCashBooks::TfrmCashBooks(QWidget* parent) : TDialogBase(parent)
     btnNo->hide();
 
     TRESTClient* client = dmMain ? dmMain->RESTClientMain : nullptr;
-    TableCashbooks = new TZKRestFDMemTable(this);
-    TableCashbooks->setObjectName(QStringLiteral("TableCashbooks"));
-    TableCashbooks->RestRequest()->SetClient(client);
-    TableCashbooks->RestRequest()->Resource = QStringLiteral("GetCashbooks");
-    TableCashbooks->RestRequest()->Method = TRESTRequestMethod::rmGET;
-    TableCashbooks->RestResponseDataSetAdapter()->RootElement = QStringLiteral("cashBooks");
+    TableCashbooks = NewRestTable(this, client, QStringLiteral("TableCashbooks"), QStringLiteral("GetCashbooks"),
+                                  TRESTRequestMethod::rmGET, QStringLiteral("cashBooks"));
     TableCashbooks->RestRequestParams().AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime);
     TableCashbooks->RestRequestParams().AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime);
     auto field = [this](const char* name, K kind, const char* label = nullptr, int width = 0, bool visible = false) -> TFieldDef& {

@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "programme/uDmShows.h"
 #include "ui/Styles.h"
 
@@ -38,14 +39,6 @@ QList<TfrmCell*>& Group()
 {
     static QList<TfrmCell*> cells;
     return cells;
-}
-
-bool MemberHasRoommap()
-{
-    if (!dmMain || !dmMain->TableMember || !dmMain->TableMember->Active() || dmMain->TableMember->IsEmpty()
-        || !dmMain->TableMember->HasField(QStringLiteral("HasRoommap")))
-        return false;
-    return dmMain->TableMember->FieldByName(QStringLiteral("HasRoommap")).AsBoolean();
 }
 
 QToolButton* IconButton(QWidget* parent, const QString& icon, const QString& hint)
@@ -297,7 +290,7 @@ void TfrmCell::Bind()
     const int showId = row.AsInteger(QStringLiteral("Id"));
     ShowIconButton(_btnNote, !Memo.isEmpty());
     _btnNote->setProperty("Tag", showId);
-    ShowIconButton(_btnRoommap, MemberHasRoommap() && row.AsInteger(QStringLiteral("RoommapId")) > 0);
+    ShowIconButton(_btnRoommap, MemberFlag(QStringLiteral("HasRoommap")) && row.AsInteger(QStringLiteral("RoommapId")) > 0);
     _btnRoommap->setProperty("Tag", showId);
     ShowIconButton(_btnNoteFile, row.AsBoolean(QStringLiteral("HasMemoFile")));
     _btnNoteFile->setProperty("Tag", showId);

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "programme/day/uFrameMatrix.h"
 #include "programme/day/uFrameSchedule.h"
 #include "programme/uDmShows.h"
@@ -18,14 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-bool MemberFlag(const char* name)
-{
-    if (!dmMain || !dmMain->TableMember || !dmMain->TableMember->Active() || dmMain->TableMember->IsEmpty())
-        return false;
-    const QString field = QString::fromLatin1(name);
-    return dmMain->TableMember->HasField(field) && dmMain->TableMember->FieldByName(field).AsBoolean();
-}
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& icon, const QString& hint)
 {

@@ -6,6 +6,7 @@
 #include "core/uCommon.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -21,19 +22,6 @@
 QPointer<TFrameProducts> FrameProducts;
 
 namespace {
-
-bool MemberHas(const char* field)
-{
-    return dmMain && HasRow(dmMain->TableMember)
-           && dmMain->TableMember->Current().AsBoolean(QString::fromLatin1(field));
-}
-
-int MemberInt(const char* field)
-{
-    return dmMain && HasRow(dmMain->TableMember)
-               ? dmMain->TableMember->Current().AsInteger(QString::fromLatin1(field))
-               : 0;
-}
 
 bool IsSellableProduct(const TRecordView& row)
 {
@@ -243,9 +231,9 @@ bool TFrameProducts::eventFilter(QObject* watched, QEvent* event)
 
 void TFrameProducts::Init()
 {
-    btnDutchCinema->setVisible(MemberHas("HasCardCinemaDutch"));
-    btnMuseumCard->setVisible(MemberHas("HasInterSolve") && MemberInt("MuseaCard_ProductId") > 0);
-    if (MemberHas("HasZelkopay")) {
+    btnDutchCinema->setVisible(MemberFlag("HasCardCinemaDutch"));
+    btnMuseumCard->setVisible(MemberFlag("HasInterSolve") && MemberInt("MuseaCard_ProductId") > 0);
+    if (MemberFlag("HasZelkopay")) {
         if (dmCards && !dmCards->TableAvailableCardTypes->Active() && !fCardTypesAsked) {
             fCardTypesAsked = true;
             QPointer<TFrameProducts> self(this);

@@ -4,6 +4,7 @@
 #include "core/uCommon.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "programme/sale/PopupPanel.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "ui/Styles.h"
@@ -32,13 +33,6 @@
 QPointer<TFrameTicketTypes> FrameTicketTypes;
 
 namespace {
-
-// A switch of the venue's member record; false while no member is loaded.
-bool MemberHas(const char* field)
-{
-    return dmMain && HasRow(dmMain->TableMember)
-           && dmMain->TableMember->Current().AsBoolean(QString::fromLatin1(field));
-}
 
 // Money as the program shows it: its currency symbol, thousands and decimal separators, two decimals.
 QString MoneyText(Currency value)
@@ -262,7 +256,7 @@ int TFrameTicketTypes::MaxItems() const
 {
     if (OrderMaxItems)
         return OrderMaxItems();
-    return MemberHas("HasRoommap") ? 300 : 500;
+    return MemberFlag("HasRoommap") ? 300 : 500;
 }
 
 // ------------------------------------------------------------------------------------ binding
@@ -295,7 +289,7 @@ void TFrameTicketTypes::DoBindTicketTypes()
     if (!dmMain->TableOrderDetails->Active())
         dmMain->TableOrderDetails->Open();
     dmMain->FDQueryTicketTypesTotals->Close();
-    if (MemberHas("HasRanks") && HasRow(dmMain->TableRanks))
+    if (MemberFlag("HasRanks") && HasRow(dmMain->TableRanks))
         fCurrentRankId = dmMain->TableRanks->Current().AsInteger(QStringLiteral("Id"));
     if (!dmMain->RefreshTicketTypesTotals(uCommon::CurrentShowId, fCurrentRankId))
         return;
@@ -386,7 +380,7 @@ void TFrameTicketTypes::btnDeleteTicketTypesClick(QToolButton* button)
 
 void TFrameTicketTypes::BindRanksView()
 {
-    const bool show = dmMain && MemberHas("HasRanks") && HasRow(dmMain->TableRanks)
+    const bool show = dmMain && MemberFlag("HasRanks") && HasRow(dmMain->TableRanks)
                       && dmMain->TableRanks->RecordCount() != 1;
     if (!show) {
         btnRanks->hide();
@@ -445,7 +439,7 @@ void TFrameTicketTypes::CapacityGroupSelect(int id)
 
 void TFrameTicketTypes::SetCategoryMode(TCategoryMode mode)
 {
-    if (!MemberHas("HasTicketCategories"))
+    if (!MemberFlag("HasTicketCategories"))
         mode = TCategoryMode::TCatModeNone;
     fCategoryMode = mode;
     QWidget* grid = LayoutGridTicketTypeCategories;
@@ -489,7 +483,7 @@ void TFrameTicketTypes::BtnCategoryClick()
 
 void TFrameTicketTypes::InitCategoryMode(bool useStoredMode)
 {
-    if (!MemberHas("HasTicketCategories")) {
+    if (!MemberFlag("HasTicketCategories")) {
         SetCategoryMode(TCategoryMode::TCatModeNone);
         return;
     }
@@ -615,7 +609,7 @@ void TFrameTicketTypes::Reset(bool resetRank)
     spUserAmount->setMaximum(MaxItems());
     if (spUserAmount->value() != before)
         SetCountCaption();
-    if (dmMain && MemberHas("HasRanks") && HasRow(dmMain->TableRanks)) {
+    if (dmMain && MemberFlag("HasRanks") && HasRow(dmMain->TableRanks)) {
         if (resetRank) {
             dmMain->TableRanks->First();
             BindRanksView();

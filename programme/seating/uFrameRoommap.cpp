@@ -6,7 +6,9 @@
 #include "core/uCommon.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
+#include "programme/seating/uDmSeating.h"
 #include "programme/seating/uFormLegenda.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
@@ -50,12 +52,6 @@ QComboBox* NewBarCombo(QWidget* bar, const QString& name, int width, TAlignLayou
 bool HasShowStatus()
 {
     return dmMain && dmMain->RestShowStatus && dmMain->RestShowStatus->Active() && !dmMain->RestShowStatus->IsEmpty();
-}
-
-bool MemberHasRanks()
-{
-    return dmMain && HasRow(dmMain->TableMember) && dmMain->TableMember->HasField(QStringLiteral("HasRanks"))
-        && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRanks"));
 }
 
 bool ShowHasRanks()
@@ -317,37 +313,15 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     body->addLayout(mapColumn, 1);
     column->addLayout(body, 1);
 
-    TableSeats = new TZKRestFDMemTable(this);
-    TableSeats->setObjectName(QStringLiteral("TableSeats"));
-    TableSeats->RestRequest()->SetClient(dmMain ? dmMain->RESTClientMain : nullptr);
-    TableSeats->RestRequest()->Resource = QStringLiteral("GetSeats");
-    TableSeats->RestRequest()->Method = TRESTRequestMethod::rmGET;
-    TableSeats->RestResponseDataSetAdapter()->RootElement = QStringLiteral("seats");
-    auto& params = TableSeats->RestRequestParams();
-    params.AddHeader(QStringLiteral("showId"));
-    params.AddHeader(QStringLiteral("rankId"));
-    params.AddHeader(QStringLiteral("sectionId"));
-    using K = TFieldKind;
-    TableSeats->AddField(QStringLiteral("row"), K::Integer);
-    TableSeats->AddField(QStringLiteral("column"), K::Integer);
-    TableSeats->AddField(QStringLiteral("seatLabel"), K::String, 250);
-    TableSeats->AddField(QStringLiteral("rowLabel"), K::String, 250);
-    TableSeats->AddField(QStringLiteral("capacityGroupId"), K::Integer);
-    TableSeats->AddField(QStringLiteral("orderId"), K::Integer);
-    TableSeats->AddField(QStringLiteral("tilloraName"), K::String, 255);
-    TableSeats->AddField(QStringLiteral("dateTimeLocked"), K::DateTime);
-    TableSeats->AddField(QStringLiteral("rankId"), K::Integer);
-    TableSeats->AddField(QStringLiteral("basResult"), K::Integer);
-    TableSeats->AddField(QStringLiteral("Status"), K::String, 1);
-    TableSeats->AddField(QStringLiteral("organisation"), K::String, 250);
-    TableSeats->AddField(QStringLiteral("lastName"), K::String, 250);
-    TableSeats->AddField(QStringLiteral("sectionName"), K::String, 250);
-    TableSeats->AddField(QStringLiteral("accountName"), K::String, 250);
-    TableSeats->AddField(QStringLiteral("paymentIds"), K::String, 50);
-    TableSeats->AddField(QStringLiteral("Id"), K::UInt32);
-    TableSeats->SetIndexFieldNames(QStringLiteral("row;column"));
-    TableSeats->Open();
+    dmSeating = new TdmSeating(dmMain ? dmMain->RESTClientMain : nullptr, dmMain ? dmMain->TableOrderDetails : nullptr,
+                               this);
+    TableSeats = dmSeating->TableSeats;
+    TableLockSeats = dmSeating->TableLockSeats;
+    TableUnlockSeats = dmSeating->TableUnlockSeats;
+    TableUnreserveSeats = dmSeating->TableUnreserveSeats;
+    TableBlockSeats = dmSeating->TableBlockSeats;
 
+    using K = TFieldKind;
     TableRanksLocal = new MemTable(this);
     TableRanksLocal->setObjectName(QStringLiteral("TableRanksLocal"));
     TableRanksLocal->AddField(QStringLiteral("Id"), K::Integer);
@@ -368,7 +342,6 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     TableCapacityGroups->AddField(QStringLiteral("id"), K::Integer);
     TableCapacityGroups->AddField(QStringLiteral("Name"), K::String, 100);
     TableCapacityGroups->Open();
-    CreateSeatRequests();
 
     lblOrderInfo->clear();
     lblSeat->clear();
@@ -453,7 +426,7 @@ void TFrameRoommap::InitSeatMap()
 
 void TFrameRoommap::FillRanks()
 {
-    if (!MemberHasRanks() || !ShowHasRanks()) {
+    if (!MemberFlag(QStringLiteral("HasRanks")) || !ShowHasRanks()) {
         // Without ranks no earlier show's rank may still be sent.
         const QSignalBlocker block(cmbRanks);
         cmbRanks->clear();
@@ -495,7 +468,7 @@ void TFrameRoommap::FillSections()
 
 int TFrameRoommap::GetRankId() const
 {
-    if (uCommon::CurrentShowId == 0 || !MemberHasRanks())
+    if (uCommon::CurrentShowId == 0 || !MemberFlag(QStringLiteral("HasRanks")))
         return -1;
     bool ok = false;
     const int id = cmbRanks->currentData().toInt(&ok);
@@ -521,16 +494,12 @@ void TFrameRoommap::LoadSeatmap(std::function<void(bool)> Finished)
     const int showId = uCommon::CurrentShowId;
     const int rankId = GetRankId();
     const int sectionId = GetSectionId();
-    auto& params = TableSeats->RestRequestParams();
-    params.ParameterByName(QStringLiteral("showId")).Value = QString::number(showId);
-    params.ParameterByName(QStringLiteral("rankId")).Value = QString::number(rankId);
-    params.ParameterByName(QStringLiteral("sectionId")).Value = QString::number(sectionId);
     SeatsContainer->setUpdatesEnabled(false);
     tbNoRoommapFound->hide();
     ShowBusyMask(false, QString());
     QPointer<TFrameRoommap> self(this);
-    TableSeats->RestRequestExecuteAsync(
-        [self, Finished, showId, rankId, sectionId](const TServerResult& result) {
+    dmSeating->LoadSeats(
+        showId, rankId, sectionId, [self, Finished, showId, rankId, sectionId](const TServerResult& result) {
             if (!self)
                 return;
             const bool good = result.StatusCode >= 200 && result.StatusCode < 300 && !result.HasError();
@@ -546,8 +515,7 @@ void TFrameRoommap::LoadSeatmap(std::function<void(bool)> Finished)
                 self->fHasLoaded = false;
             }
             self->AfterGetSeats(result, Finished);
-        },
-        true);
+        });
 }
 
 void TFrameRoommap::AfterGetSeats(const TServerResult&, std::function<void(bool)> Finished)
@@ -641,61 +609,6 @@ void TFrameRoommap::LoadCapacities()
     cmbTargetCapacityGroup->show();
 }
 
-void TFrameRoommap::CreateSeatRequests()
-{
-    auto request = [this](const char* name, const char* resource) {
-        auto* t = new TZKRestFDMemTable(this);
-        t->setObjectName(QString::fromLatin1(name));
-        t->RestRequest()->SetClient(dmMain ? dmMain->RESTClientMain : nullptr);
-        t->RestRequest()->Resource = QString::fromLatin1(resource);
-        t->RestRequest()->Method = TRESTRequestMethod::rmGET;
-        return t;
-    };
-    // Each answer carries the show's seats and the order's lines.
-    auto adapters = [this](TZKRestFDMemTable* t, const char* seatsName, const char* detailsName) {
-        auto* seats = new TZKRESTResponseDataSetAdapter(this);
-        seats->setObjectName(QString::fromLatin1(seatsName));
-        seats->SetDataset(TableSeats);
-        seats->RootElement = QStringLiteral("seats");
-        seats->AutoUpdate = true;
-        seats->SetZKRestFDMemTable(t);
-        auto* details = new TZKRESTResponseDataSetAdapter(this);
-        details->setObjectName(QString::fromLatin1(detailsName));
-        details->SetDataset(dmMain ? dmMain->TableOrderDetails : nullptr);
-        details->RootElement = QStringLiteral("orderDetails");
-        details->AutoUpdate = true;
-        details->SetZKRestFDMemTable(t);
-    };
-    TableLockSeats = request("TableLockSeats", "LockSeats");
-    auto& lock = TableLockSeats->RestRequestParams();
-    lock.AddHeader(QStringLiteral("showId"));
-    lock.AddHeader(QStringLiteral("orderId"));
-    lock.AddHeader(QStringLiteral("rankId"));
-    lock.AddRawHeader(QStringLiteral("seatsIdCsv"), TRestRawFormat::rfIdList);
-    adapters(TableLockSeats, "daSeatsLock", "daDetailsLock");
-
-    TableUnlockSeats = request("TableUnlockSeats", "UnlockSeats");
-    auto& unlock = TableUnlockSeats->RestRequestParams();
-    unlock.AddHeader(QStringLiteral("showId"));
-    unlock.AddHeader(QStringLiteral("orderId"));
-    unlock.AddHeader(QStringLiteral("rankId"));
-    adapters(TableUnlockSeats, "daSeatsUnlock", "daDetailsUnlock");
-
-    TableUnreserveSeats = request("TableUnreserveSeats", "UnReserve");
-    auto& unreserve = TableUnreserveSeats->RestRequestParams();
-    unreserve.AddHeader(QStringLiteral("showId"));
-    unreserve.AddHeader(QStringLiteral("orderId"));
-    adapters(TableUnreserveSeats, "daSeats", "daOrderDetails");
-
-    TableBlockSeats = request("TableBlockSeats", "BlockadeSeatmapSeats");
-    auto& block = TableBlockSeats->RestRequestParams();
-    block.AddHeader(QStringLiteral("showId"));
-    block.AddHeader(QStringLiteral("rankId"));
-    block.AddHeader(QStringLiteral("capacityGroupId"));
-    block.AddHeader(QStringLiteral("seatingblockingMode"));
-    block.AddRawHeader(QStringLiteral("seats"), TRestRawFormat::rfIdList);
-}
-
 namespace {
 QString CurrentOrderIdText()
 {
@@ -717,66 +630,52 @@ void TFrameRoommap::AfterSeatAnswer()
 
 void TFrameRoommap::btnSeatsLockClick()
 {
-    auto& p = TableLockSeats->RestRequestParams();
-    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
-    p.ParameterByName(QStringLiteral("rankId")).Value = QString::number(GetRankId());
-    p.ParameterByName(QStringLiteral("orderId")).Value = CurrentOrderIdText();
-    p.ParameterByName(QStringLiteral("seatsIdCsv")).Value = GetHotSeatIdsCsv();
+    const QString seatIds = GetHotSeatIdsCsv();
     if (dmMain)
         dmMain->TableOrderDetails->DisableControls();
     ShowBusyMask(false, QString());
     QPointer<TFrameRoommap> self(this);
-    TableLockSeats->RestRequestExecuteAsync(
-        [self](const TServerResult&) {
+    dmSeating->LockSeats(
+        uCommon::CurrentShowId, GetRankId(), CurrentOrderIdText(), seatIds, [self](const TServerResult&) {
             if (!self)
                 return;
             self->HideBusyMask();
             self->AfterSeatAnswer();
             if (self->AfterLockSeats)
                 self->AfterLockSeats();
-        },
-        true);
+        });
 }
 
 void TFrameRoommap::btnSeatsUnlockClick()
 {
-    auto& p = TableUnlockSeats->RestRequestParams();
-    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
-    p.ParameterByName(QStringLiteral("rankId")).Value = QString::number(GetRankId());
-    p.ParameterByName(QStringLiteral("orderId")).Value = CurrentOrderIdText();
     if (dmMain)
         dmMain->TableOrderDetails->DisableControls();
     ShowBusyMask(false, QString());
     QPointer<TFrameRoommap> self(this);
-    TableUnlockSeats->RestRequestExecuteAsync(
-        [self](const TServerResult&) {
+    dmSeating->UnlockSeats(
+        uCommon::CurrentShowId, GetRankId(), CurrentOrderIdText(), [self](const TServerResult&) {
             if (!self)
                 return;
             self->HideBusyMask();
             self->AfterSeatAnswer();
             if (self->AfterUnlockSeats)
                 self->AfterUnlockSeats();
-        },
-        true);
+        });
 }
 
 void TFrameRoommap::btnSeatsRemoveReservationClick()
 {
-    auto& p = TableUnreserveSeats->RestRequestParams();
-    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
-    p.ParameterByName(QStringLiteral("orderId")).Value = CurrentOrderIdText();
     if (dmMain)
         dmMain->TableOrderDetails->DisableControls();
     QPointer<TFrameRoommap> self(this);
-    TableUnreserveSeats->RestRequestExecuteAsync(
-        [self](const TServerResult&) {
+    dmSeating->UnreserveSeats(
+        uCommon::CurrentShowId, CurrentOrderIdText(), [self](const TServerResult&) {
             if (!self)
                 return;
             self->AfterSeatAnswer();
             if (self->FreeReservedSeatsInOrderInShow)
                 self->FreeReservedSeatsInOrderInShow();
-        },
-        true);
+        });
 }
 
 QString TFrameRoommap::BlockRefusal() const
@@ -825,24 +724,18 @@ void TFrameRoommap::btnDoChangeCapacityGroupForSelectedSeatsClick()
             anyBlocked = anyBlocked || s->Status == QLatin1String("B");
             ids << QString::number(s->id);
         }
-    auto& p = TableBlockSeats->RestRequestParams();
-    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
-    p.ParameterByName(QStringLiteral("rankId")).Value = QString::number(rank);
-    p.ParameterByName(QStringLiteral("capacityGroupId")).Value =
-        QString::number(HasRow(TableCapacityGroups) ? TableCapacityGroups->Current().AsInteger(QStringLiteral("id")) : 0);
-    p.ParameterByName(QStringLiteral("seatingblockingMode")).Value = anyBlocked ? QStringLiteral("1") : QStringLiteral("0");
-    p.ParameterByName(QStringLiteral("seats")).Value = ids.join(u',');
+    const int capacityGroupId =
+        HasRow(TableCapacityGroups) ? TableCapacityGroups->Current().AsInteger(QStringLiteral("id")) : 0;
     QPointer<TFrameRoommap> self(this);
-    TableBlockSeats->RestRequestExecuteAsync(
-        [self](const TServerResult&) {
+    dmSeating->BlockSeats(
+        uCommon::CurrentShowId, rank, capacityGroupId, anyBlocked, ids.join(u','), [self](const TServerResult&) {
             if (!self)
                 return;
             self->LoadSeatmap([self](bool loaded) {
                 if (self && loaded && self->CapacitiesAreUpdated)
                     self->CapacitiesAreUpdated();
             });
-        },
-        true);
+        });
 }
 
 void TFrameRoommap::LoadSeatsInMemory()

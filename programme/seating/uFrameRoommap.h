@@ -21,6 +21,7 @@ class TServerResult;
 class TTQButton;
 class TTQToolbar;
 class TZKRestFDMemTable;
+class TdmSeating;
 class MemTable;
 class TFrameRoommap;
 class TfrmLegend;
@@ -137,6 +138,7 @@ public:
     QLabel* lblLocation;
     TSeatsContainer* SeatsContainer;
 
+    TdmSeating* dmSeating;                       // the requests; the REST tables below are its own
     TZKRestFDMemTable* TableSeats;
     MemTable* TableRanksLocal;
     MemTable* TableSections;
@@ -155,7 +157,6 @@ private:
     void AfterGetSeats(const TServerResult& result, std::function<void(bool)> Finished);
     void ApplyStoredZoom();
     void DoSelectedCountSelected(int n);
-    void CreateSeatRequests();
     // After a lock, unlock or release answer: the order lines update again and the map is laid out anew.
     void AfterSeatAnswer();
     void DoOnClickSeat(TSeat* seat);

@@ -13,6 +13,7 @@
 #include "shell/workareas/StandIns.h"
 
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "orders/cashbook/uFormCashBook.h"
 #include "orders/cashbook/uFormCashBooks.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
@@ -263,8 +264,7 @@ private:
     // The panel's reset also moves to the first rank and filters the ticket types by it.
     static bool ResetMovesRanks()
     {
-        return dmMain && HasRow(dmMain->TableMember)
-               && dmMain->TableMember->Current().AsBoolean(QStringLiteral("HasRanks")) && HasRow(dmMain->TableRanks);
+        return dmMain && MemberFlag(QStringLiteral("HasRanks")) && HasRow(dmMain->TableRanks);
     }
     TFrameTicketTypes* Sync()
     {

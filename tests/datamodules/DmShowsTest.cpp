@@ -1,6 +1,6 @@
 // The shows module: what a load sends and keeps, the empty window, the order of callback and
 // message, and the local filter over words, genre and ids.
-#include "ProgrammeFixture.h"
+#include "tests/programme/ProgrammeFixture.h"
 
 #include <ctime>
 #include <stdexcept>

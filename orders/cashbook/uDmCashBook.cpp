@@ -1,0 +1,418 @@
+#include "orders/cashbook/uDmCashBook.h"
+
+#include "core/Helpers.h"
+#include "core/JsonWriter.h"
+#include "core/MemTable.h"
+#include "core/uDmMain.h"
+#include "core/uRestTables.h"
+
+#include <memory>
+
+namespace {
+
+using K = TFieldKind;
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The cash book's money fields: stored and sent with four decimals.
+const char* const kMoneyFields[] = {
+    "kasBegin", "kasEind", "kasBedrag", "kasVerschilBegin", "kasVerschilEind", "kasVerschilSaldo", "kasOmzet",
+    "theoretischeOmzet", "pin", "invoice", "invoiceCalculated", "authorization", "authorizationCalculated",
+    "cultureCard", "cultureCardCalculated", "pinCalculated", "couponCalculated",
+};
+
+// The count fields of all fourteen denominations (0,02 and 0,01 are carried, never counted).
+const char* const kAllCountSuffixes[] = {"200", "100", "50",  "20",  "10",  "5",   "2",
+                                         "1",   "050", "020", "010", "005", "002", "001"};
+
+QString IsoZ(const QDateTime& dt)
+{
+    // The back end reads the local time; the "Z" is part of the format it expects, not a conversion.
+    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
+}
+
+} // namespace
+
+TdmCashBook::TdmCashBook(TRESTClient* client, QObject* parent) : QObject(parent)
+{
+    BuildTables(client);
+    for (MemTable* t : {static_cast<MemTable*>(TableCashbook), TableAccount, TableTillora, TablecashBookOrderPaymentTypes,
+                        static_cast<MemTable*>(TableAccounts), static_cast<MemTable*>(TablePaymentTypesDone),
+                        TablePaymentTypes, static_cast<MemTable*>(tableReqSaveCashbook)})
+        t->Close();
+}
+
+const QList<TCashDenomination>& TdmCashBook::Denominations()
+{
+    static const QList<TCashDenomination> list = {
+        {Currency::FromUnits(200), "200", "200"}, {Currency::FromUnits(100), "100", "100"},
+        {Currency::FromUnits(50), "50", "50"},    {Currency::FromUnits(20), "20", "20"},
+        {Currency::FromUnits(10), "10", "10"},    {Currency::FromUnits(5), "5", "5"},
+        {Currency::FromUnits(2), "2", "2"},       {Currency::FromUnits(1), "1", "1"},
+        {Currency::FromCents(50), "050", "0,50"}, {Currency::FromCents(20), "020", "0,20"},
+        {Currency::FromCents(10), "010", "0,10"}, {Currency::FromCents(5), "005", "0,05"},
+    };
+    return list;
+}
+
+// ---------------------------------------------------------------------------------------- tables
+
+void TdmCashBook::BuildTables(TRESTClient* client)
+{
+    auto restTable = [this, client](const char* name, const char* resource, TRESTRequestMethod method,
+                                    const char* root) {
+        return NewRestTable(this, client, S(name), S(resource), method, S(root));
+    };
+    auto adapter = [this](MemTable* dataset, TZKRestFDMemTable* source, const char* root) {
+        NewAdapter(this, QString(), source, dataset, S(root), true);
+    };
+
+    TableCashbook = restTable("TableCashbook", "GetCashbook", TRESTRequestMethod::rmGET, "cashBook");
+    TableCashbook->RestRequestParams().AddHeader(QStringLiteral("id"));
+    TableCashbook->AddField(QStringLiteral("id"), K::Integer);
+    TableCashbook->AddField(QStringLiteral("cashBookOrderPaymentTypes"), K::Memo);
+    TableCashbook->AddField(QStringLiteral("datumVan"), K::DateTime);
+    TableCashbook->AddField(QStringLiteral("datumTot"), K::DateTime);
+    TableCashbook->AddField(QStringLiteral("bedrijfsleider"), K::Memo);
+    for (const char* f : kMoneyFields)
+        TableCashbook->AddField(S(f), K::Currency);
+    for (const char* prefix : {"aantalBegin", "aantalEind"})
+        for (const char* suffix : kAllCountSuffixes)
+            TableCashbook->AddField(S(prefix) + S(suffix), K::Integer);
+    for (int i = 1; i <= 10; ++i) {
+        TableCashbook->AddField(QStringLiteral("aantalBon%1").arg(i), K::Integer);
+        TableCashbook->AddField(QStringLiteral("waardeBon%1").arg(i), K::Currency);
+    }
+    TableCashbook->AddField(QStringLiteral("closedForEdit"), K::Boolean);
+    TableCashbook->AddField(QStringLiteral("tilloraName"), K::String, 250);
+    TableCashbook->AddField(QStringLiteral("afdracht"), K::Boolean);
+    TableCashbook->AddField(QStringLiteral("notities"), K::Memo);
+    TableCashbook->SetIndexFieldNames(QStringLiteral("datumVan:D"));
+
+    TableAccount = new MemTable(this);
+    TableAccount->setObjectName(QStringLiteral("TableAccount"));
+    TableAccount->AddField(QStringLiteral("id"), K::Integer);
+    TableAccount->AddField(QStringLiteral("name"), K::String, 250);
+    adapter(TableAccount, TableCashbook, "bedrijfsleider");
+
+    TableTillora = new MemTable(this);
+    TableTillora->setObjectName(QStringLiteral("TableTillora"));
+    TableTillora->AddField(QStringLiteral("id"), K::Integer);
+    TableTillora->AddField(QStringLiteral("name"), K::String, 250);
+    adapter(TableTillora, TableCashbook, "tillora");
+
+    TablecashBookOrderPaymentTypes = new MemTable(this);
+    TablecashBookOrderPaymentTypes->setObjectName(QStringLiteral("TablecashBookOrderPaymentTypes"));
+    TablecashBookOrderPaymentTypes->AddField(QStringLiteral("paymentTypeId"), K::Integer);
+    TablecashBookOrderPaymentTypes->AddField(QStringLiteral("amount"), K::Currency);
+    TablecashBookOrderPaymentTypes->AddField(QStringLiteral("theoreticalAmount"), K::Currency);
+    adapter(TablecashBookOrderPaymentTypes, TableCashbook, "cashBookOrderPaymentTypes");
+
+    TableAccounts = restTable("TableAccounts", "GetAccounts", TRESTRequestMethod::rmGET, "accountEnts");
+    TableAccounts->AddField(QStringLiteral("id"), K::Integer);
+    TableAccounts->AddField(QStringLiteral("name"), K::String, 250);
+    TableAccounts->SetIndexFieldNames(QStringLiteral("name"));
+
+    TablePaymentTypesDone = restTable("TablePaymentTypesDone", "OrderedPaymentTypes", TRESTRequestMethod::rmGET,
+                                      "orderPayments");
+    TablePaymentTypesDone->RestRequestParams().AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime);
+    TablePaymentTypesDone->RestRequestParams().AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime);
+    TablePaymentTypesDone->RestRequestParams().AddHeader(QStringLiteral("tilloraIdPayments"));
+    TablePaymentTypesDone->AddField(QStringLiteral("paymentTypeId"), K::Integer);
+    TablePaymentTypesDone->AddField(QStringLiteral("amount"), K::Currency);
+    TablePaymentTypesDone->AddField(QStringLiteral("extraInfo"), K::String, 250);
+    TablePaymentTypesDone->AddField(QStringLiteral("externalTypeId"), K::Integer);
+    TablePaymentTypesDone->AddField(QStringLiteral("externalRef1"), K::String, 250);
+    TablePaymentTypesDone->AddField(QStringLiteral("externalRef2"), K::String, 250);
+    TablePaymentTypesDone->SetIndexFieldNames(QStringLiteral("paymentTypeId"));
+
+    TablePaymentTypes = new MemTable(this);
+    TablePaymentTypes->setObjectName(QStringLiteral("TablePaymentTypes"));
+    TablePaymentTypes->AddField(QStringLiteral("id"), K::Integer).Visible = false;
+    TablePaymentTypes->AddField(QStringLiteral("name"), K::String, 125).DisplayLabel = QStringLiteral("Betaalwijze");
+    {
+        TFieldDef& theo = TablePaymentTypes->AddField(QStringLiteral("TheoOmzet"), K::Currency);
+        theo.DisplayLabel = QStringLiteral("Omzet ZK");
+        theo.Source = TFieldSource::Lookup;
+        theo.LookupDataSet = TablePaymentTypesDone;
+        theo.KeyFields = QStringLiteral("id");
+        theo.LookupKeyFields = QStringLiteral("paymentTypeId");
+        theo.LookupResultField = QStringLiteral("amount");
+    }
+    {
+        TFieldDef& kas = TablePaymentTypes->AddField(QStringLiteral("OmzetKas"), K::Currency);
+        kas.DisplayLabel = QStringLiteral("Omzet KAS");
+        kas.DisplayFormat = Helpers::DefaultCurrencyFormat(Helpers::ProgramFormatSettings());
+    }
+    {
+        TFieldDef& diff = TablePaymentTypes->AddField(QStringLiteral("Verschil"), K::Currency);
+        diff.DisplayLabel = QStringLiteral("Verschil");
+        diff.Source = TFieldSource::Calculated;
+        diff.Calc = [](const TRecordView& row) {
+            return QVariant::fromValue(row.AsCurrency(QStringLiteral("OmzetKas")) - row.AsCurrency(QStringLiteral("TheoOmzet")));
+        };
+    }
+    TablePaymentTypes->AddField(QStringLiteral("isInCurrentKassa"), K::Boolean).Visible = false;
+    TablePaymentTypes->AddField(QStringLiteral("sortOrder"), K::Integer).Visible = false;
+    TablePaymentTypes->SetIndexFieldNames(QStringLiteral("isInCurrentKassa:D;sortOrder"));
+    // Every posted row recalculates, except the posts the fill and the recalculation make themselves.
+    TablePaymentTypes->AfterPost = [this](MemTable&) {
+        if (!fLoadingPaymentTypes && OnPaymentTypePosted)
+            OnPaymentTypePosted();
+    };
+
+    tableReqSaveCashbook = restTable("tableReqSaveCashbook", "SaveCashbook", TRESTRequestMethod::rmPOST, "");
+    tableReqSaveCashbook->RestResponseDataSetAdapter()->Active = false;
+    auto& p = tableReqSaveCashbook->RestRequestParams();
+    p.AddHeader(QStringLiteral("id"));
+    p.AddHeader(QStringLiteral("accountId"));
+    p.AddHeader(QStringLiteral("tilloraId"));
+    p.AddRawHeader(QStringLiteral("datumVan"), TRestRawFormat::rfIsoDateTime);
+    p.AddRawHeader(QStringLiteral("datumTot"), TRestRawFormat::rfIsoDateTime);
+    for (const char* prefix : {"AantalBegin", "AantalEind"})
+        for (const TCashDenomination& d : Denominations())
+            p.AddHeader(S(prefix) + S(d.FieldSuffix));
+    for (const char* f : {"kasBegin", "kasEind", "kasVerschilBegin", "kasVerschilEind", "kasVerschilSaldo", "kasOmzet",
+                          "theoretischeOmzet", "kasBedrag"})
+        p.AddRawHeader(S(f), TRestRawFormat::rfText);
+    p.AddHeader(QStringLiteral("notities"));
+    p.AddHeader(QStringLiteral("closed"));
+    // Declared as a JSON parameter by the back end's interface but never given a value: it goes as an
+    // empty header; the list itself travels in the form field "payments".
+    p.AddRawHeader(QStringLiteral("cashBookOrderPaymentTypes"), TRestRawFormat::rfText).ContentType =
+        QStringLiteral("application/json");
+    p.Add(QStringLiteral("payments"), QString(), TRESTRequestParameterKind::pkGETorPOST);
+}
+
+// ---------------------------------------------------------------------------------------- record
+
+void TdmCashBook::EditCashbook()
+{
+    if (!TableCashbook->Active())
+        return;
+    if (TableCashbook->State() == TDataSetState::dsBrowse)
+        TableCashbook->Edit();
+}
+
+void TdmCashBook::PostCashbook()
+{
+    if (TableCashbook->Active() && TableCashbook->State() != TDataSetState::dsBrowse)
+        TableCashbook->Post();
+}
+
+Currency TdmCashBook::FieldMoney(const char* field) const
+{
+    return HasRow(TableCashbook) ? TableCashbook->Current().AsCurrency(S(field)) : Currency();
+}
+
+QString TdmCashBook::FieldText(const QString& field) const
+{
+    return HasRow(TableCashbook) ? TableCashbook->Current().AsString(field) : QString();
+}
+
+void TdmCashBook::NewRecord()
+{
+    if (HasRow(TableCashbook))
+        return;
+    TableCashbook->Close();
+    TableCashbook->Open();
+    TableCashbook->Append();
+    TableCashbook->Post();   // a row from the start, so every calculation has one to write
+}
+
+// ------------------------------------------------------------------------------------ arithmetic
+
+Currency TdmCashBook::CountLine(const char* prefix, int denomination) const
+{
+    if (!HasRow(TableCashbook) || denomination < 0 || denomination >= Denominations().size())
+        return {};
+    const TCashDenomination& d = Denominations()[denomination];
+    return d.Value * TableCashbook->Current().AsInteger(S(prefix) + S(d.FieldSuffix));
+}
+
+Currency TdmCashBook::CountTotal(const char* prefix) const
+{
+    Currency total;
+    for (int i = 0; i < Denominations().size(); ++i)
+        total += CountLine(prefix, i);
+    return total;
+}
+
+void TdmCashBook::StoreCountTotal(const char* prefix, const char* field)
+{
+    if (!HasRow(TableCashbook))
+        return;
+    const Currency total = CountTotal(prefix);
+    EditCashbook();
+    TableCashbook->FieldByName(S(field)).SetAsCurrency(total);
+}
+
+void TdmCashBook::CalculateBeginNumbers()
+{
+    StoreCountTotal("aantalBegin", "kasBegin");
+}
+
+void TdmCashBook::CalculateEndNumbers()
+{
+    StoreCountTotal("aantalEind", "kasEind");
+}
+
+void TdmCashBook::CalculateKasTotalNumbers()
+{
+    if (!HasRow(TableCashbook))
+        return;
+    EditCashbook();
+    TableCashbook->FieldByName(QStringLiteral("kasVerschilSaldo"))
+        .SetAsCurrency(FieldMoney("kasEind") - FieldMoney("kasBegin"));
+}
+
+void TdmCashBook::CalculateTotals()
+{
+    if (!HasRow(TableCashbook))
+        return;
+    const int current = TablePaymentTypes->Active() ? TablePaymentTypes->RecNo() : -1;
+    PostCashbook();
+    EditCashbook();
+    auto set = [this](const char* field, Currency value) {
+        TableCashbook->FieldByName(S(field)).SetAsCurrency(value);
+    };
+    set("kasVerschilBegin", FieldMoney("kasBegin") - FieldMoney("kasBedrag"));
+    Currency kasOmzet, theoretisch, verschil;
+    const Currency cash = FieldMoney("kasVerschilSaldo");
+
+    if (TablePaymentTypes->Active()) {
+        if (TablePaymentTypes->State() != TDataSetState::dsBrowse)
+            TablePaymentTypes->Cancel();
+        fLoadingPaymentTypes = true;
+        TablePaymentTypes->DisableControls();
+        for (int i = 0; i < TablePaymentTypes->RecordCount(); ++i) {
+            if (TablePaymentTypes->Record(i).AsInteger(QStringLiteral("id")) == 1) {
+                // The cash type's counted revenue is what the drawer counts give.
+                TablePaymentTypes->SetRecNo(i);
+                TablePaymentTypes->Edit();
+                TablePaymentTypes->FieldByName(QStringLiteral("OmzetKas")).SetAsCurrency(cash);
+                TablePaymentTypes->Post();
+            }
+            const TRecordView row = TablePaymentTypes->Record(i);
+            kasOmzet += row.AsCurrency(QStringLiteral("OmzetKas"));
+            theoretisch += row.AsCurrency(QStringLiteral("TheoOmzet"));
+            verschil += row.AsCurrency(QStringLiteral("Verschil"));
+        }
+        if (current >= 0 && current < TablePaymentTypes->RecordCount())
+            TablePaymentTypes->SetRecNo(current);
+        TablePaymentTypes->EnableControls();
+        fLoadingPaymentTypes = false;
+    }
+    set("kasOmzet", kasOmzet);
+    set("theoretischeOmzet", theoretisch);
+    set("kasVerschilEind", verschil);
+    PostCashbook();
+}
+
+void TdmCashBook::RecalculateKasbook()
+{
+    CalculateBeginNumbers();
+    CalculateEndNumbers();
+    CalculateKasTotalNumbers();
+    CalculateTotals();
+}
+
+// -------------------------------------------------------------------------------------- requests
+
+void TdmCashBook::LoadCashBook(int id, std::function<void(const TServerResult&)> done)
+{
+    TableCashbook->RestRequestParams().ParameterByName(QStringLiteral("id")).Value = QString::number(id);
+    TableCashbook->RestRequestExecuteAsync(std::move(done));
+}
+
+void TdmCashBook::LoadAccounts(std::function<void(const TServerResult&)> done)
+{
+    TableAccounts->RestRequestExecuteAsync(std::move(done));
+}
+
+void TdmCashBook::LoadOrderPaymentTypesDone(const QDateTime& from, const QDateTime& to, const QString& tilloraId,
+                                            std::function<void(const TServerResult&)> done)
+{
+    auto& p = TablePaymentTypesDone->RestRequestParams();
+    p.ParameterByName(QStringLiteral("fromDateTime")).Value = IsoZ(from);
+    p.ParameterByName(QStringLiteral("toDateTime")).Value = IsoZ(to);
+    p.ParameterByName(QStringLiteral("tilloraIdPayments")).Value = tilloraId;
+    TablePaymentTypesDone->RestRequestExecuteAsync(std::move(done));
+}
+
+void TdmCashBook::FillPaymentTypes(MemTable* venueTypes, bool all, bool stored)
+{
+    MemTable* rows = TablePaymentTypes;
+    rows->DisableControls();
+    rows->Close();
+    rows->Open();
+    if (venueTypes && venueTypes->Active()) {
+        std::unique_ptr<MemTable> types = venueTypes->CloneCursor();
+        types->SetFiltered(!all);
+        stored = stored && TablecashBookOrderPaymentTypes->Active();
+        for (int i = 0; i < types->RecordCount(); ++i) {
+            const TRecordView type = types->Record(i);
+            const int id = type.AsInteger(QStringLiteral("id"));
+            if (id == 0 || TdmMain::PaymentIsInFutureType(id))
+                continue;
+            QVariantMap values{{QStringLiteral("id"), id},
+                               {QStringLiteral("name"), type.AsString(QStringLiteral("name"))},
+                               {QStringLiteral("isInCurrentKassa"), type.AsBoolean(QStringLiteral("isInCurrentKassa"))},
+                               {QStringLiteral("sortOrder"), type.AsInteger(QStringLiteral("sortOrder"))}};
+            if (stored) {
+                const QVariant amount =
+                    TablecashBookOrderPaymentTypes->Lookup(QStringLiteral("paymentTypeId"), {id}, QStringLiteral("amount"));
+                if (amount.isValid())
+                    values.insert(QStringLiteral("OmzetKas"), amount);
+            }
+            fLoadingPaymentTypes = true;
+            rows->AppendRecord(values);
+            fLoadingPaymentTypes = false;
+        }
+    }
+    rows->EnableControls();
+}
+
+QString TdmCashBook::GetCashBookOrderPaymentTypes() const
+{
+    TJsonWriter w(TJsonNonAscii::AsciiOnly);
+    w.BeginArray();
+    if (TablePaymentTypes->Active()) {
+        for (int i = 0; i < TablePaymentTypes->RecordCount(); ++i) {
+            const TRecordView row = TablePaymentTypes->Record(i);
+            w.BeginObject()
+                .Member(u"PaymentTypeId", row.AsInteger(QStringLiteral("id")))
+                .Member(u"Amount", row.AsCurrency(QStringLiteral("OmzetKas")))
+                .Member(u"TheoreticalAmount", row.AsCurrency(QStringLiteral("TheoOmzet")))
+                .EndObject();
+        }
+    }
+    w.EndArray();
+    return w.ToString();
+}
+
+void TdmCashBook::SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done)
+{
+    auto& p = tableReqSaveCashbook->RestRequestParams();
+    auto set = [&p](const QString& name, const QString& value) { p.ParameterByName(name).Value = value; };
+    set(QStringLiteral("id"), QString::number(save.Id < 1 ? -1 : save.Id));
+    set(QStringLiteral("accountId"), save.AccountId);
+    set(QStringLiteral("tilloraId"), save.TilloraId);
+    set(QStringLiteral("datumVan"), IsoZ(save.From));
+    set(QStringLiteral("datumTot"), IsoZ(save.To));
+    for (const TCashDenomination& d : Denominations()) {
+        const QString suffix = QString::fromLatin1(d.FieldSuffix);
+        set(QStringLiteral("AantalBegin") + suffix, FieldText(QStringLiteral("aantalBegin") + suffix));
+        set(QStringLiteral("AantalEind") + suffix, FieldText(QStringLiteral("aantalEind") + suffix));
+    }
+    for (const char* f : {"kasBegin", "kasEind", "kasVerschilBegin", "kasVerschilEind", "kasVerschilSaldo", "kasOmzet",
+                          "theoretischeOmzet", "kasBedrag"})
+        set(QString::fromLatin1(f), Helpers::CurrencyToRestString(FieldMoney(f)));
+    set(QStringLiteral("notities"), FieldText(QStringLiteral("notities")));
+    set(QStringLiteral("closed"), save.Closed ? QStringLiteral("True") : QStringLiteral("False"));
+    set(QStringLiteral("payments"), GetCashBookOrderPaymentTypes());
+    tableReqSaveCashbook->RestRequestExecuteAsync(std::move(done));
+}

@@ -1,0 +1,97 @@
+#pragma once
+// TdmCashBook: the data of one cash book, without a widget. Its tables and requests (the stored cash
+// book, the venue's employees, the revenue the back end booked per payment type, the save) and the
+// cash-book arithmetic: the drawer counts per denomination, the cash revenue they give, and the
+// revenue counted per payment type against what the back end booked. The dialog shows it.
+#include "core/Currency.h"
+#include "core/ServerResult.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class MemTable;
+class TRESTClient;
+class TZKRestFDMemTable;
+
+// One denomination of the drawer count: the value and the suffix of its count fields.
+struct TCashDenomination
+{
+    Currency Value;
+    const char* FieldSuffix;   // "200" ... "005": aantalBegin<suffix>, aantalEind<suffix>
+    const char* Caption;       // "200" ... "0,05"
+};
+
+// What a save sends besides the cash book's own fields.
+struct TCashBookSave
+{
+    int Id = -1;                 // below 1: a new cash book
+    QString AccountId;           // empty when no employee is chosen
+    QString TilloraId;           // empty when no till is chosen
+    QDateTime From;
+    QDateTime To;
+    bool Closed = false;
+};
+
+class TdmCashBook : public QObject
+{
+    Q_OBJECT
+public:
+    // `client`: the session's REST client (none in tests that only calculate).
+    explicit TdmCashBook(TRESTClient* client, QObject* parent = nullptr);
+
+    // The denominations counted, largest first (0,02 and 0,01 are carried but never counted).
+    static const QList<TCashDenomination>& Denominations();
+
+    // ---- tables
+    TZKRestFDMemTable* TableCashbook;
+    MemTable* TableAccount;                      // "bedrijfsleider": the cash book's employee
+    MemTable* TableTillora;                      // "tillora": the cash book's till
+    MemTable* TablecashBookOrderPaymentTypes;    // stored revenue per payment type
+    TZKRestFDMemTable* TableAccounts;            // the venue's employees
+    TZKRestFDMemTable* TablePaymentTypesDone;    // revenue booked by the back end per payment type
+    MemTable* TablePaymentTypes;                 // one row per payment type: booked, counted, difference
+    TZKRestFDMemTable* tableReqSaveCashbook;
+
+    // Called after a row of TablePaymentTypes is posted by an edit (not by the calculation itself).
+    std::function<void()> OnPaymentTypePosted;
+
+    // ---- the record
+    void EditCashbook();
+    void PostCashbook();
+    Currency FieldMoney(const char* field) const;
+    QString FieldText(const QString& field) const;
+    // An empty record for a new cash book, unless one is already there.
+    void NewRecord();
+
+    // ---- arithmetic
+    // count x denomination of one counted line; `prefix` "aantalBegin" or "aantalEind".
+    Currency CountLine(const char* prefix, int denomination) const;
+    Currency CountTotal(const char* prefix) const;
+    void CalculateBeginNumbers();      // kasBegin
+    void CalculateEndNumbers();        // kasEind
+    void CalculateKasTotalNumbers();   // kasVerschilSaldo: the cash revenue the counts give
+    // The differences and totals; the cash type's counted revenue is the cash revenue of the counts.
+    void CalculateTotals();
+    void RecalculateKasbook();
+
+    // ---- requests
+    void LoadCashBook(int id, std::function<void(const TServerResult&)> done);
+    void LoadAccounts(std::function<void(const TServerResult&)> done);
+    void LoadOrderPaymentTypesDone(const QDateTime& from, const QDateTime& to, const QString& tilloraId,
+                                   std::function<void(const TServerResult&)> done);
+    // The grid's rows from the venue's payment types (read through a cursor of its own, so the sale
+    // screen's payment buttons keep their filter): those of this desk, or all; with the stored counted
+    // revenue when `stored`.
+    void FillPaymentTypes(MemTable* venueTypes, bool all, bool stored);
+    // The payment-type list of the save: one object per payment-type row, in the grid's order.
+    QString GetCashBookOrderPaymentTypes() const;
+    void SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done);
+
+private:
+    void BuildTables(TRESTClient* client);
+    void StoreCountTotal(const char* prefix, const char* field);
+    bool fLoadingPaymentTypes = false;   // posts of the fill and of the calculation itself
+};

@@ -1,0 +1,401 @@
+// The demo venue's data: the programme, its ticket types and products, order lines as the back end
+// writes them, and the small helpers every route uses.
+
+#include "tests/fakes/DemoVenueState.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace Demo {
+
+// Amounts are kept in cents; JSON only has numbers, so they become one at the very end.
+QJsonValue Money(qint64 cents)
+{
+    return QJsonValue(static_cast<double>(cents) / 100.0);
+}
+
+std::string ToJson(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+TFakeAnswer Notice(int status, int notification, const QString& message)
+{
+    return TFakeAnswer::Json(ToJson({{"notification", notification}, {"message", message}}), status);
+}
+
+// "12,50": receipt amounts, exact from cents.
+QString Euro(qint64 cents)
+{
+    return QString("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
+}
+
+QString Lower(const std::string& s)
+{
+    return QString::fromStdString(s).trimmed().toLower();
+}
+
+// "2024-03-05T03:00:00.000Z" as the client sends it: local time with a "Z" that means nothing.
+QDateTime ParseWindow(const std::string& text, const QDateTime& fallback)
+{
+    QString t = QString::fromStdString(text).trimmed();
+    if (t.endsWith('Z'))
+        t.chop(1);
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    return dt.isValid() ? dt : fallback;
+}
+
+QString Iso(const QDateTime& dt)
+{
+    return dt.toString("yyyy-MM-ddTHH:mm:ss");
+}
+
+// The open rehearsal started an hour and a half before the demo did, so the list always has a past
+// show with places left.
+QTime RehearsalStart()
+{
+    static const QTime start = [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime t = now.addSecs(-90 * 60);
+        if (t.date() != now.date())
+            return QTime(0, 0);
+        return QTime(t.time().hour(), t.time().minute() >= 30 ? 30 : 0);
+    }();
+    return start;
+}
+
+bool PlaysOn(const TShowKind& k, const QDate& day)
+{
+    const QDate today = QDate::currentDate();
+    if (std::abs(today.daysTo(day)) > kProgrammeDaysAround)
+        return false;
+    if (QByteArray(k.Weekdays) == "today")
+        return day == today;
+    return k.Weekdays[day.dayOfWeek() - 1] == '1';
+}
+
+const std::vector<TProductShow>& ProductShows()
+{
+    static const std::vector<TProductShow> shows = {
+        {9010, "Programmaboekje", 0, {{901, "Programmaboekje", 500, 2, 1}}},
+        {9020, "Poster 'Het Zwanenmeer'", 0, {{902, "Poster A3", 750, 2, 1}, {903, "Poster A2", 1250, 2, 2}}},
+        {9030, "Koffie en thee", 0, {{904, "Koffie", 280, 2, 1}, {905, "Thee", 260, 2, 2}, {906, "Koffie groot", 340, 2, 3}}},
+        {9040, "Cadeaubon De Schouwburg", 1, {{907, "Cadeaubon", 2500, 2, 1}}},
+    };
+    return shows;
+}
+
+const TProductShow* FindProductShow(int showId)
+{
+    for (const TProductShow& p : ProductShows())
+        if (p.ShowId == showId)
+            return &p;
+    return nullptr;
+}
+
+const TTicketType* FindProduct(const TProductShow& show, int ticketTypeId)
+{
+    for (const TTicketType& t : show.Products)
+        if (t.Id == ticketTypeId)
+            return &t;
+    return nullptr;
+}
+
+QJsonArray DemoProducts()
+{
+    QJsonArray rows;
+    for (const TProductShow& p : ProductShows())
+        rows.append(QJsonObject{{"id", p.ShowId}, {"title", p.Title}, {"walletTypeId", p.WalletTypeId}});
+    return rows;
+}
+
+QJsonArray DemoTicketCategories(bool seated)
+{
+    QJsonArray rows{QJsonObject{{"Id", 1}, {"Name", "Regulier"}, {"SortOrder", 1}}};
+    if (seated)
+        rows.append(QJsonObject{{"Id", 2}, {"Name", "Korting"}, {"SortOrder", 2}});
+    return rows;
+}
+
+QJsonObject ProductShowStatus(const TProductShow& show, bool typesOnly)
+{
+    QJsonArray types;
+    for (const TTicketType& t : show.Products)
+        types.append(QJsonObject{{"Name", t.Name}, {"SalePrice", QJsonValue(static_cast<double>(t.Cents) / 100.0)},
+                                 {"TicketTypeCategoryIds", ""}, {"TicketTypeId", t.Id}, {"RankId", 0},
+                                 {"CapacityGroupId", 0}, {"BookingPrice", 0}, {"Tax", 21}, {"Prio", t.Prio},
+                                 {"SortOrder", t.SortOrder}, {"IntersolveVoucherLeadingDigits", ""},
+                                 {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+    if (typesOnly)
+        return {{"ticketTypes", types}};
+    return {{"capacitiesAvailable", QJsonArray{}}, {"ranks", QJsonArray{}}, {"sections", QJsonArray{}},
+            {"ticketCategories", QJsonArray{}}, {"ticketTypes", types},
+            {"scanStatus", QJsonArray{QJsonObject{{"scanCount", 0}, {"scanCountForeignTickets", 0}, {"scanCountPeopleExit", 0}}}}};
+}
+
+// What a line costs: a ticket line is one ticket; a product line with a count carries the price of
+// all its pieces.
+qint64 LineCents(const TLine& l)
+{
+    return l.Cents * std::abs(l.Count);
+}
+
+// Show ids encode their day and kind, so every window asks for the same programme.
+int ShowId(const QDate& day, int kind)
+{
+    return static_cast<int>(QDate(2020, 1, 1).daysTo(day)) * 10 + kind + 1;
+}
+
+bool ShowFromId(int id, QDate& day, int& kind)
+{
+    kind = id % 10 - 1;
+    if (id <= 0 || kind < 0 || kind >= static_cast<int>(std::size(kShowKinds)))
+        return false;
+    day = QDate(2020, 1, 1).addDays(id / 10);
+    // The Saturday extras exist only on the days they play, so small ids stay unknown shows.
+    return kind < kFirstSaturdayExtra || PlaysOn(kShowKinds[kind], day);
+}
+
+QDateTime ShowStart(const QDate& day, const TShowKind& k)
+{
+    if (QByteArray(k.Weekdays) == "today")
+        return QDateTime(day, RehearsalStart());
+    return QDateTime(day, QTime(k.Hour, k.Minute));
+}
+
+const TTicketType* FindTicketType(int id)
+{
+    for (const auto& t : kTicketTypes)
+        if (t.Id == id)
+            return &t;
+    for (const auto& t : kBoxTicketTypes)
+        if (t.Id == id)
+            return &t;
+    for (const auto& t : kShopProducts)
+        if (t.Id == id)
+            return &t;
+    return nullptr;
+}
+
+QJsonArray Ranks(const TShowKind& k)
+{
+    if (k.Seated)
+        return {QJsonObject{{"Id", 1}, {"Name", "Rang 1"}, {"SortOrder", 1}}, QJsonObject{{"Id", 2}, {"Name", "Rang 2"}, {"SortOrder", 2}}};
+    return {QJsonObject{{"Id", 3}, {"Name", "Vrije plaats"}, {"SortOrder", 1}}};
+}
+
+QJsonArray SeatedCapacities(int sold)
+{
+    QJsonArray rows;
+    for (const TSeatedGroup& g : kSeatedGroups) {
+        const int soldHere = std::clamp(sold, 0, g.Capacity);
+        sold -= soldHere;
+        const bool rank1 = g.RankId == 1;
+        rows.append(QJsonObject{{"capacityGroupId", g.Id}, {"rankname", rank1 ? "Rang 1" : "Rang 2"}, {"rankId", g.RankId},
+                                {"capacityGroupname", g.Name}, {"capacity", g.Capacity - soldHere}, {"locked", 0},
+                                {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", g.RankId}});
+    }
+    return rows;
+}
+
+QJsonArray Capacities(const TShowKind& k, int sold)
+{
+    if (k.Seated)
+        return SeatedCapacities(sold);
+    QJsonArray rows;
+    const QJsonArray ranks = Ranks(k);
+    const int perRank = k.Capacity / static_cast<int>(ranks.size());
+    for (qsizetype i = 0; i < ranks.size(); ++i) {
+        const QJsonObject rank = ranks[i].toObject();
+        const int soldHere = i == 0 ? std::min(sold, perRank) : std::max(0, sold - perRank);
+        rows.append(QJsonObject{{"capacityGroupId", 1}, {"rankname", rank["Name"]}, {"rankId", rank["Id"]},
+                                {"capacityGroupname", "Algemeen"}, {"capacity", perRank - soldHere}, {"locked", 0},
+                                {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", rank["SortOrder"]}});
+    }
+    return rows;
+}
+
+QJsonArray SeatedTicketTypes()
+{
+    QJsonArray rows;
+    for (const TSeatedType& st : kSeatedTypes) {
+        const TTicketType* t = FindTicketType(st.Id);
+        int rankId = 1;
+        for (const TSeatedGroup& g : kSeatedGroups)
+            if (g.Id == st.GroupId)
+                rankId = g.RankId;
+        const qint64 cents = rankId == 2 ? t->Cents - 500 : t->Cents;
+        rows.append(QJsonObject{{"Name", t->Name}, {"SalePrice", Money(cents)}, {"TicketTypeCategoryIds", st.Categories},
+                                {"TicketTypeId", t->Id}, {"RankId", rankId}, {"CapacityGroupId", st.GroupId},
+                                {"BookingPrice", Money(0)}, {"Tax", Money(9)}, {"Prio", 1}, {"SortOrder", t->SortOrder},
+                                {"IntersolveVoucherLeadingDigits", ""}, {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+    }
+    const TTicketType* booklet = FindTicketType(201);
+    rows.append(QJsonObject{{"Name", booklet->Name}, {"SalePrice", Money(booklet->Cents)}, {"TicketTypeCategoryIds", ""},
+                            {"TicketTypeId", booklet->Id}, {"RankId", 1}, {"CapacityGroupId", 0},
+                            {"BookingPrice", Money(0)}, {"Tax", Money(21)}, {"Prio", 2}, {"SortOrder", booklet->SortOrder},
+                            {"IntersolveVoucherLeadingDigits", ""}, {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+    return rows;
+}
+
+QJsonArray TicketTypes(const TShowKind& k)
+{
+    if (k.Seated)
+        return SeatedTicketTypes();
+    QJsonArray rows;
+    for (const QJsonValue& rv : Ranks(k)) {
+        const QJsonObject rank = rv.toObject();
+        for (const auto& t : kTicketTypes) {
+            if (t.Prio == 2 && rank["Id"].toInt() != Ranks(k)[0].toObject()["Id"].toInt())
+                continue; // a product once per show
+            const qint64 cents = t.Prio == 1 && rank["Id"].toInt() == 2 ? t.Cents - 500 : t.Cents;
+            rows.append(QJsonObject{{"Name", t.Name}, {"SalePrice", Money(cents)}, {"TicketTypeCategoryIds", "1"},
+                                    {"TicketTypeId", t.Id}, {"RankId", rank["Id"]}, {"CapacityGroupId", 1},
+                                    {"BookingPrice", Money(0)}, {"Tax", Money(t.Prio == 2 ? 21 : 9)}, {"Prio", t.Prio},
+                                    {"SortOrder", t.SortOrder}, {"IntersolveVoucherLeadingDigits", ""},
+                                    {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+        }
+    }
+    return rows;
+}
+
+QJsonObject ProductLineJson(int orderId, const TLine& l, const TProductShow& show)
+{
+    const TTicketType* t = FindProduct(show, l.TicketTypeId);
+    const QString now = Iso(QDateTime::currentDateTime());
+    return QJsonObject{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
+                       {"ShowId", l.ShowId}, {"ShowTitle", show.Title}, {"ShowDateTimeStart", now},
+                       {"RankName", ""}, {"RankId", 0}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
+                       {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", ""}, {"SalePrice", Money(LineCents(l))},
+                       {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId}, {"Barcode", QString("DEMO%1").arg(l.OrderItemId)},
+                       {"TicketTaken", false}, {"IsProduct", true}, {"IsShopProduct", false},
+                       {"Count", l.Count}, {"BookedBackIn", 0}, {"Location", ""}, {"HasRoommap", false},
+                       {"ExtraInfo", ""}, {"OrderIsPayed", false}, {"VAT", Money(0)}, {"ExternalType", 0},
+                       {"PriceIsEditable", false}, {"IsChecked", true}, {"orderStatus", 3}, {"OrderItemDateTime", now}};
+}
+
+QJsonObject LineJson(int orderId, const TLine& l, int orderStatus)
+{
+    if (const TProductShow* product = FindProductShow(l.ShowId))
+        return ProductLineJson(orderId, l, *product);
+    QDate day;
+    int kind = 0;
+    const bool isShow = ShowFromId(l.ShowId, day, kind);
+    static const TShowKind kShop{"Foyer en winkel", "", 0, 0, 0, 3, "Foyer", false, 0, 0, 0};
+    const TShowKind& k = isShow ? kShowKinds[kind] : kShop;
+    const QDateTime start = isShow ? ShowStart(day, k) : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    const TTicketType* t = FindTicketType(l.TicketTypeId);
+    const QString now = Iso(QDateTime::currentDateTime());
+    QJsonObject line{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
+                       {"ShowId", l.ShowId}, {"ShowTitle", k.Title}, {"ShowDateTimeStart", Iso(start)},
+                       {"RankName", l.RankId == 2 ? "Rang 2" : l.RankId == 1 ? "Rang 1" : "Vrije plaats"},
+                       {"RankId", l.RankId}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
+                       {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", l.Scanned ? "S" : "N"},
+                       {"SalePrice", Money(LineCents(l))}, {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId},
+                       {"Barcode", QString("DEMO%1").arg(l.OrderItemId) + (l.BarcodeVersion ? QString("-%1").arg(l.BarcodeVersion) : QString())},
+                       {"TicketTaken", l.Taken}, {"IsProduct", t && t->Prio == 2}, {"IsShopProduct", false},
+                       {"Count", l.Count}, {"BookedBackIn", l.BookedBackIn}, {"Location", k.Location},
+                       {"HasRoommap", k.Seated && t && t->Prio == 1},
+                       // Tickets of orders made before the run sit somewhere in their rank's part of the hall.
+                       {"RoommapRow", k.Seated ? QString::number(l.RankId == 2 ? 11 + l.OrderItemId % 4 : 1 + l.OrderItemId % 10) : QString()},
+                       {"RoommapSeat", k.Seated ? QString::number(1 + l.OrderItemId % 21) : QString()},
+                       {"ExtraInfo", ""}, {"OrderIsPayed", orderStatus == 0 || orderStatus == 1}, {"VAT", Money(0)},
+                       {"ExternalType", 0}, {"PriceIsEditable", false}, {"IsChecked", true},
+                       {"orderStatus", orderStatus >= 0 ? orderStatus : l.WaitingList ? 4 : 3},
+                       {"OrderItemDateTime", now}};
+    if (l.SeatsKept)
+        line["RoommapRow"] = l.SeatRow, line["RoommapSeat"] = l.SeatNumbers;
+    if (l.ShopProduct)
+        line["IsShopProduct"] = true, line["IsProduct"] = true, line["Barcode"] = "", line["CapacityIsUnlimited"] = l.TicketTypeId != 303;
+    if (l.RebookOrderId)
+        line["RebookOrderId"] = l.RebookOrderId, line["OrderItemRebookOrderId"] = l.RebookOrderId;
+    if (l.ExternalType)
+        line["ExternalType"] = l.ExternalType;
+    if (!l.ExternalRef1.isEmpty() || !l.ExternalRef2.isEmpty())
+        line["ExternalRef1"] = l.ExternalRef1, line["ExternalRef2"] = l.ExternalRef2;
+    if (!l.ExtraInfo.isEmpty())
+        line["ExtraInfo"] = l.ExtraInfo;
+    return line;
+}
+
+// Case-insensitive member lookup, also without the record fields' "F"/"f" prefix.
+QJsonValue Member(const QJsonObject& o, const QString& name)
+{
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        QString key = it.key();
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+        if (key.size() > 1 && (key[0] == 'f' || key[0] == 'F') && key.mid(1).compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return {};
+}
+
+int ToInt(const QJsonValue& v)
+{
+    return v.isString() ? v.toString().toInt() : v.toInt();
+}
+
+int HeaderInt(const TFakeRequest& r, const char* name)
+{
+    return QString::fromStdString(r.Header(name)).trimmed().toInt();
+}
+
+// The lines of an order as the back end lists them, newest first. Called with the state locked.
+QJsonArray OrderLines(int orderId, const TOrder& order)
+{
+    QJsonArray lines;
+    for (auto it = order.Lines.rbegin(); it != order.Lines.rend(); ++it)
+        lines.append(LineJson(orderId, *it, order.Status));
+    return lines;
+}
+
+QJsonArray ShowCapacities(TState& state, int showId)
+{
+    QDate day;
+    int kind = 0;
+    return ShowFromId(showId, day, kind) ? Capacities(kShowKinds[kind], state.Sold[showId]) : QJsonArray{};
+}
+
+// Frees the seat a ticket line holds. Called with the state locked.
+void ReleaseSeat(TState& state, const TLine& l)
+{
+    if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && !l.WaitingList)
+        state.Sold[l.ShowId] -= l.Count;
+}
+
+std::vector<int> IdList(const std::string& csv)
+{
+    std::vector<int> ids;
+    for (const QString& part : QString::fromStdString(csv).split(',', Qt::SkipEmptyParts))
+        ids.push_back(part.trimmed().toInt());
+    return ids;
+}
+
+TFakeAnswer LinesAnswer(TState& state, int orderId, int showId)
+{
+    const TOrder& order = state.Orders[orderId];
+    return TFakeAnswer::Json(ToJson({{"orderDetails", OrderLines(orderId, order)},
+                                     {"capacitiesAvailable", ShowCapacities(state, showId)},
+                                     {"notification", 4}, {"message", ""}}));
+}
+
+QString HeaderText(const TFakeRequest& r, const char* name)
+{
+    return QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header(name)));
+}
+
+} // namespace Demo

@@ -1,0 +1,594 @@
+// The demo venue's orders after the sale and their history: loading an order, deleting lines,
+// ticket states and types, book back and rebook, visitors, passes and promo codes, the order
+// histories and the visitor and open-order search.
+
+#include "tests/fakes/DemoVenueState.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace Demo {
+
+// ---- Orders after the sale: loading, deleting lines, ticket states, ticket types, book back, rebook.
+
+namespace {
+
+// The visitor of an order as its load gives it (with the order histories' block).
+QJsonObject OrderVisitorJson(int visitorId);
+
+} // namespace
+
+void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/GetOrderDetails", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        const auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end())
+            return TFakeAnswer::Json(ToJson({{"orderId", 0}, {"orderDetails", QJsonArray{}}}));
+        const TOrder& o = order->second;
+        QJsonArray payments;
+        int n = 0;
+        for (const auto& [type, cents] : o.Payments) {
+            QJsonObject payment{{"Id", ++n}, {"Name", type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig"},
+                                {"Amount", Money(cents)}, {"PaymentTypeId", type},
+                                {"timeDateStamp", Iso(QDateTime::currentDateTime())}};
+            if (n <= static_cast<int>(o.PaymentExtras.size()))
+                for (auto it = o.PaymentExtras[n - 1].begin(); it != o.PaymentExtras[n - 1].end(); ++it)
+                    payment[it.key()] = it.value();
+            payments.append(payment);
+        }
+        QJsonObject visitor;
+        if (o.VisitorId > 0)
+            visitor = OrderVisitorJson(o.VisitorId);
+        return TFakeAnswer::Json(ToJson(
+            {{"orderId", orderId}, {"orderStatus", o.Status}, {"OrderIsPayed", o.Status == 0 || o.Status == 1},
+             {"note", o.Note}, {"orderDetails", OrderLines(orderId, o)},
+             {"visitor", o.VisitorId > 0 ? QJsonValue(visitor) : QJsonValue(QJsonArray{})},
+             {"zkWalletCodes", QJsonArray{}}, {"passes", QJsonArray{}}, {"paymentDetails", payments},
+             {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", "Kassa Hal"}, {"AccountName", "Demo Kassamedewerker"},
+                                                  {"TimeDateStamp", Iso(QDateTime::currentDateTime())},
+                                                  {"Status", o.InfoStatus.isEmpty() ? QString::number(o.Status) : o.InfoStatus}}}},
+             {"horecaTables", o.HorecaTables}}));
+    });
+
+    backend.On("POST", "/DiscardOrderItems", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || order->second.Committed)
+            return Notice(400, 2, "Deze regels kunnen niet meer worden verwijderd.");
+        const std::vector<int> ids = IdList(r.Header("includedOrderDetailIds"));
+        auto& lines = order->second.Lines;
+        for (auto it = lines.begin(); it != lines.end();) {
+            if (std::find(ids.begin(), ids.end(), it->OrderItemId) != ids.end()) {
+                ReleaseSeat(*state, *it);
+                FreeTicketSeat(*state, orderId, *it);
+                it = lines.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return LinesAnswer(*state, orderId, HeaderInt(r, "activeShowId"));
+    });
+
+    backend.On("POST", "/TicketUpdate", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end())
+            return Notice(404, 2, "Deze bestelling bestaat niet (meer).");
+        const std::vector<int> ids = IdList(r.Header("includedOrderDetailIds"));
+        const int kind = HeaderInt(r, "ticketSetStatusType");
+        for (TLine& l : order->second.Lines) {
+            if (std::find(ids.begin(), ids.end(), l.OrderItemId) == ids.end())
+                continue;
+            switch (kind) {
+            case 0: l.Taken = false; break;
+            case 1: case 5: l.Scanned = true; break;
+            case 2: l.Scanned = false; break;
+            case 3: ++l.BarcodeVersion; l.Scanned = false; break;
+            case 4: l.Taken = true; break;
+            default: return Notice(400, 2, "Onbekende status.");
+            }
+        }
+        return LinesAnswer(*state, orderId, 0);
+    });
+
+    backend.On("GET", "/OrderItemUpdateTicketType", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        const TTicketType* type = FindTicketType(HeaderInt(r, "ticketTypeId"));
+        if (order == state->Orders.end() || order->second.Committed || !type)
+            return Notice(400, 2, "Het tickettype kan niet worden gewijzigd.");
+        for (TLine& l : order->second.Lines) {
+            if (l.OrderItemId != HeaderInt(r, "orderItemId"))
+                continue;
+            l.TicketTypeId = type->Id;
+            l.Cents = qRound64(QString::fromStdString(r.Header("salePrice")).toDouble() * 100);
+        }
+        return LinesAnswer(*state, orderId, 0);
+    });
+
+    backend.On("GET", "/GetPaymentTypes", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        QJsonArray rows;
+        if (auto order = state->Orders.find(HeaderInt(r, "orderId")); order != state->Orders.end())
+            for (const auto& [type, cents] : order->second.Payments)
+                rows.append(QJsonObject{{"PaymentTypeId", type}, {"Amount", Money(cents)}, {"ExtraInfo", ""},
+                                        {"ExternalTypeId", 0}, {"ExternalRef1", ""}, {"ExternalRef2", ""}});
+        return TFakeAnswer::Json(ToJson({{"paymentTypes", rows}}));
+    });
+
+    // Booking back moves the chosen lines (all lines of a reservation when none is chosen) into a new
+    // order of booking-back lines.
+    backend.On("POST", "/BookbackOrderItems", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || !order->second.Committed)
+            return Notice(400, 2, "Alleen afgeronde bestellingen kunnen worden teruggeboekt.");
+        std::vector<int> ids;
+        for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array())
+            ids.push_back(ToInt(Member(v.toObject(), "orderItemId")));
+        const bool all = ids.empty() && order->second.Status == 2;
+        const int bookbackId = state->NextOrderId++;
+        TOrder bookback;
+        bookback.Committed = true;
+        bookback.Status = 0;
+        qint64 refund = 0;
+        for (TLine& l : order->second.Lines) {
+            const bool chosen = all || std::find(ids.begin(), ids.end(), l.OrderItemId) != ids.end();
+            if (!chosen || l.BookedBackIn != 0 || l.Taken)
+                continue;
+            l.BookedBackIn = bookbackId;
+            ReleaseSeat(*state, l);
+            FreeTicketSeat(*state, orderId, l);
+            TLine back = l;
+            back.OrderItemId = state->NextItemId++;
+            back.Count = -l.Count;
+            back.BookedBackIn = 0;
+            bookback.Lines.push_back(back);
+            refund += l.Cents * l.Count;
+        }
+        if (bookback.Lines.empty())
+            return Notice(400, 2, "Er is niets om terug te boeken.");
+        bookback.Payments.emplace_back(HeaderInt(r, "paymentTypeId"), -refund);
+        state->Orders[bookbackId] = bookback;
+        return TFakeAnswer::Json(ToJson({{"BookbackedOrderId", bookbackId}, {"ClientDoc", QJsonValue::Null},
+                                         {"hasMessage", "false"}, {"confirmationMessage", ""}, {"hasError", "false"},
+                                         {"notification", 4}, {"message", ""},
+                                         {"orderDetails", OrderLines(orderId, state->Orders[orderId])}}));
+    });
+
+    backend.On("GET", "/DeleteOrderFromHorecaTableOrders", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        return TFakeAnswer::Json("{}");
+    });
+
+    // The order a line was booked back into (reversed) or the order that holds it.
+    backend.On("GET", "/GetOrderIdFromDetail", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int lineId = HeaderInt(r, "orderDetailId");
+        const bool reversed = Lower(r.Header("IsReversed")) == "true";
+        for (const auto& [id, order] : state->Orders)
+            for (const TLine& l : order.Lines)
+                if (l.OrderItemId == lineId && reversed && l.Count < 0 && l.BookedBackIn == 0) {
+                    // A booking-back line: the order holding the line it booked back.
+                    for (const auto& [fromId, from] : state->Orders)
+                        for (const TLine& original : from.Lines)
+                            if (original.BookedBackIn == lineId)
+                                return TFakeAnswer::Json(ToJson({{"OrderId", fromId}}));
+                } else if (l.OrderItemId == lineId) {
+                    return TFakeAnswer::Json(ToJson({{"OrderId", reversed ? l.BookedBackIn : id}}));
+                }
+        return TFakeAnswer::Json(ToJson({{"OrderId", 0}}));
+    });
+
+    // For a rebooked order the order that took its lines over; for a rebook order the one it came from.
+    backend.On("GET", "/GetOrderIdFromRebookId", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        if (Lower(r.Header("isBookedBackOrder")) == "true") {
+            for (const auto& [id, order] : state->Orders)
+                if (order.RebookedFrom == orderId)
+                    return TFakeAnswer::Json(ToJson({{"OrderId", id}}));
+            return TFakeAnswer::Json(ToJson({{"OrderId", 0}}));
+        }
+        const auto order = state->Orders.find(orderId);
+        return TFakeAnswer::Json(ToJson({{"OrderId", order != state->Orders.end() ? order->second.RebookedFrom : 0}}));
+    });
+}
+
+namespace {
+
+// ---- visitors, passes, photos, order history and promo codes -------------------------------
+// Routes "/GetVisitorViaPasscode" (header pascode), "/GetVisitorImage" and "/GetPromoCode" (header
+// code); "/GetVisitor" and "/GetOrderHistory" are those of the order histories and the search.
+
+constexpr int kDemoVisitorId = 1001;
+constexpr const char* kDemoPassBarcode = "DP100200300";
+
+// An 8x8 blue JPEG: the demo visitor's pass photo.
+constexpr const char* kDemoVisitorPhotoBase64 =
+    "/9j/4AAQSkZJRgABAQEAYABgAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19iZ2hnPk1xeXBkeFxl"
+    "Z2P/2wBDARESEhgVGC8aGi9jQjhCY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2P/wAARCAAIAAgDASIAAhEB"
+    "AxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS"
+    "0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKz"
+    "tLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEBAQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREAAgEC"
+    "BAQDBAcFBAQAAQJ3AAECAxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl8RcYGRomJygpKjU2Nzg5OkNERUZHSElKU1RVVldYWVpj"
+    "ZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6"
+    "/9oADAMBAAIRAxEAPwCeiiivePFP/9k=";
+
+QJsonObject DemoVisitorReply()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QJsonObject visitor{
+        {"Id", kDemoVisitorId}, {"DateModified", Iso(now.addDays(-3))}, {"Email", "anna.devries@example.org"},
+        {"OnMailingList", true}, {"Gender", false}, {"Gender2", 2}, {"Organisation", ""}, {"Initials", "A."},
+        {"Firstname", "Anna"}, {"Infix", "de"}, {"Lastname", "Vries"}, {"Street", "Schouwburgplein"},
+        {"Housenumber", "1"}, {"Zipcode", "1234 AB"}, {"City", "Demodorp"}, {"Phonenumber1", "010-1234567"},
+        {"PhoneMobile", ""}, {"Phonenumber2", ""}, {"InNameOf", ""}, {"DateOfBirth", "1985-04-12T00:00:00"},
+        {"BankAccount", ""}, {"Notes", "Vaste bezoeker."}, {"CountryId", 1}, {"HasTicketsToCollect", false},
+        {"IsLightUser", false}, {"ScannedPasStatus", ""}, {"Characteristics", "1"}, {"Interests", ""}};
+    const QJsonArray passes{QJsonObject{
+        {"id", 501}, {"title", "Theaterpas"}, {"barcode", kDemoPassBarcode}, {"noExpirationDate", false},
+        {"validTo", Iso(QDateTime(now.date().addYears(1), QTime(0, 0)))},
+        {"validFrom", Iso(QDateTime(now.date().addYears(-1), QTime(0, 0)))}, {"barcodePreChars", "DP"},
+        {"pasStatus", 1}, {"notes", ""}}};
+    const QJsonArray wallets{QJsonObject{
+        {"cardTypeName", "Theaterbon"}, {"code", "6064361234567890"}, {"isUnitCard", false}, {"isWallet", true}}};
+    return {{"visitor", visitor}, {"passes", passes}, {"zkWalletCodes", wallets}};
+}
+
+QJsonObject DemoPromoCode(int id, int codeId, const QString& value, const char* name, int kenmerkId,
+                          const char* ticketTypeIds, bool valid, bool used)
+{
+    const QDate today = QDate::currentDate();
+    return {{"id", id}, {"promotionalCodeId", codeId}, {"value", value}, {"visitorId", 0}, {"used", used},
+            {"isValid", valid}, {"activationDate", Iso(QDateTime(today.addDays(-10), QTime(0, 0)))},
+            {"isPublished", true}, {"name", name}, {"kenmerkId", kenmerkId}, {"isGlobalPromoCode", false},
+            {"codesPerVisitor", 1}, {"validFrom", Iso(QDateTime(today.addDays(-10), QTime(0, 0)))},
+            {"validTo", Iso(QDateTime(today.addDays(60), QTime(0, 0)))}, {"timeDateStamp", Iso(QDateTime::currentDateTime())},
+            {"ticketTypeIds", ticketTypeIds}};
+}
+
+} // namespace
+
+void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/GetVisitorViaPasscode", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        if (Lower(r.Header("pascode")) != Lower(kDemoPassBarcode))
+            return Notice(404, 2, "Deze pas is niet bekend.");
+        return TFakeAnswer::Json(ToJson(DemoVisitorReply()));
+    });
+    backend.On("GET", "/GetVisitorImage", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r) || HeaderInt(r, "visitorId") != kDemoVisitorId)
+            return TFakeAnswer::Text("", 404);
+        return TFakeAnswer::Text(QByteArray::fromBase64(kDemoVisitorPhotoBase64).toStdString(), 200, "image/jpeg");
+    });
+    backend.On("GET", "/GetPromoCode", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QString code = QString::fromStdString(r.Header("code")).trimmed();
+        QJsonObject model;
+        if (code.compare("ZOMER25", Qt::CaseInsensitive) == 0)
+            model = DemoPromoCode(1, 10, code, "Zomeractie", 5, "[101,102]", true, false);
+        else if (code.compare("WELKOM10", Qt::CaseInsensitive) == 0)
+            model = DemoPromoCode(2, 11, code, "Welkomstkorting", 9, "[103]", true, false);
+        else if (code.compare("GEBRUIKT", Qt::CaseInsensitive) == 0)
+            model = DemoPromoCode(3, 12, code, "Voorjaarsactie", 6, "[101]", true, true);
+        else   // a code the back end does not know: a row that names no code
+            model = QJsonObject{{"id", 0}, {"promotionalCodeId", 0}, {"value", ""}, {"kenmerkId", 0}, {"isValid", false},
+                                {"used", false}, {"ticketTypeIds", ""}};
+        return TFakeAnswer::Json(ToJson({{"promoCodeModel", model}}));
+    });
+}
+
+namespace {
+
+// ---- order histories and the visitor and open-order search -----------------------------------
+// Routes "/GetVisitor" (header visitorId), "/GetOrderHistory" (headers fromDateTime, toDateTime,
+// searchstring, visitorId: 0 for every visitor) over the seeded orders and those committed in the
+// run, and "/GetVisitorsAndOpenOrders" (headers searchstring, getonlyActualData) over the seeded
+// visitors and the orders still to be collected. Empty lists come as one blank row, as the real back
+// end answers them.
+
+struct TSearchVisitor {
+    int Id;
+    const char* Firstname;
+    const char* Infix;
+    const char* Lastname;
+    const char* Email;
+    const char* Street;
+    const char* Housenumber;
+    const char* Zipcode;
+    const char* City;
+    const char* Phone;
+};
+
+// The first is the demo visitor of the pass and the photo; the third is typed in lower case, as
+// visitors who register online often do.
+const TSearchVisitor kSearchVisitors[] = {
+    {kDemoVisitorId, "Anna", "de", "Vries", "anna.devries@example.org", "Schouwburgplein", "1", "1234 AB", "Demodorp",
+     "010-1234567"},
+    {1002, "Piet", "", "Jansen", "piet.jansen@example.org", "Dorpsstraat", "12", "1234 CD", "Demodorp", "06-12345678"},
+    {1003, "kees", "van", "dijk", "kees@example.org", "Kerkweg", "3a", "2345 EF", "Speelstad", ""},
+};
+
+const TSearchVisitor* FindSearchVisitor(int id)
+{
+    for (const auto& v : kSearchVisitors)
+        if (v.Id == id)
+            return &v;
+    return nullptr;
+}
+
+QJsonObject OrderVisitorJson(int visitorId)
+{
+    if (const TSearchVisitor* v = FindSearchVisitor(visitorId))
+        return {{"Id", v->Id}, {"Lastname", v->Lastname}, {"Firstname", v->Firstname}, {"Infix", v->Infix}};
+    return {{"Id", visitorId}, {"Lastname", "Jansen"}, {"Firstname", "Anna"}};
+}
+
+QJsonObject SearchVisitorReply(const TSearchVisitor& v)
+{
+    if (v.Id == kDemoVisitorId)
+        return DemoVisitorReply();
+    const QJsonObject visitor{
+        {"Id", v.Id}, {"DateModified", Iso(QDateTime::currentDateTime().addDays(-30))}, {"Email", v.Email},
+        {"OnMailingList", false}, {"Gender", false}, {"Gender2", 0}, {"Organisation", ""}, {"Initials", ""},
+        {"Firstname", v.Firstname}, {"Infix", v.Infix}, {"Lastname", v.Lastname}, {"Street", v.Street},
+        {"Housenumber", v.Housenumber}, {"Zipcode", v.Zipcode}, {"City", v.City}, {"Phonenumber1", v.Phone},
+        {"PhoneMobile", ""}, {"Phonenumber2", ""}, {"InNameOf", ""}, {"DateOfBirth", QJsonValue::Null},
+        {"BankAccount", ""}, {"Notes", ""}, {"CountryId", 1}, {"HasTicketsToCollect", true},
+        {"IsLightUser", false}, {"ScannedPasStatus", ""}, {"Characteristics", ""}, {"Interests", ""}};
+    return {{"visitor", visitor}, {"passes", QJsonArray{}}, {"zkWalletCodes", QJsonArray{}}};
+}
+
+QString VisitorFullName(const TSearchVisitor& v)
+{
+    return QString("%1 %2 %3").arg(v.Firstname, v.Infix, v.Lastname).simplified();
+}
+
+// The first day from today on which a kind of show plays.
+QDate NextPlayDay(int kind)
+{
+    const QDate today = QDate::currentDate();
+    for (int d = 0; d <= kProgrammeDaysAround; ++d)
+        if (PlaysOn(kShowKinds[kind], today.addDays(d)))
+            return today.addDays(d);
+    return today.addDays(1);
+}
+
+// Orders made before the demo started: the demo visitor's history (one collected, one reservation),
+// a reservation and an online sale still to be collected, and sales at this till today and
+// yesterday. Called with the state locked.
+void SeedDemoOrders(TState& state)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    int item = 60001;   // apart from the orders to load (80001 on), so a line names one order
+    auto line = [&item](int showId, int typeId, int rankId, int count, qint64 cents, bool taken) {
+        TLine l{item++, showId, typeId, rankId, count, cents};
+        l.Taken = taken;
+        return l;
+    };
+    // Tickets are lines of one each (a product keeps its count).
+    auto order = [&state, &item](int id, int status, int visitorId, const QDateTime& at, std::vector<TLine> lines, int payType) {
+        TOrder o;
+        o.Committed = true;
+        o.Status = status;
+        o.VisitorId = visitorId;
+        o.CommittedAt = at;
+        qint64 total = 0;
+        for (const TLine& l : lines) {
+            total += LineCents(l);
+            const TTicketType* t = FindTicketType(l.TicketTypeId);
+            const int pieces = t && t->Prio == 1 ? l.Count : 1;
+            for (int n = 0; n < pieces; ++n) {
+                TLine one = l;
+                if (pieces > 1)
+                    one.Count = 1, one.OrderItemId = n == 0 ? l.OrderItemId : item++;
+                o.Lines.push_back(one);
+            }
+        }
+        if (status != 2)
+            o.Payments.emplace_back(payType, total);
+        state.Orders[id] = std::move(o);
+    };
+    const QDate past = today.addDays(-33);
+    order(4801, 1, kDemoVisitorId, now.addDays(-40),
+          {line(ShowId(past, 1), 101, 1, 2, 2500, true), line(ShowId(past, 1), 201, 1, 1, 500, true)}, 2);
+    order(4912, 2, kDemoVisitorId, now.addDays(-5), {line(ShowId(NextPlayDay(0), 0), 102, 1, 3, 1250, false)}, 0);
+    order(4950, 2, 1002, now.addDays(-2), {line(ShowId(NextPlayDay(3), 3), 101, 1, 2, 2500, false)}, 0);
+    order(4960, 1, 1003, now.addDays(-1).addSecs(-3600),
+          {line(ShowId(NextPlayDay(2), 2), 103, 1, 2, 2000, false)}, 2);
+    order(4985, 1, 0, now.addDays(-1), {line(ShowId(today.addDays(-1), 0), 101, 1, 1, 2500, true)}, 1);
+    order(4990, 1, 0, now.addSecs(-40 * 60),
+          {line(ShowId(today, 0), 101, 1, 2, 2500, true), line(ShowId(today, 0), 201, 1, 1, 500, true)}, 2);
+}
+
+QString LineTitle(const TLine& l)
+{
+    if (const TProductShow* product = FindProductShow(l.ShowId))
+        return product->Title;
+    QDate day;
+    int kind = 0;
+    return ShowFromId(l.ShowId, day, kind) ? kShowKinds[kind].Title : "";
+}
+
+QDateTime LineShowStart(const TLine& l)
+{
+    QDate day;
+    int kind = 0;
+    if (FindProductShow(l.ShowId) || !ShowFromId(l.ShowId, day, kind))
+        return {};
+    return ShowStart(day, kShowKinds[kind]);
+}
+
+QString LineTypeName(const TLine& l)
+{
+    if (const TProductShow* product = FindProductShow(l.ShowId))
+        if (const TTicketType* t = FindProduct(*product, l.TicketTypeId))
+            return t->Name;
+    const TTicketType* t = FindTicketType(l.TicketTypeId);
+    return t ? t->Name : "";
+}
+
+QString PaymentName(const TOrder& o)
+{
+    if (o.Status == 2)
+        return "Reservering";
+    if (o.Payments.empty())
+        return "";
+    const int type = o.Payments.front().first;
+    return type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig";
+}
+
+} // namespace
+
+void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    {
+        std::lock_guard lock(state->Mutex);
+        SeedDemoOrders(*state);
+    }
+
+    backend.On("GET", "/GetVisitor", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const TSearchVisitor* v = FindSearchVisitor(HeaderInt(r, "visitorId"));
+        if (!v)
+            return Notice(404, 2, "Deze bezoeker is niet gevonden.");
+        return TFakeAnswer::Json(ToJson(SearchVisitorReply(*v)));
+    });
+
+    // One row per order line committed in [fromDateTime, toDateTime), newest order first, of one
+    // visitor when visitorId is above 0; the search text matches the order number, title, ticket type
+    // or the visitor's name.
+    backend.On("GET", "/GetOrderHistory", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QDate today = QDate::currentDate();
+        const QDateTime from = ParseWindow(r.Header("fromDateTime"), QDateTime(today, QTime(3, 0)));
+        const QDateTime to = ParseWindow(r.Header("toDateTime"), QDateTime(today.addDays(1), QTime(3, 0)));
+        const int visitorId = HeaderInt(r, "visitorId");
+        const QString search = HeaderText(r, "searchstring").trimmed().toLower();
+        std::lock_guard lock(state->Mutex);
+        std::vector<std::pair<QDateTime, QJsonObject>> rows;
+        for (const auto& [id, o] : state->Orders) {
+            if (!o.Committed || !o.CommittedAt.isValid() || o.CommittedAt < from || o.CommittedAt >= to)
+                continue;
+            if (visitorId > 0 && o.VisitorId != visitorId)
+                continue;
+            const TSearchVisitor* v = FindSearchVisitor(o.VisitorId);
+            for (const TLine& l : o.Lines) {
+                const QString haystack = QString("%1 %2 %3 %4").arg(id).arg(LineTitle(l), LineTypeName(l),
+                                                                      v ? VisitorFullName(*v) : QString()).toLower();
+                if (!search.isEmpty() && !haystack.contains(search))
+                    continue;
+                const QDateTime start = LineShowStart(l);
+                rows.emplace_back(o.CommittedAt, QJsonObject{
+                    {"OrderId", id}, {"Status", o.Status}, {"OrderDateTime", Iso(o.CommittedAt)},
+                    {"Title", LineTitle(l)}, {"ShowDate", start.isValid() ? QJsonValue(Iso(start)) : QJsonValue::Null},
+                    {"TicketTypeName", LineTypeName(l)}, {"Count", l.Count}, {"TotalPrice", Money(l.Cents * l.Count)},
+                    {"PaymentTypeName", PaymentName(o)}, {"VisitorId", o.VisitorId}, {"Id", l.OrderItemId},
+                    {"ShowId", l.ShowId}, {"AccountNameSold", "Demo Kassamedewerker"}});
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QJsonArray list;
+        for (const auto& row : rows)
+            list.append(row.second);
+        if (list.isEmpty())
+            list.append(QJsonObject{{"Id", 0}});
+        return TFakeAnswer::Json(ToJson({{"orderHistory", list}}));
+    });
+
+    // Visitors whose name, e-mail, postcode or town holds the text; the lines still to be collected
+    // (reservations, and sold tickets not yet handed out) of those visitors or of the order with that
+    // number. With getonlyActualData "True" only lines of shows that have not yet ended.
+    backend.On("GET", "/GetVisitorsAndOpenOrders", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QString search = HeaderText(r, "searchstring").trimmed().toLower();
+        const bool actualOnly = Lower(r.Header("getonlyActualData")) != "false";
+        QJsonArray visitors;
+        QList<int> visitorIds;
+        for (const TSearchVisitor& v : kSearchVisitors) {
+            const QString text = QString("%1|%2|%3|%4|%5").arg(VisitorFullName(v), v.Lastname, v.Email, v.Zipcode, v.City).toLower();
+            if (search.isEmpty() || !text.contains(search))
+                continue;
+            visitorIds << v.Id;
+            visitors.append(QJsonObject{{"Id", v.Id}, {"Email", v.Email}, {"Organisation", ""}, {"Firstname", v.Firstname},
+                                        {"Infix", v.Infix}, {"Lastname", v.Lastname}, {"Street", v.Street},
+                                        {"Housenumber", v.Housenumber}, {"Zipcode", v.Zipcode}, {"City", v.City}});
+        }
+        bool numeric = false;
+        const int orderNumber = search.toInt(&numeric);
+        const QDateTime now = QDateTime::currentDateTime();
+        QJsonArray orders;
+        std::lock_guard lock(state->Mutex);
+        for (const auto& [id, o] : state->Orders) {
+            if (!o.Committed || !(visitorIds.contains(o.VisitorId) || (numeric && orderNumber == id)))
+                continue;
+            const TSearchVisitor* v = FindSearchVisitor(o.VisitorId);
+            for (const TLine& l : o.Lines) {
+                const bool toCollect = o.Status == 2 || ((o.Status == 0 || o.Status == 1) && !l.Taken);
+                const QDateTime start = LineShowStart(l);
+                if (!toCollect || l.BookedBackIn != 0 || (actualOnly && start.isValid() && start.addSecs(4 * 3600) < now))
+                    continue;
+                orders.append(QJsonObject{
+                    {"OrderId", id}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", Iso(o.CommittedAt)},
+                    {"VistorId", o.VisitorId}, {"OrderStatus", o.Status}, {"ShowId", l.ShowId},
+                    {"ShowTitle", LineTitle(l)}, {"ShowDateTimeStart", start.isValid() ? QJsonValue(Iso(start)) : QJsonValue::Null},
+                    {"RankName", l.RankId == 2 ? "Rang 2" : "Rang 1"}, {"RankId", l.RankId}, {"TicketTypeId", l.TicketTypeId},
+                    {"TicketTypeName", LineTypeName(l)}, {"Count", l.Count}, {"SalePrice", Money(LineCents(l))},
+                    {"VisitorName", v ? QString(v->Lastname) : QString()}, {"Note", ""},
+                    {"VisitorEmail", v ? v->Email : ""}, {"VisitorZip", v ? v->Zipcode : ""},
+                    {"VisitorHouseNumber", v ? v->Housenumber : ""}, {"VisitorPhone1", v ? v->Phone : ""},
+                    {"TicketTaken", l.Taken}, {"IsProduct", false}, {"IsShopProduct", false}, {"BookedBackIn", 0},
+                    {"Barcode", QString("DEMO%1").arg(l.OrderItemId)}, {"OrderIsPayed", o.Status != 2}});
+            }
+        }
+        if (orders.isEmpty())
+            orders.append(QJsonObject{{"orderId", 0}});
+        if (visitors.isEmpty())
+            visitors.append(QJsonObject{{"id", 0}});
+        return TFakeAnswer::Json(ToJson({{"openOrders", orders}, {"visitors", visitors}}));
+    });
+}
+
+} // namespace Demo

@@ -1,0 +1,408 @@
+// The demo venue's orders and payments: adding items, discarding, committing, the card types and card
+// payments at the desk, the orders to load at start-up and the order's memo.
+
+#include "tests/fakes/DemoVenueState.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace Demo {
+
+namespace {
+
+// What a commit brings besides the order: the payments, the visitor and rebooked lines, whose
+// original lines are then booked back into this order. Called with the state locked.
+void RecordCommit(TState& state, int orderId, const TFakeRequest& r)
+{
+    TOrder& order = state.Orders[orderId];
+    order.VisitorId = HeaderInt(r, "VisitorId");
+    order.TilloraId = HeaderInt(r, "TilloraId");
+    order.CommittedAt = QDateTime::currentDateTime();
+    const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+    for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
+        order.Payments.emplace_back(ToInt(Member(v.toObject(), "paymentTypeId")),
+                                    qRound64(Member(v.toObject(), "amount").toDouble() * 100));
+    for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array()) {
+        const QJsonObject line = v.toObject();
+        if (!Member(line, "isRebook").toBool())
+            continue;
+        auto from = state.Orders.find(ToInt(Member(line, "orderId")));
+        if (from == state.Orders.end())
+            continue;
+        for (TLine& l : from->second.Lines)
+            if (l.OrderItemId == ToInt(Member(line, "orderItemId")) && l.BookedBackIn == 0)
+                l.BookedBackIn = orderId;
+        order.RebookedFrom = from->first;
+    }
+}
+
+// Adds a product of a product show to an order (a new one when the item names none).
+TFakeAnswer AddProductLine(TState& state, const QJsonObject& item, const TProductShow& show, int typeId, int count)
+{
+    const TTicketType* type = FindProduct(show, typeId);
+    if (!type)
+        return Notice(400, 2, "Dit product is niet te koop.");
+    std::lock_guard lock(state.Mutex);
+    int orderId = ToInt(Member(item, "OrderId"));
+    if (orderId == 0) {
+        orderId = state.NextOrderId++;
+        state.Orders[orderId];
+    }
+    auto order = state.Orders.find(orderId);
+    if (order == state.Orders.end() || order->second.Committed)
+        return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
+    order->second.Lines.push_back({state.NextItemId++, show.ShowId, typeId, 0, count, type->Cents});
+    QJsonArray lines;
+    for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
+        lines.append(LineJson(orderId, *it));
+    return TFakeAnswer::Json(ToJson({{"orderDetails", lines}, {"capacitiesAvailable", QJsonArray{}},
+                                     {"horecaTables", QJsonArray{}}, {"shopProducts", QJsonArray{}}}));
+}
+
+// Adds `count` tickets to an order, one line each, as the back end does. Tickets of a seated show take
+// the seats of "SeatsIdCsv" that could be held for them, in the order sent; the others have no seat
+// yet. Called with the state locked.
+void AddTicketLines(TState& state, int orderId, int showId, int typeId, int rankId, int count, qint64 cents,
+                    bool waitingList, const std::string& seatsCsv)
+{
+    std::vector<quint32> seats;
+    if (!waitingList) {
+        state.Sold[showId] += count;
+        seats = HoldFreeSeats(state, showId, orderId, seatsCsv);
+    }
+    TOrder& order = state.Orders[orderId];
+    for (int n = 0; n < count; ++n) {
+        TLine l{state.NextItemId++, showId, typeId, rankId, 1, cents, waitingList};
+        l.SeatsKept = IsSeatedShow(showId);   // a waiting-list ticket never has a seat
+        if (std::size_t(n) < seats.size())
+            GiveSeat(l, seats[std::size_t(n)]);
+        order.Lines.push_back(l);
+    }
+}
+
+// The card types of the wallet product: a money wallet and a strip card of ten euros a unit.
+QJsonArray DemoCardTypes()
+{
+    const QString validity = QDateTime(QDate::currentDate().addYears(1), QTime(0, 0)).toString("yyyy-MM-ddTHH:mm:ss");
+    return {QJsonObject{{"Id", 1}, {"Name", "Cadeaubon"}, {"additionalPaymentAllowed", true}, {"individualUseOnly", false},
+                        {"defaultValidity", validity}, {"amountPerUnit", 0}, {"maxRevalueAmount", 50000},
+                        {"maxDevalueAmount", 0}, {"sortOrder", 1}},
+            QJsonObject{{"Id", 2}, {"Name", "Strippenkaart 10 ritten"}, {"additionalPaymentAllowed", false},
+                        {"individualUseOnly", true}, {"defaultValidity", validity}, {"amountPerUnit", 1000},
+                        {"maxRevalueAmount", 0}, {"maxDevalueAmount", 0}, {"sortOrder", 2}}};
+}
+
+} // namespace
+
+// Adding items, discarding and committing an order.
+void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("POST", "/AddOrderItem", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QJsonObject item = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+        const int showId = ToInt(Member(item, "ShowId"));
+        const int typeId = ToInt(Member(item, "TicketTypeId"));
+        const int count = std::max(1, ToInt(Member(item, "Count")));
+        if (const TProductShow* product = FindProductShow(showId))
+            return AddProductLine(*state, item, *product, typeId, count);
+        QDate day;
+        int kind = 0;
+        const TTicketType* type = FindTicketType(typeId);
+        if (!type || !ShowFromId(showId, day, kind))
+            return Notice(400, 2, "Dit ticket type is niet te koop voor deze voorstelling.");
+        const TShowKind& k = kShowKinds[kind];
+        // The sale of a show closes at 05:00 on the day after it.
+        if (!state->Options.MayBookBeyondDayClosure
+            && QDateTime::currentDateTime() > QDateTime(day.addDays(1), QTime(5, 0)))
+            return Notice(400, 2, "De verkoop voor deze voorstelling is gesloten.");
+        const bool waitingList = Lower(r.Header("IsWaitingList")) == "true";
+        std::lock_guard lock(state->Mutex);
+        int orderId = ToInt(Member(item, "OrderId"));
+        if (orderId == 0) {
+            orderId = state->NextOrderId++;
+            state->Orders[orderId];
+        }
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || order->second.Committed)
+            return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
+        if (type->Prio == 1 && !waitingList && state->Sold[showId] + count > k.Capacity)
+            return Notice(409, 2, "Er zijn niet genoeg plaatsen meer vrij.");
+        const int rankId = ToInt(Member(item, "RankId"));
+        const qint64 cents = type->Prio == 1 && rankId == 2 ? type->Cents - 500 : type->Cents;
+        if (type->Prio == 1)
+            AddTicketLines(*state, orderId, showId, typeId, rankId, count, cents, waitingList, r.Header("SeatsIdCsv"));
+        else
+            order->second.Lines.push_back({state->NextItemId++, showId, typeId, rankId, count, cents});
+        QJsonArray lines;
+        for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
+            lines.append(LineJson(orderId, *it));
+        return TFakeAnswer::Json(ToJson({{"orderDetails", lines}, {"capacitiesAvailable", Capacities(k, state->Sold[showId])},
+                                         {"horecaTables", QJsonArray{}}, {"shopProducts", QJsonArray{}}}));
+    });
+
+    backend.On("POST", "/DiscardOrder", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        auto order = state->Orders.find(HeaderInt(r, "orderId"));
+        if (order != state->Orders.end() && !order->second.Committed) {
+            for (const TLine& l : order->second.Lines)
+                if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && !l.WaitingList)
+                    state->Sold[l.ShowId] -= l.Count;
+            FreeHeldSeats(*state, order->first);
+            state->Orders.erase(order);
+        }
+        QJsonArray caps;
+        QDate day;
+        int kind = 0;
+        const int showId = HeaderInt(r, "activeShowId");
+        if (ShowFromId(showId, day, kind))
+            caps = Capacities(kShowKinds[kind], state->Sold[showId]);
+        return TFakeAnswer::Json(ToJson({{"capacitiesAvailable", caps}, {"hasMessage", "false"}, {"confirmationMessage", ""},
+                                         {"hasError", "false"}, {"notification", 4}, {"message", ""}}));
+    });
+
+    backend.On("POST", "/CommitOrder", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        const int orderId = HeaderInt(r, "orderId");
+        auto order = state->Orders.find(orderId);
+        if (order == state->Orders.end() || order->second.Lines.empty())
+            return Notice(404, 2, "Deze bestelling bestaat niet (meer).");
+        if (order->second.Committed)
+            return Notice(409, 2, "Deze bestelling is al afgerond.");
+        order->second.Committed = true;
+        RecordCommit(*state, orderId, r);
+        SellHeldSeats(*state, orderId);
+        // A waiting-list order and a reservation (no payments) print nothing yet.
+        const bool waitingList = std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
+                                             [](const TLine& l) { return l.WaitingList; });
+        const bool reservation = !waitingList && r.HasHeader("orderPayments") && order->second.Payments.empty();
+        order->second.Status = waitingList ? 4 : reservation ? 2 : 1;
+        if (waitingList || reservation)
+            return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
+                                             {"PassId", 0}, {"ReservationId", reservation ? orderId : 0},
+                                             {"TransactieStatus", order->second.Status}, {"ClientPrintLineA", ""},
+                                             {"ClientPrintLineB", waitingList ? "Wachtlijst" : "Reservering"},
+                                             {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
+        // A ticket per piece, with its seat; the receipt counts equal lines that follow each other together.
+        QString tickets, receipt = QString("Demotheater De Schouwburg\nBestelling %1\n").arg(orderId);
+        qint64 total = 0;
+        QString lastName;
+        qint64 lastUnit = -1;
+        int pieces = 0;
+        auto receiptLine = [&] {
+            if (pieces > 0)
+                receipt += QString("%1 x %2  %3\n").arg(pieces).arg(lastName).arg(Euro(lastUnit * pieces));
+        };
+        for (const TLine& l : order->second.Lines) {
+            const QJsonObject line = LineJson(orderId, l);
+            const QString seat = line["RoommapRow"].toString().isEmpty() || !line["HasRoommap"].toBool()
+                                     ? QString()
+                                     : QString("<RC110,10><F2>Rij %1 stoel %2").arg(line["RoommapRow"].toString(), line["RoommapSeat"].toString());
+            for (int i = 0; i < l.Count; ++i)
+                tickets += QString("<RC10,10><F3>%1<RC50,10><F2>%2 %3<RC80,10>%4%5<p>")
+                               .arg(line["ShowTitle"].toString(), line["ShowDateTimeStart"].toString(),
+                                    line["TicketTypeName"].toString(), line["Barcode"].toString() + QString("-%1").arg(i + 1), seat);
+            total += LineCents(l);
+            const QString name = line["TicketTypeName"].toString();
+            if (name != lastName || l.Cents != lastUnit) {
+                receiptLine();
+                lastName = name, lastUnit = l.Cents, pieces = 0;
+            }
+            pieces += l.Count;
+        }
+        receiptLine();
+        receipt += QString("Totaal  %1\n").arg(Euro(total));
+        return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
+                                         {"PassId", 0}, {"ReservationId", 0}, {"TransactieStatus", order->second.Status},
+                                         {"ClientPrintLineA", tickets}, {"ClientPrintLineB", receipt},
+                                         {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
+    });
+}
+
+void InstallDemoCardTypes(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/GetAvailableCardTypes", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        return TFakeAnswer::Json(ToJson({{"cardTypes", DemoCardTypes()}}));
+    });
+}
+
+// Card payments at the desk: "Cadeaubon" (12) pays with a wallet card of type 1, "Bioscoopbon" (13)
+// with a national cinema voucher. "/GetGiftCardInfo" (headers cardType, cardIdentifier) knows:
+// 1000000001 a wallet card with 12,50; 1000000002 an expired one; 1000000003 a blocked one;
+// 1000000004 a strip card; 1000000005 a card of a type the desk does not know; 2000000001 a voucher.
+void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/GetGiftCardInfo", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const QString code = QString::fromStdString(r.Header("cardIdentifier"));
+        const QString kind = QString::fromStdString(r.Header("cardType"));
+        const QDateTime nextYear(QDate::currentDate().addYears(1), QTime(0, 0));
+        auto card = [&](int typeId, double balance, bool usable, const QDateTime& validUntil) {
+            return QJsonObject{{"Id", code}, {"typeId", typeId}, {"zkProductId", 0}, {"voucherId", "0"}, {"zkVisitorId", 0},
+                               {"refPos", 0}, {"currentBalance", balance}, {"minActivationValue", 0}, {"maxActivationValue", 0},
+                               {"minReloadValue", 0}, {"maxReloadValue", 0}, {"maxDevalueAmount", 0},
+                               {"cardStatusDescription", usable ? "Actief" : "Geblokkeerd"}, {"message", ""},
+                               {"cardIsUsable", usable}, {"isRechargable", false}, {"needsActivation", false},
+                               {"name", ""}, {"photoThumb", ""}, {"code", code}, {"validUntil", Iso(validUntil)},
+                               {"tagDecimal", 0}, {"hasVouchers", false}, {"giftCardVouchers", ""}};
+        };
+        QJsonObject found;
+        if (kind == "ZelkopayAsWallet") {
+            if (code == "1000000001")
+                found = card(1, 12.5, true, nextYear);
+            else if (code == "1000000002")
+                found = card(1, 30.0, true, QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
+            else if (code == "1000000003")
+                found = card(1, 30.0, false, nextYear);
+            else if (code == "1000000004")
+                found = card(2, 47.5, true, nextYear);
+            else if (code == "1000000005")
+                found = card(99, 10.0, true, nextYear);
+        } else if (kind == "BioscoopBon" && code == "2000000001") {
+            found = card(0, 15.0, true, nextYear);
+        }
+        if (found.isEmpty())
+            return Notice(404, 2, "Deze kaart is niet bekend.");
+        return TFakeAnswer::Json(ToJson({{"giftCard", found}}));
+    });
+}
+
+// ---- Orders to load in the current-order panel ------------------------------------------------
+// Seeded at start-up, on today's shows: every kind of order line, payment and table booking.
+
+void InstallDemoOrdersToLoad(TState& state)
+{
+    const QDate today = QDate::currentDate();
+    const int gruffalo = ShowId(today, 0), ballet = ShowId(today, 1);
+    int item = 80001;
+    const auto ticket = [&](int show, int type, int rank, qint64 cents) {
+        TLine l{item++, show, type, rank, 1, cents};
+        return l;
+    };
+    const auto shop = [&](int type) {
+        TLine l{item++, kShopShowId, type, 0, 1, FindTicketType(type)->Cents};
+        l.ShopProduct = true;
+        return l;
+    };
+
+    // 4001: a paid order: seated and unseated tickets with barcodes, one taken, one scanned, one booked
+    // back into 4002; an action-code ticket; shop products of which three are equal; a PIN and a
+    // wallet payment; two tables.
+    TOrder paid;
+    paid.Committed = true;
+    paid.Status = 0;
+    paid.VisitorId = 1001;
+    for (int i = 0; i < 4; ++i)
+        paid.Lines.push_back(ticket(ballet, 101, 1, 2500));
+    paid.Lines[0].Taken = true;
+    paid.Lines[1].Scanned = true;
+    paid.Lines.push_back(ticket(gruffalo, 101, 3, 2500));
+    TLine child = ticket(gruffalo, 102, 3, 1250);
+    child.ExternalType = 60;
+    child.ExternalRef1 = "ZOMER24";
+    child.ExternalRef2 = "Zomeractie";
+    paid.Lines.push_back(child);
+    for (int i = 0; i < 3; ++i)
+        paid.Lines.push_back(shop(301));
+    TLine cheap = shop(301);
+    cheap.Cents = 250;
+    paid.Lines.push_back(cheap);
+    paid.Lines.push_back(shop(302));
+    paid.Lines.push_back(shop(303));
+    qint64 total = 0;
+    for (const TLine& l : paid.Lines)
+        total += l.Cents * l.Count;
+    paid.Payments = {{2, total - 2000}, {12, 2000}};
+    paid.PaymentExtras = {QJsonObject{},
+                          QJsonObject{{"Name", "Cadeaubon"}, {"ExternalTypeId", 2}, {"ExternalRef1", "6064361234567890"},
+                                      {"ExternalRef2", ""}, {"ExtraInfo", "Theaterbon, saldo na betaling € 5,00"}}};
+    paid.HorecaTables = QJsonArray{QJsonObject{{"Id", 14}, {"TableName", "Tafel 4"}, {"SeatCount", 4}, {"SortOrder", 1}},
+                                   QJsonObject{{"Id", 15}, {"TableName", "Statafel bar"}, {"SeatCount", 0}, {"SortOrder", 2}}};
+
+    // 4002: the booking back of the first seated ticket of 4001.
+    TOrder bookback;
+    bookback.Committed = true;
+    bookback.Status = 0;
+    TLine back = paid.Lines[2];
+    back.OrderItemId = 80101;
+    back.Count = -1;
+    bookback.Lines.push_back(back);
+    bookback.Payments = {{1, -back.Cents}};
+    paid.Lines[2].BookedBackIn = back.OrderItemId;
+
+    // 4003: an order whose two tickets were rebooked to 4004.
+    TOrder rebooked;
+    rebooked.Committed = true;
+    rebooked.Status = 0;
+    rebooked.Payments = {{1, 5000}};
+    TOrder rebook;
+    rebook.Committed = true;
+    rebook.Status = 0;
+    rebook.RebookedFrom = 4003;
+    rebook.Payments = {{2, 2500}};
+    for (int i = 0; i < 2; ++i) {
+        TLine l = ticket(ballet, 101, 2, 2000);
+        TLine moved = ticket(ballet, 101, 1, 2500);
+        l.BookedBackIn = moved.OrderItemId;
+        l.RebookOrderId = 4004;
+        rebooked.Lines.push_back(l);
+        rebook.Lines.push_back(moved);
+    }
+
+    // 4005: an order still being sold (locked): its ticket types can be changed.
+    TOrder open;
+    open.Status = 3;
+    open.Lines = {ticket(ballet, 101, 1, 2500), ticket(ballet, 102, 1, 1250), shop(303), shop(303)};
+
+    // 4006: a finished table booking without lines.
+    TOrder tables;
+    tables.Committed = true;
+    tables.Status = 0;
+    tables.InfoStatus = "c";
+    tables.HorecaTables = QJsonArray{QJsonObject{{"Id", 21}, {"TableName", "Tafel 9"}, {"SeatCount", 6}, {"SortOrder", 1}}};
+
+    for (auto& [id, order] : std::initializer_list<std::pair<int, TOrder*>>{
+             {4001, &paid}, {4002, &bookback}, {4003, &rebooked}, {4004, &rebook}, {4005, &open}, {4006, &tables}}) {
+        for (const TLine& l : order->Lines)
+            if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && l.BookedBackIn == 0 && l.Count > 0)
+                state.Sold[l.ShowId] += l.Count;
+        state.Orders[id] = *order;
+    }
+}
+
+// ---- the order's memo
+
+// Stores the memo of an order (the note arrives percent-encoded in its header).
+void InstallDemoOrderNote(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    backend.On("GET", "/SetNoteOrder", [state](const TFakeRequest& r) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        std::lock_guard lock(state->Mutex);
+        auto order = state->Orders.find(HeaderInt(r, "orderId"));
+        if (order == state->Orders.end())
+            return Notice(404, 2, "Deze bestelling bestaat niet (meer).");
+        order->second.Note = HeaderText(r, "note");
+        return TFakeAnswer::Json(ToJson({{"hasError", "false"}, {"notification", 4}, {"message", ""}}));
+    });
+}
+
+} // namespace Demo

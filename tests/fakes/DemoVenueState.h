@@ -1,0 +1,268 @@
+#pragma once
+// The demo venue's shared state and helpers, for the files that serve its routes (DemoVenue*.cpp).
+// Not for tests: they reach the demo through InstallDemoVenue.
+
+#include "tests/fakes/DemoVenue.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Demo {
+
+struct TTicketType {
+    int Id;
+    const char* Name;
+    qint64 Cents;
+    int Prio;       // 1 ticket, 2 product
+    int SortOrder;
+};
+
+inline const TTicketType kTicketTypes[] = {
+    {101, "Volwassene", 2500, 1, 1},
+    {102, "Kind t/m 12 jaar", 1250, 1, 2},
+    {103, "CJP / Student", 2000, 1, 3},
+    {201, "Programmaboekje", 500, 2, 10},
+    {202, "Reserveringskosten", 150, 2, 11},   // the venue's reservation fee
+};
+
+constexpr int kReservationFeeId = 202;
+
+struct TShowKind {
+    const char* Title;
+    const char* SubTitle;
+    int Hour, Minute, Minutes;
+    int LocationId;
+    const char* Location;
+    bool Seated;
+    int GenreId;
+    int TimeSlotId;
+    int Capacity;
+    // The programme's own details.
+    const char* Memo;
+    bool HasMemoFile;
+    int RoommapId;
+    int SerieId;
+    const char* Weekdays;     // days it plays, Monday first ("0010011"); "today" plays today only
+    bool SoldOut;             // every place is gone before the demo starts
+};
+
+// ---- The programme: about thirty shows over the two weeks around today.
+
+// The first of the kinds that play only on their own days (see ShowFromId).
+constexpr int kFirstSaturdayExtra = 7;
+
+inline const TShowKind kShowKinds[] = {
+    {"De Gruffalo", "Familievoorstelling", 14, 0, 60, 2, "Kleine Zaal", false, 3, 1, 120,
+     "Geschikt vanaf 4 jaar. Kinderwagens in de garderobe.", false, 0, 0, "0010011", false},
+    {"Het Zwanenmeer", "Nationaal Ballet", 20, 0, 150, 1, "Grote Zaal", true, 1, 3, 400, "", true, 1, 2, "0000110", false},
+    {"Jazz in de Foyer", "Trio Vermeer", 21, 30, 90, 3, "Foyer", false, 2, 4, 80, "", false, 0, 1, "0001100", false},
+    {"Hamlet", "", 20, 15, 180, 1, "Grote Zaal", true, 4, 3, 350, "Pauze na het derde bedrijf.", false, 1, 2, "0111000", false},
+    {"Cabaret Lachsalvo", "Try-out", 20, 30, 100, 2, "Kleine Zaal", false, 5, 3, 120, "", false, 0, 0, "0000110", true},
+    {"Ochtendconcert", "Strijkkwartet Amstel", 11, 0, 75, 3, "Foyer", false, 2, 1, 80,
+     "Koffie en thee zijn bij de prijs inbegrepen.", true, 0, 1, "0010001", false},
+    {"Open repetitie", "", 0, 0, 60, 1, "Grote Zaal", true, 1, 2, 200, "", false, 1, 0, "today", false},
+    // From kFirstSaturdayExtra on: Saturdays fill the day view across slots and halls; these two
+    // name a hall and a time slot the preload does not know, as a programme edited after login can.
+    {"Straattheater", "Op het plein", 16, 0, 45, 9, "Buitenpodium", false, 3, 1, 150, "", false, 0, 0, "0000010", false},
+    {"Nachtfilm", "", 23, 30, 120, 2, "Kleine Zaal", false, 1, 9, 120, "", false, 0, 0, "0000010", false},
+};
+
+constexpr int kProgrammeDaysAround = 7;
+
+// ---- sale choices: capacity groups and categories of the seated show, product shows, card types --
+// The seated show sells in two ranks and three capacity groups: rank 1 has the stalls ("Zaal") and
+// the boxes ("Loge"), rank 2 the balcony ("Balkon"). Its ticket types fall in two categories,
+// "Regulier" (1) and "Korting" (2). Types 101 to 103 are those of kTicketTypes (rank 2 five euros
+// cheaper); the box types exist only here.
+
+struct TSeatedGroup {
+    int Id;
+    const char* Name;
+    int RankId;
+    int Capacity;
+};
+
+inline const TSeatedGroup kSeatedGroups[] = {
+    {4, "Zaal", 1, 250},
+    {6, "Loge", 1, 30},
+    {5, "Balkon", 2, 120},
+};
+
+struct TSeatedType {
+    int Id;
+    int GroupId;
+    const char* Categories;
+};
+
+inline const TSeatedType kSeatedTypes[] = {
+    {101, 4, "1"}, {102, 4, "1;2"}, {103, 4, "2"},
+    {111, 6, "1"}, {112, 6, "1"},
+    {101, 5, "1"}, {102, 5, "1;2"}, {103, 5, "2"},
+};
+
+inline const TTicketType kBoxTicketTypes[] = {
+    {111, "Loge", 4500, 1, 4},
+    {112, "Loge met champagne", 5750, 1, 5},
+};
+
+// Products are sold through shows of their own (ids ending in 0, so never a programme show). The
+// last is the gift voucher of the venue's wallet: listed with its wallet type, sold through the card
+// buttons.
+struct TProductShow {
+    int ShowId;
+    const char* Title;
+    int WalletTypeId;
+    std::vector<TTicketType> Products;
+};
+
+struct TLine {
+    int OrderItemId;
+    int ShowId;
+    int TicketTypeId;
+    int RankId;
+    int Count;
+    qint64 Cents;
+    bool WaitingList = false;   // on the waiting list: holds no seat
+    bool Taken = false;         // handed out
+    bool Scanned = false;
+    int BookedBackIn = 0;       // the order it was booked back or rebooked into
+    int BarcodeVersion = 0;     // raised when the barcode is reset
+    // Set only by the demo orders to load (InstallDemoOrdersToLoad).
+    bool ShopProduct = false;   // sold in the foyer shop, under the shop's show
+    int RebookOrderId = 0;      // the order the line was rebooked to
+    int ExternalType = 0;
+    QString ExternalRef1, ExternalRef2, ExtraInfo;
+    // A ticket's seat in the hall (SeatsKept): its id and labels; "" row and id 0 while it has none yet.
+    bool SeatsKept = false;
+    QString SeatRow, SeatNumbers;
+    quint32 SeatId = 0;
+};
+
+struct TOrder {
+    std::vector<TLine> Lines;
+    bool Committed = false;
+    int Status = 3;     // locked while it is being sold
+    std::vector<std::pair<int, qint64>> Payments;   // payment type, cents
+    int VisitorId = 0;
+    int RebookedFrom = 0;   // the order whose lines this one took over
+    int TilloraId = 0;      // the desk that committed it (cash books sum per desk)
+    // Set only by the demo orders to load: members added to each payment (by position), the
+    // hospitality tables and the status of the order's info ("c" for a finished table booking).
+    std::vector<QJsonObject> PaymentExtras;
+    QJsonArray HorecaTables;
+    QString InfoStatus;
+    QDateTime CommittedAt;  // when it was committed (the order histories list it then)
+    QString Note;           // the order's memo
+};
+
+// One cell of the seated hall's plan for one show (see the seated hall below).
+struct TDemoSeat {
+    QString Status = "0";      // "0" free, "B" blocked, "L" held by an order, "1" sold, "i" scanned, "G" gap
+    int OrderId = 0;
+    QString Organisation, LastName, AccountName, PaymentIds;
+    int BasResult = 0;
+    QDateTime Locked;
+};
+
+struct TState {
+    TDemoVenueOptions Options;
+    QString Token;
+    std::mutex Mutex;
+    std::map<int, TOrder> Orders;
+    std::map<int, int> Sold;        // show id -> tickets sold or held by an order
+    int NextOrderId = 5001;
+    int NextItemId = 90001;
+    std::map<int, std::map<quint32, TDemoSeat>> Halls;   // show id -> seat id -> state, made on first use
+    std::map<int, QJsonArray> CapacitySchemas;           // show id -> capacity rows "SetCapacities" stored
+    int NextCapacityId = 801;
+
+    bool Authorised(const TFakeRequest& r) const { return QString::fromStdString(r.Header("Authorization")) == "Bearer " + Token; }
+};
+
+// The foyer shop's products: sold under a show of their own that has no start (kShopShowId).
+inline const TTicketType kShopProducts[] = {
+    {301, "Koffie", 300, 5, 1},
+    {302, "Rode wijn", 450, 5, 2},
+    {303, "Bitterballen (8 st.)", 750, 5, 3},
+};
+constexpr int kShopShowId = 9;   // no day and kind: ShowFromId refuses it
+
+// ---- helpers every route uses (DemoVenueData.cpp)
+QJsonValue Money(qint64 cents);
+std::string ToJson(const QJsonObject& o);
+TFakeAnswer Notice(int status, int notification, const QString& message);
+QString Euro(qint64 cents);
+QString Lower(const std::string& s);
+QDateTime ParseWindow(const std::string& text, const QDateTime& fallback);
+QString Iso(const QDateTime& dt);
+QJsonValue Member(const QJsonObject& o, const QString& name);
+int ToInt(const QJsonValue& v);
+int HeaderInt(const TFakeRequest& r, const char* name);
+QString HeaderText(const TFakeRequest& r, const char* name);
+std::vector<int> IdList(const std::string& csv);
+
+// ---- the programme and its ticket types (DemoVenueData.cpp)
+bool PlaysOn(const TShowKind& k, const QDate& day);
+int ShowId(const QDate& day, int kind);
+bool ShowFromId(int id, QDate& day, int& kind);
+QDateTime ShowStart(const QDate& day, const TShowKind& k);
+const TProductShow* FindProductShow(int showId);
+const TTicketType* FindProduct(const TProductShow& show, int ticketTypeId);
+const TTicketType* FindTicketType(int id);
+QJsonArray DemoProducts();
+QJsonArray DemoTicketCategories(bool seated);
+QJsonObject ProductShowStatus(const TProductShow& show, bool typesOnly);
+QJsonArray Ranks(const TShowKind& k);
+QJsonArray Capacities(const TShowKind& k, int sold);
+QJsonArray TicketTypes(const TShowKind& k);
+
+// ---- order lines (DemoVenueData.cpp)
+qint64 LineCents(const TLine& l);
+QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1);
+QJsonArray OrderLines(int orderId, const TOrder& order);
+void ReleaseSeat(TState& state, const TLine& l);
+TFakeAnswer LinesAnswer(TState& state, int orderId, int showId);
+
+// ---- the seated hall (DemoVenueSeats.cpp); all called with the state locked
+bool IsSeatedShow(int showId);
+void GiveSeat(TLine& l, quint32 seatId);
+std::vector<quint32> HoldFreeSeats(TState& state, int showId, int orderId, const std::string& csv);
+void SellHeldSeats(TState& state, int orderId);
+void FreeTicketSeat(TState& state, int orderId, const TLine& l);
+void FreeHeldSeats(TState& state, int orderId);
+QJsonArray DemoSections(bool seated);
+
+// ---- the parts of the venue, each registering its routes (InstallDemoVenue calls them all)
+// Login and context (DemoVenueLogin.cpp).
+void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoSessionRoutes(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+// Programme and seats (DemoVenueProgramme.cpp, DemoVenueSeats.cpp).
+void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoShowStatus(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoSeriesAndPackages(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoSeating(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoSeatLockingAndCapacities(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+// Orders and payments (DemoVenueOrders.cpp, DemoVenueCashBook.cpp).
+void InstallDemoOrdersToLoad(TState& state);
+void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoCardTypes(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoOrderNote(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoCashBooks(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+// History and book back (DemoVenueHistory.cpp).
+void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoVisitors(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TState>& state);
+
+} // namespace Demo
