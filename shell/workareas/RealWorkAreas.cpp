@@ -14,6 +14,8 @@
 
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
+#include "horeca/tables/uFormHorecaRetailChecks.h"
+#include "horeca/tables/uFormHorecaRetailReserveTable.h"
 #include "orders/cashbook/uFormCashBook.h"
 #include "orders/cashbook/uFormCashBooks.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
@@ -466,6 +468,19 @@ public:
     TDialogBase* Dialog() override { return this; }
 };
 
+class TReserveTableArea : public TfrmHorecaRetailReserveTable, public IfrmHorecaRetailReserveTable
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+    void CustomShowViaTableId(int tableId) override { TfrmHorecaRetailReserveTable::CustomShowViaTableId(tableId); }
+};
+
+class TTableChecksArea : public TFormHorecaRetailChecks, public IFormHorecaRetailChecks
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+};
+
 // The actions on the selected lines: the frame's callbacks carry the interface's names, so it is
 // wrapped; the main window sets the interface's and the frame calls them through here.
 class TOrderDetailActionsArea : public QObject, public IframeOrderDetailActions
@@ -572,6 +587,12 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
     f.FrmEventInfo = [](TFormBase* owner) -> IFrmEventInfo* { return TFormBase::ChildForm<TEventInfoArea>(owner); };
     f.FrmEditCapacity = [](TFormBase* owner) -> IfrmEditCapacity* { return TFormBase::ChildForm<TEditCapacityArea>(owner); };
     f.FrmOrderNote = [](TFormBase* owner) -> IfrmOrderNote* { return TFormBase::ChildForm<TOrderNoteArea>(owner); };
+    f.FrmHorecaRetailReserveTable = [](TFormBase* owner) -> IfrmHorecaRetailReserveTable* {
+        return TFormBase::ChildForm<TReserveTableArea>(owner);
+    };
+    f.FormHorecaRetailChecks = [](TFormBase* owner) -> IFormHorecaRetailChecks* {
+        return TFormBase::ChildForm<TTableChecksArea>(owner);
+    };
     f.FrameOrderDetailActions = [](TFormBase* owner, QWidget* parent) -> IframeOrderDetailActions* {
         return new TOrderDetailActionsArea(new TframeOrderDetailActions(owner, parent));
     };

@@ -277,17 +277,6 @@ public:
     }
 };
 
-class TStandInReserveTable : public TStandInDialogOf<IfrmHorecaRetailReserveTable>
-{
-public:
-    TStandInReserveTable() : TStandInDialogOf(QStringLiteral("Tafel reserveren")) {}
-    void CustomShowViaTableId(int tableId) override
-    {
-        Calls.append(QStringLiteral("CustomShowViaTableId(%1)").arg(tableId));
-        show();
-    }
-};
-
 // A stand-in dialog placed over its owner as TFormBase::ChildForm places a dialog.
 template <class T>
 T* PlaceChild(TFormBase* owner, T* dialog)
@@ -351,8 +340,6 @@ TWorkAreaFactory StandInFactory()
 
     f.FrameHorecaRetail = Frame<TStandInHorecaRetail, IFrameHorecaRetail>();
     f.FrameHorecaRetailRight = Frame<TStandInHorecaRetailRight, IFrameHorecaRetailRight>();
-    f.FrmHorecaRetailReserveTable = Dialog<TStandInReserveTable, IfrmHorecaRetailReserveTable>();
-    f.FormHorecaRetailChecks = PlainDialog<IFormHorecaRetailChecks>(QStringLiteral("Openstaande tafel rekeningen"));
 
     f.ShowLoginForm = [](TFormBase* owner) { PlaceChild(owner, new TStandInLoginDialog())->show(); };
     f.ShowPrinterConfig = [](TFormBase* owner) { PlaceChild(owner, new TStandInPrinterConfigDialog())->show(); };

@@ -31,5 +31,10 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoSeatLockingAndCapacities(backend, state);
     InstallDemoCashBooks(backend, state);
     InstallDemoOrderNote(backend, state);
-    InstallDemoHoreca(backend);
+    InstallDemoHoreca(backend)->NewOrder = [state] {
+        std::lock_guard lock(state->Mutex);
+        const int id = state->NextOrderId++;
+        state->Orders[id];
+        return id;
+    };
 }
