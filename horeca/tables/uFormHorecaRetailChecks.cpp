@@ -70,6 +70,7 @@ TFormHorecaRetailChecks::TFormHorecaRetailChecks(QWidget* parent) : TDialogBase(
     tbSearchEdit = new QLineEdit(LayoutContent);
     tbSearchEdit->setObjectName(QStringLiteral("tbSearchEdit"));
     tbSearchEdit->setPlaceholderText(QStringLiteral("(Org)naam, E-mail"));
+    tbSearchEdit->setMinimumWidth(170);
     btnClearShowSearchEdit = new QToolButton(LayoutContent);
     btnClearShowSearchEdit->setObjectName(QStringLiteral("btnClearShowSearchEdit"));
     btnClearShowSearchEdit->setText(QStringLiteral("×"));
@@ -92,7 +93,8 @@ TFormHorecaRetailChecks::TFormHorecaRetailChecks(QWidget* parent) : TDialogBase(
     }
     btnShowListRefresh = new QToolButton(LayoutContent);
     btnShowListRefresh->setObjectName(QStringLiteral("btnShowListRefresh"));
-    btnShowListRefresh->setText(QStringLiteral("Vernieuwen"));
+    btnShowListRefresh->setText(QStringLiteral("↻"));
+    btnShowListRefresh->setToolTip(QStringLiteral("Vernieuwen"));
     bar->addWidget(cmbSorting);
     bar->addWidget(tbSearchEdit, 1);
     bar->addWidget(btnClearShowSearchEdit);
