@@ -21,26 +21,13 @@
 
 namespace {
 
-MemTable* Bookings()
-{
-    return dmHorecaAndRetail ? dmHorecaAndRetail->TableHorecaTableTransactions : nullptr;
-}
+using HorecaTables::Bookings;
 
 QVariant Setting(const char* name)
 {
     if (!dmHelper)
         return {};
     return dmHelper->TableSettings.Current().Value(QString::fromLatin1(name));
-}
-
-void SaveSetting(const char* name, const QVariant& value)
-{
-    if (!dmHelper)
-        return;
-    dmHelper->TableSettings.Edit();
-    dmHelper->TableSettings.FieldByName(QString::fromLatin1(name)).SetValue(value);
-    dmHelper->TableSettings.Post();
-    dmHelper->SaveSettings();
 }
 
 QString AccountName()
@@ -240,13 +227,13 @@ void TFormHorecaRetailChecks::ClearTbSearch()
 
 void TFormHorecaRetailChecks::cmbSortingChange(int index)
 {
-    SaveSetting("TableChecksAllSortIndex", index);
+    HorecaTables::SaveSetting(QStringLiteral("TableChecksAllSortIndex"), index);
     Bind();
 }
 
 void TFormHorecaRetailChecks::AccountClick()
 {
-    SaveSetting("TableChecksAllAccounts", btnAllAccount->isChecked());
+    HorecaTables::SaveSetting(QStringLiteral("TableChecksAllAccounts"), btnAllAccount->isChecked());
     Bind();
 }
 

@@ -28,10 +28,7 @@
 
 namespace {
 
-MemTable* Bookings()
-{
-    return dmHorecaAndRetail ? dmHorecaAndRetail->TableHorecaTableTransactions : nullptr;
-}
+using HorecaTables::Bookings;
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text)
 {
@@ -334,12 +331,7 @@ void TfrmHorecaRetailReserveTable::SelectArea(int index)
     if (index < 0 || index >= TabControlArea->count())
         return;
     fCurrentAreaId = TabControlArea->tabData(index).toInt();
-    if (dmHelper) {
-        dmHelper->TableSettings.Edit();
-        dmHelper->TableSettings.FieldByName(QStringLiteral("TableAreaIdLastSelected")).SetAsInteger(fCurrentAreaId);
-        dmHelper->TableSettings.Post();
-        dmHelper->SaveSettings();
-    }
+    HorecaTables::SaveSetting(QStringLiteral("TableAreaIdLastSelected"), fCurrentAreaId);
     BindTables();
 }
 

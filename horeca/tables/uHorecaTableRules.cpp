@@ -1,6 +1,8 @@
 #include "horeca/tables/uHorecaTableRules.h"
 
 #include "core/Helpers.h"
+#include "core/uDmHelper.h"
+#include "horeca/uDmHorecaRetail.h"
 
 namespace HorecaTables {
 
@@ -212,6 +214,21 @@ int EditedBookingId(MemTable& bookings, int transactionId, const TTableSeatCount
             return row.AsInteger(QStringLiteral("Id"));
     }
     return 0;
+}
+
+MemTable* Bookings()
+{
+    return dmHorecaAndRetail ? dmHorecaAndRetail->TableHorecaTableTransactions : nullptr;
+}
+
+void SaveSetting(const QString& name, const QVariant& value)
+{
+    if (!dmHelper)
+        return;
+    dmHelper->TableSettings.Edit();
+    dmHelper->TableSettings.FieldByName(name).SetValue(value);
+    dmHelper->TableSettings.Post();
+    dmHelper->SaveSettings();
 }
 
 } // namespace HorecaTables

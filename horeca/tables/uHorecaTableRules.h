@@ -90,4 +90,11 @@ TSaveHorecaTable BookingRecord(const TBookingEntry& entry, const TTableSeatCount
 // is the loaded order; 0 when there is none.
 int EditedBookingId(MemTable& bookings, int transactionId, const TTableSeatCounts& seats);
 
+// ---- shared by the dialogs
+
+// The data module's bookings table; none before the shop has made the module.
+MemTable* Bookings();
+// Writes one field of the workstation's settings and saves them.
+void SaveSetting(const QString& name, const QVariant& value);
+
 } // namespace HorecaTables
