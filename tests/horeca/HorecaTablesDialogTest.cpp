@@ -403,7 +403,7 @@ TEST_F(HorecaTablesUi, BookingEditOfTheLoadedOrderSavesWithoutAskingWithItsBooki
     auto rows = Tables(3);
     rows.push_back({11, "T1", 1, 777, 7001, "kassa1", "", "Vries", "", 2, 100});
     rows.push_back({12, "T2", 1, 501, 7009, "kassa2", "", "Jansen", "", 1, 640});
-    rows.push_back({12, "T2", 1, 502, 7001, "kassa1", "", "Vries", "", 3, 0});
+    rows.push_back({12, "T2", 1, 777, 7001, "kassa1", "", "Vries", "", 3, 0});   // one booking on two tables
     Serve(rows);
     LoadOrder(7001, 3);
     std::string body;
@@ -417,7 +417,7 @@ TEST_F(HorecaTablesUi, BookingEditOfTheLoadedOrderSavesWithoutAskingWithItsBooki
     EXPECT_TRUE(d->TileOf(11)->btnTable->isChecked());
     EXPECT_TRUE(d->TileOf(12)->btnTable->isChecked());
     EXPECT_EQ(d->TableSeatCounts().Seats(12), 3);
-    horeca->TableHorecaTableTransactions->Last();   // wherever the table stands
+    ASSERT_TRUE(horeca->TableHorecaTableTransactions->Locate("Id", 501));   // the table stands on another booking
     d->DoOk();
     EXPECT_EQ(d->btnYes->text(), "Wijzigen");
     d->DoOk();
@@ -425,7 +425,8 @@ TEST_F(HorecaTablesUi, BookingEditOfTheLoadedOrderSavesWithoutAskingWithItsBooki
     ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000));
     const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
     EXPECT_EQ(sent["TransactionId"].toInt(), 7001);
-    EXPECT_TRUE(sent["Id"].toInt() == 777 || sent["Id"].toInt() == 502);
+    EXPECT_EQ(sent["Id"].toInt(), 777);
+    EXPECT_EQ(sent["TableIds"].toArray().size(), 2);
 }
 
 TEST_F(HorecaTablesUi, BookingSaveErrorKeepsTheDialog)
