@@ -10,6 +10,8 @@
 #include "horeca/uDmHorecaRetail.h"
 #include "ui/TQComponents.h"
 
+#include "ui/Styles.h"
+
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QFrame>
@@ -496,7 +498,7 @@ void TfrmHorecaRetailReserveTable::BuildSeatPanel()
     for (int i = 1; i <= fCurrentTableMaxNumberOfGuest; ++i) {
         auto* b = ToolButton(LayoutGuestCount, "", QString::number(i));
         b->setCheckable(true);
-        b->setProperty("styleLookup", QStringLiteral("buttonstyle"));
+        TStyles::SetStyleLookup(b, QStringLiteral("buttonstyle"));
         QFont f = b->font();
         f.setBold(true);
         f.setPointSizeF(f.pointSizeF() + 2);

@@ -4,6 +4,8 @@
 #include "horeca/uDmHorecaRetail.h"
 #include "ui/MemTableModel.h"
 
+#include "ui/Styles.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -31,7 +33,7 @@ TFrameHorecaRetailCheck::TFrameHorecaRetailCheck(QObject* owner, QWidget* parent
     setFixedHeight(110);
     btnGotoOrder = new QToolButton(this);
     btnGotoOrder->setObjectName(QStringLiteral("btnGotoOrder"));
-    btnGotoOrder->setProperty("styleLookup", QStringLiteral("buttonstyle"));
+    TStyles::SetStyleLookup(btnGotoOrder, QStringLiteral("buttonstyle"));
     auto* outer = new QGridLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(btnGotoOrder, 0, 0);
@@ -45,7 +47,7 @@ TFrameHorecaRetailCheck::TFrameHorecaRetailCheck(QObject* owner, QWidget* parent
     lblTotalAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblName = TileLabel(btnGotoOrder, "lblName");
     lblOrg = TileLabel(btnGotoOrder, "lblOrg");
-    lblOrg->setProperty("styleLookup", QStringLiteral("_labelSignalStyle"));
+    TStyles::SetStyleLookup(lblOrg, QStringLiteral("_labelSignalStyle"));
     lblDateTime = TileLabel(btnGotoOrder, "lblDateTime");
     for (QLabel* l : {lblName, lblOrg, lblDateTime})
         l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

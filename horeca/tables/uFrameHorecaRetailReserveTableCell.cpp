@@ -1,5 +1,7 @@
 #include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
 
+#include "ui/Styles.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +16,7 @@ TframeHorecaTableCell::TframeHorecaTableCell(QObject* owner, QWidget* parent) : 
     btnTable = new QToolButton(this);
     btnTable->setObjectName(QStringLiteral("btnTable"));
     btnTable->setCheckable(true);
-    btnTable->setProperty("styleLookup", QStringLiteral("buttonstyle"));
+    TStyles::SetStyleLookup(btnTable, QStringLiteral("buttonstyle"));
     btnTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     outer->addWidget(btnTable, 0, 0);
 
@@ -101,10 +103,8 @@ void TframeHorecaTableCell::Bind()
     lblPersons->setText(OrganisationAndPersonName);
     lblPersons->setVisible(!OrganisationAndPersonName.isEmpty());
     TableHasAlreadyAnOrder = TotalTransactions > 0;
-    btnTable->setProperty("styleLookup", TableHasAlreadyAnOrder ? QStringLiteral("SoldOutWithReservationsSpeedbuttonstyle")
+    TStyles::SetStyleLookup(btnTable, TableHasAlreadyAnOrder ? QStringLiteral("SoldOutWithReservationsSpeedbuttonstyle")
                                                                 : QStringLiteral("buttonstyle"));
-    btnTable->style()->unpolish(btnTable);
-    btnTable->style()->polish(btnTable);
     btnInfo->setVisible(TableHasAlreadyAnOrder);
     SetOriginalSeatCount();
     const int seats = BadgeSeatCount();
