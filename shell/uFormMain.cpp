@@ -675,7 +675,8 @@ void TfrmMain::Subscribe()
     u << SubscribeFor<TReloadOrderItems>([this](TReloadOrderItems) { ReloadOrderItems(); });
     u << SubscribeFor<TUpdatePrintSetting>([this](TUpdatePrintSetting) { HandleUpdatePrintSetting(); });
     u << SubscribeFor<TShowHorecaTable>([this](TShowHorecaTable m) {
-        TWorkAreaFactory::Current().FrmHorecaRetailReserveTable(this)->CustomShowViaTableId(m.TableId);
+        if (const auto& make = TWorkAreaFactory::Current().FrmHorecaRetailReserveTable)
+            make(this)->CustomShowViaTableId(m.TableId);
     });
     u << SubscribeFor<TBookbackEmptyReservationMessage>(
         [this](TBookbackEmptyReservationMessage) { HandleBookbackEmptyReservation(); });

@@ -17,6 +17,8 @@
 #include "core/uMemberSwitches.h"
 #include "horeca/uFrameHorecaRetail.h"
 #include "horeca/uFrameHorecaRetailRight.h"
+#include "horeca/tables/uFormHorecaRetailChecks.h"
+#include "horeca/tables/uFormHorecaRetailReserveTable.h"
 #include "orders/cashbook/uFormCashBook.h"
 #include "orders/cashbook/uFormCashBooks.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
@@ -482,6 +484,19 @@ public:
     }
 };
 
+class TReserveTableArea : public TfrmHorecaRetailReserveTable, public IfrmHorecaRetailReserveTable
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+    void CustomShowViaTableId(int tableId) override { TfrmHorecaRetailReserveTable::CustomShowViaTableId(tableId); }
+};
+
+class TTableChecksArea : public TFormHorecaRetailChecks, public IFormHorecaRetailChecks
+{
+public:
+    TDialogBase* Dialog() override { return this; }
+};
+
 // The actions on the selected lines: the frame's callbacks carry the interface's names, so it is
 // wrapped; the main window sets the interface's and the frame calls them through here.
 class TOrderDetailActionsArea : public QObject, public IframeOrderDetailActions
@@ -680,6 +695,12 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
 
 void InstallRealShop(TWorkAreaFactory& f)
 {
+    f.FrmHorecaRetailReserveTable = [](TFormBase* owner) -> IfrmHorecaRetailReserveTable* {
+        return TFormBase::ChildForm<TReserveTableArea>(owner);
+    };
+    f.FormHorecaRetailChecks = [](TFormBase* owner) -> IFormHorecaRetailChecks* {
+        return TFormBase::ChildForm<TTableChecksArea>(owner);
+    };
     f.FrameHorecaRetail = [](TFormBase* owner, QWidget* parent) -> IFrameHorecaRetail* {
         auto* frame = new TFrameHorecaRetail(owner, parent);
         NameByGlobal(frame, FrameHorecaRetail);

@@ -217,17 +217,6 @@ public:
     }
 };
 
-class TStandInReserveTable : public TStandInDialogOf<IfrmHorecaRetailReserveTable>
-{
-public:
-    TStandInReserveTable() : TStandInDialogOf(QStringLiteral("Tafel reserveren")) {}
-    void CustomShowViaTableId(int tableId) override
-    {
-        Calls.append(QStringLiteral("CustomShowViaTableId(%1)").arg(tableId));
-        show();
-    }
-};
-
 // A stand-in dialog placed over its owner as TFormBase::ChildForm places a dialog.
 template <class T>
 T* PlaceChild(TFormBase* owner, T* dialog)
@@ -287,8 +276,6 @@ TWorkAreaFactory StandInFactory()
     f.PassPrinting = PlainDialog<IPassPrinting>(QStringLiteral("Pas printen"));
 
     InstallRealShop(f);
-    f.FrmHorecaRetailReserveTable = Dialog<TStandInReserveTable, IfrmHorecaRetailReserveTable>();
-    f.FormHorecaRetailChecks = PlainDialog<IFormHorecaRetailChecks>(QStringLiteral("Openstaande tafel rekeningen"));
 
     f.ShowLoginForm = [](TFormBase* owner) { PlaceChild(owner, new TStandInLoginDialog())->show(); };
     f.ShowPrinterConfig = [](TFormBase* owner) { PlaceChild(owner, new TStandInPrinterConfigDialog())->show(); };

@@ -109,10 +109,11 @@ struct TDemoTable {
     int AreaId;
     int SeatCountMax;
     int SortOrder;
+    bool Blocked = false;
 };
 
 const TDemoTable kTables[] = {
-    {11, "Tafel 1", 1, 4, 1}, {12, "Tafel 2", 1, 4, 2}, {13, "Tafel 3", 1, 6, 3}, {14, "Tafel 4", 1, 2, 4},
+    {11, "Tafel 1", 1, 4, 1}, {12, "Tafel 2", 1, 4, 2}, {13, "Tafel 3", 1, 6, 3}, {14, "Tafel 4", 1, 2, 4, true},
     {21, "Terras 1", 2, 4, 5}, {22, "Terras 2", 2, 4, 6}, {23, "Terras 3", 2, 8, 7},
     {41, "Keukentafel", 4, 6, 8},
 };
@@ -135,6 +136,7 @@ struct TDemoBooking {
     QString FirstName, Infix, LastName, Organisation, Memo;
     int VisitorId = 0;
     qint64 TotalCents = 0;
+    QString AccountName = QStringLiteral("Demo Kassamedewerker");
 };
 
 std::string ToJson(const QJsonObject& o)
@@ -180,10 +182,11 @@ TDemoHoreca::TDemoHoreca() : Shop(std::make_shared<TDemoShop>())
     for (const TDemoProduct& p : kProducts)
         if (p.Capacity >= 0)
             Shop->Capacity[p.Id] = p.Capacity;
-    Shop->Bookings.push_back({501, 12, 3, 0, "", "van", "Dijk", "Bakkerij", "Bij het raam"});
-    Shop->Bookings.push_back({502, 12, 1, 0, "Piet", "", "Jansen", "", ""});
-    Shop->Bookings.push_back({503, 22, 4, 0, "Anna", "de", "Vries", "", "Verjaardag", 1001});
-    Shop->Bookings.push_back({504, 41, 2, 0, "", "", "Keuken", "", ""});
+    // The bookings get their orders when the tables are first listed (NewOrder).
+    Shop->Bookings.push_back({501, 12, 3, 0, "", "van", "Dijk", "Bakkerij", "Bij het raam", 0, 2450, "kassa1"});
+    Shop->Bookings.push_back({502, 12, 1, 0, "Piet", "", "Jansen", "", "", 0, 640, "kassa2"});
+    Shop->Bookings.push_back({503, 22, 4, 0, "Anna", "de", "Vries", "", "Verjaardag", 1001, 1800, "kassa1"});
+    Shop->Bookings.push_back({504, 41, 2, 0, "", "", "Keuken", "", "", 0, 0, "kassa2"});
 }
 
 TDemoHoreca::~TDemoHoreca() = default;
@@ -308,12 +311,15 @@ std::shared_ptr<TDemoHoreca> InstallDemoHoreca(TFakeBackend& backend)
             return Refused();
         const bool all = QString::fromStdString(r.Header("IncludeTablesAndArea")).compare("True", Qt::CaseInsensitive) == 0;
         std::lock_guard lock(horeca->Shop->Mutex);
+        for (TDemoBooking& b : horeca->Shop->Bookings)
+            if (b.TransactionId == 0 && horeca->NewOrder)
+                b.TransactionId = horeca->NewOrder();
         QJsonArray rows;
         std::map<int, int> inUse, total;
         for (const TDemoTable& t : kTables) {
             ++total[t.AreaId];
             const auto row = [&t](int id) {
-                return QJsonObject{{"TableId", t.Id}, {"TableName", t.Name}, {"Blocked", false}, {"HorecaAreaId", t.AreaId},
+                return QJsonObject{{"TableId", t.Id}, {"TableName", t.Name}, {"Blocked", t.Blocked}, {"HorecaAreaId", t.AreaId},
                                    {"SeatCountMax", t.SeatCountMax}, {"SortOrder", t.SortOrder}, {"Id", id},
                                    {"AreaName", AreaName(t.AreaId)}};
             };
@@ -332,7 +338,7 @@ std::shared_ptr<TDemoHoreca> InstallDemoHoreca(TFakeBackend& backend)
                 o["Organisation"] = b.Organisation;
                 o["EmailAddress"] = "";
                 o["visitorId"] = b.VisitorId;
-                o["AccountName"] = "Demo Kassamedewerker";
+                o["AccountName"] = b.AccountName;
                 o["OrderTimeDateStamp"] = QDateTime::currentDateTime().toString(Qt::ISODate);
                 o["TotalAmount"] = Money(b.TotalCents);
                 rows.append(o);
@@ -365,7 +371,7 @@ std::shared_ptr<TDemoHoreca> InstallDemoHoreca(TFakeBackend& backend)
         int id = Member(o, "Id").toInt();
         int transactionId = Member(o, "TransactionId").toInt();
         if (transactionId == 0)
-            transactionId = s.NextTransactionId++;
+            transactionId = horeca->NewOrder ? horeca->NewOrder() : s.NextTransactionId++;
         std::erase_if(s.Bookings, [id](const TDemoBooking& b) { return id != 0 && b.Id == id; });
         if (id == 0)
             id = s.NextBookingId++;

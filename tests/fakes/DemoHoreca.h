@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <functional>
 #include <memory>
 
 struct TDemoShop;
@@ -28,6 +29,9 @@ public:
     QJsonArray ProductsJson() const;
 
     std::shared_ptr<TDemoShop> Shop;
+    // Makes an empty order of the venue for a booking and gives its id; without one the bookings
+    // count their own ids.
+    std::function<int()> NewOrder;
 };
 
 // The account of the bar ("bar", the demo's password) has both shop roles: discounts and the revenue

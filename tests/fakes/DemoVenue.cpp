@@ -37,4 +37,14 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoCards(backend, [state](const TFakeRequest& r) { return state->Authorised(r); });
     InstallDemoVisitorEditor(backend);
     state->Horeca = InstallDemoHoreca(backend);
+    // Table bookings open real orders of the venue, which the sale can load.
+    state->Horeca->NewOrder = [weak = std::weak_ptr<TState>(state)] {
+        const auto venue = weak.lock();
+        if (!venue)
+            return 0;
+        std::lock_guard lock(venue->Mutex);
+        const int id = venue->NextOrderId++;
+        venue->Orders[id];
+        return id;
+    };
 }

@@ -14,6 +14,11 @@
 #include "horeca/uFrameHorecaRetailCell.h"
 #include "horeca/uFrameHorecaRetailMatrixCells.h"
 #include "horeca/uFrameHorecaRetailRight.h"
+#include "horeca/tables/uFormHorecaRetailChecks.h"
+#include "horeca/tables/uFormHorecaRetailReserveTable.h"
+#include "horeca/tables/uFrameHorecaRetailCheck.h"
+#include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
+#include "horeca/uDmHorecaRetail.h"
 #include "orders/bookback/uFormBookback.h"
 #include "orders/cashbook/uFormCashBook.h"
 #include "orders/cashbook/uFormCashBooks.h"
@@ -1265,6 +1270,97 @@ TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
             shopAdds.push_back(std::to_string(item.value(QStringLiteral("ticketTypeId")).toInt()));
         }
     EXPECT_EQ(shopAdds, (std::vector<std::string>{"3101", "3101", "3501", "3902"}));
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// A guest booked on a table through the booking dialog, a coffee on the table's bill, and the bill
+// found again under the open bills and opened.
+class EndToEndSaleTables : public EndToEndSale
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        EndToEndSale::InstallWorkAreas(f);
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        f.FrmHorecaRetailReserveTable = real.FrmHorecaRetailReserveTable;
+        f.FormHorecaRetailChecks = real.FormHorecaRetailChecks;
+    }
+    int OrderLoads() const
+    {
+        int n = 0;
+        for (const TFakeRequest& r : Requests())
+            n += r.Path == "/GetOrderDetails" ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(EndToEndSaleTables, BooksAGuestOnATableAddsToTheBillAndOpensItFromTheBills)
+{
+    auto* horeca = new TdmHorecaAndRetail(w);   // as the shop makes it
+    Q_UNUSED(horeca);
+    // A table line of the order panel asks for its table.
+    TMsg::Send(TShowHorecaTable{13});
+    QPointer<TfrmHorecaRetailReserveTable> booking;
+    ASSERT_TRUE(Step("the booking dialog opens on its table", [&] {
+        booking = Open<TfrmHorecaRetailReserveTable>();
+        return booking && !booking->LoadDataBusy() && booking->TileOf(13) && Idle();
+    }));
+    EXPECT_EQ(booking->CurrentAreaId(), 1);
+    EXPECT_FALSE(booking->TileOf(14)->btnTable->isEnabled());   // the blocked table
+    Click(booking->TileOf(13)->btnTable);
+    EXPECT_EQ(booking->lblStatus->text(), QStringLiteral("Er is 1 tafel nu geselecteerd: (Tafel 3). "));
+    Shots(QStringLiteral("table-booking"), booking);
+    Click(booking->btnYes);
+    ASSERT_EQ(booking->Page(), 1);
+    QTest::keyClicks(booking->tbFirstName, QStringLiteral("Sanne"));
+    QTest::keyClicks(booking->tbLastname, QStringLiteral("Terpstra"));
+    EXPECT_EQ(booking->btnYes->text(), QStringLiteral("Boek tafel"));
+    Shots(QStringLiteral("table-booking-name"), booking);
+    Click(booking->btnYes);
+    ASSERT_TRUE(Step("the booking's order is loaded", [&] {
+        return booking.isNull() && uCommon::CurrentHorecaTableOrderId > 0 && dmMain->OrderIsBusy()
+               && dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id")) == uCommon::CurrentHorecaTableOrderId
+               && Idle();
+    }));
+    const int orderId = uCommon::CurrentHorecaTableOrderId;
+
+    // A coffee for the table, as the shop sends it.
+    TOrderItem coffee;
+    coffee.OrderId = orderId;
+    coffee.ShowId = 9030;
+    coffee.TicketTypeId = 904;
+    coffee.Count = 1;
+    coffee.Prio = 5;
+    coffee.Ticketname = QStringLiteral("Koffie");
+    coffee.SalePrice = Currency::FromCents(280);
+    coffee.IsShopProduct = true;
+    TMsg::Send(coffee);
+    ASSERT_TRUE(Step("the coffee is on the bill", [&] { return dmMain->TableOrderDetails->RecordCount() == 1 && Idle(); }));
+
+    // The open bills: the guest's bill found by name and opened.
+    TWorkAreaFactory::Current().FormHorecaRetailChecks(w)->Dialog()->show();
+    QPointer<TFormHorecaRetailChecks> bills;
+    ASSERT_TRUE(Step("the open bills are listed", [&] {
+        bills = Open<TFormHorecaRetailChecks>();
+        return bills && !bills->LoadDataBusy() && !bills->Tiles().empty() && Idle();
+    }));
+    EXPECT_GE(bills->Tiles().size(), 4u);
+    Shots(QStringLiteral("table-bills"), bills);
+    QTest::mouseClick(bills->tbSearchEdit, Qt::LeftButton);
+    QTest::keyClicks(bills->tbSearchEdit, QStringLiteral("terp"));
+    ASSERT_EQ(bills->Tiles().size(), 1u);
+    EXPECT_EQ(bills->Tiles()[0]->lblName->text(), QStringLiteral("Sanne Terpstra"));
+    EXPECT_EQ(bills->Tiles()[0]->TransactionId, orderId);
+    const int loadsBefore = OrderLoads();
+    Click(bills->Tiles()[0]->btnGotoOrder);
+    ASSERT_TRUE(Step("the bill's order is loaded again", [&] {
+        return bills.isNull() && OrderLoads() > loadsBefore && Idle()
+               && dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id")) == orderId;
+    }));
+    EXPECT_EQ(dmMain->TableOrderDetails->RecordCount(), 1);
+
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }

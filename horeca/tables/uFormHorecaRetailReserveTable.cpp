@@ -1,0 +1,726 @@
+#include "horeca/tables/uFormHorecaRetailReserveTable.h"
+
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "horeca/tables/uFrameHorecaRetailCheck.h"
+#include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
+#include "horeca/tables/uFrameHorecaTableDetail.h"
+#include "horeca/uDmHorecaRetail.h"
+#include "ui/TQComponents.h"
+
+#include "ui/Styles.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+using HorecaTables::Bookings;
+
+QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    return b;
+}
+
+QScrollArea* ListBox(QWidget* parent, const char* name, QWidget*& host)
+{
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QString::fromLatin1(name));
+    area->setWidgetResizable(true);
+    host = new QWidget(area);
+    auto* l = new QVBoxLayout(host);
+    l->setSpacing(10);
+    l->setAlignment(Qt::AlignTop);
+    area->setWidget(host);
+    return area;
+}
+
+// The rows of one table, in the bookings table's order.
+std::vector<int> RowsOfTable(MemTable* b, int tableId)
+{
+    std::vector<int> rows;
+    for (int r = 0; r < b->RecordCount(); ++r)
+        if (b->Record(r).AsInteger(QStringLiteral("TableId")) == tableId)
+            rows.push_back(r);
+    return rows;
+}
+
+} // namespace
+
+TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TDialogBase(parent)
+{
+    resize(900, 640);
+    auto* content = new QVBoxLayout(LayoutContent);
+    content->setContentsMargins(0, 0, 0, 0);
+    TabControl = new QStackedWidget(LayoutContent);
+    TabControl->setObjectName(QStringLiteral("TabControl"));
+    content->addWidget(TabControl);
+
+    // ---- table page
+    TabItemSelectTables = new QWidget(TabControl);
+    TabItemSelectTables->setObjectName(QStringLiteral("TabItemSelectTables"));
+    auto* tablePage = new QHBoxLayout(TabItemSelectTables);
+    tablePage->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QVBoxLayout();
+    tablePage->addLayout(left, 1);
+    TabControlArea = new QTabBar(TabItemSelectTables);
+    TabControlArea->setObjectName(QStringLiteral("TabControlArea"));
+    TabControlArea->setExpanding(false);
+    left->addWidget(TabControlArea);
+    sbTables = new QScrollArea(TabItemSelectTables);
+    sbTables->setObjectName(QStringLiteral("sbTables"));
+    sbTables->setWidgetResizable(false);
+    sbTables->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fGridHost = new QWidget(sbTables);
+    sbTables->setWidget(fGridHost);
+    left->addWidget(sbTables, 1);
+
+    pnlSeats = new QWidget(TabItemSelectTables);
+    pnlSeats->setObjectName(QStringLiteral("pnlSeats"));
+    pnlSeats->setFixedWidth(220);
+    auto* seats = new QVBoxLayout(pnlSeats);
+    lblSelectedTable = new QLabel(QStringLiteral("Geen tafel geselecteerd"), pnlSeats);
+    lblSelectedTable->setObjectName(QStringLiteral("lblSelectedTable"));
+    seats->addWidget(lblSelectedTable);
+    LayoutGuestCount = new QWidget(pnlSeats);
+    LayoutGuestCount->setObjectName(QStringLiteral("LayoutGuestCount"));
+    fSeatGrid = new QGridLayout(LayoutGuestCount);
+    fSeatGrid->setContentsMargins(0, 0, 0, 0);
+    fSeatGrid->setSpacing(5);
+    seats->addWidget(LayoutGuestCount);
+    btnNumberOfGuestNone = ToolButton(pnlSeats, "btnNumberOfGuestNone", QStringLiteral("Aantal gasten niet aangeven"));
+    btnNumberOfGuestNone->setCheckable(true);
+    btnNumberOfGuestNone->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    btnNumberOfGuestNone->setMinimumHeight(40);
+    seats->addWidget(btnNumberOfGuestNone);
+    seats->addStretch(1);
+    fSeatGroup = new QButtonGroup(this);
+    fSeatGroup->setObjectName(QStringLiteral("CountGuest"));
+    fSeatGroup->addButton(btnNumberOfGuestNone);
+    connect(btnNumberOfGuestNone, &QToolButton::clicked, this, [this] { SeatButtonClick(0); });
+    tablePage->addWidget(pnlSeats);
+
+    MultiViewDetail = new QFrame(TabItemSelectTables);
+    MultiViewDetail->setObjectName(QStringLiteral("MultiViewDetail"));
+    MultiViewDetail->setFrameShape(QFrame::StyledPanel);
+    MultiViewDetail->setFixedWidth(300);
+    auto* drawer = new QVBoxLayout(MultiViewDetail);
+    auto* drawerHead = new QHBoxLayout();
+    lblTableName = new QLabel(MultiViewDetail);
+    lblTableName->setObjectName(QStringLiteral("lblTableName"));
+    btnCloseDetail = ToolButton(MultiViewDetail, "btnCloseDetail", QStringLiteral("×"));
+    drawerHead->addWidget(lblTableName, 1);
+    drawerHead->addWidget(btnCloseDetail);
+    drawer->addLayout(drawerHead);
+    sbDetails = ListBox(MultiViewDetail, "sbDetails", fDetailList);
+    drawer->addWidget(sbDetails, 1);
+    tablePage->addWidget(MultiViewDetail);
+    connect(btnCloseDetail, &QToolButton::clicked, MultiViewDetail, &QWidget::hide);
+    TabControl->addWidget(TabItemSelectTables);
+
+    // ---- name page
+    TabNameEntry = new QWidget(TabControl);
+    TabNameEntry->setObjectName(QStringLiteral("TabNameEntry"));
+    auto* namePage = new QVBoxLayout(TabNameEntry);
+    auto* nameBar = new QHBoxLayout();
+    btnBack = ToolButton(TabNameEntry, "btnBack", QStringLiteral("Terug"));
+    btnClearNames = ToolButton(TabNameEntry, "btnClearNames", QStringLiteral("Leegmaken"));
+    nameBar->addWidget(btnBack);
+    nameBar->addStretch(1);
+    nameBar->addWidget(btnClearNames);
+    namePage->addLayout(nameBar);
+    auto* form = new QFormLayout();
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(TabNameEntry);
+        e->setObjectName(QString::fromLatin1(name));
+        connect(e, &QLineEdit::textChanged, this, [this] { SetCaption(); });
+        return e;
+    };
+    tbFirstName = edit("tbFirstName");
+    tbInfix = edit("tbInfix");
+    tbLastname = edit("tbLastname");
+    tbOrganisation = edit("tbOrganisation");
+    MemoOrder = new QPlainTextEdit(TabNameEntry);
+    MemoOrder->setObjectName(QStringLiteral("MemoOrder"));
+    form->addRow(QStringLiteral("Voornaam"), tbFirstName);
+    form->addRow(QStringLiteral("Tussenvoegsel"), tbInfix);
+    form->addRow(QStringLiteral("Achternaam"), tbLastname);
+    form->addRow(QStringLiteral("Organisatie"), tbOrganisation);
+    form->addRow(QStringLiteral("Transactie memo"), MemoOrder);
+    namePage->addLayout(form, 1);
+    TabControl->addWidget(TabNameEntry);
+    connect(btnBack, &QToolButton::clicked, this, [this] { SetPage(0); });
+    connect(btnClearNames, &QToolButton::clicked, this, [this] {
+        tbLastname->clear();
+        tbOrganisation->clear();
+        MemoOrder->clear();
+    });
+
+    lblStatus = new QLabel(TQButtonBottomBar1);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->move(10, 12);
+    lblStatus->resize(520, 24);
+
+    // ---- guest popup
+    PopupChooseGuest = new QFrame(this);
+    PopupChooseGuest->setObjectName(QStringLiteral("PopupChooseGuest"));
+    PopupChooseGuest->setFrameShape(QFrame::StyledPanel);
+    PopupChooseGuest->setAutoFillBackground(true);
+    PopupChooseGuest->resize(420, 420);
+    auto* popup = new QVBoxLayout(PopupChooseGuest);
+    auto* popupHead = new QHBoxLayout();
+    popupHead->addWidget(new QLabel(QStringLiteral("Nieuwe gast of bestaande boeking wijzigen?"), PopupChooseGuest), 1);
+    auto* popupClose = ToolButton(PopupChooseGuest, "btnPopupClose", QStringLiteral("×"));
+    popupHead->addWidget(popupClose);
+    popup->addLayout(popupHead);
+    btnNewGuest = ToolButton(PopupChooseGuest, "btnNewGuest", QStringLiteral("Boek nieuwe gast op deze tafel"));
+    btnNewGuest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    popup->addWidget(btnNewGuest);
+    VertScrollBoxChecks = ListBox(PopupChooseGuest, "VertScrollBoxChecks", fPopupList);
+    popup->addWidget(VertScrollBoxChecks, 1);
+    btnPopupCancel = ToolButton(PopupChooseGuest, "btnPopupCancel", QStringLiteral("Annuleren"));
+    popup->addWidget(btnPopupCancel, 0, Qt::AlignRight);
+    connect(popupClose, &QToolButton::clicked, this, [this] { CloseGuestPopup(true); });
+    connect(btnPopupCancel, &QToolButton::clicked, this, [this] { CloseGuestPopup(true); });
+    connect(btnNewGuest, &QToolButton::clicked, this, [this] {
+        CloseGuestPopup(false);
+        if (fHotButtonFrame)
+            ChooseTableDirectly(fHotButtonFrame);
+    });
+
+    // ---- FormCreate
+    fOrderSubcribeId = TMsg::Subscribe<TOrderIsLoaded>([this](TOrderIsLoaded) {
+        TakeVisitorAndOrder();
+        SetCaption();
+        BindTables();
+    });
+    PopupChooseGuest->hide();
+    MultiViewDetail->hide();
+    fOrginalOkText = QStringLiteral("Boek tafel");
+    fOrginalNextText = QStringLiteral("Volgende");
+    fMutateBookingText = QStringLiteral("Wijzigen");
+    btnYes->setText(fOrginalNextText);
+    TabControl->setCurrentIndex(0);
+    pnlSeats->setEnabled(false);
+    lblStatus->hide();
+    btnYes->setEnabled(true);
+    TakeVisitorAndOrder();
+    if (dmMain && dmMain->OrderIsBusy())
+        MemoOrder->setPlainText(dmMain->TableOrder->Current().AsString(QStringLiteral("Note")));
+    SetCaption();
+}
+
+TfrmHorecaRetailReserveTable::~TfrmHorecaRetailReserveTable()
+{
+    TMsg::UnSubscribe<TOrderIsLoaded>(fOrderSubcribeId);
+    if (MemTable* b = Bookings())
+        b->SetFiltered(false);
+}
+
+void TfrmHorecaRetailReserveTable::CustomShow()
+{
+    show();
+}
+
+void TfrmHorecaRetailReserveTable::CustomShowViaTableId(int tableId)
+{
+    fViaTableId = tableId;
+    show();
+}
+
+void TfrmHorecaRetailReserveTable::TakeVisitorAndOrder()
+{
+    fCurrentVisitorId = 0;
+    if (dmMain && dmMain->VisitorIsLoaded()) {
+        const TRecordView v = dmMain->TableVisitor->Current();
+        fCurrentVisitorId = v.AsInteger(QStringLiteral("Id"));
+        tbFirstName->setText(v.AsString(QStringLiteral("Firstname")));
+        tbLastname->setText(v.AsString(QStringLiteral("Lastname")));
+        tbInfix->setText(v.AsString(QStringLiteral("Infix")));
+        tbOrganisation->setText(v.AsString(QStringLiteral("Organisation")));
+    }
+    fCurrentTransactionId = -1;
+    if (dmMain && dmMain->OrderIsBusy())
+        fCurrentTransactionId = dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id"));
+}
+
+void TfrmHorecaRetailReserveTable::SetCaption()
+{
+    const QString caption = HorecaTables::BookingCaption(fCurrentVisitorId > 0 || (dmMain && dmMain->VisitorIsLoaded()),
+                                                         tbOrganisation->text(), tbInfix->text(), tbLastname->text());
+    setWindowTitle(caption);
+    lblTitle->setText(caption);
+}
+
+void TfrmHorecaRetailReserveTable::LoadData()
+{
+    if (!dmHorecaAndRetail) {
+        TDialogBase::LoadData();
+        return;
+    }
+    dmHorecaAndRetail->LoadHorecaTableTransactions(
+        [guard = QPointer<TfrmHorecaRetailReserveTable>(this)] {
+            if (!guard)
+                return;
+            TfrmHorecaRetailReserveTable& d = *guard;
+            MemTable* b = Bookings();
+            MemTable* areas = dmHorecaAndRetail->TableShopAreas;
+            if (d.fViaTableId < 1) {
+                d.fCurrentAreaId = dmHelper ? dmHelper->TableSettings.Current().AsInteger(QStringLiteral("TableAreaIdLastSelected")) : 0;
+                const bool hasAreas = HasRow(areas);
+                if (d.fCurrentAreaId > 0 && !(hasAreas && areas->Lookup(QStringLiteral("Id"), {d.fCurrentAreaId}, QStringLiteral("Id")).isValid()))
+                    d.fCurrentAreaId = 0;
+                if (d.fCurrentAreaId == 0 && hasAreas)
+                    d.fCurrentAreaId = areas->Record(0).AsInteger(QStringLiteral("Id"));
+            } else {
+                b->SetFiltered(false);
+                if (!b->Active() || !b->Locate(QStringLiteral("TableId"), d.fViaTableId)) {
+                    // Nothing to show: the load ends so cancel works, the dialog stays unfilled.
+                    d.ShowSimpleMessage(QStringLiteral("Deze tafel is niet gevonden. Wellicht is deze verwijderd."));
+                    d.TDialogBase::LoadData();
+                    return;
+                }
+                d.fCurrentAreaId = b->Current().AsInteger(QStringLiteral("HorecaAreaId"));
+            }
+            d.BuildAreaTabs();
+            d.BindTables();
+            d.fFilled = true;
+            d.TDialogBase::LoadData();
+        },
+        true);
+}
+
+void TfrmHorecaRetailReserveTable::BuildAreaTabs()
+{
+    TabControlArea->disconnect(this);
+    while (TabControlArea->count() > 0)
+        TabControlArea->removeTab(0);
+    MemTable* areas = dmHorecaAndRetail ? dmHorecaAndRetail->TableShopAreas : nullptr;
+    const int n = HasRow(areas) ? areas->RecordCount() : 0;
+    if (n > 1) {
+        for (int r = 0; r < n; ++r) {
+            const TRecordView row = areas->Record(r);
+            const int tab = TabControlArea->addTab(row.AsString(QStringLiteral("NameLabel")));
+            TabControlArea->setTabData(tab, row.AsInteger(QStringLiteral("Id")));
+            if (row.AsInteger(QStringLiteral("Id")) == fCurrentAreaId)
+                TabControlArea->setCurrentIndex(tab);
+        }
+        connect(TabControlArea, &QTabBar::currentChanged, this, [this](int i) { SelectArea(i); });
+    }
+    TabControlArea->setVisible(n > 1);
+}
+
+void TfrmHorecaRetailReserveTable::SelectArea(int index)
+{
+    if (index < 0 || index >= TabControlArea->count())
+        return;
+    fCurrentAreaId = TabControlArea->tabData(index).toInt();
+    HorecaTables::SaveSetting(QStringLiteral("TableAreaIdLastSelected"), fCurrentAreaId);
+    BindTables();
+}
+
+int TfrmHorecaRetailReserveTable::SeatRule(int tableId, int seats, int maxSeats)
+{
+    return fSeatCounts.AddOrUpdate(tableId, seats, maxSeats, fCurrentTransactionId);
+}
+
+TframeHorecaTableCell* TfrmHorecaRetailReserveTable::TileOf(int tableId) const
+{
+    for (TframeHorecaTableCell* t : fTableButtonList)
+        if (t->TableId == tableId)
+            return t;
+    return nullptr;
+}
+
+void TfrmHorecaRetailReserveTable::BindTables()
+{
+    MemTable* b = Bookings();
+    if (!b || !b->Active() || !dmHorecaAndRetail)
+        return;
+    b->SetFiltered(false);
+    const int scroll = sbTables->verticalScrollBar()->value();
+    for (TframeHorecaTableCell* t : fTableButtonList)
+        delete t;
+    fTableButtonList.clear();
+    fCurrentBookingTiles.clear();
+    fBookingWasEdit = false;
+    fHotButtonFrame = nullptr;
+    fGridHost->setUpdatesEnabled(false);
+
+    QString error;
+    if (!dmHorecaAndRetail->OpenHorecaTableCount(&error))
+        WriteLog(QStringLiteral("Table view: ") + error, TLogType::Error);
+    MemTable* q = dmHorecaAndRetail->QryHorecaTableCount;
+    const int n = q->Active() ? q->RecordCount() : 0;
+    for (int r = 0; r < n; ++r) {
+        const TRecordView row = q->Record(r);
+        auto* tile = new TframeHorecaTableCell(this, fGridHost);
+        fTableButtonList.push_back(tile);
+        tile->TableId = row.AsInteger(QStringLiteral("TableId"));
+        tile->SeatCountMax = row.AsInteger(QStringLiteral("SeatCountMax"));
+        tile->SetIsBlocked(row.AsBoolean(QStringLiteral("Blocked")));
+        tile->TableText = row.AsString(QStringLiteral("TableName"));
+        tile->OrganisationAndPersonName = row.AsString(QStringLiteral("Name"));
+        tile->TotalTransactions = row.AsInteger(QStringLiteral("CountTransactions"));
+        bool firstOfBooking = true;
+        int index = 0;
+        for (int br : RowsOfTable(b, tile->TableId)) {
+            const TRecordView g = b->Record(br);
+            const int transactionId = g.AsInteger(QStringLiteral("TransactionId"));
+            if (transactionId > 0) {
+                TGuest guest;
+                guest.fId = index++;
+                guest.fTransactionId = transactionId;
+                guest.fLastName = g.AsString(QStringLiteral("LastName"));
+                guest.fOrganisation = g.AsString(QStringLiteral("Organisation"));
+                guest.fMemo = g.AsString(QStringLiteral("Memo"));
+                guest.fTableId = tile->TableId;
+                guest.fSeatCount = g.AsInteger(QStringLiteral("SeatCount"));
+                guest.fVisitorId = g.AsInteger(QStringLiteral("visitorId"));
+                tile->AddGuest(guest);
+            }
+            const bool ofThisBooking = (fCurrentVisitorId > 0 && g.AsInteger(QStringLiteral("visitorId")) == fCurrentVisitorId)
+                                       || transactionId == fCurrentTransactionId;
+            if (!ofThisBooking)
+                continue;
+            tile->TransactionId = transactionId;
+            if (firstOfBooking) {
+                firstOfBooking = false;
+                tile->btnTable->setChecked(true);
+                tile->SetPlusSeatCount(SeatRule(tile->TableId, g.AsInteger(QStringLiteral("SeatCount")), tile->SeatCountMax));
+                fHotButtonFrame = tile;
+                fCurrentBookingTiles.push_back(tile);
+            }
+            if (transactionId == fCurrentTransactionId)
+                fBookingWasEdit = true;
+        }
+        tile->OnMinus = [this](TframeHorecaTableCell* t) { Minus(t); };
+        tile->OnInfo = [this](TframeHorecaTableCell* t) { Info(t); };
+        tile->Bind();
+        connect(tile->btnTable, &QToolButton::clicked, tile, [this, tile](bool checked) {
+            tile->btnTable->setChecked(!checked);   // the click decides, not the toggle
+            TableClick(tile);
+        });
+        tile->show();
+    }
+    PlaceTiles();
+    fGridHost->setUpdatesEnabled(true);
+    for (TframeHorecaTableCell* t : fCurrentBookingTiles)
+        t->btnTable->setChecked(true);
+    if (fHotButtonFrame)
+        BuildSeatPanel();
+    sbTables->verticalScrollBar()->setValue(scroll);
+    RefreshStatus();
+}
+
+void TfrmHorecaRetailReserveTable::PlaceTiles()
+{
+    const int width = qMax(200, sbTables->viewport()->width());
+    const QVector<QRect> rects = HorecaTables::GridLayout(int(fTableButtonList.size()), width);
+    for (size_t i = 0; i < fTableButtonList.size(); ++i)
+        fTableButtonList[i]->setGeometry(rects[int(i)]);
+    fGridHost->resize(width, rects.isEmpty() ? 0 : rects.last().bottom() + 1);
+}
+
+void TfrmHorecaRetailReserveTable::resizeEvent(QResizeEvent* event)
+{
+    TDialogBase::resizeEvent(event);
+    PlaceTiles();
+}
+
+void TfrmHorecaRetailReserveTable::TableClick(TframeHorecaTableCell* tile)
+{
+    if (!tile || tile->IsBlocked())
+        return;
+    if (dmMain && dmMain->OrderIsPayed()) {
+        ShowTextMessage(QStringLiteral("Kan geen tafel vastleggen wanneer er een afgeronde transactie actief is."),
+                        QString(), true, true, true, {}, {}, QString());
+        return;
+    }
+    fHotButtonFrame = tile;
+    if (!tile->HasGuest() || (dmMain && dmMain->VisitorIsLoaded()))
+        ChooseTableDirectly(tile);
+    else
+        OpenGuestPopup();
+}
+
+void TfrmHorecaRetailReserveTable::ChooseTableDirectly(TframeHorecaTableCell* tile)
+{
+    fHotButtonFrame = tile;
+    if (!tile->btnTable->isChecked()) {
+        tile->btnTable->setChecked(true);
+        tile->SetPlusSeatCount(SeatRule(tile->TableId, tile->PlusSeatCount() + 1, tile->SeatCountMax));
+    } else {
+        tile->SetOriginalSeatCount();
+        tile->Bind();
+    }
+    BuildSeatPanel();
+    RefreshStatus();
+}
+
+void TfrmHorecaRetailReserveTable::BuildSeatPanel()
+{
+    TframeHorecaTableCell* hot = fHotButtonFrame;
+    if (!hot)
+        return;
+    lblSelectedTable->setText(hot->TableText);
+    fCurrentTableId = hot->TableId;
+    fCurrentTableMaxNumberOfGuest = hot->SeatCountMax;
+    if (const auto seats = fSeatCounts.Seats(hot->TableId)) {
+        fCurrentTableNumberOfGuest = *seats;
+    } else {
+        fCurrentTableNumberOfGuest = SeatRule(hot->TableId, 0, hot->SeatCountMax);
+        hot->SetPlusSeatCount(0);
+    }
+    for (QToolButton* b : fSeatButtons) {
+        fSeatGroup->removeButton(b);
+        delete b;
+    }
+    fSeatButtons.clear();
+    for (int i = 1; i <= fCurrentTableMaxNumberOfGuest; ++i) {
+        auto* b = ToolButton(LayoutGuestCount, "", QString::number(i));
+        b->setCheckable(true);
+        TStyles::SetStyleLookup(b, QStringLiteral("buttonstyle"));
+        QFont f = b->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() + 2);
+        b->setFont(f);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setMinimumHeight(qMax(40, btnNumberOfGuestNone->height()));
+        fSeatGroup->addButton(b);
+        fSeatGrid->addWidget(b, (i - 1) / 2, (i - 1) % 2);
+        b->setChecked(i == fCurrentTableNumberOfGuest);
+        connect(b, &QToolButton::clicked, this, [this, i] { SeatButtonClick(i); });
+        fSeatButtons.push_back(b);
+    }
+    btnNumberOfGuestNone->setChecked(fCurrentTableNumberOfGuest == 0);
+    pnlSeats->setEnabled(true);
+}
+
+QStringList TfrmHorecaRetailReserveTable::SeatButtons() const
+{
+    QStringList out;
+    for (QToolButton* b : fSeatButtons)
+        out << b->text();
+    return out;
+}
+
+void TfrmHorecaRetailReserveTable::SeatButtonClick(int seats)
+{
+    TframeHorecaTableCell* hot = fHotButtonFrame;
+    if (!hot)
+        return;
+    fCurrentTableNumberOfGuest = SeatRule(hot->TableId, seats, hot->SeatCountMax);
+    hot->SetPlusSeatCount(fCurrentTableNumberOfGuest);
+}
+
+void TfrmHorecaRetailReserveTable::Minus(TframeHorecaTableCell* tile)
+{
+    const int seats = tile->PlusSeatCount() - 1;
+    fHotButtonFrame = tile;
+    if (seats >= 0) {
+        tile->SetPlusSeatCount(SeatRule(tile->TableId, seats, tile->SeatCountMax));
+        BuildSeatPanel();
+    } else {
+        tile->btnTable->setChecked(false);
+        fSeatCounts.Remove(tile->TableId);
+        pnlSeats->setEnabled(false);
+        tile->SetPlusSeatCount(-1);
+        tile->SetPlusSeatCount(0);
+        tile->btnMinus->hide();
+    }
+    RefreshStatus();
+}
+
+std::vector<TframeHorecaTableCell*> TfrmHorecaRetailReserveTable::PressedTiles() const
+{
+    std::vector<TframeHorecaTableCell*> out;
+    for (TframeHorecaTableCell* t : fTableButtonList)
+        if (t->btnTable->isChecked())
+            out.push_back(t);
+    return out;
+}
+
+void TfrmHorecaRetailReserveTable::RefreshStatus()
+{
+    QStringList names;
+    for (TframeHorecaTableCell* t : PressedTiles())
+        names << t->TableText;
+    lblStatus->setText(HorecaTables::SelectedTablesStatus(names));
+    lblStatus->setVisible(!names.isEmpty());
+    btnYes->setEnabled(true);
+}
+
+void TfrmHorecaRetailReserveTable::OpenGuestPopup()
+{
+    TframeHorecaTableCell* hot = fHotButtonFrame;
+    MemTable* b = Bookings();
+    if (!hot || !b)
+        return;
+    for (TFrameHorecaRetailCheck* c : fListChecks)
+        delete c;
+    fListChecks.clear();
+    for (int r : RowsOfTable(b, hot->TableId)) {
+        const TRecordView row = b->Record(r);
+        if (row.AsInteger(QStringLiteral("TransactionId")) <= 0)
+            continue;
+        auto* tile = new TFrameHorecaRetailCheck(this, fPopupList);
+        tile->BindRow(row);
+        tile->GotoOrder = [this](int orderId) {
+            TMsg::Send(TOrderIdMessage{orderId});
+            CloseGuestPopup(false);
+        };
+        fPopupList->layout()->addWidget(tile);
+        fListChecks.push_back(tile);
+    }
+    VertScrollBoxChecks->verticalScrollBar()->setValue(0);
+    ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
+    const QPoint centre = hot->mapTo(this, hot->rect().center());
+    PopupChooseGuest->move(qBound(0, centre.x() - PopupChooseGuest->width() / 2, qMax(0, width() - PopupChooseGuest->width())),
+                           qBound(0, centre.y() - PopupChooseGuest->height() / 2, qMax(0, height() - PopupChooseGuest->height())));
+    PopupChooseGuest->show();
+    PopupChooseGuest->raise();
+}
+
+void TfrmHorecaRetailReserveTable::CloseGuestPopup(bool releaseHot)
+{
+    PopupChooseGuest->hide();
+    HideFormModalMask();
+    if (releaseHot && fHotButtonFrame)
+        fHotButtonFrame->btnTable->setChecked(false);
+}
+
+void TfrmHorecaRetailReserveTable::Info(TframeHorecaTableCell* tile)
+{
+    fHotButtonFrame = tile;
+    MemTable* b = Bookings();
+    if (!b)
+        return;
+    for (TframeHorecaTableDetail* d : fFrameHorecaTableDetailList)
+        delete d;
+    fFrameHorecaTableDetailList.clear();
+    std::vector<int> rows;
+    for (int r : RowsOfTable(b, tile->TableId))
+        if (b->Record(r).AsInteger(QStringLiteral("Id")) > 0)
+            rows.push_back(r);
+    std::stable_sort(rows.begin(), rows.end(), [b](int x, int y) {
+        return b->Record(x).AsDateTime(QStringLiteral("OrderTimeDateStamp"))
+               < b->Record(y).AsDateTime(QStringLiteral("OrderTimeDateStamp"));
+    });
+    for (int r : rows) {
+        auto* d = new TframeHorecaTableDetail(this, fDetailList);
+        d->BindRow(b->Record(r));
+        fDetailList->layout()->addWidget(d);
+        fFrameHorecaTableDetailList.push_back(d);
+    }
+    lblTableName->setText(QStringLiteral("Alle gasten op: ") + tile->TableText);
+    MultiViewDetail->show();
+    b->SetFiltered(false);
+    b->EnableControls();
+}
+
+void TfrmHorecaRetailReserveTable::SetPage(int page)
+{
+    if (page == 0) {
+        for (TframeHorecaTableCell* t : fCurrentBookingTiles)
+            t->btnTable->setChecked(true);
+        TabControl->setCurrentIndex(0);
+        btnYes->setText(fOrginalNextText);
+        RefreshStatus();
+    } else {
+        TabControl->setCurrentIndex(1);
+        btnYes->setText(fBookingWasEdit ? fMutateBookingText : fOrginalOkText);
+    }
+    SetCaption();
+}
+
+int TfrmHorecaRetailReserveTable::Page() const
+{
+    return TabControl->currentIndex();
+}
+
+void TfrmHorecaRetailReserveTable::DoOk()
+{
+    if (!fFilled)
+        return;
+    if (Page() == 0) {
+        SetPage(1);
+        tbFirstName->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QString question;
+    if (!fBookingWasEdit) {
+        const std::vector<TframeHorecaTableCell*> pressed = PressedTiles();
+        const bool anyOrder = std::any_of(pressed.begin(), pressed.end(),
+                                          [](TframeHorecaTableCell* t) { return t->TableHasAlreadyAnOrder; });
+        question = HorecaTables::BookingQuestion(int(pressed.size()), anyOrder);
+    }
+    if (question.isEmpty()) {
+        Save();
+        return;
+    }
+    ShowTextMessage(question, QString(), false, false, true,
+                    [guard = QPointer<TfrmHorecaRetailReserveTable>(this)] {
+                        if (guard)
+                            guard->Save();
+                    },
+                    [] {}, QString());
+}
+
+void TfrmHorecaRetailReserveTable::Save()
+{
+    if (!dmHorecaAndRetail)
+        return;
+    HorecaTables::TBookingEntry e;
+    e.TransactionId = fCurrentTransactionId;
+    e.VisitorId = fCurrentVisitorId;
+    if (fBookingWasEdit && Bookings())
+        e.EditedBookingId = HorecaTables::EditedBookingId(*Bookings(), fCurrentTransactionId, fSeatCounts);
+    e.FirstName = tbFirstName->text();
+    e.Infix = tbInfix->text();
+    e.LastName = tbLastname->text();
+    e.Organisation = tbOrganisation->text();
+    e.Memo = MemoOrder->toPlainText();
+    ShowBusyMask(true, QString());
+    dmHorecaAndRetail->SaveHorecaTableInfo(
+        HorecaTables::BookingRecord(e, fSeatCounts),
+        [guard = QPointer<TfrmHorecaRetailReserveTable>(this)](const TServerResult& result) {
+            if (!guard)
+                return;
+            guard->HideBusyMask();
+            if (result.HasError()) {
+                guard->ShowSimpleMessage(result.Message);
+                return;
+            }
+            MemTable* reply = dmHorecaAndRetail->TableSaveHorecaTable;
+            const int orderId = HasRow(reply) ? reply->Current().AsInteger(QStringLiteral("orderId")) : 0;
+            uCommon::CurrentHorecaTableOrderId = orderId;
+            TMsg::Send(TOrderIdMessage{orderId});
+            if (guard)
+                guard->TDialogBase::DoOk();
+        });
+}
+
+void TfrmHorecaRetailReserveTable::DoCancel()
+{
+    TMsg::Send(THorecaTableAreasLoaded{});
+    TDialogBase::DoCancel();
+}

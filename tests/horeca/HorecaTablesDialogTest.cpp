@@ -1,0 +1,505 @@
+// The open bills and the table booking dialogs against the fake back end: what the cashier sees,
+// what is saved and what the main window is asked to load.
+#include "HorecaFixture.h"
+
+#include "horeca/tables/uFormHorecaRetailChecks.h"
+#include "horeca/tables/uFormHorecaRetailReserveTable.h"
+#include "horeca/tables/uFrameHorecaRetailCheck.h"
+#include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
+#include "horeca/tables/uFrameHorecaTableDetail.h"
+#include "ui/TQComponents.h"
+#include "ui/uFormSimpleTextDialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace {
+
+struct TRow
+{
+    int TableId;
+    const char* TableName;
+    int AreaId;
+    int Id = 0;   // booking id, 0 for a free table
+    int TransactionId = 0;
+    const char* Account = "";
+    const char* FirstName = "";
+    const char* LastName = "";
+    const char* Organisation = "";
+    int Seats = 0;
+    int Cents = 0;
+    int SortOrder = 0;
+    bool Blocked = false;
+    int SeatCountMax = 4;
+};
+
+QJsonObject RowJson(const TRow& r)
+{
+    static const char* areas[] = {"", "Foyer", "Terras", "", "Keuken"};
+    return QJsonObject{{"TableId", r.TableId}, {"TableName", r.TableName}, {"HorecaAreaId", r.AreaId},
+                       {"AreaName", areas[r.AreaId]}, {"Id", r.Id}, {"TransactionId", r.TransactionId},
+                       {"AccountName", r.Account}, {"FirstName", r.FirstName}, {"LastName", r.LastName},
+                       {"Organisation", r.Organisation}, {"SeatCount", r.Seats}, {"TotalAmount", r.Cents / 100.0},
+                       {"SortOrder", r.SortOrder ? r.SortOrder : r.TableId}, {"Blocked", r.Blocked},
+                       {"SeatCountMax", r.SeatCountMax}, {"EmailAddress", ""}, {"Infix", ""},
+                       {"OrderTimeDateStamp", QStringLiteral("2026-12-14T12:%1:00").arg(r.TableId % 60, 2, 10, QChar('0'))}};
+}
+
+std::string BookingsJson(const std::vector<TRow>& rows, bool withAreas = true)
+{
+    QJsonArray a;
+    for (const TRow& r : rows)
+        a.append(RowJson(r));
+    QJsonObject o{{"horecaTableTransactions", a}};
+    if (withAreas)
+        o["horecaAreas"] = QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Foyer"}, {"SortOrder", 1}, {"TablesInUse", 1}, {"TablesTotal", 4}},
+                                      QJsonObject{{"Id", 2}, {"Name", "Terras"}, {"SortOrder", 2}, {"TablesInUse", 0}, {"TablesTotal", 3}}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// The bills of the bills tests.
+std::vector<TRow> Bills()
+{
+    return {{13, "tafel 3", 1, 701, 7003, "kassa2", "Piet", "Jansen", "", 2, 1500, 1},
+            {11, "Tafel 1", 1, 702, 7001, "KASSA1", "", "", "Bakkerij", 0, 900, 3},
+            {21, "Terras 1", 2, 703, 7002, "kassa1", "Anna", "Vries", "", 3, 2000, 2}};
+}
+
+class HorecaTablesUi : public THorecaFixture
+{
+protected:
+    void SetUp() override
+    {
+        THorecaFixture::SetUp();
+        owner = new TFormBase();
+        owner->resize(1300, 900);
+        owner->show();
+        main->TableAccount->Open();
+        main->TableAccount->AppendRecord({{"id", 7}, {"name", " kassa1 "}});
+        main->TableOrder->Open();
+        main->TableOrderDetails->Open();
+        fOrderSub = TMsg::Subscribe<TOrderIdMessage>([this](TOrderIdMessage m) { orderIds.push_back(m.OrderId); });
+    }
+    void TearDown() override
+    {
+        TMsg::UnSubscribe<TOrderIdMessage>(fOrderSub);
+        delete owner;
+        THorecaFixture::TearDown();
+    }
+
+    void Serve(const std::vector<TRow>& rows) { backend.On("GET", "/GetHorecaTableTransactions", TFakeAnswer::Json(BookingsJson(rows))); }
+    void LoadOrder(int id, int status, bool payed = false)
+    {
+        main->TableOrder->EmptyDataSet();
+        main->TableOrder->AppendRecord({{"Id", id}, {"Status", status}, {"IsPayed", payed}});
+    }
+
+    template <class T>
+    T* Open(std::function<void(T*)> show = {})
+    {
+        auto* d = TFormBase::ChildForm<T>(owner);
+        show ? show(d) : d->show();
+        EXPECT_TRUE(QTest::qWaitFor([d] { return !d->LoadDataBusy(); }, 15000));
+        return d;
+    }
+
+    QString Message() const
+    {
+        for (auto* m : owner->findChildren<TSimpleTextDialog*>())
+            if (m->isVisible())
+                return m->MemoText->toPlainText();
+        return QString();
+    }
+    void AnswerMessage(bool ok)
+    {
+        for (auto* m : owner->findChildren<TSimpleTextDialog*>())
+            if (m->isVisible())
+                ok ? m->btnYesClick() : m->btnNoClick();
+    }
+
+    static QStringList TileNames(TFormHorecaRetailChecks* d)
+    {
+        QStringList out;
+        for (auto* t : d->Tiles())
+            out << t->lblTableName->text();
+        return out;
+    }
+
+    TFormBase* owner = nullptr;
+    std::vector<int> orderIds;
+    int fOrderSub = -1;
+};
+
+void SetSetting(const char* name, const QVariant& v)
+{
+    dmHelper->TableSettings.Edit();
+    dmHelper->TableSettings.FieldByName(QString::fromLatin1(name)).SetValue(v);
+    dmHelper->TableSettings.Post();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- open bills
+
+TEST_F(HorecaTablesUi, BillsSortBySortOrderNameIgnoringCaseAndAmount)
+{
+    Serve(Bills());
+    SetSetting("TableChecksAllAccounts", true);
+    auto* d = Open<TFormHorecaRetailChecks>();
+    EXPECT_EQ(d->windowTitle(), "Openstaande tafel rekeningen");
+    EXPECT_EQ(backend.LastRequest().Header("IncludeTablesAndArea"), "False");
+    struct Case { int item; QStringList names; };
+    const Case cases[] = {{0, {"tafel 3", "Terras 1", "Tafel 1"}},
+                          {1, {"Tafel 1", "tafel 3", "Terras 1"}},
+                          {3, {"Tafel 1", "tafel 3", "Terras 1"}}};
+    for (const Case& c : cases) {
+        d->cmbSorting->setCurrentIndex(c.item);
+        EXPECT_EQ(TileNames(d), c.names) << c.item;
+    }
+    // The bakery has no name of a person; the amount shows as money.
+    EXPECT_EQ(d->Tiles()[0]->lblName->text(), "Niet op naam");
+    EXPECT_EQ(d->Tiles()[0]->lblOrg->text(), "Bakkerij");
+}
+
+TEST_F(HorecaTablesUi, BillsOwnAccountAndSortAreSavedAndUsedNextTime)
+{
+    Serve(Bills());
+    SetSetting("TableChecksAllAccounts", true);
+    SetSetting("TableChecksAllSortIndex", 0);
+    auto* d = Open<TFormHorecaRetailChecks>();
+    EXPECT_EQ(d->Tiles().size(), 3u);
+    d->btnOwnAccount->click();   // " kassa1 ", any case
+    EXPECT_EQ(TileNames(d), (QStringList{"Terras 1", "Tafel 1"}));
+    d->cmbSorting->setCurrentIndex(1);
+    d->Close();
+    QCoreApplication::processEvents();
+
+    auto* again = Open<TFormHorecaRetailChecks>();
+    EXPECT_TRUE(again->btnOwnAccount->isChecked());
+    EXPECT_EQ(again->cmbSorting->currentIndex(), 1);
+    EXPECT_EQ(TileNames(again), (QStringList{"Tafel 1", "Terras 1"}));
+    again->btnAllAccount->click();
+    EXPECT_EQ(again->Tiles().size(), 3u);
+    EXPECT_TRUE(dmHelper->TableSettings.Current().AsBoolean("TableChecksAllAccounts"));
+}
+
+TEST_F(HorecaTablesUi, BillsSearchNothingFoundAndTheTableGivenBack)
+{
+    Serve(Bills());
+    SetSetting("TableChecksAllAccounts", true);
+    auto* d = Open<TFormHorecaRetailChecks>();
+    d->tbSearchEdit->setText("TERRAS");   // the area name and the table name
+    EXPECT_EQ(TileNames(d), (QStringList{"Terras 1"}));
+    d->tbSearchEdit->setText("bakk");
+    EXPECT_EQ(TileNames(d), (QStringList{"Tafel 1"}));
+    d->tbSearchEdit->setText("%");
+    EXPECT_TRUE(d->Tiles().empty());
+    EXPECT_TRUE(d->lblNothingFound->isVisible());
+    EXPECT_EQ(d->lblNothingFound->text(), "Geen openstaande rekeningen gevonden.");
+    d->btnClearShowSearchEdit->click();
+    EXPECT_EQ(d->Tiles().size(), 3u);
+    EXPECT_FALSE(d->lblNothingFound->isVisible());
+
+    d->cmbSorting->setCurrentIndex(3);
+    d->tbSearchEdit->setText("vries");
+    QPointer<TFormHorecaRetailChecks> guard(d);
+    d->Close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    EXPECT_EQ(horeca->TableHorecaTableTransactions->IndexFieldNames(), "SortOrder;TableId");
+    EXPECT_FALSE(horeca->TableHorecaTableTransactions->Filtered());
+    EXPECT_EQ(horeca->TableHorecaTableTransactions->RecordCount(), 3);
+}
+
+TEST_F(HorecaTablesUi, BillsEmptyListShowsNothingFound)
+{
+    Serve({});
+    auto* d = Open<TFormHorecaRetailChecks>();
+    EXPECT_TRUE(d->Tiles().empty());
+    EXPECT_TRUE(d->lblNothingFound->isVisible());
+}
+
+TEST_F(HorecaTablesUi, BillTileLoadsItsOrderAndCloses)
+{
+    Serve(Bills());
+    SetSetting("TableChecksAllAccounts", true);
+    auto* d = Open<TFormHorecaRetailChecks>();
+    QPointer<TFormHorecaRetailChecks> guard(d);
+    LoadOrder(7001, 3);   // even a locked order: the bill tile always loads
+    d->Tiles()[1]->btnGotoOrder->click();
+    EXPECT_EQ(orderIds, (std::vector<int>{7002}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+}
+
+TEST_F(HorecaTablesUi, DeleteEmptyBookingOnlyAfterAnEmptyOrderLoads)
+{
+    Serve(Bills());
+    auto* d = Open<TFormHorecaRetailChecks>();
+    EXPECT_FALSE(d->btnDeleteEmptyOrderTable->isEnabled());
+    OrderLines({Line(900, 11, "Cola", 3.0)});
+    TMsg::Send(TOrderIsLoaded{});
+    EXPECT_FALSE(d->btnDeleteEmptyOrderTable->isEnabled());
+    main->TableOrderDetails->EmptyDataSet();
+    TMsg::Send(TOrderIsLoaded{});
+    EXPECT_TRUE(d->btnDeleteEmptyOrderTable->isEnabled());
+    int asked = 0;
+    const int sub = TMsg::Subscribe<TBookbackEmptyReservationMessage>([&](TBookbackEmptyReservationMessage) { ++asked; });
+    d->btnDeleteEmptyOrderTable->click();
+    TMsg::UnSubscribe<TBookbackEmptyReservationMessage>(sub);
+    EXPECT_EQ(asked, 1);
+    // The book-back that follows reloads the list.
+    const int before = backend.RequestCount();
+    TMsg::Send(TBookbackMessage{});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.RequestCount() > before && !d->LoadDataBusy(); }, 15000));
+}
+
+TEST_F(HorecaTablesUi, DetailShowsNoSeatsAsDashAndRefusesWhileAnOrderIsLocked)
+{
+    Serve(Bills());
+    auto* d = Open<TFormHorecaRetailChecks>();
+    MemTable* b = horeca->TableHorecaTableTransactions;
+    ASSERT_TRUE(b->Locate("TableId", 11));
+    auto* detail = new TframeHorecaTableDetail(d, d->LayoutContent);
+    detail->Bind();
+    EXPECT_EQ(detail->lblSeatCount->text(), "-");
+    EXPECT_EQ(detail->lblTransactionId->text(), "7001");
+
+    LoadOrder(5001, 3);
+    detail->btnGotoOrder->click();
+    EXPECT_TRUE(orderIds.empty());
+    EXPECT_EQ(Message(), "Er is nog een transactie actief. Sluit of rond eerst deze transactie af.");
+    AnswerMessage(true);
+
+    LoadOrder(5001, 0);
+    QPointer<TFormHorecaRetailChecks> guard(d);
+    detail->btnGotoOrder->click();
+    EXPECT_EQ(orderIds, (std::vector<int>{7001}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+}
+
+// ---------------------------------------------------------------- table booking
+
+namespace {
+
+std::vector<TRow> Tables(int n)
+{
+    static const char* names[] = {"T1", "T2", "T3", "T4", "T5", "T6", "T7"};
+    std::vector<TRow> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({11 + i, names[i], i < 4 ? 1 : 2});
+    return rows;
+}
+
+} // namespace
+
+TEST_F(HorecaTablesUi, BookingGridOneColumnUpToFiveThenTwoAndBlockedCannotBeChosen)
+{
+    struct Case { int n; int columnsWidthDivisor; int height; };
+    for (const Case c : {Case{5, 1, 500}, Case{6, 2, 300}, Case{7, 2, 400}}) {
+        SCOPED_TRACE(c.n);
+        Serve(Tables(c.n));
+        auto* d = Open<TfrmHorecaRetailReserveTable>();
+        ASSERT_EQ(int(d->Tiles().size()), c.n);
+        const int width = d->sbTables->viewport()->width();
+        EXPECT_NEAR(d->Tiles()[0]->width(), width / c.columnsWidthDivisor, 1);
+        EXPECT_EQ(d->Tiles().back()->geometry().bottom() + 1, c.height);
+        EXPECT_EQ(d->Tiles().back()->x(), c.n == 6 ? d->Tiles()[0]->width() : 0);
+        d->DoCancel();
+    }
+
+    auto rows = Tables(3);
+    rows[1].Blocked = true;
+    Serve(rows);
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    TframeHorecaTableCell* blocked = d->TileOf(12);
+    EXPECT_FALSE(blocked->btnTable->isEnabled());
+    EXPECT_TRUE(blocked->lblStatus->isVisibleTo(blocked));
+    EXPECT_EQ(blocked->lblStatus->text(), "Geblokkeerd");
+    d->TableClick(blocked);
+    EXPECT_FALSE(d->TableSeatCounts().Has(12));
+}
+
+TEST_F(HorecaTablesUi, BookingSeatsMinusStatusAndRebuild)
+{
+    Serve(Tables(3));
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    TframeHorecaTableCell* t1 = d->TileOf(11);
+    d->TableClick(t1);
+    EXPECT_EQ(d->TableSeatCounts().Seats(11), 1);
+    EXPECT_EQ(d->SeatButtons(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(t1->lblSeatCount->text(), "1");
+    EXPECT_EQ(d->lblStatus->text(), "Er is 1 tafel nu geselecteerd: (T1). ");
+    d->btnNumberOfGuestNone->click();
+    EXPECT_EQ(d->TableSeatCounts().Seats(11), 0);
+    d->SeatButtonClick(3);
+    EXPECT_EQ(t1->lblSeatCount->text(), "3");
+
+    d->TableClick(d->TileOf(12));
+    EXPECT_EQ(d->lblStatus->text(), "Er zijn 2 tafels nu geselecteerd: (T1,T2). ");
+
+    // Minus down to 0 keeps the table; once more takes it out.
+    TframeHorecaTableCell* t2 = d->TileOf(12);
+    t2->btnMinus->click();
+    EXPECT_EQ(d->TableSeatCounts().Seats(12), 0);
+    EXPECT_TRUE(t2->btnTable->isChecked());
+    t2->btnMinus->click();
+    EXPECT_FALSE(d->TableSeatCounts().Has(12));
+    EXPECT_FALSE(t2->btnTable->isChecked());
+    EXPECT_FALSE(d->pnlSeats->isEnabled());
+    EXPECT_EQ(d->lblStatus->text(), "Er is 1 tafel nu geselecteerd: (T1). ");
+
+    // An order loaded meanwhile rebuilds the grid; the chosen seats stay.
+    TMsg::Send(TOrderIsLoaded{});
+    EXPECT_EQ(d->TableSeatCounts().Seats(11), 3);
+    EXPECT_EQ(d->TableSeatCounts().Count(), 1);
+}
+
+TEST_F(HorecaTablesUi, BookingNewGuestOnTwoTablesAsksAndSaves)
+{
+    auto rows = Tables(3);
+    rows.push_back({12, "T2", 1, 501, 7001, "kassa2", "Piet", "Jansen", "", 2, 640});
+    Serve(rows);
+    std::string body;
+    backend.On("POST", "/SaveHorecaTable", [&body](const TFakeRequest& r) {
+        body = r.Body;
+        return TFakeAnswer::Json(R"({"orderId":555,"visitorId":0})");
+    });
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    QPointer<TfrmHorecaRetailReserveTable> guard(d);
+    EXPECT_EQ(d->btnYes->text(), "Volgende");
+    d->TableClick(d->TileOf(13));
+    d->TileOf(12)->btnTable->setChecked(false);
+    d->ChooseTableDirectly(d->TileOf(12));   // "Boek nieuwe gast op deze tafel"
+    d->DoOk();
+    EXPECT_EQ(d->Page(), 1);
+    EXPECT_EQ(d->btnYes->text(), "Boek tafel");
+    d->tbOrganisation->setText("Bakkerij");
+    d->tbInfix->setText("van");
+    d->tbLastname->setText("Dijk");
+    EXPECT_EQ(d->Caption(), "Tafel(s) voor nieuwe bezoeker: Organisatie: Bakkerij, Naam: van Dijk");
+    d->DoOk();
+    EXPECT_EQ(Message(), "U heeft meerdere tafels geselecteerd voor deze gast. Is dit de bedoeling?\n\n en \n\n"
+                         "Er bestaat op een of meerdere gekozen tafel(s) lopende transactie(s). Wilt u een extra "
+                         "rekening openen aan deze tafel(s).");
+    AnswerMessage(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000));
+    const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    EXPECT_EQ(sent["Id"].toInt(), 0);
+    EXPECT_EQ(sent["TransactionId"].toInt(), 0);
+    EXPECT_EQ(sent["SeatCount"].toInt(), 1);
+    EXPECT_EQ(sent["TableIds"].toArray(),
+              (QJsonArray{QJsonObject{{"TableId", 13}, {"SeatCount", 1}}, QJsonObject{{"TableId", 12}, {"SeatCount", 1}}}));
+    EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, 555);
+    EXPECT_EQ(orderIds, (std::vector<int>{555}));
+}
+
+TEST_F(HorecaTablesUi, BookingEditOfTheLoadedOrderSavesWithoutAskingWithItsBookingId)
+{
+    auto rows = Tables(3);
+    rows.push_back({11, "T1", 1, 777, 7001, "kassa1", "", "Vries", "", 2, 100});
+    rows.push_back({12, "T2", 1, 501, 7009, "kassa2", "", "Jansen", "", 1, 640});
+    rows.push_back({12, "T2", 1, 777, 7001, "kassa1", "", "Vries", "", 3, 0});   // one booking on two tables
+    Serve(rows);
+    LoadOrder(7001, 3);
+    std::string body;
+    backend.On("POST", "/SaveHorecaTable", [&body](const TFakeRequest& r) {
+        body = r.Body;
+        return TFakeAnswer::Json(R"({"orderId":7001,"visitorId":0})");
+    });
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    QPointer<TfrmHorecaRetailReserveTable> guard(d);
+    EXPECT_TRUE(d->BookingWasEdit());
+    EXPECT_TRUE(d->TileOf(11)->btnTable->isChecked());
+    EXPECT_TRUE(d->TileOf(12)->btnTable->isChecked());
+    EXPECT_EQ(d->TableSeatCounts().Seats(12), 3);
+    ASSERT_TRUE(horeca->TableHorecaTableTransactions->Locate("Id", 501));   // the table stands on another booking
+    d->DoOk();
+    EXPECT_EQ(d->btnYes->text(), "Wijzigen");
+    d->DoOk();
+    EXPECT_EQ(Message(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000));
+    const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    EXPECT_EQ(sent["TransactionId"].toInt(), 7001);
+    EXPECT_EQ(sent["Id"].toInt(), 777);
+    EXPECT_EQ(sent["TableIds"].toArray().size(), 2);
+}
+
+TEST_F(HorecaTablesUi, BookingSaveErrorKeepsTheDialog)
+{
+    Serve(Tables(2));
+    backend.On("POST", "/SaveHorecaTable",
+               TFakeAnswer::Json(R"({"notification":2,"message":"Tafel is inmiddels bezet."})", 400));
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    d->TableClick(d->TileOf(11));
+    d->DoOk();
+    d->DoOk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Message().isEmpty(); }, 15000));
+    EXPECT_EQ(Message(), "Tafel is inmiddels bezet.");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->BusyMaskVisible());
+    EXPECT_TRUE(orderIds.empty());
+    EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, 0);
+}
+
+TEST_F(HorecaTablesUi, BookingRefusesOnAPaidOrder)
+{
+    Serve(Tables(2));
+    LoadOrder(5001, 0, true);
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    d->TableClick(d->TileOf(11));
+    EXPECT_EQ(Message(), "Kan geen tafel vastleggen wanneer er een afgeronde transactie actief is.");
+    EXPECT_FALSE(d->TableSeatCounts().Has(11));
+}
+
+TEST_F(HorecaTablesUi, BookingViaTableIdChoosesItsAreaOrSaysItIsGone)
+{
+    Serve(Tables(6));
+    SetSetting("TableAreaIdLastSelected", 1);
+    auto* d = Open<TfrmHorecaRetailReserveTable>([](TfrmHorecaRetailReserveTable* d) { d->CustomShowViaTableId(16); });
+    EXPECT_EQ(d->CurrentAreaId(), 2);
+    ASSERT_EQ(d->TabControlArea->count(), 2);
+    EXPECT_EQ(d->TabControlArea->currentIndex(), 1);
+    EXPECT_EQ(d->TabControlArea->tabText(1), "Terras / 3 vrij");
+    d->DoCancel();
+
+    auto* gone = Open<TfrmHorecaRetailReserveTable>([](TfrmHorecaRetailReserveTable* d) { d->CustomShowViaTableId(99); });
+    EXPECT_EQ(Message(), "Deze tafel is niet gevonden. Wellicht is deze verwijderd.");
+    EXPECT_TRUE(gone->Tiles().empty());
+    AnswerMessage(true);
+    QPointer<TfrmHorecaRetailReserveTable> guard(gone);
+    int cancelled = 0;
+    const int sub = TMsg::Subscribe<THorecaTableAreasLoaded>([&](THorecaTableAreasLoaded) { ++cancelled; });
+    gone->btnNoClick();
+    TMsg::UnSubscribe<THorecaTableAreasLoaded>(sub);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+}
+
+TEST_F(HorecaTablesUi, BookingGuestPopupAndDetailsOfATableWithGuests)
+{
+    auto rows = Tables(1);   // a booked table comes without its free row
+    rows.push_back({12, "T2", 1, 501, 7001, "kassa1", "", "Dijk", "Bakkerij", 3, 900});
+    rows.push_back({12, "T2", 1, 502, 7002, "kassa2", "Piet", "Jansen", "", 0, 640});
+    Serve(rows);
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    TframeHorecaTableCell* t2 = d->TileOf(12);
+    EXPECT_EQ(t2->lblPersons->text(), "Bakkerij, Dijk; Jansen");
+    EXPECT_EQ(t2->lblSeatCount->text(), "3");
+    d->TableClick(t2);
+    ASSERT_TRUE(d->PopupChooseGuest->isVisible());
+    ASSERT_EQ(d->PopupChecks().size(), 2u);
+    d->PopupChecks()[1]->btnGotoOrder->click();
+    EXPECT_EQ(orderIds, (std::vector<int>{7002}));
+    EXPECT_FALSE(d->PopupChooseGuest->isVisible());
+
+    t2->btnInfo->click();
+    EXPECT_TRUE(d->MultiViewDetail->isVisible());
+    EXPECT_EQ(d->lblTableName->text(), "Alle gasten op: T2");
+    ASSERT_EQ(d->DetailTiles().size(), 2u);
+    EXPECT_EQ(d->DetailTiles()[1]->lblSeatCount->text(), "-");
+}
