@@ -3,6 +3,7 @@
 // time from the start to the process's end and the CPU time the process used (user and system), in
 // interleaved runs; prints the medians and their ratios. A throw-away settings folder keeps the
 // user's own settings out of it.
+#include "BenchSupport.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -20,12 +21,6 @@ extern char** environ;
 
 namespace {
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 double Now()
 {

@@ -5,6 +5,7 @@
 //  2. the same for the timeline, whose cells lie at their times.
 // Both sides' windows are made and shown once, before the runs; a run makes the cells and paints.
 // Runs interleaved, prints medians and ratios. Build in Release; run with QT_QPA_PLATFORM=offscreen.
+#include "BenchSupport.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "programme/day/uFrameCell.h"
@@ -64,11 +65,6 @@ QByteArray MakeShows()
     return QJsonDocument(QJsonObject{{"shows", shows}}).toJson(QJsonDocument::Compact);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The plain composite: a button holding four labels and three small tool buttons.
 QWidget* PlainCell(QWidget* parent, int n)

@@ -1,5 +1,6 @@
 // Binding a 50,000-row memory table to the program grid and painting its first frame, against a
 // plain table view over a plain model holding the same rows. Prints both times and their ratio.
+#include "BenchSupport.h"
 #include "core/MemTable.h"
 #include "ui/TQGrids.h"
 
@@ -62,11 +63,6 @@ void FillTable(MemTable& t)
     t.EnableControls();
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 //     against one of 4,000: a fill linear in the members takes about four times as long.
 // Prints "json-fill-unique", "json-fill-cold" (100,000 rows) and "sql-view-into-table" (100,000 rows).
 // BENCH_LARGE=1 also runs the cold fill at 10,000 and 1,000,000 rows and the SQL view at 1,000,000.
+#include "BenchSupport.h"
 #include "core/LocalSql.h"
 #include "core/MemTable.h"
 
@@ -40,12 +41,6 @@ double TimeMs(const std::function<void()>& f)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Runs a and b alternately (after one warm-up run of each) and gives the median time of each side.
 std::pair<double, double> Interleaved(int runs, const std::function<void()>& a, const std::function<void()>& b)

@@ -1,6 +1,7 @@
 // Rebuilding the current-order panel for an order of 300 seated tickets over 10 shows with 5
 // payments, first paint included, against a plain scroll area of 300 plain line widgets with the
 // same labels. Interleaved rounds; prints both medians and their ratio.
+#include "BenchSupport.h"
 #include "core/uDmMain.h"
 #include "orders/uFrameOrderItems.h"
 #include "ui/Styles.h"
@@ -90,17 +91,7 @@ void BuildPlain(QScrollArea& area)
     area.setWidget(content);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 } // namespace
 

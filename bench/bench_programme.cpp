@@ -5,6 +5,7 @@
 //     filter on that model;
 //  3. grouping by "Datum": against sorting the proxy on the date column and repainting.
 // Runs interleaved, prints medians and ratios. Build in Release.
+#include "BenchSupport.h"
 #include "core/Clock.h"
 #include "programme/uDmShows.h"
 #include "programme/uFrameProgramListClassic.h"
@@ -115,11 +116,6 @@ double Ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // measured side by side in one run: that ratio is the cost of the table machinery itself (aim: at most
 // 1.3). A third side, plain QNetworkAccessManager on one kept-alive connection, shows what sending
 // every exchange at most once (a connection of its own) costs against the old transport.
+#include "BenchSupport.h"
 #include "core/TlsTrust.h"
 #include "core/ZelkoraRest.h"
 #include "tests/fakes/FakeBackend.h"
@@ -138,11 +139,6 @@ double RunPlainCurl(TRESTClient& client, CURLSH* share)
     return ms;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 //  2. 1,000 hover hit tests through the map's own look-up (built on the first test after a layout),
 //     against a plain look-up through a grid index built the same way.
 // Runs interleaved, prints medians and ratios. Build in Release; run with QT_QPA_PLATFORM=offscreen.
+#include "BenchSupport.h"
 #include "core/ZelkoraRest.h"
 #include "programme/seating/uFrameRoommap.h"
 
@@ -48,11 +49,6 @@ QByteArray MakeSeats()
     return QJsonDocument(QJsonObject{{"seats", seats}}).toJson(QJsonDocument::Compact);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // ticket's title, buyer and seat follow the code). Medians of both sides and their ratio (aim: at most
 // 2), and the slowest scan. A third side, QNetworkAccessManager with a fresh connection per GET, shows
 // what the scan road's connection of its own per exchange costs.
+#include "BenchSupport.h"
 #include "core/TlsTrust.h"
 #include "tests/fakes/FakeBackend.h"
 #include "ui/uFormBase.h"
@@ -45,11 +46,6 @@ std::string AnswerFor(const std::string& code)
     return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v[v.size() / 2] + v[(v.size() - 1) / 2]) / 2;
-}
 
 // Waits without polling delays: every event wakes the loop.
 void WaitUntil(const std::function<bool()>& done)

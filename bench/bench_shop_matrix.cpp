@@ -2,6 +2,7 @@
 // tile built, with the first category bound and painted, against plain widgets of the same shape (per
 // category a grid of frames with three labels each, the first category painted) filled from the same
 // answer. Interleaved rounds; prints both medians and their ratio.
+#include "BenchSupport.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "horeca/uDmHorecaRetail.h"
@@ -106,17 +107,7 @@ void BuildPlain(QStackedWidget& pages, const QByteArray& answer)
     pages.setCurrentIndex(0);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // and its grid, the category's totals view, every tile rebound), against the same query on plain
 // SQLite tables refilled from the same answer plus setting the same label texts. Interleaved rounds;
 // prints both medians, their ratio and a tap's refresh time.
+#include "BenchSupport.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uDmHelper.h"
@@ -136,11 +137,6 @@ struct TPlain
     }
 };
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

@@ -576,7 +576,7 @@ void TdmHelper::DoSaveAppSettings(const QString& key, const TAppSettingList& set
 
 namespace uDmHelper {
 
-void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stream)> proc)
+void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stream)> proc, int timeoutMs, qint64 maxBytes)
 {
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
@@ -590,9 +590,14 @@ void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stre
     if (!manager)
         manager = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkRequest request(address);
-    request.setTransferTimeout(30000);
+    request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = manager->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, proc = std::move(proc)] {
+    if (maxBytes > 0)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
+            if (received > maxBytes)
+                reply->abort();
+        });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, maxBytes, proc = std::move(proc)] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
@@ -601,7 +606,9 @@ void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stre
                                                     reply->errorString()));
             return;
         }
-        QByteArray bytes = reply->readAll();
+        QByteArray bytes = maxBytes > 0 ? reply->read(maxBytes + 1) : reply->readAll();
+        if (maxBytes > 0 && bytes.size() > maxBytes)
+            return;
         QBuffer stream(&bytes);
         stream.open(QIODevice::ReadOnly);
         if (!proc)

@@ -87,6 +87,8 @@ class QIODevice;
 namespace uDmHelper {
 // Fetches an http(s) address in the background and, only when that succeeds, calls proc on the main
 // thread with true and the downloaded bytes, rewound; the stream is valid only during the call.
-// Any failure (no answer, an error status, another scheme, proc raising) is swallowed.
-void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stream)> proc);
+// Any failure (no answer, an error status, another scheme, proc raising) is swallowed. No header of
+// the REST client goes along. maxBytes above 0 abandons a download that grows past it.
+void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stream)> proc, int timeoutMs = 30000,
+                 qint64 maxBytes = 0);
 } // namespace uDmHelper

@@ -4,7 +4,7 @@
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
-#include "core/TlsTrust.h"
+#include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 #include "ui/Styles.h"
@@ -12,12 +12,10 @@
 #include "visitors/uDmCards.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QIODevice>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,27 +45,12 @@ QString CardDate(const QDateTime& when)
 // a time-out, and abandoned once it grows past kPhotoMaxBytes.
 void DefaultPhotoLoader(const QString& url, std::function<void(const QByteArray&)> done)
 {
-    const QUrl address(url);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != u"http" && scheme != u"https"))
-        return;
-    static QNetworkAccessManager* manager = nullptr;   // main thread only, lives for the run
-    TTlsTrust::EnsureEnvironmentApplied();
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    QNetworkRequest request(address);
-    request.setTransferTimeout(10000);
-    QNetworkReply* reply = manager->get(request);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kPhotoMaxBytes)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-            done(reply->read(kPhotoMaxBytes + 1).left(kPhotoMaxBytes));
-    });
+    uDmHelper::LoadFromUrl(
+        url, [done = std::move(done)](bool ok, QIODevice& stream) {
+            if (ok)
+                done(stream.readAll());
+        },
+        10000, kPhotoMaxBytes);
 }
 
 // Enter in a code cell validates the line and moves on.
