@@ -97,6 +97,19 @@ struct TSeatFields {
     }
 };
 
+// A seat's status as one shared text for the statuses the map knows: thousands of seats then share
+// a handful of texts instead of holding a copy each.
+QString SharedStatus(const QString& status)
+{
+    static const QString known[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("i"),
+                                    QStringLiteral("B"), QStringLiteral("L"), QStringLiteral("G")};
+    if (status.size() == 1)
+        for (const QString& k : known)
+            if (k == status)
+                return k;
+    return status;
+}
+
 } // namespace
 
 QString LockTimeText(const QDateTime& dt)
@@ -775,7 +788,7 @@ void TFrameRoommap::LoadSeatsInMemory()
         }
         seat->id = r.Value(f.id).toUInt();
         seat->OrderId = r.Value(f.orderId).toInt();
-        seat->Status = r.Value(f.status).toString();
+        seat->Status = SharedStatus(r.Value(f.status).toString());
         seat->RankId = r.Value(f.rankId).toInt();
         seat->CapacityGroupId = r.Value(f.capacityGroupId).toInt();
         seat->PaymentIds = r.Value(f.paymentIds).toString();
@@ -795,7 +808,7 @@ void TFrameRoommap::LoadSeatsInMemory()
         }
         fSeatMap->AddSeat(std::move(seat));
     }
-    AddColumnLabels();
+    AddColumnLabels(f.seatLabel);
     if (dmMain && HasRow(dmMain->TableOrder) && dmMain->TableOrder->Current().AsInteger(QStringLiteral("Status")) == 2) {
         const int orderId = dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id"));
         for (const auto& s : fSeatMap->Seats)
@@ -808,7 +821,7 @@ void TFrameRoommap::LoadSeatsInMemory()
     SeatsContainer->update();
 }
 
-void TFrameRoommap::AddColumnLabels()
+void TFrameRoommap::AddColumnLabels(int seatLabelField)
 {
     const auto& seats = fSeatMap->Seats;
     if (seats.empty())
@@ -820,8 +833,8 @@ void TFrameRoommap::AddColumnLabels()
         QString text;
         for (std::size_t j = i; j < last; ++j)
             if (seats[j]->X == seats[i]->X && seats[j]->Status != QLatin1String("G")) {
-                EnsureDetails(seats[j].get());
-                text = seats[j]->ColumnLabel;
+                // Only the label: the seat reads its other texts when the pointer first comes over it.
+                text = TableSeats->Record(seats[j]->RecordIndex).Value(seatLabelField).toString();
                 break;
             }
         fLabelCollection.push_back(

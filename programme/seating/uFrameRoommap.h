@@ -153,7 +153,8 @@ private:
     void ShowControls();
     void FillRanks();
     void FillSections();
-    void AddColumnLabels();
+    // The seat labels above the first line, each from the first real seat of its column.
+    void AddColumnLabels(int seatLabelField);
     void AfterGetSeats(const TServerResult& result, std::function<void(bool)> Finished);
     void ApplyStoredZoom();
     void DoSelectedCountSelected(int n);

@@ -19,6 +19,12 @@ int CellOf(double v, int cell)
     return int(std::floor(v / cell));
 }
 
+// The same for a whole coordinate, without leaving integers.
+int CellOf(int v, int cell)
+{
+    return v >= 0 ? v / cell : -((cell - 1 - v) / cell);
+}
+
 } // namespace
 
 // ---- TSeat
@@ -88,6 +94,7 @@ TSeatmap::~TSeatmap() = default;
 void TSeatmap::ClearSeatmap()
 {
     Seats.clear();
+    fPlaces.clear();
     fLookupValid = false;
     fCellStart.clear();
     fCellSeats.clear();
@@ -102,57 +109,98 @@ void TSeatmap::ClearSeatmap()
 
 TSeat* TSeatmap::AddSeat(std::unique_ptr<TSeat> seat)
 {
+    if (fPlaces.size() == Seats.size()) {
+        const QPoint place(seat->X, seat->Y);
+        if (fPlaces.empty()) {
+            fLeft = place.x();
+            fTop = place.y();
+            fRight = place.x() + SEAT_WIDTH;
+            fBottom = place.y() + SEAT_HEIGHT;
+        } else {
+            fLeft = std::min(fLeft, place.x());
+            fTop = std::min(fTop, place.y());
+            fRight = std::max(fRight, place.x() + SEAT_WIDTH);
+            fBottom = std::max(fBottom, place.y() + SEAT_HEIGHT);
+        }
+        fPlaces.push_back(place);
+    }
     Seats.push_back(std::move(seat));
     fLookupValid = false;
     return Seats.back().get();
 }
 
+void TSeatmap::SyncPlaces() const
+{
+    if (fPlaces.size() == Seats.size())
+        return;
+    fPlaces.clear();
+    fPlaces.reserve(Seats.size());
+    fLookupValid = false;
+    for (const auto& s : Seats) {
+        if (fPlaces.empty()) {
+            fLeft = fRight = s->X;
+            fTop = fBottom = s->Y;
+        }
+        fLeft = std::min(fLeft, s->X);
+        fTop = std::min(fTop, s->Y);
+        fRight = std::max(fRight, s->X + SEAT_WIDTH);
+        fBottom = std::max(fBottom, s->Y + SEAT_HEIGHT);
+        fPlaces.emplace_back(s->X, s->Y);
+    }
+}
+
+bool TSeatmap::PlaceHolds(int index, double x, double y) const
+{
+    const QPoint& p = fPlaces[std::size_t(index)];
+    return x >= p.x() && x <= p.x() + SEAT_WIDTH && y >= p.y() && y <= p.y() + SEAT_HEIGHT;
+}
+
 void TSeatmap::BuildLookup() const
 {
+    SyncPlaces();
     fCellStart.clear();
     fCellSeats.clear();
     fGridColumns = fGridRows = 0;
     fLookupValid = true;
-    if (Seats.empty())
+    if (fPlaces.empty())
         return;
-    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (const auto& s : Seats) {
-        x0 = std::min(x0, CellOf(s->X, kCell));
-        y0 = std::min(y0, CellOf(s->Y, kCell));
-        x1 = std::max(x1, CellOf(s->X + SEAT_WIDTH, kCell));
-        y1 = std::max(y1, CellOf(s->Y + SEAT_HEIGHT, kCell));
-    }
+    const int x0 = CellOf(fLeft, kCell), y0 = CellOf(fTop, kCell);
+    const int x1 = CellOf(fRight, kCell), y1 = CellOf(fBottom, kCell);
     const qint64 cells = qint64(x1 - x0 + 1) * qint64(y1 - y0 + 1);
     // Squares scattered far apart would make a huge, nearly empty table: walk the list instead.
-    if (cells > 16 * qint64(Seats.size()) + 4096)
+    if (cells > 16 * qint64(fPlaces.size()) + 4096)
         return;
     fGridX = x0;
     fGridY = y0;
     fGridColumns = x1 - x0 + 1;
     fGridRows = y1 - y0 + 1;
+    // First the number of squares per cell, summed into where each cell's list ends; then the seats
+    // from last to first, each put just before its cell's end, which leaves every list in list
+    // order and every entry at its cell's start.
     fCellStart.assign(std::size_t(cells) + 1, 0);
-    auto eachCell = [&](const TSeat& s, auto&& f) {
-        for (int cy = CellOf(s.Y, kCell); cy <= CellOf(s.Y + SEAT_HEIGHT, kCell); ++cy)
-            for (int cx = CellOf(s.X, kCell); cx <= CellOf(s.X + SEAT_WIDTH, kCell); ++cx)
-                f((cy - fGridY) * fGridColumns + (cx - fGridX));
+    auto eachCell = [&](const QPoint& p, auto&& f) {
+        const int cx0 = CellOf(p.x(), kCell) - fGridX, cx1 = CellOf(p.x() + SEAT_WIDTH, kCell) - fGridX;
+        const int cy0 = CellOf(p.y(), kCell) - fGridY, cy1 = CellOf(p.y() + SEAT_HEIGHT, kCell) - fGridY;
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx)
+                f(std::size_t(cy * fGridColumns + cx));
     };
-    for (const auto& s : Seats)
-        eachCell(*s, [&](int c) { ++fCellStart[std::size_t(c) + 1]; });
+    for (const QPoint& p : fPlaces)
+        eachCell(p, [&](std::size_t c) { ++fCellStart[c]; });
     for (std::size_t c = 1; c < fCellStart.size(); ++c)
         fCellStart[c] += fCellStart[c - 1];
     fCellSeats.resize(std::size_t(fCellStart.back()));
-    std::vector<int> fill(fCellStart.begin(), fCellStart.end() - 1);
-    for (int i = 0; i < int(Seats.size()); ++i)
-        eachCell(*Seats[std::size_t(i)], [&](int c) { fCellSeats[std::size_t(fill[std::size_t(c)]++)] = i; });
+    for (int i = int(fPlaces.size()) - 1; i >= 0; --i)
+        eachCell(fPlaces[std::size_t(i)], [&](std::size_t c) { fCellSeats[std::size_t(--fCellStart[c])] = i; });
 }
 
 int TSeatmap::SeatIndexAt(double x, double y) const
 {
-    if (!fLookupValid)
+    if (!fLookupValid || fPlaces.size() != Seats.size())
         BuildLookup();
     if (fGridColumns == 0) {
-        for (int i = 0; i < int(Seats.size()); ++i)
-            if (Holds(*Seats[std::size_t(i)], x, y))
+        for (int i = 0; i < int(fPlaces.size()); ++i)
+            if (PlaceHolds(i, x, y))
                 return i;
         return -1;
     }
@@ -163,7 +211,7 @@ int TSeatmap::SeatIndexAt(double x, double y) const
     const std::size_t c = std::size_t(cy * fGridColumns + cx);
     for (int k = fCellStart[c]; k < fCellStart[c + 1]; ++k) {   // ascending: list order
         const int i = fCellSeats[std::size_t(k)];
-        if (Holds(*Seats[std::size_t(i)], x, y))
+        if (PlaceHolds(i, x, y))
             return i;
     }
     return -1;
@@ -171,10 +219,10 @@ int TSeatmap::SeatIndexAt(double x, double y) const
 
 QRectF TSeatmap::SeatsRect() const
 {
-    QRectF r;
-    for (const auto& s : Seats)
-        r = r.isNull() ? s->Bounds() : r.united(s->Bounds());
-    return r;
+    SyncPlaces();
+    if (fPlaces.empty())
+        return {};
+    return QRectF(fLeft, fTop, fRight - fLeft, fBottom - fTop);
 }
 
 int TSeatmap::HotSeatCount() const

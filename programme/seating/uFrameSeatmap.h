@@ -7,6 +7,7 @@
 // container's unscaled coordinates and paints what the seats say.
 #include <QDateTime>
 #include <QHash>
+#include <QPoint>
 #include <QRectF>
 #include <QRgb>
 #include <QString>
@@ -85,7 +86,7 @@ public:
 
     // Frees every seat and assigns the rank colours again from dmMain's rank table, in its order.
     void ClearSeatmap();
-    // Takes a new seat (placed and coloured by the caller).
+    // Takes a new seat, placed and coloured by the caller; a seat keeps its place once added.
     TSeat* AddSeat(std::unique_ptr<TSeat> seat);
 
     void MapSelect(const QRectF& rect, bool additive);
@@ -101,9 +102,16 @@ public:
 
 private:
     void BuildLookup() const;
+    // Takes the places from the seats again when seats came into the list past AddSeat.
+    void SyncPlaces() const;
+    bool PlaceHolds(int index, double x, double y) const;
 
     double _oldDeltaX = 0;
     double _oldDeltaY = 0;
+    // The top left corner of every square, in list order, side by side in memory: the look-up and
+    // the bounds read these instead of walking the seats. fRight and fBottom are past the squares.
+    mutable std::vector<QPoint> fPlaces;
+    mutable int fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;
     // Point look-up: the squares by the cells of an 18-unit grid they touch, as one flat table: the
     // seats of cell c are fCellSeats[fCellStart[c] .. fCellStart[c + 1]), in list order.
     static constexpr int kCell = 18;
