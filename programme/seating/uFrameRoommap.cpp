@@ -165,28 +165,39 @@ void TSeatsContainer::RecalcSize()
 void TSeatsContainer::PaintSeats(QPainter& p, const QRectF& clip) const
 {
     p.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen;
-    pen.setWidthF(1.0);
-    QRgb lastBorder = 0, lastFill = 0;
-    bool first = true;
+    // The squares by colour, one call per border and fill: the layout puts every square in a cell of
+    // its own, so the order in which they are drawn does not change the picture.
+    for (TSquareBatch& b : fBatches)
+        b.Rects.clear();
+    std::size_t batch = 0;
     for (const auto& s : fFrame->SeatMap()->Seats) {
         if (qAlpha(s->Fill) == 0 && qAlpha(s->BorderColor) == 0)
             continue;
         const QRectF r(s->X + 0.5, s->Y + 0.5, SEAT_WIDTH - 1, SEAT_HEIGHT - 1);
         if (!clip.intersects(r))
             continue;
-        if (first || s->BorderColor != lastBorder) {
-            pen.setColor(QColor::fromRgba(s->BorderColor));
-            p.setPen(qAlpha(s->BorderColor) ? pen : QPen(Qt::NoPen));
-            lastBorder = s->BorderColor;
+        if (batch >= fBatches.size() || fBatches[batch].Border != s->BorderColor || fBatches[batch].Fill != s->Fill) {
+            batch = 0;
+            while (batch < fBatches.size() && (fBatches[batch].Border != s->BorderColor || fBatches[batch].Fill != s->Fill))
+                ++batch;
+            if (batch == fBatches.size())
+                fBatches.push_back({s->BorderColor, s->Fill, {}});
         }
-        if (first || s->Fill != lastFill) {
-            p.setBrush(qAlpha(s->Fill) ? QBrush(QColor::fromRgba(s->Fill)) : QBrush(Qt::NoBrush));
-            lastFill = s->Fill;
-        }
-        first = false;
-        p.drawRect(r);
+        fBatches[batch].Rects.push_back(r);
     }
+    QPen pen;
+    pen.setWidthF(1.0);
+    for (const TSquareBatch& b : fBatches) {
+        if (b.Rects.empty())
+            continue;
+        pen.setColor(QColor::fromRgba(b.Border));
+        p.setPen(qAlpha(b.Border) ? pen : QPen(Qt::NoPen));
+        p.setBrush(qAlpha(b.Fill) ? QBrush(QColor::fromRgba(b.Fill)) : QBrush(Qt::NoBrush));
+        p.drawRects(b.Rects.data(), int(b.Rects.size()));
+    }
+    // Pairs no square used this time go, so a long session does not collect every pair it met.
+    fBatches.erase(std::remove_if(fBatches.begin(), fBatches.end(), [](const TSquareBatch& b) { return b.Rects.empty(); }),
+                   fBatches.end());
     p.setPen(Qt::black);
     QFont f = p.font();
     f.setPointSizeF(7.5);

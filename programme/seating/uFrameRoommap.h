@@ -59,6 +59,12 @@ protected:
 private:
     TFrameRoommap* fFrame;
     double fScale = 1.0;
+    // The squares of one border and fill, drawn in one call; kept from paint to paint for their room.
+    struct TSquareBatch {
+        QRgb Border = 0, Fill = 0;
+        std::vector<QRectF> Rects;
+    };
+    mutable std::vector<TSquareBatch> fBatches;
 };
 
 class TFrameRoommap : public TframeBase
