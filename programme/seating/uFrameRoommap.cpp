@@ -801,13 +801,12 @@ void TFrameRoommap::LoadSeatsInMemory()
         seat->OrderId = r.Value(f.orderId).toInt();
         seat->Status = SharedStatus(r.Value(f.status).toString());
         seat->RankId = r.Value(f.rankId).toInt();
-        seat->CapacityGroupId = r.Value(f.capacityGroupId).toInt();
-        seat->PaymentIds = r.Value(f.paymentIds).toString();
+        if (seat->Status == QLatin1String("1") || seat->Status == QLatin1String("i"))
+            seat->PaymentIds = r.Value(f.paymentIds).toString();
         seat->SetColor();
         seat->X = x;
         seat->Y = y;
-        seat->RecordIndex = i;
-        seat->DetailsRead = false;   // labels, names, lock time and result: EnsureDetails
+        seat->RecordIndex = i;   // labels, names, lock time and result: EnsureDetails
         if (newLine) {
             fLabelCollection.push_back({QString(), QRectF(startX - 40, y - 2, 36, SEAT_HEIGHT), true});
             rowLabelSet = false;
@@ -949,56 +948,59 @@ void TFrameRoommap::DoOnClickSeat(TSeat* seat)
         SelectOrder(seat->OrderId);
 }
 
-void TFrameRoommap::EnsureDetails(TSeat* seat) const
+const TSeatDetails& TFrameRoommap::EnsureDetails(TSeat* seat) const
 {
-    if (seat->DetailsRead)
-        return;
-    seat->DetailsRead = true;
+    if (seat->Details)
+        return *seat->Details;
+    seat->Details = std::make_unique<TSeatDetails>();
+    TSeatDetails& d = *seat->Details;
     // The table is laid out again whenever it changes; still, read only the record the seat came from.
     if (seat->RecordIndex < 0 || seat->RecordIndex >= TableSeats->RecordCount())
-        return;
+        return d;
     const TSeatFields f(*TableSeats);
     const TRecordView r = TableSeats->Record(seat->RecordIndex);
     if (r.Value(f.id).toUInt() != seat->id)
-        return;
-    seat->RowLabel = r.Value(f.rowLabel).toString();
-    seat->ColumnLabel = r.Value(f.seatLabel).toString();
-    seat->SectionName = r.Value(f.sectionName).toString();
-    seat->Organisation = r.Value(f.organisation).toString();
-    seat->BasResult = r.Value(f.basResult).toInt();
-    seat->LastName = r.Value(f.lastName).toString();
-    seat->AccountName = r.Value(f.accountName).toString();
-    seat->DateTimeLocked = r.Value(f.dateTimeLocked).toDateTime();
+        return d;
+    d.CapacityGroupId = r.Value(f.capacityGroupId).toInt();
+    d.RowLabel = r.Value(f.rowLabel).toString();
+    d.ColumnLabel = r.Value(f.seatLabel).toString();
+    d.SectionName = r.Value(f.sectionName).toString();
+    d.Organisation = r.Value(f.organisation).toString();
+    d.BasResult = r.Value(f.basResult).toInt();
+    d.LastName = r.Value(f.lastName).toString();
+    d.AccountName = r.Value(f.accountName).toString();
+    d.DateTimeLocked = r.Value(f.dateTimeLocked).toDateTime();
+    return d;
 }
 
 void TFrameRoommap::DoOnHoverSeat(TSeat* seat)
 {
-    EnsureDetails(seat);
+    const TSeatDetails& d = EnsureDetails(seat);
     QString seatText;
-    if (!seat->SectionName.trimmed().isEmpty())
-        Join(seatText, QStringLiteral("Vak: ") + seat->SectionName);
+    if (!d.SectionName.trimmed().isEmpty())
+        Join(seatText, QStringLiteral("Vak: ") + d.SectionName);
     if (ShowHasRanks() && dmMain) {
         const QString rank = dmMain->GetRankName(seat->RankId);
         if (!rank.trimmed().isEmpty())
             Join(seatText, QStringLiteral("Rang: ") + rank);
     }
-    if (!seat->RowLabel.trimmed().isEmpty())
-        Join(seatText, QStringLiteral("Rij: ") + seat->RowLabel);
-    if (!seat->ColumnLabel.trimmed().isEmpty())
-        Join(seatText, QStringLiteral("Stoel: ") + seat->ColumnLabel);
+    if (!d.RowLabel.trimmed().isEmpty())
+        Join(seatText, QStringLiteral("Rij: ") + d.RowLabel);
+    if (!d.ColumnLabel.trimmed().isEmpty())
+        Join(seatText, QStringLiteral("Stoel: ") + d.ColumnLabel);
     lblSeat->setText(seatText);
 
     QString order;
     if (seat->OrderId > 0)
         Join(order, QStringLiteral("Transactie: ") + QString::number(seat->OrderId));
-    if (!seat->Organisation.trimmed().isEmpty())
-        Join(order, QStringLiteral("Org: ") + seat->Organisation);
-    if (!seat->LastName.trimmed().isEmpty())
-        Join(order, QStringLiteral("Naam: ") + seat->LastName);
+    if (!d.Organisation.trimmed().isEmpty())
+        Join(order, QStringLiteral("Org: ") + d.Organisation);
+    if (!d.LastName.trimmed().isEmpty())
+        Join(order, QStringLiteral("Naam: ") + d.LastName);
     if (seat->OrderId > 0) {
-        const QString account = seat->AccountName.trimmed().isEmpty() ? QStringLiteral("Web") : seat->AccountName;
-        order += QStringLiteral(" [") + account + (seat->BasResult == -10 ? QStringLiteral(", geen BAS") : QStringLiteral(", via Bas"))
-            + QStringLiteral(", ") + LockTimeText(seat->DateTimeLocked) + u']';
+        const QString account = d.AccountName.trimmed().isEmpty() ? QStringLiteral("Web") : d.AccountName;
+        order += QStringLiteral(" [") + account + (d.BasResult == -10 ? QStringLiteral(", geen BAS") : QStringLiteral(", via Bas"))
+            + QStringLiteral(", ") + LockTimeText(d.DateTimeLocked) + u']';
     }
     lblOrderInfo->setText(order);
 }

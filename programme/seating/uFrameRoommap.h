@@ -169,9 +169,8 @@ private:
     void DoOnClickSeat(TSeat* seat);
     void DoOnHoverSeat(TSeat* seat);
     void RepaintBox(const QRectF& r);
-    // Reads the hover texts of a seat from its record on first need: a layout of thousands of seats
-    // then reads only what the squares and labels show.
-    void EnsureDetails(TSeat* seat) const;
+    // The hover texts of a seat, read from its record on first need.
+    const TSeatDetails& EnsureDetails(TSeat* seat) const;
 
     bool fIsLoadingRanks = false;
     double XStart = 0, YStart = 0;

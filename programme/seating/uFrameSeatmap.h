@@ -29,6 +29,22 @@ inline int CurrentSeatmapOrderId = -1;
 // Rank id -> border colour for the ranks of the loaded show; refilled by TSeatmap::ClearSeatmap.
 inline QHash<int, QRgb> RankColors;
 
+// What only the hover texts show of a seat (and its capacity group), read from its record when the
+// pointer first comes over it: a layout of thousands of seats then reads and keeps only what the
+// squares and labels show.
+struct TSeatDetails
+{
+    int CapacityGroupId = 0;
+    int BasResult = 0;
+    QDateTime DateTimeLocked;
+    QString RowLabel;
+    QString ColumnLabel;
+    QString SectionName;
+    QString Organisation;
+    QString LastName;
+    QString AccountName;
+};
+
 class TSeat
 {
 public:
@@ -38,24 +54,15 @@ public:
     quint32 id = 0;
     int RankId = 0;
     int OrderId = 0;
-    int CapacityGroupId = 0;
     int X = 0;
     int Y = 0;
-    int BasResult = 0;
-    QDateTime DateTimeLocked;
     QString Status;
-    QString RowLabel;
-    QString ColumnLabel;
-    QString SectionName;
-    QString Organisation;
-    QString LastName;
-    QString AccountName;
+    // Read for sold and scanned seats, the ones the payment view colours by it.
     QString PaymentIds;
 
-    // The seat-list record the room map made this seat from (-1: none), and whether the texts only
-    // the hover shows (section, organisation, names, lock time, result) have been read from it.
+    // The seat-list record the room map made this seat from (-1: none), and its hover texts once read.
     int RecordIndex = -1;
-    bool DetailsRead = true;
+    std::unique_ptr<TSeatDetails> Details;
 
     // What the square shows.
     QRgb Fill;
