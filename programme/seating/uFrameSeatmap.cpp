@@ -42,20 +42,30 @@ void TSeat::SetColor()
     using namespace uCommon;
     const auto rank = RankColors.constFind(RankId);
     const QRgb border = rank == RankColors.cend() ? NoSeatStyleBorderColor : *rank;
-    if (Status != QLatin1String("G"))
+    // Every status the map colours is one character; the switch reads it once.
+    const char16_t status = Status.size() == 1 ? Status.front().unicode() : u'\0';
+    if (status != u'G')
         BorderColor = border;
-    if (Status == QLatin1String("1") || Status == QLatin1String("i")) {
+    switch (status) {
+    case u'1':
+    case u'i':
         if (SeatmapColorType == TSeatColorType::PaymentType)
             Fill = GetColorViaPaymentTypeIds();
         else
-            Fill = Status == QLatin1String("1") ? TakenSeatStyleBackgroundColor : TakenSeatAndInsideStyleBackgroundColor;
-    } else if (Status == QLatin1String("B")) {
+            Fill = status == u'1' ? TakenSeatStyleBackgroundColor : TakenSeatAndInsideStyleBackgroundColor;
+        break;
+    case u'B':
         Fill = fHotStatus ? BlockedSelectedStyleBackgroundColor : BlockedStyleBackgroundColor;
-    } else if (Status == QLatin1String("L")) {
+        break;
+    case u'L':
         Fill = OrderId > 1 && OrderId == CurrentSeatmapOrderId ? LockedSeatCurrentOrderStyleBackgroundColor
                                                                : LockedSeatOtherOrderStyleBackgroundColor;
-    } else if (Status == QLatin1String("0")) {
+        break;
+    case u'0':
         Fill = fHotStatus ? SelectedStyleBackgroundColor : UnSelectedStyleBackgroundColor;
+        break;
+    default:
+        break;
     }
     // Any other status, a gap among them, keeps its fill: a gap stays invisible.
 }
