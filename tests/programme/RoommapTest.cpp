@@ -15,7 +15,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSpinBox>
 #include <QLabel>
 #include <QScrollArea>
@@ -181,15 +183,81 @@ TEST_F(RoommapLayoutTest, ClickAndDragAtHalfZoomAfterScrolling)
     EXPECT_EQ(frame->lblTotal->text(), "2 geselecteerd");
 }
 
+// The map draws its squares by colour; the picture must be the one of drawing each square in turn.
+TEST_F(RoommapLayoutTest, PaintShowsEverySquareInItsOwnColours)
+{
+    dm->TableRanks->AppendRecord({{"Id", 2}, {"Name", "Balkon"}, {"SortOrder", 2}});
+    static const char* statuses[] = {"0", "1", "i", "B", "L", "G", "0", "1"};
+    QStringList records;
+    quint32 id = 1;
+    for (int row = 1; row <= 6; ++row)
+        for (int column = 1; column <= 9; ++column) {
+            const char* status = statuses[(row * 3 + column) % 8];
+            records << QString(R"({"row":%1,"column":%2,"Status":"%3","Id":%4,"rowLabel":"%1","seatLabel":"%2","rankId":%5,"orderId":%6})")
+                           .arg(row).arg(column).arg(status).arg(id++).arg(row > 3 ? 2 : 1).arg(status[0] == '0' ? 0 : 40 + column % 3);
+        }
+    Lay(Seats(records));
+    const QSize size = frame->SeatsContainer->size();
+    auto mapPicture = [&](const QRectF& clip) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        frame->SeatsContainer->PaintSeats(p, clip);
+        return image;
+    };
+    auto squareBySquare = [&] {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        for (const auto& s : frame->SeatMap()->Seats) {
+            p.setPen(qAlpha(s->BorderColor) ? QPen(QColor::fromRgba(s->BorderColor), 1.0) : QPen(Qt::NoPen));
+            p.setBrush(qAlpha(s->Fill) ? QBrush(QColor::fromRgba(s->Fill)) : QBrush(Qt::NoBrush));
+            p.drawRect(QRectF(s->X + 0.5, s->Y + 0.5, SEAT_WIDTH - 1, SEAT_HEIGHT - 1));
+        }
+        p.setPen(Qt::black);
+        QFont f = p.font();
+        f.setPointSizeF(7.5);
+        p.setFont(f);
+        for (const TSeatLabel& l : frame->Labels())
+            p.drawText(l.Rect, (l.RowLabel ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, l.Text);
+        return image;
+    };
+    const QRectF all(QPointF(0, 0), QSizeF(size));
+    const auto& seats = frame->SeatMap()->Seats;
+    // A part first, which leaves colours of the whole unused; then the whole, a selection and an
+    // order under the pointer, each with colours the paint before did not have.
+    const QImage part = mapPicture(QRectF(seats[0]->X, seats[0]->Y, 20, 20));
+    EXPECT_NE(part, squareBySquare());
+    EXPECT_EQ(part.pixel(seats[0]->X + 7, seats[0]->Y + 7), squareBySquare().pixel(seats[0]->X + 7, seats[0]->Y + 7));
+    EXPECT_EQ(mapPicture(all), squareBySquare());
+    frame->SeatMap()->MapSelect(QRectF(seats[9]->Bounds().center(), seats[40]->Bounds().center()), false);
+    ASSERT_GT(frame->SeatMap()->HotSeatCount(), 0);
+    EXPECT_EQ(mapPicture(all), squareBySquare());
+    const TSeat* sold = nullptr;
+    for (const auto& s : seats)
+        if (!sold && s->Status == "1")
+            sold = s.get();
+    ASSERT_NE(sold, nullptr);
+    frame->DoMouseMove(sold->Bounds().center(), false);
+    ASSERT_EQ(sold->Fill, uCommon::SameOrderStyleBackgroundColor);
+    EXPECT_EQ(mapPicture(all), squareBySquare());
+    // And back: the selected squares white again.
+    frame->SeatMap()->MapSelect(QRectF(0, 0, 1, 1), false);
+    ASSERT_EQ(frame->SeatMap()->HotSeatCount(), 0);
+    EXPECT_EQ(mapPicture(all), squareBySquare());
+}
+
 TEST_F(RoommapLayoutTest, PaymentViewRecoloursAndViewAndZoomAreStored)
 {
     dm->PaymentColors = {{1, 0xFF123456}};
-    Lay(Seats({SeatJson(1, 1, "1", 1, "1", "1", R"(,"paymentIds":"1")"), SeatJson(1, 2, "0", 2, "1", "2")}));
+    Lay(Seats({SeatJson(1, 1, "1", 1, "1", "1", R"(,"paymentIds":"1")"), SeatJson(1, 2, "0", 2, "1", "2"),
+               SeatJson(1, 3, "i", 3, "1", "3", R"(,"paymentIds":"1")")}));
     frame->SeatMap()->OnClick(frame->SeatMap()->Seats[1]->X + 3, frame->SeatMap()->Seats[1]->Y + 3);
     EXPECT_EQ(frame->GetHotSeatIdsCsv(), "2");
     EXPECT_EQ(frame->SeatMap()->Seats[0]->Fill, 0xFFA10000u);
     frame->SetSeatView(1);
     EXPECT_EQ(frame->SeatMap()->Seats[0]->Fill, 0xFF123456u);
+    EXPECT_EQ(frame->SeatMap()->Seats[2]->Fill, 0xFF123456u);   // scanned, paid the same way
     EXPECT_EQ(frame->GetHotSeatIdsCsv(), "");   // laid out again: no selection
     EXPECT_EQ(helper->TableSettings.Current().AsInteger("RoommapTypeIndexSelection"), 1);
     frame->SetZoom(0.25);

@@ -225,23 +225,66 @@ TEST_F(SeatmapTest, HoverPaintsTheSeatsOfTheSameOrder)
 
 TEST_F(SeatmapTest, LookUpFindsTheFirstSquareAtEveryPoint)
 {
-    TSeatmap map(TSeatColorType::Status);
+    // Places in pitch units of 18 from (30, 30), except where a case says otherwise.
+    struct TCase {
+        const char* Name;
+        std::vector<QPoint> Places;   // top left corners
+        bool PastAddSeat = false;     // the last seat goes straight into the list
+    };
+    std::vector<QPoint> grid, overlapping, scattered;
     for (int row = 0; row < 20; ++row)
         for (int col = 0; col < 30; ++col)
-            Add(map, col, row, "0");
-    // Against a plain walk, on a grid of points over and around the squares.
-    for (double y = 0; y < 30 + 20 * 18 + 10; y += 2.5)
-        for (double x = 0; x < 30 + 30 * 18 + 10; x += 2.5) {
-            int expected = -1;
-            for (int i = 0; i < int(map.Seats.size()); ++i) {
-                const TSeat& s = *map.Seats[std::size_t(i)];
-                if (x >= s.X && x <= s.X + SEAT_WIDTH && y >= s.Y && y <= s.Y + SEAT_HEIGHT) {
-                    expected = i;
-                    break;
-                }
-            }
-            ASSERT_EQ(map.SeatIndexAt(x, y), expected) << x << "," << y;
+            grid.emplace_back(30 + col * 18, 30 + row * 18);
+    // Squares that overlap, so a point lies in up to four: the first in the list counts.
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 8; ++col)
+            overlapping.emplace_back(40 - col * 7, 20 + row * 9);
+    // Far apart, so the map walks its list instead of a grid.
+    for (int i = 0; i < 5; ++i)
+        scattered.emplace_back(i * 20000, i * 31);
+    const TCase cases[] = {
+        {"a room", grid},
+        {"overlapping squares", overlapping},
+        {"left of and above the origin", {{-40, -40}, {-22, -40}, {-4, -22}, {-19, -7}, {0, 0}}},
+        {"scattered", scattered},
+        {"a seat past AddSeat", {{30, 30}, {48, 30}, {39, 36}}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSeatmap map(TSeatColorType::Status);
+        QRectF bounds;
+        for (std::size_t i = 0; i < c.Places.size(); ++i) {
+            auto s = std::make_unique<TSeat>();
+            s->X = c.Places[i].x();
+            s->Y = c.Places[i].y();
+            s->Status = "0";
+            bounds = bounds.isNull() ? s->Bounds() : bounds.united(s->Bounds());
+            if (c.PastAddSeat && i + 1 == c.Places.size())
+                map.Seats.push_back(std::move(s));
+            else
+                map.AddSeat(std::move(s));
         }
+        EXPECT_EQ(map.SeatsRect(), bounds);
+        // Against a plain walk, on a grid of points over and around the squares.
+        const double step = c.Places.size() > 100 ? 2.5 : 0.5;
+        for (double y = bounds.top() - 5; y < bounds.bottom() + 5; y += step)
+            for (double x = bounds.left() - 5; x < bounds.right() + 5; x += c.Places == scattered ? 997.3 : step) {
+                int expected = -1;
+                for (int i = 0; i < int(map.Seats.size()); ++i) {
+                    const TSeat& s = *map.Seats[std::size_t(i)];
+                    if (x >= s.X && x <= s.X + SEAT_WIDTH && y >= s.Y && y <= s.Y + SEAT_HEIGHT) {
+                        expected = i;
+                        break;
+                    }
+                }
+                ASSERT_EQ(map.SeatIndexAt(x, y), expected) << x << "," << y;
+            }
+        // Each square's own corner finds it or an earlier one over it.
+        for (int i = 0; i < int(map.Seats.size()); ++i) {
+            const int found = map.SeatIndexAt(map.Seats[std::size_t(i)]->X, map.Seats[std::size_t(i)]->Y);
+            EXPECT_TRUE(found >= 0 && found <= i) << i;
+        }
+    }
 }
 
 } // namespace
