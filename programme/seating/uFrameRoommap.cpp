@@ -104,9 +104,15 @@ QString SharedStatus(const QString& status)
     static const QString known[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("i"),
                                     QStringLiteral("B"), QStringLiteral("L"), QStringLiteral("G")};
     if (status.size() == 1)
-        for (const QString& k : known)
-            if (k == status)
-                return k;
+        switch (status.at(0).unicode()) {
+        case u'0': return known[0];
+        case u'1': return known[1];
+        case u'i': return known[2];
+        case u'B': return known[3];
+        case u'L': return known[4];
+        case u'G': return known[5];
+        default: break;
+        }
     return status;
 }
 

@@ -43,7 +43,7 @@ void TSeat::SetColor()
     const auto rank = RankColors.constFind(RankId);
     const QRgb border = rank == RankColors.cend() ? NoSeatStyleBorderColor : *rank;
     // Every status the map colours is one character; the switch reads it once.
-    const char16_t status = Status.size() == 1 ? Status.front().unicode() : u'\0';
+    const char16_t status = Status.size() == 1 ? Status.at(0).unicode() : u'\0';
     if (status != u'G')
         BorderColor = border;
     switch (status) {
