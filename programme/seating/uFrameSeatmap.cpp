@@ -119,24 +119,27 @@ void TSeatmap::ClearSeatmap()
 
 TSeat* TSeatmap::AddSeat(std::unique_ptr<TSeat> seat)
 {
-    if (fPlaces.size() == Seats.size()) {
-        const QPoint place(seat->X, seat->Y);
-        if (fPlaces.empty()) {
-            fLeft = place.x();
-            fTop = place.y();
-            fRight = place.x() + SEAT_WIDTH;
-            fBottom = place.y() + SEAT_HEIGHT;
-        } else {
-            fLeft = std::min(fLeft, place.x());
-            fTop = std::min(fTop, place.y());
-            fRight = std::max(fRight, place.x() + SEAT_WIDTH);
-            fBottom = std::max(fBottom, place.y() + SEAT_HEIGHT);
-        }
-        fPlaces.push_back(place);
-    }
+    if (fPlaces.size() == Seats.size())
+        AddPlace(QPoint(seat->X, seat->Y));
     Seats.push_back(std::move(seat));
     fLookupValid = false;
     return Seats.back().get();
+}
+
+void TSeatmap::AddPlace(const QPoint& place) const
+{
+    if (fPlaces.empty()) {
+        fLeft = place.x();
+        fTop = place.y();
+        fRight = place.x() + SEAT_WIDTH;
+        fBottom = place.y() + SEAT_HEIGHT;
+    } else {
+        fLeft = std::min(fLeft, place.x());
+        fTop = std::min(fTop, place.y());
+        fRight = std::max(fRight, place.x() + SEAT_WIDTH);
+        fBottom = std::max(fBottom, place.y() + SEAT_HEIGHT);
+    }
+    fPlaces.push_back(place);
 }
 
 void TSeatmap::SyncPlaces() const
@@ -146,17 +149,8 @@ void TSeatmap::SyncPlaces() const
     fPlaces.clear();
     fPlaces.reserve(Seats.size());
     fLookupValid = false;
-    for (const auto& s : Seats) {
-        if (fPlaces.empty()) {
-            fLeft = fRight = s->X;
-            fTop = fBottom = s->Y;
-        }
-        fLeft = std::min(fLeft, s->X);
-        fTop = std::min(fTop, s->Y);
-        fRight = std::max(fRight, s->X + SEAT_WIDTH);
-        fBottom = std::max(fBottom, s->Y + SEAT_HEIGHT);
-        fPlaces.emplace_back(s->X, s->Y);
-    }
+    for (const auto& s : Seats)
+        AddPlace(QPoint(s->X, s->Y));
 }
 
 bool TSeatmap::PlaceHolds(int index, double x, double y) const

@@ -111,12 +111,13 @@ private:
     void BuildLookup() const;
     // Takes the places from the seats again when seats came into the list past AddSeat.
     void SyncPlaces() const;
+    void AddPlace(const QPoint& place) const;
     bool PlaceHolds(int index, double x, double y) const;
 
     double _oldDeltaX = 0;
     double _oldDeltaY = 0;
     // The top left corner of every square, in list order, side by side in memory: the look-up and
-    // the bounds read these instead of walking the seats. fRight and fBottom are past the squares.
+    // the bounds read these instead of walking the seats; the bounds are the squares' outer edges.
     mutable std::vector<QPoint> fPlaces;
     mutable int fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;
     // Point look-up: the squares by the cells of an 18-unit grid they touch, as one flat table: the
