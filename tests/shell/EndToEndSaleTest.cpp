@@ -976,7 +976,7 @@ protected:
         TFormBase::PdfDocumentOpener = nullptr;
         EndToEndSale::TearDown();
     }
-    TFrameVisitor* Editor() const { return dynamic_cast<TFrameVisitor*>(w->FrameVisitor->Widget()); }
+    TFrameVisitor* Editor() const { return w->FrameVisitor->Widget()->findChild<TFrameVisitor*>(); }
     // Bram Visser, found through the search box and chosen from the list.
     ::testing::AssertionResult LoadBram()
     {
