@@ -32,6 +32,8 @@ public:
     // The adapter that lives as long as the host: it goes after the frame, so that nothing the
     // frame calls while it goes finds the adapter gone.
     void Own(QObject* adapter) { fAdapter.reset(adapter); }
+    // For a frame that shows nothing until it is given something to show: built only when asked.
+    void BuildOnlyWhenAsked() { fBuildWhenShown = false; }
     ~TLazyHost() override
     {
         delete fFrame.data();
@@ -42,7 +44,8 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QWidget::showEvent(event);
-        Frame();
+        if (fBuildWhenShown)
+            Frame();
     }
     void resizeEvent(QResizeEvent* event) override
     {
@@ -55,6 +58,7 @@ private:
     std::function<QWidget*(QWidget* host)> fBuild;
     QPointer<QWidget> fFrame;
     std::unique_ptr<QObject> fAdapter;
+    bool fBuildWhenShown = true;
 };
 
 // The adapter of a late-built frame of class F: the host owns it; it reaches the frame through
@@ -78,6 +82,7 @@ public:
 protected:
     virtual void Wire(F* frame) = 0;
     QWidget* Host() const { return fHost; }
+    void BuildOnlyWhenAsked() { fHost->BuildOnlyWhenAsked(); }
     bool Built() const { return fFrame != nullptr; }
     F* Frame() const
     {

@@ -66,11 +66,30 @@ private:
     bool fInitMemberWhenBuilt = false;
 };
 
-// The summary; the main window sets the owner form and the callbacks on the interface.
-class TVisitorSummaryArea : public QObject, public IfrmVisitorSummary
+// The summary; the main window sets the owner form and the callbacks on the interface. It is built
+// when it first has a visitor to show: without one it shows nothing, like the empty place it leaves
+// until then.
+class TVisitorSummaryArea : public TLazyArea<TfrmVisitorSummary>, public IfrmVisitorSummary
 {
 public:
-    explicit TVisitorSummaryArea(TfrmVisitorSummary* frame) : QObject(frame), fFrame(frame)
+    TVisitorSummaryArea(TFormBase* owner, QWidget* parent)
+        : TLazyArea(parent, QStringLiteral("frmVisitorSummary"),
+                    [owner](QWidget* host) { return new TfrmVisitorSummary(owner, host); })
+    {
+        BuildOnlyWhenAsked();
+    }
+    QWidget* Widget() override { return Host(); }
+    void SetVisitorSummaryModus(TVisitorSummaryModus mode) override
+    {
+        if (!Built() && mode == TVisitorSummaryModus::vsmNone)
+            return;
+        TfrmVisitorSummary* frame = Frame();
+        frame->OwnerForm = OwnerForm;
+        frame->SetVisitorSummaryModus(mode);
+    }
+
+protected:
+    void Wire(TfrmVisitorSummary* frame) override
     {
         frame->OnRemoveVisitor = [this] {
             if (OnRemoveVisitor)
@@ -85,15 +104,6 @@ public:
                 OnUndockVisitor();
         };
     }
-    QWidget* Widget() override { return fFrame; }
-    void SetVisitorSummaryModus(TVisitorSummaryModus mode) override
-    {
-        fFrame->OwnerForm = OwnerForm;
-        fFrame->SetVisitorSummaryModus(mode);
-    }
-
-private:
-    TfrmVisitorSummary* fFrame;
 };
 
 class TUpdatePassArea : public TfrmUpdatePass, public IfrmUpdatePass
@@ -149,6 +159,6 @@ void InstallRealVisitorAreas(TWorkAreaFactory& f)
         return new TVisitorArea(owner, parent);
     };
     f.FrmVisitorSummary = [](TFormBase* owner, QWidget* parent) -> IfrmVisitorSummary* {
-        return new TVisitorSummaryArea(new TfrmVisitorSummary(owner, parent));
+        return new TVisitorSummaryArea(owner, parent);
     };
 }

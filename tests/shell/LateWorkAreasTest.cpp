@@ -1,10 +1,12 @@
 // What the main window leaves for later so that its first frame comes sooner: the visitor editor and
 // the pick-up frame are built when their tab first shows, with what the session asked of them
-// meanwhile; the update check of the program's start waits for the first painted frame.
+// meanwhile; the visitor summary when it first has something to show; the update check of the
+// program's start waits for the first painted frame.
 #include "tests/shell/MainWindowFixture.h"
 
 #include "visitors/collecting/uFrameCollecting.h"
 #include "visitors/uFrameVisitor.h"
+#include "visitors/uFrameVisitorSummary.h"
 
 #include <QTest>
 
@@ -20,10 +22,12 @@ protected:
         InstallScanningAndPickUp(real);
         f.FrameVisitor = real.FrameVisitor;
         f.FrameCollecting = real.FrameCollecting;
+        f.FrmVisitorSummary = real.FrmVisitorSummary;
     }
 
     TFrameVisitor* Editor() const { return w->FrameVisitor->Widget()->findChild<TFrameVisitor*>(); }
     TframeCollecting* PickUp() const { return w->frameCollecting->Widget()->findChild<TframeCollecting*>(); }
+    TfrmVisitorSummary* Summary() const { return w->frmVisitorSummary->Widget()->findChild<TfrmVisitorSummary*>(); }
 };
 
 // The program's own start: the first update check is placed after the window's first frame.
@@ -83,6 +87,33 @@ TEST_F(LateWorkAreas, TheVisitorAndPickUpFramesAreBuiltWhenTheirTabFirstShows)
     ASSERT_TRUE(Editor()->VisitorUpdated);
     Editor()->VisitorUpdated(7);
     EXPECT_EQ(updated, 1);
+    w->hide();
+}
+
+TEST_F(LateWorkAreas, TheVisitorSummaryIsBuiltWhenItFirstHasSomethingToShow)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    w->VisitorCloseSummary();
+    EXPECT_EQ(Summary(), nullptr);
+    EXPECT_TRUE(w->PanelVisitorSummary->isVisible());   // its place is there, empty
+
+    w->UndockVisitorSummary();
+    ASSERT_NE(Summary(), nullptr);
+    EXPECT_TRUE(Summary()->isVisible());
+    EXPECT_EQ(Summary()->geometry(), w->frmVisitorSummary->Widget()->rect());
+    EXPECT_EQ(Summary()->OwnerForm, w);
+    EXPECT_FALSE(Summary()->LayoutContent->isHidden());
+    int removed = 0;
+    w->frmVisitorSummary->OnRemoveVisitor = [&] { ++removed; };
+    ASSERT_TRUE(Summary()->OnRemoveVisitor);
+    Summary()->OnRemoveVisitor();
+    EXPECT_EQ(removed, 1);
+    // Once built it follows every mode, the empty one too.
+    w->VisitorCloseSummary();
+    EXPECT_TRUE(Summary()->LayoutContent->isHidden());
     w->hide();
 }
 
