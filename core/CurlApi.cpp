@@ -1,9 +1,6 @@
 #include "core/CurlApi.h"
 
 #include "core/DynamicLibrary.h"
-#include "core/Logging.h"
-
-#include <QtGlobal>
 
 #include <mutex>
 
@@ -67,23 +64,16 @@ const char* TCurlApi::DefaultLibraryName()
 
 const TCurlApi* TCurlApi::Load()
 {
-    static std::once_flag once;
-    static const TCurlApi* loaded = nullptr;
-    std::call_once(once, [] {
-        QByteArray name;
-        {
-            std::lock_guard lock(gNameMutex);
-            name = gLibraryName;
-        }
-        QString why;
-        loaded = LoadLibrary(name, why);
-        if (!loaded) {
-            const QString line = QStringLiteral("%1 (%2)").arg(TCurlApi::LoadFailureText(), why);
-            qWarning().noquote() << line;
-            WriteToLog().Error(line);
-        }
-    });
-    return loaded;
+    return DynamicLibrary::LoadOnce<TCurlApi>(
+        [](QString& why) {
+            QByteArray name;
+            {
+                std::lock_guard lock(gNameMutex);
+                name = gLibraryName;
+            }
+            return LoadLibrary(name, why);
+        },
+        LoadFailureText());
 }
 
 QString TCurlApi::LoadFailureText()

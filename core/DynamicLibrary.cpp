@@ -1,5 +1,9 @@
 #include "core/DynamicLibrary.h"
 
+#include "core/Logging.h"
+
+#include <QtGlobal>
+
 namespace DynamicLibrary {
 
 void* Open(const QByteArray& name, QString& why)
@@ -10,6 +14,13 @@ void* Open(const QByteArray& name, QString& why)
         why = error ? QString::fromLocal8Bit(error) : QString::fromLocal8Bit(name);
     }
     return library;
+}
+
+void ReportLoadFailure(const QString& failure, const QString& why)
+{
+    const QString line = QStringLiteral("%1 (%2)").arg(failure, why);
+    qWarning().noquote() << line;
+    WriteToLog().Error(line);
 }
 
 } // namespace DynamicLibrary

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <mutex>
+
 #include <dlfcn.h>
 
 namespace DynamicLibrary {
@@ -21,6 +23,26 @@ bool Resolve(void* library, const char* symbol, F& target, QString& missing)
     if (!target && missing.isEmpty())
         missing = QString::fromLatin1(symbol);
     return target != nullptr;
+}
+
+// Writes why a library cannot be used to the log and the console: `failure` for the cashier, `why`
+// for the venue's IT person.
+void ReportLoadFailure(const QString& failure, const QString& why);
+
+// Runs `load` (a const Api* (QString& why)) once, on the first call from whichever thread makes it;
+// every later call returns the same table at once. A failure is reported once.
+template <class Api, class Load>
+const Api* LoadOnce(Load load, const QString& failure)
+{
+    static std::once_flag once;
+    static const Api* loaded = nullptr;
+    std::call_once(once, [&] {
+        QString why;
+        loaded = load(why);
+        if (!loaded)
+            ReportLoadFailure(failure, why);
+    });
+    return loaded;
 }
 
 } // namespace DynamicLibrary

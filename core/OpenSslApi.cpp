@@ -1,11 +1,6 @@
 #include "core/OpenSslApi.h"
 
 #include "core/DynamicLibrary.h"
-#include "core/Logging.h"
-
-#include <QtGlobal>
-
-#include <mutex>
 
 namespace {
 
@@ -52,16 +47,7 @@ const TOpenSslApi* LoadLibraries(QString& why)
 
 const TOpenSslApi* TOpenSslApi::Load()
 {
-    static std::once_flag once;
-    static const TOpenSslApi* loaded = nullptr;
-    std::call_once(once, [] {
-        QString why;
-        loaded = LoadLibraries(why);
-        if (!loaded) {
-            const QString line = QStringLiteral("De beveiligingsbibliotheek (OpenSSL) kan niet worden geladen (%1)").arg(why);
-            qWarning().noquote() << line;
-            WriteToLog().Error(line);
-        }
-    });
-    return loaded;
+    return DynamicLibrary::LoadOnce<TOpenSslApi>(
+        [](QString& why) { return LoadLibraries(why); },
+        QStringLiteral("De beveiligingsbibliotheek (OpenSSL) kan niet worden geladen."));
 }

@@ -1,11 +1,6 @@
 #include "shell/ZipApi.h"
 
 #include "core/DynamicLibrary.h"
-#include "core/Logging.h"
-
-#include <QtGlobal>
-
-#include <mutex>
 
 namespace {
 
@@ -47,18 +42,7 @@ const TZipApi* LoadLibrary(QString& why)
 
 const TZipApi* TZipApi::Load()
 {
-    static std::once_flag once;
-    static const TZipApi* loaded = nullptr;
-    std::call_once(once, [] {
-        QString why;
-        loaded = LoadLibrary(why);
-        if (!loaded) {
-            const QString line = QStringLiteral("%1 (%2)").arg(TZipApi::LoadFailureText(), why);
-            qWarning().noquote() << line;
-            WriteToLog().Error(line);
-        }
-    });
-    return loaded;
+    return DynamicLibrary::LoadOnce<TZipApi>([](QString& why) { return LoadLibrary(why); }, LoadFailureText());
 }
 
 QString TZipApi::LoadFailureText()
