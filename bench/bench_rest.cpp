@@ -71,9 +71,8 @@ double RunRestTables(TRESTClient& client)
     });
 }
 
-double RunPlain(TRESTClient& client)
+double RunPlain(TRESTClient& client, QNetworkAccessManager& manager)
 {
-    QNetworkAccessManager& manager = *client.Manager();
     // The same request content as the table sends: Accept values, user agent, default headers.
     QNetworkRequest request(QUrl(client.BaseURL + QStringLiteral("/GetRooms")));
     request.setRawHeader("Accept", client.Accept.toUtf8());
@@ -163,14 +162,15 @@ int main(int argc, char** argv)
 
     // Warm up the connection and TLS session, then alternate so drift hits every side alike.
     RunPlainCurl(client, share);
-    RunPlain(client);
+    QNetworkAccessManager manager;   // one for every run, as a program keeps it
+    RunPlain(client, manager);
     RunRestTables(client);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     std::vector<double> rest, curl, qnam;
     for (int round = 0; round < rounds; ++round) {
         curl.push_back(RunPlainCurl(client, share));
         rest.push_back(RunRestTables(client));
-        qnam.push_back(RunPlain(client));
+        qnam.push_back(RunPlain(client, manager));
     }
     const double r = Median(rest), c = Median(curl), q = Median(qnam);
     std::printf("%d sequential requests, median of %d rounds: REST tables %.1f ms, plain libcurl (same policy) %.1f ms, "

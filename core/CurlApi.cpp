@@ -1,58 +1,42 @@
 #include "core/CurlApi.h"
 
-#include "core/Logging.h"
-
-#include <QtGlobal>
+#include "core/DynamicLibrary.h"
 
 #include <mutex>
-
-#include <dlfcn.h>
 
 namespace {
 
 std::mutex gNameMutex;
 QByteArray gLibraryName = TCurlApi::DefaultLibraryName();
 
-template <typename F>
-bool Resolve(void* library, const char* symbol, F& target, QString& missing)
-{
-    target = reinterpret_cast<F>(dlsym(library, symbol));
-    if (!target && missing.isEmpty())
-        missing = QString::fromLatin1(symbol);
-    return target != nullptr;
-}
-
 // Null when the library cannot be used; the reason goes in `why`.
 const TCurlApi* LoadLibrary(const QByteArray& name, QString& why)
 {
     // Kept loaded for the rest of the process: the performing threads' multi handles are cleaned up
     // as those threads end, which may be after everything else has gone.
-    void* library = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* error = dlerror();
-        why = error ? QString::fromLocal8Bit(error) : QString::fromLocal8Bit(name);
+    void* library = DynamicLibrary::Open(name, why);
+    if (!library)
         return nullptr;
-    }
     static TCurlApi api;
     QString missing;
     bool ok = true;
-    ok &= Resolve(library, "curl_global_init", api.GlobalInit, missing);
-    ok &= Resolve(library, "curl_easy_init", api.EasyInit, missing);
-    ok &= Resolve(library, "curl_easy_setopt", api.EasySetopt, missing);
-    ok &= Resolve(library, "curl_easy_getinfo", api.EasyGetinfo, missing);
-    ok &= Resolve(library, "curl_easy_cleanup", api.EasyCleanup, missing);
-    ok &= Resolve(library, "curl_easy_strerror", api.EasyStrerror, missing);
-    ok &= Resolve(library, "curl_slist_append", api.SlistAppend, missing);
-    ok &= Resolve(library, "curl_slist_free_all", api.SlistFreeAll, missing);
-    ok &= Resolve(library, "curl_share_init", api.ShareInit, missing);
-    ok &= Resolve(library, "curl_share_setopt", api.ShareSetopt, missing);
-    ok &= Resolve(library, "curl_multi_init", api.MultiInit, missing);
-    ok &= Resolve(library, "curl_multi_cleanup", api.MultiCleanup, missing);
-    ok &= Resolve(library, "curl_multi_add_handle", api.MultiAddHandle, missing);
-    ok &= Resolve(library, "curl_multi_remove_handle", api.MultiRemoveHandle, missing);
-    ok &= Resolve(library, "curl_multi_perform", api.MultiPerform, missing);
-    ok &= Resolve(library, "curl_multi_poll", api.MultiPoll, missing);
-    ok &= Resolve(library, "curl_multi_info_read", api.MultiInfoRead, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_global_init", api.GlobalInit, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_easy_init", api.EasyInit, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_easy_setopt", api.EasySetopt, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_easy_getinfo", api.EasyGetinfo, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_easy_cleanup", api.EasyCleanup, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_easy_strerror", api.EasyStrerror, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_slist_append", api.SlistAppend, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_slist_free_all", api.SlistFreeAll, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_share_init", api.ShareInit, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_share_setopt", api.ShareSetopt, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_multi_init", api.MultiInit, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_multi_cleanup", api.MultiCleanup, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_multi_add_handle", api.MultiAddHandle, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_multi_remove_handle", api.MultiRemoveHandle, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_multi_perform", api.MultiPerform, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_multi_poll", api.MultiPoll, missing);
+    ok &= DynamicLibrary::Resolve(library, "curl_multi_info_read", api.MultiInfoRead, missing);
     if (!ok) {
         why = QStringLiteral("%1 has no %2").arg(QString::fromLocal8Bit(name), missing);
         return nullptr;
@@ -80,23 +64,16 @@ const char* TCurlApi::DefaultLibraryName()
 
 const TCurlApi* TCurlApi::Load()
 {
-    static std::once_flag once;
-    static const TCurlApi* loaded = nullptr;
-    std::call_once(once, [] {
-        QByteArray name;
-        {
-            std::lock_guard lock(gNameMutex);
-            name = gLibraryName;
-        }
-        QString why;
-        loaded = LoadLibrary(name, why);
-        if (!loaded) {
-            const QString line = QStringLiteral("%1 (%2)").arg(TCurlApi::LoadFailureText(), why);
-            qWarning().noquote() << line;
-            WriteToLog().Error(line);
-        }
-    });
-    return loaded;
+    return DynamicLibrary::LoadOnce<TCurlApi>(
+        [](QString& why) {
+            QByteArray name;
+            {
+                std::lock_guard lock(gNameMutex);
+                name = gLibraryName;
+            }
+            return LoadLibrary(name, why);
+        },
+        LoadFailureText());
 }
 
 QString TCurlApi::LoadFailureText()

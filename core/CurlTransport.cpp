@@ -1,6 +1,7 @@
 #include "core/CurlTransport.h"
 
 #include "core/CurlApi.h"
+#include "core/OpenSslApi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,9 +18,6 @@
 #include <csignal>
 #include <pthread.h>
 
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 namespace {
 
@@ -115,15 +113,19 @@ CURLcode OnSslContext(CURL*, void* sslctx, void* user)
     const auto* pem = static_cast<const QByteArray*>(user);
     if (!pem || pem->isEmpty())
         return CURLE_OK;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
-    BIO* bio = BIO_new_mem_buf(pem->constData(), int(pem->size()));
+    // Without OpenSSL the extra CAs are not trusted, and a server signed by them is refused.
+    const TOpenSslApi* ssl = TOpenSslApi::Load();
+    if (!ssl)
+        return CURLE_SSL_CERTPROBLEM;
+    X509_STORE* store = ssl->SslCtxGetCertStore(static_cast<SSL_CTX*>(sslctx));
+    BIO* bio = ssl->BioNewMemBuf(pem->constData(), int(pem->size()));
     if (!bio)
         return CURLE_OUT_OF_MEMORY;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        X509_STORE_add_cert(store, cert);   // an already known one is no error worth stopping for
-        X509_free(cert);
+    while (X509* cert = ssl->PemReadBioX509(bio, nullptr, nullptr, nullptr)) {
+        ssl->X509StoreAddCert(store, cert);   // an already known one is no error worth stopping for
+        ssl->X509Free(cert);
     }
-    BIO_free(bio);
+    ssl->BioFree(bio);
     return CURLE_OK;
 }
 

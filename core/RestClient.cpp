@@ -2,7 +2,6 @@
 
 #include "core/TlsTrust.h"
 
-#include <QNetworkAccessManager>
 #include <stdexcept>
 
 TRESTRequestParameter& TRESTRequestParameterList::Add(const QString& name, const QString& value,
@@ -78,7 +77,7 @@ bool TRESTRequestParameterList::Delete(const QString& name)
     return false;
 }
 
-TRESTClient::TRESTClient(QObject* parent) : QObject(parent), fManager(new QNetworkAccessManager(this))
+TRESTClient::TRESTClient(QObject* parent) : QObject(parent)
 {
     // The member name and password are placeholders until the member login sets them.
     fParams.AddHeader(QStringLiteral("m"));

@@ -7,7 +7,6 @@
 #include <QString>
 #include <deque>
 
-class QNetworkAccessManager;
 
 enum class TRESTRequestParameterKind {
     pkHTTPHEADER,    // an HTTP header
@@ -94,13 +93,10 @@ public:
     const TRESTRequestParameterList& Params() const { return fParams; }
     void SetDefaultHeader(const QString& name, const QString& value) { fParams.AddItem(name, value); }
 
-    // A Qt network manager for code that needs one of its own; REST requests do not use it.
-    QNetworkAccessManager* Manager() const { return fManager; }
     // TLS: verification always on; at least TLS 1.2; the system CAs plus those of $SSL_CERT_FILE.
     // Read per request, so CAs added at start-up (TTlsTrust) count even for a client made earlier.
     QSslConfiguration SslConfiguration() const;
 
 private:
-    QNetworkAccessManager* fManager;
     TRESTRequestParameterList fParams;
 };

@@ -1,12 +1,13 @@
 #include "core/TlsTrust.h"
 
+#include "core/OpenSslApi.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QtDebug>
 
-#include <openssl/x509.h>
 
 #include <mutex>
 
@@ -58,7 +59,10 @@ namespace {
 // system's, trusted already, and reading the whole bundle would add none of them.
 bool IsSystemCaBundle(const QString& path)
 {
-    const QString system = QFileInfo(QString::fromLocal8Bit(X509_get_default_cert_file())).canonicalFilePath();
+    const TOpenSslApi* ssl = TOpenSslApi::Load();
+    if (!ssl)
+        return false;
+    const QString system = QFileInfo(QString::fromLocal8Bit(ssl->X509DefaultCertFile())).canonicalFilePath();
     return !system.isEmpty() && QFileInfo(path).canonicalFilePath() == system;
 }
 

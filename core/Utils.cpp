@@ -1,6 +1,7 @@
 #include "core/Utils.h"
 
 #include "core/AppConfig.h"
+#include "core/OpenSslApi.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QUuid>
 #include <QtDebug>
 
-#include <openssl/evp.h>
 
 #include <memory>
 #include <optional>
@@ -104,31 +104,32 @@ QString GetSettingsPath()
 
 namespace {
 
-struct TCipherCtxFree { void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); } };
-using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, TCipherCtxFree>;
-
 QByteArray DeriveKey(const QString& passPhrase)
 {
     return QCryptographicHash::hash(passPhrase.toUtf8(), QCryptographicHash::Sha256);  // 32 bytes
 }
 
-// Runs the whole input through AES-256-ECB; empty optional when the library refuses (bad padding).
+// Runs the whole input through AES-256-ECB; empty optional when the library refuses (bad padding) or
+// cannot be loaded.
 std::optional<QByteArray> RunAes(const QByteArray& input, const QString& passPhrase, bool encrypt)
 {
+    const TOpenSslApi* ssl = TOpenSslApi::Load();
+    if (!ssl)
+        return std::nullopt;
     const QByteArray key = DeriveKey(passPhrase);
-    TCipherCtx ctx(EVP_CIPHER_CTX_new());
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(ssl->CipherCtxFree)> ctx(ssl->CipherCtxNew(), ssl->CipherCtxFree);
     if (!ctx)
         return std::nullopt;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_ecb(), nullptr,
+    if (ssl->CipherInitEx(ctx.get(), ssl->Aes256Ecb(), nullptr,
                           reinterpret_cast<const unsigned char*>(key.constData()), nullptr, encrypt ? 1 : 0) != 1)
         return std::nullopt;
     QByteArray out(input.size() + EVP_MAX_BLOCK_LENGTH, '\0');
     int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
-                         reinterpret_cast<const unsigned char*>(input.constData()), int(input.size())) != 1)
+    if (ssl->CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
+                          reinterpret_cast<const unsigned char*>(input.constData()), int(input.size())) != 1)
         return std::nullopt;
     int tail = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &tail) != 1)
+    if (ssl->CipherFinalEx(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &tail) != 1)
         return std::nullopt;
     out.resize(written + tail);
     return out;

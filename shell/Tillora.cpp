@@ -99,6 +99,7 @@ int RunTillora(int argc, char** argv)
     // is read on the way to the first request (TTlsTrust::EnsureEnvironmentApplied), not here.
 
     TTilloraStartup startup;
+    TfrmMain::FirstUpdateCheckAfterFirstFrame = true;
     startup.Start();
     // The run ends when the main window closes, whatever other windows are still open.
     QObject::connect(frmMain.data(), &QObject::destroyed, &app, &QCoreApplication::quit);

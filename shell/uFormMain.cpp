@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +28,23 @@
 #include <QVariantAnimation>
 
 namespace {
+
+// The mask over the window while nobody is logged in: it fills itself with the form's background,
+// which both style books give without transparency, so nothing below it is painted while it is up.
+class TOpaqueMask : public QFrame
+{
+public:
+    explicit TOpaqueMask(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOption option;
+        option.initFrom(this);
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
+};
 
 QWidget* NewLayout(QWidget* parent, const char* name, TAlignLayout align = TAlignLayout::None)
 {
@@ -387,7 +407,7 @@ void TfrmMain::CreatePopups()
         Login();
     });
 
-    LoginMask = new QFrame(this);
+    LoginMask = new TOpaqueMask(this);
     LoginMask->setObjectName(QStringLiteral("LoginMask"));
     TStyles::SetStyleLookup(LoginMask, QStringLiteral("_formBackgroundstyle"));
     LoginMask->setAutoFillBackground(true);

@@ -51,6 +51,9 @@ public:
     ~TfrmMain() override;
 
     static inline TfrmMainTimings MainTimings;
+    // The program sets this before it makes its window: the update check of the start-up then waits
+    // for the window's first frame (it starts the network stack, which the login form does not need).
+    static inline bool FirstUpdateCheckAfterFirstFrame = false;
 
     // ---- session (uFormMainSession.cpp)
     void Login();
@@ -404,6 +407,7 @@ private:
     bool fUserUncheckPrintButton = false;
     int fLastTicketShowId = 0;
     bool fShowListIsDirty = false;
+    bool fStartUpdateCheckPlaced = false;   // the start-up check, once, after the first frame
     bool fTabChangeAttached = false;
     double fNotifyLabelMargin = 0;
     quint32 fNotifyTextColor = 0;

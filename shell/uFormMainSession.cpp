@@ -10,6 +10,7 @@
 #include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 #include "shell/uFormLogin.h"
+#include "ui/QuitAfterFirstPaint.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 #include "visitors/uDmCards.h"
@@ -63,7 +64,16 @@ void TfrmMain::Login()
     ResetTillora(true, true, false, false);
     SetLastOrderLabel(0);
     TWorkAreaFactory::Current().ShowLoginForm(this);
-    DoCheckForUpdate();
+    if (FirstUpdateCheckAfterFirstFrame && !fStartUpdateCheckPlaced) {
+        fStartUpdateCheckPlaced = true;
+        QPointer<TfrmMain> self(this);
+        TAfterFirstPaint::Run(this, [self] {
+            if (self && self->isVisible())   // not for a window closed meanwhile
+                self->DoCheckForUpdate();
+        });
+    } else {
+        DoCheckForUpdate();
+    }
 }
 
 void TfrmMain::FormCloseQuery(bool& canClose)

@@ -1,11 +1,12 @@
 #include "shell/uUpdatePackage.h"
 
+#include "core/OpenSslApi.h"
+#include "shell/ZipApi.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <openssl/evp.h>
-#include <zip.h>
 
 #include <memory>
 #include <stdexcept>
@@ -81,16 +82,19 @@ bool VerifySignature(const QByteArray& data, const QByteArray& signature, const 
             return false;
         sig = decoded.decoded;
     }
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char*>(publicKey.constData()), 32),
-        &EVP_PKEY_free);
+    const TOpenSslApi* ssl = TOpenSslApi::Load();
+    if (!ssl)
+        return false;
+    std::unique_ptr<EVP_PKEY, decltype(ssl->PkeyFree)> key(
+        ssl->PkeyNewRawPublicKey(EVP_PKEY_ED25519, nullptr,
+                                 reinterpret_cast<const unsigned char*>(publicKey.constData()), 32),
+        ssl->PkeyFree);
     if (!key)
         return false;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    std::unique_ptr<EVP_MD_CTX, decltype(ssl->MdCtxFree)> ctx(ssl->MdCtxNew(), ssl->MdCtxFree);
+    if (!ctx || ssl->DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.constData()), std::size_t(sig.size()),
+    return ssl->DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.constData()), std::size_t(sig.size()),
                             reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()))
            == 1;
 }
@@ -153,23 +157,28 @@ struct TZipCloser
     void operator()(zip_t* z) const
     {
         if (z)
-            zip_discard(z);
+            TZipApi::Load()->Discard(z);   // only archives opened through the loaded library get here
     }
 };
 
 // Opens the archive from the bytes in memory (the ones whose signature was checked).
 std::unique_ptr<zip_t, TZipCloser> OpenArchive(const QByteArray& archive, QString& error)
 {
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &ze);
-    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
-    if (!zip) {
-        error = QString::fromUtf8(zip_error_strerror(&ze));
-        if (source)
-            zip_source_free(source);
+    const TZipApi* api = TZipApi::Load();
+    if (!api) {
+        error = TZipApi::LoadFailureText();
+        return nullptr;
     }
-    zip_error_fini(&ze);
+    zip_error_t ze;
+    api->ErrorInit(&ze);
+    zip_source_t* source = api->SourceBufferCreate(archive.constData(), zip_uint64_t(archive.size()), 0, &ze);
+    zip_t* zip = source ? api->OpenFromSource(source, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
+    if (!zip) {
+        error = QString::fromUtf8(api->ErrorStrerror(&ze));
+        if (source)
+            api->SourceFree(source);
+    }
+    api->ErrorFini(&ze);
     return std::unique_ptr<zip_t, TZipCloser>(zip);
 }
 
@@ -179,7 +188,8 @@ bool Unpack(const QByteArray& archive, const QString& target, QString& error)
     std::unique_ptr<zip_t, TZipCloser> zip = OpenArchive(archive, error);
     if (!zip)
         return false;
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    const TZipApi& api = *TZipApi::Load();
+    const zip_int64_t count = api.GetNumEntries(zip.get(), 0);
     // Check every entry before anything is written.
     struct TEntry
     {
@@ -190,7 +200,7 @@ bool Unpack(const QByteArray& archive, const QString& target, QString& error)
     };
     QList<TEntry> entries;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char* raw = api.GetName(zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
         QString reason;
         const QString path = SafeEntryPath(name, reason);
@@ -201,7 +211,7 @@ bool Unpack(const QByteArray& archive, const QString& target, QString& error)
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         quint32 mode = 0;
-        if (zip_file_get_external_attributes(zip.get(), zip_uint64_t(i), 0, &opsys, &attributes) == 0
+        if (api.FileGetExternalAttributes(zip.get(), zip_uint64_t(i), 0, &opsys, &attributes) == 0
             && opsys == ZIP_OPSYS_UNIX)
             mode = attributes >> 16;
         const quint32 type = mode & kUnixTypeMask;
@@ -232,9 +242,9 @@ bool Unpack(const QByteArray& archive, const QString& target, QString& error)
             error = QStringLiteral("duplicate archive entry: ") + e.Path;
             return false;
         }
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(zip.get(), e.Index, 0), &zip_fclose);
+        std::unique_ptr<zip_file_t, decltype(api.Fclose)> in(api.FopenIndex(zip.get(), e.Index, 0), api.Fclose);
         if (!in) {
-            error = QString::fromUtf8(zip_strerror(zip.get()));
+            error = QString::fromUtf8(api.Strerror(zip.get()));
             return false;
         }
         QFile file(out);
@@ -244,9 +254,9 @@ bool Unpack(const QByteArray& archive, const QString& target, QString& error)
         }
         char buffer[64 * 1024];
         for (;;) {
-            const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
+            const zip_int64_t n = api.Fread(in.get(), buffer, sizeof buffer);
             if (n < 0) {
-                error = QString::fromUtf8(zip_file_strerror(in.get()));
+                error = QString::fromUtf8(api.FileStrerror(in.get()));
                 return false;
             }
             if (n == 0)
@@ -274,17 +284,18 @@ std::optional<QString> ArchiveVersion(const QByteArray& archive, QString* error)
             *error = why;
         return std::nullopt;
     }
-    const zip_int64_t index = zip_name_locate(zip.get(), ArchiveVersionFileName, 0);
+    const TZipApi& api = *TZipApi::Load();
+    const zip_int64_t index = api.NameLocate(zip.get(), ArchiveVersionFileName, 0);
     zip_stat_t stat;
-    if (index < 0 || zip_stat_index(zip.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+    if (index < 0 || api.StatIndex(zip.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
         || stat.size > 64 * 1024) {
         if (error)
             *error = QStringLiteral("the archive holds no ") + QLatin1String(ArchiveVersionFileName);
         return std::nullopt;
     }
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(zip.get(), zip_uint64_t(index), 0), &zip_fclose);
+    std::unique_ptr<zip_file_t, decltype(api.Fclose)> in(api.FopenIndex(zip.get(), zip_uint64_t(index), 0), api.Fclose);
     QByteArray text(qsizetype(stat.size), '\0');
-    if (!in || zip_fread(in.get(), text.data(), stat.size) != zip_int64_t(stat.size)) {
+    if (!in || api.Fread(in.get(), text.data(), stat.size) != zip_int64_t(stat.size)) {
         if (error)
             *error = QStringLiteral("cannot read ") + QLatin1String(ArchiveVersionFileName);
         return std::nullopt;

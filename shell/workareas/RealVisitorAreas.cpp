@@ -5,6 +5,8 @@
 // from beside the program the first time the editor asks for it.
 #include "shell/workareas/StandIns.h"
 
+#include "shell/workareas/LazyArea.h"
+
 #include "camera/CameraModule.h"
 #include "core/Logging.h"
 #include "orders/history/uFormVisitorOrderHisitory.h"
@@ -21,33 +23,73 @@
 
 namespace {
 
-// The editor; the main window sets VisitorUpdated on the interface after docking it.
-class TVisitorArea : public QObject, public IFrameVisitor
+// The editor, built the first time its tab shows or the window needs it; the main window sets
+// VisitorUpdated on the interface after docking it. A member's switches given before it is built are
+// applied when it is built; a camera it never opened needs no closing.
+class TVisitorArea : public TLazyArea<TFrameVisitor>, public IFrameVisitor
 {
 public:
-    explicit TVisitorArea(TFrameVisitor* frame) : QObject(frame), fFrame(frame)
+    TVisitorArea(TFormBase* owner, QWidget* parent)
+        : TLazyArea(parent, QStringLiteral("FrameVisitor"),
+                    [owner](QWidget* host) { return new TFrameVisitor(owner, host); })
+    {
+    }
+    QWidget* Widget() override { return Host(); }
+    void Bind() override { Frame()->Bind(); }
+    void SetActiveTabToFirst() override { Frame()->SetActiveTabToFirst(); }
+    void InitMember() override
+    {
+        if (Built())
+            Frame()->InitMember();
+        else
+            fInitMemberWhenBuilt = true;
+    }
+    void CloseCamera(bool flag) override
+    {
+        if (Built())
+            Frame()->CloseCamera(flag);
+    }
+    void VisitorUpdate() override { Frame()->VisitorUpdate(nullptr); }
+
+protected:
+    void Wire(TFrameVisitor* frame) override
     {
         frame->VisitorUpdated = [this](int visitorId) {
             if (VisitorUpdated)
                 VisitorUpdated(visitorId);
         };
+        if (fInitMemberWhenBuilt)
+            frame->InitMember();
     }
-    QWidget* Widget() override { return fFrame; }
-    void Bind() override { fFrame->Bind(); }
-    void SetActiveTabToFirst() override { fFrame->SetActiveTabToFirst(); }
-    void InitMember() override { fFrame->InitMember(); }
-    void CloseCamera(bool flag) override { fFrame->CloseCamera(flag); }
-    void VisitorUpdate() override { fFrame->VisitorUpdate(nullptr); }
 
 private:
-    TFrameVisitor* fFrame;
+    bool fInitMemberWhenBuilt = false;
 };
 
-// The summary; the main window sets the owner form and the callbacks on the interface.
-class TVisitorSummaryArea : public QObject, public IfrmVisitorSummary
+// The summary; the main window sets the owner form and the callbacks on the interface. It is built
+// when it first has a visitor to show: without one it shows nothing, like the empty place it leaves
+// until then.
+class TVisitorSummaryArea : public TLazyArea<TfrmVisitorSummary>, public IfrmVisitorSummary
 {
 public:
-    explicit TVisitorSummaryArea(TfrmVisitorSummary* frame) : QObject(frame), fFrame(frame)
+    TVisitorSummaryArea(TFormBase* owner, QWidget* parent)
+        : TLazyArea(parent, QStringLiteral("frmVisitorSummary"),
+                    [owner](QWidget* host) { return new TfrmVisitorSummary(owner, host); })
+    {
+        BuildOnlyWhenAsked();
+    }
+    QWidget* Widget() override { return Host(); }
+    void SetVisitorSummaryModus(TVisitorSummaryModus mode) override
+    {
+        if (!Built() && mode == TVisitorSummaryModus::vsmNone)
+            return;
+        TfrmVisitorSummary* frame = Frame();
+        frame->OwnerForm = OwnerForm;
+        frame->SetVisitorSummaryModus(mode);
+    }
+
+protected:
+    void Wire(TfrmVisitorSummary* frame) override
     {
         frame->OnRemoveVisitor = [this] {
             if (OnRemoveVisitor)
@@ -62,15 +104,6 @@ public:
                 OnUndockVisitor();
         };
     }
-    QWidget* Widget() override { return fFrame; }
-    void SetVisitorSummaryModus(TVisitorSummaryModus mode) override
-    {
-        fFrame->OwnerForm = OwnerForm;
-        fFrame->SetVisitorSummaryModus(mode);
-    }
-
-private:
-    TfrmVisitorSummary* fFrame;
 };
 
 class TUpdatePassArea : public TfrmUpdatePass, public IfrmUpdatePass
@@ -123,9 +156,9 @@ void InstallRealVisitorAreas(TWorkAreaFactory& f)
     f.PassPrinting = [](TFormBase* owner) -> IPassPrinting* { return TFormBase::ChildForm<TPassPrintingArea>(owner); };
     ShowVisitorOrderHistoryProc = [](TframeBase* openingFrame) { ShowVisitorOrderHistory(openingFrame); };
     f.FrameVisitor = [](TFormBase* owner, QWidget* parent) -> IFrameVisitor* {
-        return new TVisitorArea(new TFrameVisitor(owner, parent));
+        return new TVisitorArea(owner, parent);
     };
     f.FrmVisitorSummary = [](TFormBase* owner, QWidget* parent) -> IfrmVisitorSummary* {
-        return new TVisitorSummaryArea(new TfrmVisitorSummary(owner, parent));
+        return new TVisitorSummaryArea(owner, parent);
     };
 }

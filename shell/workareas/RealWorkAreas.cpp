@@ -13,6 +13,8 @@
 // adapter then lives on the host.
 #include "shell/workareas/StandIns.h"
 
+#include "shell/workareas/LazyArea.h"
+
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
 #include "horeca/uFrameHorecaRetail.h"
@@ -53,89 +55,6 @@
 #include <vector>
 
 namespace {
-
-// Where a late-built frame is docked. The frame is made the first time the host is shown or
-// Frame() is called, and then always fills the host.
-class TLazyHost : public QWidget
-{
-public:
-    TLazyHost(QWidget* parent, const QString& frameName, std::function<QWidget*(QWidget* host)> build)
-        : QWidget(parent), fBuild(std::move(build))
-    {
-        setObjectName(frameName + QStringLiteral("Host"));
-    }
-
-    QWidget* Frame()
-    {
-        if (!fFrame && fBuild) {
-            auto build = std::move(fBuild);
-            fBuild = nullptr;
-            fFrame = build(this);
-            fFrame->setGeometry(rect());
-            fFrame->show();
-        }
-        return fFrame;
-    }
-    // The adapter that lives as long as the host: it goes after the frame, so that nothing the
-    // frame calls while it goes finds the adapter gone.
-    void Own(QObject* adapter) { fAdapter.reset(adapter); }
-    ~TLazyHost() override
-    {
-        delete fFrame.data();
-        fAdapter.reset();
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        Frame();
-    }
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        if (fFrame)
-            fFrame->setGeometry(rect());
-    }
-
-private:
-    std::function<QWidget*(QWidget* host)> fBuild;
-    QPointer<QWidget> fFrame;
-    std::unique_ptr<QObject> fAdapter;
-};
-
-// The adapter of a late-built frame of class F: the host owns it; it reaches the frame through
-// Frame(), which builds it when needed; Wire(frame) hooks the frame's callbacks once it exists.
-template <class F>
-class TLazyArea : public QObject
-{
-public:
-    using TMake = std::function<F*(QWidget* host)>;
-    TLazyArea(QWidget* parent, const QString& frameName, TMake make)
-        : QObject(nullptr),
-          fHost(new TLazyHost(parent, frameName, [this, make = std::move(make)](QWidget* host) -> QWidget* {
-              fFrame = make(host);
-              Wire(fFrame);
-              return fFrame;
-          }))
-    {
-        fHost->Own(this);
-    }
-
-protected:
-    virtual void Wire(F* frame) = 0;
-    QWidget* Host() const { return fHost; }
-    bool Built() const { return fFrame != nullptr; }
-    F* Frame() const
-    {
-        fHost->Frame();
-        return fFrame;
-    }
-
-private:
-    TLazyHost* fHost;
-    F* fFrame = nullptr;   // a child of the host, so it lives as long as this adapter
-};
 
 // TFrmPinTerminal as the main window's PIN-terminal dialog.
 class TPinTerminalArea : public QObject, public IFrmPinTerminal

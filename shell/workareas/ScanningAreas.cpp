@@ -2,16 +2,43 @@
 // stand-in factory and the real one both get these.
 #include "shell/workareas/StandIns.h"
 
+#include "shell/workareas/LazyArea.h"
+
 #include "ui/uFormBase.h"
 #include "visitors/collecting/uFrameCollecting.h"
 #include "visitors/scanning/uFormScanning.h"
 
 namespace {
 
-class TCollectingArea : public QObject, public IframeCollecting
+// The pick-up frame, built the first time its tab shows or the window needs it. The security set-up
+// asked for before it is built is done when it is built.
+class TCollectingArea : public TLazyArea<TframeCollecting>, public IframeCollecting
 {
 public:
-    explicit TCollectingArea(TframeCollecting* frame) : QObject(frame), fFrame(frame)
+    TCollectingArea(TFormBase* owner, QWidget* parent)
+        : TLazyArea(parent, QStringLiteral("frameCollecting"), [owner](QWidget* host) {
+              auto* frame = new TframeCollecting(owner, host);
+              frameCollecting = frame;
+              QObject::connect(frame, &QObject::destroyed, [frame] {
+                  if (frameCollecting == frame)
+                      frameCollecting = nullptr;
+              });
+              return frame;
+          })
+    {
+    }
+    QWidget* Widget() override { return Host(); }
+    void DoSecurityInits() override
+    {
+        if (Built())
+            Frame()->DoSecurityInits();
+        else
+            fSecurityInitsWhenBuilt = true;
+    }
+    void GetOrderDetailsForShow() override { Frame()->GetOrderDetailsForShow(); }
+
+protected:
+    void Wire(TframeCollecting* frame) override
     {
         frame->OnOrderSelected = [this](int orderId) {
             if (OnOrderSelected)
@@ -21,13 +48,12 @@ public:
             if (OnOrderDropped)
                 OnOrderDropped();
         };
+        if (fSecurityInitsWhenBuilt)
+            frame->DoSecurityInits();
     }
-    QWidget* Widget() override { return fFrame; }
-    void DoSecurityInits() override { fFrame->DoSecurityInits(); }
-    void GetOrderDetailsForShow() override { fFrame->GetOrderDetailsForShow(); }
 
 private:
-    TframeCollecting* fFrame;
+    bool fSecurityInitsWhenBuilt = false;
 };
 
 class TScanningArea : public TfrmScanning, public IfrmScanning
@@ -41,13 +67,7 @@ public:
 void InstallScanningAndPickUp(TWorkAreaFactory& f)
 {
     f.FrameCollecting = [](TFormBase* owner, QWidget* parent) -> IframeCollecting* {
-        auto* frame = new TframeCollecting(owner, parent);
-        frameCollecting = frame;
-        QObject::connect(frame, &QObject::destroyed, [frame] {
-            if (frameCollecting == frame)
-                frameCollecting = nullptr;
-        });
-        return new TCollectingArea(frame);
+        return new TCollectingArea(owner, parent);
     };
     f.FrmScanning = [](TFormBase* owner) -> IfrmScanning* { return TFormBase::ChildForm<TScanningArea>(owner); };
 }

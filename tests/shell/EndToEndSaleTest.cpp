@@ -976,7 +976,7 @@ protected:
         TFormBase::PdfDocumentOpener = nullptr;
         EndToEndSale::TearDown();
     }
-    TFrameVisitor* Editor() const { return dynamic_cast<TFrameVisitor*>(w->FrameVisitor->Widget()); }
+    TFrameVisitor* Editor() const { return w->FrameVisitor->Widget()->findChild<TFrameVisitor*>(); }
     // Bram Visser, found through the search box and chosen from the list.
     ::testing::AssertionResult LoadBram()
     {
@@ -996,7 +996,7 @@ protected:
                           found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());
         return Step("Bram Visser is loaded", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); });
     }
-    TfrmVisitorSummary* Summary() const { return dynamic_cast<TfrmVisitorSummary*>(w->frmVisitorSummary->Widget()); }
+    TfrmVisitorSummary* Summary() const { return w->frmVisitorSummary->Widget()->findChild<TfrmVisitorSummary*>(); }
 };
 
 TEST_F(EndToEndSaleVisitor, EntersANewVisitorSavesItAndOpensItsHistory)

@@ -1,0 +1,135 @@
+// What the main window leaves for later so that its first frame comes sooner: the visitor editor and
+// the pick-up frame are built when their tab first shows, with what the session asked of them
+// meanwhile; the visitor summary when it first has something to show; the update check of the
+// program's start waits for the first painted frame.
+#include "tests/shell/MainWindowFixture.h"
+
+#include "visitors/collecting/uFrameCollecting.h"
+#include "visitors/uFrameVisitor.h"
+#include "visitors/uFrameVisitorSummary.h"
+
+#include <QTest>
+
+namespace {
+
+class LateWorkAreas : public TMainWindowFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        TWorkAreaFactory real = f;
+        InstallRealVisitorAreas(real);
+        InstallScanningAndPickUp(real);
+        f.FrameVisitor = real.FrameVisitor;
+        f.FrameCollecting = real.FrameCollecting;
+        f.FrmVisitorSummary = real.FrmVisitorSummary;
+    }
+
+    TFrameVisitor* Editor() const { return w->FrameVisitor->Widget()->findChild<TFrameVisitor*>(); }
+    TframeCollecting* PickUp() const { return w->frameCollecting->Widget()->findChild<TframeCollecting*>(); }
+    TfrmVisitorSummary* Summary() const { return w->frmVisitorSummary->Widget()->findChild<TfrmVisitorSummary*>(); }
+};
+
+// The program's own start: the first update check is placed after the window's first frame.
+class StartUpdateCheck : public TMainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        TfrmMain::FirstUpdateCheckAfterFirstFrame = true;
+        TMainWindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        TMainWindowFixture::TearDown();
+        TfrmMain::FirstUpdateCheckAfterFirstFrame = false;
+    }
+};
+
+} // namespace
+
+TEST_F(LateWorkAreas, TheVisitorAndPickUpFramesAreBuiltWhenTheirTabFirstShows)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(PickUp(), nullptr);
+    EXPECT_EQ(::frameCollecting, nullptr);
+    // The session's start asks both for their member set-up and closes the editor's camera; neither
+    // builds them.
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(PickUp(), nullptr);
+
+    // The venue has no waiting list after all: the pick-up frame built after the session's set-up
+    // shows none, as if it had been there when the set-up ran.
+    dmMain->TableMember->Edit();
+    dmMain->TableMember->FieldByName("HasWaitingList").SetAsBoolean(false);
+    dmMain->TableMember->Post();
+    w->SetSecurityInGUI();
+    ASSERT_EQ(PickUp(), nullptr);
+    w->SetActiveLeftTab(w->TabItemCollectors);
+    ASSERT_NE(PickUp(), nullptr);
+    EXPECT_EQ(::frameCollecting, PickUp());
+    EXPECT_TRUE(PickUp()->isVisible());
+    EXPECT_EQ(PickUp()->geometry(), w->frameCollecting->Widget()->rect());
+    EXPECT_TRUE(PickUp()->LayoutWaitingList->isHidden());
+
+    w->SetActiveLeftTab(w->TabItemVisitor);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(Editor()->geometry(), w->FrameVisitor->Widget()->rect());
+    EXPECT_FALSE(Editor()->geometry().isEmpty());
+    // Its callback reaches the window through the interface, as for a frame built at once.
+    int updated = 0;
+    w->FrameVisitor->VisitorUpdated = [&](int) { ++updated; };
+    ASSERT_TRUE(Editor()->VisitorUpdated);
+    Editor()->VisitorUpdated(7);
+    EXPECT_EQ(updated, 1);
+    w->hide();
+}
+
+TEST_F(LateWorkAreas, TheVisitorSummaryIsBuiltWhenItFirstHasSomethingToShow)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    w->VisitorCloseSummary();
+    EXPECT_EQ(Summary(), nullptr);
+    EXPECT_TRUE(w->PanelVisitorSummary->isVisible());   // its place is there, empty
+
+    w->UndockVisitorSummary();
+    ASSERT_NE(Summary(), nullptr);
+    EXPECT_TRUE(Summary()->isVisible());
+    EXPECT_EQ(Summary()->geometry(), w->frmVisitorSummary->Widget()->rect());
+    EXPECT_EQ(Summary()->OwnerForm, w);
+    EXPECT_FALSE(Summary()->LayoutContent->isHidden());
+    int removed = 0;
+    w->frmVisitorSummary->OnRemoveVisitor = [&] { ++removed; };
+    ASSERT_TRUE(Summary()->OnRemoveVisitor);
+    Summary()->OnRemoveVisitor();
+    EXPECT_EQ(removed, 1);
+    // Once built it follows every mode, the empty one too.
+    w->VisitorCloseSummary();
+    EXPECT_TRUE(Summary()->LayoutContent->isHidden());
+    w->hide();
+}
+
+TEST_F(StartUpdateCheck, TheFirstCheckWaitsForTheFirstFrameAndALaterLoginChecksAtOnce)
+{
+    EXPECT_EQ(loginFormsShown, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(updateChecks, 0);   // not shown, nothing painted
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(FakeWaitUntil([&] { return updateChecks == 1; }, std::chrono::seconds(2)));
+    QTest::qWait(50);
+    EXPECT_EQ(updateChecks, 1);
+    // Logging out and in again: the check of that login goes out right away.
+    CloseDialogs();
+    w->Login();
+    EXPECT_EQ(updateChecks, 2);
+    w->hide();
+}
