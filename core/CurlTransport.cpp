@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 #include <pthread.h>
@@ -117,15 +118,28 @@ CURLcode OnSslContext(CURL*, void* sslctx, void* user)
     const TOpenSslApi* ssl = TOpenSslApi::Load();
     if (!ssl)
         return CURLE_SSL_CERTPROBLEM;
-    X509_STORE* store = ssl->SslCtxGetCertStore(static_cast<SSL_CTX*>(sslctx));
-    BIO* bio = ssl->BioNewMemBuf(pem->constData(), int(pem->size()));
-    if (!bio)
-        return CURLE_OUT_OF_MEMORY;
-    while (X509* cert = ssl->PemReadBioX509(bio, nullptr, nullptr, nullptr)) {
-        ssl->X509StoreAddCert(store, cert);   // an already known one is no error worth stopping for
-        ssl->X509Free(cert);
+    // The certificates are read once per set of extra CAs: OpenSSL's PEM reader is slow enough to
+    // show in every exchange. The store takes its own reference to each certificate it adds.
+    static std::mutex parsedMutex;
+    static QByteArray parsedPem;
+    static std::vector<X509*> parsed;
+    std::lock_guard lock(parsedMutex);
+    if (parsedPem != *pem) {
+        for (X509* cert : parsed)
+            ssl->X509Free(cert);
+        parsed.clear();
+        parsedPem.clear();
+        BIO* bio = ssl->BioNewMemBuf(pem->constData(), int(pem->size()));
+        if (!bio)
+            return CURLE_OUT_OF_MEMORY;
+        while (X509* cert = ssl->PemReadBioX509(bio, nullptr, nullptr, nullptr))
+            parsed.push_back(cert);
+        ssl->BioFree(bio);
+        parsedPem = *pem;
     }
-    ssl->BioFree(bio);
+    X509_STORE* store = ssl->SslCtxGetCertStore(static_cast<SSL_CTX*>(sslctx));
+    for (X509* cert : parsed)
+        ssl->X509StoreAddCert(store, cert);   // an already known one is no error worth stopping for
     return CURLE_OK;
 }
 
