@@ -683,7 +683,7 @@ void WriteColumn(TRowData& data, int row, int field, TFieldKind kind, sqlite3_st
             return;
         }
         if (kind == TFieldKind::Currency) {
-            const auto c = Currency::TryFromDouble(d);
+            const auto c = CurrencyFromReal(d);
             data.SetSlot(row, field, c ? TSlot::Currency : TSlot::Null, c ? quint64(c->Raw()) : 0);
             return;
         }

@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <deque>
 #include <memory>
+#include <optional>
 
 // How a stored value is held: eight bytes of payload, its type in a byte beside it. Integers, money
 // (its raw value), floats, dates (the Julian day) and local date-times (their clock: day and time of
@@ -123,6 +124,8 @@ Currency ValueAsCurrency(const QVariant& v);
 [[noreturn]] void ThrowNoField(const QString& name);
 // Fast ISO 8601 reading of "yyyy-MM-dd[(T| )HH:mm[:ss[.fff]]][Z|+hh:mm]"; *handled false for other forms.
 QDateTime ParseIsoText(const char* s, qsizetype n, bool* handled);
+// Currency::TryFromDouble's amount, without its text in between where one rounding gives the same.
+std::optional<Currency> CurrencyFromReal(double value);
 // Kinds whose stored values are plain integers (money by its raw value).
 bool IntegerLike(TFieldKind k);
 // The integer key of a stored value of an integer-like kind; false for null.

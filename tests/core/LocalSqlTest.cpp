@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 namespace {
 
 struct TOrderFixture
@@ -139,6 +143,59 @@ TEST(LocalSql, CurrencySumsComeBackExactInCurrencyFields)
     MemTable hit;
     ASSERT_TRUE(fx.Sql.Query("select OrderItemId from TableOrderDetails where SalePrice = :p", {{"p", QVariant::fromValue(Currency::FromRaw(123456))}}, hit, &error));
     EXPECT_EQ(Rows(hit), QStringList{"2000"});
+}
+
+// A real number read into a money field, from SQL or set on a table, is the amount Currency::TryFromDouble
+// gives: also for halves of a ten-thousandth, values just beside them, and values near the range's end.
+TEST(LocalSql, RealsBecomeTheSameAmountsAsCurrencyFromDouble)
+{
+    std::vector<double> values = {0.0, -0.0, 12.5, 0.00005, -0.00005, 0.00015, 0.00025, 1.23455, -1.23455, 2.00005,
+                                  0.1 + 0.2, 1e9 - 0.00005, 999999999.99995, 1e9, 123456789012.34565, 1e15, -1e15,
+                                  9.99e14, std::nextafter(0.00005, 1.0), std::nextafter(0.00005, 0.0), 1e-300};
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 20000; ++i) {
+        // Midpoints between two amounts and their neighbours, the cases a single rounding could get wrong.
+        const double mid = (double(qint64(random() % 2000000000) - 1000000000) + 0.5) / 10000;
+        values.push_back(mid);
+        values.push_back(std::nextafter(mid, 1e300));
+        values.push_back(std::nextafter(mid, -1e300));
+        values.push_back(mid + double(qint64(random() % 2001) - 1000) * 1e-9);
+        values.push_back(std::ldexp(double(random() >> 11), int(random() % 60) - 60) * (random() % 2 ? 1 : -1));
+    }
+    MemTable reals;
+    reals.AddField("Id", TFieldKind::Integer);
+    reals.AddField("Value", TFieldKind::Float);
+    MemTable set;
+    set.AddField("Amount", TFieldKind::Currency);
+    reals.Open();
+    set.Open();
+    for (size_t i = 0; i < values.size(); ++i) {
+        reals.AppendRecord({{"Id", int(i)}, {"Value", values[i]}});
+        set.AppendRecord({{"Amount", values[i]}});
+    }
+    TLocalSql sql;
+    sql.RegisterTable("Reals", &reals);
+    MemTable result;
+    result.AddField("Id", TFieldKind::Integer);
+    result.AddField("Amount", TFieldKind::Currency);
+    QString error;
+    ASSERT_TRUE(sql.Query("select Id, Value as Amount from Reals order by Id", {}, result, &error)) << error.toStdString();
+    ASSERT_EQ(result.RecordCount(), int(values.size()));
+    int wrong = 0;
+    for (size_t i = 0; i < values.size() && wrong < 5; ++i) {
+        const auto expected = Currency::TryFromDouble(values[i]);
+        const QVariant fromSql = result.Record(int(i)).Value("Amount");
+        const QVariant fromSet = set.Record(int(i)).Value("Amount");
+        const bool ok = expected ? (!fromSql.isNull() && fromSql.value<Currency>().Raw() == expected->Raw()
+                                    && !fromSet.isNull() && fromSet.value<Currency>().Raw() == expected->Raw())
+                                 : (fromSql.isNull() && fromSet.isNull());
+        if (!ok) {
+            ++wrong;
+            ADD_FAILURE() << "value " << qPrintable(QString::number(values[i], 'g', 17)) << ": expected "
+                          << (expected ? expected->Raw() : -1) << ", from SQL " << qPrintable(fromSql.toString())
+                          << ", set " << qPrintable(fromSet.toString());
+        }
+    }
 }
 
 TEST(LocalSql, KeyLookupsMatchWhatAFullScanFinds)
