@@ -203,8 +203,15 @@ struct MemTable::TImpl
         bool IntKeys = false;
         int Misses = 0;              // lookups since the table last changed, while the index is stale
         quint64 MissVersion = 0;
-        std::vector<qint64> Keys;
         std::vector<int> Rows;
+        // Integer keys: Rows in key order, each distinct key hashed to its run in Rows, so that a lookup
+        // (a join's probe per row) is one or two reads instead of a binary search.
+        struct THashed { qint64 Key = 0; int Begin = -1; int End = -1; };
+        std::vector<THashed> Hashed;
+        int HashShift = 64;
+        void HashKeys(const std::vector<std::pair<qint64, int>>& sorted);
+        // The run of rows whose key is key (empty when none).
+        void KeyRun(qint64 key, const int*& begin, const int*& end) const;
     };
     QHash<int, TKeyIndex> KeyIndexes;
 

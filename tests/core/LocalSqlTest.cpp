@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -219,6 +220,53 @@ TEST(LocalSql, KeyLookupsMatchWhatAFullScanFinds)
             << error.toStdString();
         // wrapped, the comparison keeps its meaning but is not handed to the table's key search
         ASSERT_TRUE(fx.Sql.Query(QString("select OrderItemId from TableOrderDetails where (%1) = 1 order by 1").arg(c.sql), {{"v", c.value}}, byScan, &error));
+        EXPECT_EQ(Rows(byKey), Rows(byScan));
+    }
+}
+
+// A join on an id finds through the table's key index exactly the rows a full comparison finds: keys
+// repeated, missing, negative, far apart, at the ends of their range, and null.
+TEST(LocalSql, JoinsOnIdsFindWhatAFullComparisonFinds)
+{
+    struct Case { const char* name; TFieldKind kind; std::vector<qint64> keys; };
+    std::vector<qint64> spread, packed;
+    for (qint64 i = 0; i < 500; ++i) spread.push_back(i * (qint64(1) << 40) - (qint64(1) << 45));
+    for (qint64 i = 0; i < 2000; ++i) packed.push_back(i / 3);
+    const Case cases[] = {
+        {"dense, each once", TFieldKind::Integer, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"repeated and negative", TFieldKind::Integer, {-5, -5, 7, 7, 7, 0, INT_MIN, INT_MAX, INT_MAX, 42}},
+        {"far apart", TFieldKind::Int64, spread},
+        {"many repeated", TFieldKind::Integer, packed},
+        {"ends of the range", TFieldKind::Int64, {LLONG_MIN, LLONG_MAX, LLONG_MIN, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable parents, children;
+        parents.AddField("Id", c.kind);
+        parents.AddField("Pos", TFieldKind::Integer);
+        children.AddField("ChildId", TFieldKind::Integer);
+        children.AddField("ParentId", c.kind);
+        parents.Open();
+        children.Open();
+        for (size_t i = 0; i < c.keys.size(); ++i) parents.AppendRecord({{"Id", c.keys[i]}, {"Pos", int(i)}});
+        parents.AppendRecord({{"Id", QVariant()}, {"Pos", -1}});
+        int child = 0;
+        for (const qint64 k : c.keys) {
+            children.AppendRecord({{"ChildId", child++}, {"ParentId", k}});
+            if (k < LLONG_MAX) children.AppendRecord({{"ChildId", child++}, {"ParentId", k + 1}});   // often missing
+        }
+        children.AppendRecord({{"ChildId", child++}, {"ParentId", QVariant()}});
+        TLocalSql sql;
+        sql.RegisterTable("Parents", &parents);
+        sql.RegisterTable("Children", &children);
+        MemTable byKey, byScan;
+        QString error;
+        ASSERT_TRUE(sql.Query("select c.ChildId, p.Pos from Children c join Parents p on p.Id = c.ParentId order by 1, 2", {},
+                              byKey, &error))
+            << error.toStdString();
+        ASSERT_TRUE(sql.Query("select c.ChildId, p.Pos from Children c join Parents p on (p.Id = c.ParentId) = 1 order by 1, 2", {},
+                              byScan, &error));
+        EXPECT_GT(byKey.RecordCount(), 0);
         EXPECT_EQ(Rows(byKey), Rows(byScan));
     }
 }
