@@ -235,6 +235,12 @@ struct MemTable::TImpl
     // The same for a whole-number key of an integer field (not money), without converting a value.
     bool IntKeyRangeOf(int field, qint64 key, const int*& begin, const int*& end);
     TKeyIndex& KeyIndexFor(int field);
+    // Whether every view row is the store row of the same number (no filter, no order), so that a
+    // reader may skip the view; known per view and data version.
+    bool ViewIsStore();
+    quint64 ViewIsStoreView = 0;
+    quint64 ViewIsStoreData = 0;
+    bool ViewIsStoreValue = false;
 
     // Signals through the controls counter.
     void EmitRefilled();

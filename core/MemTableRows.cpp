@@ -239,11 +239,12 @@ void TRowData::SetBlank(const std::vector<QVariant>& values)
 
 int TRowData::AppendBlank(quint64 id)
 {
-    const int row = AppendRow(id);
-    if (BlankCells.size() != size_t(Stride)) return row;
+    if (BlankCells.size() != size_t(Stride)) return AppendRow(id);
+    Ids.push_back(id);
+    const int row = Count() - 1;
     const size_t at = At(row, 0);
-    std::memcpy(Cells.data() + at, BlankCells.data(), size_t(Stride) * sizeof(quint64));
-    std::memcpy(Types.data() + at, BlankTypes.data(), size_t(Stride) * sizeof(TSlot));
+    Cells.insert(Cells.end(), BlankCells.begin(), BlankCells.end());
+    Types.insert(Types.end(), BlankTypes.begin(), BlankTypes.end());
     for (int i = 0; i < Stride; ++i)
         if (BlankTypes[size_t(i)] == TSlot::Boxed) Cells[at + size_t(i)] = NewBox(*this, BlankBoxes[size_t(i)]);
     return row;

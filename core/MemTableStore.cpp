@@ -123,6 +123,18 @@ void MemTable::TImpl::EnsureView()
     if (ViewDirty) RebuildView();
 }
 
+bool MemTable::TImpl::ViewIsStore()
+{
+    EnsureView();
+    if (ViewIsStoreView != ViewVersion || ViewIsStoreData != S->DataVersion) {
+        ViewIsStoreView = ViewVersion;
+        ViewIsStoreData = S->DataVersion;
+        ViewIsStoreValue = int(View.size()) == S->Data.Count();
+        for (size_t i = 0; i < View.size() && ViewIsStoreValue; ++i) ViewIsStoreValue = View[i] == int(i);
+    }
+    return ViewIsStoreValue;
+}
+
 int MemTable::TImpl::CurrentStoreRow()
 {
     EnsureView();

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -268,6 +269,50 @@ TEST(LocalSql, JoinsOnIdsFindWhatAFullComparisonFinds)
                               byScan, &error));
         EXPECT_GT(byKey.RecordCount(), 0);
         EXPECT_EQ(Rows(byKey), Rows(byScan));
+    }
+}
+
+// Texts come back whole in a text field of the result whatever made them: a stored text (empty, null,
+// non-ASCII, with a NUL inside, very long), a literal, SQL's own functions, a number.
+TEST(LocalSql, TextsComeBackWholeWhateverMadeThem)
+{
+    const QString veryLong = QString(1100000, u'y') + u'z';
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    MemTable names;
+    names.AddField("Id", TFieldKind::Integer);
+    names.AddField("Name", TFieldKind::String);
+    names.Open();
+    const QVariant stored[] = {QString("Normaal"), QString(""), QVariant(), QString::fromUtf8("café ✓ 🎭"), withNul, veryLong};
+    for (int i = 0; i < int(std::size(stored)); ++i) names.AppendRecord({{"Id", i}, {"Name", stored[i]}});
+    TLocalSql sql;
+    sql.RegisterTable("Names", &names);
+    struct Case { const char* name; const char* expression; QString expected; bool null; };
+    const Case cases[] = {
+        {"stored", "Name", "Normaal", false},
+        {"stored empty", "(select Name from Names where Id = 1)", "", false},
+        {"stored null", "(select Name from Names where Id = 2)", QString(), true},
+        {"stored non-ASCII", "(select Name from Names where Id = 3)", QString::fromUtf8("café ✓ 🎭"), false},
+        {"stored with a NUL inside", "(select Name from Names where Id = 4)", withNul, false},
+        {"stored very long", "(select Name from Names where Id = 5)", veryLong, false},
+        {"literal", "'vrijkaart'", "vrijkaart", false},
+        {"upper", "upper(Name)", "NORMAAL", false},
+        {"printf", "printf('%s-%d', Name, Id)", "Normaal-0", false},
+        {"joined", "Name || ' ' || (select Name from Names where Id = 3)", QString::fromUtf8("Normaal café ✓ 🎭"), false},
+        {"part", "substr(Name, 2, 3)", "orm", false},
+        {"list", "(select group_concat(Id, ';') from Names)", "0;1;2;3;4;5", false},
+        {"number", "Id + 41", "41", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable result;
+        result.AddField("Text", TFieldKind::String);
+        QString error;
+        ASSERT_TRUE(sql.Query(QString("select %1 as Text from Names where Id = 0").arg(c.expression), {}, result, &error))
+            << error.toStdString();
+        ASSERT_EQ(result.RecordCount(), 1);
+        const QVariant got = result.Record(0).Value("Text");
+        EXPECT_EQ(got.isNull(), c.null);
+        EXPECT_EQ(got.toString(), c.expected);
     }
 }
 
