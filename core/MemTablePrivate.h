@@ -43,6 +43,8 @@ public:
     qsizetype Used() const { return fUsed; }
     qsizetype Garbage() const { return fGarbage; }
     void Drop(quint64 payload) { fGarbage += Length(payload); }
+    // For a large fill: each new chunk is mapped whole at once rather than page by page as it is written.
+    void SetMapAhead(bool on) { fMapAhead = on; }
 
 private:
     std::vector<std::unique_ptr<char16_t[]>> fChunks;
@@ -51,6 +53,7 @@ private:
     qsizetype fUsed = 0;
     qsizetype fGarbage = 0;
     qsizetype fPendingChunk = -1;   // a chunk of its own made by Reserve for a long text
+    bool fMapAhead = false;
 };
 
 // The rows of a store: Stride slots per row, row after row, without an allocation per row.
@@ -109,6 +112,8 @@ struct TRowStore
 };
 
 namespace MemTableDetail {
+// Maps fresh memory a large fill is about to write in one call rather than page by page.
+void MapRoom(const void* from, size_t bytes);
 void RegisterConverters();
 int CurrencyTypeId();
 bool IsCurrency(const QVariant& v);
