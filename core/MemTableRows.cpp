@@ -321,10 +321,13 @@ void TRowData::Reserve(size_t rows)
     Types.reserve(rows * size_t(Stride));
     Ids.reserve(rows);
     constexpr size_t kLarge = size_t(1) << 20;
-    for (const auto& [data, bytes] : {std::pair<const void*, size_t>(Cells.data() + Cells.size(), (Cells.capacity() - Cells.size()) * sizeof(quint64)),
-                                      {Types.data() + Types.size(), (Types.capacity() - Types.size()) * sizeof(TSlot)},
-                                      {Ids.data() + Ids.size(), (Ids.capacity() - Ids.size()) * sizeof(quint64)}})
-        if (bytes >= kLarge) MapRoom(data, bytes);
+    auto mapSpare = [](const auto& v) {
+        const size_t bytes = (v.capacity() - v.size()) * sizeof(v[0]);
+        if (bytes >= kLarge) MapRoom(v.data() + v.size(), bytes);
+    };
+    mapSpare(Cells);
+    mapSpare(Types);
+    mapSpare(Ids);
     // The texts of a large fill fill their chunks too.
     Texts.SetMapAhead(rows * size_t(Stride) * sizeof(quint64) >= kLarge);
 }

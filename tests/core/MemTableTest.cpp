@@ -230,6 +230,33 @@ TEST(MemTableJson, AnAnswerIsReadWhereItLiesAndNeverPastItsEnd)
     }
 }
 
+// A large answer (room for its rows and texts made at once) fills every row with its own values,
+// also when it fills the same table again.
+TEST(MemTableJson, ALargeAnswerFillsEveryRowWithItsOwnValues)
+{
+    const int rows = 30000;
+    QByteArray json = "{\"data\":[";
+    for (int i = 0; i < rows; ++i) {
+        if (i) json += ',';
+        json += "{\"ticketTypeId\":" + QByteArray::number(i) + ",\"name\":\"Tarief " + QByteArray::number(i * 7)
+                + "\",\"salePrice\":" + QByteArray::number(i % 100) + ".25,\"prio\":" + QByteArray::number(i % 5) + '}';
+    }
+    json += "]}";
+    MemTable t;
+    DefineTicketTypes(t);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QString error;
+        ASSERT_TRUE(t.LoadFromJson(json, "data", &error)) << error.toStdString();
+        ASSERT_EQ(t.RecordCount(), rows);
+        for (const int r : {0, 1, rows / 2, rows - 2, rows - 1}) {
+            EXPECT_EQ(t.Record(r).AsInteger("TicketTypeId"), r);
+            EXPECT_EQ(t.Record(r).AsString("Name"), QStringLiteral("Tarief %1").arg(r * 7));
+            EXPECT_EQ(t.Record(r).AsCurrency("SalePrice").Raw(), (r % 100) * 10000 + 2500);
+        }
+    }
+}
+
 TEST(MemTableJson, ToJsonArrayWritesDataFieldsInViewOrder)
 {
     MemTable t;
