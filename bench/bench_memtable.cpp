@@ -13,6 +13,7 @@
 // Prints "json-fill-unique", "json-fill-cold" (100,000 rows) and "sql-view-into-table" (100,000 rows).
 // BENCH_LARGE=1 also runs the cold fill at 10,000 and 1,000,000 rows and the SQL view at 1,000,000.
 #include "BenchSupport.h"
+#include "core/CurlTransport.h"
 #include "core/LocalSql.h"
 #include "core/MemTable.h"
 
@@ -61,7 +62,7 @@ size_t AllocatedBytes()
     return mi.uordblks + mi.hblkhd;
 }
 
-// An answer as the back end sends it. unique: every text and date-time differs from row to row;
+// An answer as the back end sends it and the transport delivers it. unique: every text and date-time differs from row to row;
 // otherwise the ticket type is the same everywhere and titles and dates repeat (the old benchmark's answer).
 QByteArray MakeAnswer(int rows, bool unique)
 {
@@ -95,8 +96,12 @@ QByteArray MakeAnswer(int rows, bool unique)
         else out += R"(,"roommapRow":")" + QByteArray::number(1 + i % 30) + R"("})";
     }
     out += "]}}";
-    out.squeeze();   // as an answer arrives from the network: no spare room behind the bytes
-    return out;
+    // As the transport hands an answer over: received in libcurl's pieces of 16 KB, kept as it keeps them.
+    constexpr qsizetype kPiece = 16384;
+    QByteArray body;
+    for (qsizetype at = 0; at < out.size(); at += kPiece)
+        TCurlTransport::AppendBody(body, out.constData() + at, std::min(kPiece, out.size() - at));
+    return body;
 }
 
 void DefineOrderLines(MemTable& t)

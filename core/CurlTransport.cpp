@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -71,7 +72,7 @@ struct TTransfer
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<TTransfer*>(user);
-    t->Job->Result.Body.append(data, qsizetype(size * count));
+    TCurlTransport::AppendBody(t->Job->Result.Body, data, qsizetype(size * count));
     t->LastActivity = t->Clock.elapsed();
     return size * count;
 }
@@ -292,6 +293,13 @@ QString TCurlTransport::DroppedText()
 QString TCurlTransport::RedirectText()
 {
     return QStringLiteral("De server stuurde de aanvraag door naar een ander adres; de aanvraag is niet verstuurd.");
+}
+
+void TCurlTransport::AppendBody(QByteArray& body, const char* data, qsizetype n)
+{
+    if (body.data_ptr().freeSpaceAtEnd() < n + kBodySpare)
+        body.reserve(std::max(body.size() + n + kBodySpare, 2 * body.capacity()));
+    body.append(data, n);
 }
 
 void TCurlTransport::Start(std::shared_ptr<TCurlJob> job, const QByteArray& road)

@@ -90,6 +90,11 @@ public:
     static QString DroppedText();
     // The text a redirect that is not followed ends with.
     static QString RedirectText();
+    // Room kept free behind a received body's last byte, so that a reader that reads ahead in blocks
+    // (the JSON fill) reads the answer where it lies instead of copying it first.
+    static constexpr qsizetype kBodySpare = 64;
+    // Appends received bytes to a body with kBodySpare free bytes behind them, growing by doubling.
+    static void AppendBody(QByteArray& body, const char* data, qsizetype n);
 
 private:
     // One pass of an exchange to target. When next is given and the answer is a redirect the request

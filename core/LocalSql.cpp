@@ -299,6 +299,7 @@ struct TLocalSql::TImpl
         std::vector<int> Rows;   // view rows when searching by key
         const int* Hits = nullptr;   // or a range of the table's integer key index
         bool All = true;
+        bool Direct = false;         // view rows are store rows
         int Count = 0;
         int Pos = 0;
         quint64 ViewVersion = 0;
@@ -403,6 +404,7 @@ struct TLocalSql::TImpl
         c->Pos = 0;
         c->Rows.clear();
         c->ViewVersion = m->ViewVersion;
+        c->Direct = m->ViewIsStore();
         if (idxNum > 0 && argc > 0) {
             c->All = false;
             const int col = idxNum - 1;
@@ -460,7 +462,8 @@ struct TLocalSql::TImpl
     {
         if (m->ViewDirty || m->ViewVersion != c->ViewVersion) return -1;
         const int viewRow = c->All ? c->Pos : (c->Hits ? c->Hits[c->Pos] : c->Rows[size_t(c->Pos)]);
-        return (viewRow >= 0 && viewRow < int(m->View.size())) ? m->View[size_t(viewRow)] : -1;
+        if (viewRow < 0 || viewRow >= int(m->View.size())) return -1;
+        return c->Direct ? viewRow : m->View[size_t(viewRow)];
     }
 
     static int Column(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col)
@@ -640,8 +643,17 @@ void WriteColumn(TRowData& data, int row, int field, TFieldKind kind, sqlite3_st
         return;
     case SQLITE_TEXT:
         if (kind == TFieldKind::String || kind == TFieldKind::Memo) {
-            const auto* t = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
-            const int n = sqlite3_column_bytes16(st, col) / 2;
+            // Text already in UTF-16 is read where it lies: sqlite3_column_text16 would first copy it
+            // to put a terminator behind it.
+            const char16_t* t = nullptr;
+            int n = 0;
+            if (sqlite3_value_encoding(sqlite3_column_value(st, col)) == SQLITE_UTF16LE) {
+                n = sqlite3_column_bytes16(st, col) / 2;   // the length as it stands, in this encoding
+                t = n ? static_cast<const char16_t*>(sqlite3_column_blob(st, col)) : u"";
+            } else {
+                t = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
+                n = sqlite3_column_bytes16(st, col) / 2;
+            }
             if (t && n <= TTextArena::kMaxLength) {
                 data.SetSlot(row, field, TSlot::Text, data.Texts.Add(t, n));
                 return;
@@ -683,7 +695,7 @@ void WriteColumn(TRowData& data, int row, int field, TFieldKind kind, sqlite3_st
             return;
         }
         if (kind == TFieldKind::Currency) {
-            const auto c = Currency::TryFromDouble(d);
+            const auto c = CurrencyFromReal(d);
             data.SetSlot(row, field, c ? TSlot::Currency : TSlot::Null, c ? quint64(c->Raw()) : 0);
             return;
         }

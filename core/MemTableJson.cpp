@@ -1,5 +1,6 @@
 // JSON exchange of the memory tables: the fill from a back-end answer (simdjson's On-Demand reader, straight
 // into typed fields, each number read from its own text so money stays exact) and the writers.
+#include "core/CurlTransport.h"
 #include "core/JsonWriter.h"
 #include "core/MemTablePrivate.h"
 
@@ -20,6 +21,9 @@
 
 using namespace MemTableDetail;
 namespace od = simdjson::ondemand;
+
+static_assert(TCurlTransport::kBodySpare >= qsizetype(simdjson::SIMDJSON_PADDING),
+              "an answer must arrive with the room the JSON reader reads ahead into");
 
 namespace {
 
@@ -90,8 +94,8 @@ QString Shown(std::string_view raw)
     return s;
 }
 
-// Input with the padding the reader needs behind the last byte: the caller's buffer when it has room,
-// else a copy in a buffer kept per thread.
+// Input with the padding the reader needs behind the last byte: the caller's buffer when it has room
+// (the transport leaves it behind every answer), else a copy in a buffer kept per thread.
 struct TPadded
 {
     const char* Data = nullptr;
@@ -101,9 +105,12 @@ struct TPadded
     explicit TPadded(const QByteArray& json)
     {
         Size = size_t(json.size());
-        if (json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING)) {
+        // The room behind the last byte, not the capacity: bytes taken off the front leave theirs unused.
+        // data_ptr() only hands out the pointer; nothing is changed.
+        const qsizetype spare = const_cast<QByteArray&>(json).data_ptr().freeSpaceAtEnd();
+        if (spare >= qsizetype(simdjson::SIMDJSON_PADDING)) {
             Data = json.constData();
-            Capacity = size_t(json.capacity());
+            Capacity = Size + size_t(spare);
             return;
         }
         std::unique_ptr<char[]>& buffer = Buffer();

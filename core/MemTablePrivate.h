@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <deque>
 #include <memory>
+#include <optional>
 
 // How a stored value is held: eight bytes of payload, its type in a byte beside it. Integers, money
 // (its raw value), floats, dates (the Julian day) and local date-times (their clock: day and time of
@@ -42,6 +43,8 @@ public:
     qsizetype Used() const { return fUsed; }
     qsizetype Garbage() const { return fGarbage; }
     void Drop(quint64 payload) { fGarbage += Length(payload); }
+    // For a large fill: each new chunk is mapped whole at once rather than page by page as it is written.
+    void SetMapAhead(bool on) { fMapAhead = on; }
 
 private:
     std::vector<std::unique_ptr<char16_t[]>> fChunks;
@@ -50,6 +53,7 @@ private:
     qsizetype fUsed = 0;
     qsizetype fGarbage = 0;
     qsizetype fPendingChunk = -1;   // a chunk of its own made by Reserve for a long text
+    bool fMapAhead = false;
 };
 
 // The rows of a store: Stride slots per row, row after row, without an allocation per row.
@@ -108,6 +112,8 @@ struct TRowStore
 };
 
 namespace MemTableDetail {
+// Maps fresh memory a large fill is about to write in one call rather than page by page.
+void MapRoom(const void* from, size_t bytes);
 void RegisterConverters();
 int CurrencyTypeId();
 bool IsCurrency(const QVariant& v);
@@ -123,6 +129,8 @@ Currency ValueAsCurrency(const QVariant& v);
 [[noreturn]] void ThrowNoField(const QString& name);
 // Fast ISO 8601 reading of "yyyy-MM-dd[(T| )HH:mm[:ss[.fff]]][Z|+hh:mm]"; *handled false for other forms.
 QDateTime ParseIsoText(const char* s, qsizetype n, bool* handled);
+// Currency::TryFromDouble's amount, without its text in between where one rounding gives the same.
+std::optional<Currency> CurrencyFromReal(double value);
 // Kinds whose stored values are plain integers (money by its raw value).
 bool IntegerLike(TFieldKind k);
 // The integer key of a stored value of an integer-like kind; false for null.
@@ -200,8 +208,15 @@ struct MemTable::TImpl
         bool IntKeys = false;
         int Misses = 0;              // lookups since the table last changed, while the index is stale
         quint64 MissVersion = 0;
-        std::vector<qint64> Keys;
         std::vector<int> Rows;
+        // Integer keys: Rows in key order, each distinct key hashed to its run in Rows, so that a lookup
+        // (a join's probe per row) is one or two reads instead of a binary search.
+        struct THashed { qint64 Key = 0; int Begin = -1; int End = -1; };
+        std::vector<THashed> Hashed;
+        int HashShift = 64;
+        void HashKeys(const std::vector<std::pair<qint64, int>>& sorted);
+        // The run of rows whose key is key (empty when none).
+        void KeyRun(qint64 key, const int*& begin, const int*& end) const;
     };
     QHash<int, TKeyIndex> KeyIndexes;
 
@@ -225,6 +240,12 @@ struct MemTable::TImpl
     // The same for a whole-number key of an integer field (not money), without converting a value.
     bool IntKeyRangeOf(int field, qint64 key, const int*& begin, const int*& end);
     TKeyIndex& KeyIndexFor(int field);
+    // Whether every view row is the store row of the same number (no filter, no order), so that a
+    // reader may skip the view; known per view and data version.
+    bool ViewIsStore();
+    quint64 ViewIsStoreView = 0;
+    quint64 ViewIsStoreData = 0;
+    bool ViewIsStoreValue = false;
 
     // Signals through the controls counter.
     void EmitRefilled();

@@ -7,8 +7,26 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace MemTableDetail;
+
+// Fresh memory is mapped page by page as it is first written, a trap into the kernel for every page.
+// Room that a large fill is about to write is mapped in one call instead (where the call is unknown,
+// the pages are simply mapped as before, when they are written).
+void MemTableDetail::MapRoom(const void* from, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(from) + bytes) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(bytes);
+#endif
+}
 
 // ===================================================================== text arena
 
@@ -23,6 +41,7 @@ char16_t* TTextArena::Reserve(qsizetype n)
     }
     if (fCurrent == size_t(-1) || fPos + n > kChunk) {
         fChunks.emplace_back(new char16_t[size_t(kChunk)]);
+        if (fMapAhead) MapRoom(fChunks.back().get(), size_t(kChunk) * sizeof(char16_t));
         fCurrent = fChunks.size() - 1;
         fPos = 0;
     }
@@ -58,6 +77,7 @@ void TTextArena::Abandon()
 
 void TTextArena::Clear()
 {
+    fMapAhead = false;
     fChunks.clear();
     fCurrent = size_t(-1);
     fPos = 0;
@@ -239,11 +259,12 @@ void TRowData::SetBlank(const std::vector<QVariant>& values)
 
 int TRowData::AppendBlank(quint64 id)
 {
-    const int row = AppendRow(id);
-    if (BlankCells.size() != size_t(Stride)) return row;
+    if (BlankCells.size() != size_t(Stride)) return AppendRow(id);
+    Ids.push_back(id);
+    const int row = Count() - 1;
     const size_t at = At(row, 0);
-    std::memcpy(Cells.data() + at, BlankCells.data(), size_t(Stride) * sizeof(quint64));
-    std::memcpy(Types.data() + at, BlankTypes.data(), size_t(Stride) * sizeof(TSlot));
+    Cells.insert(Cells.end(), BlankCells.begin(), BlankCells.end());
+    Types.insert(Types.end(), BlankTypes.begin(), BlankTypes.end());
     for (int i = 0; i < Stride; ++i)
         if (BlankTypes[size_t(i)] == TSlot::Boxed) Cells[at + size_t(i)] = NewBox(*this, BlankBoxes[size_t(i)]);
     return row;
@@ -299,6 +320,16 @@ void TRowData::Reserve(size_t rows)
     Cells.reserve(rows * size_t(Stride));
     Types.reserve(rows * size_t(Stride));
     Ids.reserve(rows);
+    constexpr size_t kLarge = size_t(1) << 20;
+    auto mapSpare = [](const auto& v) {
+        const size_t bytes = (v.capacity() - v.size()) * sizeof(v[0]);
+        if (bytes >= kLarge) MapRoom(v.data() + v.size(), bytes);
+    };
+    mapSpare(Cells);
+    mapSpare(Types);
+    mapSpare(Ids);
+    // The texts of a large fill fill their chunks too.
+    Texts.SetMapAhead(rows * size_t(Stride) * sizeof(quint64) >= kLarge);
 }
 
 void TRowData::MaybeCompact()

@@ -123,6 +123,18 @@ void MemTable::TImpl::EnsureView()
     if (ViewDirty) RebuildView();
 }
 
+bool MemTable::TImpl::ViewIsStore()
+{
+    EnsureView();
+    if (ViewIsStoreView != ViewVersion || ViewIsStoreData != S->DataVersion) {
+        ViewIsStoreView = ViewVersion;
+        ViewIsStoreData = S->DataVersion;
+        ViewIsStoreValue = int(View.size()) == S->Data.Count();
+        for (size_t i = 0; i < View.size() && ViewIsStoreValue; ++i) ViewIsStoreValue = View[i] == int(i);
+    }
+    return ViewIsStoreValue;
+}
+
 int MemTable::TImpl::CurrentStoreRow()
 {
     EnsureView();
@@ -320,7 +332,6 @@ MemTable::TImpl::TKeyIndex& MemTable::TImpl::KeyIndexFor(int field)
     const TRowData& data = S->Data;
     const bool stored = field < data.Stride;
     ki.IntKeys = IntegerLike(kind);
-    ki.Keys.clear();
     ki.Rows.clear();
     if (ki.IntKeys) {
         std::vector<std::pair<qint64, int>> pairs;
@@ -330,13 +341,11 @@ MemTable::TImpl::TKeyIndex& MemTable::TImpl::KeyIndexFor(int field)
             if (IntKeyOfSlot(data, View[size_t(i)], field, k)) pairs.emplace_back(k, i);
         }
         std::sort(pairs.begin(), pairs.end());
-        ki.Keys.reserve(pairs.size());
         ki.Rows.reserve(pairs.size());
-        for (const auto& [k, r] : pairs) {
-            ki.Keys.push_back(k);
-            ki.Rows.push_back(r);
-        }
+        for (const auto& [k, r] : pairs) ki.Rows.push_back(r);
+        ki.HashKeys(pairs);
     } else {
+        ki.Hashed.clear();
         ki.Rows.resize(View.size());
         for (size_t i = 0; i < View.size(); ++i) ki.Rows[i] = int(i);
         if (stored)
@@ -350,15 +359,60 @@ MemTable::TImpl::TKeyIndex& MemTable::TImpl::KeyIndexFor(int field)
     return ki;
 }
 
+namespace {
+
+size_t HashSlot(qint64 key, int shift)
+{
+    return size_t((quint64(key) * 0x9E3779B97F4A7C15ULL) >> shift);
+}
+
+} // namespace
+
+void MemTable::TImpl::TKeyIndex::HashKeys(const std::vector<std::pair<qint64, int>>& sorted)
+{
+    Hashed.clear();
+    HashShift = 64;
+    if (sorted.empty()) return;
+    size_t distinct = 1;
+    for (size_t i = 1; i < sorted.size(); ++i) distinct += sorted[i].first != sorted[i - 1].first;
+    int bits = 4;
+    while ((size_t(1) << bits) < distinct * 2) ++bits;
+    HashShift = 64 - bits;
+    Hashed.assign(size_t(1) << bits, THashed());
+    const size_t mask = Hashed.size() - 1;
+    for (size_t i = 0; i < sorted.size();) {
+        const qint64 key = sorted[i].first;
+        size_t j = i + 1;
+        while (j < sorted.size() && sorted[j].first == key) ++j;
+        size_t at = HashSlot(key, HashShift);
+        while (Hashed[at].Begin >= 0) at = (at + 1) & mask;
+        Hashed[at] = {key, int(i), int(j)};
+        i = j;
+    }
+}
+
+void MemTable::TImpl::TKeyIndex::KeyRun(qint64 key, const int*& begin, const int*& end) const
+{
+    begin = end = Rows.data();
+    if (Hashed.empty()) return;
+    const size_t mask = Hashed.size() - 1;
+    for (size_t at = HashSlot(key, HashShift);; at = (at + 1) & mask) {
+        const THashed& h = Hashed[at];
+        if (h.Begin < 0) return;
+        if (h.Key == key) {
+            begin = Rows.data() + h.Begin;
+            end = Rows.data() + h.End;
+            return;
+        }
+    }
+}
+
 bool MemTable::TImpl::IntKeyRangeOf(int field, qint64 key, const int*& begin, const int*& end)
 {
     if (field < 0 || field >= FieldCount() || Def(field).Source != TFieldSource::Data || !IntegerLike(Def(field).Kind)
         || Def(field).Kind == TFieldKind::Currency)
         return false;
-    TKeyIndex& ki = KeyIndexFor(field);
-    const auto [lo, hi] = std::equal_range(ki.Keys.begin(), ki.Keys.end(), key);
-    begin = ki.Rows.data() + (lo - ki.Keys.begin());
-    end = ki.Rows.data() + (hi - ki.Keys.begin());
+    KeyIndexFor(field).KeyRun(key, begin, end);
     return true;
 }
 
@@ -371,9 +425,7 @@ bool MemTable::TImpl::IntKeyRange(int field, const QVariant& value, const int*& 
     const QVariant probe = Coerce(value, Def(field).Kind);
     qint64 k;
     if (!IntKeyOf(probe, k)) return true;   // null or not of this kind: nothing equals it
-    const auto [lo, hi] = std::equal_range(ki.Keys.begin(), ki.Keys.end(), k);
-    begin = ki.Rows.data() + (lo - ki.Keys.begin());
-    end = ki.Rows.data() + (hi - ki.Keys.begin());
+    ki.KeyRun(k, begin, end);
     return true;
 }
 

@@ -400,7 +400,7 @@ QVariant Coerce(const QVariant& v, TFieldKind kind)
         switch (t) {
         case QMetaType::Double: case QMetaType::Float: {
             // NaN, an infinity or a value past the money range is no amount.
-            const auto c = Currency::TryFromDouble(v.toDouble());
+            const auto c = CurrencyFromReal(v.toDouble());
             return c ? QVariant::fromValue(*c) : QVariant();
         }
         case QMetaType::QString: case QMetaType::QByteArray: {
@@ -449,6 +449,20 @@ int CompareForOrder(const QVariant& a, const QVariant& b, TFieldKind kind, bool 
 int CompareExact(const QVariant& a, const QVariant& b, TFieldKind kind)
 {
     return CompareImpl(a, b, kind, false, false);
+}
+
+std::optional<Currency> CurrencyFromReal(double value)
+{
+    // The amount is value * 10^4 rounded to a whole number. Currency::TryFromDouble rounds twice (to six
+    // decimals in text, then half to even to four), which differs from rounding once only within
+    // 0.005 of a midpoint between two amounts; below 10^9 the product is exact to 0.001, so away from
+    // the midpoints one rounding gives the same amount without making the text.
+    if (value > -1e9 && value < 1e9) {
+        const double scaled = value * double(Currency::Scale);
+        const double whole = std::round(scaled);
+        if (std::fabs(scaled - whole) < 0.49) return Currency::FromRaw(qint64(whole));
+    }
+    return Currency::TryFromDouble(value);
 }
 
 bool IntegerLike(TFieldKind k)

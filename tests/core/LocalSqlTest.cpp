@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <iterator>
+#include <random>
+#include <vector>
+
 namespace {
 
 struct TOrderFixture
@@ -141,6 +147,59 @@ TEST(LocalSql, CurrencySumsComeBackExactInCurrencyFields)
     EXPECT_EQ(Rows(hit), QStringList{"2000"});
 }
 
+// A real number read into a money field, from SQL or set on a table, is the amount Currency::TryFromDouble
+// gives: also for halves of a ten-thousandth, values just beside them, and values near the range's end.
+TEST(LocalSql, RealsBecomeTheSameAmountsAsCurrencyFromDouble)
+{
+    std::vector<double> values = {0.0, -0.0, 12.5, 0.00005, -0.00005, 0.00015, 0.00025, 1.23455, -1.23455, 2.00005,
+                                  0.1 + 0.2, 1e9 - 0.00005, 999999999.99995, 1e9, 123456789012.34565, 1e15, -1e15,
+                                  9.99e14, std::nextafter(0.00005, 1.0), std::nextafter(0.00005, 0.0), 1e-300};
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 20000; ++i) {
+        // Midpoints between two amounts and their neighbours, the cases a single rounding could get wrong.
+        const double mid = (double(qint64(random() % 2000000000) - 1000000000) + 0.5) / 10000;
+        values.push_back(mid);
+        values.push_back(std::nextafter(mid, 1e300));
+        values.push_back(std::nextafter(mid, -1e300));
+        values.push_back(mid + double(qint64(random() % 2001) - 1000) * 1e-9);
+        values.push_back(std::ldexp(double(random() >> 11), int(random() % 60) - 60) * (random() % 2 ? 1 : -1));
+    }
+    MemTable reals;
+    reals.AddField("Id", TFieldKind::Integer);
+    reals.AddField("Value", TFieldKind::Float);
+    MemTable set;
+    set.AddField("Amount", TFieldKind::Currency);
+    reals.Open();
+    set.Open();
+    for (size_t i = 0; i < values.size(); ++i) {
+        reals.AppendRecord({{"Id", int(i)}, {"Value", values[i]}});
+        set.AppendRecord({{"Amount", values[i]}});
+    }
+    TLocalSql sql;
+    sql.RegisterTable("Reals", &reals);
+    MemTable result;
+    result.AddField("Id", TFieldKind::Integer);
+    result.AddField("Amount", TFieldKind::Currency);
+    QString error;
+    ASSERT_TRUE(sql.Query("select Id, Value as Amount from Reals order by Id", {}, result, &error)) << error.toStdString();
+    ASSERT_EQ(result.RecordCount(), int(values.size()));
+    int wrong = 0;
+    for (size_t i = 0; i < values.size() && wrong < 5; ++i) {
+        const auto expected = Currency::TryFromDouble(values[i]);
+        const QVariant fromSql = result.Record(int(i)).Value("Amount");
+        const QVariant fromSet = set.Record(int(i)).Value("Amount");
+        const bool ok = expected ? (!fromSql.isNull() && fromSql.value<Currency>().Raw() == expected->Raw()
+                                    && !fromSet.isNull() && fromSet.value<Currency>().Raw() == expected->Raw())
+                                 : (fromSql.isNull() && fromSet.isNull());
+        if (!ok) {
+            ++wrong;
+            ADD_FAILURE() << "value " << qPrintable(QString::number(values[i], 'g', 17)) << ": expected "
+                          << (expected ? expected->Raw() : -1) << ", from SQL " << qPrintable(fromSql.toString())
+                          << ", set " << qPrintable(fromSet.toString());
+        }
+    }
+}
+
 TEST(LocalSql, KeyLookupsMatchWhatAFullScanFinds)
 {
     TOrderFixture fx;
@@ -163,6 +222,97 @@ TEST(LocalSql, KeyLookupsMatchWhatAFullScanFinds)
         // wrapped, the comparison keeps its meaning but is not handed to the table's key search
         ASSERT_TRUE(fx.Sql.Query(QString("select OrderItemId from TableOrderDetails where (%1) = 1 order by 1").arg(c.sql), {{"v", c.value}}, byScan, &error));
         EXPECT_EQ(Rows(byKey), Rows(byScan));
+    }
+}
+
+// A join on an id finds through the table's key index exactly the rows a full comparison finds: keys
+// repeated, missing, negative, far apart, at the ends of their range, and null.
+TEST(LocalSql, JoinsOnIdsFindWhatAFullComparisonFinds)
+{
+    struct Case { const char* name; TFieldKind kind; std::vector<qint64> keys; };
+    std::vector<qint64> spread, packed;
+    for (qint64 i = 0; i < 500; ++i) spread.push_back(i * (qint64(1) << 40) - (qint64(1) << 45));
+    for (qint64 i = 0; i < 2000; ++i) packed.push_back(i / 3);
+    const Case cases[] = {
+        {"dense, each once", TFieldKind::Integer, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"repeated and negative", TFieldKind::Integer, {-5, -5, 7, 7, 7, 0, INT_MIN, INT_MAX, INT_MAX, 42}},
+        {"far apart", TFieldKind::Int64, spread},
+        {"many repeated", TFieldKind::Integer, packed},
+        {"ends of the range", TFieldKind::Int64, {LLONG_MIN, LLONG_MAX, LLONG_MIN, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable parents, children;
+        parents.AddField("Id", c.kind);
+        parents.AddField("Pos", TFieldKind::Integer);
+        children.AddField("ChildId", TFieldKind::Integer);
+        children.AddField("ParentId", c.kind);
+        parents.Open();
+        children.Open();
+        for (size_t i = 0; i < c.keys.size(); ++i) parents.AppendRecord({{"Id", c.keys[i]}, {"Pos", int(i)}});
+        parents.AppendRecord({{"Id", QVariant()}, {"Pos", -1}});
+        int child = 0;
+        for (const qint64 k : c.keys) {
+            children.AppendRecord({{"ChildId", child++}, {"ParentId", k}});
+            if (k < LLONG_MAX) children.AppendRecord({{"ChildId", child++}, {"ParentId", k + 1}});   // often missing
+        }
+        children.AppendRecord({{"ChildId", child++}, {"ParentId", QVariant()}});
+        TLocalSql sql;
+        sql.RegisterTable("Parents", &parents);
+        sql.RegisterTable("Children", &children);
+        MemTable byKey, byScan;
+        QString error;
+        ASSERT_TRUE(sql.Query("select c.ChildId, p.Pos from Children c join Parents p on p.Id = c.ParentId order by 1, 2", {},
+                              byKey, &error))
+            << error.toStdString();
+        ASSERT_TRUE(sql.Query("select c.ChildId, p.Pos from Children c join Parents p on (p.Id = c.ParentId) = 1 order by 1, 2", {},
+                              byScan, &error));
+        EXPECT_GT(byKey.RecordCount(), 0);
+        EXPECT_EQ(Rows(byKey), Rows(byScan));
+    }
+}
+
+// Texts come back whole in a text field of the result whatever made them: a stored text (empty, null,
+// non-ASCII, with a NUL inside, very long), a literal, SQL's own functions, a number.
+TEST(LocalSql, TextsComeBackWholeWhateverMadeThem)
+{
+    const QString veryLong = QString(1100000, u'y') + u'z';
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    MemTable names;
+    names.AddField("Id", TFieldKind::Integer);
+    names.AddField("Name", TFieldKind::String);
+    names.Open();
+    const QVariant stored[] = {QString("Normaal"), QString(""), QVariant(), QString::fromUtf8("café ✓ 🎭"), withNul, veryLong};
+    for (int i = 0; i < int(std::size(stored)); ++i) names.AppendRecord({{"Id", i}, {"Name", stored[i]}});
+    TLocalSql sql;
+    sql.RegisterTable("Names", &names);
+    struct Case { const char* name; const char* expression; QString expected; bool null; };
+    const Case cases[] = {
+        {"stored", "Name", "Normaal", false},
+        {"stored empty", "(select Name from Names where Id = 1)", "", false},
+        {"stored null", "(select Name from Names where Id = 2)", QString(), true},
+        {"stored non-ASCII", "(select Name from Names where Id = 3)", QString::fromUtf8("café ✓ 🎭"), false},
+        {"stored with a NUL inside", "(select Name from Names where Id = 4)", withNul, false},
+        {"stored very long", "(select Name from Names where Id = 5)", veryLong, false},
+        {"literal", "'vrijkaart'", "vrijkaart", false},
+        {"upper", "upper(Name)", "NORMAAL", false},
+        {"printf", "printf('%s-%d', Name, Id)", "Normaal-0", false},
+        {"joined", "Name || ' ' || (select Name from Names where Id = 3)", QString::fromUtf8("Normaal café ✓ 🎭"), false},
+        {"part", "substr(Name, 2, 3)", "orm", false},
+        {"list", "(select group_concat(Id, ';') from Names)", "0;1;2;3;4;5", false},
+        {"number", "Id + 41", "41", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable result;
+        result.AddField("Text", TFieldKind::String);
+        QString error;
+        ASSERT_TRUE(sql.Query(QString("select %1 as Text from Names where Id = 0").arg(c.expression), {}, result, &error))
+            << error.toStdString();
+        ASSERT_EQ(result.RecordCount(), 1);
+        const QVariant got = result.Record(0).Value("Text");
+        EXPECT_EQ(got.isNull(), c.null);
+        EXPECT_EQ(got.toString(), c.expected);
     }
 }
 

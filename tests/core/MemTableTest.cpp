@@ -1,8 +1,10 @@
+#include "core/CurlTransport.h"
 #include "core/MemTable.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -188,6 +190,70 @@ TEST(MemTableJson, UnreadableJsonIsReportedAndKeepsTheRows)
         EXPECT_FALSE(t.LoadFromJson(bad, "a", &error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(Column(t, "Name"), QStringList{"keep"});
+    }
+}
+
+// An answer is read in the transport's buffer itself; what lies behind its last byte (a longer answer
+// cut short, bytes taken off the front) is never read as part of it.
+TEST(MemTableJson, AnAnswerIsReadWhereItLiesAndNeverPastItsEnd)
+{
+    const QByteArray whole = R"({"data":[{"name":"A","prio":12},{"name":"B","prio":3456}]})";
+    auto received = [](const QByteArray& bytes, qsizetype piece) {
+        QByteArray body;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            TCurlTransport::AppendBody(body, bytes.constData() + at, std::min(piece, bytes.size() - at));
+        return body;
+    };
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096)}) {
+        SCOPED_TRACE(piece);
+        MemTable t;
+        DefineTicketTypes(t);
+        const QByteArray body = received(whole, piece);
+        EXPECT_GE(const_cast<QByteArray&>(body).data_ptr().freeSpaceAtEnd(), TCurlTransport::kBodySpare);
+        EXPECT_EQ(body, whole);
+        QString error;
+        ASSERT_TRUE(t.LoadFromJson(body, "data", &error)) << error.toStdString();
+        EXPECT_EQ(Column(t, "Name"), (QStringList{"A", "B"}));
+        EXPECT_EQ(Column(t, "Prio"), (QStringList{"12", "3456"}));
+
+        // Cut short inside the last number: the rest of it stays behind the end and must not be read.
+        QByteArray cut = body;
+        cut.truncate(whole.indexOf("3456") + 2);
+        EXPECT_FALSE(t.LoadFromJson(cut, "data", &error));
+        EXPECT_EQ(Column(t, "Prio"), (QStringList{"12", "3456"}));
+
+        // Bytes taken off the front leave room there, not behind the end.
+        QByteArray shifted = received("[1]" + whole, piece);
+        shifted.remove(0, 3);
+        ASSERT_TRUE(t.LoadFromJson(shifted, "data", &error)) << error.toStdString();
+        EXPECT_EQ(Column(t, "Name"), (QStringList{"A", "B"}));
+    }
+}
+
+// A large answer (room for its rows and texts made at once) fills every row with its own values,
+// also when it fills the same table again.
+TEST(MemTableJson, ALargeAnswerFillsEveryRowWithItsOwnValues)
+{
+    const int rows = 30000;
+    QByteArray json = "{\"data\":[";
+    for (int i = 0; i < rows; ++i) {
+        if (i) json += ',';
+        json += "{\"ticketTypeId\":" + QByteArray::number(i) + ",\"name\":\"Tarief " + QByteArray::number(i * 7)
+                + "\",\"salePrice\":" + QByteArray::number(i % 100) + ".25,\"prio\":" + QByteArray::number(i % 5) + '}';
+    }
+    json += "]}";
+    MemTable t;
+    DefineTicketTypes(t);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QString error;
+        ASSERT_TRUE(t.LoadFromJson(json, "data", &error)) << error.toStdString();
+        ASSERT_EQ(t.RecordCount(), rows);
+        for (const int r : {0, 1, rows / 2, rows - 2, rows - 1}) {
+            EXPECT_EQ(t.Record(r).AsInteger("TicketTypeId"), r);
+            EXPECT_EQ(t.Record(r).AsString("Name"), QStringLiteral("Tarief %1").arg(r * 7));
+            EXPECT_EQ(t.Record(r).AsCurrency("SalePrice").Raw(), (r % 100) * 10000 + 2500);
+        }
     }
 }
 
