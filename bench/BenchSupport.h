@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLocale>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <vector>
@@ -21,4 +23,14 @@ inline void Settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// Before the application object of a benchmark that shows windows: offscreen unless asked otherwise,
+// settings in a throw-away folder (kept by the caller for the run), Dutch amounts as in the program.
+inline void PrepareWindowBenchmark(const QTemporaryDir& settings)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TILLORA_SETTINGS_DIR", settings.path().toUtf8());
+    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
 }

@@ -113,11 +113,8 @@ void BuildPlain(QStackedWidget& pages, const QByteArray& answer)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settings;
-    qputenv("TILLORA_SETTINGS_DIR", settings.path().toUtf8());
-    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    PrepareWindowBenchmark(settings);
     QApplication app(argc, argv);
     if (!qEnvironmentVariableIsSet("BENCH_NO_STYLE"))
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
