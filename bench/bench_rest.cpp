@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QSslConfiguration>
 #include <QNetworkReply>
 
 #include <curl/curl.h>
@@ -82,7 +83,11 @@ double RunPlain(TRESTClient& client, QNetworkAccessManager& manager)
         request.setRawHeader(p.Name.toLatin1(), p.Value.isEmpty() ? QByteArray("") : p.Value.toUtf8());
     request.setRawHeader("ShowId", "12");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setSslConfiguration(client.SslConfiguration());
+    // The program's TLS policy: verification on, at least TLS 1.2, the system CAs plus the added ones.
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    ssl.setProtocol(QSsl::TlsV1_2OrLater);
+    request.setSslConfiguration(ssl);
     request.setTransferTimeout(30000);
     return RunSequential("plain", [&](std::function<void(bool)> done) {
         QNetworkReply* reply = manager.get(request);

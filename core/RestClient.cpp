@@ -1,7 +1,5 @@
 #include "core/RestClient.h"
 
-#include "core/TlsTrust.h"
-
 #include <stdexcept>
 
 TRESTRequestParameter& TRESTRequestParameterList::Add(const QString& name, const QString& value,
@@ -87,15 +85,6 @@ TRESTClient::TRESTClient(QObject* parent) : QObject(parent)
     fParams.AddHeader(QStringLiteral("AccountId"), QStringLiteral("1"));
     fParams.AddHeader(QStringLiteral("c"), QStringLiteral("nl"));
     fParams.AddHeader(QStringLiteral("Lan"), QStringLiteral("false"));
-}
-
-QSslConfiguration TRESTClient::SslConfiguration() const
-{
-    TTlsTrust::EnsureEnvironmentApplied();
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    ssl.setProtocol(QSsl::TlsV1_2OrLater);
-    return ssl;
 }
 
 TRESTClient::~TRESTClient() = default;

@@ -3,7 +3,6 @@
 // session's default headers. The exchanges themselves run through the REST queue (ZelkoraRest).
 #include <QByteArray>
 #include <QObject>
-#include <QSslConfiguration>
 #include <QString>
 #include <deque>
 
@@ -92,10 +91,6 @@ public:
     TRESTRequestParameterList& Params() { return fParams; }
     const TRESTRequestParameterList& Params() const { return fParams; }
     void SetDefaultHeader(const QString& name, const QString& value) { fParams.AddItem(name, value); }
-
-    // TLS: verification always on; at least TLS 1.2; the system CAs plus those of $SSL_CERT_FILE.
-    // Read per request, so CAs added at start-up (TTlsTrust) count even for a client made earlier.
-    QSslConfiguration SslConfiguration() const;
 
 private:
     TRESTRequestParameterList fParams;
