@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSaveFile>
 #include <QWidget>
 
 // A picture of the widget in the current theme; returns the file.
@@ -16,7 +17,13 @@ inline QString E2eShot(const QString& area, QWidget* widget)
     // Taken from the window, so what shows through a see-through area is what the cashier sees.
     if (widget) {
         QWidget* top = widget->window();
-        top->grab(QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())).save(file);
+        // Several end-to-end processes run at once and take the same login picture; the file is
+        // replaced in one step, so a run reading it back never sees another's half-written one.
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly)
+            && top->grab(QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())).save(&out, "PNG"))
+            out.commit();
+
     }
     return file;
 }
