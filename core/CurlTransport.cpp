@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -209,7 +211,10 @@ public:
             fThread = std::thread([this] { Run(); });
         }
         fJobs.push_back(std::move(job));
-        fWake.notify_one();
+        fQueued.store(true, std::memory_order_release);
+        // A worker still watching for the next job sees it without being woken.
+        if (fParked)
+            fWake.notify_one();
     }
 
     void Stop()
@@ -222,6 +227,7 @@ public:
             if (fCurrent)
                 fCurrent->Abort();
             fJobs.clear();
+            fQueued.store(true, std::memory_order_release);   // ends a watch at once
             fWake.notify_one();
         }
         if (fThread.joinable())
@@ -241,12 +247,16 @@ private:
         for (;;) {
             std::shared_ptr<TCurlJob> job;
             {
+                WatchForNextJob();
                 std::unique_lock lock(fMutex);
+                fParked = true;
                 fWake.wait(lock, [this] { return fStop || !fJobs.empty(); });
+                fParked = false;
                 if (fStop)
                     return;
                 job = fJobs.front();
                 fJobs.pop_front();
+                fQueued.store(!fJobs.empty(), std::memory_order_relaxed);
                 fCurrent = job;
             }
             TCurlTransport::Perform(*job);
@@ -265,8 +275,31 @@ private:
         }
     }
 
+    // Exchanges often follow each other closely (a login, the tables of a sale): after a job the
+    // worker watches for the next one a short while before it sleeps, so that neither thread pays a
+    // wake-up for it.
+    void WatchForNextJob() const
+    {
+        const auto until = std::chrono::steady_clock::now() + kWatchTime;
+        while (!fQueued.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+            for (int i = 0; i < 64 && !fQueued.load(std::memory_order_relaxed); ++i)
+                CpuRelax();
+        }
+    }
+    static void CpuRelax()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+
+    static constexpr std::chrono::microseconds kWatchTime{2000};
     std::mutex fMutex;
     std::condition_variable fWake;
+    std::atomic<bool> fQueued{false};   // jobs wait (or the worker is to stop); written under fMutex
+    bool fParked = false;               // the worker sleeps on fWake; under fMutex
     std::deque<std::shared_ptr<TCurlJob>> fJobs;
     std::shared_ptr<TCurlJob> fCurrent;
     std::thread fThread;

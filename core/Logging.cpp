@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 #if defined(Q_OS_LINUX)
 #include <sys/syscall.h>
@@ -151,7 +153,19 @@ QString RedactSecrets(const QString& text)
         return text;
     static const TNamedPatterns secrets(kSecretName);
     static const TNamedPatterns cards(kCardName);
-    return RedactNamed(RedactNamed(text, secrets, false), cards, true);
+    // Every pattern needs its name (or "Bearer") in the text; most lines hold none, and those are
+    // passed by one cheap look instead of fourteen expressions.
+    const auto holdsAny = [&text](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(), [&text](const char* w) {
+            return text.contains(QLatin1String(w), Qt::CaseInsensitive);
+        });
+    };
+    QString out = text;
+    if (holdsAny({"pw", "passw", "token", "secret", "api", "authorization", "bankaccount", "bearer"}))
+        out = RedactNamed(out, secrets, false);
+    if (holdsAny({"card", "wallet", "external"}))
+        out = RedactNamed(out, cards, true);
+    return out;
 }
 
 TLogWriter::TLogWriter() = default;

@@ -12,9 +12,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -69,4 +71,29 @@ TEST(CurlTransportDeathTest, WithoutTheLibraryEveryExchangeEndsAsAnErrorAndTheLo
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExchangesWithoutTheLibrary(), ::testing::ExitedWithCode(0), "");
+}
+
+// After a job the worker watches for the next one a short while before it sleeps. A job given at any
+// moment of that (at once, during the watch, just as it ends, long after) runs; a wake-up lost between
+// the watch and the sleep would leave it waiting for ever.
+TEST(CurlTransport, AJobGivenAtAnyMomentAfterTheLastOneRuns)
+{
+    const int gapsUs[] = {0, 50, 500, 1500, 1900, 1950, 2000, 2050, 2100, 2500, 4000, 20000};
+    int order = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (const int gap : gapsUs) {
+            auto job = std::make_shared<TCurlJob>();
+            job->Request.Url = "http://127.0.0.1:1/";   // refused at once: the job ends quickly
+            job->Request.ConnectTimeoutMs = 2000;
+            job->Request.ReadTimeoutMs = 2000;
+            int doneAs = -1;
+            job->OnDone = [&] { doneAs = order++; };
+            const int expected = order;
+            TCurlTransport::Start(job);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return doneAs >= 0; }, 5000)) << "gap " << gap << " us, round " << round;
+            EXPECT_EQ(doneAs, expected);
+            EXPECT_TRUE(job->Result.Failed);
+            std::this_thread::sleep_for(std::chrono::microseconds(gap));
+        }
+    }
 }
