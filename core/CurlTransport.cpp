@@ -280,6 +280,10 @@ private:
     // wake-up for it.
     void WatchForNextJob() const
     {
+        // On a single processor watching would only hold up the thread that gives the next job.
+        static const bool worthIt = std::thread::hardware_concurrency() > 1;
+        if (!worthIt)
+            return;
         const auto until = std::chrono::steady_clock::now() + kWatchTime;
         while (!fQueued.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
             for (int i = 0; i < 64 && !fQueued.load(std::memory_order_relaxed); ++i)
