@@ -7,6 +7,7 @@
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 #include "shell/uCommitOutput.h"
+#include "ui/QuitAfterFirstPaint.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -511,6 +512,12 @@ void TfrmMain::CreateFrames()
 
     frameOrderItems = Dock(make.FrameOrderItems(this, LayoutOrderItems), LayoutOrderItems);
     frameOrderItems->OnOrderItemUpdate = [this](const TOrderItem& item) { OrderAddItem(&item, false); };
+    // The login mask hides the order panel: a panel built late is made right after the first frame
+    // (not for a window closed meanwhile).
+    TAfterFirstPaint::Run(this, [this] {
+        if (isVisible())
+            BuildLateFrames();
+    });
 
     dmMain->OnTicketTypeChanged = [this] {
         frameOrderItems->Bind(-1);
@@ -569,6 +576,12 @@ void TfrmMain::CreateFrames()
     };
     frmVisitorSummary->OnDockVisitor = [this] { DockVisitorSummary(true); };
     frmVisitorSummary->OnUndockVisitor = [this] { UndockVisitorSummary(); };
+}
+
+// Builds the late-built frames that are still missing (a session needs them: they listen on the bus).
+void TfrmMain::BuildLateFrames()
+{
+    frameOrderItems->Widget();
 }
 
 // ---------------------------------------------------------------- layout
