@@ -278,9 +278,7 @@ void TfrmMain::CreateRightHalf()
     showRowLayout->addWidget(btnInfo);
     showRowLayout->addWidget(btnEditCapacity);
     showRowLayout->addWidget(btnSwitchCapviewMode);
-    GridCapacities = new TTQGrid(LayoutSummaryAndCapacity);
-    GridCapacities->setObjectName(QStringLiteral("GridCapacities"));
-    TQLayout::SetAlign(GridCapacities, TAlignLayout::Client);
+    // The capacity grid shows with the first show of a session: it is built late (BuildLateFrames).
     lblCapacityHint = new QLabel(LayoutSummaryAndCapacity);
     lblCapacityHint->setObjectName(QStringLiteral("lblCapacityHint"));
     lblCapacityHint->hide();
@@ -484,9 +482,6 @@ void TfrmMain::FormCreate()
     TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemHorecaRetail), QStringLiteral("Shop Kassa (F11)"));
     TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemVisitor), QStringLiteral("Bezoeker (F8)"));
 
-    // The capacity hint shows as the grid's tool tip.
-    GridCapacities->setMouseTracking(true);
-
     Subscribe();
     WireWorkAreas();
 
@@ -578,10 +573,20 @@ void TfrmMain::CreateFrames()
     frmVisitorSummary->OnUndockVisitor = [this] { UndockVisitorSummary(); };
 }
 
-// Builds the late-built frames that are still missing (a session needs them: they listen on the bus).
+// Builds what the login mask hid and is still missing; a session needs it (the order panel listens
+// on the bus).
 void TfrmMain::BuildLateFrames()
 {
     frameOrderItems->Widget();
+    if (!GridCapacities) {
+        GridCapacities = new TTQGrid(LayoutSummaryAndCapacity);
+        GridCapacities->setObjectName(QStringLiteral("GridCapacities"));
+        TQLayout::SetAlign(GridCapacities, TAlignLayout::Client);
+        GridCapacities->stackUnder(lblCapacityHint);
+        // The capacity hint shows as the grid's tool tip.
+        GridCapacities->setMouseTracking(true);
+        GridCapacities->show();
+    }
 }
 
 // ---------------------------------------------------------------- layout

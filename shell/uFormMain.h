@@ -287,7 +287,7 @@ public:
     TTQButton* btnInfo;
     TTQButton* btnEditCapacity;
     TTQButton* btnSwitchCapviewMode;
-    TTQGrid* GridCapacities;
+    TTQGrid* GridCapacities = nullptr;   // built late (BuildLateFrames)
     QLabel* lblCapacityHint;
     QWidget* LayoutTicketTypeAndPayments;
     QWidget* LayoutHorecaRight;

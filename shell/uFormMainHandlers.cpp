@@ -64,7 +64,6 @@ void TfrmMain::HandleMailAlert(const TMailAlert& alert)
 
 void TfrmMain::HandleLoginSuccess()
 {
-    BuildLateFrames();
     DoStartTillora();
     if (dmHelper && dmHelper->TableSettings.Active() && !dmHelper->TableSettings.IsEmpty()
         && dmHelper->TableSettings.FieldByName(QStringLiteral("UseLAN")).AsBoolean())
