@@ -499,7 +499,9 @@ void TfrmMain::CreateFrames()
 
     PopupOrderDetailActions->hide();
     frameOrderDetailActions = make.FrameOrderDetailActions(this, PopupOrderDetailActions);
-    PopupOrderDetailActions->resize(frameOrderDetailActions->Widget()->size());
+    // A frame built late sizes its pop-up when it is built.
+    if (!frameOrderDetailActions->DocksItself())
+        PopupOrderDetailActions->resize(frameOrderDetailActions->Widget()->size());
     Dock(frameOrderDetailActions, PopupOrderDetailActions);
     frameOrderDetailActions->DoClose = [this] { PopupOrderDetailActions->hide(); };
     frameOrderDetailActions->DoUpdateOrderDetailSelection = [this] { BindOrderDetailView(-1); };

@@ -112,6 +112,12 @@ public:
 
 protected:
     virtual void Wire(F* frame) = 0;
+    // The new frame before it is docked (a pop-up that takes its frame's size sizes itself here).
+    virtual void Placing(F* frame, QWidget* parent)
+    {
+        Q_UNUSED(frame);
+        Q_UNUSED(parent);
+    }
     bool Built() const { return fFrame != nullptr; }
     F* Frame()
     {
@@ -120,6 +126,7 @@ protected:
             fMake = nullptr;
             F* frame = make(fParent);
             fFrame = frame;
+            Placing(frame, fParent);
             TQLayout::SetAlign(frame, TAlignLayout::Client);
             frame->show();
             Wire(frame);

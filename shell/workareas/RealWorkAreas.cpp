@@ -442,12 +442,20 @@ public:
     TDialogBase* Dialog() override { return this; }
 };
 
-// The actions on the selected lines: the frame's callbacks carry the interface's names, so it is
-// wrapped; the main window sets the interface's and the frame calls them through here.
-class TOrderDetailActionsArea : public QObject, public IframeOrderDetailActions
+// The actions on the selected lines, built when their pop-up first opens: the frame's callbacks
+// carry the interface's names, so it is wrapped; the main window sets the interface's and the frame
+// calls them through here. The pop-up takes the frame's size, as for a frame docked at once.
+class TOrderDetailActionsArea : public TDockedLateArea<TframeOrderDetailActions>, public IframeOrderDetailActions
 {
 public:
-    explicit TOrderDetailActionsArea(TframeOrderDetailActions* frame) : QObject(frame), fFrame(frame)
+    using TDockedLateArea::TDockedLateArea;
+    QWidget* Widget() override { return Frame(); }
+    bool DocksItself() const override { return !Built(); }
+    void Init() override { Frame()->Init(); }
+
+protected:
+    void Placing(TframeOrderDetailActions* frame, QWidget* popup) override { popup->resize(frame->size()); }
+    void Wire(TframeOrderDetailActions* frame) override
     {
         frame->DoClose = [this] {
             if (DoClose)
@@ -462,11 +470,6 @@ public:
                 DoAfterMutate();
         };
     }
-    QWidget* Widget() override { return fFrame; }
-    void Init() override { fFrame->Init(); }
-
-private:
-    TframeOrderDetailActions* fFrame;
 };
 
 // The card scan and the automatic charge at the commit: the dialogs call the main window's
@@ -630,7 +633,9 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
     f.FrmEditCapacity = [](TFormBase* owner) -> IfrmEditCapacity* { return TFormBase::ChildForm<TEditCapacityArea>(owner); };
     f.FrmOrderNote = [](TFormBase* owner) -> IfrmOrderNote* { return TFormBase::ChildForm<TOrderNoteArea>(owner); };
     f.FrameOrderDetailActions = [](TFormBase* owner, QWidget* parent) -> IframeOrderDetailActions* {
-        return new TOrderDetailActionsArea(new TframeOrderDetailActions(owner, parent));
+        return new TOrderDetailActionsArea(parent, [owner](QWidget* parent) {
+            return new TframeOrderDetailActions(owner, parent);
+        });
     };
     InstallRealShop(f);
     f.FrmPinTerminal = [](TFormBase* owner) -> IFrmPinTerminal* {
