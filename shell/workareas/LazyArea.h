@@ -100,15 +100,14 @@ private:
 // The adapter of a late-built frame of class F that is docked straight into its parent, as if the
 // main window had docked it: for frames the main window reaches through their interface from the
 // start, while nobody can see them yet. The frame is made the first time Frame() is called; Wire(frame)
-// hooks its callbacks and hands on what was asked for before. The adapter is a child of the parent and
-// takes the frame with it when it goes first.
+// hooks its callbacks and hands on what was asked for before. Until then the parent owns the adapter;
+// from then on the frame does, as for a frame built at once, so that the frame goes first.
 template <class F>
 class TDockedLateArea : public QObject
 {
 public:
     using TMake = std::function<F*(QWidget* parent)>;
     TDockedLateArea(QWidget* parent, TMake make) : QObject(parent), fParent(parent), fMake(std::move(make)) {}
-    ~TDockedLateArea() override { delete fFrame.data(); }
 
 protected:
     virtual void Wire(F* frame) = 0;
@@ -126,6 +125,7 @@ protected:
             fMake = nullptr;
             F* frame = make(fParent);
             fFrame = frame;
+            setParent(frame);
             Placing(frame, fParent);
             TQLayout::SetAlign(frame, TAlignLayout::Client);
             frame->show();
