@@ -7,6 +7,7 @@
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 #include "shell/uCommitOutput.h"
+#include "ui/QuitAfterFirstPaint.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -277,9 +278,7 @@ void TfrmMain::CreateRightHalf()
     showRowLayout->addWidget(btnInfo);
     showRowLayout->addWidget(btnEditCapacity);
     showRowLayout->addWidget(btnSwitchCapviewMode);
-    GridCapacities = new TTQGrid(LayoutSummaryAndCapacity);
-    GridCapacities->setObjectName(QStringLiteral("GridCapacities"));
-    TQLayout::SetAlign(GridCapacities, TAlignLayout::Client);
+    // The capacity grid shows with the first show of a session: it is built late (BuildLateFrames).
     lblCapacityHint = new QLabel(LayoutSummaryAndCapacity);
     lblCapacityHint->setObjectName(QStringLiteral("lblCapacityHint"));
     lblCapacityHint->hide();
@@ -483,9 +482,6 @@ void TfrmMain::FormCreate()
     TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemHorecaRetail), QStringLiteral("Shop Kassa (F11)"));
     TabControlMainLeft->setTabToolTip(TabControlMainLeft->indexOf(TabItemVisitor), QStringLiteral("Bezoeker (F8)"));
 
-    // The capacity hint shows as the grid's tool tip.
-    GridCapacities->setMouseTracking(true);
-
     Subscribe();
     WireWorkAreas();
 
@@ -503,7 +499,9 @@ void TfrmMain::CreateFrames()
 
     PopupOrderDetailActions->hide();
     frameOrderDetailActions = make.FrameOrderDetailActions(this, PopupOrderDetailActions);
-    PopupOrderDetailActions->resize(frameOrderDetailActions->Widget()->size());
+    // A frame built late sizes its pop-up when it is built.
+    if (!frameOrderDetailActions->DocksItself())
+        PopupOrderDetailActions->resize(frameOrderDetailActions->Widget()->size());
     Dock(frameOrderDetailActions, PopupOrderDetailActions);
     frameOrderDetailActions->DoClose = [this] { PopupOrderDetailActions->hide(); };
     frameOrderDetailActions->DoUpdateOrderDetailSelection = [this] { BindOrderDetailView(-1); };
@@ -511,6 +509,12 @@ void TfrmMain::CreateFrames()
 
     frameOrderItems = Dock(make.FrameOrderItems(this, LayoutOrderItems), LayoutOrderItems);
     frameOrderItems->OnOrderItemUpdate = [this](const TOrderItem& item) { OrderAddItem(&item, false); };
+    // The login mask hides the order panel: a panel built late is made right after the first frame
+    // (not for a window closed meanwhile).
+    TAfterFirstPaint::Run(this, [this] {
+        if (isVisible())
+            BuildLateFrames();
+    });
 
     dmMain->OnTicketTypeChanged = [this] {
         frameOrderItems->Bind(-1);
@@ -569,6 +573,22 @@ void TfrmMain::CreateFrames()
     };
     frmVisitorSummary->OnDockVisitor = [this] { DockVisitorSummary(true); };
     frmVisitorSummary->OnUndockVisitor = [this] { UndockVisitorSummary(); };
+}
+
+// Builds what the login mask hid and is still missing; a session needs it (the order panel listens
+// on the bus).
+void TfrmMain::BuildLateFrames()
+{
+    frameOrderItems->Widget();
+    if (!GridCapacities) {
+        GridCapacities = new TTQGrid(LayoutSummaryAndCapacity);
+        GridCapacities->setObjectName(QStringLiteral("GridCapacities"));
+        TQLayout::SetAlign(GridCapacities, TAlignLayout::Client);
+        GridCapacities->stackUnder(lblCapacityHint);
+        // The capacity hint shows as the grid's tool tip.
+        GridCapacities->setMouseTracking(true);
+        GridCapacities->show();
+    }
 }
 
 // ---------------------------------------------------------------- layout

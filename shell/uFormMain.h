@@ -287,7 +287,7 @@ public:
     TTQButton* btnInfo;
     TTQButton* btnEditCapacity;
     TTQButton* btnSwitchCapviewMode;
-    TTQGrid* GridCapacities;
+    TTQGrid* GridCapacities = nullptr;   // built late (BuildLateFrames)
     QLabel* lblCapacityHint;
     QWidget* LayoutTicketTypeAndPayments;
     QWidget* LayoutHorecaRight;
@@ -373,10 +373,12 @@ private:
     template <class I>
     I* Dock(I* frame, QWidget* parent)
     {
-        DockWidget(frame->Widget(), parent);
+        if (!frame->DocksItself())
+            DockWidget(frame->Widget(), parent);
         return frame;
     }
     void DockWidget(QWidget* frame, QWidget* parent);
+    void BuildLateFrames();
     // uFormMainWiring.cpp
     void CreateMenuEntries(QVBoxLayout* menuLayout);
     void CreateWiring();

@@ -445,6 +445,7 @@ void TfrmMain::btnRefreshCapactityClick()
 
 void TfrmMain::BindCapacityGrid()
 {
+    BuildLateFrames();
     btnEditCapacity->setEnabled(true);
     MemTable* view = dmMain->TableCapacitiesView;
     if (!HasRow(view)) {

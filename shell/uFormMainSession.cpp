@@ -90,6 +90,7 @@ void TfrmMain::FormCloseQuery(bool& canClose)
 
 void TfrmMain::DoStartTillora()
 {
+    BuildLateFrames();
     dmMain->UserIsLoggedOn = true;
     LoginMask->hide();
     LoginMask->lower();

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QShortcut>
@@ -34,13 +35,19 @@ void TMaskPanel::SetOpacity(double opacity)
     update();
 }
 
-void TMaskPanel::paintEvent(QPaintEvent*)
+void TMaskPanel::paintEvent(QPaintEvent* event)
 {
     if (fOpacity <= 0)
         return;
     QPainter painter(this);
     painter.setOpacity(fOpacity);
-    painter.fillRect(rect(), fMaskColor);
+    // Blended in bands: one translucent fill over a whole window has Qt start its pool of painting
+    // threads (one per core) for that one fill, at start-up for the login screen's dim. Band by band
+    // it stays on this thread; every pixel comes out the same.
+    constexpr int kBandRows = 48;
+    const QRect area = event->rect();
+    for (int y = area.top(); y <= area.bottom(); y += kBandRows)
+        painter.fillRect(QRect(area.left(), y, area.width(), qMin(kBandRows, area.bottom() + 1 - y)), fMaskColor);
 }
 
 void TMaskPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }

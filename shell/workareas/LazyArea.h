@@ -2,6 +2,8 @@
 // Work areas built late: the frames behind tabs the cashier has not opened yet cost nothing at
 // start-up. The main window docks the host; the frame is made the first time the host is shown or
 // the adapter needs it.
+#include "ui/TQComponents.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -93,4 +95,48 @@ protected:
 private:
     TLazyHost* fHost;
     F* fFrame = nullptr;   // a child of the host, so it lives as long as this adapter
+};
+
+// The adapter of a late-built frame of class F that is docked straight into its parent, as if the
+// main window had docked it: for frames the main window reaches through their interface from the
+// start, while nobody can see them yet. The frame is made the first time Frame() is called; Wire(frame)
+// hooks its callbacks and hands on what was asked for before. Until then the parent owns the adapter;
+// from then on the frame does, as for a frame built at once, so that the frame goes first.
+template <class F>
+class TDockedLateArea : public QObject
+{
+public:
+    using TMake = std::function<F*(QWidget* parent)>;
+    TDockedLateArea(QWidget* parent, TMake make) : QObject(parent), fParent(parent), fMake(std::move(make)) {}
+
+protected:
+    virtual void Wire(F* frame) = 0;
+    // The new frame before it is docked (a pop-up that takes its frame's size sizes itself here).
+    virtual void Placing(F* frame, QWidget* parent)
+    {
+        Q_UNUSED(frame);
+        Q_UNUSED(parent);
+    }
+    bool Built() const { return fFrame != nullptr; }
+    F* Frame()
+    {
+        if (!fFrame && fMake) {
+            auto make = std::move(fMake);
+            fMake = nullptr;
+            F* frame = make(fParent);
+            fFrame = frame;
+            setParent(frame);
+            Placing(frame, fParent);
+            TQLayout::SetAlign(frame, TAlignLayout::Client);
+            frame->show();
+            Wire(frame);
+        }
+        return fFrame.data();
+    }
+    F* FrameIfBuilt() const { return fFrame.data(); }
+
+private:
+    QWidget* fParent;
+    TMake fMake;
+    QPointer<F> fFrame;
 };

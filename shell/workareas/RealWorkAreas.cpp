@@ -52,6 +52,8 @@
 #include <QSpinBox>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -238,32 +240,56 @@ protected:
     }
 };
 
-// The current-order panel. The main window writes the status, the order number and the last show
-// on the interface; the panel reads its own fields when it rebuilds, so they are handed on first.
-class TOrderItemsArea : public QObject, public IFrameOrderItems
+// The current-order panel, built late: nothing of it shows before the first session, so it is made
+// right after the window's first frame, at the first session or when its widget is asked for,
+// whichever comes first. The main window writes the status, the order number and the last show on
+// the interface; the panel reads its own fields when it rebuilds, so they are handed on first. A
+// rebuild asked for before the panel exists is done when it is built.
+class TOrderItemsArea : public TDockedLateArea<TFrameOrderItems>, public IFrameOrderItems
 {
 public:
-    explicit TOrderItemsArea(TFrameOrderItems* frame) : QObject(frame), fFrame(frame)
+    using TDockedLateArea::TDockedLateArea;
+    QWidget* Widget() override { return Frame(); }
+    bool DocksItself() const override { return !Built(); }
+    void Bind(int orderItemId) override
+    {
+        if (!Built()) {
+            // -1 keeps the position asked for before.
+            if (orderItemId != -1 || !fPendingBind)
+                fPendingBind = orderItemId;
+            return;
+        }
+        BindBuilt(orderItemId);
+    }
+    void SwitchExpand() override { Frame()->SwitchExpand(); }
+    // The panel starts and ends a product pick itself; one not yet built picks nothing.
+    bool PickingProduct() const override
+    {
+        const TFrameOrderItems* frame = FrameIfBuilt();
+        return frame && frame->SelectProductForProcessingModus;
+    }
+
+protected:
+    void Wire(TFrameOrderItems* frame) override
     {
         frame->OnOrderItemUpdate = [this](const TOrderItem& item) {
             if (OnOrderItemUpdate)
                 OnOrderItemUpdate(item);
         };
+        if (const std::optional<int> pending = std::exchange(fPendingBind, std::nullopt))
+            BindBuilt(*pending);
     }
-    QWidget* Widget() override { return fFrame; }
-    void Bind(int orderItemId) override
-    {
-        fFrame->StatusText = StatusText;
-        fFrame->OrderNrText = OrderNrText;
-        fFrame->LastAddedItemShowId = LastAddedItemShowId;
-        fFrame->Bind(orderItemId);
-    }
-    void SwitchExpand() override { fFrame->SwitchExpand(); }
-    // The panel starts and ends a product pick itself.
-    bool PickingProduct() const override { return fFrame->SelectProductForProcessingModus; }
 
 private:
-    TFrameOrderItems* fFrame;
+    void BindBuilt(int orderItemId)
+    {
+        TFrameOrderItems* frame = Frame();
+        frame->StatusText = StatusText;
+        frame->OrderNrText = OrderNrText;
+        frame->LastAddedItemShowId = LastAddedItemShowId;
+        frame->Bind(orderItemId);
+    }
+    std::optional<int> fPendingBind;
 };
 
 // The order history, built late. Its reset only closes its own table, which a frame not yet
@@ -416,12 +442,20 @@ public:
     TDialogBase* Dialog() override { return this; }
 };
 
-// The actions on the selected lines: the frame's callbacks carry the interface's names, so it is
-// wrapped; the main window sets the interface's and the frame calls them through here.
-class TOrderDetailActionsArea : public QObject, public IframeOrderDetailActions
+// The actions on the selected lines, built when their pop-up first opens: the frame's callbacks
+// carry the interface's names, so it is wrapped; the main window sets the interface's and the frame
+// calls them through here. The pop-up takes the frame's size, as for a frame docked at once.
+class TOrderDetailActionsArea : public TDockedLateArea<TframeOrderDetailActions>, public IframeOrderDetailActions
 {
 public:
-    explicit TOrderDetailActionsArea(TframeOrderDetailActions* frame) : QObject(frame), fFrame(frame)
+    using TDockedLateArea::TDockedLateArea;
+    QWidget* Widget() override { return Frame(); }
+    bool DocksItself() const override { return !Built(); }
+    void Init() override { Frame()->Init(); }
+
+protected:
+    void Placing(TframeOrderDetailActions* frame, QWidget* popup) override { popup->resize(frame->size()); }
+    void Wire(TframeOrderDetailActions* frame) override
     {
         frame->DoClose = [this] {
             if (DoClose)
@@ -436,11 +470,6 @@ public:
                 DoAfterMutate();
         };
     }
-    QWidget* Widget() override { return fFrame; }
-    void Init() override { fFrame->Init(); }
-
-private:
-    TframeOrderDetailActions* fFrame;
 };
 
 // The card scan and the automatic charge at the commit: the dialogs call the main window's
@@ -575,9 +604,11 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
                                    [](QWidget* host) { return new TFramePromoCodes(host); });
     };
     f.FrameOrderItems = [](TFormBase* owner, QWidget* parent) -> IFrameOrderItems* {
-        auto* frame = new TFrameOrderItems(owner, parent);
-        NameByGlobal(frame, frameOrderItems);
-        return new TOrderItemsArea(frame);
+        return new TOrderItemsArea(parent, [owner](QWidget* parent) {
+            auto* frame = new TFrameOrderItems(owner, parent);
+            NameByGlobal(frame, frameOrderItems);
+            return frame;
+        });
     };
     f.FrameOrderHistory = [](TFormBase* owner, QWidget* parent) -> IframeOrderHistory* {
         return new TOrderHistoryArea(parent, QStringLiteral("frameOrderHistory"), [owner](QWidget* host) {
@@ -602,7 +633,9 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
     f.FrmEditCapacity = [](TFormBase* owner) -> IfrmEditCapacity* { return TFormBase::ChildForm<TEditCapacityArea>(owner); };
     f.FrmOrderNote = [](TFormBase* owner) -> IfrmOrderNote* { return TFormBase::ChildForm<TOrderNoteArea>(owner); };
     f.FrameOrderDetailActions = [](TFormBase* owner, QWidget* parent) -> IframeOrderDetailActions* {
-        return new TOrderDetailActionsArea(new TframeOrderDetailActions(owner, parent));
+        return new TOrderDetailActionsArea(parent, [owner](QWidget* parent) {
+            return new TframeOrderDetailActions(owner, parent);
+        });
     };
     InstallRealShop(f);
     f.FrmPinTerminal = [](TFormBase* owner) -> IFrmPinTerminal* {

@@ -12,6 +12,8 @@ public:
     virtual ~IWorkArea() = default;
     // The frame to dock; it belongs to the main window once docked.
     virtual QWidget* Widget() = 0;
+    // A frame built late docks itself into its parent when it is built; Widget() builds it.
+    virtual bool DocksItself() const { return false; }
 };
 
 class IWorkAreaDialog

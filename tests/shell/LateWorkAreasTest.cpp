@@ -1,13 +1,19 @@
 // What the main window leaves for later so that its first frame comes sooner: the visitor editor and
 // the pick-up frame are built when their tab first shows, with what the session asked of them
 // meanwhile; the visitor summary when it first has something to show; the update check of the
-// program's start waits for the first painted frame.
+// program's start waits for the first painted frame; the order panel and the capacity grid, hidden by
+// the login mask, come right after that frame or with the first session.
 #include "tests/shell/MainWindowFixture.h"
 
+#include "orders/uFrameOrderItems.h"
+#include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
 #include "visitors/collecting/uFrameCollecting.h"
 #include "visitors/uFrameVisitor.h"
 #include "visitors/uFrameVisitorSummary.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -28,6 +34,18 @@ protected:
     TFrameVisitor* Editor() const { return w->FrameVisitor->Widget()->findChild<TFrameVisitor*>(); }
     TframeCollecting* PickUp() const { return w->frameCollecting->Widget()->findChild<TframeCollecting*>(); }
     TfrmVisitorSummary* Summary() const { return w->frmVisitorSummary->Widget()->findChild<TfrmVisitorSummary*>(); }
+};
+
+// The real order panel in place of its stand-in.
+class LateOrderPanel : public TMainWindowFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        f.FrameOrderItems = real.FrameOrderItems;
+    }
 };
 
 // The program's own start: the first update check is placed after the window's first frame.
@@ -132,4 +150,59 @@ TEST_F(StartUpdateCheck, TheFirstCheckWaitsForTheFirstFrameAndALaterLoginChecksA
     w->Login();
     EXPECT_EQ(updateChecks, 2);
     w->hide();
+}
+
+TEST_F(LateOrderPanel, ThePanelAndGridComeAfterTheFirstFrameWithTheRebuildAskedMeanwhile)
+{
+    // The login at construction asked for a rebuild; nothing under the mask is built yet.
+    EXPECT_EQ(::frameOrderItems, nullptr);
+    EXPECT_EQ(w->GridCapacities, nullptr);
+    EXPECT_FALSE(w->frameOrderItems->PickingProduct());
+    w->frameOrderItems->StatusText = QStringLiteral("Af te halen kaarten.");
+    w->frameOrderItems->OrderNrText = QStringLiteral("4711");
+    w->frameOrderItems->Bind(-1);
+    int updates = 0;
+    w->frameOrderItems->OnOrderItemUpdate = [&](const TOrderItem&) { ++updates; };
+    EXPECT_EQ(::frameOrderItems, nullptr);
+
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(FakeWaitUntil([&] { return ::frameOrderItems != nullptr; }, std::chrono::seconds(2)));
+    // Docked as the window docks a frame built at once, and rebuilt with the fields set meanwhile.
+    EXPECT_EQ(w->frameOrderItems->Widget(), ::frameOrderItems);
+    EXPECT_EQ(::frameOrderItems->parentWidget(), w->LayoutOrderItems);
+    EXPECT_EQ(TQLayout::Align(::frameOrderItems), TAlignLayout::Client);
+    EXPECT_FALSE(::frameOrderItems->isHidden());
+    EXPECT_EQ(::frameOrderItems->tbOrderNr->text(), QStringLiteral("4711"));
+    EXPECT_EQ(::frameOrderItems->lblStatusOrderText->text(), QStringLiteral("Af te halen kaarten."));
+    ASSERT_TRUE(::frameOrderItems->OnOrderItemUpdate);
+    ::frameOrderItems->OnOrderItemUpdate(TOrderItem{});
+    EXPECT_EQ(updates, 1);
+    // A product pick the panel starts is seen through the interface.
+    ::frameOrderItems->SelectProductForProcessingModus = true;
+    EXPECT_TRUE(w->frameOrderItems->PickingProduct());
+    ::frameOrderItems->SelectProductForProcessingModus = false;
+
+    ASSERT_NE(w->GridCapacities, nullptr);
+    EXPECT_EQ(w->GridCapacities->parentWidget(), w->LayoutSummaryAndCapacity);
+    EXPECT_EQ(TQLayout::Align(w->GridCapacities), TAlignLayout::Client);
+    EXPECT_FALSE(w->GridCapacities->isHidden());
+    EXPECT_TRUE(w->GridCapacities->hasMouseTracking());
+    w->hide();
+}
+
+TEST_F(LateOrderPanel, ASessionBuildsThemWhenNoFrameWasPaintedAndTheGridGetsItsHint)
+{
+    ASSERT_EQ(::frameOrderItems, nullptr);
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    ASSERT_NE(::frameOrderItems, nullptr);
+    EXPECT_EQ(::frameOrderItems->parentWidget(), w->LayoutOrderItems);
+    // The panel listens on the bus from the session's start: a bound card rebuilds it.
+    ::frameOrderItems->tbOrderNr->setText(QStringLiteral("stale"));
+    TMsg::Send(TBindCardMessage{});
+    EXPECT_NE(::frameOrderItems->tbOrderNr->text(), QStringLiteral("stale"));
+    ASSERT_NE(w->GridCapacities, nullptr);
+    EXPECT_FALSE(w->GridCapacities->toolTip().isEmpty());
+    EXPECT_EQ(w->GridCapacities->toolTip(), w->lblCapacityHint->text());
 }

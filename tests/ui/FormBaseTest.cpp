@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,9 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -94,7 +100,48 @@ void Wire(TDialogBase* dlg, std::vector<std::string>& log)
     dlg->OnBeforeClose = [&log] { log.push_back("OnBeforeClose"); };
 }
 
+// In a fresh process (no painting thread started yet): the dim over a whole window paints exactly the
+// pixels of one translucent fill and starts no thread. Exits 0 when both hold.
+[[noreturn]] void DimOfAWholeWindow()
+{
+    auto fail = [](const char* why) {
+        std::fprintf(stderr, "%s\n", why);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    };
+    const QSize size(1280, 800);
+    const QColor under(0x1f, 0x24, 0x33);
+    TMaskPanel mask(nullptr);
+    mask.resize(size);
+    mask.SetMaskColor(QColor(0, 0, 0, 60));
+    mask.SetOpacity(0.6);
+    QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(under);
+    const qsizetype threadsBefore = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    mask.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    const qsizetype threadsAfter = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    if (threadsAfter != threadsBefore)
+        fail("painting the dim started threads");
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(under);
+    {
+        QPainter painter(&expected);
+        painter.setOpacity(0.6);
+        painter.fillRect(expected.rect(), QColor(0, 0, 0, 60));
+    }
+    if (painted != expected)
+        fail("the dim differs from one translucent fill");
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 } // namespace
+
+TEST(MaskPanelDeathTest, TheDimOfAWholeWindowIsOneFillsPixelsWithoutStartingThreads)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DimOfAWholeWindow(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(BaseFixture, BusyMaskShowsBoxAndTextOnlyWhenAnimated)
 {
