@@ -1,11 +1,10 @@
 #include "core/TlsTrust.h"
 
+#include "core/NetModule.h"
 #include "core/OpenSslApi.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QtDebug>
 
 
@@ -25,31 +24,20 @@ int TTlsTrust::AddCaFile(const QString& path)
         qWarning().noquote() << "TLS: cannot read the CA file" << path;
         return 0;
     }
-    const QList<QSslCertificate> extra = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-    if (extra.isEmpty()) {
+    INetModule* net = NetModule();
+    if (!net) {
+        qWarning().noquote() << "TLS: the CA file" << path << "is not used:" << NetModuleLoadFailureText();
+        return 0;
+    }
+    int found = 0;
+    QByteArray pem;
+    const int added = net->TrustCaCertificates(file.readAll(), &found, &pem);
+    if (found == 0) {
         qWarning().noquote() << "TLS: no certificates in" << path;
         return 0;
     }
-
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> cas = config.caCertificates();
-    // Where Qt loads the system roots on demand the default list starts empty, and an explicit
-    // list switches that loading off: so the system CAs are put into the list as well.
-    if (cas.isEmpty())
-        cas = QSslConfiguration::systemCaCertificates();
-    int added = 0;
-    for (const QSslCertificate& cert : extra) {
-        if (cert.isNull() || cas.contains(cert))
-            continue;
-        cas.append(cert);
-        ++added;
-        std::lock_guard lock(gExtraMutex);
-        gExtraPem += cert.toPem();
-    }
-    if (added > 0) {
-        config.setCaCertificates(cas);
-        QSslConfiguration::setDefaultConfiguration(config);
-    }
+    std::lock_guard lock(gExtraMutex);
+    gExtraPem += pem;
     return added;
 }
 

@@ -1,5 +1,6 @@
 #include "core/uDmHelper.h"
 
+#include "core/NetModule.h"
 #include "core/TlsTrust.h"
 
 #include "core/AppConfig.h"
@@ -20,9 +21,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <climits>
 #include <cmath>
@@ -585,30 +583,21 @@ void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stre
                                              .arg(address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
         return;
     }
-    static QNetworkAccessManager* manager = nullptr;   // main thread only, lives for the run
     TTlsTrust::EnsureEnvironmentApplied();
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    QNetworkRequest request(address);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = manager->get(request);
-    if (maxBytes > 0)
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
-            if (received > maxBytes)
-                reply->abort();
-        });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, maxBytes, proc = std::move(proc)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-            LogSettings(TLogType::Warning, QStringLiteral("Download of %1 failed: %2")
-                                               .arg(reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery),
-                                                    reply->errorString()));
+    INetModule* net = NetModule();
+    if (!net) {
+        LogSettings(TLogType::Warning, QStringLiteral("Download of %1 failed: %2")
+                                           .arg(address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), NetModuleLoadFailureText()));
+        return;
+    }
+    net->Get(address, timeoutMs, maxBytes, [proc = std::move(proc)](bool ok, QByteArray bytes, QString error, QUrl url) {
+        if (!ok) {
+            // An answer cut off at its limit is dropped without a word, as it always was.
+            if (!error.isEmpty())
+                LogSettings(TLogType::Warning, QStringLiteral("Download of %1 failed: %2")
+                                                   .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), error));
             return;
         }
-        QByteArray bytes = maxBytes > 0 ? reply->read(maxBytes + 1) : reply->readAll();
-        if (maxBytes > 0 && bytes.size() > maxBytes)
-            return;
         QBuffer stream(&bytes);
         stream.open(QIODevice::ReadOnly);
         if (!proc)

@@ -3,12 +3,10 @@
 
 #include "core/AppConfig.h"
 #include "core/Helpers.h"
+#include "core/NetModule.h"
 #include "core/uDmHelper.h"
 
 #include <QCoreApplication>
-#include <QDnsLookup>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -61,38 +59,29 @@ void TdmMain::DefaultDnsResolver(const QString& host, const QString& dnsServer,
         callback(std::move(records));
     };
 
-    QHostAddress server;
-    if (!dnsServer.trimmed().isEmpty() && !server.setAddress(dnsServer.trimmed())) {
-        WriteToLog().Warn(QStringLiteral("DNS server '%1' is no IP address; the system's resolver is used").arg(dnsServer));
-        server.clear();
-    }
     auto* guard = new QObject(QCoreApplication::instance());
     QTimer::singleShot(DnsTimeoutMs, guard, [guard, deliver] {
         deliver({});
         guard->deleteLater();
     });
-    if (server.isNull()) {
-        QHostInfo::lookupHost(host, guard, [guard, deliver](const QHostInfo& info) {
-            QList<TDnsRecord> records;
-            if (info.error() == QHostInfo::NoError)
-                for (const QHostAddress& a : info.addresses())
-                    if (a.protocol() == QAbstractSocket::IPv4Protocol)
-                        records.append({true, a.toString()});
-            deliver(records);
+    INetModule* net = NetModule();
+    if (!net) {
+        WriteToLog().Warn(QStringLiteral("DNS look-up of '%1' not possible: %2").arg(host, NetModuleLoadFailureText()));
+        QTimer::singleShot(0, guard, [guard, deliver] {
+            deliver({});
             guard->deleteLater();
         });
         return;
     }
-    auto* lookup = new QDnsLookup(QDnsLookup::A, host, server, guard);
-    QObject::connect(lookup, &QDnsLookup::finished, guard, [guard, lookup, deliver] {
+    const bool serverUsable = net->LookupHost(host, dnsServer, guard, [guard, deliver](INetModule::TRecords found) {
         QList<TDnsRecord> records;
-        if (lookup->error() == QDnsLookup::NoError)
-            for (const QDnsHostAddressRecord& r : lookup->hostAddressRecords())
-                records.append({r.value().protocol() == QAbstractSocket::IPv4Protocol, r.value().toString()});
+        for (const auto& [ipv4, address] : found)
+            records.append({ipv4, address});
         deliver(records);
         guard->deleteLater();
     });
-    lookup->lookup();
+    if (!serverUsable)
+        WriteToLog().Warn(QStringLiteral("DNS server '%1' is no IP address; the system's resolver is used").arg(dnsServer));
 }
 
 void TdmMain::ApplyBaseUrl(const QString& url, const QString& peerVerifyName)

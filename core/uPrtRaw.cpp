@@ -1,5 +1,7 @@
 #include "core/uPrtRaw.h"
 
+#include "core/NetModule.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <deque>
@@ -91,27 +92,19 @@ void PrintToIpAddress(const QString& Host, const QString& Port, const QString& T
     if (!ok || port <= 0 || port > 65535)
         throw TRawPrintError(QStringLiteral("'%1' is geen geldig poortnummer.").arg(Port.trimmed()));
 
-    QTcpSocket socket;
-    const auto fail = [&](const QString& what) {
-        const QString reason = socket.errorString();
-        socket.abort();
-        throw TRawPrintError(QStringLiteral("%1 %2:%3: %4").arg(what, host).arg(port).arg(reason));
-    };
-    socket.connectToHost(host, quint16(port));
-    if (!socket.waitForConnected(RawPrintTimeouts().ConnectMs))
-        fail(QStringLiteral("Geen verbinding met de printer op"));
-
-    const QByteArray bytes = Text.toUtf8();
-    if (socket.write(bytes) != bytes.size())
-        fail(QStringLiteral("Schrijven naar de printer mislukt op"));
-    QDeadlineTimer deadline(RawPrintTimeouts().WriteMs);
-    while (socket.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
-            fail(QStringLiteral("Schrijven naar de printer mislukt op"));
+    INetModule* net = NetModule();
+    if (!net)
+        throw TRawPrintError(QStringLiteral("Geen verbinding met de printer op %1:%2: %3").arg(host).arg(port).arg(NetModuleLoadFailureText()));
+    QString reason;
+    const TRawPrintTimeouts timeouts = RawPrintTimeouts();
+    switch (net->SendRaw(host, quint16(port), Text.toUtf8(), timeouts.ConnectMs, timeouts.WriteMs, &reason)) {
+    case INetModule::kSent:
+        return;
+    case INetModule::kConnectFailed:
+        throw TRawPrintError(QStringLiteral("Geen verbinding met de printer op %1:%2: %3").arg(host).arg(port).arg(reason));
+    case INetModule::kWriteFailed:
+        throw TRawPrintError(QStringLiteral("Schrijven naar de printer mislukt op %1:%2: %3").arg(host).arg(port).arg(reason));
     }
-    socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        socket.waitForDisconnected(RawPrintTimeouts().ConnectMs);
 }
 
 void SendBatchToIpAddressPrinter(const QString& Text, int& Count, const QString& Host, const QString& Port)
