@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <ctime>
 #include <spawn.h>
 #include <string>
@@ -70,6 +71,19 @@ int main(int argc, char** argv)
     unsetenv("TILLORA_QUIT_AFTER_MS");
     setenv("TILLORA_SETTINGS_DIR", settings.path().toLocal8Bit().constData(), 1);
 
+    // Both sides run on one and the same processor (the one this process is on; the programs inherit
+    // it): the processors of a virtual machine differ in speed from moment to moment, and a side that
+    // happened to land on the faster ones would decide the ratio (unpinned, the same two builds read
+    // anywhere from 1.4 to 2.7; pinned to any one processor, within a few hundredths).
+    const int cpu = sched_getcpu();
+    if (cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            std::perror("bench_coldstart: sched_setaffinity");
+    }
+
     // One unmeasured start of each warms the file cache, as a cashier's second start would find it.
     RunOnce(TILLORA_EXE);
     RunOnce(BARE_WINDOW_EXE);
@@ -88,7 +102,7 @@ int main(int argc, char** argv)
     }
     const double pw = Median(programWall), bw = Median(bareWall), pc = Median(programCpu), bc = Median(bareCpu);
     std::printf("bench_coldstart: start to the end right after the first painted frame, whole process, offscreen "
-                "(median of %d interleaved runs)\n", runs);
+                "(median of %d interleaved runs, both on processor %d)\n", runs, cpu);
     std::printf("  SSL_CERT_FILE %s\n", getenv("SSL_CERT_FILE") ? getenv("SSL_CERT_FILE") : "not set");
     std::printf("  tillora:          wall %8.1f ms   cpu %8.1f ms\n", pw, pc);
     std::printf("  bare QMainWindow: wall %8.1f ms   cpu %8.1f ms\n", bw, bc);
