@@ -59,26 +59,24 @@ void TdmMain::DefaultDnsResolver(const QString& host, const QString& dnsServer,
         callback(std::move(records));
     };
 
+    // The guard ends the look-up and the time-out together once the answer is handed over.
     auto* guard = new QObject(QCoreApplication::instance());
-    QTimer::singleShot(DnsTimeoutMs, guard, [guard, deliver] {
-        deliver({});
+    const auto finish = [guard, deliver](QList<TDnsRecord> records) {
+        deliver(std::move(records));
         guard->deleteLater();
-    });
+    };
+    QTimer::singleShot(DnsTimeoutMs, guard, [finish] { finish({}); });
     INetModule* net = NetModule();
     if (!net) {
         WriteToLog().Warn(QStringLiteral("DNS look-up of '%1' not possible: %2").arg(host, NetModuleLoadFailureText()));
-        QTimer::singleShot(0, guard, [guard, deliver] {
-            deliver({});
-            guard->deleteLater();
-        });
+        QTimer::singleShot(0, guard, [finish] { finish({}); });
         return;
     }
-    const bool serverUsable = net->LookupHost(host, dnsServer, guard, [guard, deliver](INetModule::TRecords found) {
+    const bool serverUsable = net->LookupHost(host, dnsServer, guard, [finish](INetModule::TRecords found) {
         QList<TDnsRecord> records;
         for (const auto& [ipv4, address] : found)
             records.append({ipv4, address});
-        deliver(records);
-        guard->deleteLater();
+        finish(std::move(records));
     });
     if (!serverUsable)
         WriteToLog().Warn(QStringLiteral("DNS server '%1' is no IP address; the system's resolver is used").arg(dnsServer));
