@@ -5,6 +5,7 @@
 #include "core/JsonWriter.h"
 #include "core/MessageBus.h"
 #include "core/uDmMain.h"
+#include "horeca/ShopAnswer.h"
 #include "programme/uDmShows.h"
 #include "ui/MemTableModel.h"
 
@@ -23,38 +24,6 @@ struct TF
     TFieldKind Kind;
     int Size = 0;
 };
-
-// The product layout of the shop's products and discounts.
-const std::initializer_list<TF>& ProductFields()
-{
-    static const std::initializer_list<TF> fields = {
-        {"available", K::Boolean},
-        {"barcode", K::String, 100},
-        {"bookingPrice", K::Currency},
-        {"capacity", K::Integer},
-        {"capacityGroupId", K::Integer},
-        {"capacityIsUnlimited", K::Boolean},
-        {"categoryId", K::Integer},
-        {"discountIsOnTransaction", K::Boolean},
-        {"discountPercentage", K::Float},
-        {"inProductShopOnly", K::Boolean},
-        {"intersolveIssuedVoucherId", K::Integer},
-        {"intersolveVoucherLeadingDigits", K::String, 50},
-        {"Name", K::String, 50},
-        {"priceId", K::Integer},
-        {"prio", K::Integer},
-        {"productColumn", K::Integer},
-        {"productRow", K::Integer},
-        {"rankId", K::Integer},
-        {"salePrice", K::Currency},
-        {"sortOrder", K::Integer},
-        {"tax", K::Float},
-        {"ticketTypeCategoryId", K::Integer},
-        {"ticketTypeCategoryIds", K::String, 100},
-        {"ticketTypeId", K::Integer},
-    };
-    return fields;
-}
 
 void AddFields(MemTable* table, const std::initializer_list<TF>& fields)
 {
@@ -196,7 +165,7 @@ void TdmHorecaAndRetail::CreateTables(TRESTClient* client)
     TableShopCategories->SetIndexFieldNames(QStringLiteral("sortOrder"));
 
     TableShopProducts = NewTable(this, "TableShopProducts");
-    AddFields(TableShopProducts, ProductFields());
+    ShopAnswer::AddShopProductFields(TableShopProducts);
     AddFields(TableShopProducts, {{"categoryName", K::String, 100}, {"variablePriceAsBookPrice", K::Boolean},
                                   {"HorecaRetailViewType", K::Integer}});
     Def(TableShopProducts, "categoryId").DefaultValue = 0;
@@ -204,7 +173,7 @@ void TdmHorecaAndRetail::CreateTables(TRESTClient* client)
     AddFormattedCapacity(TableShopProducts);
 
     TableShopDiscounts = NewTable(this, "TableShopDiscounts");
-    AddFields(TableShopDiscounts, ProductFields());
+    ShopAnswer::AddShopProductFields(TableShopDiscounts);
     TableShopDiscounts->SetIndexFieldNames(QStringLiteral("sortOrder"));
 
     // The grid's copy holds only what the grid shows and filters on, in the grid's column order.

@@ -7,6 +7,7 @@
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/uDmMain.h"
+#include "horeca/ShopAnswer.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ void FillDiscountLine(TOrderItem& item, Currency amount)
     item.RankId = 0;
 }
 
-// The server gives the share as a fraction (0.15 for 15 %); money takes it at four decimals.
-Currency Share(double percentage)
+// A share the back end gives outside 0..1 (or none at all) is refused, never taken as it stands.
+void RefuseShare()
 {
-    return Currency::FromDouble(percentage);
+    Helpers::PushStandardNotification(QStringLiteral("Ongeldig kortingspercentage."), TNotificationType::Error);
 }
 
 } // namespace
@@ -83,6 +84,11 @@ void TdmHorecaAndRetail::TryAddDiscountToOrder(int discountTicketTypeId)
         return;
     }
     const TRecordView discount = d->Record(row);
+    // The server gives the share as a fraction (0.15 for 15 %).
+    if (!ShopAnswer::ValidShare(discount.AsFloat(QStringLiteral("discountPercentage")))) {
+        RefuseShare();
+        return;
+    }
     fHotDiscountTypeId = discount.AsInteger(QStringLiteral("ticketTypeId"));
     fHotDiscountName = discount.AsString(QStringLiteral("Name"));
     fHotDiscountPercentage = discount.AsFloat(QStringLiteral("discountPercentage"));
@@ -112,9 +118,13 @@ void TdmHorecaAndRetail::TryAddDiscountToOrder(int discountTicketTypeId)
         Helpers::PushStandardNotification(error, TNotificationType::Error);
         return;
     }
-    const Currency amount = (RecalculateOrderDiscount() * Share(fHotDiscountPercentage)).RoundToCents();
+    const std::optional<Currency> amount = ShopAnswer::DiscountAmount(RecalculateOrderDiscount(), fHotDiscountPercentage);
+    if (!amount) {
+        RefuseShare();
+        return;
+    }
     item->Ticketname = fHotDiscountName;
-    FillDiscountLine(*item, amount);
+    FillDiscountLine(*item, *amount);
     item->IsShopProduct = false;
     SendShopProduct(*item);
 }
@@ -156,12 +166,16 @@ void TdmHorecaAndRetail::TryAddProductDiscountToOrder(const TResponseUserSelecte
         Helpers::PushStandardNotification(error, TNotificationType::Error);
         return;
     }
-    const Currency amount = (picked.Amount * Share(fHotDiscountPercentage)).RoundToCents();
+    const std::optional<Currency> amount = ShopAnswer::DiscountAmount(picked.Amount, fHotDiscountPercentage);
+    if (!amount) {
+        RefuseShare();
+        return;
+    }
     item->Ticketname = picked.productName + QStringLiteral(" / ") + fHotDiscountName;
-    FillDiscountLine(*item, amount);
+    FillDiscountLine(*item, *amount);
     item->IsShopProduct = true;
     item->DiscountedDealId = freeLine;
-    item->DiscountedDealIdPercentage = Share(fHotDiscountPercentage);
+    item->DiscountedDealIdPercentage = ShopAnswer::DiscountShare(fHotDiscountPercentage);
     SendShopProduct(*item);
 }
 
@@ -192,9 +206,9 @@ void TdmHorecaAndRetail::UpdateOrderDiscountIfAny()
         TableShopDiscounts->Lookup(QStringLiteral("ticketTypeId"), {typeId}, QStringLiteral("discountPercentage"));
     if (!percentage.isValid())
         return;
-    // Not rounded: the first line was, so a replacement may carry up to four decimals.
-    const Currency amount = RecalculateOrderDiscount() * Share(percentage.toDouble());
-    if (-amount == current)
+    // Rounded to cents as the first line was: the order's total stays payable.
+    const std::optional<Currency> amount = ShopAnswer::DiscountAmount(RecalculateOrderDiscount(), percentage.toDouble());
+    if (!amount || -*amount == current)
         return;
     QString error;
     std::optional<TOrderItem> item = CreateOrderItem(typeId, TDiscountType::dtOnAllShopItems, error);
@@ -203,7 +217,7 @@ void TdmHorecaAndRetail::UpdateOrderDiscountIfAny()
         return;
     }
     item->Ticketname = typeName;
-    FillDiscountLine(*item, amount);
+    FillDiscountLine(*item, *amount);
     item->IsShopProduct = false;
     item->DoUpdateExisting = true;
     item->OrgOrderDetailId = lineId;

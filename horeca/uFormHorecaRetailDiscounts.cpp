@@ -69,5 +69,7 @@ void TFormDiscounts::btnCategoryTemplateClick(QToolButton* sender)
         return;
     if (dmHorecaAndRetail)
         dmHorecaAndRetail->TryAddDiscountToOrder(sender->property("tag").toInt());
+    if (OnDiscountChosen)
+        OnDiscountChosen();
     close();
 }

@@ -4,6 +4,7 @@
 #include "ui/uFormDialogBase.h"
 
 #include <QList>
+#include <functional>
 
 class QScrollArea;
 class QToolButton;
@@ -20,6 +21,8 @@ public:
     QList<QToolButton*> DiscountButtons() const { return fButtons; }
 
     QScrollArea* VertScrollBox1 = nullptr;
+    // Called once a discount is tapped, before the dialog closes (not on cancel).
+    std::function<void()> OnDiscountChosen;
 
 protected:
     void FormShow() override;

@@ -1,12 +1,12 @@
 #include "horeca/uFrameHorecaRetailMatrixCells.h"
 
+#include "horeca/ShopAnswer.h"
 #include "horeca/uDmHorecaRetail.h"
 #include "horeca/uFrameHorecaRetailCell.h"
 
 #include <QGridLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -46,9 +46,10 @@ void TframeHorecaRetailMatrixCells::CreateMatrixCells(int columns, double rowHei
         fGrid->setColumnStretch(c, 1);
 
     MemTable* products = dmHorecaAndRetail ? dmHorecaAndRetail->TableShopProducts : nullptr;
-    struct TPlace { int Id, Row, Column; };
-    QList<TPlace> places;
-    if (HasRow(products)) {
+    QList<ShopAnswer::TMatrixProduct> wanted;
+    // Whether the table holds rows is asked only with the previous category's filter lifted: a
+    // category without tiles of its own left it on, and every later category looked empty through it.
+    if (products && products->Active()) {
         const int viewType = products->FieldIndex(QStringLiteral("HorecaRetailViewType"));
         const int category = products->FieldIndex(QStringLiteral("categoryId"));
         const int categoryId = CategoryId;
@@ -62,34 +63,14 @@ void TframeHorecaRetailMatrixCells::CreateMatrixCells(int columns, double rowHei
         products->SetFiltered(true);
         for (int r = 0; r < products->RecordCount(); ++r) {
             const TRecordView row = products->Record(r);
-            const int column = row.AsInteger(QStringLiteral("productColumn"));
-            if (column > columns)
-                continue;
-            places.append({row.AsInteger(QStringLiteral("ticketTypeId")), row.AsInteger(QStringLiteral("productRow")), column});
+            wanted.append({row.AsInteger(QStringLiteral("ticketTypeId")), row.AsInteger(QStringLiteral("productRow")),
+                           row.AsInteger(QStringLiteral("productColumn"))});
         }
     }
 
-    // Products with a place first; one with 0 for its row or column takes the next free cell.
-    QSet<int> taken;
-    for (const TPlace& p : places)
-        if (p.Row > 0 && p.Column > 0) {
-            taken.insert((p.Row - 1) * columns + (p.Column - 1));
-            fRows = std::max(fRows, p.Row);
-        }
-    int nextFree = 0;
-    for (const TPlace& p : places) {
-        int cell = 0;
-        if (p.Row > 0 && p.Column > 0) {
-            cell = (p.Row - 1) * columns + (p.Column - 1);
-        } else {
-            while (taken.contains(nextFree))
-                ++nextFree;
-            cell = nextFree;
-            taken.insert(cell);
-            fRows = std::max(fRows, cell / columns + 1);
-        }
+    for (const ShopAnswer::TMatrixCell& cell : ShopAnswer::PlaceMatrixProducts(wanted, columns, &fRows)) {
         auto* tile = new TframeHorecaRetailCell(GridPanelMatrix);
-        tile->TicketTypeId = p.Id;
+        tile->TicketTypeId = cell.TicketTypeId;
         tile->OnTap = [this](int id) {
             if (DoAddProductToCard)
                 DoAddProductToCard(id, TDiscountType::dtNone);
@@ -98,8 +79,8 @@ void TframeHorecaRetailMatrixCells::CreateMatrixCells(int columns, double rowHei
             if (DoDeleteProductFromCard)
                 DoDeleteProductFromCard(id);
         };
-        ListMatrixCells.insert(p.Id, tile);
-        fGrid->addWidget(tile, cell / columns, cell % columns);
+        ListMatrixCells.insert(cell.TicketTypeId, tile);
+        fGrid->addWidget(tile, cell.Row, cell.Column);
     }
     const int rowHeightPx = int(std::lround(rowHeight));
     for (int r = 0; r < fRows; ++r)

@@ -194,6 +194,11 @@ void TFrameHorecaRetailRight::ShowDiscountDialog()
     auto* dialog = form ? TFormBase::ChildForm<TFormDiscounts>(form) : new TFormDiscounts(window());
     FormDiscounts = dialog;
     dialog->setWindowTitle(QStringLiteral("Kies uw korting"));
+    // A discount chosen ends the discount menu too; a cancel leaves it open for the next choice.
+    dialog->OnDiscountChosen = [self = QPointer<TFrameHorecaRetailRight>(this)] {
+        if (self)
+            self->CloseDiscountPopup();
+    };
     dialog->show();
 }
 

@@ -2,6 +2,8 @@
 // discount goes to, and the recomputation of a transaction discount.
 #include "HorecaFixture.h"
 
+#include <cmath>
+
 namespace {
 
 class ShopDiscounts : public THorecaFixture
@@ -132,26 +134,82 @@ TEST_F(ShopDiscounts, ProductWhoseEveryLineIsDiscountedIsRefusedByName)
     EXPECT_EQ(notes[0].NotificationType, TNotificationType::ErrorPopup);
 }
 
-TEST_F(ShopDiscounts, TransactionDiscountFollowsTheShopTotalUnrounded)
+TEST_F(ShopDiscounts, TransactionDiscountFollowsTheShopTotalRoundedToCents)
 {
-    // After a removal the shop lines total 12.34; the line of 2.00 is replaced by 0.1 x 12.34.
+    // After a removal the shop lines total 12.34; the line of 2.00 is replaced by 0.1 x 12.34 = 1.234,
+    // to cents as the first line was, so the order's total stays payable.
     OrderLines({Line(900, 11, "Cola", 3.0), Line(901, 12, "Bitterballen", 9.34), Line(905, 93, "Personeel", -2.0, false)});
     horeca->UpdateOrderDiscountIfAny();
     ASSERT_EQ(sent.size(), 1u);
     const TOrderItem& line = sent[0];
-    EXPECT_EQ(line.SalePrice, Currency::FromRaw(-12340));
-    EXPECT_EQ(line.BookPrice, Currency::FromRaw(-12340));
+    EXPECT_EQ(line.SalePrice, Currency::FromCents(-123));
+    EXPECT_EQ(line.BookPrice, Currency::FromCents(-123));
     EXPECT_TRUE(line.DoUpdateExisting);
     EXPECT_EQ(line.OrgOrderDetailId, 905);
     EXPECT_EQ(line.TicketTypeId, 93);
     EXPECT_EQ(line.Ticketname, "Personeel");
     EXPECT_FALSE(line.IsShopProduct);
 
-    // Once the line carries the unrounded amount nothing more is sent.
+    // Once the line carries the amount nothing more is sent.
     sent.clear();
-    OrderLines({Line(900, 11, "Cola", 3.0), Line(901, 12, "Bitterballen", 9.34), Line(905, 93, "Personeel", -1.234, false)});
+    OrderLines({Line(900, 11, "Cola", 3.0), Line(901, 12, "Bitterballen", 9.34), Line(905, 93, "Personeel", -1.23, false)});
     horeca->UpdateOrderDiscountIfAny();
     EXPECT_TRUE(sent.empty());
+}
+
+// The share comes from the back end: one outside 0..1 is refused wherever a discount is taken, and a
+// discount never takes more than the total (or line) it is taken from.
+TEST_F(ShopDiscounts, ShareIsTakenOnlyWithinZeroToOne)
+{
+    enum TWay { OnTransaction, OnProduct, Recompute };
+    struct Case { const char* name; TWay way; double share; double shopLine; int cents; };   // cents -1: refused
+    const Case cases[] = {
+        {"transaction 150 %", OnTransaction, 1.5, 20.0, -1},
+        {"transaction -20 %", OnTransaction, -0.2, 20.0, -1},
+        {"transaction just past 100 %", OnTransaction, 1.0001, 20.0, -1},
+        {"transaction 100 %", OnTransaction, 1.0, 20.0, 2000},
+        {"transaction 0 %", OnTransaction, 0.0, 20.0, 0},
+        {"transaction on a negative shop total", OnTransaction, 0.15, -5.0, 0},
+        {"product 150 %", OnProduct, 1.5, 3.05, -1},
+        {"product -20 %", OnProduct, -0.2, 3.05, -1},
+        {"product 100 %", OnProduct, 1.0, 3.05, 305},
+        {"recompute 150 %", Recompute, 1.5, 20.0, -1},
+        {"recompute -20 %", Recompute, -0.2, 20.0, -1},
+        {"recompute 100 %", Recompute, 1.0, 20.0, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadShop(ShopJson({Product(11, "Cola", "8710001", 300, -1)},
+                                      {Discount(95, "Korting", c.share, c.way != OnProduct)})));
+        sent.clear();
+        notes.clear();
+        pickRequests = 0;
+        if (c.way == Recompute) {
+            // A transaction line already in the order, with a share the back end has changed since.
+            OrderLines({Line(900, 11, "Cola", c.shopLine), Line(905, 95, "Korting", -1.0, false)});
+            horeca->UpdateOrderDiscountIfAny();
+        } else {
+            OrderLines({Line(900, 11, "Cola", c.shopLine)});
+            horeca->TryAddDiscountToOrder(95);
+            if (c.way == OnProduct && pickRequests == 1)
+                horeca->TryAddProductDiscountToOrder(
+                    {900, 11, QStringLiteral("Cola"), Currency::FromCents(std::llround(c.shopLine * 100))});
+        }
+        if (c.cents < 0) {
+            EXPECT_TRUE(sent.empty());
+            if (c.way != Recompute) {
+                EXPECT_EQ(pickRequests, 0);   // refused before the cashier picks a line
+                ASSERT_EQ(notes.size(), 1u);
+                EXPECT_EQ(notes[0].msg, Shown("Ongeldig kortingspercentage."));
+                EXPECT_EQ(notes[0].NotificationType, TNotificationType::Error);
+            }
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].SalePrice, Currency::FromCents(-c.cents));
+        EXPECT_EQ(sent[0].BookPrice, Currency::FromCents(-c.cents));
+        EXPECT_TRUE(notes.empty());
+    }
 }
 
 TEST_F(ShopDiscounts, ProductDiscountsAloneAreNeverRecomputed)

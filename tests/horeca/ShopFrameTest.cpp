@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -193,6 +194,79 @@ TEST_F(ShopFrame, TilesStandAtTheirPlacesAndShowTheProductsState)
     EXPECT_EQ(sent[0].TicketTypeId, 11);
     EXPECT_EQ(sent[0].Ticketname, "Cola");
     EXPECT_TRUE(frame->LastProductHasUnlimitedSupply());
+}
+
+TEST_F(ShopFrame, EveryCategoryGetsItsTilesAfterCategoriesWithoutMatrixProducts)
+{
+    // A holds nothing, B only products of the grid; C, after them, still gets its tiles.
+    const QJsonArray categories{QJsonObject{{"id", 1}, {"name", "Leeg"}, {"sortOrder", 1}},
+                                QJsonObject{{"id", 2}, {"name", "Alleen grid"}, {"sortOrder", 2}},
+                                QJsonObject{{"id", 3}, {"name", "Snacks"}, {"sortOrder", 3}}};
+    BindShop(Shop(categories, {Placed(21, "Fles wijn", "8710305", 8, 2, 1, 1, 2), Placed(31, "Bitterballen", "8710401", 40, 3, 1, 1),
+                               Placed(32, "Nootjes", "8710405", -1, 3, 2, 1, 1)}));
+    ASSERT_EQ(frame->CategoryTabs().size(), 3);
+    EXPECT_TRUE(Category(0)->ListMatrixCells.isEmpty());
+    EXPECT_TRUE(Category(1)->ListMatrixCells.isEmpty());
+    QList<int> ids = Category(2)->ListMatrixCells.keys();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<int>{31, 32}));
+
+    // The cashier opens C and sees its tiles filled.
+    auto* c = frame->GridPanelMatrixCategories->findChild<QToolButton*>("btnCategory3");
+    ASSERT_NE(c, nullptr);
+    QTest::mouseClick(c, Qt::LeftButton);
+    EXPECT_EQ(frame->TabControlMatrix->currentWidget(), frame->CategoryTabs().at(2));
+    ASSERT_NE(Tile(31), nullptr);
+    EXPECT_TRUE(Tile(31)->isVisibleTo(frame));
+    EXPECT_EQ(Tile(31)->Title(), "Bitterballen");
+    EXPECT_EQ(Tile(32)->Title(), "Nootjes");
+    QTest::mouseClick(Tile(31), Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].TicketTypeId, 31);
+    // The look-ups read the whole table again: the grid product of B is found by its barcode.
+    frame->tbSearchEdit->setText("8710305");
+    frame->AddOrderWhenBarcode();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].TicketTypeId, 21);
+}
+
+// The place of a tile comes from the back end: a row or column outside the matrix never stretches
+// or breaks it; such a product takes the next free cell, as one without a place does.
+TEST_F(ShopFrame, TilePlacesOutsideTheMatrixTakeTheNextFreeCell)
+{
+    struct Case { const char* name; int row; int column; int cellRow; int cellColumn; int rows; };   // cellRow -1: no tile
+    const Case cases[] = {
+        {"in place", 3, 4, 2, 3, 3},
+        {"last row of the matrix", 100, 5, 99, 4, 100},
+        {"one row past the matrix", 101, 5, 0, 1, 1},
+        {"row of twenty million", 20000000, 1, 0, 1, 1},
+        {"largest row", 2147483647, 5, 0, 1, 1},
+        {"smallest row", -2147483647 - 1, 2, 0, 1, 1},
+        {"negative column", 2, -1, 0, 1, 1},
+        {"no place", 0, 0, 0, 1, 1},
+        {"column past the matrix", 1, 6, -1, -1, 1},
+        {"largest column", 1, 2147483647, -1, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->Reset();
+        // Cola holds the first cell; the product under test is Sinas.
+        BindShop(Shop(Categories(1), {Placed(11, "Cola", "8710001", -1, 1, 1, 1), Placed(12, "Sinas", "8710003", 5, 1, c.column, c.row)}));
+        TframeHorecaRetailMatrixCells* cells = Category(0);
+        auto* grid = qobject_cast<QGridLayout*>(cells->GridPanelMatrix->layout());
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(cells->RowCount(), c.rows);
+        EXPECT_EQ(cells->GridPanelMatrix->height(), 112 * c.rows);
+        if (c.cellRow < 0) {
+            EXPECT_EQ(Tile(12), nullptr);
+            continue;
+        }
+        ASSERT_NE(Tile(12), nullptr);
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(Tile(12)), &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, c.cellRow);
+        EXPECT_EQ(column, c.cellColumn);
+    }
 }
 
 TEST_F(ShopFrame, TheMinusRemovesTheFirstLineOfTheProduct)
@@ -461,6 +535,36 @@ TEST_F(ShopPanel, MarkingsNeedAShopProductAndTellTheOrderPanel)
     EXPECT_EQ(form->findChildren<TFormDiscounts*>()[0]->windowTitle(), "Kies uw korting");
     EXPECT_TRUE(right->PopupDiscount->isVisible());
     TMsg::UnSubscribe<TRevenueTypeSelectTypeMessage>(sub);
+}
+
+TEST_F(ShopPanel, ChoosingADiscountClosesTheDiscountMenu)
+{
+    BindShop(Shop(Categories(1), StandardProducts(),
+                  {QJsonObject{{"ticketTypeId", 92}, {"name", "Vaste gast"}, {"discountPercentage", 0.15},
+                               {"discountIsOnTransaction", true}, {"sortOrder", 1}}}));
+    Roles(R"([{"Rol":"SecurityUserCanAddDiscountsInTillora"}])");
+    OrderLines({Line(900, 12, 3.0)});
+    // A cancelled dialog leaves the menu open for another choice; a chosen discount ends it.
+    for (bool choose : {false, true}) {
+        SCOPED_TRACE(choose);
+        right->OpenDiscountPopup();
+        right->btnDiscount->click();
+        QPointer<TFormDiscounts> dialog;
+        for (TFormDiscounts* d : form->findChildren<TFormDiscounts*>())
+            if (d->isVisible())
+                dialog = d;
+        ASSERT_FALSE(dialog.isNull());
+        ASSERT_EQ(dialog->DiscountButtons().size(), 1);
+        if (choose)
+            dialog->DiscountButtons()[0]->click();
+        else
+            dialog->btnNo->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || dialog->isHidden(); }, 5000));
+        EXPECT_EQ(right->PopupDiscount->isVisible(), !choose);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].TicketTypeId, 92);
 }
 
 TEST_F(ShopPanel, CopyReceiptOnlyForAPaidOrderAndPrintedOnTheHorecaPrinter)
