@@ -99,6 +99,7 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     auto* seats = new QVBoxLayout(pnlSeats);
     lblSelectedTable = new QLabel(QStringLiteral("Geen tafel geselecteerd"), pnlSeats);
     lblSelectedTable->setObjectName(QStringLiteral("lblSelectedTable"));
+    lblSelectedTable->setTextFormat(Qt::PlainText);
     seats->addWidget(lblSelectedTable);
     LayoutGuestCount = new QWidget(pnlSeats);
     LayoutGuestCount->setObjectName(QStringLiteral("LayoutGuestCount"));
@@ -126,6 +127,7 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     auto* drawerHead = new QHBoxLayout();
     lblTableName = new QLabel(MultiViewDetail);
     lblTableName->setObjectName(QStringLiteral("lblTableName"));
+    lblTableName->setTextFormat(Qt::PlainText);
     btnCloseDetail = ToolButton(MultiViewDetail, "btnCloseDetail", QStringLiteral("×"));
     drawerHead->addWidget(lblTableName, 1);
     drawerHead->addWidget(btnCloseDetail);
@@ -176,6 +178,7 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
 
     lblStatus = new QLabel(TQButtonBottomBar1);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->move(10, 12);
     lblStatus->resize(520, 24);
 
@@ -214,6 +217,7 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     });
     PopupChooseGuest->hide();
     MultiViewDetail->hide();
+    lblTitle->setTextFormat(Qt::PlainText);   // the caption carries the guest's own name fields
     fOrginalOkText = QStringLiteral("Boek tafel");
     fOrginalNextText = QStringLiteral("Volgende");
     fMutateBookingText = QStringLiteral("Wijzigen");

@@ -16,6 +16,7 @@ QLabel* TileLabel(QWidget* parent, const char* name, int pointDelta = 0)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);   // names and tables as the back end has them, never markup
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (pointDelta) {
         QFont f = l->font();

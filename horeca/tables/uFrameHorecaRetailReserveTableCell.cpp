@@ -25,6 +25,7 @@ TframeHorecaTableCell::TframeHorecaTableCell(QObject* owner, QWidget* parent) : 
     auto label = [this](const char* name) {
         auto* l = new QLabel(btnTable);
         l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);   // table and guest names as the back end has them, never markup
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         return l;
     };
@@ -45,6 +46,7 @@ TframeHorecaTableCell::TframeHorecaTableCell(QObject* owner, QWidget* parent) : 
     badge->setContentsMargins(6, 0, 6, 0);
     lblSeatCount = new QLabel(pnlSeatCount);
     lblSeatCount->setObjectName(QStringLiteral("lblSeatCount"));
+    lblSeatCount->setTextFormat(Qt::PlainText);
     badge->addWidget(lblSeatCount);
     btnMinus = new QToolButton(btnTable);
     btnMinus->setObjectName(QStringLiteral("btnMinus"));

@@ -26,6 +26,7 @@ TframeHorecaTableDetail::TframeHorecaTableDetail(QObject* owner, QWidget* parent
     auto label = [this](const char* name) {
         auto* l = new QLabel(layContent);
         l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);   // the booking as the back end has it, never markup
         return l;
     };
     lblName = label("lblName");

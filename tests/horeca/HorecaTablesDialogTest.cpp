@@ -503,3 +503,58 @@ TEST_F(HorecaTablesUi, BookingGuestPopupAndDetailsOfATableWithGuests)
     ASSERT_EQ(d->DetailTiles().size(), 2u);
     EXPECT_EQ(d->DetailTiles()[1]->lblSeatCount->text(), "-");
 }
+
+// ---------------------------------------------------------------- outside text
+
+namespace {
+
+// Every label of `root` whose text holds markup shows it as typed; returns their names.
+QStringList ExpectMarkupShownAsTyped(QWidget* root)
+{
+    QStringList names;
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (!l->text().contains(u'<'))
+            continue;
+        names << l->objectName();
+        const bool asTyped = l->textFormat() == Qt::PlainText
+                             || (l->textFormat() == Qt::AutoText && !Qt::mightBeRichText(l->text()));
+        EXPECT_TRUE(asTyped) << l->objectName().toStdString() << ": " << l->text().toStdString();
+    }
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// Table names, guests and accounts come from the back end (or the guest's own fields): the bill
+// tiles, the table tiles, the details and the dialog's own labels show them as plain text.
+TEST_F(HorecaTablesUi, MarkupFromTheBackEndShowsAsTyped)
+{
+    auto rows = Tables(1);
+    rows[0].TableName = "<b>T1</b>";
+    rows.push_back({12, "<i>T2</i>", 1, 501, 7001, "<u>kassa1</u>", "<s>Piet</s>", "<font color=red>Dijk</font>",
+                    "<a href=\"https://example.org\">Bakkerij</a>", 3, 900});
+    rows.push_back({12, "<i>T2</i>", 1, 502, 7002, "kassa2", "", "<h1>Jansen</h1>", "", 0, 640});
+    Serve(rows);
+    SetSetting("TableChecksAllAccounts", true);
+
+    auto* bills = Open<TFormHorecaRetailChecks>();
+    ASSERT_EQ(bills->Tiles().size(), 3u);
+    EXPECT_EQ(ExpectMarkupShownAsTyped(bills), (QStringList{"lblAccount", "lblName", "lblOrg", "lblTableName"}));
+    bills->DoCancel();
+
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    d->TableClick(d->TileOf(11));
+    d->TileOf(12)->btnInfo->click();
+    d->tbOrganisation->setText("<b>Eigen</b> naam");
+    EXPECT_EQ(ExpectMarkupShownAsTyped(d),
+              (QStringList{"lblAccount", "lblFirstName", "lblName", "lblOrg", "lblPersons", "lblSelectedTable",
+                           "lblStatus", "lblTableName", "lblText", "lblTitle"}));
+    d->DoCancel();
+    auto* guests = Open<TfrmHorecaRetailReserveTable>();
+    guests->TableClick(guests->TileOf(12));
+    ASSERT_TRUE(guests->PopupChooseGuest->isVisible());
+    EXPECT_EQ(ExpectMarkupShownAsTyped(guests->PopupChooseGuest),
+              (QStringList{"lblAccount", "lblName", "lblOrg", "lblTableName"}));
+}
