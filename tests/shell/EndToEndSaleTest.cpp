@@ -68,6 +68,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
 
@@ -1175,6 +1176,30 @@ TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
     }));
     ASSERT_NE(FrameHorecaRetailRight, nullptr);
     Shots(QStringLiteral("shop-matrix"), w->TabItemHorecaRetail);
+    // Every category of the shop has its tiles, filled, when the cashier opens it.
+    const QList<TTabItemHorecaRetailMatrixCells*> categories = FrameHorecaRetail->CategoryTabs();
+    ASSERT_GT(categories.size(), 1);
+    for (int i = 0; i < categories.size(); ++i) {
+        TframeHorecaRetailMatrixCells* cells = categories[i]->frameHorecaRetailMatrixCells;
+        SCOPED_TRACE(cells->CategoryId);
+        auto* button = FrameHorecaRetail->GridPanelMatrixCategories->findChild<QToolButton*>(
+            QStringLiteral("btnCategory%1").arg(cells->CategoryId));
+        Click(button);
+        ASSERT_TRUE(Step("the category's tiles", [&] {
+            if (FrameHorecaRetail->TabControlMatrix->currentWidget() != categories[i] || cells->ListMatrixCells.isEmpty())
+                return false;
+            for (TframeHorecaRetailCell* tile : cells->ListMatrixCells)
+                if (!tile->isVisible() || tile->Title().isEmpty())
+                    return false;
+            return Idle();
+        }));
+        Shots(QStringLiteral("shop-category-%1").arg(cells->CategoryId), w->TabItemHorecaRetail);
+    }
+    Click(FrameHorecaRetail->GridPanelMatrixCategories->findChild<QToolButton*>(
+        QStringLiteral("btnCategory%1").arg(categories[0]->frameHorecaRetailMatrixCells->CategoryId)));
+    ASSERT_TRUE(Step("the first category again", [&] {
+        return FrameHorecaRetail->TabControlMatrix->currentWidget() == categories[0] && Idle();
+    }));
 
     // Two taps on Cola, then Bitterballen scanned: typed on the shop tab and Enter.
     QTest::mouseClick(Tile(3101), Qt::LeftButton);
@@ -1215,7 +1240,8 @@ TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
     ASSERT_NE(regular, nullptr);
     Click(regular);
     ASSERT_TRUE(Step("the discount line", [&] { return discounts.isNull() && CountRequests("/AddOrderItem") == 4 && Idle(); }));
-    Click(FrameHorecaRetailRight->btnClose);
+    // The discount chosen, the discount menu has closed as well.
+    EXPECT_FALSE(FrameHorecaRetailRight->PopupDiscount->isVisible());
     const int orderId = dmMain->TableOrderId();
     ASSERT_GT(orderId, 0);
     // Cola 3,00 twice and Bitterballen 7,50 make 13,50; 15 % off is 2,03 (rounded to cents).
@@ -1360,6 +1386,52 @@ TEST_F(EndToEndSaleTables, BooksAGuestOnATableAddsToTheBillAndOpensItFromTheBill
                && dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id")) == orderId;
     }));
     EXPECT_EQ(dmMain->TableOrderDetails->RecordCount(), 1);
+
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// A guest's own fields travel to the back end and come back on the bills: markup typed into a name
+// shows as typed, on the tile as in the dialog's title.
+TEST_F(EndToEndSaleTables, MarkupInAGuestsNameShowsAsTypedOnTheBill)
+{
+    auto* horeca = new TdmHorecaAndRetail(w);   // as the shop makes it
+    Q_UNUSED(horeca);
+    TMsg::Send(TShowHorecaTable{13});
+    QPointer<TfrmHorecaRetailReserveTable> booking;
+    ASSERT_TRUE(Step("the booking dialog opens on its table", [&] {
+        booking = Open<TfrmHorecaRetailReserveTable>();
+        return booking && !booking->LoadDataBusy() && booking->TileOf(13) && Idle();
+    }));
+    Click(booking->TileOf(13)->btnTable);
+    Click(booking->btnYes);
+    ASSERT_EQ(booking->Page(), 1);
+    QTest::keyClicks(booking->tbFirstName, QStringLiteral("<b>Sanne</b>"));
+    QTest::keyClicks(booking->tbLastname, QStringLiteral("<i>Terpstra</i>"));
+    QTest::keyClicks(booking->tbOrganisation, QStringLiteral("<u>Bakkerij</u>"));
+    EXPECT_EQ(booking->lblTitle->textFormat(), Qt::PlainText);
+    Shots(QStringLiteral("table-booking-markup"), booking);
+    Click(booking->btnYes);
+    ASSERT_TRUE(Step("the booking's order is loaded", [&] {
+        return booking.isNull() && uCommon::CurrentHorecaTableOrderId > 0 && dmMain->OrderIsBusy() && Idle();
+    }));
+
+    TWorkAreaFactory::Current().FormHorecaRetailChecks(w)->Dialog()->show();
+    QPointer<TFormHorecaRetailChecks> bills;
+    ASSERT_TRUE(Step("the open bills are listed", [&] {
+        bills = Open<TFormHorecaRetailChecks>();
+        return bills && !bills->LoadDataBusy() && !bills->Tiles().empty() && Idle();
+    }));
+    QTest::mouseClick(bills->tbSearchEdit, Qt::LeftButton);
+    QTest::keyClicks(bills->tbSearchEdit, QStringLiteral("terp"));
+    ASSERT_EQ(bills->Tiles().size(), 1u);
+    const TFrameHorecaRetailCheck* tile = bills->Tiles()[0];
+    EXPECT_EQ(tile->lblName->text(), QStringLiteral("<b>Sanne</b> <i>Terpstra</i>"));
+    EXPECT_EQ(tile->lblOrg->text(), QStringLiteral("<u>Bakkerij</u>"));
+    for (const QLabel* l : {tile->lblName, tile->lblOrg})
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
+    Shots(QStringLiteral("table-bills-markup"), bills);
+    bills->DoCancel();
 
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
