@@ -770,6 +770,9 @@ TEST_F(EndToEndSaleWithCards, AWalletChargeWhoseAnswerWasLostIsSettledByTheBalan
         return Open<TformGetBarcode>() == nullptr && HasRow(dmMain->TableOrderPaymentTypes) && Idle();
     }));
     Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant for the rest
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
     Click(payment->btnCommitOrder);
 
     // ---- the answer is lost: nothing is committed, the cashier reads what to do
@@ -777,7 +780,7 @@ TEST_F(EndToEndSaleWithCards, AWalletChargeWhoseAnswerWasLostIsSettledByTheBalan
     TSimpleTextDialog* message = nullptr;
     ASSERT_TRUE(Step("the charge reports the lost answer", [&] {
         charge = Open<TfrmGiftcardAutoCharge>();
-        message = charge ? charge->findChild<TSimpleTextDialog*>() : nullptr;
+        message = Open<TSimpleTextDialog>();   // over the charge, in its window when the charge is too small for it
         return message && message->isVisible() && !charge->LoadDataBusy();
     }));
     const QString text = message->MemoText->toPlainText();
