@@ -451,7 +451,7 @@ TEST_F(CardScan, ARedemptionWhoseAnswerWasLostIsSettledByTheCardNeverSentAgainBl
         {"isValid":true,"title":"Popcorn","valueIsPercentage":false,"voucherId":"V9","voucherValue":100}])";
     struct Case {
         const char* name;
-        const char* vouchersAfterwards;   // on the card at the second scan
+        const char* vouchersAfterwards;   // on the card at the second scan; none: the look-up fails
         std::size_t redemptions;          // ValidateGiftCard received in all
         bool accepted;
         const char* message;              // the message label after the second scan
@@ -464,6 +464,10 @@ TEST_F(CardScan, ARedemptionWhoseAnswerWasLostIsSettledByTheCardNeverSentAgainBl
              {"isValid":true,"title":"Popcorn","valueIsPercentage":false,"voucherId":"V9","voucherValue":100}])",
          1, true, "Kaart ***2345 was al ingewisseld; er is niet opnieuw ingewisseld."},
         {"the card is as before", valid, 2, true, ""},
+        {"the card cannot be looked up", nullptr, 1, false,
+         "Ongeldige aanmelding: Deze kaart is niet bekend. Het is niet bekend of het eerdere inwisselen van kaart ***2345 is "
+         "gelukt; er is niets ingewisseld. Controleer in Zelkora of deze kaart voor bestelling 5001 al is ingewisseld "
+         "voordat u verder gaat."},
         {"the card changed otherwise",
          R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])", 1,
          false,
@@ -492,7 +496,10 @@ TEST_F(CardScan, ARedemptionWhoseAnswerWasLostIsSettledByTheCardNeverSentAgainBl
             << dialog->lblMessage->text().toStdString();
         const std::string firstReference = Sent("/ValidateGiftCard")[0].Header("refPos");
 
-        answers["8000012345"] = Card(0, 0, false, c.vouchersAfterwards);
+        if (c.vouchersAfterwards)
+            answers["8000012345"] = Card(0, 0, false, c.vouchersAfterwards);
+        else
+            answers.erase("8000012345");
         Scan(0, "8000012345");
         CloseMessages();
         EXPECT_EQ(Sent("/ValidateGiftCard").size(), c.redemptions);

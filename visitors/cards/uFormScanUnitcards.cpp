@@ -521,7 +521,15 @@ void TfrmScanUnitCards::CardInfoAnswer(const TServerResult& result, const QStrin
     if (!LocateLine(line))
         return;
     if (result.HasError() || !HasRow(dmCards->TableCardInfo)) {
-        const QString text = QStringLiteral("Ongeldige aanmelding: ") + result.Message;
+        QString text = QStringLiteral("Ongeldige aanmelding: ") + result.Message;
+        // An earlier redemption of this line is still unsettled: the cashier learns what to check.
+        const QString row = QStringLiteral("line:%1").arg(fLines->Current().AsInteger(QStringLiteral("OrderItemId")));
+        if (dmCards->UnsettledCharge(dmMain->TableOrderId(), row, code))
+            text += QStringLiteral(" Het is niet bekend of het eerdere inwisselen van kaart %1 is gelukt; er is niets "
+                                   "ingewisseld. Controleer in Zelkora of deze kaart voor bestelling %2 al is ingewisseld "
+                                   "voordat u verder gaat.")
+                        .arg(TdmCards::MaskedCode(code))
+                        .arg(dmMain->TableOrderId());
         lblMessage->setText(text);
         lblMessage->show();
         SaveCardInfoResultInDetail(text, true, QString());
