@@ -3,13 +3,12 @@
 #include "core/Helpers.h"
 #include "core/uDmMain.h"
 #include "ui/TQComponents.h"
+#include "ui/uFormSimpleTextDialog.h"
 #include "visitors/uDmCards.h"
 
-#include "ui/uFormSimpleTextDialog.h"
-
-#include <QTimer>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
