@@ -192,21 +192,37 @@ QSpinBox* TfrmEditCapacity::CountEditor(int row, bool internet) const
     return qobject_cast<QSpinBox*>(wwGridCapacities->cellWidget(row, internet ? 3 : 2));
 }
 
+TfrmEditCapacity::~TfrmEditCapacity()
+{
+    while (fRanksDisabled > 0)
+        GiveRanksBack();
+}
+
+void TfrmEditCapacity::GiveRanksBack()
+{
+    if (fRanksDisabled <= 0)
+        return;
+    --fRanksDisabled;
+    if (dmMain)
+        dmMain->TableRanks->EnableControls();
+}
+
 void TfrmEditCapacity::LoadData()
 {
     TableGetCapacities->RestRequestParams().ParameterByName(QStringLiteral("showId")).Value =
         QString::number(uCommon::CurrentShowId);
     wwGridCapacities->hide();
-    if (dmMain)
+    if (dmMain) {
         dmMain->TableRanks->DisableControls();
+        ++fRanksDisabled;
+    }
     vCapIsLoading = true;
     QPointer<TfrmEditCapacity> self(this);
     TableGetCapacities->RestRequestExecuteAsync(
         [self](const TServerResult& result) {
             if (!self)
                 return;
-            if (dmMain)
-                dmMain->TableRanks->EnableControls();
+            self->GiveRanksBack();
             // A failed load shows an empty schema rather than one of another show.
             if (result.HasError() || result.StatusCode < 200 || result.StatusCode >= 300)
                 self->TableGetCapacities->EmptyDataSet();

@@ -18,6 +18,8 @@ class TfrmEditCapacity : public TDialogBase
     Q_OBJECT
 public:
     explicit TfrmEditCapacity(QWidget* parent = nullptr);
+    // Closed while the schema loads: the main data module's ranks get their controls back.
+    ~TfrmEditCapacity() override;
 
     void LoadData() override;
     void DoOk() override;
@@ -56,4 +58,7 @@ private:
     // An editor of `row` changed `field`: the row goes into edit with the new value.
     void EditCell(int row, const QString& field, const QVariant& value);
     bool fRebuilding = false;
+    // Loads under way that disabled the controls of the main data module's TableRanks.
+    int fRanksDisabled = 0;
+    void GiveRanksBack();
 };

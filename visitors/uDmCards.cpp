@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <climits>
 #include <QUuid>
 
 TdmCards* dmCards = nullptr;
@@ -323,7 +324,7 @@ void TdmCards::GetGiftCardInfo(TGiftCardKind GiftcardKind, const QString& Code, 
                 const qint64 cents = balance.RoundToCents().Raw() / 100;
                 TableCardInfo->Edit();
                 TableCardInfo->FieldByName(QStringLiteral("TotalUnitsLeft"))
-                    .SetAsInteger(perUnit < 1 ? 0 : int(cents / perUnit));
+                    .SetAsInteger(perUnit < 1 ? 0 : int(std::clamp<qint64>(cents / perUnit, INT_MIN, INT_MAX)));
                 TableCardInfo->FieldByName(QStringLiteral("isRechargable"))
                     .SetAsBoolean(type.AsBoolean(QStringLiteral("additionalPaymentAllowed")));
                 TableCardInfo->FieldByName(QStringLiteral("AmountPerUnit")).SetAsInteger(perUnit);
@@ -557,4 +558,47 @@ QString TdmCards::GenerateCode() const
     bytes[8] = char((bytes[8] & 0x3F) | 0x80);   // RFC 4122 variant
     const QString guid = QUuid::fromRfc4122(bytes).toString(QUuid::WithBraces).toUpper().remove(u'-');
     return id + guid;
+}
+
+// ---------------------------------------------------------------- charges not settled yet
+
+std::optional<TCardSnapshot> TdmCards::CardSnapshot() const
+{
+    if (!HasRow(TableCardInfo))
+        return std::nullopt;
+    const TRecordView card = TableCardInfo->Current();
+    TCardSnapshot snapshot;
+    snapshot.Balance = card.AsCurrency(QStringLiteral("currentBalance"));
+    snapshot.NeedsActivation = card.AsBoolean(QStringLiteral("needsActivation"));
+    if (TableInterSolveVouchers->Active())
+        for (int i = 0; i < TableInterSolveVouchers->RecordCount(); ++i) {
+            const TRecordView voucher = TableInterSolveVouchers->Record(i);
+            snapshot.Vouchers.insert(voucher.AsString(QStringLiteral("voucherId")),
+                                     voucher.AsBoolean(QStringLiteral("isValid")));
+        }
+    return snapshot;
+}
+
+void TdmCards::NoteUnsettledCharge(const TUnsettledCardCharge& charge)
+{
+    ForgetUnsettledCharge(charge.OrderId, charge.Row);
+    fUnsettled.push_back(charge);
+    WriteLog(QStringLiteral("Afwaardering van kaart %1 (%2, bestelling %3) niet bevestigd: bij de volgende poging "
+                            "wordt de kaart eerst opgevraagd.")
+                 .arg(MaskedCode(charge.Code), charge.Row)
+                 .arg(charge.OrderId),
+             TLogType::Warning);
+}
+
+std::optional<TUnsettledCardCharge> TdmCards::UnsettledCharge(int orderId, const QString& row, const QString& code) const
+{
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (c.OrderId == orderId && c.Row == row && c.Code == code.trimmed())
+            return c;
+    return std::nullopt;
+}
+
+void TdmCards::ForgetUnsettledCharge(int orderId, const QString& row)
+{
+    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == orderId && c.Row == row; });
 }

@@ -10,9 +10,12 @@
 #include "core/ZelkoraRest.h"
 #include "core/uCommon.h"
 #include "core/uDmBase.h"
+#include "visitors/CardAnswers.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
 // The order lines of one card kind: the predicate that decides, and the filter text that says the
 // same in words (for the log and for a reader who knows the back end's filters).
@@ -108,8 +111,18 @@ public:
     void CloseAllTables(bool HardReset);
     int CloseAllTablesCount() const { return fCloseAllTablesCount; }
     static QString GiftCardKindName(TGiftCardKind kind);
-    // A card code as the log shows it: its last four characters.
+    // A card code as the log and the screen show it: its last four characters.
     static QString MaskedCode(const QString& code);
+
+    // ---- charges and redemptions whose outcome is not known yet. They outlive the dialog that
+    // sent them: the next attempt on the same order row looks the card up first.
+    // The card in TableCardInfo with its vouchers; none without a card row.
+    std::optional<TCardSnapshot> CardSnapshot() const;
+    // Keeps one per order and row (a newer one replaces the older).
+    void NoteUnsettledCharge(const TUnsettledCardCharge& charge);
+    // The one kept for this order row with this card code, if any.
+    std::optional<TUnsettledCardCharge> UnsettledCharge(int orderId, const QString& row, const QString& code) const;
+    void ForgetUnsettledCharge(int orderId, const QString& row);
 
     // ---- the commit's questions about the current order (uDmCardsChecks.cpp). They count with
     // predicates and leave the order tables' filters and cursors as they were.
@@ -134,6 +147,7 @@ public:
 
 private:
     int fCloseAllTablesCount = 0;
+    std::vector<TUnsettledCardCharge> fUnsettled;
     TZKRestFDMemTable* NewRestTable(const QString& name, const QString& resource, const QString& rootElement);
     // The main client, also when this module was made before the main data module had one.
     void UseMainClient(TZKRestFDMemTable* table);

@@ -20,6 +20,7 @@ TformGetBarcode::TformGetBarcode(QWidget* parent) : TDialogBase(parent)
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setAlignment(Qt::AlignCenter);
     lblMessage->setWordWrap(true);
+    lblMessage->setTextFormat(Qt::PlainText);   // the caller puts the back end's message here
     TStyles::SetStyleLookup(lblMessage, QStringLiteral("_labelSignalStyle"));
     content->addWidget(lblMessage);
     content->addStretch(1);

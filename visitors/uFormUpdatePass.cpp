@@ -27,6 +27,7 @@ TfrmUpdatePass::TfrmUpdatePass(QWidget* parent) : TDialogBase(parent)
     form->setVerticalSpacing(10);
     lblPassType = new QLabel(LayoutContent);
     lblPassType->setObjectName(QStringLiteral("lblPassType"));
+    lblPassType->setTextFormat(Qt::PlainText);   // the pass title comes from the back end
     form->addRow(QStringLiteral("Pas"), lblPassType);
     tbBarcode = new QLineEdit(LayoutContent);
     tbBarcode->setObjectName(QStringLiteral("tbBarcode"));

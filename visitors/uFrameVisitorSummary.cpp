@@ -56,6 +56,7 @@ QLabel* NewInfoLabel(QWidget* parent, const QString& name)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);   // the visitor's own fields
     l->setFixedHeight(kLabelHeight);
     return l;
 }
@@ -121,6 +122,7 @@ TfrmVisitorSummary::TfrmVisitorSummary(QObject* owner, QWidget* parent)
     lblSideSummary = new TSideLabel(this);
     lblSideSummary->setObjectName(QStringLiteral("lblSideSummary"));
     lblSideSummary->setWordWrap(false);
+    lblSideSummary->setTextFormat(Qt::PlainText);
     lblSideSummary->hide();
 
     LayoutInformation = new QWidget(LayoutContent);

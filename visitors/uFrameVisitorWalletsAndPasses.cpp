@@ -223,12 +223,14 @@ void TFrameVisitorWalletsAndPasses::UpdateWalletStatus(const TUpdateWalletButton
         lblName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         lblName->setGeometry(0, 8, button->width(), button->height() - 8);
         for (QLabel* label : {lblBalance, lblName}) {
+            label->setTextFormat(Qt::PlainText);   // the back end's texts
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             if (error)
                 Restyle(label, QStringLiteral("_labelErrorStyle"));
             label->show();
         }
-        button->setToolTip(button->text());
+        // A tooltip with markup would be read as rich text: the name is escaped into one.
+        button->setToolTip(QStringLiteral("<qt>") + button->text().toHtmlEscaped() + QStringLiteral("</qt>"));
         button->setText(QString());
         button->installEventFilter(this);
         button->setUpdatesEnabled(true);

@@ -6,6 +6,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <climits>
+
 TdmScanUnitCards::TdmScanUnitCards(QObject* owner) : TdmBase(owner)
 {
     setObjectName(QStringLiteral("dmScanUnitCards"));
@@ -42,6 +45,13 @@ TdmScanUnitCards::TdmScanUnitCards(QObject* owner) : TdmBase(owner)
     Loaded();
 }
 
+TdmScanUnitCards::~TdmScanUnitCards()
+{
+    if (fCards)
+        for (; fCardTypesDisabled > 0; --fCardTypesDisabled)
+            fCards->TableAvailableCardTypes->EnableControls();
+}
+
 void TdmScanUnitCards::GetGiftCardInfo(const QString& Code, TRestCallback OnGetGiftCardInfoFinished)
 {
     if (dmMain && TableCardInfo->RestRequest()->Client() != dmMain->RESTClientMain)
@@ -53,8 +63,12 @@ void TdmScanUnitCards::GetGiftCardInfo(const QString& Code, TRestCallback OnGetG
     params.ParameterByName(QStringLiteral("paramStrings")).Value.clear();
 
     QPointer<TdmCards> cards(dmCards);
-    if (cards)
+    if (cards) {
+        // Given back when the answer is in, or by the destructor when this module goes first.
+        fCards = cards;
+        ++fCardTypesDisabled;
         cards->TableAvailableCardTypes->DisableControls();
+    }
     QPointer<TdmScanUnitCards> self(this);
     TableCardInfo->RestRequestExecuteAsync(
         [self, cards, done = std::move(OnGetGiftCardInfoFinished)](const TServerResult& result) {
@@ -71,14 +85,16 @@ void TdmScanUnitCards::GetGiftCardInfo(const QString& Code, TRestCallback OnGetG
                 const double balance = card->Current().AsFloat(QStringLiteral("currentBalance"));
                 card->Edit();
                 card->FieldByName(QStringLiteral("TotalUnitsLeft"))
-                    .SetAsInteger(perUnit < 1 ? 0 : int(qRound64(balance * 100) / perUnit));
+                    .SetAsInteger(perUnit < 1 ? 0 : int(std::clamp<qint64>(qRound64(balance * 100) / perUnit, INT_MIN, INT_MAX)));
                 card->FieldByName(QStringLiteral("isRechargable"))
                     .SetAsBoolean(type.AsBoolean(QStringLiteral("additionalPaymentAllowed")));
                 card->FieldByName(QStringLiteral("AmountPerUnit")).SetAsInteger(perUnit);
                 card->Post();
             }
-            if (cards)
+            if (cards && self->fCardTypesDisabled > 0) {
+                --self->fCardTypesDisabled;
                 cards->TableAvailableCardTypes->EnableControls();
+            }
             if (done)
                 done(result);
         },

@@ -5,16 +5,26 @@
 #include "core/ZelkoraRest.h"
 #include "core/uDmBase.h"
 
+#include <QPointer>
 #include <QString>
+
+class TdmCards;
 
 class TdmScanUnitCards : public TdmBase
 {
     Q_OBJECT
 public:
     explicit TdmScanUnitCards(QObject* owner = nullptr);
+    // A look-up still under way goes with TableCardInfo: the card types it quietened are given back.
+    ~TdmScanUnitCards() override;
 
     // One wallet card (strip cards too) into TableCardInfo; the callback gets the outcome.
     void GetGiftCardInfo(const QString& Code, TRestCallback OnGetGiftCardInfoFinished);
 
     TZKRestFDMemTable* TableCardInfo;
+
+private:
+    // The card module's card types, with the number of look-ups under way that disabled their controls.
+    QPointer<TdmCards> fCards;
+    int fCardTypesDisabled = 0;
 };

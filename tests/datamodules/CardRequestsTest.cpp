@@ -259,3 +259,16 @@ TEST_F(CardRequests, ASoftCloseKeepsTheCardTypes)
     cards->CloseAllTables(true);
     EXPECT_FALSE(cards->TableAvailableCardTypes->Active());
 }
+
+TEST_F(CardRequests, AStripCountPastTheIntegerRangeStaysAtItsTopInsteadOfWrapping)
+{
+    Fill(dm->TableMember, R"({"HasZelkopay":true})");
+    Fill(cards->TableAvailableCardTypes, kTypes);
+    backend.On("GET", "/GetGiftCardInfo", TFakeAnswer::Json(
+        R"({"giftCard":{"Id":"C1","typeId":2,"zkVisitorId":0,"currentBalance":900000000000.00}})"));
+    const TServerResult r = Await([&](TRestCallback done) {
+        cards->GetGiftCardInfo(TGiftCardKind::ZelkopayAsUnit, "C1", false, done);
+    });
+    ASSERT_FALSE(r.HasError()) << r.Message.toStdString();
+    EXPECT_EQ(cards->TableCardInfo->Current().AsInteger("TotalUnitsLeft"), 2147483647);
+}

@@ -175,3 +175,16 @@ TEST_F(EditCapacityTest, TheDemoVenueKeepsTheSavedSchema)
 }
 
 } // namespace
+
+TEST_F(EditCapacityTest, ClosedWhileLoadingItGivesTheRanksTheirControlsBack)
+{
+    UseFixedSchema();
+    backend.SlowDown("GET", "/GetCapacities", std::chrono::milliseconds(400));
+    auto* dialog = TFormBase::ChildForm<TfrmEditCapacity>(host.get());
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.RequestCount() > 0 && dialog->vCapIsLoading; }, 5000));
+    EXPECT_TRUE(dm->TableRanks->ControlsDisabled());
+    delete dialog;
+    QTest::qWait(600);
+    EXPECT_FALSE(dm->TableRanks->ControlsDisabled());
+}

@@ -53,6 +53,7 @@
 #include "visitors/cards/uFormScanUnitcards.h"
 #include "visitors/uFormScanBarcode.h"
 
+#include <atomic>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QApplication>
@@ -715,7 +716,7 @@ TEST_F(EndToEndSaleWithCards, PaysPartlyWithTheDemoWalletAndCommitsWithItsCharge
         << NoteTexts().join(u'|').toStdString();
     EXPECT_EQ(charge->windowTitle(), QStringLiteral("Automatisch afwaarderen cadeaubon"));
     EXPECT_EQ(charge->lblStatus->text(),
-              QStringLiteral("Afwaardering kaart: 1000000001 \nAfwaardering: € 12,50 \nVorig: € 12,50 \nNieuw: € 0,00 \n\n"));
+              QStringLiteral("Afwaardering kaart: ***0001 \nAfwaardering: € 12,50 \nVorig: € 12,50 \nNieuw: € 0,00 \n\n"));
     Click(charge->btnYes);
     int charges = 0;
     for (const auto& r : Requests())
@@ -740,6 +741,70 @@ TEST_F(EndToEndSaleWithCards, PaysPartlyWithTheDemoWalletAndCommitsWithItsCharge
             EXPECT_EQ(byType.value(12).second, "1000000001") << payments.toStdString();
             EXPECT_DOUBLE_EQ(byType.value(1).first, 12.5) << payments.toStdString();
         }
+    for (const QString& file : shots)
+        EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
+}
+
+// The wallet's charge is carried out by the back end but its answer never arrives: the cashier reads
+// what happened, presses pay again, and the card's balance settles it; the card is charged once.
+TEST_F(EndToEndSaleWithCards, AWalletChargeWhoseAnswerWasLostIsSettledByTheBalanceAtTheNextPay)
+{
+    // The demo charges the card; the answer is then lost on the way back, once.
+    const TFakeHandler charges = backend.RouteFor("GET", "/ChargeGiftCard");
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    backend.On("GET", "/ChargeGiftCard", [charges, dropped](const TFakeRequest& r) {
+        TFakeAnswer a = charges(r);
+        if (!dropped->exchange(true))
+            return TFakeAnswer::Dropped();
+        return a;
+    });
+    ASSERT_TRUE(OneTicket());
+    Click(w->btnPaymentMore);
+    TfrmPaymentTypes* payment = nullptr;
+    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
+    Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
+    TformGetBarcode* barcode = nullptr;
+    ASSERT_TRUE(Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }));
+    QTest::keyClicks(barcode->EditBarcode, QStringLiteral("1000000001"));
+    QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+    ASSERT_TRUE(Step("the wallet pays what it holds", [&] {
+        return Open<TformGetBarcode>() == nullptr && HasRow(dmMain->TableOrderPaymentTypes) && Idle();
+    }));
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant for the rest
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
+    Click(payment->btnCommitOrder);
+
+    // ---- the answer is lost: nothing is committed, the cashier reads what to do
+    QPointer<TfrmGiftcardAutoCharge> charge;
+    TSimpleTextDialog* message = nullptr;
+    ASSERT_TRUE(Step("the charge reports the lost answer", [&] {
+        charge = Open<TfrmGiftcardAutoCharge>();
+        message = Open<TSimpleTextDialog>();   // over the charge, in its window when the charge is too small for it
+        return message && message->isVisible() && !charge->LoadDataBusy();
+    }));
+    const QString text = message->MemoText->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Controleer de transactie. Een fout heeft plaatsgevonden bij het afwaarderen van "
+                                               "kaart: \"***0001\"")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Druk opnieuw op afrekenen"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1000000001")));
+    Shots(QStringLiteral("card-charge-lost"), message);
+    Click(message->btnYes);
+    ASSERT_TRUE(Step("the empty charge dialog goes with the message", [&] { return charge.isNull() && Idle(); }));
+    EXPECT_EQ(CountRequests("/CommitOrder"), 0);
+
+    // ---- pay again: the balance shows the charge, so it is not sent again and the commit goes on
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the charge is settled", [&] { return !(charge = Open<TfrmGiftcardAutoCharge>()).isNull() && !charge->LoadDataBusy(); }));
+    ASSERT_TRUE(Step("the commit is done", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
+        << NoteTexts().join(u'|').toStdString();
+    EXPECT_EQ(charge->lblStatus->text(),
+              QStringLiteral("Afwaardering kaart: ***0001 \nAfwaardering: € 12,50 \nVorig: € 12,50 \nNieuw: € 0,00 \n\n"));
+    Shots(QStringLiteral("card-charge-settled"), charge);
+    Click(charge->btnYes);
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), 1);
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }
@@ -852,7 +917,7 @@ TEST_F(EndToEndSaleWithCards, AStripCardTicketIsScannedAndChargedAtTheCommit)
     ASSERT_TRUE(Step("the order is committed", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
         << NoteTexts().join(u'|').toStdString();
     EXPECT_EQ(charge->windowTitle(), QStringLiteral("Automatisch afwaarderen strippenkaarten."));
-    EXPECT_EQ(charge->lblStatus->text(), QStringLiteral("Afwaardering kaart: 1000000021 \nVorig: 4 \nNieuw: 3 \n\n"));
+    EXPECT_EQ(charge->lblStatus->text(), QStringLiteral("Afwaardering kaart: ***0021 \nVorig: 4 \nNieuw: 3 \n\n"));
     Shots(QStringLiteral("card-charge"), charge);
     Click(charge->btnYes);
     ASSERT_TRUE(Step("the charge closes", [&] { return charge.isNull(); }));

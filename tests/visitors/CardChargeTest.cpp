@@ -1,6 +1,7 @@
 // The automatic charge at the commit against a fake back end: nothing to charge, a refused card in
-// the middle, the strip price and strips listed, charges one after another, and a charge lost in
-// transport that is not sent again.
+// the middle, the strip price and strips listed, charges one after another, a charge lost in
+// transport that is not sent again but settled by the card's balance at the next attempt, the answers
+// that count as a charge, and the codes shown by their last four characters.
 #include "tests/core/OrderFixture.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -11,6 +12,7 @@
 #include <QTextEdit>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -54,6 +56,32 @@ protected:
                                      .arg(QLatin1String(amount), QLatin1String(before), QLatin1String(after))
                                      .toStdString());
     }
+    // The card as the look-up answers it.
+    static TFakeAnswer Card(const char* balance)
+    {
+        return TFakeAnswer::Json(QStringLiteral(R"({"giftCard":{"Id":"g","typeId":1,"currentBalance":%1,"cardIsUsable":true},"notification":4,"message":""})")
+                                     .arg(QLatin1String(balance))
+                                     .toStdString());
+    }
+    // One open wallet payment of 15.00 on the card 6064000011117890.
+    void OneWalletPayment()
+    {
+        Fill(dm->TableOrderPaymentTypes,
+             R"([{"Id":3,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":15,"ExternalIsOK":true,"ExternalRef1":"6064000011117890"}])");
+    }
+    bool PaymentCharged()
+    {
+        EXPECT_TRUE(dm->TableOrderPaymentTypes->Locate("Id", 3));
+        return dm->TableOrderPaymentTypes->Current().AsBoolean("ExtenalIsComplete");
+    }
+    // The pay button again: a new dialog for the same order.
+    void RunAgain(TExternalType type, TGiftCardKind kind)
+    {
+        delete dialog.data();
+        outcomes.clear();
+        Run(type, kind);
+    }
+
     std::unique_ptr<TdmCards> cards;
     QPointer<TfrmGiftcardAutoCharge> dialog;
     QList<bool> outcomes;
@@ -75,16 +103,16 @@ TEST_F(CardCharge, NothingOpenEndsAtOnceWithTrue)
 TEST_F(CardCharge, ARefusedCardStopsTheRunAfterMarkingWhatWasCharged)
 {
     Fill(dm->TableOrderPaymentTypes, R"([
-        {"Id":1,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":10,"ExternalIsOK":true,"ExternalRef1":"W1"},
-        {"Id":2,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":7.5,"ExternalIsOK":true,"ExternalRef1":"W2"},
-        {"Id":3,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":2.5,"ExternalIsOK":true,"ExternalRef1":"W3"}])");
+        {"Id":1,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":10,"ExternalIsOK":true,"ExternalRef1":"7000000000000001"},
+        {"Id":2,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":7.5,"ExternalIsOK":true,"ExternalRef1":"7000000000000002"},
+        {"Id":3,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":2.5,"ExternalIsOK":true,"ExternalRef1":"7000000000000003"}])");
     std::atomic<int> inFlight{0};
     std::atomic<int> most{0};
     backend.On("GET", "/ChargeGiftCard", [&](const TFakeRequest& r) {
         most = std::max(most.load(), ++inFlight);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         --inFlight;
-        if (r.Header("cardIdentifier") == "W2")
+        if (r.Header("cardIdentifier") == "7000000000000002")
             return TFakeAnswer::Json(R"({"chargeAmount":0,"prevBalance":0,"currentBalance":0,"hasError":true,"hasMessage":true,"message":"Onvoldoende saldo"})");
         return Charged("10", "25", "15");
     });
@@ -94,7 +122,7 @@ TEST_F(CardCharge, ARefusedCardStopsTheRunAfterMarkingWhatWasCharged)
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(most.load(), 1);
     EXPECT_EQ(sent[0].Header("cardType"), "3");
-    EXPECT_EQ(sent[0].Header("cardIdentifier"), "W1");
+    EXPECT_EQ(sent[0].Header("cardIdentifier"), "7000000000000001");
     EXPECT_EQ(sent[0].Header("moneyToCharge"), "10.00");
     EXPECT_EQ(sent[0].Header("orderId"), "5001");
     EXPECT_EQ(sent[1].Header("moneyToCharge"), "7.50");
@@ -105,16 +133,16 @@ TEST_F(CardCharge, ARefusedCardStopsTheRunAfterMarkingWhatWasCharged)
     EXPECT_TRUE(complete(1));
     EXPECT_FALSE(complete(2));
     EXPECT_FALSE(complete(3));
-    EXPECT_EQ(dialog->lblStatus->text(), "Afwaardering kaart: W1 \nAfwaardering: € 10,00 \nVorig: € 25,00 \nNieuw: € 15,00 \n\n");
+    EXPECT_EQ(dialog->lblStatus->text(), "Afwaardering kaart: ***0001 \nAfwaardering: € 10,00 \nVorig: € 25,00 \nNieuw: € 15,00 \n\n");
     EXPECT_EQ(Messages(), QStringList{"Controleer de transactie. Een fout heeft plaatsgevonden bij het afwaarderen van kaart: "
-                                      "\"W2\"\n\nOnvoldoende saldo"});
+                                      "\"***0002\"\n\nOnvoldoende saldo"});
     EXPECT_TRUE(cards->MemberHasWalletAndNeedsToChargeWallet());
 }
 
 TEST_F(CardCharge, AStripLineIsChargedOneStripAtItsPrice)
 {
     Fill(dm->TableOrderDetails, R"([
-        {"OrderItemId":1,"IsChecked":true,"IsProduct":false,"BookedBackIn":0,"Count":3,"WalletTypeId":2,"ExternalRef1":"S1",
+        {"OrderItemId":1,"IsChecked":true,"IsProduct":false,"BookedBackIn":0,"Count":3,"WalletTypeId":2,"ExternalRef1":"5500000000000001",
          "InternalCardOk":true,"InternalCardAmountPerUnit":250},
         {"OrderItemId":2,"IsChecked":true,"IsProduct":false,"BookedBackIn":0,"Count":1,"WalletTypeId":2,"ExternalRef1":"S2",
          "InternalCardOk":true,"InternalCardAmountPerUnit":250,"CancelExternalType":true}])");
@@ -126,7 +154,7 @@ TEST_F(CardCharge, AStripLineIsChargedOneStripAtItsPrice)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Header("cardType"), "2");
     EXPECT_EQ(sent[0].Header("moneyToCharge"), "2.50");
-    EXPECT_EQ(dialog->lblStatus->text(), "Afwaardering kaart: S1 \nVorig: 4 \nNieuw: 3 \n\n");
+    EXPECT_EQ(dialog->lblStatus->text(), "Afwaardering kaart: ***0001 \nVorig: 4 \nNieuw: 3 \n\n");
     EXPECT_TRUE(dm->TableOrderDetails->Locate("OrderItemId", 1));
     EXPECT_TRUE(dm->TableOrderDetails->Current().AsBoolean("InternalCardIsComplete"));
     EXPECT_FALSE(cards->MemberHasWalletAndNeedsToChargeUnitCards());
@@ -134,7 +162,7 @@ TEST_F(CardCharge, AStripLineIsChargedOneStripAtItsPrice)
 
 TEST_F(CardCharge, AChargeLostInTransportIsNotSentAgain)
 {
-    Fill(dm->TableOrderPaymentTypes, R"([{"Id":1,"PaymentTypeId":13,"ExternalTypeId":10,"Amount":15,"ExternalIsOK":true,"ExternalRef1":"B1"}])");
+    Fill(dm->TableOrderPaymentTypes, R"([{"Id":1,"PaymentTypeId":13,"ExternalTypeId":10,"Amount":15,"ExternalIsOK":true,"ExternalRef1":"6064000011117890"}])");
     backend.On("GET", "/ChargeGiftCard", TFakeAnswer::Dropped());
     Run(TExternalType::DutchCinemaCard, TGiftCardKind::BioscoopBon);
     EXPECT_EQ(outcomes, QList<bool>{false});
@@ -143,8 +171,182 @@ TEST_F(CardCharge, AChargeLostInTransportIsNotSentAgain)
     EXPECT_EQ(Sent("/ChargeGiftCard")[0].Header("cardType"), "0");
     const QStringList messages = Messages();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Controleer de transactie. Een fout heeft plaatsgevonden bij het afwaarderen van kaart: \"B1\"\n\n"))
+    EXPECT_TRUE(messages[0].startsWith("Controleer de transactie. Een fout heeft plaatsgevonden bij het afwaarderen van kaart: \"***7890\"\n\n"))
         << messages[0].toStdString();
     EXPECT_GT(messages[0].size(), 100);
     EXPECT_FALSE(dm->TableOrderPaymentTypes->Current().AsBoolean("ExtenalIsComplete"));
+}
+
+TEST_F(CardCharge, AChargeWhoseAnswerWasLostIsSettledByTheCardsBalanceNeverSentAgainBlind)
+{
+    struct Case {
+        const char* name;
+        std::function<TFakeAnswer()> balanceAfterwards;   // the look-up at the second attempt
+        std::size_t charges;                              // ChargeGiftCard received in all
+        bool outcome;
+        bool charged;
+        const char* shows;                                // in the status or the message
+    };
+    const Case cases[] = {
+        {"the balance shows the charge", [] { return Card("10"); }, 1, true, true,
+         "Afwaardering kaart: ***7890 \nAfwaardering: € 15,00 \nVorig: € 25,00 \nNieuw: € 10,00 \n\n"},
+        {"the balance is as before", [] { return Card("25"); }, 2, true, true,
+         "Afwaardering kaart: ***7890 \nAfwaardering: € 15,00 \nVorig: € 25,00 \nNieuw: € 10,00 \n\n"},
+        {"the balance changed otherwise", [] { return Card("20"); }, 1, false, false,
+         "Het saldo van de kaart is € 20,00; vóór het afwaarderen was het € 25,00."},
+        {"the card cannot be looked up",
+         [] { return TFakeAnswer::Json(R"({"notification":2,"message":"Kaartserver onbereikbaar"})", 503); }, 1, false,
+         false, "De kaart kon niet worden opgevraagd: Kaartserver onbereikbaar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cards.reset();   // a card module of its own: no unsettled charge of the case before
+        cards = std::make_unique<TdmCards>();
+        OneWalletPayment();
+        backend.ClearRequests();
+        std::atomic<int> lookUps{0};
+        std::atomic<int> chargesSent{0};
+        backend.On("GET", "/GetGiftCardInfo", [&](const TFakeRequest&) {
+            return ++lookUps == 1 ? Card("25") : c.balanceAfterwards();
+        });
+        backend.On("GET", "/ChargeGiftCard", [&](const TFakeRequest&) {
+            return ++chargesSent == 1 ? TFakeAnswer::Dropped() : Charged("15", "25", "10");
+        });
+        RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        ASSERT_EQ(outcomes, QList<bool>{false});
+        ASSERT_EQ(Messages().size(), 1);
+        EXPECT_TRUE(Messages()[0].contains("Druk opnieuw op afrekenen: eerst wordt het saldo van de kaart opgevraagd"))
+            << Messages()[0].toStdString();
+        EXPECT_FALSE(PaymentCharged());
+
+        RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        QTest::qWait(100);
+        EXPECT_EQ(Sent("/ChargeGiftCard").size(), c.charges);
+        EXPECT_EQ(outcomes, QList<bool>{c.outcome});
+        EXPECT_EQ(PaymentCharged(), c.charged);
+        EXPECT_EQ(cards->MemberHasWalletAndNeedsToChargeWallet(), !c.charged);
+        const QString shown = dialog ? dialog->lblStatus->text() + Messages().join(u'\n') : QString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.shows))) << shown.toStdString();
+        if (!c.outcome) {
+            ASSERT_EQ(Messages().size(), 1);
+            EXPECT_TRUE(Messages()[0].contains("Er is niets afgewaardeerd. Controleer in Zelkora of deze kaart voor "
+                                               "bestelling 5001 al met € 15,00 is afgewaardeerd"))
+                << Messages()[0].toStdString();
+            // Asked again, it still sends nothing.
+            RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+            EXPECT_EQ(Sent("/ChargeGiftCard").size(), c.charges);
+            EXPECT_EQ(outcomes, QList<bool>{false});
+        }
+        delete dialog.data();
+    }
+}
+
+TEST_F(CardCharge, AChargeCountsOnlyWhenItsAnswerConfirmsIt)
+{
+    struct Case {
+        const char* name;
+        TFakeAnswer answer;
+        bool charged;
+        const char* message;   // what the cashier reads after the card
+    };
+    const Case cases[] = {
+        {"confirmed", Charged("15", "25", "10"), true, ""},
+        {"empty object", TFakeAnswer::Json("{}"), false, "Het antwoord van de server bevestigt de afwaardering niet."},
+        {"error notification", TFakeAnswer::Json(R"({"notification":2,"message":"Kaart geblokkeerd"})"), false,
+         "Kaart geblokkeerd"},
+        {"less than asked", Charged("5", "5", "0"), false, "De server meldt een afwaardering van € 5,00 in plaats van € 15,00."},
+        {"error flag without a text", TFakeAnswer::Json(R"({"hasError":true})"), false, "De kaart is niet afgewaardeerd."},
+        {"no error flag", TFakeAnswer::Json(R"({"chargeAmount":15,"prevBalance":25,"currentBalance":10})"), false,
+         "Het antwoord van de server bevestigt de afwaardering niet."},
+        {"not JSON", TFakeAnswer::Text("<html>ok</html>", 200, "text/html"), false, "Het antwoord van de server is niet leesbaar."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cards.reset();   // a card module of its own: no unsettled charge of the case before
+        cards = std::make_unique<TdmCards>();
+        OneWalletPayment();
+        backend.On("GET", "/GetGiftCardInfo", Card("25"));
+        backend.On("GET", "/ChargeGiftCard", c.answer);
+        RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        EXPECT_EQ(outcomes, QList<bool>{c.charged});
+        EXPECT_EQ(PaymentCharged(), c.charged);
+        if (c.charged) {
+            EXPECT_TRUE(Messages().isEmpty());
+        } else {
+            ASSERT_EQ(Messages().size(), 1);
+            EXPECT_TRUE(Messages()[0].startsWith(
+                QStringLiteral("Controleer de transactie. Een fout heeft plaatsgevonden bij het afwaarderen van kaart: "
+                               "\"***7890\"\n\n")
+                + QString::fromUtf8(c.message)))
+                << Messages()[0].toStdString();
+        }
+        delete dialog.data();
+    }
+}
+
+TEST_F(CardCharge, StripBalancesAreCountedExactlyAndGroupedAsTheProgramGroups)
+{
+    struct Case {
+        const char* name;
+        int centsPerStrip;
+        const char* before;
+        const char* after;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"thousands", 250, "12345.01", "12342.51", "Vorig: 4.938,00 \nNieuw: 4.937,00 \n\n"},
+        {"past the range of a plain product", 300, "900000000000.01", "899999999997.01",
+         "Vorig: 300.000.000.000,00 \nNieuw: 299.999.999.999,00 \n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(dm->TableOrderDetails, QStringLiteral(R"([{"OrderItemId":1,"IsChecked":true,"IsProduct":false,"BookedBackIn":0,"Count":1,
+            "WalletTypeId":2,"ExternalRef1":"5500000000000001","InternalCardOk":true,"InternalCardAmountPerUnit":%1}])")
+                                        .arg(c.centsPerStrip)
+                                        .toUtf8()
+                                        .constData());
+        const QString price = Currency::FromCents(c.centsPerStrip).ToFixed(2);
+        backend.On("GET", "/ChargeGiftCard", Charged(price.toLatin1().constData(), c.before, c.after));
+        RunAgain(TExternalType::StripCard, TGiftCardKind::ZelkopayAsUnit);
+        EXPECT_EQ(outcomes, QList<bool>{true});
+        EXPECT_EQ(dialog->lblStatus->text(), QStringLiteral("Afwaardering kaart: ***0001 \n") + QString::fromUtf8(c.status));
+        delete dialog.data();
+    }
+}
+
+TEST_F(CardCharge, ARefusedChargeLeavesNoEmptyDialogBehindItsMessage)
+{
+    backend.On("GET", "/ChargeGiftCard", [](const TFakeRequest& r) {
+        if (r.Header("cardIdentifier") == "7000000000000002")
+            return TFakeAnswer::Json(R"({"hasError":true,"hasMessage":true,"message":"Onvoldoende saldo"})");
+        return Charged("10", "25", "15");
+    });
+    struct Case {
+        const char* name;
+        const char* payments;
+        bool dialogStays;   // with what was charged on it
+    };
+    const Case cases[] = {
+        {"nothing charged", R"([{"Id":2,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":7.5,"ExternalIsOK":true,"ExternalRef1":"7000000000000002"}])",
+         false},
+        {"one charged first", R"([{"Id":1,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":10,"ExternalIsOK":true,"ExternalRef1":"7000000000000001"},
+            {"Id":2,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":7.5,"ExternalIsOK":true,"ExternalRef1":"7000000000000002"}])",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(dm->TableOrderPaymentTypes, c.payments);
+        RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        EXPECT_EQ(outcomes, QList<bool>{false});
+        TSimpleTextDialog* message = nullptr;
+        for (auto* m : dialog->findChildren<TSimpleTextDialog*>())
+            if (m->isVisible())
+                message = m;
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->MemoText->toPlainText().endsWith("Onvoldoende saldo"));
+        message->btnYes->click();
+        QTest::qWait(100);
+        EXPECT_EQ(dialog && dialog->isVisible(), c.dialogStays);
+        delete dialog.data();
+    }
 }

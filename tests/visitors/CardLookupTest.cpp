@@ -2,10 +2,12 @@
 // type, a code with a control character refused before anything is sent; and the barcode dialog's
 // "ZK" rule.
 #include "tests/core/DemoSaleFixture.h"
+#include "tests/visitors/MarkupProbe.h"
 #include "visitors/uDmCards.h"
 #include "ui/TQComponents.h"
 #include "visitors/uFormScanBarcode.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -113,6 +115,16 @@ TEST(BarcodeDialog, TheZkPrefixIsDroppedOnlyOnEnterForWalletKinds)
         EXPECT_FALSE(d->isHidden());   // the caller closes it
         delete d;
     }
+}
+
+TEST(BarcodeDialog, TheMessageTheCallerPutsShowsAsPlainText)
+{
+    const TMarkupProbe probe;
+    TformGetBarcode d;
+    d.show();
+    d.lblMessage->setText(probe.Markup);   // the payment selection puts the back end's message here
+    d.lblMessage->show();
+    EXPECT_FALSE(TMarkupProbe::DrawsThePicture(&d));
 }
 
 TEST_F(CardLookup, TheHolderIsLoadedBeforeTheCallbackAndKeptForACardWithoutOne)

@@ -7,6 +7,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "tests/core/DemoSaleFixture.h"
+#include "tests/visitors/MarkupProbe.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/cards/uFormGiftCardBuy.h"
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -556,4 +559,32 @@ TEST_F(CardSaleDialog, ACreateErrorOrNoTypesShowUnderTheCreateCaption)
     EXPECT_FALSE(create->btnYes->isEnabled());
     EXPECT_TRUE(create->tbCode->text().isEmpty());
     delete create;
+}
+
+TEST_F(CardSaleDialog, ASaleClosedDuringItsSaveGivesTheCardTablesTheirControlsBack)
+{
+    backend.SlowDown("POST", "/SaveCard", std::chrono::milliseconds(400));
+    Open(TGiftCardKind::ZelkopayAsWallet, 0, "1000000001");
+    dialog->_tbAmount->setText("25");
+    dialog->_btnActionOnCard->click();
+    ASSERT_TRUE(WaitFor([&] { return !Sent("/SaveCard").empty(); }));
+    EXPECT_TRUE(cards->TableAvailableCardTypes->ControlsDisabled());
+    delete dialog.data();
+    QTest::qWait(700);
+    EXPECT_FALSE(cards->TableAvailableCardTypes->ControlsDisabled());
+    EXPECT_FALSE(cards->TableCardInfo->ControlsDisabled());
+}
+
+TEST_F(CardSaleDialog, TheBackEndsTextsShowAsPlainText)
+{
+    const TMarkupProbe probe;
+    backend.On("GET", "/GetGiftCardInfo", [&](const TFakeRequest&) {
+        return TFakeAnswer::Json(
+            QJsonDocument(QJsonObject{{"notification", 2}, {"message", probe.Markup}}).toJson(QJsonDocument::Compact).toStdString(),
+            404);
+    });
+    Open(TGiftCardKind::ZelkopayAsWallet, 0, "1000000001");
+    ASSERT_FALSE(dialog->lblError->isHidden());
+    EXPECT_EQ(dialog->lblError->text(), probe.Markup);
+    EXPECT_FALSE(TMarkupProbe::DrawsThePicture(dialog));
 }

@@ -2,6 +2,7 @@
 // checks in their order, redemption amounts and references, museum activation, Cineville visits and
 // their undo, the auto-OK countdown, removing lines, and a voucher that names no ticket type.
 #include "tests/core/OrderFixture.h"
+#include "tests/visitors/MarkupProbe.h"
 #include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
@@ -17,6 +18,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
 
 namespace {
 
@@ -101,6 +104,13 @@ protected:
             dialog->ActionButton(row)->click();
         ASSERT_TRUE(WaitFor([&] { return !dialog->BusyMaskVisible(); }));
         QTest::qWait(20);
+    }
+    void WriteField(int orderItemId, const char* field, const QVariant& value)
+    {
+        ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderItemId", orderItemId));
+        dm->TableOrderDetails->Edit();
+        dm->TableOrderDetails->FieldByName(QString::fromLatin1(field)).SetValue(value);
+        dm->TableOrderDetails->Post();
     }
     TRecordView Main(int orderItemId)
     {
@@ -407,4 +417,113 @@ TEST_F(CardScan, StripCardTypesAreFetchedWhenNothingLoadedThemYet)
     EXPECT_EQ(Sent("/GetAvailableCardTypes").size(), 1u);
     EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
     EXPECT_EQ(dialog->lblStripUnitsLeft->text(), "4");
+}
+
+TEST_F(CardScan, TheHoldersPhotoIsFetchedOverHttpsOnly)
+{
+    backend.On("GET", "/RegisterCardVisit", TFakeAnswer::Json(R"({"VisitId":"VIS-1","notification":4,"message":""})"));
+    struct Case {
+        const char* photo;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"https://fotos.example/anna.png", true},   {"http://fotos.example/anna.png", false},
+        {"file:///etc/passwd", false},              {"ftp://fotos.example/anna.png", false},
+        {"https:///anna.png", false},               {"//fotos.example/anna.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photo);
+        photos.clear();
+        answers["CV1"] = Card(0, 0, false, "[]", QStringLiteral(R"(,"name":"Anna","photoThumb":"%1")").arg(QLatin1String(c.photo)).toUtf8().constData());
+        Open(TGiftCardKind::Cineville, Array({Line(1, R"("TicketTypeId":77)")}), TExternalType::Cineville);
+        Scan(0, "CV1");
+        EXPECT_EQ(photos, c.fetched ? QStringList{QString::fromLatin1(c.photo)} : QStringList{});
+        EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+        // The visit is undone so the next case starts from an open line.
+        WriteField(1, "InternalCardOk", false);
+        delete dialog.data();
+    }
+}
+
+TEST_F(CardScan, ARedemptionWhoseAnswerWasLostIsSettledByTheCardNeverSentAgainBlind)
+{
+    const char* valid = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250},
+        {"isValid":true,"title":"Popcorn","valueIsPercentage":false,"voucherId":"V9","voucherValue":100}])";
+    struct Case {
+        const char* name;
+        const char* vouchersAfterwards;   // on the card at the second scan; none: the look-up fails
+        std::size_t redemptions;          // ValidateGiftCard received in all
+        bool accepted;
+        const char* message;              // the message label after the second scan
+    };
+    const Case cases[] = {
+        {"the voucher was used", R"([{"isValid":true,"title":"Popcorn","valueIsPercentage":false,"voucherId":"V9","voucherValue":100}])",
+         1, true, "Kaart ***2345 was al ingewisseld; er is niet opnieuw ingewisseld."},
+        {"the voucher is marked used",
+         R"([{"isValid":false,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250},
+             {"isValid":true,"title":"Popcorn","valueIsPercentage":false,"voucherId":"V9","voucherValue":100}])",
+         1, true, "Kaart ***2345 was al ingewisseld; er is niet opnieuw ingewisseld."},
+        {"the card is as before", valid, 2, true, ""},
+        {"the card cannot be looked up", nullptr, 1, false,
+         "Ongeldige aanmelding: Deze kaart is niet bekend. Het is niet bekend of het eerdere inwisselen van kaart ***2345 is "
+         "gelukt; er is niets ingewisseld. Controleer in Zelkora of deze kaart voor bestelling 5001 al is ingewisseld "
+         "voordat u verder gaat."},
+        {"the card changed otherwise",
+         R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])", 1,
+         false,
+         "Het antwoord op het eerdere inwisselen van kaart ***2345 is niet aangekomen, en het is niet vast te stellen of dat "
+         "is gelukt. Er is niets ingewisseld. Controleer in Zelkora of deze kaart voor bestelling 5001 al is ingewisseld "
+         "voordat u verder gaat."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cards.reset();
+        cards = std::make_unique<TdmCards>();
+        Fill(cards->TableAvailableCardTypes, R"([{"Id":1,"amountPerUnit":0,"sortOrder":1}])");
+        backend.ClearRequests();
+        std::atomic<int> sent{0};
+        backend.On("GET", "/ValidateGiftCard", [&](const TFakeRequest&) {
+            return ++sent == 1 ? TFakeAnswer::Dropped()
+                               : TFakeAnswer::Json(R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})");
+        });
+        answers["8000012345"] = Card(0, 0, false, valid);
+        Open(TGiftCardKind::InterSolveCoupon, Array({Line(1, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1")")}),
+             TExternalType::InterSolve);
+        Scan(0, "8000012345");
+        ASSERT_EQ(Sent("/ValidateGiftCard").size(), 1u);
+        EXPECT_FALSE(Main(1).AsBoolean("InternalCardOk"));
+        EXPECT_TRUE(dialog->lblMessage->text().startsWith("Het antwoord op het inwisselen van kaart ***2345 is niet aangekomen"))
+            << dialog->lblMessage->text().toStdString();
+        const std::string firstReference = Sent("/ValidateGiftCard")[0].Header("refPos");
+
+        if (c.vouchersAfterwards)
+            answers["8000012345"] = Card(0, 0, false, c.vouchersAfterwards);
+        else
+            answers.erase("8000012345");
+        Scan(0, "8000012345");
+        CloseMessages();
+        EXPECT_EQ(Sent("/ValidateGiftCard").size(), c.redemptions);
+        EXPECT_EQ(Main(1).AsBoolean("InternalCardOk"), c.accepted);
+        EXPECT_EQ(dialog->btnYes->isEnabled(), c.accepted);
+        if (c.accepted && c.redemptions == 1)   // accepted under the reference it was redeemed with
+            EXPECT_EQ(Main(1).AsString("ExternalRef2").toStdString(), firstReference);
+        if (*c.message)
+            EXPECT_EQ(dialog->lblMessage->text(), QString::fromUtf8(c.message));
+        WriteField(1, "InternalCardOk", false);
+        delete dialog.data();
+    }
+}
+
+TEST_F(CardScan, CardFieldsAndTheBackEndsMessagesShowAsPlainText)
+{
+    const TMarkupProbe probe;
+    const QString quoted = QString(probe.Markup).replace("\"", "\\\"");
+    answers["CV1"] = Card(0, 0, false, "[]", (QStringLiteral(R"(,"name":")") + quoted + u'"').toUtf8().constData());
+    backend.On("GET", "/RegisterCardVisit",
+               TFakeAnswer::Json(QStringLiteral(R"({"notification":2,"message":"%1"})").arg(quoted).toStdString(), 409));
+    Open(TGiftCardKind::Cineville, Array({Line(1, R"("TicketTypeId":77)")}), TExternalType::Cineville);
+    Scan(0, "CV1");
+    EXPECT_EQ(dialog->lblCinevilleName->text(), probe.Markup);
+    EXPECT_EQ(dialog->lblMessage->text(), QStringLiteral("Ongeldige aanmelding: ") + probe.Markup);
+    EXPECT_FALSE(TMarkupProbe::DrawsThePicture(dialog));
 }

@@ -1,6 +1,7 @@
 // Editing a pass of the loaded visitor and printing its documents: the roles, the "Onbeperkt" rule, the
 // pass sent byte for byte, the answers, the copy that Cancel leaves untouched, and the three documents.
 #include "tests/visitors/VisitorFixture.h"
+#include "tests/visitors/MarkupProbe.h"
 
 #include "core/Helpers.h"
 #include "core/Messages.h"
@@ -199,4 +200,19 @@ TEST_F(PassEditing, EachPrintButtonFetchesItsDocumentAsPdf)
     ASSERT_TRUE(LoadVisitor(kBram));
     EXPECT_EQ(Sent("/GetVisitor").at(0).Header("Accept"), "application/json");
     printing->btnNo->click();
+}
+
+TEST_F(PassEditing, ThePassTitleShowsAsPlainText)
+{
+    const TMarkupProbe probe;
+    MemTable* passes = dm->TableVisitorPasses;
+    ASSERT_TRUE(HasRow(passes));
+    const int passId = passes->Current().AsInteger("Id");
+    passes->Edit();
+    passes->FieldByName("title").SetAsString(probe.Markup);
+    passes->Post();
+    TfrmUpdatePass* d = Open(passId);
+    ASSERT_TRUE(WaitFor([&] { return !d->LoadDataBusy(); }));
+    EXPECT_EQ(d->lblPassType->text(), probe.Markup);
+    EXPECT_FALSE(TMarkupProbe::DrawsThePicture(d->lblPassType));
 }

@@ -2,6 +2,7 @@
 // order with lines, the information labels and the docked strip's label, and the picture asked again
 // at every switch to the full summary.
 #include "tests/visitors/VisitorFixture.h"
+#include "tests/visitors/MarkupProbe.h"
 
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -156,4 +157,22 @@ TEST_F(VisitorSummary, TheKeysCallTheMainWindow)
     EXPECT_EQ(docked, 1);
     EXPECT_EQ(undocked, 1);
     EXPECT_EQ(histories, 1);
+}
+
+TEST_F(VisitorSummary, AVisitorsOwnFieldsShowAsPlainText)
+{
+    const TMarkupProbe probe;
+    QJsonObject visitor{{"Id", 5}, {"Firstname", "Jan"}, {"Lastname", "Smit"}, {"Organisation", probe.Markup},
+                        {"Email", probe.Markup}, {"City", probe.Markup}};
+    Visitor(QJsonDocument(visitor).toJson(QJsonDocument::Compact).constData());
+    owner->show();
+    summary->show();
+    summary->SetVisitorSummaryModus(TVisitorSummaryModus::vsmFull);
+    for (QLabel* label : {summary->lblEmail, summary->lblOrganisation, summary->lblZipCode}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->text(), probe.Markup);
+        EXPECT_FALSE(TMarkupProbe::DrawsThePicture(label));
+    }
+    summary->SetVisitorSummaryModus(TVisitorSummaryModus::vsmDocked);
+    EXPECT_FALSE(TMarkupProbe::DrawsThePicture(summary));
 }

@@ -1,6 +1,7 @@
 // The visitor's passes and wallet cards: the buttons, the balances fetched one card after another and
 // written on them, the error style, the "empty" rules, and what a click sends.
 #include "tests/visitors/VisitorFixture.h"
+#include "tests/visitors/MarkupProbe.h"
 
 #include "core/Messages.h"
 #include "ui/Styles.h"
@@ -166,4 +167,50 @@ TEST_F(WalletsAndPasses, AWalletButtonOpensTheCardSaleForItsCard)
     EXPECT_EQ(sales->at(1).Title, "Wallet / cadeaubon");
     EXPECT_EQ(sales->at(1).GiftCardType, TGiftCardKind::ZelkopayAsWallet);
     EXPECT_EQ(sales->at(1).barcode, "7000000010");
+}
+
+TEST_F(WalletsAndPasses, CardTypeNamesAndBalanceTextsShowAsPlainText)
+{
+    const TMarkupProbe probe;
+    ASSERT_TRUE(LoadVisitor(kBram));
+    MemTable* wallets = dm->TableVisitorWallets;
+    for (int i = 0; i < wallets->RecordCount(); ++i) {
+        wallets->SetRecNo(i);
+        wallets->Edit();
+        wallets->FieldByName("cardTypeName").SetAsString(probe.Markup);
+        wallets->Post();
+    }
+    const TFakeHandler walletCards = backend.RouteFor("GET", "/GetGiftCardInfo");
+    backend.On("GET", "/GetGiftCardInfo", [&](const TFakeRequest& r) {
+        if (r.Header("cardIdentifier") == "7000000010")
+            return TFakeAnswer::Json(QStringLiteral(R"({"notification":2,"message":"%1"})")
+                                         .arg(QString(probe.Markup).replace("\"", "\\\""))
+                                         .toStdString(),
+                                     404);
+        return walletCards(r);
+    });
+    ShowOwner();
+    frame->show();
+    frame->BindPasses();
+    ASSERT_TRUE(Loaded());
+    const auto& buttons = frame->WalletButtons();
+    ASSERT_EQ(buttons.size(), 4);
+    EXPECT_TRUE(LabelTexts(buttons[0]).contains(probe.Markup));
+    EXPECT_EQ(Balance(buttons[2]), probe.Markup);
+    for (QPushButton* b : buttons)
+        EXPECT_FALSE(TMarkupProbe::DrawsThePicture(b));
+}
+
+TEST_F(WalletsAndPasses, APanelDestroyedMidLookUpGivesTheCardTypesTheirControlsBack)
+{
+    ASSERT_TRUE(LoadVisitor(kBram));
+    backend.SlowDown("GET", "/GetGiftCardInfo", std::chrono::milliseconds(400));
+    backend.ClearRequests();
+    frame->BindPasses();
+    ASSERT_TRUE(WaitFor([&] { return !Sent("/GetGiftCardInfo").empty(); }));
+    EXPECT_TRUE(cards->TableAvailableCardTypes->ControlsDisabled());
+    delete frame;
+    frame = nullptr;
+    QTest::qWait(600);
+    EXPECT_FALSE(cards->TableAvailableCardTypes->ControlsDisabled());
 }

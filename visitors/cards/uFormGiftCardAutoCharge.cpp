@@ -1,14 +1,14 @@
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 
 #include "core/Helpers.h"
-#include "core/JsonWriter.h"
 #include "core/uDmMain.h"
 #include "ui/TQComponents.h"
+#include "ui/uFormSimpleTextDialog.h"
 #include "visitors/uDmCards.h"
 
-#include <QJsonDocument>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,46 +20,13 @@ QString MoneyText(const Currency& value)
                                       fs.CurrencyString, fs.CurrencyFormat);
 }
 
-// A balance in strips of the given price: a whole number when it divides, else with two decimals.
 QString StripsText(const Currency& balance, int centsPerStrip)
 {
-    if (centsPerStrip <= 0)
-        return QStringLiteral("0");
-    const Currency price = Currency::FromCents(centsPerStrip);
-    if (balance.Raw() % price.Raw() == 0)
-        return QString::number(balance.Raw() / price.Raw());
-    const Currency strips = Currency::FromRaw(balance.Raw() * Currency::Scale / price.Raw());
-    return strips.ToGrouped(2, Helpers::ProgramFormatSettings().DecimalSeparator, QChar());
+    const TFormatSettings& fs = Helpers::ProgramFormatSettings();
+    return StripCountText(balance, centsPerStrip, fs.DecimalSeparator, fs.ThousandSeparator);
 }
 
 } // namespace
-
-TChargeResult TChargeResult::FromReply(const QByteArray& body, int httpStatus)
-{
-    TChargeResult r;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        r.hasError = true;
-        r.message = httpStatus >= 400 ? QStringLiteral("De server antwoordde met status %1.").arg(httpStatus)
-                                      : QStringLiteral("Het antwoord van de server is niet leesbaar.");
-        return r;
-    }
-    const QJsonObject o = doc.object();
-    r.chargeAmount = JsonCurrency(o, u"chargeAmount");
-    r.prevBalance = JsonCurrency(o, u"prevBalance");
-    r.currentBalance = JsonCurrency(o, u"currentBalance");
-    r.hasError = JsonBool(o, u"hasError");
-    r.hasMessage = JsonBool(o, u"hasMessage");
-    r.message = JsonString(o, u"message");
-    // An error status is never a charge, whatever the body says.
-    if (httpStatus >= 400 && !r.hasError) {
-        r.hasError = true;
-        if (r.message.isEmpty())
-            r.message = QStringLiteral("De server antwoordde met status %1.").arg(httpStatus);
-    }
-    return r;
-}
 
 TfrmGiftcardAutoCharge::TfrmGiftcardAutoCharge(QWidget* parent) : TDialogBase(parent)
 {
@@ -77,6 +44,7 @@ TfrmGiftcardAutoCharge::TfrmGiftcardAutoCharge(QWidget* parent) : TDialogBase(pa
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblStatus->setWordWrap(true);
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setText(QString());
     VertScrollBox->setWidget(lblStatus);
     layout->addWidget(VertScrollBox);
@@ -150,17 +118,81 @@ void TfrmGiftcardAutoCharge::ChargeNext()
     }
     const TRecordView row = fCursor->Current();
     fBarcode = row.AsString(QStringLiteral("ExternalRef1"));
+    fOrderId = dmMain->TableOrderId();
     if (fPayments) {
         fAmount = row.AsCurrency(QStringLiteral("Amount"));
+        fRow = QStringLiteral("payment:%1").arg(row.AsInteger(QStringLiteral("Id")));
     } else {
         // One strip per line, whatever the line's count.
         fAmountPerUnit = row.AsInteger(QStringLiteral("InternalCardAmountPerUnit"));
         fAmount = Currency::FromCents(fAmountPerUnit);
+        fRow = QStringLiteral("line:%1").arg(row.AsInteger(QStringLiteral("OrderItemId")));
     }
     if (!TdmCards::CodeIsPrintableAscii(fBarcode)) {
         Fail(QString::fromLatin1(TdmCards::InvalidCodeMessage));
         return;
     }
+    const std::optional<TUnsettledCardCharge> earlier = dmCards->UnsettledCharge(fOrderId, fRow, fBarcode);
+    // The card's balance before the charge: what tells, should the answer get lost, whether the charge
+    // took place. A card row of an earlier look-up must not stand in for this card's.
+    dmCards->TableCardInfo->Close();
+    QPointer<TfrmGiftcardAutoCharge> self(this);
+    dmCards->GetGiftCardInfo(fGiftCardKind, fBarcode, false, [self, earlier](const TServerResult& result) {
+        if (!self || !self->fCharging)
+            return;
+        const std::optional<TCardSnapshot> now =
+            result.HasError() ? std::nullopt : dmCards->CardSnapshot();
+        if (earlier)
+            self->SettleEarlierCharge(*earlier, now,
+                                      result.HasError() ? result.Message
+                                                        : QStringLiteral("de kaart is niet gevonden."));
+        else
+            self->SendCharge(now);
+    });
+}
+
+void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& earlier,
+                                                 const std::optional<TCardSnapshot>& now, const QString& lookUpError)
+{
+    TChargeOutcome outcome = WhatBecameOf(earlier, now);
+    // The row's amount was changed since: what was charged then does not settle this one.
+    if (outcome == TChargeOutcome::Done && earlier.Amount != fAmount)
+        outcome = TChargeOutcome::Unknown;
+    switch (outcome) {
+    case TChargeOutcome::Done:
+        WriteLog(QStringLiteral("Afwaarderen: kaart %1 was al afgewaardeerd (saldo %2 -> %3).")
+                     .arg(TdmCards::MaskedCode(fBarcode), Helpers::CurrencyToRestString(earlier.Before->Balance),
+                          Helpers::CurrencyToRestString(now->Balance)),
+                 TLogType::Info);
+        dmCards->ForgetUnsettledCharge(fOrderId, fRow);
+        MarkCharged(earlier.Amount, earlier.Before->Balance, now->Balance);
+        return;
+    case TChargeOutcome::NotDone:
+        WriteLog(QStringLiteral("Afwaarderen: kaart %1 was nog niet afgewaardeerd.").arg(TdmCards::MaskedCode(fBarcode)),
+                 TLogType::Info);
+        dmCards->ForgetUnsettledCharge(fOrderId, fRow);
+        SendCharge(now);
+        return;
+    case TChargeOutcome::Unknown: break;
+    }
+    QString why;
+    if (!now)
+        why = QStringLiteral("De kaart kon niet worden opgevraagd: ") + lookUpError;
+    else if (!earlier.Before)
+        why = QStringLiteral("Het saldo van de kaart vóór het afwaarderen is niet bekend.");
+    else
+        why = QStringLiteral("Het saldo van de kaart is %1; vóór het afwaarderen was het %2.")
+                  .arg(MoneyText(now->Balance), MoneyText(earlier.Before->Balance));
+    Fail(QStringLiteral("Het antwoord op een eerdere afwaardering van %1 is niet aangekomen, en het is niet vast te "
+                        "stellen of die is gelukt. %2\n\nEr is niets afgewaardeerd. Controleer in Zelkora of deze kaart "
+                        "voor bestelling %3 al met %1 is afgewaardeerd voordat u verder gaat.")
+             .arg(MoneyText(earlier.Amount), why)
+             .arg(fOrderId));
+}
+
+void TfrmGiftcardAutoCharge::SendCharge(const std::optional<TCardSnapshot>& before)
+{
+    fBefore = before;
     if (!fRequest) {
         fRequest = new TZKRestRequest(this);
         fRequest->setObjectName(QStringLiteral("restRequest"));
@@ -174,38 +206,68 @@ void TfrmGiftcardAutoCharge::ChargeNext()
     }
     fRequest->Params().ParameterByName(QStringLiteral("cardType")).Value = QString::number(int(fGiftCardKind));
     fRequest->Params().ParameterByName(QStringLiteral("cardIdentifier")).Value = fBarcode;
-    fRequest->Params().ParameterByName(QStringLiteral("orderId")).Value = QString::number(dmMain->TableOrderId());
+    fRequest->Params().ParameterByName(QStringLiteral("orderId")).Value = QString::number(fOrderId);
     fRequest->Params().ParameterByName(QStringLiteral("moneyToCharge")).Value = Helpers::CurrencyToRestString(fAmount);
     WriteLog(QStringLiteral("Afwaarderen: kaart %1, %2").arg(TdmCards::MaskedCode(fBarcode), Helpers::CurrencyToRestString(fAmount)),
              TLogType::Info);
     QPointer<TfrmGiftcardAutoCharge> self(this);
     fRequest->ExecuteAsync([self](const TRESTResponse& response, const QString& error) {
         if (self)
-            self->ChargeAnswered(response.RawBytes, response.StatusCode, error);
+            self->ChargeAnswered(response, error);
     });
 }
 
-void TfrmGiftcardAutoCharge::ChargeAnswered(const QByteArray& body, int httpStatus, const QString& transportError)
+void TfrmGiftcardAutoCharge::ChargeAnswered(const TRESTResponse& response, const QString& transportError)
 {
-    // No answer: the charge may have been made. It is not sent again; the cashier checks the card.
     if (!transportError.isEmpty()) {
+        // Sent, but no whole answer came back: the back end may have charged the card.
+        if (response.AnswerLost) {
+            KeepUnsettled();
+            Fail(transportError
+                 + QStringLiteral("\n\nHet antwoord van de server is niet aangekomen; de kaart kan toch zijn afgewaardeerd. "
+                                  "Druk opnieuw op afrekenen: eerst wordt het saldo van de kaart opgevraagd, er wordt "
+                                  "niet dubbel afgewaardeerd."));
+            return;
+        }
         Fail(transportError);
         return;
     }
-    const TChargeResult result = TChargeResult::FromReply(body, httpStatus);
-    if (result.hasError) {
-        Fail(result.message);
+    const TChargeResult result = TChargeResult::FromReply(response.RawBytes, response.StatusCode, fAmount);
+    switch (result.Verdict) {
+    case TChargeVerdict::Charged:
+        MarkCharged(result.chargeAmount, result.prevBalance, result.currentBalance);
+        return;
+    case TChargeVerdict::Refused: Fail(result.message); return;
+    case TChargeVerdict::Unconfirmed:
+        KeepUnsettled();
+        Fail(result.message
+             + QStringLiteral("\n\nDe kaart kan toch zijn afgewaardeerd. Bij de volgende poging wordt eerst het saldo van "
+                              "de kaart opgevraagd; er wordt niet dubbel afgewaardeerd."));
         return;
     }
+}
+
+void TfrmGiftcardAutoCharge::KeepUnsettled()
+{
+    TUnsettledCardCharge charge;
+    charge.OrderId = fOrderId;
+    charge.Row = fRow;
+    charge.Code = fBarcode.trimmed();
+    charge.Amount = fAmount;
+    charge.Before = fBefore;
+    dmCards->NoteUnsettledCharge(charge);
+}
+
+void TfrmGiftcardAutoCharge::MarkCharged(const Currency& charged, const Currency& before, const Currency& after)
+{
+    const QString card = TdmCards::MaskedCode(fBarcode);
     QString status;
     if (fPayments) {
         status = QStringLiteral("Afwaardering kaart: %1 \nAfwaardering: %2 \nVorig: %3 \nNieuw: %4 \n\n")
-                     .arg(fBarcode, MoneyText(result.chargeAmount), MoneyText(result.prevBalance),
-                          MoneyText(result.currentBalance));
+                     .arg(card, MoneyText(charged), MoneyText(before), MoneyText(after));
     } else {
         status = QStringLiteral("Afwaardering kaart: %1 \nVorig: %2 \nNieuw: %3 \n\n")
-                     .arg(fBarcode, StripsText(result.prevBalance, fAmountPerUnit),
-                          StripsText(result.currentBalance, fAmountPerUnit));
+                     .arg(card, StripsText(before, fAmountPerUnit), StripsText(after, fAmountPerUnit));
     }
     if (fCursor->GotoBookmark(fOpen[fNext])) {
         fCursor->Edit();
@@ -222,12 +284,26 @@ void TfrmGiftcardAutoCharge::ChargeAnswered(const QByteArray& body, int httpStat
 void TfrmGiftcardAutoCharge::Fail(const QString& message)
 {
     WriteLog(QStringLiteral("Afwaarderen mislukt: kaart %1: %2").arg(TdmCards::MaskedCode(fBarcode), message), TLogType::Error);
-    ShowTextMessage(QStringLiteral("Controleer de transactie. Een fout heeft plaatsgevonden bij het afwaarderen van kaart: \"")
-                        + fBarcode + QStringLiteral("\"\n\n") + message,
-                    QString(), false, false, true, nullptr, nullptr, QString());
+    auto* dialog = ChildForm<TSimpleTextDialog>(this);
+    dialog->SetMemoText(QStringLiteral("Controleer de transactie. Een fout heeft plaatsgevonden bij het afwaarderen van kaart: \"")
+                        + TdmCards::MaskedCode(fBarcode) + QStringLiteral("\"\n\n") + message);
+    dialog->setWindowTitle(QString());
+    dialog->SetMemoBold(false);
+    dialog->SetErrorFrame(false);
+    dialog->SVG2LinkedImage1->setVisible(true);
+    // With nothing charged this dialog has nothing to show: it goes with the message.
+    if (lblStatus->text().isEmpty()) {
+        QPointer<TfrmGiftcardAutoCharge> self(this);
+        dialog->OnBeforeClose = [self] {
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->Close();
+            });
+        };
+    }
+    dialog->show();
     Finish(false);
 }
-
 void TfrmGiftcardAutoCharge::Finish(bool charged)
 {
     fCharging = false;

@@ -1,14 +1,17 @@
 #pragma once
 // TfrmGiftcardAutoCharge: charges the order's cards at the back end as the last step before a commit:
 // the national cinema vouchers and wallet cards used as payments, or the strip cards accepted on ticket
-// lines. One charge at a time, each started when the answer of the one before is in (all on the main
-// thread, nothing waits); a payment or line is marked charged only after its good answer, and the
-// continuation is called once: true when every card was charged, false
-// after the first failure. A charge is never sent twice: one lost in transport ends the run.
+// lines. One card at a time, each started when the answers of the one before are in (all on the main
+// thread, nothing waits): the card is looked up (its balance before the charge), then charged. A
+// payment or line is marked charged only after an answer that confirms the charge, and the
+// continuation is called once: true when every card was charged, false after the first failure.
+// A charge is never sent twice blind: after a lost or unconfirming answer the row is kept as
+// unsettled (TdmCards), and the next run looks the card up and lets its balance decide.
 #include "core/Currency.h"
 #include "core/ZKClasses.h"
 #include "core/uCommon.h"
 #include "ui/uFormDialogBase.h"
+#include "visitors/CardAnswers.h"
 
 #include <QPointer>
 #include <QString>
@@ -19,21 +22,8 @@
 class MemTable;
 class QLabel;
 class QScrollArea;
+class TRESTResponse;
 class TZKRestRequest;
-
-// The answer of one charge.
-struct TChargeResult
-{
-    Currency chargeAmount;
-    Currency prevBalance;
-    Currency currentBalance;
-    bool hasError = false;
-    bool hasMessage = false;
-    QString message;
-
-    // Reads a reply body; an unreadable one is an error result saying so.
-    static TChargeResult FromReply(const QByteArray& body, int httpStatus);
-};
 
 class TfrmGiftcardAutoCharge : public TDialogBase
 {
@@ -57,7 +47,13 @@ private:
     void DoAutoChargeAllOpenZKWalletUnitCards();
     // Charges the next open row, or ends the run when none is left.
     void ChargeNext();
-    void ChargeAnswered(const QByteArray& body, int httpStatus, const QString& transportError);
+    // An unsettled earlier charge of this row: the card's balance now decides.
+    void SettleEarlierCharge(const TUnsettledCardCharge& earlier, const std::optional<TCardSnapshot>& now,
+                             const QString& lookUpError);
+    void SendCharge(const std::optional<TCardSnapshot>& before);
+    void ChargeAnswered(const TRESTResponse& response, const QString& transportError);
+    void MarkCharged(const Currency& charged, const Currency& before, const Currency& after);
+    void KeepUnsettled();
     void Fail(const QString& message);
     void Finish(bool charged);
 
@@ -69,7 +65,10 @@ private:
     std::vector<quint64> fOpen;               // bookmarks of the rows still to charge, in order
     std::size_t fNext = 0;
     QString fBarcode;
+    QString fRow;                             // the row's key for the unsettled charges
+    int fOrderId = 0;
     Currency fAmount;
+    std::optional<TCardSnapshot> fBefore;     // the card just before the charge in flight
     int fAmountPerUnit = 0;                   // strip lines: cents per strip
     TZKRestRequest* fRequest = nullptr;
 };

@@ -36,6 +36,7 @@ QLabel* ValueLabel(QWidget* parent, const QString& name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);   // card fields come from the back end
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -197,6 +198,7 @@ TfrmGiftCardBuy::TfrmGiftCardBuy(QWidget* parent) : TDialogBase(parent)
     lblError->setObjectName(QStringLiteral("lblError"));
     lblError->setAlignment(Qt::AlignCenter);
     lblError->setWordWrap(true);
+    lblError->setTextFormat(Qt::PlainText);
     errorLayout->addWidget(lblError);
     content->addWidget(RectError);
     RectError->hide();
@@ -729,10 +731,12 @@ void TfrmGiftCardBuy::SaveCard(std::function<void()> Finished)
     SetCardControlsEnabled(false);
     QPointer<TfrmGiftCardBuy> self(this);
     dmCards->SaveCard(GiftCardKind, tbCardNumber->text(), [self, Finished = std::move(Finished)](const TServerResult& result) {
+        // The card module outlives this dialog: its tables get their controls back also when the
+        // dialog was closed meanwhile.
+        SetCardControlsEnabled(true);
         if (!self)
             return;
         self->SetCardInfoFields();
-        self->SetCardControlsEnabled(true);
         self->HideBusyMask();
         Helpers::PushStandardNotification(result.Message, result.NotificationType());
         if (!result.HasError() && Finished)

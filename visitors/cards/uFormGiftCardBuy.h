@@ -93,7 +93,7 @@ private:
     void ShowError(const QString& text);
     void HideError();
     void ShowCardLabels();
-    void SetCardControlsEnabled(bool enabled);
+    static void SetCardControlsEnabled(bool enabled);
     bool IsWalletKind() const;
     Currency TypedAmount() const;
     int UnitsOfCardType() const;

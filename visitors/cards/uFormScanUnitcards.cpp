@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,7 +42,7 @@ QString CardDate(const QDateTime& when)
     return when.isValid() ? QLocale(QLocale::Dutch).toString(when, QStringLiteral("ddd d MMM HH:mm")) : QString();
 }
 
-// The photo, fetched without the client's headers (no password, no token): http or https only, with
+// The photo, fetched without the client's headers (no password, no token): https only, with
 // a time-out, and abandoned once it grows past kPhotoMaxBytes.
 void DefaultPhotoLoader(const QString& url, std::function<void(const QByteArray&)> done)
 {
@@ -85,6 +86,7 @@ QLabel* AddPair(QGridLayout* grid, QWidget* parent, int row, const QString& capt
 {
     auto* c = new QLabel(caption, parent);
     auto* v = new QLabel(parent);
+    v->setTextFormat(Qt::PlainText);   // card and holder fields come from outside
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(c, row, 0);
     grid->addWidget(v, row, 1);
@@ -157,6 +159,7 @@ TfrmScanUnitCards::TfrmScanUnitCards(QWidget* parent) : TDialogBase(parent)
     lblMessage = new QLabel(LayoutContent);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setWordWrap(true);
+    lblMessage->setTextFormat(Qt::PlainText);
     TStyles::SetStyleLookup(lblMessage, QStringLiteral("_labelSignalStyle"));
     lblMessage->clear();
     lblMessage->hide();
@@ -497,6 +500,8 @@ void TfrmScanUnitCards::ValidateCard(bool moveOn)
     const auto lookUp = [self, code, moveOn, line] {
         if (!self)
             return;
+        // What follows reads this card only, never one left from an earlier look-up.
+        dmCards->TableCardInfo->Close();
         dmCards->GetGiftCardInfo(self->GiftCardKind, code, true, [self, code, moveOn, line](const TServerResult& result) {
             if (self)
                 self->CardInfoAnswer(result, code, moveOn, line);
@@ -516,7 +521,15 @@ void TfrmScanUnitCards::CardInfoAnswer(const TServerResult& result, const QStrin
     if (!LocateLine(line))
         return;
     if (result.HasError() || !HasRow(dmCards->TableCardInfo)) {
-        const QString text = QStringLiteral("Ongeldige aanmelding: ") + result.Message;
+        QString text = QStringLiteral("Ongeldige aanmelding: ") + result.Message;
+        // An earlier redemption of this line is still unsettled: the cashier learns what to check.
+        const QString row = QStringLiteral("line:%1").arg(fLines->Current().AsInteger(QStringLiteral("OrderItemId")));
+        if (dmCards->UnsettledCharge(dmMain->TableOrderId(), row, code))
+            text += QStringLiteral(" Het is niet bekend of het eerdere inwisselen van kaart %1 is gelukt; er is niets "
+                                   "ingewisseld. Controleer in Zelkora of deze kaart voor bestelling %2 al is ingewisseld "
+                                   "voordat u verder gaat.")
+                        .arg(TdmCards::MaskedCode(code))
+                        .arg(dmMain->TableOrderId());
         lblMessage->setText(text);
         lblMessage->show();
         SaveCardInfoResultInDetail(text, true, QString());
@@ -527,8 +540,7 @@ void TfrmScanUnitCards::CardInfoAnswer(const TServerResult& result, const QStrin
     lblStripName->clear();
     lblStripBirthDay->clear();
     TabControlCards->show();
-    if (card.AsString(QStringLiteral("photoThumb")).toLower().startsWith(QStringLiteral("http")))
-        ShowPhoto(card.AsString(QStringLiteral("photoThumb")));
+    ShowPhoto(card.AsString(QStringLiteral("photoThumb")).trimmed());
     switch (GiftCardKind) {
     case TGiftCardKind::ZelkopayAsUnit: CheckStripCard(moveOn); return;
     case TGiftCardKind::Cineville:
@@ -548,6 +560,14 @@ void TfrmScanUnitCards::CardInfoAnswer(const TServerResult& result, const QStrin
             MemTable* vouchers = dmCards->TableInterSolveVouchers;
             const QString wanted = fLines->Current().AsString(QStringLiteral("IntersolveIssuedVoucherId"));
             if (!vouchers->Active() || !vouchers->Locate(QStringLiteral("voucherId"), wanted)) {
+                // The voucher may be gone because an earlier redemption, whose answer was lost, used it.
+                const QString row = QStringLiteral("line:%1").arg(fLines->Current().AsInteger(QStringLiteral("OrderItemId")));
+                if (const auto earlier = dmCards->UnsettledCharge(dmMain->TableOrderId(), row, code)) {
+                    TUnsettledCardCharge now = *earlier;
+                    now.Before = dmCards->CardSnapshot();
+                    if (SettleEarlierRedemption(*earlier, now, moveOn))
+                        return;
+                }
                 ShowTextMessage(QStringLiteral("Geen voucher gevonden op de kaart voor deze kaartsoort."), QString(), true, false,
                                 true, nullptr, nullptr, QString());
                 RefreshRow(fLines->RecNo());
@@ -696,18 +716,90 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
                         nullptr, QString());
         return;
     }
+    // An earlier redemption of this line whose answer was lost: the card as just looked up decides.
+    const QString voucherId = row.AsString(QStringLiteral("IntersolveIssuedVoucherId"));
+    TUnsettledCardCharge redemption;
+    redemption.OrderId = dmMain->TableOrderId();
+    redemption.Row = QStringLiteral("line:%1").arg(row.AsInteger(QStringLiteral("OrderItemId")));
+    redemption.Code = code.trimmed();
+    redemption.Amount = amount;
+    redemption.VoucherId = GiftCardKind == TGiftCardKind::InterSolveCoupon ? voucherId : QString();
+    redemption.Before = dmCards->CardSnapshot();
+    if (const auto earlier = dmCards->UnsettledCharge(redemption.OrderId, redemption.Row, redemption.Code)) {
+        if (SettleEarlierRedemption(*earlier, redemption, moveOn))
+            return;
+    }
     const qint64 reference = Helpers::GetTicks(TClock::Now());
+    redemption.Reference = QString::number(reference);
     ShowBusyMask(true, QString());
-    dmCards->ValidateVisit(GiftCardKind, code, row.AsString(QStringLiteral("IntersolveIssuedVoucherId")), reference, amount,
-                           !activated, [self, reference, moveOn, line, kind = GiftCardKind](const TServerResult& result) {
+    dmCards->ValidateVisit(GiftCardKind, code, voucherId, reference, amount, !activated,
+                           [self, reference, moveOn, line, redemption, kind = GiftCardKind](const TServerResult& result) {
                                if (!self)
                                    return;
+                               // Sent, but no whole answer: the voucher may have been redeemed.
+                               if (result.HasError() && dmCards->TableValidateVisit->RestResponse().AnswerLost) {
+                                   self->RedemptionAnswerLost(redemption, line);
+                                   return;
+                               }
                                QString ref = QString::number(reference);
                                if (kind == TGiftCardKind::InterSolveGiftCardMusea
                                    && result.NotificationType() == TNotificationType::Warning)
                                    ref = QStringLiteral("RETRY");
                                self->VisitAnswer(result, ref, moveOn, line);
                            });
+}
+
+bool TfrmScanUnitCards::SettleEarlierRedemption(const TUnsettledCardCharge& earlier, const TUnsettledCardCharge& now,
+                                                bool moveOn)
+{
+    TChargeOutcome outcome = WhatBecameOf(earlier, now.Before);
+    if (outcome == TChargeOutcome::Done && (earlier.Amount != now.Amount || earlier.VoucherId != now.VoucherId))
+        outcome = TChargeOutcome::Unknown;
+    const QString card = TdmCards::MaskedCode(now.Code);
+    switch (outcome) {
+    case TChargeOutcome::NotDone:
+        WriteLog(QStringLiteral("Inwisselen: kaart %1 was nog niet ingewisseld.").arg(card), TLogType::Info);
+        dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
+        return false;
+    case TChargeOutcome::Done:
+        // Accepted under the reference the redemption was made with, so it can be undone.
+        WriteLog(QStringLiteral("Inwisselen: kaart %1 was al ingewisseld.").arg(card), TLogType::Info);
+        dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
+        lblMessage->setText(QStringLiteral("Kaart %1 was al ingewisseld; er is niet opnieuw ingewisseld.").arg(card));
+        lblMessage->show();
+        SaveCardInfoResultInDetail(lblMessage->text(), false, earlier.Reference);
+        UpdateOk();
+        MoveOn(moveOn);
+        return true;
+    case TChargeOutcome::Unknown: break;
+    }
+    const QString text =
+        QStringLiteral("Het antwoord op het eerdere inwisselen van kaart %1 is niet aangekomen, en het is niet vast te "
+                       "stellen of dat is gelukt. Er is niets ingewisseld. Controleer in Zelkora of deze kaart voor "
+                       "bestelling %2 al is ingewisseld voordat u verder gaat.")
+            .arg(card)
+            .arg(earlier.OrderId);
+    lblMessage->setText(text);
+    lblMessage->show();
+    SaveCardInfoResultInDetail(text, true, QString());
+    FocusBarcode(fLines->RecNo());
+    return true;
+}
+
+void TfrmScanUnitCards::RedemptionAnswerLost(const TUnsettledCardCharge& redemption, quint64 line)
+{
+    HideBusyMask();
+    dmCards->NoteUnsettledCharge(redemption);
+    if (!LocateLine(line))
+        return;
+    const QString text = QStringLiteral("Het antwoord op het inwisselen van kaart %1 is niet aangekomen; de kaart kan toch "
+                                        "zijn ingewisseld. Scan de kaart opnieuw: eerst wordt de kaart opgevraagd, er "
+                                        "wordt niet dubbel ingewisseld.")
+                             .arg(TdmCards::MaskedCode(redemption.Code));
+    lblMessage->setText(text);
+    lblMessage->show();
+    SaveCardInfoResultInDetail(text, true, QString());
+    FocusBarcode(fLines->RecNo());
 }
 
 void TfrmScanUnitCards::VisitAnswer(const TServerResult& result, const QString& reference, bool moveOn, quint64 line)
@@ -832,6 +924,10 @@ void TfrmScanUnitCards::TimerAutoCloseTimer()
 
 void TfrmScanUnitCards::ShowPhoto(const QString& url)
 {
+    // The holder's photo comes from outside: fetched over https only, nothing else is opened.
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty())
+        return;
     QPointer<TfrmScanUnitCards> self(this);
     const auto loader = PhotoLoader ? PhotoLoader : DefaultPhotoLoader;
     loader(url, [self](const QByteArray& bytes) {

@@ -10,6 +10,7 @@
 #include "core/ZKClasses.h"
 #include "core/uCommon.h"
 #include "ui/uFormDialogBase.h"
+#include "visitors/CardAnswers.h"
 
 #include <QPointer>
 #include <QString>
@@ -43,7 +44,7 @@ public:
 
     // The continuation (the main window's TfrmScanUnitCardsIsCompleted), called when the cashier confirms.
     std::function<void()> OnCompleted;
-    // Fetches the card photo (http or https, no client headers); tests put their own in.
+    // Fetches the card photo (https only, no client headers); tests put their own in.
     static inline std::function<void(const QString& url, std::function<void(const QByteArray&)> done)> PhotoLoader;
 
     TGiftCardKind GiftCardKind = TGiftCardKind::None;
@@ -107,6 +108,9 @@ private:
     void CheckStripCard(bool moveOn);
     void RegisterVisit(const QString& code, bool moveOn);
     void VisitAnswer(const TServerResult& result, const QString& reference, bool moveOn, quint64 line);
+    // True when an earlier redemption settled the line (or left it unknown): nothing is sent then.
+    bool SettleEarlierRedemption(const TUnsettledCardCharge& earlier, const TUnsettledCardCharge& now, bool moveOn);
+    void RedemptionAnswerLost(const TUnsettledCardCharge& redemption, quint64 line);
     void UnRegisterVisit(const QString& code);
     void UnRedeemControls();
     bool CardAmountTotalValidated();

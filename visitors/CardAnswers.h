@@ -1,0 +1,68 @@
+#pragma once
+// What the back end's card answers mean for money: a charge counts only when its answer confirms it,
+// and a charge or redemption whose answer was lost is settled by looking the card up, never by
+// sending it again blind. Widget-free: read by the charge dialog, the card scan and the fuzz target.
+#include "core/Currency.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+// What one ChargeGiftCard answer says.
+enum class TChargeVerdict {
+    Charged,       // the answer confirms the charge of the amount asked
+    Refused,       // the answer says the card was not charged (an error flag, an error notification, an error status)
+    Unconfirmed,   // an answer that confirms nothing: the card may or may not have been charged
+};
+
+// The answer of one charge.
+struct TChargeResult
+{
+    Currency chargeAmount;
+    Currency prevBalance;
+    Currency currentBalance;
+    bool hasError = false;
+    bool hasMessage = false;
+    QString message;
+    TChargeVerdict Verdict = TChargeVerdict::Unconfirmed;
+
+    // Reads a reply body for a charge of `asked`. Charged only with "hasError" present and false, no
+    // error notification and "chargeAmount" equal to `asked`; otherwise `message` says why, in the
+    // back end's words or in Dutch.
+    static TChargeResult FromReply(const QByteArray& body, int httpStatus, const Currency& asked);
+};
+
+// A card as a look-up showed it, for telling afterwards whether a charge or redemption took place.
+struct TCardSnapshot
+{
+    Currency Balance;
+    bool NeedsActivation = false;
+    QMap<QString, bool> Vouchers;   // voucher id -> isValid
+
+    bool operator==(const TCardSnapshot&) const = default;
+};
+
+// A charge or redemption that went out without an answer that settles it: the back end may have
+// carried it out. Kept per order row until a look-up of the card has told what became of it.
+struct TUnsettledCardCharge
+{
+    int OrderId = 0;
+    QString Row;                           // the payment or order line, e.g. "payment:3", "line:17"
+    QString Code;                          // the card code, trimmed
+    Currency Amount;                       // the amount asked
+    QString VoucherId;                     // a coupon redemption: the voucher redeemed
+    QString Reference;                     // the reference the redemption was made under
+    std::optional<TCardSnapshot> Before;   // the card just before sending; none when it could not be looked up
+};
+
+enum class TChargeOutcome { Done, NotDone, Unknown };
+
+// What became of an unsettled charge, judged from the card as it stands now (none: the look-up
+// failed). Done: the voucher was used up, or the balance is lower by exactly the amount. NotDone: the
+// card is exactly as before. Anything else cannot be told apart from a charge plus other use.
+TChargeOutcome WhatBecameOf(const TUnsettledCardCharge& charge, const std::optional<TCardSnapshot>& now);
+
+// A strip-card balance in strips of the given price: a whole number when it divides, else with two
+// decimals; thousands grouped. Exact for every balance (no overflow).
+QString StripCountText(const Currency& balance, int centsPerStrip, QChar decimalSeparator, QChar thousandSeparator);
