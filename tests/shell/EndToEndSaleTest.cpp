@@ -905,6 +905,7 @@ TEST_F(EndToEndSale, TheMenuReachesDoorScanningAndHelpAndTheRoomMapWithoutAShowI
     EXPECT_EQ(w->btnMenuZKPlugInScan->text(), QStringLiteral("Plug-in-Scan (F12)"));
     EXPECT_EQ(CutTexts(w->MenuMainMultiView).join(u'|').toStdString(), "");
     Shots(QStringLiteral("menu-entries"), w->MenuMainMultiView);
+    Shots(QStringLiteral("menu-over-window"), w);
 
     QList<QUrl> opened;
     Helpers::SetUrlOpener([&](const QUrl& url) {
@@ -929,6 +930,7 @@ TEST_F(EndToEndSale, TheMenuReachesDoorScanningAndHelpAndTheRoomMapWithoutAShowI
     Click(w->btnMenu);
     Click(w->btnMenuLogout);
     ASSERT_TRUE(OpenSession());
+    CloseDialogs();   // the notice of the LAN server connection
     w->resize(1200, 760);
     QTest::qWait(200);
     Key(Qt::Key_F5);
