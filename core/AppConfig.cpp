@@ -54,6 +54,7 @@ struct TValues
     QByteArray UpdatePublicKey;
     QString ReleaseNotesUrl;
     QString RemoteSupportUrl;
+    QString HelpUrl;
 };
 
 bool IsHttpsUrl(const QString& text)
@@ -176,6 +177,7 @@ TValues Load()
     else if (!key64.isEmpty())
         qWarning() << "Tillora configuration: the update public key is no base64 text of 32 bytes; no update is installed";
     values.ReleaseNotesUrl = withDefault("TILLORA_RELEASE_NOTES_URL", "About/ReleaseNotesUrl");
+    values.HelpUrl = withDefault("TILLORA_HELP_URL", "About/HelpUrl");
     QString supportHost = withDefault("TILLORA_REMOTE_SUPPORT_HOST", "About/RemoteSupportHost");
     while (supportHost.endsWith(u'/'))
         supportHost.chop(1);
@@ -292,6 +294,12 @@ QString TAppConfig::RemoteSupportUrl()
 {
     QMutexLocker lock(&gMutex);
     return Values().RemoteSupportUrl;
+}
+
+QString TAppConfig::HelpUrl()
+{
+    QMutexLocker lock(&gMutex);
+    return Values().HelpUrl;
 }
 
 QString TAppConfig::ConfigFilePath()

@@ -18,6 +18,7 @@
 //   [About]     ReleaseNotesUrl=... TILLORA_RELEASE_NOTES_URL
 //   [About]     RemoteSupportHost=. TILLORA_REMOTE_SUPPORT_HOST
 //   [About]     RemoteSupportPackage=... TILLORA_REMOTE_SUPPORT_PACKAGE
+//   [About]     HelpUrl=...         TILLORA_HELP_URL
 // The values of the [Login], [Update] and [About] keys ship in the program's default configuration
 // file (resources/core/config/Tillora.default.conf), which is read after the two above.
 // A host may carry ":port"; the beta host must contain "tillora-beta", the release-candidate host
@@ -67,6 +68,8 @@ public:
     // The release-notes article and the remote-support download page of the about dialog.
     static QString ReleaseNotesUrl();
     static QString RemoteSupportUrl();
+    // The vendor's online help for the till, which the menu's "Help" opens.
+    static QString HelpUrl();
 
     static QString ConfigFilePath();   // "Tillora.conf" in the settings folder
     static void Reload();

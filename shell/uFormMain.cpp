@@ -257,6 +257,9 @@ void TfrmMain::CreateRightHalf()
     btnDeleteOrderItems = NewButton(LayoutCartToolbar, "btnDeleteOrderItems", QString(), TTQButtonType::btToolButtonSmall);
     TStyles::BindIcon(btnDeleteOrderItems, QStringLiteral("trash"));
     TQLayout::SetAlign(btnDeleteOrderItems, TAlignLayout::Right);
+    btnExpandCard = NewButton(LayoutCartToolbar, "btnExpandCard", QString(), TTQButtonType::btToolButtonSmall);
+    TStyles::BindIcon(btnExpandCard, QStringLiteral("minus"));
+    TQLayout::SetAlign(btnExpandCard, TAlignLayout::Right);
     LayoutOrderItems = Arranged(NewLayout(LayoutCart, "LayoutOrderItems", TAlignLayout::Client));
 
     LayoutSummaryAndCapacity = Arranged(NewLayout(TabItemRightTickets, "LayoutSummaryAndCapacity", TAlignLayout::Top));
@@ -293,8 +296,10 @@ void TfrmMain::CreateRightHalf()
     payRow->setContentsMargins(0, 4, 0, 4);
     btnPayment1 = NewButton(LayoutPaymentButtons, "btnPayment1", QStringLiteral("Pin"), TTQButtonType::btToolButtonLarge, true);
     btnPayment2 = NewButton(LayoutPaymentButtons, "btnPayment2", QStringLiteral("Contant"), TTQButtonType::btToolButtonLarge, true);
-    btnPaymentMore = NewButton(LayoutPaymentButtons, "btnPaymentMore", QStringLiteral("Meer"), TTQButtonType::btToolButtonLarge);
-    for (TTQButton* b : {btnPayment1, btnPayment2})
+    btnPaymentMore = NewButton(LayoutPaymentButtons, "btnPaymentMore", QStringLiteral("Meer"), TTQButtonType::btToolButtonLarge,
+                               true);
+    // One group: pressing "Meer" releases the quick payment type that was pressed.
+    for (TTQButton* b : {btnPayment1, btnPayment2, btnPaymentMore})
         b->setAutoExclusive(true);
     for (TTQButton* b : {btnPayment1, btnPayment2, btnPaymentMore}) {
         // As wide as their caption ("Reserveren", a long payment type), at least the large tool key.
@@ -354,6 +359,7 @@ void TfrmMain::CreatePopups()
     PanelVisitorSummary->hide();
 
     PopupOrderDetailActions = Arranged(NewPopup(this, "PopupOrderDetailActions", QSize(300, 240)));
+    PopupOrderDetailActions->setFocusPolicy(Qt::ClickFocus);   // holds the keys while it is up
     PopupActionCodes = Arranged(NewPopup(this, "PopupActionCodes", QSize(360, 300)));
 
     PopupEMailLangSelection = NewPopup(this, "PopupEMailLangSelection", QSize(160, 200));
@@ -503,7 +509,7 @@ void TfrmMain::CreateFrames()
     if (!frameOrderDetailActions->DocksItself())
         PopupOrderDetailActions->resize(frameOrderDetailActions->Widget()->size());
     Dock(frameOrderDetailActions, PopupOrderDetailActions);
-    frameOrderDetailActions->DoClose = [this] { PopupOrderDetailActions->hide(); };
+    frameOrderDetailActions->DoClose = [this] { CloseOrderDetailActions(); };
     frameOrderDetailActions->DoUpdateOrderDetailSelection = [this] { BindOrderDetailView(-1); };
     frameOrderDetailActions->DoAfterMutate = [this] { ReloadOrderItems(); };
 

@@ -186,6 +186,7 @@ public:
     void btnDeleteOrderItemsClick();
     void btnSelectAllClick();
     void btnOrderDetailActionsClick();
+    void CloseOrderDetailActions();
     void BtnOrderNoteClick();
     void btnBookBackOrderItemsClick();
     void btnEditCapacityClick();
@@ -281,6 +282,7 @@ public:
     TTQButton* btnSelectAll;
     TTQButton* btnOrderDetailActions;
     TTQButton* btnDeleteOrderItems;
+    TTQButton* btnExpandCard;   // folds or unfolds the order panel's blocks
     QWidget* LayoutOrderItems;
     QWidget* LayoutSummaryAndCapacity;
     QLabel* lblCurrentShow;
@@ -338,12 +340,15 @@ public:
     TTQButton* btnMenuFinanceAdmin;
     TTQButton* btnMenuPrinters;
     TTQButton* btnMenuServerConnection;
+    TTQButton* btnMenuZKPlugInScan;
+    TTQButton* btnMenuHelp;
     TTQButton* btnProfile;
     int MenuStoredHeight = 0;   // the menu's height as built, before the debug entry is taken out
 
     // ---- menu entries and the pieces around the sale (uFormMainWiring.cpp)
     void ShowProfileConfig();
     void ShowPinTerminalConfig();
+    void ShowHelp();
     void ShowServerConnection();
     void ShowDebugWindow();
     // Routes the output of the commit that just answered (tickets, receipt, e-tickets, invoice) to
@@ -398,6 +403,7 @@ private:
     void SetReservationButton(TTQButton* button);
     void OrderAddItemAnswer(const TServerResult& result, int orderItemId, const QString& hotSeats,
                             bool refreshSerials, bool refusedHere);
+    QObject* fOrderDetailActionsModal = nullptr;   // closes the actions pop-up beside it or on Escape
     int fCapacityTargetHeight = 0;
     QVariantAnimation* faCapacityHeight = nullptr;
 

@@ -53,6 +53,12 @@ void TfrmMain::ShowNotification(const TNotificationItem& item)
     text.replace(u'\r', u' ');
     text.remove(u'\n');
     text = text.trimmed();
+    // Nothing to say (no text, or a lone full stop whose text was cut off): no empty strip flashes up.
+    QString said = text;
+    while (said.endsWith(u'.'))
+        said.chop(1);
+    if (said.trimmed().isEmpty())
+        return;
     if (!text.endsWith(u'.'))
         text += u'.';
 

@@ -18,6 +18,7 @@
 #include "ui/uFormEditNumber.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <memory>
 #include <QLabel>
 #include <QScrollBar>
@@ -55,6 +56,40 @@ QLabel* NewBadge(QWidget* button, const char* name)
     badge->hide();
     return badge;
 }
+
+// Closes a modal pop-up on a click on the mask beside it or on Escape inside it.
+class TPopupCloser : public QObject
+{
+public:
+    TPopupCloser(QObject* parent, QWidget* popup, QWidget* mask, std::function<void()> close)
+        : QObject(parent), fPopup(popup), fMask(mask), fClose(std::move(close))
+    {
+        popup->installEventFilter(this);
+        mask->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (fPopup->isHidden())
+            return false;
+        if (watched == fMask && event->type() == QEvent::MouseButtonPress) {
+            fClose();
+            return true;
+        }
+        if (watched == fPopup && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            fClose();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* fPopup;
+    QWidget* fMask;
+    std::function<void()> fClose;
+};
 
 void PlaceBadge(QLabel* badge)
 {
@@ -121,6 +156,7 @@ void TfrmMain::CreateSale()
     connect(btnDeleteOrderItems, &QAbstractButton::clicked, this, [this] { btnDeleteOrderItemsClick(); });
     connect(btnSelectAll, &QAbstractButton::clicked, this, [this] { btnSelectAllClick(); });
     connect(btnOrderDetailActions, &QAbstractButton::clicked, this, [this] { btnOrderDetailActionsClick(); });
+    connect(btnExpandCard, &QAbstractButton::clicked, this, [this] { frameOrderItems->SwitchExpand(); });
     connect(BtnOrderNote, &QAbstractButton::clicked, this, [this] { BtnOrderNoteClick(); });
     connect(btnBookBackOrderItems, &QAbstractButton::clicked, this, [this] { btnBookBackOrderItemsClick(); });
     connect(btnEditCapacity, &QAbstractButton::clicked, this, [this] { btnEditCapacityClick(); });
@@ -709,10 +745,37 @@ void TfrmMain::btnPeekActionCodesClick()
 void TfrmMain::btnOrderDetailActionsClick()
 {
     frameOrderDetailActions->Init();
+    // Modal: over a see-through mask, so the window behind takes no click and no key while the actions
+    // are up; a click beside them or Escape closes them.
+    if (!fOrderDetailActionsModal) {
+        fOrderDetailActionsModal = new TPopupCloser(this, PopupOrderDetailActions, Mask,
+                                                    [this] { CloseOrderDetailActions(); });
+    }
+    ShowFormModalMask(TModalMaskOpacityMode::mmNone);
     const QPoint at = btnOrderDetailActions->mapTo(this, QPoint(0, btnOrderDetailActions->height()));
     PopupOrderDetailActions->move(at);
     PopupOrderDetailActions->raise();
     PopupOrderDetailActions->show();
+    // The keys go to the actions: their first control that takes the focus, else the pop-up itself.
+    QWidget* first = PopupOrderDetailActions;
+    for (QWidget* c : PopupOrderDetailActions->findChildren<QWidget*>())
+        if ((c->focusPolicy() & Qt::TabFocus) && c->isEnabled() && c->isVisibleTo(PopupOrderDetailActions)) {
+            first = c;
+            break;
+        }
+    first->setFocus(Qt::PopupFocusReason);
+}
+
+void TfrmMain::CloseOrderDetailActions()
+{
+    if (PopupOrderDetailActions->isHidden())
+        return;
+    PopupOrderDetailActions->hide();
+    // A dialog opened from the actions (a message) keeps the mask it stands on.
+    if (!OpenChildDialog())
+        HideFormModalMask();
+    if (btnOrderDetailActions->isVisible() && btnOrderDetailActions->isEnabled())
+        btnOrderDetailActions->setFocus(Qt::PopupFocusReason);
 }
 
 // ---------------------------------------------------------------- handlers

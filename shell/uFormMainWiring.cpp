@@ -1,8 +1,11 @@
 // The main window's menu entries and the wiring of the pieces around the sale that live outside the
-// window's own files: profile, about, batch actions, cash books, printers, server connection, PIN
-// terminal and the debug window; the output of a commit and of a book back; the show's memo file.
+// window's own files: profile, about, help, batch actions, cash books, door scanning, printers, server
+// connection, PIN terminal and the debug window; the output of a commit and of a book back; the show's
+// memo file.
 #include "shell/uFormMain.h"
 
+#include "core/AppConfig.h"
+#include "core/Helpers.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "orders/terminal/TerminalContext.h"
@@ -39,6 +42,9 @@ void TfrmMain::CreateMenuEntries(QVBoxLayout* menuLayout)
          [this] { TFormBase::ChildForm<TfrmBatchActions>(this)->show(); }},
         {&btnMenuFinanceAdmin, "btnMenuFinanceAdmin", "Kassa opmaken",
          [this] { TWorkAreaFactory::Current().FrmCashBooks(this)->Dialog()->show(); }},
+        // The only way to door scanning at a desk without a keyboard (F12 elsewhere).
+        {&btnMenuZKPlugInScan, "btnMenuZKPlugInScan", "Plug-in-Scan (F12)", [this] { btnMenuZKPlugInScanClick(); }},
+        {&btnMenuHelp, "btnMenuHelp", "Help", [this] { ShowHelp(); }},
         {&btnMenuAboutZK, "btnMenuAboutZK", "Over Zelkora", [this] { TFormBase::ChildForm<TfrmAbout>(this)->show(); }},
     };
     int at = 0;
@@ -83,6 +89,14 @@ void TfrmMain::ShowProfileConfig()
     };
     ShowFormModalMask(TModalMaskOpacityMode::mmNone);
     profile->show();
+}
+
+void TfrmMain::ShowHelp()
+{
+    // The vendor's help pages for the till, in the system's browser; the address is a setting.
+    const QString url = TAppConfig::HelpUrl();
+    if (!url.isEmpty())
+        TUrlOpen::Open(url);
 }
 
 void TfrmMain::ShowPinTerminalConfig()

@@ -376,3 +376,13 @@ void TfrmPrinterConfig::DoOk()
     TMsg::Send(TUpdatePrintSetting{});
     TDialogBase::DoOk();
 }
+
+void TfrmPrinterConfig::DoCancel()
+{
+    DoOk();
+}
+
+void TfrmPrinterConfig::btnCloseClick()
+{
+    DoOk();
+}

@@ -91,7 +91,11 @@ class TfrmPrinterConfig : public TDialogBase
     Q_OBJECT
 public:
     explicit TfrmPrinterConfig(QWidget* parent = nullptr);
+    // The one way out is "Sluiten": Escape and the title bar's close do what it does, so a typed
+    // address is never left unsaved beside a type that was saved at once.
     void DoOk() override;
+    void DoCancel() override;
+    void btnCloseClick() override;
 
     TfrPrinters* frPrinters;
 

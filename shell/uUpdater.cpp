@@ -29,7 +29,7 @@ std::atomic_bool gUpdateIsBusy{false};
 class TUpdateRun : public QObject
 {
 public:
-    TUpdateRun(const QString& base, TUpdater::TFinished finished, TUpdater::TLog log)
+    TUpdateRun(const QString& base, TUpdater::TOutcomeFn finished, TUpdater::TLog log)
         : fBase(base), fFinished(std::move(finished)), fLog(std::move(log))
     {
         fClient = new TRESTClient(this);
@@ -68,11 +68,14 @@ private:
             fLog(text, level);
     }
 
-    // The outcome, then the closing line; the run frees itself.
+    // The outcome, then the closing line; the run frees itself. An install that was started and did
+    // not end in place failed as much as a refused answer did.
     void Finish(bool installed)
     {
+        using O = TUpdater::TOutcome;
+        const O outcome = installed ? O::Installed : fFailed || fInstalling ? O::Failed : O::Current;
         if (fFinished)
-            fFinished(installed);
+            fFinished(outcome);
         Log(QStringLiteral("End checking for update."));
         gUpdateIsBusy = false;
         deleteLater();
@@ -81,6 +84,7 @@ private:
     void Fail(const QString& errorLine)
     {
         Log(errorLine, TLogType::Error);
+        fFailed = true;
         Finish(false);
     }
 
@@ -185,6 +189,7 @@ private:
             return;
         }
         Log(QStringLiteral("Downloading OK. Start installing."));
+        fInstalling = true;
         Install();
     }
 
@@ -231,7 +236,9 @@ private:
     }
 
     QString fBase;
-    TUpdater::TFinished fFinished;
+    TUpdater::TOutcomeFn fFinished;
+    bool fFailed = false;
+    bool fInstalling = false;
     TUpdater::TLog fLog;
     TRESTClient* fClient = nullptr;
     TZKRestRequest* fRequest = nullptr;
@@ -243,6 +250,17 @@ private:
 } // namespace
 
 void TUpdater::CheckForUpdate(const QString& baseLocation, TFinished finished, TLog log)
+{
+    CheckForUpdate(
+        baseLocation,
+        TOutcomeFn([finished = std::move(finished)](TOutcome outcome) {
+            if (finished)
+                finished(outcome == TOutcome::Installed);
+        }),
+        std::move(log));
+}
+
+void TUpdater::CheckForUpdate(const QString& baseLocation, TOutcomeFn finished, TLog log)
 {
     bool expected = false;
     if (!gUpdateIsBusy.compare_exchange_strong(expected, true))
@@ -277,6 +295,11 @@ QString TUpdater::InstalledProgramFolder()
     return {};
 }
 
+QString TUpdater::CheckFailedText()
+{
+    return QStringLiteral("Controleren op een nieuwe update is mislukt.");
+}
+
 QString TUpdater::InstalledText()
 {
     return QStringLiteral("Er is een nieuwe versie ge\u00efnstalleerd.")
@@ -294,11 +317,14 @@ void TUpdater::CheckAtLogin(QWidget* owner, TLog log, std::function<void()> term
         return;
     QPointer<QWidget> ownerGuard(owner);
     CheckForUpdate(
-        [notice, ownerGuard, terminate, terminating](bool installed) {
+        TAppConfig::UpdateBaseUrl(),
+        TOutcomeFn([notice, ownerGuard, terminate, terminating](TOutcome outcome) {
             if (terminating && terminating())
                 return;
-            if (!installed) {
-                notice->Text = TLangHelper::DoGetText(TLangRes::NoNewVersion);
+            if (outcome != TOutcome::Installed) {
+                // A check that could not be done never says the version is current.
+                notice->Text = outcome == TOutcome::Failed ? CheckFailedText()
+                                                           : TLangHelper::DoGetText(TLangRes::NoNewVersion);
                 notice->Visible = true;
                 TMsg::Send(*notice);
                 return;
@@ -315,6 +341,6 @@ void TUpdater::CheckAtLogin(QWidget* owner, TLog log, std::function<void()> term
                     terminate();
             });
             box->open();
-        },
+        }),
         std::move(log));
 }

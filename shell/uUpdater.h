@@ -21,6 +21,10 @@ public:
 
     using TFinished = std::function<void(bool installed)>;
     using TLog = std::function<void(const QString& text, TLogType level)>;
+    // How a check ended: no newer build to install (or not yet released), a newer build installed, or
+    // the check could not be done (the server not reached, a refused answer or archive, a failed install).
+    enum class TOutcome { Current, Installed, Failed };
+    using TOutcomeFn = std::function<void(TOutcome outcome)>;
 
     static constexpr const char* VersionFileName = "updater.txt";
     static constexpr const char* ArchiveName = "Tillora.app.zip";
@@ -30,6 +34,8 @@ public:
     // Starts a check against baseLocation (an https folder ending in "/") and returns at once. While a
     // check runs a second one ends at once, without any log line or outcome.
     static void CheckForUpdate(const QString& baseLocation, TFinished finished, TLog log);
+    // The same, telling a check that failed apart from one that found nothing newer.
+    static void CheckForUpdate(const QString& baseLocation, TOutcomeFn outcome, TLog log);
     // The same, against the update server of the configuration.
     static void CheckForUpdate(TFinished finished, TLog log);
     static bool UpdateIsBusy();
@@ -38,12 +44,15 @@ public:
     // TUpdateMessage (the login form shows the text), checks against the configured server and writes
     // the check's lines through log. When an update was installed it hides the notice, tells the
     // cashier (a message box over owner) and, once that is dismissed, calls terminate so that the next
-    // start runs the new build; otherwise the notice says the version is current. Nothing starts, and
+    // start runs the new build; otherwise the notice says the version is current, or that the check
+    // failed when the update server could not be asked or answered with an error. Nothing starts, and
     // the outcome does nothing, while terminating() says the application is ending.
     static void CheckAtLogin(QWidget* owner, TLog log, std::function<void()> terminate,
                              std::function<bool()> terminating = {});
     // What the cashier reads after an installed update.
     static QString InstalledText();
+    // What the login form says when the check could not be done.
+    static QString CheckFailedText();
 
     // What a check depends on; tests put their own in. Unset: the running build, the public key of the
     // configuration, the clock, and the folder the running program lives in.

@@ -448,7 +448,12 @@ void TFrameRoommap::InitSeatMap()
     SeatmapColorType = view == 1 ? TSeatColorType::PaymentType : TSeatColorType::Status;
     ClearSeatMap();
     if (!HasShowStatus()) {
+        // No show: the empty map says so, and no hall of an earlier show heads it.
         HideControls();
+        lblLocation->clear();
+        lblLocation->hide();
+        tbNoRoommapFound->resize(pnlRoommap->viewport()->size());
+        tbNoRoommapFound->show();
         return;
     }
     DetermineVisibilitySeatLockButton();

@@ -3,7 +3,7 @@
 // the orders; the adapters here implement the main window's interfaces, the order history reaches them
 // through the opener handed over here, and the editor's camera comes from the camera module, loaded
 // from beside the program the first time the editor asks for it.
-#include "shell/workareas/StandIns.h"
+#include "shell/workareas/WorkAreaFactory.h"
 
 #include "shell/workareas/LazyArea.h"
 

@@ -1,17 +1,17 @@
-// The real pieces the main window gets from the factory in place of their stand-ins: the login form,
-// the printer set-up, the update check, the PIN-terminal choice, the programme and sale frames (the
-// day view, the programme list, the ticket-type and products panels, the promotion codes, the room
-// map), the current-order panel with its actions on selected lines, payment selection, the order
-// note, the book back, event information, the capacity editor, the order history, the visitor and
-// open-order search, the cash books, the card scan and automatic charge at the commit, and the shop
-// with its right-hand panel.
+// The real pieces the main window gets from the factory: the login form, the printer set-up, the
+// update check, the PIN-terminal choice, the programme and sale frames (the day view, the programme
+// list, the ticket-type and products panels, the promotion codes, the room map), the current-order
+// panel with its actions on selected lines, payment selection, the order note, the book back, event
+// information, the capacity editor, the order history, the visitor and open-order search, the cash
+// books, the card scan and automatic charge at the commit, door scanning and the pick-up frame, and
+// the shop with its right-hand panel.
 // Frames whose class lives outside the shell are wrapped in a small adapter that implements the
 // main window's interface and forwards to the frame; the adapter is a child of the frame and goes
 // with it. The heavy frames the cashier does not see at start (the programme list, the products, the
 // promotion codes, the order history, the ticket types) are built late: the main window docks a light host, and the
 // frame is built inside it the first time the host shows on screen or a call needs the frame; the
 // adapter then lives on the host.
-#include "shell/workareas/StandIns.h"
+#include "shell/workareas/WorkAreaFactory.h"
 
 #include "shell/workareas/LazyArea.h"
 
@@ -643,6 +643,7 @@ void InstallRealWorkAreas(TWorkAreaFactory& f)
         return new TPinTerminalArea(dialog);
     };
     InstallRealVisitorAreas(f);
+    InstallScanningAndPickUp(f);
 }
 
 void InstallRealShop(TWorkAreaFactory& f)

@@ -1,6 +1,5 @@
-// Door scanning and the pick-up frame as the main window uses them. They have no stand-ins: the
-// stand-in factory and the real one both get these.
-#include "shell/workareas/StandIns.h"
+// Door scanning and the pick-up frame as the main window uses them.
+#include "shell/workareas/WorkAreaFactory.h"
 
 #include "shell/workareas/LazyArea.h"
 

@@ -1,8 +1,7 @@
 #pragma once
 // Where the main window gets its work areas, the login form, the printer set-up and the update check.
-// Each entry creates one piece; the defaults are the stand-ins of StandIns.h until the real frames and
-// dialogs register themselves here (one assignment each, at start-up). Door scanning and the pick-up
-// frame have no stand-ins (shell/workareas/ScanningAreas.cpp). Tests replace single entries.
+// Each entry creates one piece; the program's factory holds the real frames and dialogs. Tests replace
+// single entries, or the whole factory with recording stand-ins of their own.
 #include "shell/workareas/HorecaIface.h"
 #include "shell/workareas/OrdersIface.h"
 #include "shell/workareas/ProgrammeIface.h"
@@ -74,10 +73,19 @@ struct TWorkAreaFactory
                        std::function<void()> terminate, std::function<bool()> terminating)>
         CheckForUpdate;
 
-    // The factory the main window uses: the real pieces where they exist, the stand-ins elsewhere.
+    // The factory the main window uses: the real pieces.
     static TWorkAreaFactory& Current();
-    // Every entry back on its stand-in (tests).
-    static void ResetToStandIns();
-    // Back to the real pieces where they exist (tests).
+    // Every entry back on its real piece (tests).
     static void ResetToDefaults();
 };
+
+// Puts the real pieces into the factory (RealWorkAreas.cpp).
+void InstallRealWorkAreas(TWorkAreaFactory& factory);
+// The card scan and the automatic charge at the commit.
+void InstallCardDialogs(TWorkAreaFactory& factory);
+// The shop and its right-hand panel.
+void InstallRealShop(TWorkAreaFactory& factory);
+// Door scanning and the pick-up frame (ScanningAreas.cpp).
+void InstallScanningAndPickUp(TWorkAreaFactory& factory);
+// The visitor editor and summary (RealVisitorAreas.cpp); part of InstallRealWorkAreas.
+void InstallRealVisitorAreas(TWorkAreaFactory& factory);

@@ -6,6 +6,8 @@
 #include "tests/shell/E2eShots.h"
 #include "tests/shell/SaleFixture.h"
 
+#include "core/AppConfig.h"
+
 #include "core/Helpers.h"
 #include "core/uDmHelper.h"
 #include "core/uPrtRaw.h"
@@ -52,6 +54,7 @@
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/cards/uFormScanUnitcards.h"
 #include "visitors/uFormScanBarcode.h"
+#include "visitors/scanning/uFormScanning.h"
 
 #include <atomic>
 #include <QAbstractButton>
@@ -941,6 +944,70 @@ TEST_F(EndToEndSaleWithCards, AStripCardTicketIsScannedAndChargedAtTheCommit)
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }
+
+// At the window's own size: the menu offers door scanning and the help, and each opens where it
+// belongs; after the next login no show is current, and the room map says it has no plan instead of
+// showing the hall of the show before over an empty map. Screenshots of both in both themes.
+TEST_F(EndToEndSale, TheMenuReachesDoorScanningAndHelpAndTheRoomMapWithoutAShowIsEmpty)
+{
+    w->resize(1200, 760);
+    QTest::qWait(200);
+    TTQGrid* grid = nullptr;
+    int row = -1;
+    ASSERT_TRUE(FindTheShow(grid, row));
+    ClickTheShow(grid, row);
+    ASSERT_TRUE(Step("the show's ticket types", [&] {
+        return uCommon::CurrentShowTitle == kShow && ::FrameTicketTypes->TicketTypeRows().size() >= 2 && Idle();
+    }));
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(Step("F5 shows the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); }));
+    const QString hall = Map()->lblLocation->text();
+    EXPECT_FALSE(hall.isEmpty());
+
+    Click(w->btnMenu);
+    ASSERT_TRUE(Step("the menu opens", [&] { return w->MenuMainMultiView->isVisible(); }));
+    for (QWidget* entry : {static_cast<QWidget*>(w->btnMenuZKPlugInScan), static_cast<QWidget*>(w->btnMenuHelp)})
+        EXPECT_TRUE(entry->isVisible()) << entry->objectName().toStdString();
+    EXPECT_EQ(w->btnMenuZKPlugInScan->text(), QStringLiteral("Plug-in-Scan (F12)"));
+    EXPECT_EQ(CutTexts(w->MenuMainMultiView).join(u'|').toStdString(), "");
+    Shots(QStringLiteral("menu-entries"), w->MenuMainMultiView);
+    Shots(QStringLiteral("menu-over-window"), w);
+
+    QList<QUrl> opened;
+    Helpers::SetUrlOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    Click(w->btnMenuHelp);
+    Helpers::SetUrlOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toString(), TAppConfig::HelpUrl());
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(w->MenuMainMultiView->isHidden());
+
+    Click(w->btnMenu);
+    Click(w->btnMenuZKPlugInScan);
+    QPointer<TfrmScanning> scanning;
+    ASSERT_TRUE(Step("door scanning opens", [&] { return !(scanning = Open<TfrmScanning>()).isNull(); }));
+    Click(scanning->btnNo);
+    ASSERT_TRUE(Step("Sluiten closes it", [&] { return scanning.isNull() && Idle(); }));
+
+    // Log out and in again: no show is current.
+    Click(w->btnMenu);
+    Click(w->btnMenuLogout);
+    ASSERT_TRUE(OpenSession());
+    CloseDialogs();   // the notice of the LAN server connection
+    w->resize(1200, 760);
+    QTest::qWait(200);
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(Step("F5 shows the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Idle(); }));
+    EXPECT_EQ(uCommon::CurrentShowId, 0);
+    EXPECT_TRUE(Map()->SeatMap()->Seats.empty());
+    EXPECT_TRUE(Map()->lblLocation->isHidden() || Map()->lblLocation->text().isEmpty()) << Map()->lblLocation->text().toStdString();
+    EXPECT_TRUE(Map()->tbNoRoommapFound->isVisible());
+    Shots(QStringLiteral("roommap-no-show"), w->TabItemRoommap);
+}
+
 
 // The sale page at the window's own size, a laptop's and a large screen's: every text shows whole or
 // ends in "…" with the whole text as its tooltip, the order column grows with the window and the key

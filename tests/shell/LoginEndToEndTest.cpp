@@ -10,7 +10,7 @@
 #include "shell/Tillora.h"
 #include "shell/uFormLogin.h"
 #include "shell/uFormMain.h"
-#include "shell/workareas/StandIns.h"
+#include "tests/shell/StandIns.h"
 #include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/FakeBackend.h"
 

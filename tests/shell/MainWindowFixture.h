@@ -12,7 +12,7 @@
 #include "core/uDmMain.h"
 #include "shell/Tillora.h"
 #include "shell/uFormMain.h"
-#include "shell/workareas/StandIns.h"
+#include "tests/shell/StandIns.h"
 #include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/FakeBackend.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -42,7 +42,7 @@ protected:
         InstallDemoVenue(backend);
         ASSERT_TRUE(backend.Start());
 
-        TWorkAreaFactory::ResetToStandIns();
+        ResetToStandIns();
         TWorkAreaFactory& f = TWorkAreaFactory::Current();
         InstallWorkAreas(f);
         auto login = f.ShowLoginForm;
@@ -76,7 +76,7 @@ protected:
         // Shutting down stops the request road for good; the next test starts a new run.
         TRestExchangeQueue::ResetForTests();
         backend.Stop();
-        TWorkAreaFactory::ResetToStandIns();
+        ResetToStandIns();
         TfrmMain::MainTimings = TfrmMainTimings{};
         qputenv("TILLORA_SETTINGS_DIR", fOldDir);
         TAppConfig::Reload();

@@ -100,6 +100,38 @@ TEST_F(MainWindowNotify, TheStripShowsOneLineReplacesTheShownItemAndSlidesOutAft
     EXPECT_FALSE(w->TimerNotify->isActive());
 }
 
+TEST_F(MainWindowNotify, ANotificationWithoutTextShowsNoStrip)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Send;
+    };
+    const Case cases[] = {
+        // The standard routine cuts the full stop off a text that is nothing else.
+        {"a lone full stop", [] { Helpers::PushStandardNotification(QStringLiteral("."), TNotificationType::Error); }},
+        {"an empty error", [] { TMsg::Send(TNotificationItem{QString(), TNotificationType::Error, kWhite, kRed}); }},
+        {"line breaks and blanks", [] {
+             TMsg::Send(TNotificationItem{QStringLiteral(" \r\n "), TNotificationType::Error, kWhite, kRed});
+         }},
+        {"dots", [] { TMsg::Send(TNotificationItem{QStringLiteral(" .. "), TNotificationType::Information, kWhite, 0}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        w->LayoutNotifyContainer->hide();
+        w->lblNotifyTitle->clear();
+        w->TimerNotify->stop();
+        c.Send();
+        EXPECT_TRUE(w->LayoutNotifyContainer->isHidden());
+        EXPECT_TRUE(w->lblNotifyTitle->text().isEmpty()) << w->lblNotifyTitle->text().toStdString();
+        EXPECT_FALSE(w->TimerNotify->isActive());
+    }
+    // A text still shows.
+    Helpers::PushStandardNotification(QStringLiteral("Klaar."), TNotificationType::Error);
+    EXPECT_FALSE(w->LayoutNotifyContainer->isHidden());
+    EXPECT_EQ(w->lblNotifyTitle->text(), QStringLiteral("Klaar."));
+}
+
 TEST_F(MainWindowNotify, OverALanServerGiftCardServiceComplaintsAreLeftOut)
 {
     for (const bool lan : {true, false}) {

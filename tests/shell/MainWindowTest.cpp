@@ -5,6 +5,8 @@
 
 #include "core/MessageBus.h"
 #include "core/Messages.h"
+#include "shell/uFormLogin.h"
+#include "shell/uUpdater.h"
 #include "ui/TQComponents.h"
 #include "visitors/uDmCards.h"
 
@@ -19,6 +21,29 @@
 namespace {
 
 using MainWindow = TMainWindowFixture;
+
+// The real login form and update check, against an update server that has nothing to offer.
+class MainWindowUpdateCheck : public TMainWindowFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        fOldUrl = qgetenv("TILLORA_UPDATE_URL");
+        qputenv("TILLORA_UPDATE_URL", backend.Url(QStringLiteral("/setup/TQ3/")).toUtf8());
+        TAppConfig::Reload();
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        f.ShowLoginForm = real.ShowLoginForm;
+        f.CheckForUpdate = real.CheckForUpdate;
+    }
+    void TearDown() override
+    {
+        TMainWindowFixture::TearDown();
+        qputenv("TILLORA_UPDATE_URL", fOldUrl);
+        TAppConfig::Reload();
+    }
+    QByteArray fOldUrl;
+};
 
 template <class... T>
 std::vector<int> SubscriberCounts()
@@ -93,6 +118,17 @@ TEST_F(MainWindow, TheUpdateCheckTellsTheLoginDialogWhatItFound)
     TMsg::UnSubscribe<TUpdateMessage>(id);
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Controleren voor een nieuwe update"),
                                   QStringLiteral("Deze versie is actueel")}));
+}
+
+TEST_F(MainWindowUpdateCheck, AnUpdateServerThatCannotBeAskedIsNoCurrentVersion)
+{
+    TformLogin* login = w->findChild<TformLogin*>();
+    ASSERT_NE(login, nullptr);
+    // The server answers the version file with 404: the check could not be done.
+    FakeWaitUntil([&] { return !TUpdater::UpdateIsBusy(); }, std::chrono::seconds(10));
+    ASSERT_FALSE(TUpdater::UpdateIsBusy());
+    EXPECT_FALSE(login->lblNewVersion->isHidden());
+    EXPECT_EQ(login->lblNewVersion->text(), QStringLiteral("Controleren op een nieuwe update is mislukt."));
 }
 
 TEST_F(MainWindow, LogoutAndCloseAreRefusedWhileAnOrderIsBeingEdited)

@@ -220,6 +220,42 @@ TEST_F(PrinterConfig, ClosingAlwaysSavesAndAnnouncesTheSettings)
     EXPECT_EQ(Updates, 2);
 }
 
+TEST_F(PrinterConfig, EscapeAndTheTitleBarCloseDoWhatSluitenDoes)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Close;
+    };
+    const Case cases[] = {
+        {"Escape", [this] { QTest::keyClick(Frame->tbIpPort, Qt::Key_Escape); }},
+        {"the title bar's close", [this] { QTest::mouseClick(Dialog->btnClose, Qt::LeftButton); }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetSetting("PrinterTicketTypeId", 0);
+        SetSetting("PrinterIpAddress", QString());
+        SetSetting("PrinterIpPort", QString());
+        const int updates = Updates;
+        OpenDialog();
+        // The network printer is saved the moment it is chosen, with the boxes still empty.
+        QTest::mouseClick(Frame->btnBocaNetwork, Qt::LeftButton);
+        ASSERT_TRUE(Frame->tbIpAdres->isVisible());
+        const QString address = QStringLiteral("192.168.5.%1").arg(20 + round++);
+        QTest::keyClicks(Frame->tbIpAdres, address);
+        QTest::keyClicks(Frame->tbIpPort, QStringLiteral("9100"));
+        c.Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(FakeWaitUntil([this] { return Dialog.isNull(); }, milliseconds(5000)));
+        EXPECT_EQ(Updates, updates + 1);
+        TdmHelper reread;
+        EXPECT_EQ(reread.TableSettings.FieldByName("PrinterTicketTypeId").AsInteger(), 3);
+        EXPECT_EQ(reread.TableSettings.FieldByName("PrinterIpAddress").AsString(), address);
+        EXPECT_EQ(reread.TableSettings.FieldByName("PrinterIpPort").AsString(), QStringLiteral("9100"));
+    }
+}
+
 TEST_F(PrinterConfig, TerminalButtonsNeedANetworkedTerminal)
 {
     HasTerminal = false;

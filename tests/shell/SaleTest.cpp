@@ -7,8 +7,11 @@
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
 
+#include <QApplication>
 #include <QJsonDocument>
+#include <QTest>
 #include <QJsonObject>
+#include <QWindow>
 
 namespace {
 
@@ -111,6 +114,75 @@ TEST_F(Sale, AWalletPaymentOpensPaymentSelectionAndAPlainOneOnlyBecomesHot)
     // "Meer" without lines asks for a line first.
     QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
     EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Sla eerst uw kaart/product aan en kies dan uw betaalwijze.")});
+}
+
+TEST_F(Sale, MoreReleasesTheQuickPaymentTypeSoTheDefaultRowIsNotTheReleasedOne)
+{
+    w->BindPaymentType();
+    FakeOrder({Euro(25)});
+    w->BindOrderDetailView(-1);
+    QTest::mouseClick(w->btnPayment2, Qt::LeftButton);   // PIN
+    ASSERT_TRUE(w->btnPayment2->isChecked());
+
+    QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
+    EXPECT_EQ(StandInDialogCalls(), QStringList{QStringLiteral("Betaalwijzen:CustomShow(0,Meer)")});
+    CloseDialogs();
+    EXPECT_TRUE(w->btnPaymentMore->isChecked());
+    EXPECT_FALSE(w->btnPayment1->isChecked());
+    EXPECT_FALSE(w->btnPayment2->isChecked());
+
+    // Nothing chosen in the selection: the commit's default row is not the PIN released by "Meer".
+    w->AddPaymentTypeIfNone();
+    ASSERT_EQ(dmMain->TableOrderPaymentTypes->RecordCount(), 1);
+    EXPECT_EQ(dmMain->TableOrderPaymentTypes->Current().AsInteger(QStringLiteral("PaymentTypeId")), 1);
+
+    // A quick type pressed again releases "Meer".
+    QTest::mouseClick(w->btnPayment2, Qt::LeftButton);
+    EXPECT_TRUE(w->btnPayment2->isChecked());
+    EXPECT_FALSE(w->btnPaymentMore->isChecked());
+}
+
+TEST_F(Sale, TheOrderLineActionsAreModalAndCloseBesideThemOrOnEscape)
+{
+    w->resize(1200, 760);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::setActiveWindow(w);
+    FakeOrder({Euro(25)});
+    w->BindOrderDetailView(-1);
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Close;
+    };
+    const Case cases[] = {
+        // Where the pay key lies under the mask, as the pointer reaches it through the window.
+        {"a click beside them", [&] {
+             QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
+                               w->btnCommitOrder->mapTo(w, w->btnCommitOrder->rect().center()));
+         }},
+        {"Escape", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"their own close key", [&] { w->frameOrderDetailActions->DoClose(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        w->btnOrderDetailActions->setEnabled(true);
+        w->btnOrderDetailActions->show();
+        QTest::mouseClick(w->btnOrderDetailActions, Qt::LeftButton);
+        ASSERT_TRUE(w->PopupOrderDetailActions->isVisible());
+        // The window behind takes nothing: a mask lies over it, the keys are the actions'.
+        EXPECT_TRUE(w->Mask->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == w->PopupOrderDetailActions || w->PopupOrderDetailActions->isAncestorOf(focus));
+        QTest::keyClicks(focus, QStringLiteral("x"));
+        EXPECT_TRUE(w->tbSearch->text().isEmpty());
+
+        c.Close();
+        EXPECT_EQ(CountRequests("/CommitOrder"), 0);
+        EXPECT_TRUE(w->PopupOrderDetailActions->isHidden());
+        EXPECT_TRUE(w->Mask->isHidden());
+    }
 }
 
 TEST_F(Sale, APassInTheCartTurnsTheReservationButtonOff)

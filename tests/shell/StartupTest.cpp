@@ -17,6 +17,7 @@
 #include "core/Messages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -163,4 +164,15 @@ TEST_F(Startup, WithoutALogFolderTheCashierIsToldOnce)
     const auto aboutLog = std::count_if(notes.begin(), notes.end(),
                                         [](const QString& n) { return n.contains(QStringLiteral("niet gelogd")); });
     EXPECT_EQ(aboutLog, 1);
+}
+
+// The recording stand-ins serve the tests only: the program is built without them.
+TEST(Program, CarriesNoTestStandIns)
+{
+    QFile program(QStringLiteral(TILLORA_EXE));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    const QByteArray bytes = program.readAll();
+    ASSERT_GT(bytes.size(), 0);
+    EXPECT_FALSE(bytes.contains("TStandIn")) << "the program holds a stand-in class";
+    EXPECT_FALSE(bytes.contains("StandInLogin")) << "the program holds the stand-in login";
 }

@@ -571,3 +571,45 @@ TEST_F(Updater, TheLoginCheckAnnouncesTheOutcomeAndEndsTheProgramAfterAnInstall)
     qputenv("TILLORA_UPDATE_URL", oldUpdateUrl);
     TAppConfig::Reload();
 }
+
+TEST_F(Updater, TheLoginCheckSaysSoWhenItCouldNotCheck)
+{
+    const QByteArray oldUpdateUrl = qgetenv("TILLORA_UPDATE_URL");
+    QList<TUpdateMessage> notices;
+    const int subscription = TMsg::Subscribe<TUpdateMessage>([&](TUpdateMessage m) { notices.append(m); });
+    QWidget owner;
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> Arrange;
+        QString Base;
+        QString Said;
+    };
+    const QString failed = QStringLiteral("Controleren op een nieuwe update is mislukt.");
+    const std::vector<TCase> cases = {
+        {"no newer build", [&] { Publish("3.4.17", NewArchive()); }, Base(), QStringLiteral("Deze versie is actueel")},
+        {"no version file", [&] { server.On("GET", "/setup/TQ3/updater.txt", TFakeAnswer::Text("weg", 404)); }, Base(),
+         failed},
+        {"update server not reachable", [] {}, QStringLiteral("https://127.0.0.1:1/setup/TQ3/"), failed},
+        {"a newer build whose signature does not match",
+         [&] { Publish("3.4.18", NewArchive(), QByteArray("something else")); }, Base(), failed},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Arrange();
+        qputenv("TILLORA_UPDATE_URL", c.Base.toUtf8());
+        TAppConfig::Reload();
+        notices.clear();
+        int terminated = 0;
+        TUpdater::CheckAtLogin(&owner, nullptr, [&] { ++terminated; });
+        ASSERT_TRUE(FakeWaitUntil([&] { return notices.size() == 2; }, std::chrono::seconds(20)));
+        EXPECT_TRUE(notices[1].Visible);
+        EXPECT_EQ(notices[1].Text, c.Said);
+        EXPECT_EQ(terminated, 0);
+        ASSERT_TRUE(FakeWaitUntil([] { return !TUpdater::UpdateIsBusy(); }, std::chrono::seconds(5)));
+    }
+    ExpectOldProgramInPlace();
+    TMsg::UnSubscribe<TUpdateMessage>(subscription);
+    qputenv("TILLORA_UPDATE_URL", oldUpdateUrl);
+    TAppConfig::Reload();
+}

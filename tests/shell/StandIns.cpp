@@ -1,4 +1,4 @@
-#include "shell/workareas/StandIns.h"
+#include "tests/shell/StandIns.h"
 
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -286,26 +286,11 @@ TWorkAreaFactory StandInFactory()
 
 } // namespace
 
-TWorkAreaFactory& TWorkAreaFactory::Current()
+void ResetToStandIns()
 {
-    static TWorkAreaFactory factory = [] {
-        TWorkAreaFactory f = StandInFactory();
-        InstallRealWorkAreas(f);
-        return f;
-    }();
-    return factory;
-}
-
-void TWorkAreaFactory::ResetToDefaults()
-{
-    Current() = StandInFactory();
-    InstallRealWorkAreas(Current());
-}
-
-void TWorkAreaFactory::ResetToStandIns()
-{
-    // The card dialogs have no stand-ins: the stand-in factory holds the real ones.
-    Current() = StandInFactory();
+    // The card dialogs, door scanning, the pick-up frame and the shop have no stand-ins: the
+    // stand-in factory holds the real ones.
+    TWorkAreaFactory::Current() = StandInFactory();
 }
 
 // ---------------------------------------------------------------- shell pieces

@@ -1,6 +1,6 @@
 #pragma once
-// Plain stand-ins for the work areas, the login form, the printer set-up and the update check, so the
-// main window stands and runs before the real pieces come. A stand-in frame shows the area's name and
+// Recording stand-ins for the work areas, the login form, the printer set-up and the update check, so
+// a test runs the main window without the real pieces. A stand-in frame shows the area's name and
 // keeps a list of the calls it received (tests read it); a stand-in dialog shows its title and closes
 // on OK or cancel.
 #include "shell/workareas/WorkAreaFactory.h"
@@ -194,13 +194,5 @@ public:
 void StandInCheckForUpdate(TFormBase* owner, std::function<void(const QString& text, TLogType level)> log,
                            std::function<void()> terminate, std::function<bool()> terminating);
 
-// Puts the real pieces into the factory in place of their stand-ins.
-void InstallRealWorkAreas(TWorkAreaFactory& factory);
-// The card scan and the automatic charge at the commit, which have no stand-ins.
-void InstallCardDialogs(TWorkAreaFactory& factory);
-// The shop and its right-hand panel have no stand-ins: the real ones serve in every factory.
-void InstallRealShop(TWorkAreaFactory& factory);
-// Door scanning and the pick-up frame, which have no stand-ins.
-void InstallScanningAndPickUp(TWorkAreaFactory& factory);
-// The visitor editor and summary (RealVisitorAreas.cpp); part of InstallRealWorkAreas.
-void InstallRealVisitorAreas(TWorkAreaFactory& factory);
+// Every entry of the main window's factory on its stand-in, where one exists.
+void ResetToStandIns();
