@@ -118,6 +118,9 @@ void PushStandardNotification(const QString& text, TNotificationType type)
         return;
     if (msg.endsWith(u'.'))
         msg.chop(1);
+    // A bare "." from an answer leaves nothing to say: no empty strip.
+    if (msg.trimmed().isEmpty())
+        return;
 
     TNotificationItem item;
     item.msg = msg;
