@@ -189,12 +189,24 @@ void TDialogBase::LoadData()
     btnNo->setEnabled(true);
     fLoadDataBusy = false;
     HideBusyMask();
-    if (btnYes->isVisibleTo(this))
-        btnYes->setFocus(Qt::OtherFocusReason);
+    if (QWidget* first = FirstFocus())
+        first->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
     if (DataLoadHideShow)
         SetContentOpacity(1);
+}
+
+QWidget* TDialogBase::FirstFocus() const
+{
+    if (btnYes->isVisibleTo(this) && btnYes->isEnabled())
+        return btnYes;
+    for (QWidget* w : OwnFocusChain())
+        if (LayoutContent->isAncestorOf(w))
+            return w;
+    if (btnNo->isVisibleTo(this) && btnNo->isEnabled())
+        return btnNo;
+    return nullptr;
 }
 
 void TDialogBase::DoOk()
