@@ -201,11 +201,10 @@ QWidget* TDialogBase::FirstFocus() const
 {
     if (btnYes->isVisibleTo(this) && btnYes->isEnabled())
         return btnYes;
+    // Not a key of the content: Enter would press it, and the cashier did not choose it.
     for (QWidget* w : OwnFocusChain())
-        if (LayoutContent->isAncestorOf(w))
+        if (LayoutContent->isAncestorOf(w) && !qobject_cast<QAbstractButton*>(w))
             return w;
-    if (btnNo->isVisibleTo(this) && btnNo->isEnabled())
-        return btnNo;
     return nullptr;
 }
 

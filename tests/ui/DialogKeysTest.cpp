@@ -400,13 +400,43 @@ TEST_F(DialogKeys, TheKeyThatAnswersAMessageDoesNotComeUpBehindIt)
     }
 }
 
-TEST_F(DialogKeys, ADialogWithoutOKOpensWithTheKeysInItsFirstControl)
+TEST_F(DialogKeys, ADialogWithoutOKOpensWithTheKeysInItsFirstControlThatIsNoKey)
 {
-    auto* dlg = TFormBase::ChildForm<TEntryDialog>(owner);
-    dlg->btnYes->hide();
-    dlg->show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), dlg->amount);
-    TypeAtFocus(owner, "1000000021");
-    EXPECT_EQ(dlg->amount->text(), QStringLiteral("1000000021"));
+    // A key of the content before the entry; the entry left out in one case.
+    struct TKeyFirstDialog : TDialogBase
+    {
+        TKeyFirstDialog()
+        {
+            remove = new QPushButton(QStringLiteral("Verwijderen"), LayoutContent);
+            remove->setGeometry(0, 0, 120, 30);
+            QObject::connect(remove, &QPushButton::clicked, [this] { ++removes; });
+        }
+        void AddEntry()
+        {
+            entry = new QLineEdit(LayoutContent);
+            entry->setGeometry(0, 40, 200, 30);
+        }
+        QPushButton* remove;
+        QLineEdit* entry = nullptr;
+        int removes = 0;
+    };
+    for (const bool withEntry : {true, false}) {
+        SCOPED_TRACE(withEntry ? "a key, then an entry" : "a key only");
+        QPointer<TKeyFirstDialog> dlg = TFormBase::ChildForm<TKeyFirstDialog>(owner);
+        if (withEntry)
+            dlg->AddEntry();
+        dlg->btnYes->hide();
+        dlg->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), withEntry ? static_cast<QWidget*>(dlg->entry) : dlg.data());
+        TypeAtFocus(owner, "1000000021");
+        KeyAtFocus(owner, Qt::Key_Return);
+        if (withEntry)
+            EXPECT_EQ(dlg->entry->text(), QStringLiteral("1000000021"));
+        EXPECT_EQ(dlg->removes, 0);
+        EXPECT_EQ(owner->search->text(), QString());
+        KeyAtFocus(owner, Qt::Key_Escape);
+        FlushDeletes();
+        EXPECT_TRUE(dlg.isNull());
+    }
 }
