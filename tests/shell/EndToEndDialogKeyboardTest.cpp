@@ -197,7 +197,6 @@ TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehind
     QPointer<TfrmPaymentTypes> payment;
     QPointer<TfrmEditNumber> keypad;
     int oks = 0;
-    int cancels = 0;
 
     const Case cases[] = {
         {"a message over the sale page",
@@ -264,7 +263,7 @@ TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehind
              return Step("a zero amount is asked about", [&] { return !(top = keypad->ZeroConfirmation()).isNull() && top->isVisible(); });
          },
          [&](Qt::Key) {
-             // Nee, by Enter (the default) and by Escape: the keypad stays with its amount.
+             // Nee, by Enter (the default) and by Escape: the keypad stays open, no amount taken.
              ASSERT_FALSE(keypad.isNull());
              EXPECT_TRUE(keypad->isVisible());
              EXPECT_TRUE(payment && payment->isVisible());
