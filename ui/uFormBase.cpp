@@ -9,17 +9,21 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+
+#include <memory>
 
 // ---------------------------------------------------------------- TMaskPanel
 
@@ -110,10 +114,133 @@ void TActivityIndicator::paintEvent(QPaintEvent*)
     }
 }
 
+// ---------------------------------------------------------------- TKeyboardGuard
+
+// Keeps the keyboard with the form on top of each window (TFormBase::KeyboardOwner): a control behind
+// an open dialog that takes the focus gives it straight back to the dialog (the window remembers it for
+// when its dialogs have gone); a key sent behind the dialog goes to the dialog instead; and a key comes
+// up only where it went down, so the release of the key that closed a dialog does not act on what the
+// dialog leaves behind. Busy masks still take the keys: they keep them and handle them later.
+class TKeyboardGuard : public QObject
+{
+public:
+    static void Install()
+    {
+        static QPointer<TKeyboardGuard> guard;
+        if (!guard && qApp)
+            guard = new TKeyboardGuard(qApp);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            || !watched->isWidgetType())
+            return false;
+        auto* receiver = static_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        TFormBase* owner = TFormBase::KeyboardOwner(receiver);
+        if (!owner)
+            return false;
+        const bool behind = Behind(owner, receiver);
+        switch (type) {
+        case QEvent::ShortcutOverride:
+            // No shortcut of the window behind fires: the key comes as a plain press, and goes below.
+            if (behind)
+                event->accept();
+            return behind;
+        case QEvent::KeyPress:
+            if (!behind) {
+                if (!key->isAutoRepeat())
+                    fPressedIn.insert(key->key(), owner);
+                return false;
+            }
+            Redirect(owner, receiver, key);
+            return true;
+        default: {
+            // A release whose key went down under another owner (the dialog it closed or opened) is
+            // no key for this one.
+            if (!key->isAutoRepeat() && fPressedIn.contains(key->key())) {
+                const QPointer<TFormBase> pressedIn = fPressedIn.take(key->key());
+                if (pressedIn != owner)
+                    return true;
+            }
+            return behind;
+        }
+        }
+    }
+
+private:
+    explicit TKeyboardGuard(QObject* parent) : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, &TKeyboardGuard::FocusChanged);
+    }
+
+    // Behind the owner: not one of its controls, nor the busy mask of a form it lies over.
+    static bool Behind(TFormBase* owner, const QWidget* widget)
+    {
+        if (widget == owner || owner->isAncestorOf(widget))
+            return false;
+        for (TFormBase* f = owner; f; f = f->OwnerForm())
+            if (widget == f->MaskBusy)
+                return false;
+        return true;
+    }
+
+    // Where the keys go in the owner: the control that had them there, else its first.
+    static QWidget* Target(TFormBase* owner)
+    {
+        QWidget* inside = owner->focusWidget();
+        if (inside && (inside == owner || owner->isAncestorOf(inside)) && inside->isVisible() && inside->isEnabled())
+            return inside;
+        QWidget* first = owner->FirstFocus();
+        return first && first->isVisible() && first->isEnabled() ? first : owner;
+    }
+
+    void Redirect(TFormBase* owner, QWidget* receiver, QKeyEvent* key)
+    {
+        // Only the key as it was sent, not again on its way up from a control to its parents.
+        if (QWidget* focus = QApplication::focusWidget(); focus && focus != receiver && receiver->isAncestorOf(focus))
+            return;
+        QWidget* target = Target(owner);
+        if (QApplication::focusWidget() != target)
+            target->setFocus(Qt::OtherFocusReason);
+        std::unique_ptr<QKeyEvent> copy(static_cast<QKeyEvent*>(key->clone()));
+        QApplication::sendEvent(target, copy.get());
+    }
+
+    void FocusChanged(QWidget* old, QWidget* now)
+    {
+        if (fBouncing || !now)
+            return;
+        TFormBase* owner = TFormBase::KeyboardOwner(now);
+        if (!owner || !Behind(owner, now))
+            return;
+        // The form behind wants the keys here once the dialogs over it have gone.
+        for (QWidget* p = now; p; p = p->parentWidget())
+            if (auto* form = qobject_cast<TFormBase*>(p)) {
+                if (!form->Mask->isHidden() && now != form->Mask)
+                    form->fFocusBeforeMask = now;
+                break;
+            }
+        QWidget* back = old && (old == owner || owner->isAncestorOf(old)) && old->isVisible() && old->isEnabled()
+                            ? old
+                            : Target(owner);
+        const QScopedValueRollback<bool> bouncing(fBouncing, true);
+        back->setFocus(Qt::OtherFocusReason);
+    }
+
+    QHash<int, QPointer<TFormBase>> fPressedIn;   // per key down: the form that had the keys then
+    bool fBouncing = false;
+};
+
 // ---------------------------------------------------------------- TFormBase
 
 TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
 {
+    TKeyboardGuard::Install();
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -240,6 +367,23 @@ TFormBase* TFormBase::OpenChildDialog() const
     return nullptr;
 }
 
+TFormBase* TFormBase::KeyboardOwner(const QWidget* widget)
+{
+    auto* owner = widget ? qobject_cast<TFormBase*>(widget->window()) : nullptr;
+    for (int depth = 0; owner && depth < 64; ++depth) {
+        TFormBase* child = owner->OpenChildDialog();
+        if (!child)
+            break;
+        owner = child;
+    }
+    return owner;
+}
+
+QWidget* TFormBase::FirstFocus() const
+{
+    return nullptr;
+}
+
 void TFormBase::ChildDialogHidden(TFormBase* child)
 {
     // The keys go to the dialog still open over this form, or back to where they were before.
@@ -262,15 +406,13 @@ void TFormBase::hideEvent(QHideEvent* event)
         fOwnerForm->ChildDialogHidden(this);
 }
 
-bool TFormBase::CycleFocus(bool next)
+QList<QWidget*> TFormBase::OwnFocusChain() const
 {
-    if (!isVisible())
-        return false;
-    // This form's own controls in focus-chain order; those of a dialog opened over it are not ours.
+    // Those of a dialog opened over this form are not ours. Asked while the form opens, too.
     QList<QWidget*> chain;
     int guard = 0;
     for (QWidget* w = nextInFocusChain(); w && w != this && guard < 100000; w = w->nextInFocusChain(), ++guard) {
-        if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible()
+        if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(this)
             || w->focusProxy())
             continue;
         QWidget* p = w->parentWidget();
@@ -279,6 +421,14 @@ bool TFormBase::CycleFocus(bool next)
         if (p == this)
             chain << w;
     }
+    return chain;
+}
+
+bool TFormBase::CycleFocus(bool next)
+{
+    if (!isVisible())
+        return false;
+    const QList<QWidget*> chain = OwnFocusChain();
     if (chain.isEmpty()) {
         setFocus(Qt::OtherFocusReason);
         return true;

@@ -157,6 +157,9 @@ public:
     TFormBase* OwnerForm() const { return fOwnerForm.data(); }
     // The child dialog that has the keys: the last one opened that is still shown (none without).
     TFormBase* OpenChildDialog() const;
+    // The form that owns the keyboard in the widget's window: the window itself, or the dialog opened
+    // last over it, or the one opened last over that dialog, and so on. None outside a form's window.
+    static TFormBase* KeyboardOwner(const QWidget* widget);
 
     // Closes the window once; a second call while it closes does nothing.
     void Close();
@@ -201,6 +204,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The control that takes the keys when the form opens; none: the form itself.
+    virtual QWidget* FirstFocus() const;
+    // This form's own controls that Tab reaches, in focus-chain order (not those of a dialog over it).
+    QList<QWidget*> OwnFocusChain() const;
+
     // A dialog's title-bar progress shows but does not move.
     bool fLoadingIndicatorTicks = true;
     // Set while a dialog moves to another parent: the hide and show that come with it are no
@@ -208,6 +216,7 @@ protected:
     bool fMovingParent = false;
 
 private:
+    friend class TKeyboardGuard;
     void AdoptChild(TFormBase* child);
     void ChildDialogHidden(TFormBase* child);
     bool IsChildDialog() const { return parentWidget() && !isWindow(); }

@@ -189,12 +189,23 @@ void TDialogBase::LoadData()
     btnNo->setEnabled(true);
     fLoadDataBusy = false;
     HideBusyMask();
-    if (btnYes->isVisibleTo(this))
-        btnYes->setFocus(Qt::OtherFocusReason);
+    if (QWidget* first = FirstFocus())
+        first->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
     if (DataLoadHideShow)
         SetContentOpacity(1);
+}
+
+QWidget* TDialogBase::FirstFocus() const
+{
+    if (btnYes->isVisibleTo(this) && btnYes->isEnabled())
+        return btnYes;
+    // Not a key of the content: Enter would press it, and the cashier did not choose it.
+    for (QWidget* w : OwnFocusChain())
+        if (LayoutContent->isAncestorOf(w) && !qobject_cast<QAbstractButton*>(w))
+            return w;
+    return nullptr;
 }
 
 void TDialogBase::DoOk()

@@ -51,6 +51,8 @@ protected:
 
     void FormShow() override;
     void FormClose() override;
+    // The default key (OK) when it shows, else the first control of the content that is no key.
+    QWidget* FirstFocus() const override;
     void keyPressEvent(QKeyEvent* event) override;   // FormKeyDown
     bool eventFilter(QObject* watched, QEvent* event) override;
 

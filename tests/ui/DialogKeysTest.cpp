@@ -51,6 +51,36 @@ protected:
     }
 };
 
+// Keys as the keyboard sends them: each press and each release goes where the focus is at that moment.
+void KeyAtFocus(QWidget* window, Qt::Key key)
+{
+    QTest::keyClick(window->windowHandle(), key);
+}
+
+void TypeAtFocus(QWidget* window, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(window->windowHandle(), *c);
+}
+
+// Counts the releases of Enter and Escape that reach a control.
+class TReleaseCounter : public QObject
+{
+public:
+    explicit TReleaseCounter(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            releases += key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+        }
+        return false;
+    }
+};
+
 class TEntryDialog : public TDialogBase
 {
 public:
@@ -286,4 +316,127 @@ TEST_F(DialogKeys, EnterInAnEntryBoxPressesNothingAndOnAKeyPressesIt)
     dlg->btnYes->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(dlg->btnYes, Qt::Key_Return);
     EXPECT_EQ(oks, 1);
+}
+
+TEST_F(DialogKeys, AControlBehindThatTakesTheFocusGivesItBackAndHasItOnceTheDialogCloses)
+{
+    QPointer<TEntryDialog> dlg = TFormBase::ChildForm<TEntryDialog>(owner);
+    dlg->show();
+    dlg->note->setFocus(Qt::OtherFocusReason);
+    // The window behind moves its focus while the dialog is up (a reset, a timer of its own).
+    owner->plus->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), dlg->note);
+    owner->Mask->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), dlg->note);
+    TypeAtFocus(owner, "12");
+    EXPECT_EQ(dlg->note->text(), QStringLiteral("12"));
+    EXPECT_EQ(owner->search->text(), QString());
+
+    KeyAtFocus(owner, Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_TRUE(dlg.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), owner->plus);   // where the window last wanted it
+    EXPECT_EQ(owner->buttonClicks, 0);
+}
+
+TEST_F(DialogKeys, KeysSentToAControlBehindAnOpenDialogActOnTheDialog)
+{
+    QPointer<TEntryDialog> dlg = TFormBase::ChildForm<TEntryDialog>(owner);
+    dlg->show();
+    dlg->amount->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(owner->search, QStringLiteral("60951"));
+    QTest::keyClick(owner->plus, Qt::Key_Space);
+    EXPECT_EQ(owner->search->text(), QString());
+    EXPECT_EQ(owner->buttonClicks, 0);
+    EXPECT_EQ(owner->keys, 0);
+    EXPECT_EQ(dlg->amount->text(), QStringLiteral("60951 "));
+    QTest::keyClick(owner->search, Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_TRUE(dlg.isNull());
+}
+
+TEST_F(DialogKeys, TheKeyThatAnswersAMessageDoesNotComeUpBehindIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool question;   // OK and cancel, or OK alone
+        Qt::Key key;
+        int oks;
+        int cancels;
+    };
+    const Case cases[] = {
+        {"message, Enter", false, Qt::Key_Return, 1, 0},
+        {"message, Escape", false, Qt::Key_Escape, 0, 0},
+        {"question, Enter", true, Qt::Key_Return, 1, 0},
+        {"question, keypad Enter", true, Qt::Key_Enter, 1, 0},
+        {"question, Escape", true, Qt::Key_Escape, 0, 1},
+    };
+    auto* releases = new TReleaseCounter(owner->search);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->search->setFocus(Qt::OtherFocusReason);
+        releases->releases = 0;
+        owner->keys = 0;
+        int oks = 0, cancels = 0;
+        owner->ShowTextMessage(QStringLiteral("Alle strippen van deze kaart opgeteld zijn niet voldoende."), QString(),
+                               false, false, true, [&] { ++oks; },
+                               c.question ? std::function<void()>([&] { ++cancels; }) : nullptr, QString());
+        QCoreApplication::processEvents();
+        QPointer<TFormBase> message = owner->OpenChildDialog();
+        ASSERT_NE(message, nullptr);
+        ASSERT_TRUE(message->isAncestorOf(QApplication::focusWidget()));
+        KeyAtFocus(owner, c.key);
+        FlushDeletes();
+        EXPECT_TRUE(message.isNull());
+        EXPECT_EQ(oks, c.oks);
+        EXPECT_EQ(cancels, c.cancels);
+        EXPECT_EQ(releases->releases, 0);
+        EXPECT_EQ(owner->keys, 0);
+        EXPECT_EQ(QApplication::focusWidget(), owner->search);
+        // The next key is the window's own again, down and up.
+        KeyAtFocus(owner, Qt::Key_Return);
+        EXPECT_EQ(releases->releases, 1);
+    }
+}
+
+TEST_F(DialogKeys, ADialogWithoutOKOpensWithTheKeysInItsFirstControlThatIsNoKey)
+{
+    // A key of the content before the entry; the entry left out in one case.
+    struct TKeyFirstDialog : TDialogBase
+    {
+        TKeyFirstDialog()
+        {
+            remove = new QPushButton(QStringLiteral("Verwijderen"), LayoutContent);
+            remove->setGeometry(0, 0, 120, 30);
+            QObject::connect(remove, &QPushButton::clicked, [this] { ++removes; });
+        }
+        void AddEntry()
+        {
+            entry = new QLineEdit(LayoutContent);
+            entry->setGeometry(0, 40, 200, 30);
+        }
+        QPushButton* remove;
+        QLineEdit* entry = nullptr;
+        int removes = 0;
+    };
+    for (const bool withEntry : {true, false}) {
+        SCOPED_TRACE(withEntry ? "a key, then an entry" : "a key only");
+        QPointer<TKeyFirstDialog> dlg = TFormBase::ChildForm<TKeyFirstDialog>(owner);
+        if (withEntry)
+            dlg->AddEntry();
+        dlg->btnYes->hide();
+        dlg->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), withEntry ? static_cast<QWidget*>(dlg->entry) : dlg.data());
+        TypeAtFocus(owner, "1000000021");
+        KeyAtFocus(owner, Qt::Key_Return);
+        if (withEntry)
+            EXPECT_EQ(dlg->entry->text(), QStringLiteral("1000000021"));
+        EXPECT_EQ(dlg->removes, 0);
+        EXPECT_EQ(owner->search->text(), QString());
+        KeyAtFocus(owner, Qt::Key_Escape);
+        FlushDeletes();
+        EXPECT_TRUE(dlg.isNull());
+    }
 }

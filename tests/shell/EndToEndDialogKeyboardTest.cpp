@@ -1,0 +1,408 @@
+// A message or dialog over the main window owns the keyboard, through the window with the real work
+// areas against the demo venue: keys go where the keyboard sends them (the focused window, then its
+// focused control, press and release each on their own), Enter and Escape act on what lies on top and
+// nothing behind it moves, not even with the key that closes it. Screenshots of a message over the sale
+// page and of the card charge, with the focus on their keys, go to the build folder in both themes.
+#include "tests/shell/E2eShots.h"
+#include "tests/shell/SaleFixture.h"
+
+#include "orders/uFormPaymentTypes.h"
+#include "ui/Styles.h"
+#include "ui/uFormEditNumber.h"
+#include "visitors/cards/uFormGiftCardAutoCharge.h"
+#include "visitors/cards/uFormGiftCardBuy.h"
+#include "visitors/cards/uFormScanUnitcards.h"
+#include "visitors/scanning/uFormScanning.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class EndToEndDialogKeyboard : public TSaleFixture
+{
+protected:
+    // Every real work area; the login form, printer set-up and update check stay stand-ins (the session
+    // starts through the data module).
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        real.ShowLoginForm = f.ShowLoginForm;
+        real.ShowPrinterConfig = f.ShowPrinterConfig;
+        real.CheckForUpdate = f.CheckForUpdate;
+        f = real;
+    }
+    void SetUp() override
+    {
+        // The scan window takes its input's focus back often, so a test sees it try.
+        TfrmScanning::FocusIntervalMs = 40;
+        TSaleFixture::SetUp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            E2eShot(QStringLiteral("dialog-keyboard-failure"), w);
+        TSaleFixture::TearDown();
+        TfrmScanning::FocusIntervalMs = 1000;
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+    void BeforeSession() override
+    {
+        w->resize(1400, 900);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QApplication::setActiveWindow(w);
+    }
+
+    [[nodiscard]] ::testing::AssertionResult Step(const char* name, const std::function<bool()>& done, int ms = 15000)
+    {
+        if (QTest::qWaitFor(done, ms))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
+    }
+    bool Idle() const { return !w->BusyMaskVisible(); }
+
+    // The keyboard: to the window that has the focus, which hands each press and release to its
+    // focused control of that moment.
+    static QWindow* KeyWindow(QWidget* fallback)
+    {
+        QWindow* focused = QGuiApplication::focusWindow();
+        return focused ? focused : fallback->windowHandle();
+    }
+    void Press(Qt::Key key) { QTest::keyClick(KeyWindow(w), key); }
+    void Type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(KeyWindow(w), c.toLatin1());
+    }
+
+    template <class T>
+    T* Open() const
+    {
+        for (T* d : w->findChildren<T*>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    // What the window behind shows and did: the search box, the tab, the order, the order loads and
+    // the searches, and the dialogs over it.
+    struct TBehind
+    {
+        QString Search;
+        QWidget* Tab = nullptr;
+        int OrderId = 0;
+        int OrderLoads = 0;
+        int Searches = 0;
+        QStringList Dialogs;
+        bool operator==(const TBehind&) const = default;
+    };
+    TBehind Behind(const QList<QWidget*>& except = {}) const
+    {
+        TBehind b;
+        b.Search = w->tbSearch->text();
+        b.Tab = w->ActiveLeftTab();
+        b.OrderId = dmMain->TableOrderId();
+        b.OrderLoads = CountRequests("/GetOrderDetails");
+        b.Searches = CountRequests("/SearchVisitors") + CountRequests("/SearchOrders");
+        for (QObject* o : w->children())
+            if (auto* d = qobject_cast<TFormBase*>(o); d && !d->isHidden() && !except.contains(d))
+                b.Dialogs << d->metaObject()->className() + QStringLiteral(":") + d->windowTitle();
+        return b;
+    }
+
+    // Both themes of the window, cut to the area.
+    void Shots(const QString& area, QWidget* widget)
+    {
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            E2eShot(area, widget);
+        }
+    }
+
+    // An order of one ticket paid € 5,00 from the demo wallet and the rest in cash, committed
+    // from the window: the wallet's charge opens, charges it, and the commit goes out behind it.
+    ::testing::AssertionResult ChargeAtTheCommit(QPointer<TfrmGiftcardAutoCharge>& charge)
+    {
+        CloseDialogs();
+        dmMain->TableOrderPaymentTypes->Close();
+        if (!HasRow(dmMain->TablePaymentTypes)) {
+            bool loaded = false;
+            dmMain->PreLoad([&](const TServerResult&) { loaded = true; });
+            if (!FakeWaitUntil([&] { return loaded; }, 10s))
+                return ::testing::AssertionFailure() << "no payment types";
+        }
+        dmMain->TablePaymentTypes->Refresh();
+        // A ticket of the family show, sold as the cashier adds it.
+        if (!ChooseGruffalo() || !dmMain->TableRanks->Locate(QStringLiteral("Id"), 3)
+            || !dmMain->TableTicketTypes->Locate(QStringLiteral("TicketTypeId"), 101))
+            return ::testing::AssertionFailure() << "no ticket to sell";
+        w->FrameTicketTypes->OnAddTicketType();
+        if (!WaitIdle() || dmMain->TableOrderId() <= 0)
+            return ::testing::AssertionFailure() << "the ticket was not added";
+        dmMain->OrderCalcTotals();
+        const Currency total = dmMain->CurrentSumSelectedOrderDetails;
+        w->BindPaymentType();
+        MemTable* p = dmMain->TableOrderPaymentTypes;
+        if (!p->Active())
+            p->Open();
+        p->Append();
+        p->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(12);
+        p->FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::FromCents(500));
+        p->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(int(TExternalType::Wallet));
+        p->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
+        p->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(false);
+        p->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(QStringLiteral("1000000001"));
+        p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(Currency::FromCents(1250));
+        p->Post();
+        AddPayment(1, total - Currency::FromCents(500));
+        const int commits = CountRequests("/CommitOrder");
+        w->DoCommitWithPreChecks(false, false, false, false);
+        if (auto r = Step("the wallet is charged",
+                          [&] { return !(charge = Open<TfrmGiftcardAutoCharge>()).isNull() && !charge->LoadDataBusy(); });
+            !r)
+            return r << " " << NoteTexts().join(u'|').toStdString() << " " << Dialogs().join(u'|').toStdString();
+        auto r = Step("the commit is done behind it",
+                    [&] { return CountRequests("/CommitOrder") == commits + 1 && dmMain->TableOrderId() == 0 && Idle(); });
+        if (!r)
+            r << " " << NoteTexts().join(u'|').toStdString() << " " << Dialogs().join(u'|').toStdString();
+        return r;
+    }
+};
+
+} // namespace
+
+// A message over the sale page, the card charge at the commit, a message over the scan window and a
+// Ja/Nee question: Enter and Escape act on each, and nothing behind it changes.
+TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehindIt)
+{
+    struct Case
+    {
+        const char* name;
+        // Opens the dialog and gives what lies on top.
+        std::function<::testing::AssertionResult(QPointer<QWidget>& top)> open;
+        // What the key did, besides closing it; tidies up for the next round.
+        std::function<void(Qt::Key key)> acted;
+    };
+    QPointer<TfrmScanning> scan;
+    QPointer<TfrmPaymentTypes> payment;
+    QPointer<TfrmEditNumber> keypad;
+    int oks = 0;
+
+    const Case cases[] = {
+        {"a message over the sale page",
+         [&](QPointer<QWidget>& top) {
+             w->tbSearch->setText(QStringLiteral("4001"));
+             w->tbSearch->setFocus(Qt::OtherFocusReason);
+             oks = 0;
+             w->ShowTextMessage(QStringLiteral("Geen kaartnummer ingevuld/gescanned."), QString(), false, false, true,
+                                [&] { ++oks; }, nullptr, QString());
+             top = Open<TSimpleTextDialog>();
+             return top ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no message";
+         },
+         [&](Qt::Key key) {
+             EXPECT_EQ(oks, key == Qt::Key_Escape ? 0 : 1);
+             EXPECT_EQ(QApplication::focusWidget(), w->tbSearch);
+         }},
+        {"the card charge at the commit",
+         [&](QPointer<QWidget>& top) {
+             QPointer<TfrmGiftcardAutoCharge> charge;
+             if (auto r = ChargeAtTheCommit(charge); !r)
+                 return r;
+             // A search number waits in the box behind: a key that reaches it loads that order.
+             w->tbSearch->setText(QStringLiteral("4001"));
+             top = charge.data();
+             return ::testing::AssertionSuccess();
+         },
+         [&](Qt::Key) { EXPECT_EQ(CountRequests("/ChargeGiftCard"), CountRequests("/CommitOrder")); }},
+        {"a message over the scan window",
+         [&](QPointer<QWidget>& top) {
+             w->tbSearch->setText(QStringLiteral("4001"));
+             w->tbSearch->setFocus(Qt::OtherFocusReason);
+             Press(Qt::Key_F12);
+             if (auto r = Step("F12 opens door scanning", [&] { return !(scan = Open<TfrmScanning>()).isNull(); }); !r)
+                 return r;
+             // A museum card's code at the door: refused with a message.
+             Type(QStringLiteral("6064362010000000003"));
+             Press(Qt::Key_Return);
+             if (auto r = Step("the museum card is refused", [&] { return !(top = Open<TSimpleTextDialog>()).isNull(); }); !r)
+                 return r;
+             QTest::qWait(200);   // the scan window's focus timer has run a few times
+             return ::testing::AssertionSuccess();
+         },
+         [&](Qt::Key) {
+             ASSERT_FALSE(scan.isNull());
+             EXPECT_TRUE(scan->isVisible());
+             EXPECT_EQ(QApplication::focusWidget(), scan->_lblBarcodeValue);
+             EXPECT_EQ(scan->_lblBarcodeValue->text(), QString());
+             scan->Close();
+         }},
+        {"a Ja/Nee question over the keypad",
+         [&](QPointer<QWidget>& top) {
+             CloseDialogs();
+             FakeOrder({Currency::FromCents(2500)});
+             w->BindPaymentType();
+             QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
+             if (auto r = Step("payment selection opens", [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); }); !r)
+                 return r;
+             QTest::mouseClick(payment->findChild<QAbstractButton*>(QStringLiteral("btnPaymentType1")), Qt::LeftButton);
+             QTest::mouseClick(payment->btnEditAmount, Qt::LeftButton);
+             if (auto r = Step("the keypad opens", [&] { return !(keypad = Open<TfrmEditNumber>()).isNull() && !keypad->LoadDataBusy(); }); !r)
+                 return r;
+             Type(QStringLiteral("0"));
+             Press(Qt::Key_Return);
+             return Step("a zero amount is asked about", [&] { return !(top = keypad->ZeroConfirmation()).isNull() && top->isVisible(); });
+         },
+         [&](Qt::Key) {
+             // Nee, by Enter (the default) and by Escape: the keypad stays open, no amount taken.
+             ASSERT_FALSE(keypad.isNull());
+             EXPECT_TRUE(keypad->isVisible());
+             EXPECT_TRUE(payment && payment->isVisible());
+             keypad->Close();
+             payment->Close();
+         }},
+    };
+
+    ASSERT_TRUE(WaitIdle());
+    for (const Case& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Return ? ", Enter" : ", Escape"));
+            QPointer<QWidget> top;
+            ASSERT_TRUE(c.open(top));
+            ASSERT_FALSE(top.isNull());
+            ASSERT_TRUE(Idle());
+            // The dialog on top has the keys.
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && (focus == top || top->isAncestorOf(focus)))
+                << (focus ? focus->objectName().toStdString() : std::string("no focus"));
+            if (key == Qt::Key_Return && std::string(c.name) == "a message over the sale page")
+                Shots(QStringLiteral("message-over-sale"), w);
+            if (key == Qt::Key_Return && std::string(c.name) == "the card charge at the commit")
+                Shots(QStringLiteral("card-charge-focus"), top);
+            const TBehind before = Behind({top});
+
+            Press(key);
+            QTest::qWait(150);   // whatever a stray key set going has gone out
+            ASSERT_TRUE(Step("the window is idle", [&] { return Idle(); }));
+
+            EXPECT_TRUE(top.isNull() || !top->isVisible()) << "still open";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(Behind(), before);
+            c.acted(key);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// The card buttons of the products panel: a card scanned right after the dialog opens lands in
+// "Kaartnummer", and its Enter looks the card up.
+TEST_F(EndToEndDialogKeyboard, AScannedCardLandsInTheCardNumberOfEachCardDialog)
+{
+    struct Case
+    {
+        const char* button;
+        const char* title;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"btnDutchCinema", "Bioscoopbon kaart", "2000000002"},
+        {"btnWalletAsUnitCard", "Strippenkaart", "1000000021"},
+        {"btnWalletAsWalletCard", "Wallet / cadeaubon", "1000000001"},
+        {"btnMuseumCard", "Museum kaart", "5000000000000000003"},
+    };
+    ASSERT_TRUE(WaitIdle());
+    Press(Qt::Key_F6);
+    ASSERT_TRUE(Step("the products panel offers the four cards", [&] {
+        if (w->ActiveLeftTab() != w->TabItemProducts || !Idle())
+            return false;
+        for (const Case& c : cases) {
+            auto* b = w->TabItemProducts->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+            if (!b || !b->isVisible())
+                return false;
+        }
+        return true;
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QTest::mouseClick(w->TabItemProducts->findChild<QAbstractButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        QPointer<TfrmGiftCardBuy> sale = Open<TfrmGiftCardBuy>();
+        ASSERT_FALSE(sale.isNull());
+        EXPECT_EQ(sale->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(QApplication::focusWidget(), sale->tbCardNumber);
+        const int lookUps = CountRequests("/GetGiftCardInfo");
+        Type(QString::fromLatin1(c.code));
+        Press(Qt::Key_Return);
+        EXPECT_EQ(sale->tbCardNumber->text(), QString::fromLatin1(c.code));
+        ASSERT_TRUE(Step("the card is looked up and shown", [&] {
+            return CountRequests("/GetGiftCardInfo") == lookUps + 1 && sale->grInfo->isVisible() && !sale->BusyMaskVisible();
+        }));
+        std::string looked;
+        for (const auto& r : backend.Requests())
+            if (r.Path == "/GetGiftCardInfo")
+                looked = r.Header("cardIdentifier");
+        EXPECT_EQ(looked, c.code);
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(Step("Escape closes the card dialog", [&] { return sale.isNull() || !sale->isVisible(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(WaitIdle());
+        // The holder of a wallet is loaded into the sale meanwhile; back to the panel.
+        if (w->ActiveLeftTab() != w->TabItemProducts)
+            Press(Qt::Key_F6);
+        ASSERT_TRUE(Step("back on the products panel", [&] { return w->ActiveLeftTab() == w->TabItemProducts && Idle(); }));
+    }
+}
+
+// The strips of a card that do not cover the lines: the message goes with Enter and stays gone; the
+// Enter that closed it does not check the card again.
+TEST_F(EndToEndDialogKeyboard, TheStripsShortMessageGoesWithEnterAndDoesNotComeBack)
+{
+    ASSERT_TRUE(WaitIdle());
+    CloseDialogs();
+    FakeOrder({});
+    for (int item : {90001, 90002})
+        dmMain->TableOrderDetails->AppendRecord(
+            {{QStringLiteral("OrderId"), 5001}, {QStringLiteral("OrderItemId"), item}, {QStringLiteral("TicketTypeId"), 101},
+             {QStringLiteral("TicketTypeName"), QStringLiteral("Strippenkaart")}, {QStringLiteral("ShowId"), 1},
+             {QStringLiteral("ShowTitle"), QStringLiteral("De Gruffalo")},
+             {QStringLiteral("ShowDateTimeStart"), TClock::Now().addDays(1)},
+             {QStringLiteral("SalePrice"), QVariant::fromValue(Currency::FromCents(1000))}, {QStringLiteral("Count"), 1},
+             {QStringLiteral("IsChecked"), true}, {QStringLiteral("IsProduct"), false}, {QStringLiteral("WalletTypeId"), 2},
+             {QStringLiteral("TicketScanStatus"), QStringLiteral("N")}, {QStringLiteral("BookedBackIn"), 0}});
+    dmMain->OrderCalcTotals();
+    w->BindPaymentType();
+    w->DoCommitWithPreChecks(false, false, false, false);
+    QPointer<TfrmScanUnitCards> scan;
+    ASSERT_TRUE(Step("the strip cards are asked", [&] { return !(scan = Open<TfrmScanUnitCards>()).isNull() && !scan->LoadDataBusy() && Idle(); }));
+    ASSERT_EQ(scan->LineCount(), 2);
+
+    // The card holds one strip: the first line takes it, the second finds none left.
+    for (int line = 0; line < 2; ++line) {
+        ASSERT_TRUE(Step("the line's code has the keys", [&] { return QApplication::focusWidget() == scan->EditBarcode(line); }));
+        Type(QStringLiteral("1000000022"));
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(Step("the card is looked up", [&] { return !scan->BusyMaskVisible() && CountRequests("/GetGiftCardInfo") == line + 1; }));
+    }
+    QPointer<TSimpleTextDialog> message;
+    ASSERT_TRUE(Step("the strips fall short", [&] { return !(message = Open<TSimpleTextDialog>()).isNull(); }));
+    EXPECT_EQ(message->MemoText->toPlainText(), QStringLiteral("Alle strippen van deze kaart opgeteld zijn niet voldoende."));
+    ASSERT_TRUE(message->isAncestorOf(QApplication::focusWidget()));
+
+    const int lookUps = CountRequests("/GetGiftCardInfo");
+    Press(Qt::Key_Return);
+    QTest::qWait(300);
+    ASSERT_TRUE(Step("the card scan is idle", [&] { return !scan->BusyMaskVisible(); }));
+    EXPECT_TRUE(message.isNull() || !message->isVisible());
+    EXPECT_EQ(Open<TSimpleTextDialog>(), nullptr) << "the message came back";
+    EXPECT_EQ(CountRequests("/GetGiftCardInfo"), lookUps);
+    EXPECT_TRUE(scan->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), scan->EditBarcode(1));
+}
