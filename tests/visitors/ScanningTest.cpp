@@ -585,3 +585,38 @@ TEST_F(Scanning, ScansRefillThePanelWithoutRebuildingIt)
         EXPECT_EQ(counter.Added, 0);
     }
 }
+
+// The panel fades in at every scan; each step of the fade repaints the panel, not the owner's
+// window and dimmed mask that lie beneath the scanning window.
+TEST_F(Scanning, TheFadeInRepaintsThePanelAlone)
+{
+    struct TPaints : QObject
+    {
+        QWidget* Panel = nullptr;
+        int OfPanel = 0, Beneath = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                OfPanel += o == Panel;
+                Beneath += o->inherits("TMaskPanel");
+            }
+            return false;
+        }
+    } paints;
+    paints.Panel = window->_tblStatusValue;
+    Answer(1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ScanCode(QStringLiteral("TICKET-%1").arg(i));
+        ASSERT_TRUE(PanelShows(QStringLiteral("Kaartje is correct")));
+        qApp->installEventFilter(&paints);
+        // Coming into view paints what lies beneath once; the steps after it must not.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paints.OfPanel > 0; }, 2000));
+        paints.OfPanel = paints.Beneath = 0;
+        QTest::qWait(300);
+        qApp->removeEventFilter(&paints);
+        EXPECT_GE(paints.OfPanel, 3);
+        EXPECT_EQ(paints.Beneath, 0);
+        paints.OfPanel = paints.Beneath = 0;
+    }
+}

@@ -9,15 +9,17 @@
 #include "visitors/scanning/BarcodeScanClient.h"
 
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
-#include <QPropertyAnimation>
+#include <QStyleOption>
 #include <QStyle>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,6 +71,98 @@ QLabel* PlainLabel(QWidget* parent, const char* name)
 }
 
 } // namespace
+
+// The status panel. It paints every pixel of its rectangle (the dialog's background in its rounded
+// corners, then its own styled background and border), so the windows and the owner's dimmed mask
+// beneath the dialog are never repainted for it. It fades in under a veil of the dialog's
+// background that grows see-through: the same picture as the panel drawn at a rising opacity over
+// that background, while every step repaints the panel alone.
+class TScanStatusPanel : public QFrame
+{
+public:
+    TScanStatusPanel(QWidget* parent, QWidget* background) : QFrame(parent), fBackground(background)
+    {
+        KeepOpaque();
+        fVeil = new TVeil(this);
+        fFade = new QVariantAnimation(this);
+        fFade->setDuration(200);
+        fFade->setStartValue(0.0);
+        fFade->setEndValue(1.0);
+        connect(fFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& opacity) { SetOpacity(opacity.toDouble()); });
+    }
+
+    void KeepOpaque() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    void FadeIn()
+    {
+        fVeil->raise();
+        SetOpacity(0.0);
+        fFade->stop();
+        fFade->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.fillRect(event->rect(), Ground());
+            QStyleOption option;
+            option.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        }
+        QFrame::paintEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        fVeil->setGeometry(rect());
+    }
+    bool event(QEvent* event) override
+    {
+        const bool done = QFrame::event(event);
+        // The style sheet's polish clears it.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            KeepOpaque();
+        return done;
+    }
+
+private:
+    class TVeil : public QWidget
+    {
+    public:
+        explicit TVeil(TScanStatusPanel* panel) : QWidget(panel), fPanel(panel)
+        {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        double Cover = 0.0;   // 1: only the dialog's background shows; 0: the panel as it is
+
+    protected:
+        void paintEvent(QPaintEvent* event) override
+        {
+            if (Cover <= 0.0)
+                return;
+            QColor ground = fPanel->Ground();
+            ground.setAlphaF(float(Cover));
+            QPainter(this).fillRect(event->rect(), ground);
+        }
+
+    private:
+        TScanStatusPanel* fPanel;
+    };
+
+    QColor Ground() const { return fBackground->palette().color(QPalette::Window); }
+    void SetOpacity(double opacity)
+    {
+        fVeil->Cover = 1.0 - opacity;
+        // The panel, not the veil, is marked for painting: the panel is opaque, so Qt paints it
+        // (and the veil on top of it) without what lies beneath.
+        update();
+    }
+
+    QWidget* fBackground;
+    TVeil* fVeil;
+    QVariantAnimation* fFade;
+};
 
 TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
 {
@@ -126,7 +220,8 @@ TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
     leftLayout->addStretch(1);
     columns->addWidget(left);
 
-    _tblStatusValue = new QFrame(LayoutContent);
+    fStatusPanel = new TScanStatusPanel(LayoutContent, pnlBase);
+    _tblStatusValue = fStatusPanel;
     _tblStatusValue->setObjectName(QStringLiteral("_tblStatusValue"));
     auto* panel = new QVBoxLayout(_tblStatusValue);
     panel->setContentsMargins(30, 20, 30, 20);
@@ -163,9 +258,6 @@ TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
     LayoutTemplate->setObjectName(QStringLiteral("LayoutTemplate"));
     LayoutTemplate->hide();
 
-    fPanelFade = new QGraphicsOpacityEffect(_tblStatusValue);
-    fPanelFade->setOpacity(1.0);
-    _tblStatusValue->setGraphicsEffect(fPanelFade);
     _tblStatusValue->hide();
 
     TimerSetFocus = new QTimer(this);
@@ -342,6 +434,7 @@ void TfrmScanning::ApplyGroupColours(TBarcodeProcessingResultGroup group)
         style->unpolish(label);
         style->polish(label);
     }
+    fStatusPanel->KeepOpaque();
     _tblStatusValue->update();
 }
 
@@ -389,12 +482,8 @@ void TfrmScanning::ShowStatusPanel()
 {
     if (_tblStatusValue->isVisible())
         return;
+    fStatusPanel->FadeIn();
     _tblStatusValue->show();
-    auto* fade = new QPropertyAnimation(fPanelFade, "opacity", this);
-    fade->setDuration(200);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TfrmScanning::ShowProblem(const QString& text)

@@ -12,12 +12,12 @@
 #include <QList>
 
 class QFrame;
-class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QTimer;
 class QVBoxLayout;
 class TBarcodeScanClient;
+class TScanStatusPanel;
 
 class TfrmScanning : public TDialogBase
 {
@@ -90,7 +90,7 @@ private:
 
     TBarcodeScanClient* fClient;
     QVBoxLayout* fRowsLayout;
-    QGraphicsOpacityEffect* fPanelFade;
+    TScanStatusPanel* fStatusPanel;   // _tblStatusValue
     QList<TDetailRow> nameValueList;   // every row made so far; the first fRows.size() are shown
     QList<TScanDetailRow> fRows;
     TBarcodeProcessingResultGroup fGroup = TBarcodeProcessingResultGroup::SystemError;
