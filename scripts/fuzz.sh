@@ -2,7 +2,7 @@
 # Fuzzes the core's readers with clang's libFuzzer (address and undefined-behaviour sanitizers on).
 #   scripts/fuzz.sh                  every target, 180 seconds each
 #   FUZZ_SECONDS=600 scripts/fuzz.sh json_fill money_text
-# Targets: money_text json_fill settings grid_layout barcode (tests/fuzz/fuzz_<target>.cpp).
+# Targets: money_text json_fill settings grid_layout barcode shop_answer card_answer scan_answer (tests/fuzz/fuzz_<target>.cpp).
 # Each starts from its corpus in tests/fuzz/corpus/<target>; inputs found on the way collect in
 # build-fuzz/corpus/<target>, and an input that fails is written to build-fuzz/crashes/<target>/.
 # Once its fault is mended, copy that input into tests/fuzz/corpus/<target>/ under a name that says
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-180}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(money_text json_fill settings grid_layout barcode)
+  targets=(money_text json_fill settings grid_layout barcode shop_answer card_answer scan_answer)
 fi
 if ! command -v clang++ >/dev/null; then
   echo "clang is needed: apt-get install -y clang libclang-rt-14-dev" >&2

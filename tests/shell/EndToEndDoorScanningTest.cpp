@@ -1,7 +1,8 @@
 // Door scanning and pick-up through the main window against the demo venue and the demo's
 // barcode-scan service: F12 opens the scanning window, a ticket of a demo order is let in once and
-// then answers "already scanned", its order opens in the sale; the pick-up tab lists the demo show's
-// lines. Screenshots of both areas in both themes go to the build folder.
+// then answers "already scanned", its order opens in the sale; a slow answer never shows under the
+// code scanned after it; the pick-up tab lists the demo show's lines. Screenshots of both areas in
+// both themes go to the build folder.
 #include "tests/shell/E2eShots.h"
 #include "tests/shell/SaleFixture.h"
 
@@ -9,6 +10,7 @@
 #include "tests/fakes/DemoScanning.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
+#include "ui/uFormSimpleTextDialog.h"
 #include "visitors/collecting/uFrameCollecting.h"
 #include "visitors/scanning/uFormScanning.h"
 
@@ -131,6 +133,86 @@ TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
     ASSERT_TRUE(Step("the menu opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; }));
     QTest::mouseClick(window->btnNo, Qt::LeftButton);
     ASSERT_TRUE(Step("Sluiten closes it", [&] { return !window; }));
+}
+
+// Ticket A's answer is slow; the attendant scans B meanwhile. A's "Kaartje is correct" never shows
+// under B, nor does A's order: the panel shows B's own answer, or B's failure.
+TEST_F(EndToEndDoorScanning, ASlowAnswerNeverShowsUnderTheNextCode)
+{
+    using namespace std::chrono_literals;
+    // The demo service answers the codes it knows; A is a good ticket that answers late, B's
+    // connection drops, C is unknown and answers at once.
+    const TFakeHandler demo = scan.RouteFor("GET", "/api/barcode/RESULT-1");
+    scan.OnPrefix("GET", "/api/barcode/", [demo](const TFakeRequest& r) {
+        TFakeRequest asked = r;
+        if (r.Path.ends_with("/TICKET-A")) {
+            asked.Path = "/api/barcode/RESULT-1";
+            TFakeAnswer a = demo(asked);
+            a.Delay = 1500ms;
+            return a;
+        }
+        if (r.Path.ends_with("/TICKET-B")) {
+            TFakeAnswer b = TFakeAnswer::Dropped();
+            b.Delay = 300ms;
+            return b;
+        }
+        return demo(r);
+    });
+
+    w->resize(1400, 900);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::setActiveWindow(w);
+    w->tbSearch->setFocus();
+    QTest::keyClick(w->tbSearch, Qt::Key_F12);
+    QPointer<TfrmScanning> window;
+    ASSERT_TRUE(Step("F12 opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; }));
+
+    const auto barcodeShown = [&] {
+        for (const TScanDetailRow& row : window->DetailRows())
+            if (row.Name == QLatin1String("Barcode"))
+                return row.Value;
+        return QString();
+    };
+    QStringList seen;   // what the panel showed, title and code, while the scans were under way
+    bool orderOffered = false;
+    const auto shows = [&](const QString& title) {
+        return [&, title] {
+            if (window->_tblStatusValue->isVisible())
+                seen << window->_lblStatusTitle->text() + u'|' + barcodeShown();
+            orderOffered = orderOffered || window->btnGotoOrder->isEnabled();
+            return window->_tblStatusValue->isVisible() && window->_lblStatusTitle->text() == title;
+        };
+    };
+
+    ScanCode(window, QStringLiteral("TICKET-A"));
+    ASSERT_TRUE(scan.WaitForRequests(1));
+    ScanCode(window, QStringLiteral("TICKET-B"));
+    ASSERT_TRUE(Step("B's failure shows", shows(QStringLiteral("Probleem"))));
+    QTest::qWait(300);
+    seen.removeDuplicates();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Probleem|TICKET-B")});
+    EXPECT_FALSE(orderOffered) << "A's order was offered";
+    EXPECT_EQ(window->_lblSubStatusTitle->text(), QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw."));
+    EXPECT_EQ(window->StatusBackgroundColor, 0xFFADD8E6u);
+    Shots(QStringLiteral("scanning-slow-then-failed"), window);
+    for (auto* d : window->findChildren<TSimpleTextDialog*>())
+        if (d->isVisible())
+            d->DoOk();
+    ASSERT_TRUE(Step("the message is closed", [&] { return window->findChildren<TSimpleTextDialog*>().isEmpty(); }));
+
+    seen.clear();
+    scan.ClearRequests();
+    ScanCode(window, QStringLiteral("TICKET-A"));
+    ASSERT_TRUE(scan.WaitForRequests(1));
+    ScanCode(window, QStringLiteral("TICKET-C"));
+    ASSERT_TRUE(Step("only C's answer shows", shows(QStringLiteral("Geen kaartje gevonden"))));
+    QTest::qWait(300);
+    seen.removeDuplicates();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Geen kaartje gevonden|TICKET-C")});
+    EXPECT_FALSE(orderOffered) << "A's order was offered";
+    EXPECT_EQ(window->StatusBackgroundColor, 0xFFFF0000u);
+    Shots(QStringLiteral("scanning-slow-then-fast"), window);
 }
 
 TEST_F(EndToEndDoorScanning, ThePickUpTabListsTheShowsLines)

@@ -13,6 +13,9 @@
 #include "visitors/scanning/uFormScanning.h"
 
 #include <QFrame>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -147,6 +150,20 @@ TEST(ScanResults, RowValuesAreTrimmedDutchAndTheSummaryLosesItsLabel)
     EXPECT_EQ(Names(ScanResults::Present(bare, QStringLiteral("X")).Rows), QStringList{QStringLiteral("Barcode")});
 }
 
+TEST(ScanResults, AFailedScanShowsItsCodeOnTheSystemErrorColoursAndNoOrder)
+{
+    const TScanPresentation p = ScanResults::Failure(QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw."),
+                                                     QStringLiteral(" TICKET-B "));
+    EXPECT_EQ(p.Title, QStringLiteral("Probleem"));
+    EXPECT_EQ(p.SubLine, QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw."));
+    EXPECT_EQ(p.Group, TBarcodeProcessingResultGroup::SystemError);
+    EXPECT_EQ(p.Colours.Background, 0xFFADD8E6u);
+    EXPECT_EQ(p.Colours.Foreground, 0xFF000000u);
+    EXPECT_EQ(p.Rows, (QList<TScanDetailRow>{{QStringLiteral("Barcode"), QStringLiteral("TICKET-B")}}));
+    EXPECT_EQ(p.OrderId, 0);
+    EXPECT_TRUE(p.OutputForScanner.isEmpty());
+}
+
 TEST(ScanResults, CodesThatCannotTravelAsOneSegmentAreRefused)
 {
     for (const char* bad : {".", "..", "AB\x01" "C", "12\n34", ""})
@@ -198,6 +215,12 @@ protected:
                                             .toStdString(),
                                         status));
     }
+    static TFakeAnswer Reply(const QJsonObject& answer, std::chrono::milliseconds delay = {})
+    {
+        TFakeAnswer a = TFakeAnswer::Json(QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString());
+        a.Delay = delay;
+        return a;
+    }
     // The code typed as a scanner types it, ended with Enter.
     void ScanCode(const QString& code)
     {
@@ -219,6 +242,29 @@ protected:
             if (d->isVisible())
                 out << d->windowTitle() + u'|' + d->MemoText->toPlainText();
         return out;
+    }
+    QString RowValue(const QString& name) const
+    {
+        for (const TScanDetailRow& r : window->DetailRows())
+            if (r.Name == name)
+                return r.Value;
+        return {};
+    }
+    // The panel as painted, once its fade-in is over.
+    QImage PanelPicture()
+    {
+        QTest::qWait(300);
+        QWidget* top = window->window();
+        const QRect area(window->_tblStatusValue->mapTo(top, QPoint(0, 0)), window->_tblStatusValue->size());
+        return top->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area);
+    }
+    static int CountPixels(const QImage& image, QRgb colour)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
     }
     void SetInterSolve(bool on)
     {
@@ -368,4 +414,209 @@ TEST_F(Scanning, DemoTicketsAreLetInOnce)
     ASSERT_TRUE(PanelShows(QStringLiteral("Pas ongeldig")));
     ScanCode(QStringLiteral("ONBEKEND"));
     ASSERT_TRUE(PanelShows(QStringLiteral("Geen kaartje gevonden")));
+}
+
+// A door attendant scans ticket A, its answer is slow, and scans ticket B. Whatever A's answer says,
+// it is not about B: the panel never shows it (nor offers A's order), and shows B's own outcome.
+TEST_F(Scanning, OnlyTheAnswerToTheLatestScanFillsThePanel)
+{
+    using namespace std::chrono_literals;
+    const QString failed = QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw.");
+    struct Case { const char* name; TFakeAnswer b; QString title; QString subLine; QString message; };
+    const Case cases[] = {
+        {"B's connection drops", TFakeAnswer::Dropped(), QStringLiteral("Probleem"), failed, QStringLiteral("Probleem|") + failed},
+        {"B gets status 500", TFakeAnswer::Json("{}", 500), QStringLiteral("Probleem"),
+         QStringLiteral("Een fout heeft plaatsgevonden. Statuscode: 500. Probeer het opnieuw."),
+         QStringLiteral("Probleem|Een fout heeft plaatsgevonden. Statuscode: 500. Probeer het opnieuw.")},
+        {"B gets an unreadable answer", TFakeAnswer::Text("<html>", 200), QStringLiteral("Probleem"),
+         QStringLiteral("Het antwoord van de scanservice is onleesbaar."),
+         QStringLiteral("Probleem|Het antwoord van de scanservice is onleesbaar.")},
+        {"B answers at once", Reply({{"processingResult", 9}}), QStringLiteral("Geen kaartje gevonden"), {}, {}},
+        {"B answers a little later", Reply({{"processingResult", 9}}, 250ms), QStringLiteral("Geen kaartje gevonden"), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scan.ClearRoutes();
+        scan.ClearRequests();
+        const TFakeAnswer a = Reply({{"processingResult", 1}, {"outputForScanner", "WELKOM"},
+                                     {"ticketInfo", QJsonObject{{"ticketTypeName", "Volwassene"}, {"transactieId", 4001}}}},
+                                    800ms);
+        const TFakeAnswer b = c.b;
+        scan.OnPrefix("GET", "/api/barcode/", [a, b](const TFakeRequest& r) { return r.Path.ends_with("TICKET-A") ? a : b; });
+
+        ScanCode(QStringLiteral("TICKET-A"));
+        ASSERT_TRUE(scan.WaitForRequests(1));
+        ScanCode(QStringLiteral("TICKET-B"));
+
+        QStringList seen;   // every state the panel showed while A and B were under way
+        const auto shown = [&] {
+            if (window->_tblStatusValue->isVisible() || window->btnGotoOrder->isEnabled())
+                seen << window->_lblStatusTitle->text() + u'|' + RowValue(QStringLiteral("Barcode")) + u'|'
+                            + (window->btnGotoOrder->isEnabled() ? u'+' : u'-');
+            return window->_tblStatusValue->isVisible() && window->_lblStatusTitle->text() == c.title;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(shown, 10000)) << seen.join(u';').toStdString();
+        QTest::qWait(300);
+        shown();
+        seen.removeDuplicates();
+        EXPECT_EQ(seen, QStringList{c.title + QStringLiteral("|TICKET-B|-")});
+        EXPECT_EQ(scan.RequestCount(), 2u);
+        EXPECT_EQ(window->_lblSubStatusTitle->text(), c.subLine);
+        EXPECT_EQ(window->_lblSubStatusTitle->isVisibleTo(window), !c.subLine.isEmpty());
+        EXPECT_NE(window->lblOutputForScanner->text(), QStringLiteral("WELKOM"));
+        EXPECT_EQ(window->_hotOrderId, 0);
+        EXPECT_EQ(Messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        for (auto* d : window->findChildren<TSimpleTextDialog*>())
+            if (d->isVisible())
+                d->DoOk();
+        QTest::qWait(50);
+    }
+}
+
+// Text from the scan service (or a scanned code) that looks like markup is shown as it stands: it
+// never paints a panel of another colour or a title of its own.
+TEST_F(Scanning, MarkupInAnAnswerIsShownAsText)
+{
+    const QString admit = QStringLiteral(R"(<table width="100%" bgcolor="#008000"><tr><td><font size="7" color="#008000">)"
+                                         R"(Kaartje is correct</font></td></tr></table>)");
+    struct Case { const char* name; QString code; QJsonObject answer; QLabel* (*label)(TfrmScanning*); QString shows; };
+    const auto outputLabel = [](TfrmScanning* w) { return w->lblOutputForScanner; };
+    const auto subLabel = [](TfrmScanning* w) { return w->_lblSubStatusTitle; };
+    const auto lastRowValue = [](TfrmScanning* w) {
+        const QList<QLabel*> values = w->LayoutMessageContainer->findChildren<QLabel*>(QStringLiteral("lblValue"));
+        QLabel* last = nullptr;
+        for (QLabel* v : values)
+            if (v->isVisibleTo(w) && (!last || v->parentWidget()->y() > last->parentWidget()->y()))
+                last = v;
+        return last;
+    };
+    const auto firstRowValue = [](TfrmScanning* w) {
+        for (QLabel* v : w->LayoutMessageContainer->findChildren<QLabel*>(QStringLiteral("lblValue")))
+            if (v->parentWidget()->objectName() == QLatin1String("LayoutRow0"))
+                return v;
+        return static_cast<QLabel*>(nullptr);
+    };
+    const Case cases[] = {
+        {"the line for the scanner", QStringLiteral("TICKET-1"), {{"processingResult", 9}, {"outputForScanner", admit}},
+         +outputLabel, admit},
+        {"the sub-line", QStringLiteral("TICKET-2"),
+         {{"processingResult", 11}, {"ticketInfo", QJsonObject{{"buyerName", admit}}}}, +subLabel,
+         QStringLiteral("Geschorst persoon: ") + admit},
+        {"a detail row", QStringLiteral("TICKET-3"), {{"processingResult", 9}, {"scanShowSummary", admit}}, +lastRowValue,
+         admit},
+        {"the scanned code", QStringLiteral("<b><font color=#008000>OK</font></b>"), {{"processingResult", 9}},
+         +firstRowValue, QStringLiteral("<b><font color=#008000>OK</font></b>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scan.ClearRoutes();
+        scan.OnPrefix("GET", "/api/barcode/", Reply(c.answer));
+        ScanCode(c.code);
+        const QString title = c.answer.value("processingResult").toInt() == 9 ? QStringLiteral("Geen kaartje gevonden")
+                                                                             : QStringLiteral("Geschorst persoon");
+        ASSERT_TRUE(PanelShows(title));
+        QLabel* label = c.label(window);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), c.shows);
+        const QImage panel = PanelPicture();
+        EXPECT_EQ(CountPixels(panel, 0xFF008000), 0) << "green on a red panel";
+        EXPECT_GT(CountPixels(panel, 0xFFFF0000), panel.width() * panel.height() / 2);
+    }
+}
+
+// Scan after scan the panel changes colours and texts, not widgets: no style sheet is set and no row
+// is built again, while each answer still shows in its own colours with its own rows.
+TEST_F(Scanning, ScansRefillThePanelWithoutRebuildingIt)
+{
+    struct Step { int result; quint32 bg, fg; int rows; };
+    const Step steps[] = {
+        {2, 0xFFFFA500, 0xFF000000, 10},   // Barcode, Scan tijd, Titel, Kaartsoort, Locatie, Vak, Rang, Rij, Stoel, Scan status
+        {1, 0xFF008000, 0xFFFFFFFF, 8},    // no Scan tijd, no Locatie
+        {9, 0xFFFF0000, 0xFFFFFFFF, 2},
+        {30, 0xFFADD8E6, 0xFF000000, 2},
+        {1, 0xFF008000, 0xFFFFFFFF, 8},
+        {1, 0xFF008000, 0xFFFFFFFF, 8},
+        {2, 0xFFFFA500, 0xFF000000, 10},
+    };
+    const QJsonObject ticket{{"act", QJsonObject{{"name", "Hamlet"}, {"location", "Grote Zaal"}}},
+                             {"seating", QJsonObject{{"section", "Zaal"}, {"category", "Rang 1"}, {"row", "4"}, {"seat", "12"}}},
+                             {"ticketTypeName", "Volwassene"}, {"scanTime", "2026-12-14T19:42:00Z"}, {"transactieId", 4001}};
+
+    struct TChildCounter : QObject
+    {
+        int Added = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            Added += e->type() == QEvent::ChildAdded;
+            return false;
+        }
+    } counter;
+    QString sheet;
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.result);
+        scan.ClearRoutes();
+        scan.OnPrefix("GET", "/api/barcode/", Reply({{"processingResult", step.result}, {"outputForScanner", "OK"},
+                                                     {"scanShowSummary", "Scan status show: 3/120"}, {"ticketInfo", ticket}}));
+        ScanCode(QStringLiteral("TICKET-%1").arg(++n));
+        ASSERT_TRUE(PanelShows(ScanResults::Present(TBarcodeStatus{QString(), step.result, {}, {}}, {}).Title));
+        const QImage panel = PanelPicture();
+        // Inside the white border, left of the texts; and the border.
+        EXPECT_EQ(panel.pixel(15, 40) & 0xFFFFFF, step.bg & 0xFFFFFF);
+        EXPECT_EQ(panel.pixel(1, 40) & 0xFFFFFF, 0xFFFFFFu);
+        for (QLabel* label : window->_tblStatusValue->findChildren<QLabel*>())
+            if (label->isVisibleTo(window))
+                EXPECT_EQ(label->palette().color(label->foregroundRole()).rgba(), step.fg) << label->objectName().toStdString();
+        ASSERT_EQ(window->DetailRows().size(), step.rows);
+        int visibleRows = 0;
+        for (QLabel* v : window->LayoutMessageContainer->findChildren<QLabel*>(QStringLiteral("lblValue")))
+            visibleRows += v->isVisibleTo(window);
+        EXPECT_EQ(visibleRows, step.rows);
+        EXPECT_EQ(RowValue(QStringLiteral("Barcode")), QStringLiteral("TICKET-%1").arg(n));
+
+        if (n == 1) {
+            // The rows made for the first ticket, the one with the most, serve every later one.
+            sheet = window->_tblStatusValue->styleSheet();
+            window->LayoutMessageContainer->installEventFilter(&counter);
+            for (QWidget* row : window->LayoutMessageContainer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                row->installEventFilter(&counter);
+        }
+        EXPECT_TRUE(window->_tblStatusValue->styleSheet() == sheet) << "a style sheet set for this scan";
+        EXPECT_EQ(counter.Added, 0);
+    }
+}
+
+// The panel fades in at every scan; each step of the fade repaints the panel, not the owner's
+// window and dimmed mask that lie beneath the scanning window.
+TEST_F(Scanning, TheFadeInRepaintsThePanelAlone)
+{
+    struct TPaints : QObject
+    {
+        QWidget* Panel = nullptr;
+        int OfPanel = 0, Beneath = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                OfPanel += o == Panel;
+                Beneath += o->inherits("TMaskPanel");
+            }
+            return false;
+        }
+    } paints;
+    paints.Panel = window->_tblStatusValue;
+    Answer(1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ScanCode(QStringLiteral("TICKET-%1").arg(i));
+        ASSERT_TRUE(PanelShows(QStringLiteral("Kaartje is correct")));
+        qApp->installEventFilter(&paints);
+        // Coming into view paints what lies beneath once; the steps after it must not.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paints.OfPanel > 0; }, 2000));
+        paints.OfPanel = paints.Beneath = 0;
+        QTest::qWait(300);
+        qApp->removeEventFilter(&paints);
+        EXPECT_GE(paints.OfPanel, 3);
+        EXPECT_EQ(paints.Beneath, 0);
+        paints.OfPanel = paints.Beneath = 0;
+    }
 }

@@ -112,6 +112,7 @@ TScanPresentation Present(const TBarcodeStatus& status, const QString& barcode)
     const TTicketInfoClass& t = status.TicketInfo;
     TScanPresentation p;
     p.Title = QString::fromUtf8(row.Title);
+    p.Group = row.Group;
     p.Colours = Colours(row.Group);
     p.OutputForScanner = status.OutputForScanner.trimmed();
     p.OrderId = t.TransactieId;
@@ -150,6 +151,18 @@ TScanPresentation Present(const TBarcodeStatus& status, const QString& barcode)
     QString summary = status.ScanShowSummary;
     summary.remove(QStringLiteral("Scan status show:"));
     add("Scan status", summary);
+    return p;
+}
+
+TScanPresentation Failure(const QString& text, const QString& barcode)
+{
+    TScanPresentation p;
+    p.Title = QStringLiteral("Probleem");
+    p.SubLine = text;
+    p.Group = TBarcodeProcessingResultGroup::SystemError;
+    p.Colours = Colours(p.Group);
+    if (const QString code = barcode.trimmed(); !code.isEmpty())
+        p.Rows.append({QStringLiteral("Barcode"), code});
     return p;
 }
 

@@ -46,6 +46,7 @@ struct TScanPresentation
     QString Title;
     QString SubLine;          // empty: hidden
     QString OutputForScanner;
+    TBarcodeProcessingResultGroup Group = TBarcodeProcessingResultGroup::SystemError;
     TScanColours Colours;
     QList<TScanDetailRow> Rows;
     int OrderId = 0;          // the ticket's transaction; above 0 it can be opened
@@ -61,6 +62,9 @@ TScanColours Colours(TBarcodeProcessingResultGroup group);
 
 // The panel's content for an answer to the scan of `barcode`.
 TScanPresentation Present(const TBarcodeStatus& status, const QString& barcode);
+// The panel's content when the scan of `barcode` got no usable answer: "Probleem" on the
+// system-error colours, the failure as sub-line and the code, and no order to open.
+TScanPresentation Failure(const QString& text, const QString& barcode);
 
 // Dates in detail rows ("ddd d mmm yyyy") and sub-lines ("ddd d mmm yyyy hh:nn"), in Dutch; empty
 // for a date the answer did not give.

@@ -9,14 +9,17 @@
 #include "visitors/scanning/BarcodeScanClient.h"
 
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
-#include <QPropertyAnimation>
+#include <QStyleOption>
+#include <QStyle>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,7 +43,126 @@ int FunctionKeyCode(int qtKey)
     return qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12 ? 112 + (qtKey - Qt::Key_F1) : 0;
 }
 
+// The panel's dynamic property naming the group of the result shown; the panel's style sheet, set
+// once, holds the colours of every group, so a scan changes one property instead of a style sheet.
+constexpr const char* kGroupProperty = "scanGroup";
+
+QString PanelStyleSheet()
+{
+    using G = TBarcodeProcessingResultGroup;
+    QString css = QStringLiteral("QFrame#_tblStatusValue { border: 3px solid white; border-radius: 6px; } "
+                                 "QFrame#_tblStatusValue QLabel { background: transparent; border: none; }");
+    for (G group : {G::OkToEnter, G::OkButDoNotEnter, G::SolveAtDoor, G::SolveAtRegister, G::SystemError}) {
+        const TScanColours c = ScanResults::Colours(group);
+        const QString selector = QStringLiteral("QFrame#_tblStatusValue[%1=\"%2\"]").arg(QLatin1String(kGroupProperty)).arg(int(group));
+        css += QStringLiteral(" %1 { background-color: %2; } %1 QLabel { color: %3; }")
+                   .arg(selector, Rgb(c.Background), Rgb(c.Foreground));
+    }
+    return css;
+}
+
+// Outside text (the service's answer, the scanned code) is shown as it stands, never as markup.
+QLabel* PlainLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 } // namespace
+
+// The status panel. It paints every pixel of its rectangle (the dialog's background in its rounded
+// corners, then its own styled background and border), so the windows and the owner's dimmed mask
+// beneath the dialog are never repainted for it. It fades in under a veil of the dialog's
+// background that grows see-through: the same picture as the panel drawn at a rising opacity over
+// that background, while every step repaints the panel alone.
+class TScanStatusPanel : public QFrame
+{
+public:
+    TScanStatusPanel(QWidget* parent, QWidget* background) : QFrame(parent), fBackground(background)
+    {
+        KeepOpaque();
+        fVeil = new TVeil(this);
+        fFade = new QVariantAnimation(this);
+        fFade->setDuration(200);
+        fFade->setStartValue(0.0);
+        fFade->setEndValue(1.0);
+        connect(fFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& opacity) { SetOpacity(opacity.toDouble()); });
+    }
+
+    void KeepOpaque() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    void FadeIn()
+    {
+        fVeil->raise();
+        SetOpacity(0.0);
+        fFade->stop();
+        fFade->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.fillRect(event->rect(), Ground());
+            QStyleOption option;
+            option.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        }
+        QFrame::paintEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        fVeil->setGeometry(rect());
+    }
+    bool event(QEvent* event) override
+    {
+        const bool done = QFrame::event(event);
+        // The style sheet's polish clears it.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            KeepOpaque();
+        return done;
+    }
+
+private:
+    class TVeil : public QWidget
+    {
+    public:
+        explicit TVeil(TScanStatusPanel* panel) : QWidget(panel), fPanel(panel)
+        {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        double Cover = 0.0;   // 1: only the dialog's background shows; 0: the panel as it is
+
+    protected:
+        void paintEvent(QPaintEvent* event) override
+        {
+            if (Cover <= 0.0)
+                return;
+            QColor ground = fPanel->Ground();
+            ground.setAlphaF(float(Cover));
+            QPainter(this).fillRect(event->rect(), ground);
+        }
+
+    private:
+        TScanStatusPanel* fPanel;
+    };
+
+    QColor Ground() const { return fBackground->palette().color(QPalette::Window); }
+    void SetOpacity(double opacity)
+    {
+        fVeil->Cover = 1.0 - opacity;
+        // The panel, not the veil, is marked for painting: the panel is opaque, so Qt paints it
+        // (and the veil on top of it) without what lies beneath.
+        update();
+    }
+
+    QWidget* fBackground;
+    TVeil* fVeil;
+    QVariantAnimation* fFade;
+};
 
 TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
 {
@@ -98,25 +220,25 @@ TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
     leftLayout->addStretch(1);
     columns->addWidget(left);
 
-    _tblStatusValue = new QFrame(LayoutContent);
+    fStatusPanel = new TScanStatusPanel(LayoutContent, pnlBase);
+    _tblStatusValue = fStatusPanel;
     _tblStatusValue->setObjectName(QStringLiteral("_tblStatusValue"));
     auto* panel = new QVBoxLayout(_tblStatusValue);
     panel->setContentsMargins(30, 20, 30, 20);
     panel->setSpacing(10);
-    lblOutputForScanner = new QLabel(_tblStatusValue);
-    lblOutputForScanner->setObjectName(QStringLiteral("lblOutputForScanner"));
+    _tblStatusValue->setProperty(kGroupProperty, int(fGroup));
+    _tblStatusValue->setStyleSheet(PanelStyleSheet());
+    lblOutputForScanner = PlainLabel(_tblStatusValue, "lblOutputForScanner");
     lblOutputForScanner->setWordWrap(true);
     panel->addWidget(lblOutputForScanner);
-    _lblStatusTitle = new QLabel(_tblStatusValue);
-    _lblStatusTitle->setObjectName(QStringLiteral("_lblStatusTitle"));
+    _lblStatusTitle = PlainLabel(_tblStatusValue, "_lblStatusTitle");
     QFont titleFont = _lblStatusTitle->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 2.4);
     _lblStatusTitle->setFont(titleFont);
     _lblStatusTitle->setWordWrap(true);
     panel->addWidget(_lblStatusTitle);
-    _lblSubStatusTitle = new QLabel(_tblStatusValue);
-    _lblSubStatusTitle->setObjectName(QStringLiteral("_lblSubStatusTitle"));
+    _lblSubStatusTitle = PlainLabel(_tblStatusValue, "_lblSubStatusTitle");
     QFont subFont = _lblSubStatusTitle->font();
     subFont.setPointSizeF(subFont.pointSizeF() * 1.5);
     _lblSubStatusTitle->setFont(subFont);
@@ -136,9 +258,6 @@ TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
     LayoutTemplate->setObjectName(QStringLiteral("LayoutTemplate"));
     LayoutTemplate->hide();
 
-    fPanelFade = new QGraphicsOpacityEffect(_tblStatusValue);
-    fPanelFade->setOpacity(1.0);
-    _tblStatusValue->setGraphicsEffect(fPanelFade);
     _tblStatusValue->hide();
 
     TimerSetFocus = new QTimer(this);
@@ -167,7 +286,6 @@ void TfrmScanning::FormShow()
 void TfrmScanning::FormClose()
 {
     TimerSetFocus->stop();
-    ClearRows();
     TDialogBase::FormClose();
 }
 
@@ -233,14 +351,16 @@ void TfrmScanning::ProcessBarcode(const QString& code)
         return;
     }
     _hotbarcode = code;
-    _tblStatusValue->hide();
+    // Nothing of the previous scan stays up while this one runs: not its answer, not its order.
+    ClearStatus();
+    const quint64 serial = ++fScanSerial;
     QPointer<TfrmScanning> self(this);
-    fClient->RequestStatus(code, [self](const TRESTResponse& response, const QString& error) {
-        if (!self)
+    fClient->RequestStatus(code, [self, serial](const TRESTResponse& response, const QString& error) {
+        // A scan sent since then owns the panel; this answer is not about the code shown there.
+        if (!self || serial != self->fScanSerial)
             return;
         if (!error.isEmpty()) {
-            self->ShowStatusPanel();
-            self->ShowProblem(QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw."));
+            self->ShowFailure(QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw."));
             return;
         }
         self->ProcessTicketStatus(response.StatusCode, response.RawBytes);
@@ -251,22 +371,40 @@ void TfrmScanning::ProcessBarcode(const QString& code)
 void TfrmScanning::ProcessTicketStatus(int statusCode, const QByteArray& body)
 {
     if (statusCode != 200) {
-        ShowProblem(QStringLiteral("Een fout heeft plaatsgevonden. Statuscode: %1. Probeer het opnieuw.").arg(statusCode));
+        ShowFailure(QStringLiteral("Een fout heeft plaatsgevonden. Statuscode: %1. Probeer het opnieuw.").arg(statusCode));
         return;
     }
     QString error;
     const std::optional<TBarcodeStatus> status = TBarcodeStatus::Parse(body, &error);
     if (!status) {
-        ShowProblem(error);
+        ShowFailure(error);
         return;
     }
     Present(ScanResults::Present(*status, _hotbarcode));
-    fGroup = ScanResults::Row(status->ProcessingResult).Group;
+}
+
+void TfrmScanning::ShowFailure(const QString& text)
+{
+    Present(ScanResults::Failure(text, _hotbarcode));
+    ShowStatusPanel();
+    ShowProblem(text);
+}
+
+void TfrmScanning::ClearStatus()
+{
+    _tblStatusValue->hide();
+    _hotOrderId = 0;
+    btnGotoOrder->setEnabled(false);
+    ScanResultMessage.clear();
+    ScanResultSubMessage.clear();
+    _lblStatusTitle->clear();
+    _lblSubStatusTitle->clear();
+    lblOutputForScanner->clear();
+    ShowRows({});
 }
 
 void TfrmScanning::Present(const TScanPresentation& p)
 {
-    ClearRows();
     StatusBackgroundColor = p.Colours.Background;
     StatusForegroundColor = p.Colours.Foreground;
     ScanResultMessage = p.Title;
@@ -274,59 +412,78 @@ void TfrmScanning::Present(const TScanPresentation& p)
     _hotOrderId = p.OrderId;
     btnGotoOrder->setEnabled(_hotOrderId > 0);
 
-    const QString fore = Rgb(StatusForegroundColor);
-    _tblStatusValue->setStyleSheet(QStringLiteral("QFrame#_tblStatusValue { background-color: %1; border: 3px solid white; "
-                                                  "border-radius: 6px; } QLabel { color: %2; background: transparent; border: none; }")
-                                       .arg(Rgb(StatusBackgroundColor), fore));
+    ApplyGroupColours(p.Group);
     _lblStatusTitle->setText(p.Title);
     lblOutputForScanner->setText(p.OutputForScanner);
     _lblSubStatusTitle->setText(p.SubLine);
     _lblSubStatusTitle->setVisible(!p.SubLine.isEmpty());
-    for (const TScanDetailRow& row : p.Rows)
-        AddRow(row);
+    ShowRows(p.Rows);
 }
 
-void TfrmScanning::ClearRows()
+void TfrmScanning::ApplyGroupColours(TBarcodeProcessingResultGroup group)
 {
-    qDeleteAll(nameValueList);
-    nameValueList.clear();
-    fRows.clear();
+    if (group == fGroup)
+        return;
+    fGroup = group;
+    _tblStatusValue->setProperty(kGroupProperty, int(group));
+    // The rules read the property when a widget is polished: only the panel and its labels need it.
+    QStyle* style = _tblStatusValue->style();
+    style->unpolish(_tblStatusValue);
+    style->polish(_tblStatusValue);
+    for (QLabel* label : _tblStatusValue->findChildren<QLabel*>()) {
+        style->unpolish(label);
+        style->polish(label);
+    }
+    fStatusPanel->KeepOpaque();
+    _tblStatusValue->update();
 }
 
-void TfrmScanning::AddRow(const TScanDetailRow& row)
+TfrmScanning::TDetailRow TfrmScanning::MakeRow()
 {
-    auto* layout = new QWidget(LayoutMessageContainer);
-    layout->setObjectName(QStringLiteral("LayoutRow%1").arg(nameValueList.size()));
-    layout->setFixedHeight(kRowHeight);
-    auto* h = new QHBoxLayout(layout);
+    TDetailRow row;
+    row.Layout = new QWidget(LayoutMessageContainer);
+    row.Layout->setObjectName(QStringLiteral("LayoutRow%1").arg(nameValueList.size()));
+    row.Layout->setFixedHeight(kRowHeight);
+    auto* h = new QHBoxLayout(row.Layout);
     h->setContentsMargins(0, 0, 0, 0);
-    auto* name = new QLabel(row.Name, layout);
-    name->setObjectName(QStringLiteral("lblName"));
-    name->setFixedWidth(180);
-    auto* value = new QLabel(row.Value, layout);
-    value->setObjectName(QStringLiteral("lblValue"));
-    QFont bold = value->font();
+    row.lblName = PlainLabel(row.Layout, "lblName");
+    row.lblName->setFixedWidth(180);
+    row.lblValue = PlainLabel(row.Layout, "lblValue");
+    QFont bold = row.lblValue->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    value->setFont(bold);
-    h->addWidget(name);
-    h->addWidget(value, 1);
-    // Rows stack in the order added, above the container's closing stretch.
-    fRowsLayout->insertWidget(fRowsLayout->count() - 1, layout);
-    nameValueList.append(layout);
-    fRows.append(row);
+    row.lblValue->setFont(bold);
+    h->addWidget(row.lblName);
+    h->addWidget(row.lblValue, 1);
+    // Rows stack in the order made, above the container's closing stretch.
+    fRowsLayout->insertWidget(fRowsLayout->count() - 1, row.Layout);
+    return row;
+}
+
+void TfrmScanning::ShowRows(const QList<TScanDetailRow>& rows)
+{
+    // Rows are made once and filled again: a scan changes texts, it builds no widgets.
+    while (nameValueList.size() < rows.size())
+        nameValueList.append(MakeRow());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const TDetailRow& row = nameValueList[i];
+        row.lblName->setText(rows[i].Name);
+        row.lblValue->setText(rows[i].Value);
+        if (row.Layout->isHidden())
+            row.Layout->show();
+    }
+    for (qsizetype i = rows.size(); i < nameValueList.size(); ++i)
+        if (!nameValueList[i].Layout->isHidden())
+            nameValueList[i].Layout->hide();
+    fRows = rows;
 }
 
 void TfrmScanning::ShowStatusPanel()
 {
     if (_tblStatusValue->isVisible())
         return;
+    fStatusPanel->FadeIn();
     _tblStatusValue->show();
-    auto* fade = new QPropertyAnimation(fPanelFade, "opacity", this);
-    fade->setDuration(200);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TfrmScanning::ShowProblem(const QString& text)

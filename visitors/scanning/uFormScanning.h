@@ -12,12 +12,12 @@
 #include <QList>
 
 class QFrame;
-class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QTimer;
 class QVBoxLayout;
 class TBarcodeScanClient;
+class TScanStatusPanel;
 
 class TfrmScanning : public TDialogBase
 {
@@ -35,7 +35,8 @@ public:
     void BarcodeEntered();
     // Sends one trimmed code; an empty one does nothing.
     void ProcessBarcode(const QString& code);
-    // Shows an answer of the service (status 200 with the status JSON, or a "Probleem" message).
+    // Shows an answer of the service (status 200 with the status JSON); any other answer shows the
+    // failure in the panel and in a "Probleem" message.
     void ProcessTicketStatus(int statusCode, const QByteArray& body);
     void btnGotoOrderClick();
 
@@ -69,16 +70,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One detail row: made once after the template, then filled again for every answer.
+    struct TDetailRow
+    {
+        QWidget* Layout;
+        QLabel* lblName;
+        QLabel* lblValue;
+    };
+
     void ShowStatusPanel();
     void ShowProblem(const QString& text);
+    // The scanned code's failure, in the panel and in a "Probleem" message.
+    void ShowFailure(const QString& text);
+    void ClearStatus();
     void Present(const TScanPresentation& p);
-    void ClearRows();
-    void AddRow(const TScanDetailRow& row);
+    void ApplyGroupColours(TBarcodeProcessingResultGroup group);
+    void ShowRows(const QList<TScanDetailRow>& rows);
+    TDetailRow MakeRow();
 
     TBarcodeScanClient* fClient;
     QVBoxLayout* fRowsLayout;
-    QGraphicsOpacityEffect* fPanelFade;
-    QList<QWidget*> nameValueList;
+    TScanStatusPanel* fStatusPanel;   // _tblStatusValue
+    QList<TDetailRow> nameValueList;   // every row made so far; the first fRows.size() are shown
     QList<TScanDetailRow> fRows;
     TBarcodeProcessingResultGroup fGroup = TBarcodeProcessingResultGroup::SystemError;
+    // Counts the scans sent: only the answer to the latest one may fill the panel.
+    quint64 fScanSerial = 0;
 };
