@@ -46,6 +46,8 @@ public:
         fRequest->ReadTimeout = TUpdater::TimeoutMs;
         // The download may move to another https path of the same server, never to another host.
         fRequest->Redirects = TRedirects::SameHostHttps;
+        // The program archive is larger than any answer of the back end, but bounded as well.
+        fRequest->MaxAnswerBytes = qint64(512) * 1024 * 1024;
         fRequest->Params().AddHeader(QStringLiteral("Pragma"), QStringLiteral("no-cache"));
     }
 
