@@ -141,15 +141,23 @@ TFakeAnswer Done()
     return Notice(200, 4, QString());
 }
 
+// A card past its date is not usable, as one that is blocked.
+bool Expired(const TDemoCard& c)
+{
+    return c.ValidDays < 0;
+}
+
 QJsonObject CardJson(const QString& code, const TDemoCard& c, const std::string& host)
 {
+    const bool usable = c.Usable && !Expired(c);
+    const char* status = !c.Usable ? "Geblokkeerd" : Expired(c) ? "Verlopen" : "Actief";
     const QString photo = c.Photo ? QString("https://%1/CardPhoto/%2.png").arg(QString::fromStdString(host), code) : QString();
     return {{"Id", code}, {"typeId", c.TypeId}, {"zkProductId", c.ProductId}, {"voucherId", "0"}, {"zkVisitorId", c.VisitorId},
             {"refPos", 0}, {"currentBalance", Money(c.Cents)}, {"minActivationValue", Money(c.MinActivation)},
             {"maxActivationValue", Money(c.MaxActivation)}, {"minReloadValue", Money(c.MinReload)},
             {"maxReloadValue", Money(c.MaxReload)}, {"maxDevalueAmount", 0},
-            {"cardStatusDescription", c.Usable ? "Actief" : "Geblokkeerd"}, {"message", ""},
-            {"cardIsUsable", c.Usable}, {"isRechargable", c.Rechargeable}, {"needsActivation", c.NeedsActivation},
+            {"cardStatusDescription", status}, {"message", ""},
+            {"cardIsUsable", usable}, {"isRechargable", c.Rechargeable}, {"needsActivation", c.NeedsActivation},
             {"name", c.Name}, {"photoThumb", photo}, {"code", code},
             {"birthDay", c.Family == TFamily::Cineville ? "1985-04-12T00:00:00" : ""},
             {"validUntil", Iso(QDateTime(QDate::currentDate().addDays(c.ValidDays), QTime(0, 0)))},
@@ -306,6 +314,8 @@ void InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeReque
             return failed("Deze kaart is niet bekend.");
         if (!card->Usable)
             return failed("De kaart is geblokkeerd.");
+        if (Expired(*card))
+            return failed("De kaart is verlopen.");
         if (cents <= 0 || cents > card->Cents)
             return failed("Onvoldoende saldo");
         const qint64 before = card->Cents;

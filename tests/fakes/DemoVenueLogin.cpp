@@ -53,8 +53,9 @@ QJsonArray DemoRoles(bool maySell)
     QJsonArray roles;
     for (const char* role : {"Sale", "Reserveren", "Terugboeken", "VisitorManagement", "TestkaartjeUitprinten",
                              "DagverslagInzien", "KasOpmaakSluiten", "CanEditTicketTypeAndPriceDirectlyTillora",
-                             "KasOpmaakVerwijderen", "KasOpmaakShowOmzet", "KasOpmaakVoorAndereKassaMaken"})
-        if (maySell || std::string(role) != "Sale")
+                             "KasOpmaakVerwijderen", "KasOpmaakShowOmzet", "KasOpmaakVoorAndereKassaMaken",
+                             "ReserveringenLatenVervallen"})
+        if (maySell || (std::string(role) != "Sale" && std::string(role) != "ReserveringenLatenVervallen"))
             roles.append(QJsonObject{{"Rol", role}});
     return roles;
 }
@@ -69,6 +70,11 @@ void InstallDemoSessionRoutes(TFakeBackend& backend, const std::shared_ptr<TStat
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         return TFakeAnswer::Json(ToJson({{"members", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Demotheater De Schouwburg"}},
                                                                 QJsonObject{{"Id", 2}, {"Name", "Filmhuis De Lantaarn"}}}}}));
+    });
+    // The demo run's update location (TILLORA_UPDATE_URL of scripts/run.sh): a version file that
+    // names no newer version, as an update server says "no update".
+    backend.On("GET", "/setup/TQ3/updater.txt", [](const TFakeRequest&) {
+        return TFakeAnswer::Text("version=0.0.0\r\nrelease date=2020-01-01T00:00:00Z\r\n");
     });
     backend.On("POST", "/SendMail", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
@@ -135,6 +141,11 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
             return Notice(401, 5, "De gebruikers gegevens zijn niet correct.");
         if (desk != 1 && desk != 2)
             return Notice(400, 5, "Deze kassa bestaat niet.");
+        // The back end keeps who works at the desk: a sale committed there is checked against it.
+        {
+            std::lock_guard lock(state->Mutex);
+            state->DeskMaySell[desk] = maySell;
+        }
         QJsonArray roles = DemoRoles(maySell);
         if (o.MayBookBeyondDayClosure)
             roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
