@@ -367,12 +367,14 @@ const QByteArray kCashPayment = R"([{"paymentTypeId":1,"amount":25.0,"externalTy
 } // namespace
 
 // An expired card is as unusable as a blocked one: the look-up says so and a charge is refused.
+// One expired card is still taken, for the desk's warning.
 TEST_F(DemoVenueTest, AnExpiredOrBlockedWalletCardIsNotUsableAndItsChargeIsRefused)
 {
     struct Case { const char* code; bool usable; const char* refusal; };
     const Case cases[] = {
         {"1000000001", true, ""},
         {"1000000002", false, "De kaart is verlopen."},
+        {"1000000012", true, ""},   // expired, but still taken: the desk warns
         {"1000000003", false, "De kaart is geblokkeerd."},
     };
     LogIn("kassa");
@@ -467,9 +469,7 @@ TEST_F(DemoVenueTest, EachCardKindPaysATicketOfTheRehearsalOnce)
 // stay. A Cineville ticket not yet taken goes with its own drop.
 TEST_F(DemoVenueTest, ThePickUpDropsClearReservationsWaitingListAndCinevilleTickets)
 {
-    EXPECT_TRUE(LogIn("kassa").contains("ReserveringenLatenVervallen"));
-    EXPECT_FALSE(LogIn("kijker").contains("ReserveringenLatenVervallen"));
-    LogIn("kassa");
+    EXPECT_TRUE(LogIn("planner").contains("ReserveringenLatenVervallen"));
     const int gruffalo = ShowNamed("De Gruffalo");
     ASSERT_GT(gruffalo, 0);
     const std::map<int, int> before = PickUp(gruffalo);

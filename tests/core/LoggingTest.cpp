@@ -182,6 +182,9 @@ TEST(Logging, CardCodesKeepTheirLastFourAndPersonalFieldsStayOut)
          R"("birthDay":"***","code":"***0002","cardIsUsable":tr)"},
         {R"(body {"Name":"Piet Visser","code":"1000000002","birthDay":"1980-02-03"})",
          R"(body {"Name":"***","code":"***0002","birthDay":"***"})"},
+        // The same answer quoted inside a JSON string.
+        {R"({"msgBody":"{\"Name\":\"Piet Visser\",\"code\":\"1000000002\",\"birthDay\":\"1980-02-03\"}"})",
+         R"({"msgBody":"{\"Name\":\"***\",\"code\":\"***0002\",\"birthDay\":\"***\"}"})"},
         {R"({"photo":[137,80,78,71,13,10],"Firstname":"Anna","lastNamePrefix":"de","Lastname":"Vries","DateOfBirth":"1990-01-01"})",
          R"({"photo":[***],"Firstname":"***","lastNamePrefix":"***","Lastname":"***","DateOfBirth":"***"})"},
         {"cardIdentifier: 1000000002\ncardType: CJP", "cardIdentifier: ***0002\ncardType: CJP"},

@@ -27,6 +27,7 @@ struct TDemoCard {
     int TypeId = 0;
     qint64 Cents = 0;           // balance
     bool Usable = true;
+    bool StillUsable = false;   // usable also once expired
     bool NeedsActivation = false;
     int ValidDays = 365;        // from today; negative: expired
     int VisitorId = 0;
@@ -59,6 +60,10 @@ std::map<QString, TDemoCard> DemoCardList()
     const QJsonArray bgl{Voucher("BGL", "BGL-pas", false, 0)};
     TDemoCard expired{TFamily::Wallet, 1, 3000};
     expired.ValidDays = -1;
+    // Past its date but still taken: the desk warns and lets it pay.
+    TDemoCard expiredUsable{TFamily::Wallet, 1, 3000};
+    expiredUsable.ValidDays = -1;
+    expiredUsable.StillUsable = true;
     TDemoCard blocked{TFamily::Wallet, 1, 3000};
     blocked.Usable = false;
     TDemoCard anna{TFamily::Wallet, 1, 5000};
@@ -109,6 +114,7 @@ std::map<QString, TDemoCard> DemoCardList()
     museumSold.NeedsActivation = false;
     return {
         {"1000000001", {TFamily::Wallet, 1, 1250}}, {"1000000002", expired}, {"1000000003", blocked},
+        {"1000000012", expiredUsable},
         {"1000000004", strips(4750, 0)}, {"1000000005", {TFamily::Wallet, 99, 1000}}, {"1000000011", anna},
         {"1000000021", strips(4000, 1002)}, {"1000000022", strips(1000, 1002)}, {"1000000023", strips(500, 0)},
         {"1000000024", inactiveStrips}, {"2000000001", voucher}, {"2000000002", voucherNew}, {"3000000001", cineville},
@@ -141,16 +147,16 @@ TFakeAnswer Done()
     return Notice(200, 4, QString());
 }
 
-// A card past its date is not usable, as one that is blocked.
+// A card past its date is not usable, as one that is blocked, unless it is still taken.
 bool Expired(const TDemoCard& c)
 {
-    return c.ValidDays < 0;
+    return c.ValidDays < 0 && !c.StillUsable;
 }
 
 QJsonObject CardJson(const QString& code, const TDemoCard& c, const std::string& host)
 {
     const bool usable = c.Usable && !Expired(c);
-    const char* status = !c.Usable ? "Geblokkeerd" : Expired(c) ? "Verlopen" : "Actief";
+    const char* status = !c.Usable ? "Geblokkeerd" : c.ValidDays < 0 ? "Verlopen" : "Actief";
     const QString photo = c.Photo ? QString("https://%1/CardPhoto/%2.png").arg(QString::fromStdString(host), code) : QString();
     return {{"Id", code}, {"typeId", c.TypeId}, {"zkProductId", c.ProductId}, {"voucherId", "0"}, {"zkVisitorId", c.VisitorId},
             {"refPos", 0}, {"currentBalance", Money(c.Cents)}, {"minActivationValue", Money(c.MinActivation)},

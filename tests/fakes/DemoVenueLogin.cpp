@@ -39,7 +39,8 @@ QString Unscramble(const std::string& value, int key)
 
 // Logs in like the cashier but may not sell (no "Sale" role).
 const char kNoSaleUserName[] = "kijker";
-// The account that may also change capacities and block seats (the role ContigentenInKassaAanpassen).
+// The account that may also change capacities and block seats (the role ContigentenInKassaAanpassen)
+// and let a show's reservations and waiting list go (ReserveringenLatenVervallen).
 const char kCapacityUserName[] = "planner";
 
 QJsonArray DemoLocalServers()
@@ -53,9 +54,8 @@ QJsonArray DemoRoles(bool maySell)
     QJsonArray roles;
     for (const char* role : {"Sale", "Reserveren", "Terugboeken", "VisitorManagement", "TestkaartjeUitprinten",
                              "DagverslagInzien", "KasOpmaakSluiten", "CanEditTicketTypeAndPriceDirectlyTillora",
-                             "KasOpmaakVerwijderen", "KasOpmaakShowOmzet", "KasOpmaakVoorAndereKassaMaken",
-                             "ReserveringenLatenVervallen"})
-        if (maySell || (std::string(role) != "Sale" && std::string(role) != "ReserveringenLatenVervallen"))
+                             "KasOpmaakVerwijderen", "KasOpmaakShowOmzet", "KasOpmaakVoorAndereKassaMaken"})
+        if (maySell || std::string(role) != "Sale")
             roles.append(QJsonObject{{"Rol", role}});
     return roles;
 }
@@ -149,8 +149,10 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
         QJsonArray roles = DemoRoles(maySell);
         if (o.MayBookBeyondDayClosure)
             roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
+        // The planner also lets a show's reservations, waiting list and Cineville tickets go.
         if (planner)
-            roles.append(QJsonObject{{"Rol", "ContigentenInKassaAanpassen"}});
+            roles.append(QJsonObject{{"Rol", "ContigentenInKassaAanpassen"}}),
+                roles.append(QJsonObject{{"Rol", "ReserveringenLatenVervallen"}});
         for (const QJsonValue& role : bar ? DemoBarRoles() : QJsonArray())
             roles.append(role);
         return TFakeAnswer::Json(ToJson(
