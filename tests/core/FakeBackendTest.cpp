@@ -327,12 +327,12 @@ protected:
         return 0;
     }
 
-    // A new order holding one ticket of each type; its id.
-    int Order(int showId, const QList<int>& types)
+    // A new order holding one ticket of each type in the rank; its id.
+    int Order(int showId, const QList<int>& types, int rankId = 1)
     {
         int orderId = 0;
         for (const int type : types) {
-            const QJsonObject item{{"OrderId", orderId}, {"Count", 1}, {"TicketTypeId", type}, {"RankId", 1}, {"ShowId", showId}};
+            const QJsonObject item{{"OrderId", orderId}, {"Count", 1}, {"TicketTypeId", type}, {"RankId", rankId}, {"ShowId", showId}};
             const auto [status, added] = Call("/AddOrderItem", {{"TilloraMode", "VerkopenNormaal"}}, "POST",
                                               QJsonDocument(item).toJson(QJsonDocument::Compact));
             EXPECT_EQ(status, 200) << added["message"].toString().toStdString();
@@ -407,6 +407,8 @@ TEST_F(DemoVenueTest, ASaleByAUserWithoutTheSalesRoleIsRefusedAndReservationsSta
     EXPECT_EQ(refused["notification"].toInt(), 2);
     EXPECT_EQ(refused["message"].toString(), "Deze gebruiker heeft geen rechten om te verkopen.");
     EXPECT_EQ(Commit(Order(show, {101}), "[]").second["TransactieStatus"].toInt(), 2) << "a reservation is his to make";
+    EXPECT_EQ(Commit(Order(show, {101}), R"([{"paymentTypeId":7,"amount":25.0}])").first, 200)
+        << "also with the reservation payment type";
 
     EXPECT_TRUE(LogIn("kassa").contains("Sale"));
     const auto [soldStatus, sold] = Commit(sale, kCashPayment);
@@ -422,15 +424,17 @@ TEST_F(DemoVenueTest, EachCardKindPaysATicketOfTheRehearsalOnce)
     const int show = ShowNamed("Open repetitie");
     ASSERT_GT(show, 0);
     std::map<int, QString> voucherOfType;
-    for (const QJsonValue& type : Call("/ShowStatus", {{"ShowId", QByteArray::number(show)}}).second["ticketTypes"].toArray())
-        voucherOfType[type.toObject()["TicketTypeId"].toInt()] = type.toObject()["IntersolveIssuedVoucherId"].toString();
+    std::map<int, int> rankOfType;
+    for (const QJsonValue& type : Call("/ShowStatus", {{"ShowId", QByteArray::number(show)}}).second["ticketTypes"].toArray()) {
+        const int id = type.toObject()["TicketTypeId"].toInt();
+        voucherOfType[id] = type.toObject()["IntersolveIssuedVoucherId"].toString();
+        rankOfType[id] = type.toObject()["RankId"].toInt();
+    }
 
     struct Case { const char* kind; const char* cardType; const char* code; int ticketType; };
     const Case cases[] = {
         {"Cineville", "Cineville", "3000000001", fMember["CinevilleCardTicketTypeId"].toInt()},
-        {"museum A", "InterSolveGiftCardMusea", "5000000001", fMember["MuseaCard_A_TicketTypeId"].toInt()},
-        {"museum B", "InterSolveGiftCardMusea", "5000000001", fMember["MuseaCard_B_TicketTypeId"].toInt()},
-        {"museum C", "InterSolveGiftCardMusea", "5000000001", fMember["MuseaCard_C_TicketTypeId"].toInt()},
+        {"museum", "InterSolveGiftCardMusea", "5000000001", fMember["MuseaCard_A_TicketTypeId"].toInt()},
         {"BGL", "InterSolveBGL", "6000000001", fMember["interSolve_BGL_A_TicketTypeId"].toInt()},
         {"InterSolve coupon", "InterSolveCoupon", "4000000001", 0},
     };
@@ -448,7 +452,7 @@ TEST_F(DemoVenueTest, EachCardKindPaysATicketOfTheRehearsalOnce)
                         ticketType = type;
         }
         ASSERT_TRUE(voucherOfType.count(ticketType)) << "no ticket of the rehearsal for this card";
-        const int orderId = Order(show, {ticketType});
+        const int orderId = Order(show, {ticketType}, rankOfType[ticketType]);
         ASSERT_GT(orderId, 0);
         if (QByteArray(c.cardType) == "Cineville") {
             EXPECT_EQ(Call("/RegisterCardVisit", {{"cardType", "1"}, {"cardIdentifier", c.code},
@@ -494,7 +498,7 @@ TEST_F(DemoVenueTest, ThePickUpDropsClearReservationsWaitingListAndCinevilleTick
 
     const int rehearsal = ShowNamed("Open repetitie");
     const int cineville = fMember["CinevilleCardTicketTypeId"].toInt();
-    ASSERT_EQ(Commit(Order(rehearsal, {cineville}), "[]").first, 200);
+    ASSERT_EQ(Commit(Order(rehearsal, {cineville}, 2), "[]").first, 200);
     const auto cinevilleLines = [&] {
         int n = 0;
         for (const QJsonValue& line : Call("/GetOrderDetailsForShow", {{"showId", QByteArray::number(rehearsal)}}).second["orderDetails"].toArray())

@@ -179,9 +179,10 @@ void AddDemoCardSwitches(QJsonObject& member)
     member["HasCinevilleCard"] = true;
     member["CinevilleCardTicketTypeId"] = 105;
     member["HasInterSolve"] = true;
+    // One museum ticket type (A); the venue uses no B and C.
     member["MuseaCard_A_TicketTypeId"] = 106;
-    member["MuseaCard_B_TicketTypeId"] = 107;
-    member["MuseaCard_C_TicketTypeId"] = 108;
+    member["MuseaCard_B_TicketTypeId"] = 0;
+    member["MuseaCard_C_TicketTypeId"] = 0;
     member["MuseaCard_ProductId"] = 909;
     member["MuseaCard_ShowId"] = 9090;
     member["interSolve_BGL_A_TicketTypeId"] = 109;

@@ -275,7 +275,8 @@ QJsonArray TicketTypes(const TShowKind& k)
         if (QByteArray(k.Weekdays) == "today")
             for (const TTicketType& t : kCardTicketTypes)
                 rows.append(QJsonObject{{"Name", t.Name}, {"SalePrice", Money(t.Cents)}, {"TicketTypeCategoryIds", "1"},
-                                        {"TicketTypeId", t.Id}, {"RankId", 1}, {"CapacityGroupId", 4},
+                                        {"TicketTypeId", t.Id}, {"RankId", kCardTicketRankId},
+                                        {"CapacityGroupId", kCardTicketGroupId},
                                         {"BookingPrice", Money(0)}, {"Tax", Money(9)}, {"Prio", 1}, {"SortOrder", t.SortOrder},
                                         {"IntersolveVoucherLeadingDigits", ""},
                                         {"IntersolveIssuedVoucherId", t.Id == kCouponTicketTypeId ? kCouponVoucherId : ""},

@@ -145,7 +145,7 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         if (type->Prio == 1 && !waitingList && state->Sold[showId] + count > k.Capacity)
             return Notice(409, 2, "Er zijn niet genoeg plaatsen meer vrij.");
         const int rankId = ToInt(Member(item, "RankId"));
-        const qint64 cents = type->Prio == 1 && rankId == 2 ? type->Cents - 500 : type->Cents;
+        const qint64 cents = type->Prio == 1 && rankId == 2 && type->Cents > 0 ? type->Cents - 500 : type->Cents;
         if (type->Prio == 1)
             AddTicketLines(*state, orderId, showId, typeId, rankId, count, cents, waitingList, r.Header("SeatsIdCsv"));
         else
@@ -189,9 +189,14 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
             return Notice(404, 2, "Deze bestelling bestaat niet (meer).");
         if (order->second.Committed)
             return Notice(409, 2, "Deze bestelling is al afgerond.");
-        // Only a user with the sales role sells; a reservation or a waiting list needs no payment.
+        // Only a user with the sales role sells. A reservation or a waiting list is no sale: it comes
+        // without payments, or with the "Reservering" (7) or "Wachtlijst" (10) payment type only.
         const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
-        const bool paid = !QJsonDocument::fromJson(payments).array().isEmpty();
+        bool paid = false;
+        for (const QJsonValue& v : QJsonDocument::fromJson(payments).array()) {
+            const int type = ToInt(Member(v.toObject(), "paymentTypeId"));
+            paid = paid || (type != 7 && type != 10);
+        }
         const auto desk = state->DeskMaySell.find(HeaderInt(r, "TilloraId"));
         if (paid && desk != state->DeskMaySell.end() && !desk->second)
             return Notice(403, 2, "Deze gebruiker heeft geen rechten om te verkopen.");

@@ -118,20 +118,20 @@ inline const TSeatedType kSeatedTypes[] = {
     {101, 5, "1"}, {102, 5, "1;2"}, {103, 5, "2"},
 };
 
-// Tickets of today's rehearsal that a card pays: the ticket types the venue's card switches name
-// (AddDemoCardSwitches), and one that an InterSolve coupon's voucher "V1" pays. The card covers the
-// ticket, so the desk charges nothing.
+// Balcony tickets of today's rehearsal that a card pays: the ticket types the venue's card switches
+// name (AddDemoCardSwitches), and one that an InterSolve coupon's voucher "V1" pays. The card covers
+// the ticket, so the desk charges nothing.
+inline constexpr int kCardTicketRankId = 2;
+inline constexpr int kCardTicketGroupId = 5;
 inline constexpr int kCinevilleTicketTypeId = 105;
 inline constexpr int kCouponTicketTypeId = 113;
 inline constexpr const char* kCouponVoucherId = "V1";
 
 inline const TTicketType kCardTicketTypes[] = {
     {kCinevilleTicketTypeId, "Cineville", 0, 1, 7},
-    {106, "Museumkaart A", 0, 1, 8},
-    {107, "Museumkaart B", 0, 1, 9},
-    {108, "Museumkaart C", 0, 1, 10},
-    {109, "BGL-pas", 0, 1, 11},
-    {kCouponTicketTypeId, "Voucher Gratis drankje", 0, 1, 12},
+    {106, "Museumkaart", 0, 1, 8},
+    {109, "BGL-pas", 0, 1, 9},
+    {kCouponTicketTypeId, "Voucher Gratis drankje", 0, 1, 10},
 };
 
 inline const TTicketType kBoxTicketTypes[] = {
