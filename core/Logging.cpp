@@ -155,8 +155,8 @@ QString RedactNamed(QString out, const TNamedPatterns& p, TMaskKind kind, bool j
     return out;
 }
 
-// Masks a bare "name" member (JSON only) in every object (the text between braces, or up to the end of a text
-// cut short) that holds a personal field, which the earlier pass has already masked to "***".
+// Masks a bare "name" member (JSON only) in every object (the text between braces, or up to the end
+// of a text cut short) that holds a personal field, which the earlier pass has already masked.
 QString RedactBareNames(const QString& text)
 {
     static const TNamedPatterns bare(kBareName);
