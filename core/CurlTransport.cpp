@@ -74,7 +74,15 @@ struct TTransfer
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<TTransfer*>(user);
-    TCurlTransport::AppendBody(t->Job->Result.Body, data, qsizetype(size * count));
+    QByteArray& body = t->Job->Result.Body;
+    // Counted after decompression: what would be kept is what is bounded. Anything but the size
+    // handed in stops the transfer.
+    if (qint64(body.size()) + qint64(size * count) > t->Job->Request.MaxBodyBytes) {
+        t->Job->Result.TooLarge = true;
+        body = QByteArray();
+        return 0;
+    }
+    TCurlTransport::AppendBody(body, data, qsizetype(size * count));
     t->LastActivity = t->Clock.elapsed();
     return size * count;
 }
@@ -332,6 +340,12 @@ QString TCurlTransport::RedirectText()
     return QStringLiteral("De server stuurde de aanvraag door naar een ander adres; de aanvraag is niet verstuurd.");
 }
 
+QString TCurlTransport::TooLargeText(qint64 maxBytes)
+{
+    return QStringLiteral("Het antwoord van de server is te groot (meer dan %1 MB) en is niet gelezen.")
+        .arg(maxBytes / (1024 * 1024));
+}
+
 void TCurlTransport::AppendBody(QByteArray& body, const char* data, qsizetype n)
 {
     if (body.data_ptr().freeSpaceAtEnd() < n + kBodySpare)
@@ -558,7 +572,9 @@ void TCurlTransport::PerformOne(TCurlJob& job, const QByteArray& target, const T
         }
     } else if (code != CURLE_OK) {
         r.Failed = true;
-        if (code == CURLE_ABORTED_BY_CALLBACK || job.AbortRequested()) {
+        if (r.TooLarge) {
+            r.FailureText = TooLargeText(in.MaxBodyBytes);
+        } else if (code == CURLE_ABORTED_BY_CALLBACK || job.AbortRequested()) {
             r.Aborted = true;
             r.FailureText = QStringLiteral("Afgebroken.");
         } else {

@@ -38,6 +38,10 @@ struct TCurlRequest
     // keys included) and the body on to the other address. The update download may follow one to
     // https on the same host and port.
     TRedirects Redirects = TRedirects::Refuse;
+    // The most bytes an answer may hold once decompressed; a larger one ends the exchange as a failure
+    // (a small compressed answer can unpack to gigabytes).
+    qint64 MaxBodyBytes = kDefaultMaxBodyBytes;
+    static constexpr qint64 kDefaultMaxBodyBytes = qint64(64) * 1024 * 1024;
     QString PeerVerifyName;                             // check the certificate against this name
     QByteArray ExtraCaPem;                              // CAs trusted besides the system's
 };
@@ -54,6 +58,7 @@ struct TCurlResult
     bool TimedOut = false;
     bool Aborted = false;
     bool Redirected = false;                            // a redirect that was not followed
+    bool TooLarge = false;                              // the answer outgrew Request.MaxBodyBytes
     // The connection was up when it failed: the request may have been carried out by the server,
     // but its answer is lost. Whoever sent it must ask what became of it before sending it again.
     bool AnswerLost = false;
@@ -90,6 +95,8 @@ public:
     static QString DroppedText();
     // The text a redirect that is not followed ends with.
     static QString RedirectText();
+    // The text an answer larger than maxBytes ends with.
+    static QString TooLargeText(qint64 maxBytes);
     // Room kept free behind a received body's last byte, so that a reader that reads ahead in blocks
     // (the JSON fill) reads the answer where it lies instead of copying it first.
     static constexpr qsizetype kBodySpare = 64;

@@ -36,7 +36,8 @@ bool IsDigit(Ch c) { return c >= '0' && c <= '9'; }
 template <typename Ch>
 std::optional<Currency> ParseAmount(const Ch* b, const Ch* e, Ch dec)
 {
-    if (dec != Ch(',') && dec != Ch('.'))
+    // An empty text may come without any characters behind it (a null view): no pointer sums then.
+    if ((dec != Ch(',') && dec != Ch('.')) || b == e)
         return std::nullopt;
     const Ch group = dec == Ch(',') ? Ch('.') : Ch(',');
     while (b < e && IsBlank(*b)) ++b;
@@ -56,7 +57,7 @@ std::optional<Currency> ParseAmount(const Ch* b, const Ch* e, Ch dec)
         ++b;
         ++lead;
     }
-    if (lead == 0 && !(b + 1 < e && *b == dec && IsDigit(b[1])))   // ",5" is half a unit; "," is nothing
+    if (lead == 0 && !(e - b > 1 && *b == dec && IsDigit(b[1])))   // ",5" is half a unit; "," is nothing
         return std::nullopt;
     if (b < e && *b == group) {
         if (lead > 3) return std::nullopt;
@@ -158,23 +159,31 @@ std::optional<Currency> ParseJsonNumber(const Ch* b, const Ch* e)
 
 std::optional<Currency> Currency::Parse(QStringView text, QChar decimalSeparator)
 {
+    if (text.isEmpty())
+        return std::nullopt;
     const char16_t* b = text.utf16();
     return ParseAmount(b, b + text.size(), decimalSeparator.unicode());
 }
 
 std::optional<Currency> Currency::Parse(std::string_view text, char decimalSeparator)
 {
+    if (text.empty())
+        return std::nullopt;
     return ParseAmount(text.data(), text.data() + text.size(), decimalSeparator);
 }
 
 std::optional<Currency> Currency::FromJsonNumberText(QStringView text)
 {
+    if (text.isEmpty())
+        return std::nullopt;
     const char16_t* b = text.utf16();
     return ParseJsonNumber(b, b + text.size());
 }
 
 std::optional<Currency> Currency::FromJsonNumberText(std::string_view text)
 {
+    if (text.empty())
+        return std::nullopt;
     return ParseJsonNumber(text.data(), text.data() + text.size());
 }
 

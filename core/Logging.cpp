@@ -38,8 +38,21 @@ const QString kSecretName = QStringLiteral(
 // Names of card and wallet codes, and the external references of order and payment rows (the
 // scanned code of a gift card or wallet): only their last four characters stay readable.
 const QString kCardName = QStringLiteral(
-    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:(?:card|wallet)[A-Za-z0-9_-]*(?:code|number|nr)|external[-_]?ref)"
-    "[A-Za-z0-9_-]*)");
+    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:(?:card|wallet)[A-Za-z0-9_-]*(?:code|number|nr)|external[-_]?ref"
+    "|card[-_]?identifier|extra[-_]?info|barcode|pas[-_]?code)[A-Za-z0-9_-]*"
+    // A member or parameter named just "code" (the card answer's own, a scanned or typed code). Not a
+    // word in running text ("Response code: 500"), hence no blank before it.
+    "|(?<![A-Za-z0-9_ \\t-])code)");
+// Visitors' and card holders' personal fields: names, contact details, address, birthday, photo.
+// Their values never reach a log line or a mail, not even in part.
+const QString kPersonalName = QStringLiteral(
+    "(?<![A-Za-z0-9_-])((?:visitor|holder|customer|contact|card[-_]?holder)?[-_]?"
+    "(?:(?:first|last|full|visitor|holder|customer|sur)[-_]?name(?:[-_]?prefix)?|e-?mail(?:[-_]?address)?"
+    "|(?:tele|mobile[-_]?)?phone|mobile|zip(?:[-_]?code)?|post(?:al)?[-_]?code|birth[-_]?day|date[-_]?of[-_]?birth"
+    "|photo[A-Za-z]*|address|street|house[-_]?number|city|initials)[0-9]*)");
+// A bare "name" is a person's only in an object that holds other personal fields (a card answer's
+// holder); a show's or a ticket type's name stays readable.
+const QString kBareName = QStringLiteral("(?<![A-Za-z0-9_-])(name)");
 
 QString Masked(const QString& value, bool keepLastFour)
 {
@@ -107,8 +120,11 @@ TNamedPatterns::TNamedPatterns(const QString& name)
         QStringLiteral("(") + name + QStringLiteral("\\s*=\\s*)(?![\\s\"])([^&;,\\s\"]+)()"), ci);
 }
 
-QString RedactNamed(QString out, const TNamedPatterns& p, bool keepLastFour)
+enum class TMaskKind { Secret, Card, Personal };
+
+QString RedactNamed(QString out, const TNamedPatterns& p, TMaskKind kind, bool jsonOnly = false)
 {
+    const bool keepLastFour = kind == TMaskKind::Card;
     const auto& [jsonString, quotedJson, jsonArray, jsonOther, quotedPair, colonPair, equalsPair] = p;
 
     // Captures: 1 the part kept before the value (the name is inside it), the value, the part after.
@@ -120,17 +136,47 @@ QString RedactNamed(QString out, const TNamedPatterns& p, bool keepLastFour)
     out = ReplaceEach(out, quotedJson, mask);
     out = ReplaceEach(out, jsonArray, [&](const QRegularExpressionMatch& m) {
         const int n = m.lastCapturedIndex();
+        // A personal array (a photo's bytes) goes as a whole; codes in a list keep their last four each.
+        if (kind == TMaskKind::Personal)
+            return m.captured(1) + QStringLiteral("***") + m.captured(n);
         return m.captured(1) + MaskArrayItems(m.captured(n - 1), keepLastFour) + m.captured(n);
     });
     out = ReplaceEach(out, jsonOther, mask);
+    if (jsonOnly)
+        return out;
     out = ReplaceEach(out, quotedPair, mask);
-    if (!keepLastFour) {
+    if (kind == TMaskKind::Secret) {
         static const QRegularExpression bearer(QStringLiteral("(\\bBearer\\s+)[A-Za-z0-9._~+/=-]+"),
                                                QRegularExpression::CaseInsensitiveOption);
         out.replace(bearer, QStringLiteral("\\1***"));
     }
     out = ReplaceEach(out, colonPair, mask);
     out = ReplaceEach(out, equalsPair, mask);
+    return out;
+}
+
+// Masks a bare "name" member (JSON only) in every object (the text between braces, or up to the end
+// of a text cut short) that holds a personal field, which the earlier pass has already masked.
+QString RedactBareNames(const QString& text)
+{
+    static const TNamedPatterns bare(kBareName);
+    static const QRegularExpression maskedPersonal(
+        QStringLiteral("\\\\?\"") + kPersonalName + QStringLiteral("\\\\?\"\\s*:\\s*(?:\\\\?\"|\\[)?\\*\\*\\*"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!text.contains(QLatin1String("name"), Qt::CaseInsensitive) || !text.contains(QLatin1String("***")))
+        return text;
+    QString out;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'{' && text[end] != u'}')
+            ++end;
+        const QString part = text.mid(start, end - start);
+        out += maskedPersonal.match(part).hasMatch() ? RedactNamed(part, bare, TMaskKind::Personal, true) : part;
+        if (end < text.size())
+            out += text[end];
+        start = end + 1;
+    }
     return out;
 }
 
@@ -162,9 +208,15 @@ QString RedactSecrets(const QString& text)
     };
     QString out = text;
     if (holdsAny({"pw", "passw", "token", "secret", "api", "authorization", "bankaccount", "bearer"}))
-        out = RedactNamed(out, secrets, false);
-    if (holdsAny({"card", "wallet", "external"}))
-        out = RedactNamed(out, cards, true);
+        out = RedactNamed(out, secrets, TMaskKind::Secret);
+    if (holdsAny({"card", "wallet", "external", "extra", "code"}))
+        out = RedactNamed(out, cards, TMaskKind::Card);
+    if (holdsAny({"name", "mail", "phone", "mobile", "zip", "code", "birth", "photo", "address", "street",
+                  "house", "city", "initials"})) {
+        static const TNamedPatterns personal(kPersonalName);
+        out = RedactNamed(out, personal, TMaskKind::Personal);
+        out = RedactBareNames(out);
+    }
     return out;
 }
 

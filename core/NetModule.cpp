@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <mutex>
 
@@ -12,6 +13,21 @@ namespace {
 
 std::mutex gNameMutex;
 QString gFileName = QStringLiteral(TILLORA_NET_MODULE_NAME);
+QString gProgramFolder;   // guarded by gNameMutex; noted on the main thread
+
+// The program's folder: as noted on the main thread; else read here, on the main thread only.
+QString ProgramFolder()
+{
+    {
+        std::lock_guard lock(gNameMutex);
+        if (!gProgramFolder.isEmpty())
+            return gProgramFolder;
+    }
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread())
+        return QCoreApplication::applicationDirPath();
+    return {};
+}
 
 QString FileName()
 {
@@ -27,7 +43,12 @@ struct TLoadedNetModule
 const TLoadedNetModule* Load(QString& why)
 {
     // Only the program's own folder is searched: the program loads no code from elsewhere.
-    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(FileName());
+    const QString folder = ProgramFolder();
+    if (folder.isEmpty()) {
+        why = QStringLiteral("de map van het programma is niet bekend");
+        return nullptr;
+    }
+    const QString file = QDir(folder).filePath(FileName());
     void* library = DynamicLibrary::Open(QFile::encodeName(file), why);
     if (!library)
         return nullptr;
@@ -60,6 +81,16 @@ INetModule* NetModule()
 QString NetModuleLoadFailureText()
 {
     return QStringLiteral("De netwerkmodule (%1) kan niet worden geladen.").arg(FileName());
+}
+
+void PrepareNetModule()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return;
+    const QString folder = QCoreApplication::applicationDirPath();
+    std::lock_guard lock(gNameMutex);
+    gProgramFolder = folder;
 }
 
 void SetNetModuleFileName(const QString& name)

@@ -58,5 +58,8 @@ using TNetModuleFn = INetModule* (*)();
 // be loaded: the reason is logged once and NetModuleLoadFailureText() names it for the cashier.
 INetModule* NetModule();
 QString NetModuleLoadFailureText();
+// Main thread only: notes the program's folder, where the module is looked for, so that a worker
+// that loads the module later (raw printing) never reads the application object itself.
+void PrepareNetModule();
 // Another file name for the module, looked for in the program's folder (before the first use).
 void SetNetModuleFileName(const QString& name);

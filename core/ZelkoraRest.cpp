@@ -336,6 +336,8 @@ bool TZKRestRequest::Prepare(TPreparedRequest& out, QString* error) const
     }
 
     request.Redirects = Redirects;
+    if (MaxAnswerBytes > 0)
+        request.MaxBodyBytes = MaxAnswerBytes;
     // Each time-out holds on its own: the read time-out of a request also when it is shorter than the
     // connect time-out of the client.
     request.ReadTimeoutMs = std::max(1, ReadTimeout > 0 ? ReadTimeout : client.ReadTimeout);

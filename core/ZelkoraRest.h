@@ -73,6 +73,9 @@ public:
     int ReadTimeout = 0;            // ms; 0: the client's. The longest wait for the server once connected
     // A redirect is an error result unless the request allows following it (see TRedirects).
     TRedirects Redirects = TRedirects::Refuse;
+    // The largest answer taken, counted after decompression; 0: the transport's limit, far above any
+    // answer of the back end. A larger answer is an error result.
+    qint64 MaxAnswerBytes = 0;
     bool SynchronizedEvents = false;
     // Plain requests to another peer than the back end (the payment terminal) name a road of their own:
     // they run one at a time on that road, beside the back end's queue, neither waiting for it nor

@@ -1,5 +1,6 @@
 #include "core/uPrtRaw.h"
 
+#include "core/MainThread.h"
 #include "core/NetModule.h"
 
 #include <QCoreApplication>
@@ -343,6 +344,10 @@ void RunNext(const QString& key)
     TPrintJob job = std::move(lane.Jobs.front());
     lane.Jobs.pop_front();
     lane.Running = true;
+    // What the worker needs of the application is taken here, on the main thread: a job that ends
+    // while the program closes must not read the application object Qt is clearing.
+    MainThread::Prepare();
+    PrepareNetModule();
     QThreadPool::globalInstance()->start([key, job = std::move(job)] {
         TRawPrintResult result;
         try {
@@ -357,9 +362,7 @@ void RunNext(const QString& key)
             result.Ok = false;
             result.ErrorText = QStringLiteral("Onbekende fout bij het afdrukken.");
         }
-        if (auto* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [key, done = job.Done, result] { Finish(key, done, result); },
-                                      Qt::QueuedConnection);
+        MainThread::Post([key, done = job.Done, result] { Finish(key, done, result); });
     });
 }
 

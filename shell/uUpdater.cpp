@@ -1,6 +1,7 @@
 #include "shell/uUpdater.h"
 
 #include "core/AppConfig.h"
+#include "core/MainThread.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uTranslatorHelp.h"
@@ -46,6 +47,8 @@ public:
         fRequest->ReadTimeout = TUpdater::TimeoutMs;
         // The download may move to another https path of the same server, never to another host.
         fRequest->Redirects = TRedirects::SameHostHttps;
+        // The program archive is larger than any answer of the back end, but bounded as well.
+        fRequest->MaxAnswerBytes = qint64(512) * 1024 * 1024;
         fRequest->Params().AddHeader(QStringLiteral("Pragma"), QStringLiteral("no-cache"));
     }
 
@@ -197,11 +200,13 @@ private:
     void Install()
     {
         QPointer<TUpdateRun> self(this);
+        // The worker hands its lines back without reading the application object (see MainThread).
+        MainThread::Prepare();
         const auto toMain = [self](std::function<void(TUpdateRun&)> step) {
-            QMetaObject::invokeMethod(qApp, [self, step] {
+            MainThread::Post([self, step] {
                 if (self)
                     step(*self);
-            }, Qt::QueuedConnection);
+            });
         };
         UpdatePackage::TInstallLog log;
         log.Info = [toMain](const QString& t) { toMain([t](TUpdateRun& run) { run.Log(t); }); };

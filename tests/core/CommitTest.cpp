@@ -313,6 +313,46 @@ TEST_F(CommitTest, ACardCodeKeepsOnlyItsLastFourInTheLogAndTheErrorMail)
     }
 }
 
+// A wallet line sold to a visitor: its code (in extraInfo and externalRef1) keeps its last four, and
+// the visitor's name, e-mail, phone and postcode appear neither in the commit's log lines nor in the
+// error mail of an answer that echoes the lines and cannot be read.
+TEST_F(CommitTest, AWalletLineAndAVisitorLeaveOnlyTheCodesLastFourInTheLogAndTheMail)
+{
+    const QStringList personal = {"Jansen", "a.jansen@example.nl", "0612345678", "1234AB", "Annelies"};
+    Fill(dm->TableVisitor, R"([{"Id":4711,"Firstname":"Annelies","Lastname":"Jansen"}])");
+    Fill(dm->TableOrderDetails, R"([
+        {"OrderId":777,"OrderItemId":502,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true,
+         "ExtraInfo":"ZKW-000123456789","ExternalRef1":"ZKW-000123456789","VisitorName":"Annelies Jansen",
+         "VisitorEmail":"a.jansen@example.nl","VisitorPhone1":"0612345678","VisitorZip":"1234AB"}])");
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Json(
+        R"({"OrderId":777,"orderDetails":[{"orderItemId":502,"extraInfo":"ZKW-000123456789","visitorName":"Annelies Jansen",)"
+        R"("visitorEmail":"a.jansen@example.nl","visitorPhone1":"0612345678","visitorZip":"1234AB"})"));
+    QStringList errorLines;
+    const int sub = TMsg::Subscribe<TRestLog>([&](TRestLog l) {
+        if (l.IsError)
+            errorLines << l.LogLine;
+    });
+    const auto result = Commit(true);
+    TMsg::UnSubscribe<TRestLog>(sub);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->HasError());
+    ASSERT_FALSE(errorLines.isEmpty());
+    EXPECT_TRUE(Sent("/CommitOrder").front().Body.find("a.jansen@example.nl") != std::string::npos)
+        << "the back end still gets the whole line";
+    const QString log = LogText();
+    ASSERT_TRUE(log.contains("Commit params: ")) << log.toStdString();
+    const QString mail = TErrorMail::MailText(errorLines.join(u'\n'));
+    for (const QString& text : {log, mail}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(text.contains("0001234")) << "no more of the code than its last four";
+        EXPECT_TRUE(text.contains("\"extraInfo\":\"***6789\""));
+        for (const QString& field : personal)
+            EXPECT_FALSE(text.contains(field)) << field.toStdString();
+    }
+    EXPECT_TRUE(log.contains("\"visitorEmail\":\"***\"")) << "the field is named, its value left out";
+    EXPECT_TRUE(log.contains("visitorName:***"));
+}
+
 TEST_F(CommitTest, LongAnswersAreCutInTheLog)
 {
     const QString longText(TdmMain::CommitLogMaxChars + 500, u'x');

@@ -219,3 +219,45 @@ TEST_F(ErrorMailTest, MailsGoOneAtATime)
 }
 
 } // namespace
+
+// A card answer that cannot be read goes into the request's error line, which is logged and mailed:
+// the holder's name, birthday and photo stay out, the card code keeps its last four.
+TEST_F(ErrorMailTest, AnUnreadableCardAnswerReachesTheLogAndTheMailWithoutItsHolder)
+{
+    ASSERT_EQ(LoginMember(), true);
+    SetSession();
+    backend.On("GET", "/GetGiftCardInfo", TFakeAnswer::Json(
+        R"({"giftCard":{"Id":"77","name":"Piet Visser","photoThumb":"data:image/png;base64,iVBORw0KGgoAAAANSUhEUg",)"
+        R"("birthDay":"1980-02-03T00:00:00","code":"1000000002","cardIsUsable":tr)"));
+    TZKRestFDMemTable card;
+    card.RestRequest()->SetClient(dm->RESTClientMain);
+    card.RestRequest()->Resource = QStringLiteral("GetGiftCardInfo");
+    card.RestRequestParams().AddHeader(QStringLiteral("cardIdentifier"), QStringLiteral("1000000002"));
+    card.AddField("code", TFieldKind::String, 50);
+    card.RestResponseDataSetAdapter()->RootElement = QStringLiteral("giftCard");
+    QStringList errorLines;
+    const int sub = TMsg::Subscribe<TRestLog>([&](TRestLog l) {
+        if (l.IsError)
+            errorLines << l.LogLine;
+    });
+    std::optional<TServerResult> result;
+    card.RestRequestExecuteAsync([&](const TServerResult& r) { result = r; });
+    const bool answered = FakeWaitUntil([&] { return result.has_value(); }, std::chrono::seconds(10));
+    TMsg::UnSubscribe<TRestLog>(sub);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(result->HasError());
+    ASSERT_EQ(errorLines.size(), 1);
+
+    std::optional<bool> mailed;
+    ASSERT_TRUE(TErrorMail::Send(TMailAlert{errorLines.front()}, [&](bool ok) { mailed = ok; }));
+    ASSERT_TRUE(FakeWaitUntil([&] { return mailed.has_value(); }, std::chrono::seconds(10)));
+    const auto mails = Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    const QString mail = QJsonDocument::fromJson(QByteArray::fromStdString(mails[0].Body)).object().value("msgBody").toString();
+    for (const QString& text : {errorLines.front(), mail, LogText()}) {
+        SCOPED_TRACE(text.toStdString());
+        for (const char* personal : {"Piet", "Visser", "1980-02-03", "iVBOR", "10000000"})
+            EXPECT_FALSE(text.contains(QLatin1String(personal))) << personal;
+        EXPECT_TRUE(text.contains(QLatin1String(R"("code":"***0002")")));
+    }
+}

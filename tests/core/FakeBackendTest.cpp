@@ -16,6 +16,9 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <map>
 
 namespace {
 
@@ -266,4 +269,253 @@ TEST_F(FakeBackendTest, DemoVenueSellsATicketFromLoginToCommit)
     EXPECT_EQ(committed["OrderId"].toInt(), orderId);
     EXPECT_EQ(committed["ClientPrintLineA"].toString().count("<p>"), 2);
     EXPECT_EQ(call("/CommitOrder", {{"Authorization", bearer}, {"orderId", QByteArray::number(orderId)}}, "POST", "[]").first, 409);
+}
+
+// ---------------------------------------------------------------- the demo venue as a back end answers
+
+namespace {
+
+// Talks to the demo venue as the client does: a member login, then a user at a desk.
+class DemoVenueTest : public FakeBackendTest {
+protected:
+    void SetUp() override
+    {
+        FakeBackendTest::SetUp();
+        InstallDemoVenue(fBackend);
+        const auto [status, member] = Call("/Loginmember", {{"m", "Demo"}, {"pw", "xxxxxgeheimxxxxx"}});
+        ASSERT_EQ(status, 200);
+        fMember = member["clientMemberEnt"].toObject();
+        fBearer = "Bearer " + fMember["Token"].toString().toLatin1();
+    }
+
+    std::pair<int, QJsonObject> Call(const QString& path, QList<std::pair<QByteArray, QByteArray>> headers,
+                                     const QByteArray& verb = "GET", const QByteArray& body = {})
+    {
+        QNetworkRequest request = Request(path);
+        if (!fBearer.isEmpty())
+            headers.prepend({"Authorization", fBearer});
+        for (const auto& [name, value] : headers)
+            request.setRawHeader(name, value);
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        const TReplyOutcome out = Send(request, verb, body);
+        return {out.Status, QJsonDocument::fromJson(out.Body).object()};
+    }
+
+    // The user's roles, logged in at the desk.
+    QStringList LogIn(const QByteArray& user, int desk = 1)
+    {
+        const auto [status, answer] = Call("/LoginAccount", {{"Username", user}, {"UserPW", "xxxxxgeheimxxxxx"},
+                                                             {"TilloraId", QByteArray::number(desk)}});
+        EXPECT_EQ(status, 200);
+        QStringList roles;
+        for (const QJsonValue& role : answer["account"].toObject()["roles"].toArray())
+            roles << role.toObject()["Rol"].toString();
+        return roles;
+    }
+
+    // The id of the first show with this title from today on.
+    int ShowNamed(const QString& title)
+    {
+        const QDate today = QDate::currentDate();
+        const auto [status, answer] = Call("/shows", {{"FromDateTime", today.toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                      {"ToDateTime", today.addDays(8).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                      {"SerieId", "0"}});
+        for (const QJsonValue& show : answer["shows"].toArray())
+            if (show.toObject()["title"].toString() == title)
+                return show.toObject()["id"].toInt();
+        return 0;
+    }
+
+    // A new order holding one ticket of each type in the rank; its id.
+    int Order(int showId, const QList<int>& types, int rankId = 1)
+    {
+        int orderId = 0;
+        for (const int type : types) {
+            const QJsonObject item{{"OrderId", orderId}, {"Count", 1}, {"TicketTypeId", type}, {"RankId", rankId}, {"ShowId", showId}};
+            const auto [status, added] = Call("/AddOrderItem", {{"TilloraMode", "VerkopenNormaal"}}, "POST",
+                                              QJsonDocument(item).toJson(QJsonDocument::Compact));
+            EXPECT_EQ(status, 200) << added["message"].toString().toStdString();
+            orderId = added["orderDetails"].toArray().first().toObject()["OrderId"].toInt();
+        }
+        return orderId;
+    }
+
+    std::pair<int, QJsonObject> Commit(int orderId, const QByteArray& payments, int desk = 1)
+    {
+        return Call("/CommitOrder", {{"orderId", QByteArray::number(orderId)}, {"TilloraId", QByteArray::number(desk)},
+                                     {"orderPayments", QUrl::toPercentEncoding(payments)}},
+                    "POST", "[]");
+    }
+
+    // The lines of the show's pick-up list, by order status.
+    std::map<int, int> PickUp(int showId)
+    {
+        std::map<int, int> byStatus;
+        for (const QJsonValue& line : Call("/GetOrderDetailsForShow", {{"showId", QByteArray::number(showId)}}).second["orderDetails"].toArray())
+            if (line.toObject()["OrderId"].toInt() != 0)
+                ++byStatus[line.toObject()["orderStatus"].toInt()];
+        return byStatus;
+    }
+
+    QJsonObject fMember;
+    QByteArray fBearer;
+};
+
+const QByteArray kCashPayment = R"([{"paymentTypeId":1,"amount":25.0,"externalTypeId":0,"externalRef1":"","externalRef2":""}])";
+
+} // namespace
+
+// An expired card is as unusable as a blocked one: the look-up says so and a charge is refused.
+// One expired card is still taken, for the desk's warning.
+TEST_F(DemoVenueTest, AnExpiredOrBlockedWalletCardIsNotUsableAndItsChargeIsRefused)
+{
+    struct Case { const char* code; bool usable; const char* refusal; };
+    const Case cases[] = {
+        {"1000000001", true, ""},
+        {"1000000002", false, "De kaart is verlopen."},
+        {"1000000012", true, ""},   // expired, but still taken: the desk warns
+        {"1000000003", false, "De kaart is geblokkeerd."},
+    };
+    LogIn("kassa");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto [status, info] = Call("/GetGiftCardInfo", {{"cardType", "ZelkopayAsWallet"}, {"cardIdentifier", c.code}});
+        ASSERT_EQ(status, 200);
+        EXPECT_EQ(info["giftCard"].toObject()["cardIsUsable"].toBool(), c.usable);
+        const QJsonObject charge =
+            Call("/ChargeGiftCard", {{"cardType", "3"}, {"cardIdentifier", c.code}, {"moneyToCharge", "5.00"}}).second;
+        EXPECT_EQ(charge["hasError"].toBool(), !c.usable);
+        EXPECT_EQ(charge["message"].toString(), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(charge["chargeAmount"].toDouble(), c.usable ? 5.0 : 0.0);
+    }
+}
+
+// The program lets any user with "Sale" or "Reserveren" in; the back end refuses a paid sale by a
+// user without the sales role, and takes the same order from a user who has it.
+TEST_F(DemoVenueTest, ASaleByAUserWithoutTheSalesRoleIsRefusedAndReservationsStayOpenToHim)
+{
+    const QStringList roles = LogIn("kijker");
+    EXPECT_FALSE(roles.contains("Sale"));
+    EXPECT_TRUE(roles.contains("Reserveren"));
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+
+    const int sale = Order(show, {101});
+    const auto [refusedStatus, refused] = Commit(sale, kCashPayment);
+    EXPECT_EQ(refusedStatus, 403);
+    EXPECT_EQ(refused["notification"].toInt(), 2);
+    EXPECT_EQ(refused["message"].toString(), "Deze gebruiker heeft geen rechten om te verkopen.");
+    EXPECT_EQ(Commit(Order(show, {101}), "[]").second["TransactieStatus"].toInt(), 2) << "a reservation is his to make";
+    EXPECT_EQ(Commit(Order(show, {101}), R"([{"paymentTypeId":7,"amount":25.0}])").first, 200)
+        << "also with the reservation payment type";
+
+    EXPECT_TRUE(LogIn("kassa").contains("Sale"));
+    const auto [soldStatus, sold] = Commit(sale, kCashPayment);
+    EXPECT_EQ(soldStatus, 200);
+    EXPECT_EQ(sold["TransactieStatus"].toInt(), 0);
+}
+
+// Every card kind the venue switches on has a ticket of today's rehearsal it pays, and a card of
+// that kind the back end accepts for it once.
+TEST_F(DemoVenueTest, EachCardKindPaysATicketOfTheRehearsalOnce)
+{
+    LogIn("kassa");
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    std::map<int, QString> voucherOfType;
+    std::map<int, int> rankOfType;
+    for (const QJsonValue& type : Call("/ShowStatus", {{"ShowId", QByteArray::number(show)}}).second["ticketTypes"].toArray()) {
+        const int id = type.toObject()["TicketTypeId"].toInt();
+        voucherOfType[id] = type.toObject()["IntersolveIssuedVoucherId"].toString();
+        rankOfType[id] = type.toObject()["RankId"].toInt();
+    }
+
+    struct Case { const char* kind; const char* cardType; const char* code; int ticketType; };
+    const Case cases[] = {
+        {"Cineville", "Cineville", "3000000001", fMember["CinevilleCardTicketTypeId"].toInt()},
+        {"museum", "InterSolveGiftCardMusea", "5000000001", fMember["MuseaCard_A_TicketTypeId"].toInt()},
+        {"BGL", "InterSolveBGL", "6000000001", fMember["interSolve_BGL_A_TicketTypeId"].toInt()},
+        {"InterSolve coupon", "InterSolveCoupon", "4000000001", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QJsonObject card = Call("/GetGiftCardInfo", {{"cardType", c.cardType}, {"cardIdentifier", c.code}}).second["giftCard"].toObject();
+        ASSERT_FALSE(card.isEmpty());
+        EXPECT_TRUE(card["cardIsUsable"].toBool());
+        int ticketType = c.ticketType;
+        if (ticketType == 0) {
+            // The coupon pays the ticket type whose voucher the card holds.
+            for (const auto& [type, voucher] : voucherOfType)
+                for (const QJsonValue& v : card["giftCardVouchers"].toArray())
+                    if (!voucher.isEmpty() && v.toObject()["voucherId"].toString() == voucher)
+                        ticketType = type;
+        }
+        ASSERT_TRUE(voucherOfType.count(ticketType)) << "no ticket of the rehearsal for this card";
+        const int orderId = Order(show, {ticketType}, rankOfType[ticketType]);
+        ASSERT_GT(orderId, 0);
+        if (QByteArray(c.cardType) == "Cineville") {
+            EXPECT_EQ(Call("/RegisterCardVisit", {{"cardType", "1"}, {"cardIdentifier", c.code},
+                                                  {"showId", QByteArray::number(show)}}).first, 200);
+        } else {
+            const QJsonObject validated = Call("/ValidateGiftCard", {{"cardType", c.cardType == QByteArray("InterSolveBGL") ? "7"
+                                                                                 : c.cardType == QByteArray("InterSolveCoupon") ? "4" : "5"},
+                                                                     {"cardIdentifier", c.code}}).second;
+            EXPECT_EQ(validated["status"].toObject()["Code"].toInt(), 200);
+        }
+        const auto [status, committed] = Commit(orderId, "[]");
+        EXPECT_EQ(status, 200) << committed["message"].toString().toStdString();
+        EXPECT_EQ(committed["TransactieStatus"].toInt(), 0) << "a ticket the card pays is sold, not reserved";
+    }
+}
+
+// The pick-up frame's drops: the show's reservations, then its waiting list, go; collected tickets
+// stay. A Cineville ticket not yet taken goes with its own drop.
+TEST_F(DemoVenueTest, ThePickUpDropsClearReservationsWaitingListAndCinevilleTickets)
+{
+    EXPECT_TRUE(LogIn("planner").contains("ReserveringenLatenVervallen"));
+    const int gruffalo = ShowNamed("De Gruffalo");
+    ASSERT_GT(gruffalo, 0);
+    const std::map<int, int> before = PickUp(gruffalo);
+    ASSERT_GT(before.count(2), 0u) << "a reservation to collect";
+    ASSERT_GT(before.count(4), 0u) << "a waiting list";
+    ASSERT_GT(before.count(1), 0u) << "collected tickets";
+
+    const auto drop = [&](const char* resource, QList<std::pair<QByteArray, QByteArray>> headers, int showId) {
+        headers.append({"showId", QByteArray::number(showId)});
+        const auto [status, answer] = Call(resource, headers);
+        EXPECT_EQ(status, 200);
+        EXPECT_FALSE(answer["hasError"].toBool());
+    };
+    drop("/DeleteAllReservationsOrWaitingListFromShow", {{"isReservation", "True"}}, gruffalo);
+    std::map<int, int> after = PickUp(gruffalo);
+    EXPECT_EQ(after.count(2), 0u);
+    EXPECT_EQ(after[4], before.at(4));
+    drop("/DeleteAllReservationsOrWaitingListFromShow", {{"isReservation", "False"}}, gruffalo);
+    after = PickUp(gruffalo);
+    EXPECT_EQ(after.count(4), 0u);
+    EXPECT_EQ(after[1], before.at(1)) << "collected tickets stay";
+
+    const int rehearsal = ShowNamed("Open repetitie");
+    const int cineville = fMember["CinevilleCardTicketTypeId"].toInt();
+    ASSERT_EQ(Commit(Order(rehearsal, {cineville}, 2), "[]").first, 200);
+    const auto cinevilleLines = [&] {
+        int n = 0;
+        for (const QJsonValue& line : Call("/GetOrderDetailsForShow", {{"showId", QByteArray::number(rehearsal)}}).second["orderDetails"].toArray())
+            n += line.toObject()["TicketTypeName"].toString() == "Cineville";
+        return n;
+    };
+    EXPECT_EQ(cinevilleLines(), 1);
+    drop("/DeleteAllNotTakenCinevilleTicketsFromShow", {}, rehearsal);
+    EXPECT_EQ(cinevilleLines(), 0);
+}
+
+// The demo run's update location says there is nothing newer, instead of a missing page.
+TEST_F(DemoVenueTest, TheUpdateLocationNamesNoNewerVersion)
+{
+    fBearer.clear();
+    QNetworkRequest request = Request("/setup/TQ3/updater.txt");
+    const TReplyOutcome out = Send(request);
+    EXPECT_EQ(out.Status, 200);
+    EXPECT_TRUE(out.Body.startsWith("version=0.0.0")) << out.Body.toStdString();
 }

@@ -157,7 +157,47 @@ TEST(Logging, SecretsAreRedacted)
         {"<html><p>Authorization failed for Bearer eyJhbGc.xyz</p></html>", "<html><p>Authorization failed for Bearer ***</p></html>"},
         {"Request done: Request: OrderCommit", "Request done: Request: OrderCommit"},
         {"bankAccount: NL91ABNA0417164300\npassword: Zomer\nlastname: Visser",
-         "bankAccount: ***\npassword: ***\nlastname: Visser"},
+         "bankAccount: ***\npassword: ***\nlastname: ***"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(RedactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+    }
+}
+
+// Card codes keep their last four wherever they stand; a visitor's or card holder's own fields are
+// left out whole; the names of shows, tills and ticket types stay readable.
+TEST(Logging, CardCodesKeepTheirLastFourAndPersonalFieldsStayOut)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {R"({"ticketTypeId":7,"extraInfo":"ZKW-000123456789","visitorName":"Jansen","visitorEmail":"a.jansen@example.nl",)"
+         R"("visitorPhone1":"0612345678","visitorZip":"1234AB","visitorHouseNumber":"12a","barcode":"8712345678901"})",
+         R"({"ticketTypeId":7,"extraInfo":"***6789","visitorName":"***","visitorEmail":"***",)"
+         R"("visitorPhone1":"***","visitorZip":"***","visitorHouseNumber":"***","barcode":"***8901"})"},
+        // A card answer cut short: the holder's name, photo and birthday go, the code keeps four.
+        {R"({"giftCard":{"Id":"7","name":"Piet Visser","photoThumb":"data:image/png;base64,iVBORw0K",)"
+         R"("birthDay":"1980-02-03T00:00:00Z","code":"1000000002","cardIsUsable":tr)",
+         R"({"giftCard":{"Id":"7","name":"***","photoThumb":"***",)"
+         R"("birthDay":"***","code":"***0002","cardIsUsable":tr)"},
+        {R"(body {"Name":"Piet Visser","code":"1000000002","birthDay":"1980-02-03"})",
+         R"(body {"Name":"***","code":"***0002","birthDay":"***"})"},
+        // The same answer quoted inside a JSON string.
+        {R"({"msgBody":"{\"Name\":\"Piet Visser\",\"code\":\"1000000002\",\"birthDay\":\"1980-02-03\"}"})",
+         R"({"msgBody":"{\"Name\":\"***\",\"code\":\"***0002\",\"birthDay\":\"***\"}"})"},
+        {R"({"photo":[137,80,78,71,13,10],"Firstname":"Anna","lastNamePrefix":"de","Lastname":"Vries","DateOfBirth":"1990-01-01"})",
+         R"({"photo":[***],"Firstname":"***","lastNamePrefix":"***","Lastname":"***","DateOfBirth":"***"})"},
+        {"cardIdentifier: 1000000002\ncardType: CJP", "cardIdentifier: ***0002\ncardType: CJP"},
+        {"orderId:777\nVisitorId:12\nvisitorName:Jansen\ntilloraName:Kassa Hal\nneedAddressHardCopy:0\neTicketCulture:nl-NL",
+         "orderId:777\nVisitorId:12\nvisitorName:***\ntilloraName:Kassa Hal\nneedAddressHardCopy:0\neTicketCulture:nl-NL"},
+        {"GetPromocode?code=ZOMER2024&x=1", "GetPromocode?code=***2024&x=1"},
+        // Names of things, running text and the session's own lines are no personal data.
+        {R"({"name":"Hamlet","showId":3,"location":"Grote zaal"})", R"({"name":"Hamlet","showId":3,"location":"Grote zaal"})"},
+        {R"([{"code":"ZOMER","name":"Zomeractie"}])", R"([{"code":"***OMER","name":"Zomeractie"}])"},
+        {"Een algemene verbindingsprobleem heeft zich voorgedaan. Response code: 500",
+         "Een algemene verbindingsprobleem heeft zich voorgedaan. Response code: 500"},
+        {"Statuscode: 404", "Statuscode: 404"},
+        {"Member name: Theater;\nEmail culture template: nl-NL;", "Member name: Theater;\nEmail culture template: nl-NL;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <optional>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -347,4 +352,63 @@ TEST(RawPrint, TheQueueListIsReadUntranslated)
         qputenv("LC_ALL", lcAll);
     EXPECT_TRUE(exists);
     EXPECT_EQ(found.QueueName, "bon_1");
+}
+
+namespace {
+
+// Runs in the death test's own process, where the network module has not been loaded yet. A network
+// job waits in the pool behind a blocker until the application is being destroyed; it must still find
+// the module from what was noted on the main thread, print, and hand nothing to the application that
+// is going. Exits 0 when all holds.
+[[noreturn]] void AJobEndingDuringShutdown()
+{
+    const auto fail = [](const std::string& what) {
+        std::fprintf(stderr, "%s\n", what.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    };
+    static std::atomic<int> appWarnings{0};
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains(QStringLiteral("QApplication object")) || text.contains(QStringLiteral("QCoreApplication")))
+            ++appWarnings;
+    });
+    TFakeTcpPrinter printer;
+    if (!printer.Start())
+        fail("no fake printer");
+
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    std::atomic<bool> release{false};
+    QThreadPool::globalInstance()->start([&release] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    bool handedBack = false;
+    SendBatchToIpAddressPrinterAsync(QStringLiteral("LAATSTE BON"), "127.0.0.1", QString::number(printer.Port()),
+                                     [&handedBack](const TRawPrintResult&) { handedBack = true; });
+    // The blocker lets go while the application's destructor waits for the pool.
+    std::thread releaser([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        release = true;
+    });
+    QCoreApplication::instance()->~QCoreApplication();
+    releaser.join();
+
+    if (!printer.WaitForClosed(1, std::chrono::milliseconds(5000)))
+        fail("the job never reached the printer");
+    if (printer.Connections().front() != "LAATSTE BON<p>")
+        fail("the printer got: " + printer.Connections().front());
+    if (handedBack)
+        fail("the outcome was handed to an application that was gone");
+    if (appWarnings != 0)
+        fail("a worker read the application object after it was gone");
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(RawPrintDeathTest, AJobEndingWhileTheProgramClosesNeverReadsTheApplication)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(AJobEndingDuringShutdown(), ::testing::ExitedWithCode(0), "");
 }

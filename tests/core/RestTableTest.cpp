@@ -1,5 +1,6 @@
 // REST tables against the fake back end over real HTTPS: how answers become results, what the log
 // says, the order of completion, one exchange at a time, and what reaches the server.
+#include "core/CurlTransport.h"
 #include "core/MessageBus.h"
 #include "core/TlsTrust.h"
 #include "core/Utils.h"
@@ -780,4 +781,55 @@ TEST_F(RestTable, AServerThatClosedBetweenExchangesCausesNoFailure)
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(r->HasError()) << r->Message.toStdString();
     EXPECT_EQ(fBackend.RequestCount(), 1u);
+}
+
+// A small compressed answer can unpack to gigabytes: what is taken is bounded after decompression,
+// and an answer past the bound is a clear error, with the table untouched.
+TEST_F(RestTable, AnAnswerThatUnpacksPastItsBoundIsAnErrorAndFillsNothing)
+{
+    const auto padded = [](qint64 size) {
+        std::string body = "[";
+        body.append(size_t(size - 2), ' ');
+        return body + "]";
+    };
+    TFakeAnswer bomb = TFakeAnswer::Json(padded(2 * TCurlRequest::kDefaultMaxBodyBytes));
+    bomb.Gzip = true;
+    TFakeAnswer atBound = TFakeAnswer::Json(padded(4096));
+    atBound.Gzip = true;
+    TFakeAnswer pastBound = TFakeAnswer::Json(padded(4097));
+    pastBound.Gzip = true;
+    struct Case
+    {
+        const char* name;
+        const TFakeAnswer& answer;
+        qint64 maxBytes;       // 0: the transport's own bound
+        bool refused;
+    };
+    const Case cases[] = {
+        {"gzip bomb against the default bound", bomb, 0, true},
+        {"exactly at a request's own bound", atBound, 4096, false},
+        {"one byte past a request's own bound", pastBound, 4096, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fBackend.On("GET", "/api/Big", c.answer);
+        auto table = MakeTable("Big");
+        table->RestRequest()->MaxAnswerBytes = c.maxBytes;
+        TBusRecorder bus;
+        const auto r = Run(*table, 60000);
+        ASSERT_TRUE(r.has_value());
+        if (!c.refused) {
+            EXPECT_FALSE(r->HasError());
+            EXPECT_EQ(table->RecordCount(), 0);
+            continue;
+        }
+        const qint64 bound = c.maxBytes > 0 ? c.maxBytes : TCurlRequest::kDefaultMaxBodyBytes;
+        EXPECT_TRUE(r->HasError());
+        EXPECT_EQ(r->Message, TCurlTransport::TooLargeText(bound));
+        EXPECT_TRUE(StillHoldsOldRow(*table));
+        EXPECT_LE(table->RestResponse().RawBytes.size(), bound);
+        EXPECT_EQ(std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.IsError; }), 1);
+    }
+    EXPECT_EQ(TCurlTransport::TooLargeText(TCurlRequest::kDefaultMaxBodyBytes),
+              QStringLiteral("Het antwoord van de server is te groot (meer dan 64 MB) en is niet gelezen."));
 }

@@ -27,6 +27,7 @@ struct TDemoCard {
     int TypeId = 0;
     qint64 Cents = 0;           // balance
     bool Usable = true;
+    bool StillUsable = false;   // usable also once expired
     bool NeedsActivation = false;
     int ValidDays = 365;        // from today; negative: expired
     int VisitorId = 0;
@@ -59,6 +60,10 @@ std::map<QString, TDemoCard> DemoCardList()
     const QJsonArray bgl{Voucher("BGL", "BGL-pas", false, 0)};
     TDemoCard expired{TFamily::Wallet, 1, 3000};
     expired.ValidDays = -1;
+    // Past its date but still taken: the desk warns and lets it pay.
+    TDemoCard expiredUsable{TFamily::Wallet, 1, 3000};
+    expiredUsable.ValidDays = -1;
+    expiredUsable.StillUsable = true;
     TDemoCard blocked{TFamily::Wallet, 1, 3000};
     blocked.Usable = false;
     TDemoCard anna{TFamily::Wallet, 1, 5000};
@@ -109,6 +114,7 @@ std::map<QString, TDemoCard> DemoCardList()
     museumSold.NeedsActivation = false;
     return {
         {"1000000001", {TFamily::Wallet, 1, 1250}}, {"1000000002", expired}, {"1000000003", blocked},
+        {"1000000012", expiredUsable},
         {"1000000004", strips(4750, 0)}, {"1000000005", {TFamily::Wallet, 99, 1000}}, {"1000000011", anna},
         {"1000000021", strips(4000, 1002)}, {"1000000022", strips(1000, 1002)}, {"1000000023", strips(500, 0)},
         {"1000000024", inactiveStrips}, {"2000000001", voucher}, {"2000000002", voucherNew}, {"3000000001", cineville},
@@ -141,15 +147,23 @@ TFakeAnswer Done()
     return Notice(200, 4, QString());
 }
 
+// A card past its date is not usable, as one that is blocked, unless it is still taken.
+bool Expired(const TDemoCard& c)
+{
+    return c.ValidDays < 0 && !c.StillUsable;
+}
+
 QJsonObject CardJson(const QString& code, const TDemoCard& c, const std::string& host)
 {
+    const bool usable = c.Usable && !Expired(c);
+    const char* status = !c.Usable ? "Geblokkeerd" : c.ValidDays < 0 ? "Verlopen" : "Actief";
     const QString photo = c.Photo ? QString("https://%1/CardPhoto/%2.png").arg(QString::fromStdString(host), code) : QString();
     return {{"Id", code}, {"typeId", c.TypeId}, {"zkProductId", c.ProductId}, {"voucherId", "0"}, {"zkVisitorId", c.VisitorId},
             {"refPos", 0}, {"currentBalance", Money(c.Cents)}, {"minActivationValue", Money(c.MinActivation)},
             {"maxActivationValue", Money(c.MaxActivation)}, {"minReloadValue", Money(c.MinReload)},
             {"maxReloadValue", Money(c.MaxReload)}, {"maxDevalueAmount", 0},
-            {"cardStatusDescription", c.Usable ? "Actief" : "Geblokkeerd"}, {"message", ""},
-            {"cardIsUsable", c.Usable}, {"isRechargable", c.Rechargeable}, {"needsActivation", c.NeedsActivation},
+            {"cardStatusDescription", status}, {"message", ""},
+            {"cardIsUsable", usable}, {"isRechargable", c.Rechargeable}, {"needsActivation", c.NeedsActivation},
             {"name", c.Name}, {"photoThumb", photo}, {"code", code},
             {"birthDay", c.Family == TFamily::Cineville ? "1985-04-12T00:00:00" : ""},
             {"validUntil", Iso(QDateTime(QDate::currentDate().addDays(c.ValidDays), QTime(0, 0)))},
@@ -165,9 +179,10 @@ void AddDemoCardSwitches(QJsonObject& member)
     member["HasCinevilleCard"] = true;
     member["CinevilleCardTicketTypeId"] = 105;
     member["HasInterSolve"] = true;
+    // One museum ticket type (A); the venue uses no B and C.
     member["MuseaCard_A_TicketTypeId"] = 106;
-    member["MuseaCard_B_TicketTypeId"] = 107;
-    member["MuseaCard_C_TicketTypeId"] = 108;
+    member["MuseaCard_B_TicketTypeId"] = 0;
+    member["MuseaCard_C_TicketTypeId"] = 0;
     member["MuseaCard_ProductId"] = 909;
     member["MuseaCard_ShowId"] = 9090;
     member["interSolve_BGL_A_TicketTypeId"] = 109;
@@ -306,6 +321,8 @@ void InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeReque
             return failed("Deze kaart is niet bekend.");
         if (!card->Usable)
             return failed("De kaart is geblokkeerd.");
+        if (Expired(*card))
+            return failed("De kaart is verlopen.");
         if (cents <= 0 || cents > card->Cents)
             return failed("Onvoldoende saldo");
         const qint64 before = card->Cents;

@@ -19,6 +19,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
 
     backend.SetFallback(Notice(404, 2, "Deze functie is niet beschikbaar op de demo-server."));
     InstallDemoScanning(backend, [state] { return DemoTicketsOf(*state); });
+    InstallDemoPickUpDrops(backend, state);
     InstallDemoLogin(backend, state);
     InstallDemoProgramme(backend, state);
     InstallDemoSeriesAndPackages(backend, state);

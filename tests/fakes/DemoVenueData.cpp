@@ -193,6 +193,9 @@ const TTicketType* FindTicketType(int id)
     for (const auto& t : kBoxTicketTypes)
         if (t.Id == id)
             return &t;
+    for (const auto& t : kCardTicketTypes)
+        if (t.Id == id)
+            return &t;
     for (const auto& t : kShopProducts)
         if (t.Id == id)
             return &t;
@@ -269,6 +272,15 @@ QJsonArray TicketTypes(const TShowKind& k)
                                     {"TicketTypeId", kStripCardTicketTypeId}, {"RankId", 1}, {"CapacityGroupId", 4},
                                     {"BookingPrice", Money(0)}, {"Tax", Money(9)}, {"Prio", 1}, {"SortOrder", 6},
                                     {"IntersolveVoucherLeadingDigits", ""}, {"IntersolveIssuedVoucherId", ""}, {"PasId", 0}});
+        if (QByteArray(k.Weekdays) == "today")
+            for (const TTicketType& t : kCardTicketTypes)
+                rows.append(QJsonObject{{"Name", t.Name}, {"SalePrice", Money(t.Cents)}, {"TicketTypeCategoryIds", "1"},
+                                        {"TicketTypeId", t.Id}, {"RankId", kCardTicketRankId},
+                                        {"CapacityGroupId", kCardTicketGroupId},
+                                        {"BookingPrice", Money(0)}, {"Tax", Money(9)}, {"Prio", 1}, {"SortOrder", t.SortOrder},
+                                        {"IntersolveVoucherLeadingDigits", ""},
+                                        {"IntersolveIssuedVoucherId", t.Id == kCouponTicketTypeId ? kCouponVoucherId : ""},
+                                        {"PasId", 0}});
         return rows;
     }
     QJsonArray rows;
@@ -344,6 +356,8 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus)
         line["ExternalType"] = l.ExternalType;
     if (l.TicketTypeId == kStripCardTicketTypeId)
         line["WalletTypeId"] = kStripCardWalletTypeId;
+    if (l.TicketTypeId == kCouponTicketTypeId)
+        line["IntersolveIssuedVoucherId"] = kCouponVoucherId;
     if (!l.ExternalRef1.isEmpty() || !l.ExternalRef2.isEmpty())
         line["ExternalRef1"] = l.ExternalRef1, line["ExternalRef2"] = l.ExternalRef2;
     if (!l.ExtraInfo.isEmpty())

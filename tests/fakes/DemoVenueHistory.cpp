@@ -634,3 +634,51 @@ std::vector<TDemoTicket> DemoTicketsOf(TState& state)
 }
 
 } // namespace Demo
+
+namespace Demo {
+
+// The pick-up frame's drops for one show: every reservation line still to collect, every line on the
+// waiting list, or every Cineville ticket not taken yet. The lines go, their seats come free, and an
+// order left without lines goes too.
+void InstallDemoPickUpDrops(TFakeBackend& backend, const std::shared_ptr<TState>& state)
+{
+    const auto drop = [state](const TFakeRequest& r, const std::function<bool(const TOrder&, const TLine&)>& dropped) {
+        if (!state->Authorised(r))
+            return Notice(401, 5, "De login gegevens zijn niet correct.");
+        const int showId = HeaderInt(r, "showId");
+        QDate day;
+        int kind = 0;
+        if (!ShowFromId(showId, day, kind))
+            return Notice(400, 2, "Deze voorstelling bestaat niet.");
+        std::lock_guard lock(state->Mutex);
+        int count = 0;
+        for (auto order = state->Orders.begin(); order != state->Orders.end();) {
+            auto& lines = order->second.Lines;
+            for (auto l = lines.begin(); l != lines.end();) {
+                if (order->second.Committed && l->ShowId == showId && !l->Taken && l->BookedBackIn == 0
+                    && dropped(order->second, *l)) {
+                    ReleaseSeat(*state, *l);
+                    FreeTicketSeat(*state, order->first, *l);
+                    l = lines.erase(l);
+                    ++count;
+                } else {
+                    ++l;
+                }
+            }
+            order = lines.empty() && order->second.Committed ? state->Orders.erase(order) : std::next(order);
+        }
+        return TFakeAnswer::Json(ToJson({{"hasError", false}, {"hasMessage", false}, {"notification", 4},
+                                         {"message", QString("%1 kaarten vervallen.").arg(count)}}));
+    };
+    backend.On("GET", "/DeleteAllReservationsOrWaitingListFromShow", [drop](const TFakeRequest& r) {
+        const bool reservations = Lower(r.Header("isReservation")) == "true";
+        return drop(r, [reservations](const TOrder& o, const TLine& l) {
+            return reservations ? o.Status == 2 && !l.WaitingList : l.WaitingList;
+        });
+    });
+    backend.On("GET", "/DeleteAllNotTakenCinevilleTicketsFromShow", [drop](const TFakeRequest& r) {
+        return drop(r, [](const TOrder&, const TLine& l) { return l.TicketTypeId == kCinevilleTicketTypeId; });
+    });
+}
+
+} // namespace Demo

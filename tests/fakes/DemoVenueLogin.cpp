@@ -39,7 +39,8 @@ QString Unscramble(const std::string& value, int key)
 
 // Logs in like the cashier but may not sell (no "Sale" role).
 const char kNoSaleUserName[] = "kijker";
-// The account that may also change capacities and block seats (the role ContigentenInKassaAanpassen).
+// The account that may also change capacities and block seats (the role ContigentenInKassaAanpassen)
+// and let a show's reservations and waiting list go (ReserveringenLatenVervallen).
 const char kCapacityUserName[] = "planner";
 
 QJsonArray DemoLocalServers()
@@ -69,6 +70,11 @@ void InstallDemoSessionRoutes(TFakeBackend& backend, const std::shared_ptr<TStat
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         return TFakeAnswer::Json(ToJson({{"members", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Demotheater De Schouwburg"}},
                                                                 QJsonObject{{"Id", 2}, {"Name", "Filmhuis De Lantaarn"}}}}}));
+    });
+    // The demo run's update location (TILLORA_UPDATE_URL of scripts/run.sh): a version file that
+    // names no newer version, as an update server says "no update".
+    backend.On("GET", "/setup/TQ3/updater.txt", [](const TFakeRequest&) {
+        return TFakeAnswer::Text("version=0.0.0\r\nrelease date=2020-01-01T00:00:00Z\r\n");
     });
     backend.On("POST", "/SendMail", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
@@ -135,11 +141,18 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
             return Notice(401, 5, "De gebruikers gegevens zijn niet correct.");
         if (desk != 1 && desk != 2)
             return Notice(400, 5, "Deze kassa bestaat niet.");
+        // The back end keeps who works at the desk: a sale committed there is checked against it.
+        {
+            std::lock_guard lock(state->Mutex);
+            state->DeskMaySell[desk] = maySell;
+        }
         QJsonArray roles = DemoRoles(maySell);
         if (o.MayBookBeyondDayClosure)
             roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
+        // The planner also lets a show's reservations, waiting list and Cineville tickets go.
         if (planner)
-            roles.append(QJsonObject{{"Rol", "ContigentenInKassaAanpassen"}});
+            roles.append(QJsonObject{{"Rol", "ContigentenInKassaAanpassen"}}),
+                roles.append(QJsonObject{{"Rol", "ReserveringenLatenVervallen"}});
         for (const QJsonValue& role : bar ? DemoBarRoles() : QJsonArray())
             roles.append(role);
         return TFakeAnswer::Json(ToJson(

@@ -145,7 +145,7 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         if (type->Prio == 1 && !waitingList && state->Sold[showId] + count > k.Capacity)
             return Notice(409, 2, "Er zijn niet genoeg plaatsen meer vrij.");
         const int rankId = ToInt(Member(item, "RankId"));
-        const qint64 cents = type->Prio == 1 && rankId == 2 ? type->Cents - 500 : type->Cents;
+        const qint64 cents = type->Prio == 1 && rankId == 2 && type->Cents > 0 ? type->Cents - 500 : type->Cents;
         if (type->Prio == 1)
             AddTicketLines(*state, orderId, showId, typeId, rankId, count, cents, waitingList, r.Header("SeatsIdCsv"));
         else
@@ -189,13 +189,28 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
             return Notice(404, 2, "Deze bestelling bestaat niet (meer).");
         if (order->second.Committed)
             return Notice(409, 2, "Deze bestelling is al afgerond.");
+        // Only a user with the sales role sells. A reservation or a waiting list is no sale: it comes
+        // without payments, or with the "Reservering" (7) or "Wachtlijst" (10) payment type only.
+        const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+        bool paid = false;
+        for (const QJsonValue& v : QJsonDocument::fromJson(payments).array()) {
+            const int type = ToInt(Member(v.toObject(), "paymentTypeId"));
+            paid = paid || (type != 7 && type != 10);
+        }
+        const auto desk = state->DeskMaySell.find(HeaderInt(r, "TilloraId"));
+        if (paid && desk != state->DeskMaySell.end() && !desk->second)
+            return Notice(403, 2, "Deze gebruiker heeft geen rechten om te verkopen.");
         order->second.Committed = true;
         RecordCommit(*state, orderId, r);
         SellHeldSeats(*state, orderId);
         // A waiting-list order and a reservation (no payments) print nothing yet.
         const bool waitingList = std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
                                              [](const TLine& l) { return l.WaitingList; });
-        const bool reservation = !waitingList && r.HasHeader("orderPayments") && order->second.Payments.empty();
+        // Nothing to pay (tickets a card covers) is a sale, not a reservation.
+        qint64 due = 0;
+        for (const TLine& l : order->second.Lines)
+            due += LineCents(l);
+        const bool reservation = !waitingList && r.HasHeader("orderPayments") && order->second.Payments.empty() && due != 0;
         order->second.Status = waitingList ? 4 : reservation ? 2 : 0;   // a paid sale is paid, not only authorised
         if (waitingList || reservation)
             return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
@@ -274,7 +289,7 @@ void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState
             if (code == "1000000001")
                 found = card(1, 12.5, true, nextYear);
             else if (code == "1000000002")
-                found = card(1, 30.0, true, QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
+                found = card(1, 30.0, false, QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
             else if (code == "1000000003")
                 found = card(1, 30.0, false, nextYear);
             else if (code == "1000000004")

@@ -118,6 +118,22 @@ inline const TSeatedType kSeatedTypes[] = {
     {101, 5, "1"}, {102, 5, "1;2"}, {103, 5, "2"},
 };
 
+// Balcony tickets of today's rehearsal that a card pays: the ticket types the venue's card switches
+// name (AddDemoCardSwitches), and one that an InterSolve coupon's voucher "V1" pays. The card covers
+// the ticket, so the desk charges nothing.
+inline constexpr int kCardTicketRankId = 2;
+inline constexpr int kCardTicketGroupId = 5;
+inline constexpr int kCinevilleTicketTypeId = 105;
+inline constexpr int kCouponTicketTypeId = 113;
+inline constexpr const char* kCouponVoucherId = "V1";
+
+inline const TTicketType kCardTicketTypes[] = {
+    {kCinevilleTicketTypeId, "Cineville", 0, 1, 7},
+    {106, "Museumkaart", 0, 1, 8},
+    {109, "BGL-pas", 0, 1, 9},
+    {kCouponTicketTypeId, "Voucher Gratis drankje", 0, 1, 10},
+};
+
 inline const TTicketType kBoxTicketTypes[] = {
     {111, "Loge", 4500, 1, 4},
     {112, "Loge met champagne", 5750, 1, 5},
@@ -196,6 +212,7 @@ struct TState {
     std::map<int, QJsonArray> CapacitySchemas;           // show id -> capacity rows "SetCapacities" stored
     int NextCapacityId = 801;
     std::shared_ptr<TDemoHoreca> Horeca;                 // the bar register's products and capacities
+    std::map<int, bool> DeskMaySell;                     // desk id -> whether the user logged in there may sell
 
     bool Authorised(const TFakeRequest& r) const { return QString::fromStdString(r.Header("Authorization")) == "Bearer " + Token; }
 };
@@ -279,5 +296,8 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
 TFakeAnswer AddShopLine(TState& state, const QJsonObject& item);
 // The committed orders' lines as door scanning and pick-up see them.
 std::vector<TDemoTicket> DemoTicketsOf(TState& state);
+// The pick-up frame's drops: a show's reservations or waiting list, and its Cineville tickets not
+// taken yet (DemoVenueHistory.cpp).
+void InstallDemoPickUpDrops(TFakeBackend& backend, const std::shared_ptr<TState>& state);
 
 } // namespace Demo

@@ -221,7 +221,7 @@ TEST_F(TPaymentTypesFixture, ClosingTheBarcodeDialogRemovesOnlyItsOwnRow)
 TEST_F(TPaymentTypesFixture, ExpiredCardStaysWithAWarning)
 {
     Open();
-    PayWithCard("Cadeaubon", "1000000002");
+    PayWithCard("Cadeaubon", "1000000012");
     EXPECT_EQ(AmountsInCents(), QList<qint64>{2000});
     EXPECT_TRUE(dialog->btnYes->isEnabled());
     QStringList texts;

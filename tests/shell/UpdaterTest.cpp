@@ -7,6 +7,7 @@
 #include "core/TlsTrust.h"
 #include "shell/uUpdatePackage.h"
 #include "shell/uUpdater.h"
+#include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/FakeBackend.h"
 
 #include <gtest/gtest.h>
@@ -612,4 +613,19 @@ TEST_F(Updater, TheLoginCheckSaysSoWhenItCouldNotCheck)
     TMsg::UnSubscribe<TUpdateMessage>(subscription);
     qputenv("TILLORA_UPDATE_URL", oldUpdateUrl);
     TAppConfig::Reload();
+}
+
+// The demo run looks for updates at the demo venue (scripts/run.sh): it names no newer version, so a
+// login's check ends quietly instead of logging a failed download.
+TEST_F(Updater, TheDemoVenueHasNoUpdateAndTheCheckLogsNoError)
+{
+    InstallDemoVenue(server);
+    const TRun run = Check();
+    EXPECT_EQ(run.Outcomes, std::vector<bool>{false});
+    ASSERT_FALSE(run.Lines.isEmpty());
+    EXPECT_TRUE(run.Lines.contains(QStringLiteral("INFO Update release version smaller of same as latest. No update done.")))
+        << run.Lines.join(u'\n').toStdString();
+    for (const QString& line : run.Lines)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("ERROR"))) << line.toStdString();
+    ExpectOldProgramInPlace();
 }
