@@ -1,5 +1,8 @@
 #include "core/BarcodeStatus.h"
 
+#include <cmath>
+#include <limits>
+
 #include "core/JsonWriter.h"
 
 #include <QJsonDocument>
@@ -64,11 +67,38 @@ TTicketInfoClass TTicketInfoClass::FromJson(const QJsonObject& json)
     return t;
 }
 
+namespace {
+
+// The outcome decides whether the door admits: only a whole number (or its digits as text) is taken.
+// A flag, a fraction or other text must never read as an admitting code, so it becomes a code outside
+// the table, which the door shows as unforeseen.
+int ProcessingResultOf(const QJsonObject& json)
+{
+    const QJsonValue v = JsonMember(json, u"processingResult");
+    if (v.isUndefined() || v.isNull())
+        return 0;
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max())
+            && d == std::trunc(d))
+            return int(d);
+        return -1;
+    }
+    if (v.isString()) {
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        return ok ? n : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
 TBarcodeStatus TBarcodeStatus::FromJson(const QJsonObject& json)
 {
     TBarcodeStatus b;
     b.OutputForScanner = JsonString(json, u"outputForScanner");
-    b.ProcessingResult = JsonInt(json, u"processingResult");
+    b.ProcessingResult = ProcessingResultOf(json);
     b.ScanShowSummary = JsonString(json, u"scanShowSummary");
     b.TicketInfo = TTicketInfoClass::FromJson(JsonObject(json, u"ticketInfo"));
     return b;

@@ -88,3 +88,26 @@ TEST(BarcodeStatus, MembersSpelledAsTheFieldsAreReadToo)
     EXPECT_EQ(status->TicketInfo.TicketID, 9);
     EXPECT_EQ(status->TicketInfo.Act.ShowId, QStringLiteral("12"));
 }
+
+TEST(BarcodeStatus, AnOutcomeThatIsNoWholeNumberNeverReadsAsAdmitted)
+{
+    struct Case { const char* body; int result; };
+    const Case cases[] = {
+        {R"({"processingResult":1})", 1},
+        {R"({"processingResult":"1"})", 1},
+        {R"({})", 0},
+        {R"({"processingResult":null})", 0},
+        {R"({"processingResult":true})", -1},
+        {R"({"processingResult":1.9})", -1},
+        {R"({"processingResult":"1 of 2"})", -1},
+        {R"({"processingResult":[1]})", -1},
+        {R"({"processingResult":{"code":1}})", -1},
+        {R"({"processingResult":1e12})", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto status = TBarcodeStatus::Parse(c.body);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(status->ProcessingResult, c.result);
+    }
+}
