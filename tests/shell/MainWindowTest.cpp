@@ -31,6 +31,8 @@ protected:
         fOldUrl = qgetenv("TILLORA_UPDATE_URL");
         qputenv("TILLORA_UPDATE_URL", backend.Url(QStringLiteral("/setup/TQ3/")).toUtf8());
         TAppConfig::Reload();
+        // The version file is missing at this update address: the check cannot be done.
+        backend.On("GET", "/setup/TQ3/updater.txt", TFakeAnswer::Text("weg", 404));
         TWorkAreaFactory real = f;
         InstallRealWorkAreas(real);
         f.ShowLoginForm = real.ShowLoginForm;
