@@ -7,14 +7,14 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-namespace {
-
-QString MoneyText(const Currency& value)
+QString CardMoneyText(const Currency& value)
 {
     const TFormatSettings& fs = Helpers::ProgramFormatSettings();
     return Helpers::AddCurrencySymbol(value.ToGrouped(2, fs.DecimalSeparator, fs.ThousandSeparator),
                                       fs.CurrencyString, fs.CurrencyFormat);
 }
+
+namespace {
 
 // A member by name, matched without regard to case as the back end's readers do.
 QJsonValue Member(const QJsonObject& o, QLatin1StringView name)
@@ -102,7 +102,7 @@ TChargeResult TChargeResult::FromReply(const QByteArray& body, int httpStatus, c
         r.hasError = true;
         r.Verdict = TChargeVerdict::Unconfirmed;
         r.message = QStringLiteral("De server meldt een afwaardering van %1 in plaats van %2.")
-                        .arg(MoneyText(*charged), MoneyText(asked));
+                        .arg(CardMoneyText(*charged), CardMoneyText(asked));
         return r;
     }
     r.Verdict = TChargeVerdict::Charged;

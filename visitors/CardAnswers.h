@@ -63,6 +63,9 @@ enum class TChargeOutcome { Done, NotDone, Unknown };
 // card is exactly as before. Anything else cannot be told apart from a charge plus other use.
 TChargeOutcome WhatBecameOf(const TUnsettledCardCharge& charge, const std::optional<TCardSnapshot>& now);
 
+// An amount as the desk shows money: the program's separators and currency symbol.
+QString CardMoneyText(const Currency& value);
+
 // A strip-card balance in strips of the given price: a whole number when it divides, else with two
 // decimals; thousands grouped. Exact for every balance (no overflow).
 QString StripCountText(const Currency& balance, int centsPerStrip, QChar decimalSeparator, QChar thousandSeparator);

@@ -13,13 +13,6 @@
 
 namespace {
 
-QString MoneyText(const Currency& value)
-{
-    const TFormatSettings& fs = Helpers::ProgramFormatSettings();
-    return Helpers::AddCurrencySymbol(value.ToGrouped(2, fs.DecimalSeparator, fs.ThousandSeparator),
-                                      fs.CurrencyString, fs.CurrencyFormat);
-}
-
 QString StripsText(const Currency& balance, int centsPerStrip)
 {
     const TFormatSettings& fs = Helpers::ProgramFormatSettings();
@@ -182,11 +175,11 @@ void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& ear
         why = QStringLiteral("Het saldo van de kaart vóór het afwaarderen is niet bekend.");
     else
         why = QStringLiteral("Het saldo van de kaart is %1; vóór het afwaarderen was het %2.")
-                  .arg(MoneyText(now->Balance), MoneyText(earlier.Before->Balance));
+                  .arg(CardMoneyText(now->Balance), CardMoneyText(earlier.Before->Balance));
     Fail(QStringLiteral("Het antwoord op een eerdere afwaardering van %1 is niet aangekomen, en het is niet vast te "
                         "stellen of die is gelukt. %2\n\nEr is niets afgewaardeerd. Controleer in Zelkora of deze kaart "
                         "voor bestelling %3 al met %1 is afgewaardeerd voordat u verder gaat.")
-             .arg(MoneyText(earlier.Amount), why)
+             .arg(CardMoneyText(earlier.Amount), why)
              .arg(fOrderId));
 }
 
@@ -264,7 +257,7 @@ void TfrmGiftcardAutoCharge::MarkCharged(const Currency& charged, const Currency
     QString status;
     if (fPayments) {
         status = QStringLiteral("Afwaardering kaart: %1 \nAfwaardering: %2 \nVorig: %3 \nNieuw: %4 \n\n")
-                     .arg(card, MoneyText(charged), MoneyText(before), MoneyText(after));
+                     .arg(card, CardMoneyText(charged), CardMoneyText(before), CardMoneyText(after));
     } else {
         status = QStringLiteral("Afwaardering kaart: %1 \nVorig: %2 \nNieuw: %3 \n\n")
                      .arg(card, StripsText(before, fAmountPerUnit), StripsText(after, fAmountPerUnit));
