@@ -685,6 +685,30 @@ protected:
         QTest::mouseClick(type->btnAddTicketTypes, Qt::LeftButton);
         return Step("the ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && dmMain->TableOrderId() > 0 && Idle(); });
     }
+
+    // Payment selection: the demo wallet 1000000001 pays what it holds, cash the rest.
+    ::testing::AssertionResult WalletThenCash(TfrmPaymentTypes*& payment)
+    {
+        Click(w->btnPaymentMore);
+        if (auto r = Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }); !r)
+            return r;
+        Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
+        TformGetBarcode* barcode = nullptr;
+        if (auto r = Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }); !r)
+            return r;
+        QTest::keyClicks(barcode->EditBarcode, QStringLiteral("1000000001"));
+        QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+        if (auto r = Step("the wallet pays what it holds", [&] {
+                return Open<TformGetBarcode>() == nullptr && HasRow(dmMain->TableOrderPaymentTypes)
+                       && dmMain->TableOrderPaymentTypes->Current().AsString("ExternalRef1") == "1000000001" && Idle();
+            });
+            !r)
+            return r;
+        Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant for the rest
+        return Step("nothing left to settle", [&] {
+            return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+        });
+    }
 };
 
 } // namespace
@@ -693,22 +717,8 @@ TEST_F(EndToEndSaleWithCards, PaysPartlyWithTheDemoWalletAndCommitsWithItsCharge
 {
     ASSERT_TRUE(OneTicket());
     ASSERT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 25,00"));
-    Click(w->btnPaymentMore);
     TfrmPaymentTypes* payment = nullptr;
-    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
-    Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
-    TformGetBarcode* barcode = nullptr;
-    ASSERT_TRUE(Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }));
-    QTest::keyClicks(barcode->EditBarcode, QStringLiteral("1000000001"));
-    QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
-    ASSERT_TRUE(Step("the wallet pays what it holds", [&] {
-        return Open<TformGetBarcode>() == nullptr && HasRow(dmMain->TableOrderPaymentTypes)
-               && dmMain->TableOrderPaymentTypes->Current().AsString("ExternalRef1") == "1000000001" && Idle();
-    }));
-    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant for the rest
-    ASSERT_TRUE(Step("nothing left to settle", [&] {
-        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
-    }));
+    ASSERT_TRUE(WalletThenCash(payment));
     Shots(QStringLiteral("payment-wallet"), payment);
 
     Click(payment->btnCommitOrder);
@@ -762,21 +772,8 @@ TEST_F(EndToEndSaleWithCards, AWalletChargeWhoseAnswerWasLostIsSettledByTheBalan
         return a;
     });
     ASSERT_TRUE(OneTicket());
-    Click(w->btnPaymentMore);
     TfrmPaymentTypes* payment = nullptr;
-    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
-    Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
-    TformGetBarcode* barcode = nullptr;
-    ASSERT_TRUE(Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }));
-    QTest::keyClicks(barcode->EditBarcode, QStringLiteral("1000000001"));
-    QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
-    ASSERT_TRUE(Step("the wallet pays what it holds", [&] {
-        return Open<TformGetBarcode>() == nullptr && HasRow(dmMain->TableOrderPaymentTypes) && Idle();
-    }));
-    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant for the rest
-    ASSERT_TRUE(Step("nothing left to settle", [&] {
-        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
-    }));
+    ASSERT_TRUE(WalletThenCash(payment));
     Click(payment->btnCommitOrder);
 
     // ---- the answer is lost: nothing is committed, the cashier reads what to do
