@@ -74,6 +74,18 @@ protected:
         }
     }
     static QString Shot(const QString& area, QWidget* widget) { return E2eShot(area, widget); }
+    // The main window shown with the search box focused, then F12: door scanning over it.
+    ::testing::AssertionResult OpenScanning(QPointer<TfrmScanning>& window)
+    {
+        w->resize(1400, 900);
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return ::testing::AssertionFailure() << "the main window is not shown";
+        QApplication::setActiveWindow(w);
+        w->tbSearch->setFocus();
+        QTest::keyClick(w->tbSearch, Qt::Key_F12);
+        return Step("F12 opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; });
+    }
     // The next day the family show plays (Wednesday, Saturday or Sunday), as the demo programmes it.
     static int NextFamilyShowId()
     {
@@ -93,14 +105,8 @@ private:
 
 TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
 {
-    w->resize(1400, 900);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    QApplication::setActiveWindow(w);
-    w->tbSearch->setFocus();
-    QTest::keyClick(w->tbSearch, Qt::Key_F12);
     QPointer<TfrmScanning> window;
-    ASSERT_TRUE(Step("F12 opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; }));
+    ASSERT_TRUE(OpenScanning(window));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("USB Scannen"));
     EXPECT_EQ(window->size(), window->parentWidget()->size());   // it fills the window
     Shots(QStringLiteral("scanning-empty"), window);
@@ -159,14 +165,8 @@ TEST_F(EndToEndDoorScanning, ASlowAnswerNeverShowsUnderTheNextCode)
         return demo(r);
     });
 
-    w->resize(1400, 900);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    QApplication::setActiveWindow(w);
-    w->tbSearch->setFocus();
-    QTest::keyClick(w->tbSearch, Qt::Key_F12);
     QPointer<TfrmScanning> window;
-    ASSERT_TRUE(Step("F12 opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; }));
+    ASSERT_TRUE(OpenScanning(window));
 
     const auto barcodeShown = [&] {
         for (const TScanDetailRow& row : window->DetailRows())
