@@ -66,6 +66,18 @@ protected:
         return out;
     }
 
+    // A commit whose error lines (what the error mail carries) are kept.
+    std::optional<TServerResult> CommitKeepingErrorLines(QStringList& errorLines)
+    {
+        const int sub = TMsg::Subscribe<TRestLog>([&](TRestLog l) {
+            if (l.IsError)
+                errorLines << l.LogLine;
+        });
+        const auto result = Commit(true);
+        TMsg::UnSubscribe<TRestLog>(sub);
+        return result;
+    }
+
     QString LogText() const
     {
         QString all;
@@ -294,12 +306,7 @@ TEST_F(CommitTest, ACardCodeKeepsOnlyItsLastFourInTheLogAndTheErrorMail)
     backend.On("POST", "/CommitOrder",
                TFakeAnswer::Json(R"({"OrderId":777,"orderPayments":[{"paymentTypeId":12,"externalRef1":"GC-99887766554433"})"));
     QStringList errorLines;
-    const int sub = TMsg::Subscribe<TRestLog>([&](TRestLog l) {
-        if (l.IsError)
-            errorLines << l.LogLine;
-    });
-    const auto result = Commit(true);
-    TMsg::UnSubscribe<TRestLog>(sub);
+    const auto result = CommitKeepingErrorLines(errorLines);
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->HasError());
     const QString log = LogText();
@@ -328,12 +335,7 @@ TEST_F(CommitTest, AWalletLineAndAVisitorLeaveOnlyTheCodesLastFourInTheLogAndThe
         R"({"OrderId":777,"orderDetails":[{"orderItemId":502,"extraInfo":"ZKW-000123456789","visitorName":"Annelies Jansen",)"
         R"("visitorEmail":"a.jansen@example.nl","visitorPhone1":"0612345678","visitorZip":"1234AB"})"));
     QStringList errorLines;
-    const int sub = TMsg::Subscribe<TRestLog>([&](TRestLog l) {
-        if (l.IsError)
-            errorLines << l.LogLine;
-    });
-    const auto result = Commit(true);
-    TMsg::UnSubscribe<TRestLog>(sub);
+    const auto result = CommitKeepingErrorLines(errorLines);
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->HasError());
     ASSERT_FALSE(errorLines.isEmpty());
