@@ -301,15 +301,21 @@ void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool ke
     }
     btnPayment1->setChecked(true);
     frameOrderHistory->Reset();
-    BindOrderDetailView(-1);
-    BindPaymentType();
-    SetStartOfNewOrderDetail();
+    // Under the login mask nobody sees the order, its totals or the payment keys: the session's start
+    // binds them (its own reset and the preload's answer).
+    const bool underLoginMask = fTilloraState.Contains(TTilloraState::tqsLogin);
+    if (!underLoginMask) {
+        BindOrderDetailView(-1);
+        BindPaymentType();
+        SetStartOfNewOrderDetail();
+    }
     if (frameShowPerOneDay)
         frameShowPerOneDay->Reset();
     if (MemberFlag(QStringLiteral("HasRoommap"))
         && frameRoommap)
         frameRoommap->ClearSeatMap();
-    EnableOrderNote();
+    if (!underLoginMask)
+        EnableOrderNote();
     SetTabOnLastOnLastProgramTab();
     if (ActiveLeftTab() == TabItemHorecaRetail)
         TabControlMainLeft->setFocus();
