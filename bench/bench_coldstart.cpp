@@ -1,63 +1,110 @@
-// Cold start: the program against a bare QMainWindow program, each started as a whole process and
-// ending right after its own first painted frame (TILLORA_QUIT_AFTER_FIRST_PAINT), offscreen. Wall
-// time from the start to the process's end and the CPU time the process used (user and system), in
-// interleaved runs; prints the medians and their ratios. A throw-away settings folder keeps the
-// user's own settings out of it.
+// Cold start: the program against a bare QMainWindow program whose window shows one line of text, each
+// started as a whole process, offscreen, in interleaved runs. Both measure themselves with the same
+// probe (ui/StartupProbe.h, TILLORA_STARTUP_PROBE): the time from the spawn to the first painted frame,
+// and to a usable window (what was queued for after the first frame has run and the loop has turned
+// once without work). The process's exit lies outside both. Prints the medians, the CPU time the
+// process had used at each point, the peak memory at the first frame, and the ratios.
+//
+//   bench_coldstart [runs] [another tillora executable ...]
+// Other builds of the program named on the command line run in the same rounds, so two builds can be
+// compared in one run.
 #include "BenchSupport.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sched.h>
-#include <ctime>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
+constexpr int kProbeFd = 3;
 
-double Now()
+double NowNs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
 }
 
 struct TRun
 {
-    double WallMs = -1;
-    double CpuMs = -1;
+    double FirstFrameMs = -1, FirstFrameCpuMs = -1, UsableMs = -1, UsableCpuMs = -1, PeakMb = -1;
 };
 
-// Starts the program with output to /dev/null and waits for its end; wall and CPU time of the whole process.
+// Starts the program with its probe on a pipe, reads the probe's two lines, waits for the end.
 TRun RunOnce(const char* program)
 {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], kProbeFd);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     char* argv[] = {const_cast<char*>(program), nullptr};
     pid_t pid = 0;
-    const double start = Now();
+    const double start = NowNs();
     const int rc = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return {};
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return {};
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(pipeFds[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return {};
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
     TRun r;
-    r.WallMs = Now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    r.CpuMs = (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-               + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+    double frameNs = 0, frameCpuNs = 0, usableNs = 0, usableCpuNs = 0, peakKb = 0;
+    const char* first = std::strstr(text.c_str(), "first-frame ");
+    const char* usable = std::strstr(text.c_str(), "usable ");
+    if (!first || !usable || std::sscanf(first, "first-frame %lf %lf %lf", &frameNs, &frameCpuNs, &peakKb) != 3
+        || std::sscanf(usable, "usable %lf %lf", &usableNs, &usableCpuNs) != 2)
+        return {};
+    r.FirstFrameMs = (frameNs - start) / 1e6;
+    r.FirstFrameCpuMs = frameCpuNs / 1e6;
+    r.UsableMs = (usableNs - start) / 1e6;
+    r.UsableCpuMs = usableCpuNs / 1e6;
+    r.PeakMb = peakKb / 1024;
     return r;
 }
+
+struct TSide
+{
+    const char* Program;
+    std::vector<double> Frame, FrameCpu, Usable, UsableCpu, Peak;
+    void Add(const TRun& r)
+    {
+        Frame.push_back(r.FirstFrameMs);
+        FrameCpu.push_back(r.FirstFrameCpuMs);
+        Usable.push_back(r.UsableMs);
+        UsableCpu.push_back(r.UsableCpuMs);
+        Peak.push_back(r.PeakMb);
+    }
+    void Print(const char* label) const
+    {
+        std::printf("  %-20s first frame %7.1f ms (cpu %7.1f)   usable %7.1f ms (cpu %7.1f)   peak memory at the "
+                    "first frame %5.1f MB\n",
+                    label, Median(Frame), Median(FrameCpu), Median(Usable), Median(UsableCpu), Median(Peak));
+    }
+};
 
 } // namespace
 
@@ -67,8 +114,9 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
     QTemporaryDir settings;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("TILLORA_QUIT_AFTER_FIRST_PAINT", "1", 1);
+    unsetenv("TILLORA_QUIT_AFTER_FIRST_PAINT");
     unsetenv("TILLORA_QUIT_AFTER_MS");
+    setenv("TILLORA_STARTUP_PROBE", std::to_string(kProbeFd).c_str(), 1);
     setenv("TILLORA_SETTINGS_DIR", settings.path().toLocal8Bit().constData(), 1);
 
     // Both sides run on one and the same processor (the one this process is on; the programs inherit
@@ -84,29 +132,43 @@ int main(int argc, char** argv)
             std::perror("bench_coldstart: sched_setaffinity");
     }
 
+    std::vector<TSide> sides{{TILLORA_EXE, {}, {}, {}, {}, {}}, {BARE_WINDOW_EXE, {}, {}, {}, {}, {}}};
+    for (int i = 2; i < argc; ++i)
+        sides.push_back({argv[i], {}, {}, {}, {}, {}});
     // One unmeasured start of each warms the file cache, as a cashier's second start would find it.
-    RunOnce(TILLORA_EXE);
-    RunOnce(BARE_WINDOW_EXE);
-    std::vector<double> programWall, bareWall, programCpu, bareCpu;
-    for (int i = 0; i < runs; ++i) {
-        const TRun a = RunOnce(TILLORA_EXE);
-        const TRun b = RunOnce(BARE_WINDOW_EXE);
-        if (a.WallMs < 0 || b.WallMs < 0) {
-            std::fprintf(stderr, "bench_coldstart: a run failed (program %.1f, bare %.1f)\n", a.WallMs, b.WallMs);
-            return 1;
+    for (const TSide& s : sides)
+        RunOnce(s.Program);
+    for (int i = 0; i < runs; ++i)
+        for (TSide& s : sides) {
+            const TRun r = RunOnce(s.Program);
+            if (r.FirstFrameMs < 0) {
+                std::fprintf(stderr, "bench_coldstart: a run of %s failed or its probe said nothing\n", s.Program);
+                return 1;
+            }
+            s.Add(r);
         }
-        programWall.push_back(a.WallMs);
-        bareWall.push_back(b.WallMs);
-        programCpu.push_back(a.CpuMs);
-        bareCpu.push_back(b.CpuMs);
-    }
-    const double pw = Median(programWall), bw = Median(bareWall), pc = Median(programCpu), bc = Median(bareCpu);
-    std::printf("bench_coldstart: start to the end right after the first painted frame, whole process, offscreen "
-                "(median of %d interleaved runs, both on processor %d)\n", runs, cpu);
+    std::printf("bench_coldstart: from the spawn to the first painted frame and to a usable window, measured inside "
+                "each process by the same probe, offscreen (median of %d interleaved runs, all on processor %d)\n",
+                runs, cpu);
     std::printf("  SSL_CERT_FILE %s\n", getenv("SSL_CERT_FILE") ? getenv("SSL_CERT_FILE") : "not set");
-    std::printf("  tillora:          wall %8.1f ms   cpu %8.1f ms\n", pw, pc);
-    std::printf("  bare QMainWindow: wall %8.1f ms   cpu %8.1f ms\n", bw, bc);
-    std::printf("coldstart-wall %.2f\n", pw / bw);
-    std::printf("coldstart-cpu %.2f\n", pc / bc);
+    sides[0].Print("tillora:");
+    sides[1].Print("bare window + text:");
+    const TSide& bare = sides[1];
+    for (size_t i = 2; i < sides.size(); ++i) {
+        std::printf("  %s:\n", sides[i].Program);
+        sides[i].Print("");
+    }
+    for (size_t i = 0; i < sides.size(); ++i) {
+        if (i == 1)
+            continue;
+        const TSide& s = sides[i];
+        const char* suffix = i == 0 ? "" : "  (";
+        std::printf("coldstart-first-frame %.2f%s%s%s\n", Median(s.Frame) / Median(bare.Frame), suffix,
+                    i == 0 ? "" : s.Program, i == 0 ? "" : ")");
+        std::printf("coldstart-usable %.2f%s%s%s\n", Median(s.Usable) / Median(bare.Usable), suffix,
+                    i == 0 ? "" : s.Program, i == 0 ? "" : ")");
+        std::printf("coldstart-first-frame-cpu %.2f%s%s%s\n", Median(s.FrameCpu) / Median(bare.FrameCpu), suffix,
+                    i == 0 ? "" : s.Program, i == 0 ? "" : ")");
+    }
     return 0;
 }

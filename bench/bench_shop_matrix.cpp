@@ -1,7 +1,8 @@
 // The shop's product matrix for 500 products in 10 categories: from the products answer to every
 // tile built, with the first category bound and painted, against plain widgets of the same shape (per
-// category a grid of frames with three labels each, the first category painted) filled from the same
-// answer. Interleaved rounds; prints both medians and their ratio.
+// category a grid of frames with three labels each, the first category painted) built from the same
+// answer. Both sides build all 500 tiles and bind only the first category's 50, as the shop does until
+// the cashier opens another category. Interleaved rounds; prints both medians and their ratio.
 #include "BenchSupport.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
@@ -71,7 +72,8 @@ void BuildShop(TFrameHorecaRetail& frame, const QByteArray& answer)
 }
 
 // The plain side: the same answer read with Qt's JSON, one page per category with a grid of frames of
-// three labels (name, price, capacity), the first page shown.
+// three labels (name, price, capacity) for every product, the labels of the first category's tiles
+// filled, the first page shown.
 void BuildPlain(QStackedWidget& pages, const QByteArray& answer)
 {
     while (pages.count() > 0) {
@@ -93,16 +95,25 @@ void BuildPlain(QStackedWidget& pages, const QByteArray& answer)
     }
     for (const QJsonValue& v : doc.value("shopProduct").toArray()) {
         const QJsonObject p = v.toObject();
+        const int category = p.value("categoryId").toInt();
         auto* tile = new QFrame;
         tile->setFixedHeight(112);
         auto* labels = new QVBoxLayout(tile);
-        labels->addWidget(new QLabel(p.value("name").toString()));
-        labels->addWidget(new QLabel(TGridFormat::MoneyText(Currency::FromDouble(p.value("salePrice").toDouble()))));
-        labels->addWidget(new QLabel(p.value("capacityIsUnlimited").toBool()
-                                         ? QString()
-                                         : QStringLiteral("Bs: %1").arg(p.value("capacity").toInt())));
-        grids[size_t(p.value("categoryId").toInt() - 1)]->addWidget(tile, p.value("productRow").toInt() - 1,
-                                                                    p.value("productColumn").toInt() - 1);
+        auto* name = new QLabel;
+        auto* price = new QLabel;
+        auto* capacity = new QLabel;
+        labels->addWidget(name);
+        labels->addWidget(price);
+        labels->addWidget(capacity);
+        if (category == 1) {
+            name->setText(p.value("name").toString());
+            price->setText(TGridFormat::MoneyText(Currency::FromDouble(p.value("salePrice").toDouble())));
+            capacity->setText(p.value("capacityIsUnlimited").toBool()
+                                  ? QString()
+                                  : QStringLiteral("Bs: %1").arg(p.value("capacity").toInt()));
+        }
+        grids[size_t(category - 1)]->addWidget(tile, p.value("productRow").toInt() - 1,
+                                               p.value("productColumn").toInt() - 1);
     }
     pages.setCurrentIndex(0);
 }
@@ -161,9 +172,14 @@ int main(int argc, char** argv)
     int tiles = 0;
     for (auto* tab : frame->CategoryTabs())
         tiles += tab->frameHorecaRetailMatrixCells->ListMatrixCells.size();
+    int plainTiles = 0;
+    for (int i = 0; i < pages->count(); ++i)
+        plainTiles += int(static_cast<QScrollArea*>(pages->widget(i))
+                              ->widget()->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly).size());
     const double a = Median(shopMs), b = Median(plainMs);
-    std::printf("shop matrix from the answer, %d tiles in %d categories, first category bound, painted: median %.2f ms\n",
-                tiles, int(frame->CategoryTabs().size()), a);
+    std::printf("tiles built: all, on both sides (shop %d in %d categories, plain %d); bound: the first category's %d, "
+                "on both sides\n", tiles, int(frame->CategoryTabs().size()), plainTiles, PerCategory);
+    std::printf("shop matrix from the answer, first category bound, painted:                        median %.2f ms\n", a);
     std::printf("plain pages of frames with three labels from the same answer, first page painted:   median %.2f ms\n", b);
     std::printf("ratio shop / plain: %.2f (%d interleaved rounds)\n", a / b, Rounds);
     return 0;

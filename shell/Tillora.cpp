@@ -12,6 +12,7 @@
 #include "shell/uFormMain.h"
 #include "shell/uFormPdfViewer.h"
 #include "ui/QuitAfterFirstPaint.h"
+#include "ui/StartupProbe.h"
 #include "ui/Styles.h"
 #include "visitors/uDmCards.h"
 
@@ -104,6 +105,7 @@ int RunTillora(int argc, char** argv)
     // The run ends when the main window closes, whatever other windows are still open.
     QObject::connect(frmMain.data(), &QObject::destroyed, &app, &QCoreApplication::quit);
     TQuitAfterFirstPaint::InstallIfAsked(frmMain);
+    TStartupProbe::InstallIfAsked(frmMain);
     frmMain->show();
     // TILLORA_QUIT_AFTER_MS lets scripts start the program and have it close itself.
     bool ok = false;

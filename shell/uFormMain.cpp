@@ -7,7 +7,6 @@
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 #include "shell/uCommitOutput.h"
-#include "ui/QuitAfterFirstPaint.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -30,20 +29,20 @@
 
 namespace {
 
-// The mask over the window while nobody is logged in: it fills itself with the form's background,
-// which both style books give without transparency, so nothing below it is painted while it is up.
+// The mask over the window while nobody is logged in: one fill of the form's background (the style
+// book puts it in the palette, without transparency), so nothing below it is painted while it is up.
 class TOpaqueMask : public QFrame
 {
 public:
     explicit TOpaqueMask(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        QStyleOption option;
-        option.initFrom(this);
         QPainter painter(this);
-        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& area : event->region())
+            painter.fillRect(area, palette().color(QPalette::Window));
     }
 };
 
@@ -417,6 +416,8 @@ void TfrmMain::CreatePopups()
     TStyles::SetStyleLookup(LoginMask, QStringLiteral("_formBackgroundstyle"));
     LoginMask->setAutoFillBackground(true);
     LoginMask->hide();
+    // The dim over the login screen lies on the login mask's plain fill: one opaque fill does both.
+    Mask->SetPlainBackdrop(LoginMask);
 }
 
 void TfrmMain::DockWidget(QWidget* w, QWidget* parent)
@@ -515,12 +516,8 @@ void TfrmMain::CreateFrames()
 
     frameOrderItems = Dock(make.FrameOrderItems(this, LayoutOrderItems), LayoutOrderItems);
     frameOrderItems->OnOrderItemUpdate = [this](const TOrderItem& item) { OrderAddItem(&item, false); };
-    // The login mask hides the order panel: a panel built late is made right after the first frame
-    // (not for a window closed meanwhile).
-    TAfterFirstPaint::Run(this, [this] {
-        if (isVisible())
-            BuildLateFrames();
-    });
+    // The login mask hides the order panel: a panel built late is made with the session (or when
+    // first needed), so the login screen answers from its first frame on.
 
     dmMain->OnTicketTypeChanged = [this] {
         frameOrderItems->Bind(-1);

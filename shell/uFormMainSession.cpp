@@ -5,6 +5,7 @@
 
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
+#include "core/OpenSslApi.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
@@ -17,12 +18,14 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -68,8 +71,17 @@ void TfrmMain::Login()
         fStartUpdateCheckPlaced = true;
         QPointer<TfrmMain> self(this);
         TAfterFirstPaint::Run(this, [self] {
-            if (self && self->isVisible())   // not for a window closed meanwhile
-                self->DoCheckForUpdate();
+            if (!self || !self->isVisible())   // not for a window closed meanwhile
+                return;
+            // The check's first request takes the TLS library in (to read SSL_CERT_FILE): loaded on a
+            // pool thread first, so that the login screen answers meanwhile.
+            auto* loaded = new QFutureWatcher<void>(self);
+            QObject::connect(loaded, &QFutureWatcherBase::finished, self, [self, loaded] {
+                loaded->deleteLater();
+                if (self->isVisible())
+                    self->DoCheckForUpdate();
+            });
+            loaded->setFuture(QtConcurrent::run([] { TOpenSslApi::Load(); }));
         });
     } else {
         DoCheckForUpdate();
@@ -301,15 +313,21 @@ void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool ke
     }
     btnPayment1->setChecked(true);
     frameOrderHistory->Reset();
-    BindOrderDetailView(-1);
-    BindPaymentType();
-    SetStartOfNewOrderDetail();
+    // Under the login mask nobody sees the order, its totals or the payment keys: the session's start
+    // binds them (its own reset and the preload's answer).
+    const bool underLoginMask = fTilloraState.Contains(TTilloraState::tqsLogin);
+    if (!underLoginMask) {
+        BindOrderDetailView(-1);
+        BindPaymentType();
+        SetStartOfNewOrderDetail();
+    }
     if (frameShowPerOneDay)
         frameShowPerOneDay->Reset();
     if (MemberFlag(QStringLiteral("HasRoommap"))
         && frameRoommap)
         frameRoommap->ClearSeatMap();
-    EnableOrderNote();
+    if (!underLoginMask)
+        EnableOrderNote();
     SetTabOnLastOnLastProgramTab();
     if (ActiveLeftTab() == TabItemHorecaRetail)
         TabControlMainLeft->setFocus();

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -36,22 +37,124 @@ TMaskPanel::TMaskPanel(QWidget* parent) : QWidget(parent)
 void TMaskPanel::SetOpacity(double opacity)
 {
     fOpacity = opacity;
+    UpdateOpaque();
     update();
+}
+
+void TMaskPanel::SetPlainBackdrop(QWidget* backdrop)
+{
+    if (fBackdrop)
+        fBackdrop->removeEventFilter(this);
+    fBackdrop = backdrop;
+    if (fBackdrop)
+        fBackdrop->installEventFilter(this);
+    UpdateOpaque();
+}
+
+QColor TMaskPanel::PlainBackdropColor() const
+{
+    QWidget* backdrop = fBackdrop;
+    if (!backdrop || backdrop->parentWidget() != parentWidget() || backdrop->isHidden()
+        || !backdrop->geometry().contains(geometry()))
+        return {};
+    // Only from under the mask.
+    const QObjectList& siblings = parentWidget() ? parentWidget()->children() : QObjectList();
+    if (siblings.indexOf(backdrop) > siblings.indexOf(const_cast<TMaskPanel*>(this)))
+        return {};
+    const QColor colour = backdrop->palette().color(QPalette::Window);
+    return colour.alpha() == 255 ? colour : QColor();
+}
+
+QColor TMaskPanel::FillColor() const
+{
+    const QColor under = PlainBackdropColor();
+    if (!under.isValid() || fOpacity <= 0)
+        return {};
+    // Laid over the backdrop once, by the very blend the translucent fill would do pixel by pixel.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(under);
+    {
+        QPainter painter(&pixel);
+        painter.setOpacity(fOpacity);
+        painter.fillRect(pixel.rect(), fMaskColor);
+    }
+    return pixel.pixelColor(0, 0);
+}
+
+void TMaskPanel::UpdateOpaque()
+{
+    // An opaque mask spares the painting of everything under it.
+    const bool opaque = fOpacity > 0
+                        && (FillColor().isValid() || (fOpacity >= 1 && fMaskColor.alpha() == 255));
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+bool TMaskPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fBackdrop) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ZOrderChange:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+            UpdateOpaque();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMaskPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdateOpaque();
+}
+
+void TMaskPanel::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    UpdateOpaque();
+}
+
+void TMaskPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    UpdateOpaque();
+}
+
+bool TMaskPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ZOrderChange)
+        UpdateOpaque();
+    return QWidget::event(event);
 }
 
 void TMaskPanel::paintEvent(QPaintEvent* event)
 {
     if (fOpacity <= 0)
         return;
+    QColor fill = FillColor();
     QPainter painter(this);
-    painter.setOpacity(fOpacity);
-    // Blended in bands: one translucent fill over a whole window has Qt start its pool of painting
+    if (fill.isValid()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    } else {
+        fill = fMaskColor;
+        painter.setOpacity(fOpacity);
+    }
+    // Filled in bands: one translucent fill over a whole window has Qt start its pool of painting
     // threads (one per core) for that one fill, at start-up for the login screen's dim. Band by band
-    // it stays on this thread; every pixel comes out the same.
+    // it stays on this thread; every pixel comes out the same. What opaque widgets cover is not in
+    // the region Qt asks for.
     constexpr int kBandRows = 48;
-    const QRect area = event->rect();
-    for (int y = area.top(); y <= area.bottom(); y += kBandRows)
-        painter.fillRect(QRect(area.left(), y, area.width(), qMin(kBandRows, area.bottom() + 1 - y)), fMaskColor);
+    for (const QRect& area : event->region())
+        for (int y = area.top(); y <= area.bottom(); y += kBandRows)
+            painter.fillRect(QRect(area.left(), y, area.width(), qMin(kBandRows, area.bottom() + 1 - y)), fill);
 }
 
 void TMaskPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -32,8 +32,8 @@ struct TFormBaseTimings
     int SpinnerStepMs = 50;         // one step of the busy spinner
 };
 
-// An overlay that takes every mouse and key event aimed at what lies under it. Paints its styled
-// background at its own opacity.
+// An overlay that takes every mouse and key event aimed at what lies under it. Paints its colour at
+// its own opacity, as one fill of the colour with that opacity worked in.
 class TMaskPanel : public QWidget
 {
     Q_OBJECT
@@ -46,15 +46,25 @@ public:
     void SetMaskColor(const QColor& color)
     {
         fMaskColor = color;
+        UpdateOpaque();
         update();
     }
     double Opacity() const { return fOpacity; }
     void SetOpacity(double opacity);
+    // A sibling under the mask that paints all of itself in its palette's window colour (the login
+    // mask). While it is shown and covers the whole mask, the mask paints its colour laid over that
+    // one, opaque, so nothing under the mask needs painting at all.
+    void SetPlainBackdrop(QWidget* backdrop);
     // Given every key pressed on the mask (the busy mask keeps them for when it comes down).
     std::function<void(QKeyEvent*)> KeyTaken;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -65,8 +75,12 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    QColor PlainBackdropColor() const;   // invalid unless a plain backdrop covers the mask now
+    QColor FillColor() const;            // the opaque colour over that backdrop; else invalid
+    void UpdateOpaque();
     double fOpacity = 1.0;
     QColor fMaskColor = QColor(0, 0, 0, 60);
+    QPointer<QWidget> fBackdrop;
 };
 
 // The busy spinner.

@@ -139,6 +139,25 @@ protected:
             return false;
         }
         Shots(QStringLiteral("login"), login);
+        // The whole login screen: round the dialog, the form's background under the dim, in either book.
+        for (const auto& [book, form] : {std::pair{"sbLightWaikawa", QColor(0xf2, 0xf4, 0xf8)},
+                                         std::pair{"sbDarkWaikawa", QColor(0x1f, 0x24, 0x33)}}) {
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            const QImage screen(Shot(QStringLiteral("login-screen"), w));
+            QImage dimmed(1, 1, QImage::Format_ARGB32_Premultiplied);
+            dimmed.fill(form);
+            QPainter painter(&dimmed);
+            painter.setOpacity(0.1);
+            painter.fillRect(dimmed.rect(), QColor(0, 0, 0));
+            painter.end();
+            const QRect dialog(login->mapTo(w, QPoint(0, 0)), login->size());
+            for (const QPoint at : {QPoint(screen.width() - 8, 8), QPoint(8, screen.height() - 8),
+                                    QPoint(screen.width() - 8, screen.height() - 8)}) {
+                EXPECT_FALSE(dialog.contains(at));
+                EXPECT_EQ(screen.pixelColor(at), dimmed.pixelColor(0, 0)) << book << " at " << at.x() << "," << at.y();
+            }
+        }
         QTest::mouseClick(login->tbMemberLoginName, Qt::LeftButton);
         QTest::keyClick(login->tbMemberLoginName, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(login->tbMemberLoginName, QStringLiteral("demo"));

@@ -2,7 +2,8 @@
 // the pick-up frame are built when their tab first shows, with what the session asked of them
 // meanwhile; the visitor summary when it first has something to show; the update check of the
 // program's start waits for the first painted frame; the order panel and the capacity grid, hidden by
-// the login mask, come right after that frame or with the first session.
+// the login mask, come with the first session (the first frame leaves the login screen free to answer);
+// nothing under the login mask is bound until the session starts.
 #include "tests/shell/MainWindowFixture.h"
 
 #include "orders/uFrameOrderItems.h"
@@ -152,9 +153,9 @@ TEST_F(StartUpdateCheck, TheFirstCheckWaitsForTheFirstFrameAndALaterLoginChecksA
     w->hide();
 }
 
-TEST_F(LateOrderPanel, ThePanelAndGridComeAfterTheFirstFrameWithTheRebuildAskedMeanwhile)
+TEST_F(LateOrderPanel, ThePanelAndGridComeWithTheSessionWithTheRebuildAskedMeanwhile)
 {
-    // The login at construction asked for a rebuild; nothing under the mask is built yet.
+    // Nothing under the login mask is built yet.
     EXPECT_EQ(::frameOrderItems, nullptr);
     EXPECT_EQ(w->GridCapacities, nullptr);
     EXPECT_FALSE(w->frameOrderItems->PickingProduct());
@@ -165,9 +166,16 @@ TEST_F(LateOrderPanel, ThePanelAndGridComeAfterTheFirstFrameWithTheRebuildAskedM
     w->frameOrderItems->OnOrderItemUpdate = [&](const TOrderItem&) { ++updates; };
     EXPECT_EQ(::frameOrderItems, nullptr);
 
+    // The first frame leaves them for the session: the login screen has nothing else to do.
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    ASSERT_TRUE(FakeWaitUntil([&] { return ::frameOrderItems != nullptr; }, std::chrono::seconds(2)));
+    QTest::qWait(100);
+    EXPECT_EQ(::frameOrderItems, nullptr);
+    EXPECT_EQ(w->GridCapacities, nullptr);
+
+    // Asked for before any session: built then, with the rebuild asked meanwhile.
+    w->frameOrderItems->Widget();
+    ASSERT_NE(::frameOrderItems, nullptr);
     // Docked as the window docks a frame built at once, and rebuilt with the fields set meanwhile.
     EXPECT_EQ(w->frameOrderItems->Widget(), ::frameOrderItems);
     EXPECT_EQ(::frameOrderItems->parentWidget(), w->LayoutOrderItems);
@@ -183,6 +191,8 @@ TEST_F(LateOrderPanel, ThePanelAndGridComeAfterTheFirstFrameWithTheRebuildAskedM
     EXPECT_TRUE(w->frameOrderItems->PickingProduct());
     ::frameOrderItems->SelectProductForProcessingModus = false;
 
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
     ASSERT_NE(w->GridCapacities, nullptr);
     EXPECT_EQ(w->GridCapacities->parentWidget(), w->LayoutSummaryAndCapacity);
     EXPECT_EQ(TQLayout::Align(w->GridCapacities), TAlignLayout::Client);
@@ -205,4 +215,26 @@ TEST_F(LateOrderPanel, ASessionBuildsThemWhenNoFrameWasPaintedAndTheGridGetsItsH
     ASSERT_NE(w->GridCapacities, nullptr);
     EXPECT_FALSE(w->GridCapacities->toolTip().isEmpty());
     EXPECT_EQ(w->GridCapacities->toolTip(), w->lblCapacityHint->text());
+}
+
+TEST_F(LateOrderPanel, UnderTheLoginMaskNothingOfTheOrderIsBoundUntilTheSessionStarts)
+{
+    // The login at construction binds neither the order panel, its totals nor the payment keys.
+    EXPECT_EQ(::frameOrderItems, nullptr);
+    EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaald"));
+    EXPECT_EQ(w->btnBookBackOrderItems->text(), QStringLiteral("Terugboeken"));
+    EXPECT_EQ(w->btnDoTakePartialOrder->text(), QStringLiteral("Afhalen"));
+    EXPECT_EQ(w->btnPayment1->text(), QStringLiteral("Pin"));
+
+    // The session's start binds them all.
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    ASSERT_NE(::frameOrderItems, nullptr);
+    for (QAbstractButton* key : {static_cast<QAbstractButton*>(w->btnCommitOrder),
+                                 static_cast<QAbstractButton*>(w->btnBookBackOrderItems),
+                                 static_cast<QAbstractButton*>(w->btnDoTakePartialOrder)}) {
+        SCOPED_TRACE(key->objectName().toStdString());
+        EXPECT_TRUE(key->text().contains(QStringLiteral("0,00"))) << key->text().toStdString();
+    }
+    EXPECT_NE(w->btnPayment1->property("Tag").toInt(), 0);
 }

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 
 namespace {
@@ -141,6 +142,86 @@ TEST(MaskPanelDeathTest, TheDimOfAWholeWindowIsOneFillsPixelsWithoutStartingThre
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(DimOfAWholeWindow(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A plain widget that fills itself with its palette's window colour and counts its paints.
+class TPlainCounting : public QWidget
+{
+public:
+    TPlainCounting(QWidget* parent, const QColor& colour) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, colour);
+        setPalette(p);
+    }
+    int Paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++Paints;
+        QPainter(this).fillRect(rect(), palette().window());
+    }
+};
+
+QColor Dimmed(const QColor& under, const QColor& mask, double opacity)
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(under);
+    QPainter painter(&pixel);
+    painter.setOpacity(opacity);
+    painter.fillRect(pixel.rect(), mask);
+    painter.end();
+    return pixel.pixelColor(0, 0);
+}
+
+} // namespace
+
+// Over a plain backdrop (the login screen's) the dim is one opaque fill of the blended colour, and
+// nothing under it is painted; without one it is the translucent dim over what lies under it.
+TEST(MaskPanel, OverAPlainBackdropTheDimIsOneOpaqueFillAndNothingUnderItIsPainted)
+{
+    const QColor deep(0x12, 0x34, 0x56), backdropColour(0x1f, 0x24, 0x33), black(0, 0, 0);
+    QWidget window;
+    window.resize(400, 300);
+    auto* content = new TPlainCounting(&window, deep);
+    content->setGeometry(window.rect());
+    auto* backdrop = new TPlainCounting(&window, backdropColour);
+    backdrop->setGeometry(window.rect());
+    auto* mask = new TMaskPanel(&window);
+    mask->SetMaskColor(black);
+    mask->SetOpacity(0.1);
+    mask->setGeometry(window.rect());
+    mask->SetPlainBackdrop(backdrop);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Case { const char* name; std::function<void()> arrange; bool backdropSeen; QColor pixel; int backdropPaints, contentPaints; };
+    const Case cases[] = {
+        {"mask over the backdrop", [] {}, true, Dimmed(backdropColour, black, 0.1), 0, 0},
+        {"backdrop hidden", [&] { backdrop->hide(); }, false, Dimmed(deep, black, 0.1), 0, 1},
+        {"backdrop shown again", [&] { backdrop->show(); }, true, Dimmed(backdropColour, black, 0.1), 0, 0},
+        {"backdrop raised over the mask", [&] { backdrop->raise(); }, false, backdropColour, 1, 0},
+        {"mask raised again", [&] { mask->raise(); }, true, Dimmed(backdropColour, black, 0.1), 0, 0},
+        {"mask smaller than the backdrop", [&] { mask->setGeometry(10, 10, 200, 100); }, true,
+         Dimmed(backdropColour, black, 0.1), 1, 0},
+        {"mask larger than the backdrop", [&] { mask->setGeometry(window.rect()); backdrop->setGeometry(0, 0, 200, 300); },
+         false, Dimmed(backdropColour, black, 0.1), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        QCoreApplication::processEvents();
+        backdrop->Paints = content->Paints = 0;
+        const QImage picture = window.grab().toImage();
+        EXPECT_EQ(backdrop->Paints, c.backdropPaints);
+        EXPECT_EQ(content->Paints, c.contentPaints);
+        EXPECT_EQ(picture.pixelColor(20, 20), c.pixel);
+        EXPECT_EQ(mask->testAttribute(Qt::WA_OpaquePaintEvent), c.backdropSeen);
+    }
 }
 
 TEST_F(BaseFixture, BusyMaskShowsBoxAndTextOnlyWhenAnimated)
