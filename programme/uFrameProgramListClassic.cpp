@@ -215,6 +215,7 @@ void TFrameProgramListClassic::CreateComponents()
     btnShowListRefresh = ToolButton(ToolbarTop, QStringLiteral("btnShowListRefresh"), QStringLiteral("refresh"),
                                     TTQButtonType::btToolButtonSmall);
     TQLayout::SetAlign(btnShowListRefresh, TAlignLayout::Right);
+    ToolbarTop->installEventFilter(this);
     layout->addWidget(ToolbarTop);
 
     // Group bar.
@@ -338,8 +339,42 @@ void TFrameProgramListClassic::CreateComponents()
     Panel1->OnDropColumn = [this](const QMimeData* data) { Panel1DragDrop(data); };
 }
 
+void TFrameProgramListClassic::ArrangeToolbarTop()
+{
+    // One row where the panel is wide enough; else the date range and the series and package keys go
+    // on a second row, so every control shows whole and stays within reach.
+    const QMargins pad = ToolbarTop->contentsMargins();
+    int oneRow = pad.left() + pad.right();
+    for (const QWidget* w : {static_cast<QWidget*>(cmbGenre), static_cast<QWidget*>(btnClearSearchGenreCombo),
+                             static_cast<QWidget*>(tbSearchEdit), static_cast<QWidget*>(tbShowsRangeSelect),
+                             static_cast<QWidget*>(btnPackages), static_cast<QWidget*>(btnSerials),
+                             static_cast<QWidget*>(btnShowListRefresh)})
+        if (!w->isHidden()) {
+            const QMargins m = TQLayout::Margins(w);
+            oneRow += m.left() + w->width() + m.right();
+        }
+    const bool twoRows = oneRow > ToolbarTop->width();
+    const int rowHeight = tbShowsRangeSelect->height();
+    for (QWidget* w : {static_cast<QWidget*>(btnPackages), static_cast<QWidget*>(btnSerials),
+                       static_cast<QWidget*>(btnShowListRefresh)})
+        w->setFixedHeight(rowHeight);
+    ToolbarTop->setFixedHeight(pad.top() + rowHeight + pad.bottom() + (twoRows ? rowHeight + pad.top() : 0));
+    int x = pad.left();
+    for (QWidget* w : {static_cast<QWidget*>(tbShowsRangeSelect), static_cast<QWidget*>(btnPackages),
+                       static_cast<QWidget*>(btnSerials)}) {
+        TQLayout::SetAlign(w, twoRows ? TAlignLayout::None : TAlignLayout::Left);
+        if (!twoRows || w->isHidden())
+            continue;
+        const QMargins m = TQLayout::Margins(w);
+        w->move(x + m.left(), pad.top() + rowHeight + pad.top());
+        x += m.left() + w->width() + m.right();
+    }
+}
+
 bool TFrameProgramListClassic::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ToolbarTop && event->type() == QEvent::Resize)
+        ArrangeToolbarTop();
     if (watched == tbSearchEdit && event->type() == QEvent::KeyRelease
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         ClearSearchEdit();

@@ -149,6 +149,7 @@ protected:
 
 private:
     void CreateComponents();
+    void ArrangeToolbarTop();
     void FillGenres();
     void DecorateRow(int row);
 
