@@ -135,13 +135,13 @@ QStringList NotWhole(QWidget* area)
 }
 
 // The cells of the grid's column whose text does not fit the column.
-QStringList CutCells(QTableView* grid, int column)
+QStringList CutCells(QTableView* grid, int column, int beside = 0)
 {
     QStringList cut;
     const QAbstractItemModel* model = grid->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         const QString text = model->index(row, column).data().toString();
-        const int need = grid->fontMetrics().horizontalAdvance(text) + 8;
+        const int need = grid->fontMetrics().horizontalAdvance(text) + 8 + beside;
         if (need > grid->columnWidth(column))
             cut << QStringLiteral("%1 (%2 > %3)").arg(text).arg(need).arg(grid->columnWidth(column));
     }
@@ -278,6 +278,21 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
             ASSERT_TRUE(Step(name, [&] { return w->ActiveLeftTab() == tab && Idle(); }));
             QTest::qWait(200);
             EXPECT_EQ(Check(QString::fromLatin1(name), tab).toStdString(), "");
+        }
+        // On a large screen the list's titles take the room beside them rather than ending in "…".
+        if (size.width() >= 1920) {
+            auto* list = w->TabItemList->findChild<TTQGrid*>(QStringLiteral("GridShowList"));
+            ASSERT_NE(list, nullptr);
+            ASSERT_GT(list->Model()->rowCount(), 5);
+            // A title still cut (whole as its tooltip) only where the last column has no room to spare.
+            const int last = list->Model()->columnCount() - 1;
+            if (!CutCells(list, 4, uCommon::Row_Height).isEmpty())   // an icon beside the title
+                EXPECT_LE(list->columnWidth(last), list->horizontalHeader()->sectionSizeHint(last) + 60);
+            for (const char* show : {"De Gruffalo - Familievoorstelling", "Jazz in de Foyer - Trio Vermeer"})
+                for (int row = 0; row < list->Model()->rowCount(); ++row)
+                    if (list->Model()->index(row, 4).data().toString() == QString::fromLatin1(show))
+                        EXPECT_LE(list->fontMetrics().horizontalAdvance(QString::fromLatin1(show)) + 8 + uCommon::Row_Height,
+                                  list->columnWidth(4)) << show;
         }
 
         // ---- the products panel: every card key inside the window, whole
