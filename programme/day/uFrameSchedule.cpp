@@ -19,7 +19,6 @@
 #include <QSlider>
 #include <QSet>
 #include <algorithm>
-#include <limits>
 #include <cmath>
 
 // The cells' canvas; paints the tick lines behind the cells.
@@ -253,20 +252,6 @@ void TframeSchedule::RenderPlanner()
             right = std::max(right, cell->geometry().right() + 1);
             bottom = std::max(bottom, top + kRow);
             fListOfMatrixCells.push_back(std::move(cell));
-        }
-        // A tile spans its show's time; where the next show in its hall leaves room, it grows to the
-        // width of its texts, so they show whole instead of ending in "…" beside empty space.
-        for (const auto& cell : fListOfMatrixCells) {
-            const QRect g = cell->geometry();
-            int limit = std::numeric_limits<int>::max();
-            for (const auto& other : fListOfMatrixCells)
-                if (other.get() != cell.get() && other->y() == g.y() && other->x() > g.x())
-                    limit = std::min(limit, other->x() - 2 - g.x());
-            const int wanted = std::min(std::max(g.width(), cell->btnCellTemplate->sizeHint().width() + 1), limit);
-            if (wanted > g.width()) {
-                cell->resize(wanted, g.height());
-                right = std::max(right, cell->geometry().right() + 1);
-            }
         }
     }
     canvas->setFixedSize(std::max(right, 1), std::max(bottom, 1));

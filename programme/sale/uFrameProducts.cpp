@@ -291,7 +291,8 @@ void TFrameProducts::ArrangeToolbar()
     constexpr int kFilterGap = 10;
     const QMargins m = TQToolbar2->contentsMargins();
     const int room = qMax(0, TQToolbar2->width() - m.left() - m.right());
-    tbFilterProducts->setGeometry(m.left(), m.top(), tbFilterProducts->width(), tbFilterProducts->sizeHint().height());
+    tbFilterProducts->setGeometry(m.left(), m.top(), tbFilterProducts->width(),
+                                  qMax(tbFilterProducts->sizeHint().height(), btnDutchCinema->height()));
     std::vector<TTQButton*> keys;
     int rowWidth = -kSpacing;
     for (TTQButton* b : {btnDutchCinema, btnWalletAsUnitCard, btnWalletAsWalletCard, btnMuseumCard})

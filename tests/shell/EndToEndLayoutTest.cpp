@@ -120,9 +120,11 @@ QStringList NotWhole(QWidget* area)
         if (const int need = e->fontMetrics().horizontalAdvance(text); need > room)
             add(e, text, need, room);
     }
-    // The texts of the programme's tiles.
+    // The texts of the programme's tiles: a tile spans its show's time, so one cut there must end in
+    // "…" with the whole text in the tile's tooltip.
     for (TCellText* t : area->findChildren<TCellText*>())
-        if (t->isVisible() && t->sizeHint().width() > t->width() + 1)
+        if (t->isVisible() && t->sizeHint().width() > t->width() + 1 && t->toolTip().isEmpty()
+            && !t->parentWidget()->toolTip().contains(t->text()))
             add(t, t->text(), t->sizeHint().width(), t->width());
     for (QComboBox* c : area->findChildren<QComboBox*>()) {
         if (!c->isVisible() || c->currentText().isEmpty())
