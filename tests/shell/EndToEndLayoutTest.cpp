@@ -433,9 +433,14 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
         EXPECT_EQ(cardLines, 1);
         // The table's block: its title whole; the account beside it ends in "…" where it must (whole
         // as tooltip), never over the title.
-        for (TElidedLabel* account : w->frameOrderItems->Widget()->findChildren<TElidedLabel*>(QStringLiteral("lblAccountInfo"))) {
+        const auto accounts = w->frameOrderItems->Widget()->findChildren<QLabel*>(QStringLiteral("lblAccountInfo"));
+        EXPECT_FALSE(accounts.isEmpty());
+        for (QLabel* account : accounts) {
             EXPECT_FALSE(account->geometry().intersects(account->parentWidget()->findChild<QLabel*>(QStringLiteral("lblTablesText"))->geometry()));
-            EXPECT_TRUE(!account->IsElided() || account->ShownText().endsWith(QStringLiteral("…")));
+            auto* elided = qobject_cast<TElidedLabel*>(account);
+            EXPECT_TRUE(elided ? !elided->IsElided() || elided->ShownText().endsWith(QStringLiteral("…"))
+                               : account->fontMetrics().horizontalAdvance(account->text()) <= account->contentsRect().width())
+                << account->text().toStdString();
         }
 
         Shots(QStringLiteral("sale-page"), w->TabItemRightTickets);

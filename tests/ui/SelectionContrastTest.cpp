@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHash>
 #include <QListWidget>
 #include <QRadioButton>
@@ -17,6 +18,15 @@
 #include <functional>
 
 namespace {
+
+// The picture a case measured, beside the test program for a person to look at.
+void Keep(const QString& name, const QImage& image)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    const QString theme = TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light");
+    image.save(dir + QStringLiteral("/contrast-%1-%2.png").arg(theme, name));
+}
 
 double Luminance(QColor c)
 {
@@ -86,6 +96,7 @@ TEST(SelectionContrast, ChosenKeysSelectedRowsAndCheckedRadiosAreReadableInBothS
              column->addWidget(key);
              host.setEnabled(false);
              host.show();
+             Keep(QStringLiteral("locked-key"), key->grab().toImage());
              return TextContrast(key->grab().toImage(), key->rect().adjusted(3, 3, -3, -3));
          }},
         {"a selected row",
@@ -115,6 +126,7 @@ TEST(SelectionContrast, ChosenKeysSelectedRowsAndCheckedRadiosAreReadableInBothS
              const QRect mark = on->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, on) & on->rect();
              const QImage checked = on->grab().toImage();
              const QImage unchecked = off->grab().toImage();
+             Keep(QStringLiteral("radio"), host.grab().toImage());
              double best = 1.0;
              for (int y = mark.top(); y <= mark.bottom(); ++y)
                  for (int x = mark.left(); x <= mark.right(); ++x)
