@@ -431,6 +431,17 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
             EXPECT_EQ(NotWhole(line).join(u'|').toStdString(), "");
         }
         EXPECT_EQ(cardLines, 1);
+        for (TFrameOrderPaymentType* line : w->frameOrderItems->Widget()->findChildren<TFrameOrderPaymentType*>())
+            if (line->lblExtraInfo->text().contains(QStringLiteral("6064361234567890")))
+                for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {   // the payments' panel, scrolled out of view or not
+                    TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+                    QCoreApplication::processEvents();
+                    const QString file = QStringLiteral("%1/screenshots/e2e-%2-layout-order-payments-%3.png")
+                                             .arg(QCoreApplication::applicationDirPath(),
+                                                  TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light"),
+                                                  QString::fromStdString(tag));
+                    line->parentWidget()->parentWidget()->grab().save(file);
+                }
         // The table's block: its title whole; the account beside it ends in "…" where it must (whole
         // as tooltip), never over the title.
         const auto accounts = w->frameOrderItems->Widget()->findChildren<QLabel*>(QStringLiteral("lblAccountInfo"));
