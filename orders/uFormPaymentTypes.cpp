@@ -39,7 +39,7 @@ TfrmPaymentTypes::TfrmPaymentTypes(QWidget* parent) : TDialogBase(parent)
 {
     setObjectName(QStringLiteral("frmPaymentTypes"));
     setWindowTitle(QStringLiteral("Kies betaalwijze(n)"));
-    resize(528, 683);
+    resize(640, 683);   // a card's 16-digit code and its expiry whole in the grid and the card's panel
 
     btnNo->hide();
     btnCommitOrder = new TTQButton(TQButtonBottomBar1);
@@ -100,8 +100,9 @@ TfrmPaymentTypes::TfrmPaymentTypes(QWidget* parent) : TDialogBase(parent)
     DataGridOrderPayments->horizontalHeaderItem(colAmount)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     DataGridOrderPayments->setColumnWidth(colDelete, 120);
     DataGridOrderPayments->setColumnWidth(colName, 150);
-    DataGridOrderPayments->setColumnWidth(colBarcode, 125);
+    DataGridOrderPayments->setColumnWidth(colBarcode, 170);
     DataGridOrderPayments->setColumnWidth(colAmount, 104);
+    DataGridOrderPayments->horizontalHeader()->setStretchLastSection(true);
     DataGridOrderPayments->setSelectionBehavior(QAbstractItemView::SelectRows);
     DataGridOrderPayments->setSelectionMode(QAbstractItemView::SingleSelection);
     DataGridOrderPayments->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -145,6 +146,8 @@ TfrmPaymentTypes::TfrmPaymentTypes(QWidget* parent) : TDialogBase(parent)
     card->setColumnMinimumWidth(0, 150);
     card->setColumnMinimumWidth(1, 100);
     card->setColumnMinimumWidth(2, 100);
+    // The values share what is left, so an expiry with its time and a long card code show whole.
+    card->setColumnStretch(1, 1);
     card->setColumnStretch(3, 1);
     content->addWidget(LayoutCardTotals);
     LayoutCardTotals->hide();

@@ -23,6 +23,9 @@ TFrameOrderPaymentType::TFrameOrderPaymentType(QWidget* parent) : QWidget(parent
     lblExtraInfo = new QLabel(LayoutPaymentTypeDetail);
     lblExtraInfo->setObjectName(QStringLiteral("lblExtraInfo"));
     OrderLines::SetStyle(lblExtraInfo, QStringLiteral("_labelnoticestyle"));
+    // A card's code and what the card says (a balance) wrap onto a second line rather than being cut.
+    lblExtraInfo->setWordWrap(true);
+    lblExtraInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TFrameOrderPaymentType::SetPayment(int paymentTypeId, const QString& name, Currency amount, int externalRefTypeId,
@@ -51,8 +54,8 @@ void TFrameOrderPaymentType::Bind()
         LayoutPaymentTypeDetail->hide();
     } else {
         LayoutPaymentTypeDetail->show();
-        height += kDetailHeight;
         const QString ref2 = fExternalRef2.isEmpty() ? QString() : QStringLiteral("ref: ") + fExternalRef2 + u')';
+        height += (ref2.isEmpty() && fExtraInfo.trimmed().isEmpty() ? 1 : 2) * kDetailHeight;
         lblExtraInfo->setText(QStringLiteral("%1 %2 %3 %4").arg(label, fExternalRef1, ref2, fExtraInfo));
     }
     setFixedHeight(height);
@@ -73,7 +76,8 @@ void TFrameOrderPaymentType::Arrange()
     lblPrice->setGeometry(w - priceWidth, 0, priceWidth, kTitleHeight);
     lblPaymenTypeName->setGeometry(0, 0, qMax(0, w - priceWidth), kTitleHeight);
     if (!LayoutPaymentTypeDetail->isHidden()) {
-        LayoutPaymentTypeDetail->setGeometry(0, kTitleHeight, w, kDetailHeight);
-        lblExtraInfo->setGeometry(0, 0, w, kDetailHeight);
+        const int detailHeight = qMax(kDetailHeight, height() - kTitleHeight);
+        LayoutPaymentTypeDetail->setGeometry(0, kTitleHeight, w, detailHeight);
+        lblExtraInfo->setGeometry(0, 0, w, detailHeight);
     }
 }

@@ -47,6 +47,8 @@ void TFrameOrderPaymentTypes::resizeEvent(QResizeEvent* event)
 
 void TFrameOrderPaymentTypes::Arrange()
 {
+    // The texts are measured in the style book's font: a block laid out before it is shown is not polished yet.
+    ensurePolished();
     PanelWrap->setGeometry(Margin, Margin, qMax(0, width() - 2 * Margin), qMax(0, height() - 2 * Margin));
     const int inner = qMax(0, PanelWrap->width() - 2 * Padding);
     LayoutPayment->setGeometry(Padding, Padding, inner, qMax(0, PanelWrap->height() - 2 * Padding));
@@ -58,13 +60,19 @@ void TFrameOrderPaymentTypes::Arrange()
         x = w;
     }
     const int totalWidth = lblTotal->fontMetrics().horizontalAdvance(lblTotal->text()) + 12;
-    lblTotal->setGeometry(inner - totalWidth, 0, totalWidth, rowH);
+    const int dateWidth = lblTimeDateStamp->isHidden()
+                              ? 0
+                              : lblTimeDateStamp->fontMetrics().horizontalAdvance(lblTimeDateStamp->text()) + 8;
+    // The total moves down beside the desk's name where the date would not show whole beside it.
+    const bool totalBelow = x + dateWidth + totalWidth > inner;
+    lblTotal->setGeometry(inner - totalWidth, totalBelow ? rowH : 0, totalWidth, rowH);
     if (!lblTimeDateStamp->isHidden())
-        lblTimeDateStamp->setGeometry(x, 0, qMax(0, inner - totalWidth - x), rowH);
-    LayoutTilloraName->setGeometry(0, rowH, inner, rowH);
+        lblTimeDateStamp->setGeometry(x, 0, qMax(0, inner - (totalBelow ? 0 : totalWidth) - x), rowH);
+    const int tillRoom = qMax(0, inner - (totalBelow ? totalWidth : 0));
+    LayoutTilloraName->setGeometry(0, rowH, tillRoom, rowH);
     const int tillWidth = LblTillora->fontMetrics().horizontalAdvance(LblTillora->text()) + 8;
     LblTillora->setGeometry(0, 0, tillWidth, rowH);
-    lblTilloraName->setGeometry(tillWidth, 0, qMax(0, inner - tillWidth), rowH);
+    lblTilloraName->setGeometry(tillWidth, 0, qMax(0, tillRoom - tillWidth), rowH);
     for (TFrameOrderPaymentType* line : Lines)
         line->setGeometry(0, line->y(), inner, line->height());
 }

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/uDmMain.h"
 #include "orders/uFrameOrderTable.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 
 #include <QLabel>
@@ -40,7 +41,7 @@ TfrmOrderTables::TfrmOrderTables(QObject* owner, QWidget* parent) : TframeBase(o
     lblTablesText->setFont(bold);
     lblIcon = new QLabel(LayoutTitle);
     lblIcon->setPixmap(TStyles::TintedIcon(QStringLiteral("table")).pixmap(20, 20));
-    lblAccountInfo = new QLabel(LayoutTitle);
+    lblAccountInfo = new TElidedLabel(LayoutTitle);   // a long name ends in "…", whole as tooltip
     lblAccountInfo->setObjectName(QStringLiteral("lblAccountInfo"));
     lblAccountInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LayoutContent = new TOrderStack(btnGotoTable);
@@ -91,6 +92,8 @@ void TfrmOrderTables::resizeEvent(QResizeEvent* event)
 
 void TfrmOrderTables::Arrange()
 {
+    // The texts are measured in the style book's font: a block laid out before it is shown is not polished yet.
+    ensurePolished();
     PanelWrap->setGeometry(kMargin, kMargin, qMax(0, width() - 2 * kMargin), qMax(0, height() - kMargin));
     btnGotoTable->setGeometry(kButtonMargin, kButtonMargin, qMax(0, PanelWrap->width() - 2 * kButtonMargin),
                               qMax(0, PanelWrap->height() - 2 * kButtonMargin));

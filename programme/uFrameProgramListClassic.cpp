@@ -215,6 +215,7 @@ void TFrameProgramListClassic::CreateComponents()
     btnShowListRefresh = ToolButton(ToolbarTop, QStringLiteral("btnShowListRefresh"), QStringLiteral("refresh"),
                                     TTQButtonType::btToolButtonSmall);
     TQLayout::SetAlign(btnShowListRefresh, TAlignLayout::Right);
+    ToolbarTop->installEventFilter(this);
     layout->addWidget(ToolbarTop);
 
     // Group bar.
@@ -267,6 +268,7 @@ void TFrameProgramListClassic::CreateComponents()
     GridShowList->SetGroupCountFormat(QStringLiteral("(%d)"));
     GridShowList->SetDefaultRowHeight(uCommon::Row_Height);
     layout->addWidget(GridShowList, 1);
+    GridShowList->installEventFilter(this);
 
     // The date-range pop-up under the range edit.
     PopupCalendarRange = new QFrame(this, Qt::Popup);
@@ -338,8 +340,69 @@ void TFrameProgramListClassic::CreateComponents()
     Panel1->OnDropColumn = [this](const QMimeData* data) { Panel1DragDrop(data); };
 }
 
+void TFrameProgramListClassic::FitTitleColumn()
+{
+    // The titles take the room the grid has beyond its columns, up to the widest title: a title ends
+    // in "…" only where the grid is too narrow for it.
+    if (!dmShows || fTitleBaseWidth <= 0 || GridShowList->ColumnCount() <= kTitleColumn + 1 || GridShowList->Grouped())
+        return;
+    MemTable* shows = dmShows->TableShows;
+    const QFontMetrics fm(GridShowList->font());
+    int widest = 0;
+    for (int r = 0; r < shows->RecordCount(); ++r) {
+        const TRecordView rec = shows->Record(r);
+        const QString subTitle = rec.AsString(QStringLiteral("SubTitle")).trimmed();
+        const QString title = rec.AsString(QStringLiteral("Title"));
+        widest = qMax(widest, fm.horizontalAdvance(subTitle.isEmpty() ? title : title + QStringLiteral(" - ") + subTitle));
+    }
+    // Measured with every column at its own width; the last one takes what is left again afterwards.
+    QHeaderView* header = GridShowList->horizontalHeader();
+    header->setStretchLastSection(false);
+    const int others = header->length() - GridShowList->ColumnWidth(kTitleColumn);
+    const int room = GridShowList->viewport()->width() - others;
+    const int padding = 16 + uCommon::Row_Height;   // the cell's margins and the icon beside the title
+    GridShowList->SetColumnWidth(kTitleColumn, qMax(fTitleBaseWidth, qMin(widest + padding, room)));
+    header->setStretchLastSection(true);
+}
+
+void TFrameProgramListClassic::ArrangeToolbarTop()
+{
+    // One row where the panel is wide enough; else the date range and the series and package keys go
+    // on a second row, so every control shows whole and stays within reach.
+    const QMargins pad = ToolbarTop->contentsMargins();
+    int oneRow = pad.left() + pad.right();
+    for (const QWidget* w : {static_cast<QWidget*>(cmbGenre), static_cast<QWidget*>(btnClearSearchGenreCombo),
+                             static_cast<QWidget*>(tbSearchEdit), static_cast<QWidget*>(tbShowsRangeSelect),
+                             static_cast<QWidget*>(btnPackages), static_cast<QWidget*>(btnSerials),
+                             static_cast<QWidget*>(btnShowListRefresh)})
+        if (!w->isHidden()) {
+            const QMargins m = TQLayout::Margins(w);
+            oneRow += m.left() + w->width() + m.right();
+        }
+    const bool twoRows = oneRow > ToolbarTop->width();
+    const int rowHeight = tbShowsRangeSelect->height();
+    for (QWidget* w : {static_cast<QWidget*>(btnPackages), static_cast<QWidget*>(btnSerials),
+                       static_cast<QWidget*>(btnShowListRefresh)})
+        w->setFixedHeight(rowHeight);
+    ToolbarTop->setFixedHeight(pad.top() + rowHeight + pad.bottom() + (twoRows ? rowHeight + pad.top() : 0));
+    int x = pad.left();
+    for (QWidget* w : {static_cast<QWidget*>(tbShowsRangeSelect), static_cast<QWidget*>(btnPackages),
+                       static_cast<QWidget*>(btnSerials)}) {
+        TQLayout::SetAlign(w, twoRows ? TAlignLayout::None : TAlignLayout::Left);
+        if (!twoRows || w->isHidden())
+            continue;
+        const QMargins m = TQLayout::Margins(w);
+        w->move(x + m.left(), pad.top() + rowHeight + pad.top());
+        x += m.left() + w->width() + m.right();
+    }
+}
+
 bool TFrameProgramListClassic::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ToolbarTop && event->type() == QEvent::Resize)
+        ArrangeToolbarTop();
+    if (watched == GridShowList && event->type() == QEvent::Resize)
+        FitTitleColumn();
     if (watched == tbSearchEdit && event->type() == QEvent::KeyRelease
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         ClearSearchEdit();
@@ -744,6 +807,7 @@ void TFrameProgramListClassic::Bind(bool clearColumns)
                            dmHelper ? dmHelper->SaveAppSettings : TSaveAppSettings(), {}, clearColumns, 30, true,
                            [this](int row) { DecorateRow(row); }, -1);
     fLastDecoratedRow = -1;
+    fTitleBaseWidth = GridShowList->ColumnCount() > kTitleColumn ? GridShowList->ColumnWidth(kTitleColumn) : 0;
 
     if (GridShowList->ColumnCount() > 1) {
         GridShowList->SetColumnWidth(0, 0);
@@ -751,6 +815,7 @@ void TFrameProgramListClassic::Bind(bool clearColumns)
     }
     if (GridShowList->ColumnCount() > 3)
         GridShowList->SetColumnMinWidth(3, 20);
+    FitTitleColumn();
     if (lastGroupInfo.Column > 0)
         AddGroup(lastGroupInfo);
     if (fRowToSelect >= 0) {

@@ -149,6 +149,10 @@ protected:
 
 private:
     void CreateComponents();
+    void ArrangeToolbarTop();
+    void FitTitleColumn();
+    static constexpr int kTitleColumn = 4;   // title and subtitle
+    int fTitleBaseWidth = 0;                 // the title column's width as bound
     void FillGenres();
     void DecorateRow(int row);
 

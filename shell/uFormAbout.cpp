@@ -37,6 +37,12 @@ TfrmAbout::TfrmAbout(QWidget* parent) : TDialogBase(parent)
     bnRemoteControl->setObjectName(QStringLiteral("bnRemoteControl"));
     bnRemoteControl->setText(QStringLiteral("Afstandsbediening"));
     TStyles::SetStyleLookup(bnRemoteControl, QStringLiteral("buttonstyle"));
+    // As wide as their captions, at least the normal key.
+    for (TTQButton* b : {btnReleaseNotes, bnRemoteControl}) {
+        b->SetTQButtonType(TTQButtonType::tqPlainType);
+        b->setMinimumWidth(TTQButton::TargetSize(TTQButtonType::btNormalButton).width());
+        b->setFixedHeight(TTQButton::TargetSize(TTQButtonType::btNormalButton).height());
+    }
     buttons->addWidget(btnReleaseNotes);
     buttons->addWidget(bnRemoteControl);
     buttons->addStretch(1);

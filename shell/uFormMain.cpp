@@ -46,6 +46,40 @@ protected:
     }
 };
 
+// The work-area tabs show icons only. Where the bar is too narrow for all of them at their natural
+// width (a desk with tickets and the shop, the visitor summary open), the shown tabs share its width,
+// never narrower than the icon and the style book's padding, so no tab hides behind scroll arrows.
+class TWorkAreaTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize hint = QTabBar::tabSizeHint(index);
+        int shown = 0;
+        for (int i = 0; i < count(); ++i)
+            shown += isTabVisible(i) ? 1 : 0;
+        if (shown > 0 && parentWidget())
+            hint.setWidth(qMax(qMin(hint.width(), parentWidget()->width() / shown), iconSize().width() + 32));
+        return hint;
+    }
+};
+
+class TWorkAreaTabs : public QTabWidget
+{
+public:
+    explicit TWorkAreaTabs(QWidget* parent) : QTabWidget(parent) { setTabBar(new TWorkAreaTabBar(this)); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        tabBar()->setIconSize(tabBar()->iconSize());   // the tabs are measured again for the new width
+        QTabWidget::resizeEvent(event);
+    }
+};
+
 QWidget* NewLayout(QWidget* parent, const char* name, TAlignLayout align = TAlignLayout::None)
 {
     auto* w = new QWidget(parent);
@@ -195,7 +229,7 @@ void TfrmMain::CreateTitleBar()
 
 void TfrmMain::CreateLeftHalf()
 {
-    TabControlMainLeft = new QTabWidget(LayoutContentLeft);
+    TabControlMainLeft = new TWorkAreaTabs(LayoutContentLeft);
     TabControlMainLeft->setObjectName(QStringLiteral("TabControlMainLeft"));
     TabControlMainLeft->setDocumentMode(true);
     TabControlMainLeft->setIconSize(QSize(22, 22));
@@ -274,6 +308,11 @@ void TfrmMain::CreateRightHalf()
     btnInfo->hide();
     btnEditCapacity = NewButton(showRow, "btnEditCapacity", QStringLiteral("Capaciteit"), TTQButtonType::btToolButtonSmall);
     btnEditCapacity->hide();
+    // The show's keys with a caption are as wide as it, at least the small tool key.
+    for (TTQButton* b : {btnInfo, btnEditCapacity}) {
+        b->SetTQButtonType(TTQButtonType::tqPlainType);
+        b->setMinimumWidth(btToolButtonSmallFixedWidthButton);
+    }
     btnSwitchCapviewMode = NewButton(showRow, "btnSwitchCapviewMode", QString(), TTQButtonType::btToolButtonSmall);
     TStyles::BindIcon(btnSwitchCapviewMode, QStringLiteral("arrowleft"));
     showRowLayout->addWidget(lblCurrentShow, 1);

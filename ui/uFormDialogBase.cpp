@@ -99,9 +99,16 @@ void TDialogBase::CentreOnOwner()
     // A size set by the dialog itself since the last fitting is the one it wants now.
     if (!fWantedSize.isValid() || size() != fFittedSize)
         fWantedSize = size();
+    // Wide enough for the whole title between the close key's room on both sides, where the host allows.
+    lblTitle->ensurePolished();
+    const QMargins titleRoom = TQLayout::Margins(lblTitle);
+    const int titleNeed = qMax(lblTitle->fontMetrics().horizontalAdvance(windowTitle()),
+                               lblTitle->fontMetrics().horizontalAdvance(lblTitle->text()))
+                          + titleRoom.left() + titleRoom.right() + 8;
+    const QSize wanted = fWantedSize.expandedTo(QSize(titleNeed, 0));
     QWidget* host = owner;
     QWidget* window = owner->window();
-    const bool fitsOwner = fWantedSize.width() <= owner->width() && fWantedSize.height() <= owner->height();
+    const bool fitsOwner = wanted.width() <= owner->width() && wanted.height() <= owner->height();
     if (!fitsOwner && window != owner && window->width() * window->height() > owner->width() * owner->height())
         host = window;
     if (parentWidget() != host) {
@@ -128,7 +135,7 @@ void TDialogBase::CentreOnOwner()
             }
         }
     }
-    const QSize s = fWantedSize.boundedTo(host->size());
+    const QSize s = wanted.boundedTo(host->size());
     setMinimumSize(minimumSize().boundedTo(s));
     if (s != size())
         resize(s);

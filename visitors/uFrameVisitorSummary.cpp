@@ -57,7 +57,7 @@ QLabel* NewInfoLabel(QWidget* parent, const QString& name)
     auto* l = new QLabel(parent);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);   // the visitor's own fields
-    l->setFixedHeight(kLabelHeight);
+    l->setWordWrap(true);   // a long organisation or address takes a second line rather than being cut
     return l;
 }
 
@@ -335,8 +335,9 @@ void TfrmVisitorSummary::LayoutFull()
         for (QLabel* label : {lblLastname, lblEmail, lblOrganisation, lblZipCode}) {
             if (label->isHidden())
                 continue;
-            label->setGeometry(kSpacing, infoY, w - 2 * kSpacing, kLabelHeight);
-            infoY += kLabelHeight;
+            const int labelHeight = std::max(kLabelHeight, label->heightForWidth(w - 2 * kSpacing));
+            label->setGeometry(kSpacing, infoY, w - 2 * kSpacing, labelHeight);
+            infoY += labelHeight;
         }
         LayoutInformation->setGeometry(0, y, w, infoY);
         y += infoY + kSpacing;

@@ -27,6 +27,17 @@ QLabel* NewGroupLabel(QWidget* group, const QString& name, const QString& text, 
     return label;
 }
 
+// A pass's text on the two lines its key has room for, broken at a space, where one line is too narrow.
+QString PassKeyText(const QString& text, const QFontMetrics& fm, int room)
+{
+    if (fm.horizontalAdvance(text) <= room)
+        return text;
+    for (int i = text.lastIndexOf(u' '); i > 0; i = text.lastIndexOf(u' ', i - 1))
+        if (fm.horizontalAdvance(text.left(i)) <= room)
+            return text.left(i) + u'\n' + text.mid(i + 1);
+    return text;
+}
+
 // Re-applies the style sheet after a change of the style key.
 void Restyle(QWidget* widget, const QString& style)
 {
@@ -146,6 +157,8 @@ void TFrameVisitorWalletsAndPasses::BindPasses()
                                                 kDefaultButtonHeight * 2);
                 button->setObjectName(QStringLiteral("btnPass%1").arg(i));
                 button->setProperty(kPassIdProperty, row.AsInteger(QStringLiteral("Id")));
+                button->setProperty("passText", row.AsString(QStringLiteral("DisplayText")));
+                button->installEventFilter(this);
                 if (row.AsBoolean(QStringLiteral("IsExpired")))
                     TStyles::SetStyleLookup(button, QStringLiteral("_buttonerrorstyle"));
                 fButtonPassesList << button;
@@ -279,6 +292,9 @@ bool TFrameVisitorWalletsAndPasses::eventFilter(QObject* watched, QEvent* event)
         if (watched == gpPasses || watched == gpWallets) {
             Relayout();
         } else if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            // A pass's text within its key: the key's padding and border (8 on each side) are left free.
+            if (const QVariant text = button->property("passText"); text.isValid())
+                button->setText(PassKeyText(text.toString(), button->fontMetrics(), button->width() - 16));
             // The balance labels follow the button's size.
             for (QLabel* label : button->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
                 label->setGeometry(0, label->objectName() == QLatin1String("lblCardType") ? 8 : 0, button->width(),

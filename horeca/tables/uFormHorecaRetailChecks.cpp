@@ -42,7 +42,7 @@ QString AccountName()
 TFormHorecaRetailChecks::TFormHorecaRetailChecks(QWidget* parent) : TDialogBase(parent)
 {
     setWindowTitle(QStringLiteral("Openstaande tafel rekeningen"));
-    resize(775, 644);
+    resize(900, 644);   // the tool bar's keys and the sort order whole beside the search box
     btnYes->setText(QStringLiteral("Sluiten"));
     btnNo->setVisible(false);
 
@@ -54,6 +54,8 @@ TFormHorecaRetailChecks::TFormHorecaRetailChecks(QWidget* parent) : TDialogBase(
     cmbSorting->setObjectName(QStringLiteral("cmbSorting"));
     cmbSorting->addItems({QStringLiteral("Standaard gesorteerd"), QStringLiteral("Tafel naam"),
                           QStringLiteral("Datum / tijd"), QStringLiteral("Bedrag"), QStringLiteral("Tafel zone")});
+    cmbSorting->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmbSorting->setSizePolicy(QSizePolicy::Minimum, cmbSorting->sizePolicy().verticalPolicy());
     tbSearchEdit = new QLineEdit(LayoutContent);
     tbSearchEdit->setObjectName(QStringLiteral("tbSearchEdit"));
     tbSearchEdit->setPlaceholderText(QStringLiteral("(Org)naam, E-mail"));
@@ -64,7 +66,8 @@ TFormHorecaRetailChecks::TFormHorecaRetailChecks(QWidget* parent) : TDialogBase(
     btnDeleteEmptyOrderTable = new TTQButton(LayoutContent);
     btnDeleteEmptyOrderTable->setObjectName(QStringLiteral("btnDeleteEmptyOrderTable"));
     btnDeleteEmptyOrderTable->setText(QStringLiteral("Verwijder lege boeking"));
-    btnDeleteEmptyOrderTable->SetTQButtonType(TTQButtonType::btToolButtonXExtraLarge);
+    btnDeleteEmptyOrderTable->SetTQButtonType(TTQButtonType::tqPlainType);
+    btnDeleteEmptyOrderTable->setMinimumWidth(btToolButtonXExtraLargeFixedWidthButton);
     btnOwnAccount = new QToolButton(LayoutContent);
     btnOwnAccount->setObjectName(QStringLiteral("btnOwnAccount"));
     btnOwnAccount->setText(QStringLiteral("Deze gebruiker"));

@@ -277,6 +277,11 @@ void TfrmCell::Bind()
         vpn = TdmShows::AddtoVPN(vpn, QStringLiteral("N:%1").arg(after));
     lblVpn->setText(vpn);
     lblVpn->setVisible(!vpn.isEmpty());
+    // A tile as wide as its show's time may have to cut its texts; the whole of them is its tooltip.
+    QStringList tip{lblTitle->text(), lblTime->text()};
+    if (!vpn.trimmed().isEmpty())
+        tip << vpn.trimmed();
+    btnCellTemplate->setToolTip(tip.join(u'\n'));
 
     const int free = row.AsInteger(QStringLiteral("capacity"));
     const int sold = row.AsInteger(QStringLiteral("Sold"));

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 QPointer<TFrameProducts> FrameProducts;
 
 namespace {
@@ -40,7 +42,6 @@ TTQButton* NewCardButton(QWidget* bar, const QString& name, const QString& text)
     // 130 wide, or wider where the style book's font needs it for the whole text.
     b->ensurePolished();
     b->setFixedSize(qMax(130, b->sizeHint().width()), 33);
-    bar->layout()->addWidget(b);
     return b;
 }
 
@@ -66,14 +67,14 @@ TFrameProducts::TFrameProducts(QWidget* owner) : QFrame(owner)
     TQToolbar2 = new TTQToolbar(this);
     TQToolbar2->setObjectName(QStringLiteral("TQToolbar2"));
     TQToolbar2->setContentsMargins(5, 8, 5, 8);
+    // Across the panel; its height follows the rows of the filter and the card keys.
+    TQLayout::SetAlign(TQToolbar2, TAlignLayout::Top);
     layout->addWidget(TQToolbar2);
 
     tbFilterProducts = new QLineEdit(TQToolbar2);
     tbFilterProducts->setObjectName(QStringLiteral("tbFilterProducts"));
     tbFilterProducts->setFixedWidth(180);
     tbFilterProducts->setPlaceholderText(QStringLiteral("Type je filter"));
-    TQLayout::SetAlign(tbFilterProducts, TAlignLayout::MostLeft);
-    TQLayout::SetMargins(tbFilterProducts, QMargins(0, 0, 10, 0));
     btnClearProducts = new QToolButton(tbFilterProducts);
     btnClearProducts->setObjectName(QStringLiteral("btnClearProducts"));
     btnClearProducts->setCursor(Qt::ArrowCursor);
@@ -90,20 +91,17 @@ TFrameProducts::TFrameProducts(QWidget* owner) : QFrame(owner)
 
     buttonBar = new QFrame(TQToolbar2);
     buttonBar->setObjectName(QStringLiteral("buttonBar"));
-    auto* barLayout = new QHBoxLayout(buttonBar);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    barLayout->setSpacing(5);
     btnDutchCinema = NewCardButton(buttonBar, QStringLiteral("btnDutchCinema"), QStringLiteral("Nat. Bioscoopbon"));
     btnWalletAsUnitCard = NewCardButton(buttonBar, QStringLiteral("btnWalletAsUnitCard"), QStringLiteral("Strippenkaart"));
     btnWalletAsWalletCard =
         NewCardButton(buttonBar, QStringLiteral("btnWalletAsWalletCard"), QStringLiteral("Cadeaubon opladen"));
     btnMuseumCard = NewCardButton(buttonBar, QStringLiteral("btnMuseumCard"), QStringLiteral("Museum kaart"));
-    TQLayout::SetAlign(buttonBar, TAlignLayout::Left);
     // Nothing is offered until Init has looked at the venue.
     for (TTQButton* b : {btnDutchCinema, btnWalletAsUnitCard, btnWalletAsWalletCard, btnMuseumCard})
         b->hide();
     buttonBar->hide();
     TQToolbar2->SetIsElastic(true);
+    TQToolbar2->installEventFilter(this);
 
     GridProducts = new TTQGrid(this);
     GridProducts->setObjectName(QStringLiteral("GridProducts"));
@@ -219,6 +217,8 @@ void TFrameProducts::GridProductsCellClick(int column, int row)
 
 bool TFrameProducts::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == TQToolbar2 && event->type() == QEvent::Resize)
+        ArrangeToolbar();
     if (watched == tbFilterProducts && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         ClearProductSearchEdit();
@@ -280,8 +280,45 @@ void TFrameProducts::SetButtonBarVisibility()
     const bool any = !btnDutchCinema->isHidden() || !btnWalletAsUnitCard->isHidden()
                      || !btnWalletAsWalletCard->isHidden() || !btnMuseumCard->isHidden();
     buttonBar->setVisible(any);
-    if (any)
-        buttonBar->adjustSize();
+    ArrangeToolbar();
+}
+
+void TFrameProducts::ArrangeToolbar()
+{
+    // The card keys sit beside the filter where the panel is wide enough, else under it, on as many
+    // rows as they need: each key stays whole and within reach at any width of the panel.
+    constexpr int kSpacing = 5;
+    constexpr int kFilterGap = 10;
+    const QMargins m = TQToolbar2->contentsMargins();
+    const int room = qMax(0, TQToolbar2->width() - m.left() - m.right());
+    tbFilterProducts->setGeometry(m.left(), m.top(), tbFilterProducts->width(),
+                                  qMax(tbFilterProducts->sizeHint().height(), btnDutchCinema->height()));
+    std::vector<TTQButton*> keys;
+    int rowWidth = -kSpacing;
+    for (TTQButton* b : {btnDutchCinema, btnWalletAsUnitCard, btnWalletAsWalletCard, btnMuseumCard})
+        if (!b->isHidden()) {
+            keys.push_back(b);
+            rowWidth += b->width() + kSpacing;
+        }
+    if (buttonBar->isHidden() || keys.empty())
+        return;
+    const bool beside = tbFilterProducts->width() + kFilterGap + rowWidth <= room;
+    const QPoint at = beside ? QPoint(tbFilterProducts->width() + kFilterGap, 0)
+                             : QPoint(0, tbFilterProducts->height() + kSpacing);
+    const int barRoom = qMax(0, room - at.x());
+    int x = 0, y = 0, rowHeight = 0, widest = 0;
+    for (TTQButton* b : keys) {
+        if (x > 0 && x + b->width() > barRoom) {
+            x = 0;
+            y += rowHeight + kSpacing;
+            rowHeight = 0;
+        }
+        b->move(x, y);
+        x += b->width() + kSpacing;
+        widest = qMax(widest, x - kSpacing);
+        rowHeight = qMax(rowHeight, b->height());
+    }
+    buttonBar->setGeometry(m.left() + at.x(), m.top() + at.y(), widest, y + rowHeight);
 }
 
 void TFrameProducts::btnDutchCinemaClick()

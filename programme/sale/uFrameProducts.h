@@ -57,6 +57,7 @@ protected:
 
 private:
     void DecideWalletButtons();
+    void ArrangeToolbar();
     bool fCardTypesAsked = false;   // a request for the card types is on its way
 };
 

@@ -183,6 +183,10 @@ TfrmGiftCardBuy::TfrmGiftCardBuy(QWidget* parent) : TDialogBase(parent)
     _btnActionOnCard = new TTQButton(LayoutBottomAction);
     _btnActionOnCard->setObjectName(QStringLiteral("_btnActionOnCard"));
     _btnActionOnCard->SetTQButtonType(TTQButtonType::btLargeButton);
+    // At least the large key, wider where its caption ("Opslaan voor activatie + opwaarderen") needs it.
+    _btnActionOnCard->SetTQButtonType(TTQButtonType::tqPlainType);
+    _btnActionOnCard->setMinimumWidth(TTQButton::TargetSize(TTQButtonType::btLargeButton).width());
+    _btnActionOnCard->setFixedHeight(TTQButton::TargetSize(TTQButtonType::btLargeButton).height());
     _btnActionOnCard->setText(QStringLiteral("Opwaarderen"));
     action->addWidget(_btnActionOnCard, 0, Qt::AlignHCenter);
     info->addWidget(LayoutBottomAction);

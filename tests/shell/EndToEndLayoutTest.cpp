@@ -1,0 +1,489 @@
+// The window at its start size (1200 x 760) and on a large screen (1920 x 1080), against the demo
+// venue at the foyer's desk (tickets and the shop): card codes, amounts, names and the texts of keys
+// show whole in every area the cashier works in, each key lies inside the window, and the work-area
+// tabs fit their bar. Screenshots of the areas in both themes go to the build folder.
+#include "tests/shell/E2eShots.h"
+#include "tests/shell/SaleFixture.h"
+
+#include "core/uDmMain.h"
+#include "horeca/tables/uFormHorecaRetailChecks.h"
+#include "horeca/tables/uFrameHorecaRetailCheck.h"
+#include "horeca/uDmHorecaRetail.h"
+#include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
+#include "orders/uFormPaymentTypes.h"
+#include "orders/uFrameOrderPaymentType.h"
+#include "programme/day/uFrameCell.h"
+#include "programme/sale/uFrameProducts.h"
+#include "shell/uFormAbout.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Styles.h"
+#include "ui/TQGrids.h"
+#include "ui/uFormEditNumber.h"
+#include "visitors/cards/uFormGiftCardBuy.h"
+#include "visitors/uFrameVisitorSummary.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+const QList<QSize> kSizes{QSize(1200, 760), QSize(1920, 1080)};
+
+// The rectangle of the widget that is not cut off by its parents, in its own coordinates.
+QRect ShownPart(const QWidget* widget)
+{
+    QRect shown = widget->rect();
+    QPoint offset;
+    for (const QWidget* w = widget; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        offset += w->pos();
+        shown &= w->parentWidget()->rect().translated(-offset);
+    }
+    return shown;
+}
+
+bool InScrollArea(const QWidget* widget)
+{
+    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(w))
+            return true;
+    return false;
+}
+
+// What in the area does not show whole: "name: text (needed > room)". Labels and keys whose text needs
+// more room than they have, labels that had to end in "…", edits and drop-downs that cut their text,
+// and keys that lie partly outside the window (where no scroll bar brings them in).
+QStringList NotWhole(QWidget* area)
+{
+    QStringList cut;
+    const auto widest = [](const QFontMetrics& fm, const QString& text) {
+        int need = 0;
+        for (const QString& line : text.split(u'\n'))
+            need = qMax(need, fm.horizontalAdvance(line));
+        return need;
+    };
+    const auto add = [&](const QWidget* w, const QString& text, int need, int room) {
+        cut << QStringLiteral("%1: %2 (%3 > %4)").arg(w->objectName(), text).arg(need).arg(room);
+    };
+    for (QLabel* l : area->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().trimmed().isEmpty() || !l->pixmap().isNull() || l->textFormat() == Qt::RichText
+            || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+            continue;
+        if (auto* e = qobject_cast<TElidedLabel*>(l)) {
+            if (e->IsElided())
+                add(l, l->text() + QStringLiteral(" shown as ") + e->ShownText(), widest(l->fontMetrics(), l->text()),
+                    l->contentsRect().width());
+            continue;
+        }
+        const int room = l->contentsRect().width() - 2 * l->margin();
+        if (l->wordWrap()) {
+            if (l->heightForWidth(l->width()) > l->height() + 1)
+                add(l, l->text(), l->heightForWidth(l->width()), l->height());
+            continue;
+        }
+        if (const int need = widest(l->fontMetrics(), l->text()); need > room + 1)
+            add(l, l->text(), need, room);
+    }
+    for (QAbstractButton* b : area->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible())
+            continue;
+        if (!InScrollArea(b) && ShownPart(b) != b->rect())
+            cut << QStringLiteral("%1: %2 (outside its bar)").arg(b->objectName(), b->text());
+        QString text = b->text();
+        text.remove(u'&');
+        if (text.trimmed().isEmpty() || qobject_cast<QTabBar*>(b->parentWidget()))
+            continue;
+        int need = widest(b->fontMetrics(), text);
+        auto* tool = qobject_cast<QToolButton*>(b);
+        if (!b->icon().isNull() && tool && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+            need += b->iconSize().width() + 4;
+        // A key's text sits inside its border and padding (1 + 6 on each side in both style books).
+        if (need > b->width() - 12)
+            add(b, text, need, b->width() - 12);
+    }
+    for (QLineEdit* e : area->findChildren<QLineEdit*>()) {
+        const QString text = e->text().isEmpty() ? e->placeholderText() : e->text();
+        if (!e->isVisible() || text.isEmpty() || e->echoMode() != QLineEdit::Normal)
+            continue;
+        const QMargins m = e->textMargins();
+        const int room = e->width() - m.left() - m.right() - (e->hasFrame() ? 8 : 4);
+        if (const int need = e->fontMetrics().horizontalAdvance(text); need > room)
+            add(e, text, need, room);
+    }
+    // The texts of the programme's tiles: a tile spans its show's time, so one cut there must end in
+    // "…" with the whole text in the tile's tooltip.
+    for (TCellText* t : area->findChildren<TCellText*>())
+        if (t->isVisible() && t->sizeHint().width() > t->width() + 1 && t->toolTip().isEmpty()
+            && !t->parentWidget()->toolTip().contains(t->text()))
+            add(t, t->text(), t->sizeHint().width(), t->width());
+    for (QComboBox* c : area->findChildren<QComboBox*>()) {
+        if (!c->isVisible() || c->currentText().isEmpty())
+            continue;
+        const int room = c->width() - 36;   // padding, border and the arrow
+        if (const int need = c->fontMetrics().horizontalAdvance(c->currentText()); need > room)
+            add(c, c->currentText(), need, room);
+    }
+    return cut;
+}
+
+// The cells of the grid's column whose text does not fit the column.
+QStringList CutCells(QTableView* grid, int column, int beside = 0)
+{
+    QStringList cut;
+    const QAbstractItemModel* model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString text = model->index(row, column).data().toString();
+        const int need = grid->fontMetrics().horizontalAdvance(text) + 8 + beside;
+        if (need > grid->columnWidth(column))
+            cut << QStringLiteral("%1 (%2 > %3)").arg(text).arg(need).arg(grid->columnWidth(column));
+    }
+    return cut;
+}
+
+class EndToEndLayout : public TSaleFixture
+{
+protected:
+    // Every area as the program has it; the login form, printer set-up and update check stay quiet.
+    void InstallWorkAreas(TWorkAreaFactory& f) override
+    {
+        TWorkAreaFactory real = f;
+        InstallRealWorkAreas(real);
+        real.ShowLoginForm = f.ShowLoginForm;
+        real.ShowPrinterConfig = f.ShowPrinterConfig;
+        real.CheckForUpdate = f.CheckForUpdate;
+        f = real;
+    }
+    // The cashier at the foyer's desk, which sells tickets and runs the shop.
+    bool OpenSession() override
+    {
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return false;
+        std::optional<bool> member;
+        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
+        FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
+        if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), QStringLiteral("Kassa Foyer")))
+            return false;
+        std::optional<bool> user;
+        dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"), [&](bool ok, const QString&) { user = ok; });
+        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
+        if (!user.value_or(false))
+            return false;
+        AddRole("ContigentenInKassaAanpassen");   // a planner, who may change the capacities at the desk
+        TMsg::Send(TLoginSuccesFullMessage{});
+        return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); }, std::chrono::seconds(10));
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            E2eShot(QStringLiteral("layout-failure"), w);
+        TSaleFixture::TearDown();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+
+    [[nodiscard]] ::testing::AssertionResult Step(const char* name, const std::function<bool()>& done, int ms = 15000)
+    {
+        if (QTest::qWaitFor(done, ms))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
+    }
+    bool Idle() const { return !w->BusyMaskVisible(); }
+    void Key(Qt::Key key)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w, key);
+    }
+    template <class T>
+    T* Open() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (T* d : top->findChildren<T*>())
+                if (d->isVisible())
+                    return d;
+        return nullptr;
+    }
+    // Both themes of a widget at the window's size (the dark one stays on).
+    void Shots(const QString& area, QWidget* widget)
+    {
+        const QString size = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            E2eShot(QStringLiteral("layout-") + area + size, widget);
+        }
+    }
+    // The area's texts, checked in both themes.
+    QString Check(const QString& area, QWidget* widget)
+    {
+        QStringList cut;
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            for (const QString& c : NotWhole(widget))
+                if (!cut.contains(c))
+                    cut << c;
+        }
+        Shots(area, widget);
+        return cut.join(u'|');
+    }
+    // Only what the named labels and keys report.
+    QString CheckNamed(const QString& area, QWidget* widget, const QStringList& names)
+    {
+        QStringList cut;
+        for (const QString& c : Check(area, widget).split(u'|', Qt::SkipEmptyParts))
+            if (names.contains(c.section(u':', 0, 0)))
+                cut << c;
+        return cut.join(u'|');
+    }
+    TfrmVisitorSummary* Summary() const { return w->frmVisitorSummary->Widget()->findChild<TfrmVisitorSummary*>(); }
+};
+
+} // namespace
+
+TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALargeScreen)
+{
+    ASSERT_TRUE(w->isVisible());
+
+    for (const QSize size : kSizes) {
+        const std::string tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString();
+        SCOPED_TRACE(tag);
+        w->resize(size);
+        QTest::qWait(300);
+        ASSERT_EQ(w->size(), size);
+
+        // ---- the work-area tabs fit their bar
+        QTabBar* tabs = w->TabControlMainLeft->tabBar();
+        int visibleTabs = 0;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i)) {
+                ++visibleTabs;
+                EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << "tab " << i;
+            }
+        EXPECT_GE(visibleTabs, 6);
+        EXPECT_TRUE(tabs->isTabVisible(w->TabControlMainLeft->indexOf(w->TabItemHorecaRetail))) << "the foyer's desk runs the shop";
+
+        // ---- programme: the list, the matrix, the schedule
+        for (const auto& [key, tab, name] : {std::tuple{Qt::Key_F4, w->TabItemList, "list"},
+                                             std::tuple{Qt::Key_F3, w->TabItemMatrix, "matrix"},
+                                             std::tuple{Qt::Key_F10, w->TabItemSchedule, "schedule"}}) {
+            Key(key);
+            ASSERT_TRUE(Step(name, [&] { return w->ActiveLeftTab() == tab && Idle(); }));
+            QTest::qWait(200);
+            EXPECT_EQ(Check(QString::fromLatin1(name), tab).toStdString(), "");
+        }
+        // On a large screen the list's titles take the room beside them rather than ending in "…".
+        if (size.width() >= 1920) {
+            auto* list = w->TabItemList->findChild<TTQGrid*>(QStringLiteral("GridShowList"));
+            ASSERT_NE(list, nullptr);
+            ASSERT_GT(list->Model()->rowCount(), 5);
+            // A title still cut (whole as its tooltip) only where the last column has no room to spare.
+            const int last = list->Model()->columnCount() - 1;
+            if (!CutCells(list, 4, uCommon::Row_Height).isEmpty())   // an icon beside the title
+                EXPECT_LE(list->columnWidth(last), list->horizontalHeader()->sectionSizeHint(last) + 60);
+            for (const char* show : {"De Gruffalo - Familievoorstelling", "Jazz in de Foyer - Trio Vermeer"})
+                for (int row = 0; row < list->Model()->rowCount(); ++row)
+                    if (list->Model()->index(row, 4).data().toString() == QString::fromLatin1(show))
+                        EXPECT_LE(list->fontMetrics().horizontalAdvance(QString::fromLatin1(show)) + 8 + uCommon::Row_Height,
+                                  list->columnWidth(4)) << show;
+        }
+
+        // ---- the products panel: every card key inside the window, whole
+        Key(Qt::Key_F6);
+        ASSERT_TRUE(Step("the products panel offers the four cards", [&] {
+            if (w->ActiveLeftTab() != w->TabItemProducts || !FrameProducts || !Idle())
+                return false;
+            for (QToolButton* b : {FrameProducts->btnDutchCinema, FrameProducts->btnWalletAsUnitCard,
+                                   FrameProducts->btnWalletAsWalletCard, FrameProducts->btnMuseumCard})
+                if (!b->isVisible())
+                    return false;
+            return true;
+        }));
+        QTest::qWait(200);
+        for (QToolButton* b : {FrameProducts->btnDutchCinema, FrameProducts->btnWalletAsUnitCard,
+                               FrameProducts->btnWalletAsWalletCard, FrameProducts->btnMuseumCard}) {
+            SCOPED_TRACE(b->text().toStdString());
+            const QRect inWindow(b->mapTo(w, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(w->rect().contains(inWindow));
+            EXPECT_EQ(ShownPart(b), b->rect());
+        }
+        EXPECT_EQ(Check(QStringLiteral("products"), w->TabItemProducts).toStdString(), "");
+
+        // ---- the show's keys, the capacity key among them
+        ASSERT_TRUE(ChooseGruffalo());
+        ASSERT_TRUE(Step("the capacity key", [&] { return !w->btnEditCapacity->isHidden() && Idle(); }));
+        EXPECT_EQ(Check(QStringLiteral("show-keys"), w->btnEditCapacity->parentWidget()).toStdString(), "");
+        for (QToolButton* key : {static_cast<QToolButton*>(w->btnInfo), static_cast<QToolButton*>(w->btnEditCapacity)})
+            if (!key->isHidden())
+                EXPECT_LE(key->fontMetrics().horizontalAdvance(key->text()) + 12, key->width()) << key->text().toStdString();
+
+        // ---- the card sale: a new voucher (activation and top-up), then an activated one
+        for (const auto& [code, action] : {std::pair{"2000000002", "Opslaan voor activatie + opwaarderen"},
+                                           std::pair{"2000000001", "Opslaan voor opwaarderen"}}) {
+            TBuyGiveCardMessage message;
+            message.Title = QStringLiteral("Bioscoopbon kaart");
+            message.ShowId = 9060;
+            message.GiftCardType = TGiftCardKind::BioscoopBon;
+            TMsg::Send(message);
+            QPointer<TfrmGiftCardBuy> sale;
+            ASSERT_TRUE(Step("the card sale opens", [&] { return !(sale = Open<TfrmGiftCardBuy>()).isNull(); }));
+            QTest::keyClicks(sale->tbCardNumber, QString::fromLatin1(code));
+            QTest::keyClick(sale->tbCardNumber, Qt::Key_Return);
+            ASSERT_TRUE(Step("the voucher is shown", [&] { return sale->grInfo->isVisible() && !sale->BusyMaskVisible(); }));
+            EXPECT_EQ(sale->_btnActionOnCard->text(), QString::fromLatin1(action));
+            EXPECT_EQ(Check(QStringLiteral("card-sale-") + QString::fromLatin1(code), sale).toStdString(), "");
+            sale->DoCancel();
+            ASSERT_TRUE(Step("the card sale closes", [&] { return sale.isNull() && Idle(); }));
+        }
+
+        // ---- the about dialog
+        QTest::mouseClick(w->btnMenu, Qt::LeftButton);
+        ASSERT_TRUE(Step("the menu", [&] { return w->MenuMainMultiView->isVisible(); }));
+        QTest::mouseClick(w->btnMenuAboutZK, Qt::LeftButton);
+        QPointer<TfrmAbout> about;
+        ASSERT_TRUE(Step("the about dialog", [&] { return !(about = Open<TfrmAbout>()).isNull() && !about->LoadDataBusy(); }));
+        EXPECT_EQ(Check(QStringLiteral("about"), about).toStdString(), "");
+        about->DoCancel();
+        ASSERT_TRUE(Step("the about dialog closes", [&] { return about.isNull(); }));
+        if (w->MenuMainMultiView->isVisible())
+            QTest::mouseClick(w->btnMenu, Qt::LeftButton);
+
+        // ---- payment selection with a wallet card of 16 digits, and the keypad over it
+        FakeOrder({Currency::FromCents(4000)});
+        MemTable* pay = dmMain->TableOrderPaymentTypes;
+        if (!pay->Active())
+            pay->Open();
+        pay->Append();
+        pay->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(12);
+        pay->FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::FromCents(123456));
+        pay->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(2);
+        pay->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(QStringLiteral("6280001234567890"));
+        pay->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(Currency::FromCents(987654));
+        pay->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(true);
+        pay->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(true);
+        pay->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
+        pay->FieldByName(QStringLiteral("CardExpiration")).SetAsDateTime(QDateTime(QDate(2027, 10, 10), QTime(23, 59)));
+        pay->Post();
+        w->BindOrderDetailView(-1);
+        QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
+        QPointer<TfrmPaymentTypes> payment;
+        ASSERT_TRUE(Step("payment selection with the card", [&] {
+            return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && payment->LayoutCardTotals->isVisible();
+        }));
+        QTest::qWait(300);   // the card's panel fades in
+        EXPECT_EQ(payment->lblCardBarcode->text(), QStringLiteral("6280001234567890"));
+        EXPECT_TRUE(payment->lblCardExpiration->text().endsWith(QStringLiteral("10-10-2027 23:59")))
+            << payment->lblCardExpiration->text().toStdString();
+        EXPECT_EQ(Check(QStringLiteral("payment-card"), payment).toStdString(), "");
+        EXPECT_EQ(CutCells(payment->DataGridOrderPayments, 2).join(u'|').toStdString(), "");
+        EXPECT_EQ(CutCells(payment->DataGridOrderPayments, 3).join(u'|').toStdString(), "");
+        QTest::mouseClick(payment->btnEditAmount, Qt::LeftButton);
+        QPointer<TfrmEditNumber> keypad;
+        ASSERT_TRUE(Step("the keypad", [&] { return !(keypad = Open<TfrmEditNumber>()).isNull() && !keypad->LoadDataBusy(); }));
+        EXPECT_TRUE(keypad->lblTitle->text().startsWith(QStringLiteral("Verander het bedrag van betaalwijze: ")));
+        EXPECT_EQ(Check(QStringLiteral("keypad"), keypad).toStdString(), "");
+        keypad->DoCancel();
+        ASSERT_TRUE(Step("the keypad closes", [&] { return keypad.isNull(); }));
+        payment->DoCancel();
+        ASSERT_TRUE(Step("payment selection closes", [&] { return payment.isNull() && Idle(); }));
+        dmMain->ResetTillora(false, false, false);
+        w->BindOrderDetailView(-1);
+
+        // ---- the open table bills; one opened, its table over the order
+        if (!dmHorecaAndRetail)
+            new TdmHorecaAndRetail(w);
+        TWorkAreaFactory::Current().FormHorecaRetailChecks(w)->Dialog()->show();
+        QPointer<TFormHorecaRetailChecks> bills;
+        ASSERT_TRUE(Step("the open bills", [&] {
+            bills = Open<TFormHorecaRetailChecks>();
+            return bills && !bills->LoadDataBusy() && !bills->Tiles().empty() && Idle();
+        }));
+        EXPECT_EQ(Check(QStringLiteral("bills"), bills).toStdString(), "");
+        const int billOrder = bills->Tiles()[0]->TransactionId;
+        QTest::mouseClick(bills->Tiles()[0]->btnGotoOrder, Qt::LeftButton);
+        ASSERT_TRUE(Step("the bill's order", [&] { return bills.isNull() && Idle() && dmMain->TableOrderId() == billOrder; }))
+            << MessageTexts().join(u'|').toStdString() << " order " << dmMain->TableOrderId();
+        QTest::qWait(200);
+        const QStringList orderBlocks{QStringLiteral("lblTablesText"), QStringLiteral("lblPaymentTitle"),
+                                      QStringLiteral("lblTimeDateStamp"), QStringLiteral("lblTotal"),
+                                      QStringLiteral("LblTillora"),
+                                      QStringLiteral("lblTilloraName")};
+        EXPECT_EQ(CheckNamed(QStringLiteral("order-bill"), w->frameOrderItems->Widget(), orderBlocks).toStdString(), "");
+
+        // ---- a paid order on a table, with a card payment
+        uCommon::LoadOrder(4001);
+        ASSERT_TRUE(Step("the paid order", [&] { return dmMain->TableOrderId() == 4001 && Idle(); }));
+        QTest::qWait(200);
+        ASSERT_TRUE(HasRow(dmMain->tblHorecaTablesInOrder));
+        EXPECT_EQ(CheckNamed(QStringLiteral("order-paid"), w->frameOrderItems->Widget(), orderBlocks).toStdString(), "");
+        int cardLines = 0;
+        for (TFrameOrderPaymentType* line : w->frameOrderItems->Widget()->findChildren<TFrameOrderPaymentType*>()) {
+            cardLines += line->lblExtraInfo->text().contains(QStringLiteral("6064361234567890"));
+            EXPECT_EQ(NotWhole(line).join(u'|').toStdString(), "");
+        }
+        EXPECT_EQ(cardLines, 1);
+        for (TFrameOrderPaymentType* line : w->frameOrderItems->Widget()->findChildren<TFrameOrderPaymentType*>())
+            if (line->lblExtraInfo->text().contains(QStringLiteral("6064361234567890")))
+                for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {   // the payments' panel, scrolled out of view or not
+                    TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+                    QCoreApplication::processEvents();
+                    const QString file = QStringLiteral("%1/screenshots/e2e-%2-layout-order-payments-%3.png")
+                                             .arg(QCoreApplication::applicationDirPath(),
+                                                  TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light"),
+                                                  QString::fromStdString(tag));
+                    line->parentWidget()->parentWidget()->grab().save(file);
+                }
+        // The table's block: its title whole; the account beside it ends in "…" where it must (whole
+        // as tooltip), never over the title.
+        const auto accounts = w->frameOrderItems->Widget()->findChildren<QLabel*>(QStringLiteral("lblAccountInfo"));
+        EXPECT_FALSE(accounts.isEmpty());
+        for (QLabel* account : accounts) {
+            EXPECT_FALSE(account->geometry().intersects(account->parentWidget()->findChild<QLabel*>(QStringLiteral("lblTablesText"))->geometry()));
+            auto* elided = qobject_cast<TElidedLabel*>(account);
+            EXPECT_TRUE(elided ? !elided->IsElided() || elided->ShownText().endsWith(QStringLiteral("…"))
+                               : account->fontMetrics().horizontalAdvance(account->text()) <= account->contentsRect().width())
+                << account->text().toStdString();
+        }
+
+        Shots(QStringLiteral("sale-page"), w->TabItemRightTickets);
+
+        // ---- the visitor summary of a visitor with an organisation, passes and wallets
+        if (dmMain->GetCurrentVisitorId() != 1004) {
+            QTest::mouseClick(w->tbSearch, Qt::LeftButton);
+            QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w->tbSearch, QStringLiteral("Visser"));
+            QTest::keyClick(w->tbSearch, Qt::Key_Return);
+            QPointer<TfrmSearchVisitorsAndOpenOrders> found;
+            ASSERT_TRUE(Step("the search", [&] {
+                return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle();
+            }));
+            ASSERT_GE(found->GridVisitors->Model()->rowCount(), 1);
+            QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},
+                              found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());
+            ASSERT_TRUE(Step("Bram Visser", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); }));
+            MemTable* visitor = dmMain->TableVisitor;
+            visitor->Edit();
+            visitor->FieldByName(QStringLiteral("Organisation")).SetAsString(QStringLiteral("Stichting Vrienden van het Theater"));
+            visitor->Post();
+        }
+        ASSERT_TRUE(Step("the summary", [&] { return Summary() && !w->PanelVisitorSummary->isHidden(); }));
+        if (Summary()->VisitorSummaryModus() != TVisitorSummaryModus::vsmFull)
+            QTest::mouseClick(Summary()->btnOpenMode, Qt::LeftButton);
+        ASSERT_TRUE(Step("the summary opens", [&] {
+            return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull && Idle();
+        }));
+        QTest::qWait(500);   // the picture and the passes fade in
+        EXPECT_EQ(Summary()->lblOrganisation->text(), QStringLiteral("Stichting Vrienden van het Theater"));
+        EXPECT_EQ(Check(QStringLiteral("visitor-summary"), Summary()).toStdString(), "");
+        E2eShot(QStringLiteral("layout-window-") + QString::fromStdString(tag), w);
+    }
+}
