@@ -3,6 +3,10 @@
 // whole text shows as its tooltip. Its text is set as on any label (QLabel::setText).
 #include <QLabel>
 
+// A tooltip that shows the text as it stands. Qt reads a tooltip that looks like markup as rich text
+// (an "<img src=…>" in a name would load a file), so such a text is handed over escaped.
+QString PlainToolTip(const QString& text);
+
 class TElidedLabel : public QLabel
 {
     Q_OBJECT

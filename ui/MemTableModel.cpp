@@ -1,6 +1,7 @@
 #include "ui/MemTableModel.h"
 
 #include "core/Helpers.h"
+#include "ui/ElidedLabel.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -722,10 +723,11 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
     const TCellLook* look = fLooks.isEmpty() ? nullptr : LookFor(row.Source, SlotOf(index.column()));
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         if (look && look->Text)
             return *look->Text;
         return field >= 0 ? SourceText(row.Source, field) : QString();
+    case Qt::ToolTipRole:
+        return PlainToolTip(look && look->Text ? *look->Text : field >= 0 ? SourceText(row.Source, field) : QString());
     case Qt::ForegroundRole:
         return look && look->FontColor.isValid() ? QVariant(look->FontColor) : QVariant();
     case Qt::BackgroundRole:

@@ -4,6 +4,7 @@
 #include "core/uDmMain.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
+#include "ui/ElidedLabel.h"
 #include "ui/uFormBase.h"
 #include "visitors/udmScanUnitcards.h"
 
@@ -242,8 +243,7 @@ void TFrameVisitorWalletsAndPasses::UpdateWalletStatus(const TUpdateWalletButton
                 Restyle(label, QStringLiteral("_labelErrorStyle"));
             label->show();
         }
-        // A tooltip with markup would be read as rich text: the name is escaped into one.
-        button->setToolTip(QStringLiteral("<qt>") + button->text().toHtmlEscaped() + QStringLiteral("</qt>"));
+        button->setToolTip(PlainToolTip(button->text()));
         button->setText(QString());
         button->installEventFilter(this);
         button->setUpdatesEnabled(true);

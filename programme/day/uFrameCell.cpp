@@ -8,6 +8,7 @@
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
 #include "programme/uDmShows.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 
 #include <QAbstractScrollArea>
@@ -281,7 +282,7 @@ void TfrmCell::Bind()
     QStringList tip{lblTitle->text(), lblTime->text()};
     if (!vpn.trimmed().isEmpty())
         tip << vpn.trimmed();
-    btnCellTemplate->setToolTip(tip.join(u'\n'));
+    btnCellTemplate->setToolTip(PlainToolTip(tip.join(u'\n')));
 
     const int free = row.AsInteger(QStringLiteral("capacity"));
     const int sold = row.AsInteger(QStringLiteral("Sold"));

@@ -1,11 +1,13 @@
 #include "programme/day/uRotatedLabel.h"
 
+#include "ui/ElidedLabel.h"
+
 #include <QPainter>
 
 void TRotatedLabel::SetText(const QString& text)
 {
     fText = text;
-    setToolTip(text);
+    setToolTip(PlainToolTip(text));
     update();
 }
 

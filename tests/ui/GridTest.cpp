@@ -1,6 +1,7 @@
 // The program grid over a memory table: display forms and raw-key sorting, the three-step header
 // sort, selection by key across refills, clicks moving the table, stored column widths.
 #include "core/uDmHelper.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -477,4 +479,29 @@ TEST(GridTableGone, DestroyingTheBoundTableEmptiesTheGridAndAClickReadsNothing)
     grid.DoCellClick(1, 2);
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(grid.grab().isNull());
+}
+
+// A tooltip that looks like markup is read by Qt as rich text: a name from the back end must show as
+// typed there too, and never load the picture it names.
+TEST_F(GridFixture, ACellsTooltipShowsOutsideTextAsTyped)
+{
+    const char* names[] = {R"(<img src="/tmp/x.png">Jan)", "<b>vet</b> & co", "Jan Jansen"};
+    Fill(table, {{1, names[0], "1", At(2024, 1, 1), QDate(2024, 1, 1)},
+                 {2, names[1], "1", At(2024, 1, 1), QDate(2024, 1, 1)},
+                 {3, names[2], "1", At(2024, 1, 1), QDate(2024, 1, 1)}});
+    Bind();
+    auto shown = [](const QString& tip) {
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument doc;
+        doc.setHtml(tip);
+        return doc.toPlainText();
+    };
+    for (int id = 1; id <= 3; ++id) {
+        SCOPED_TRACE(id);
+        const QString tip = grid.Model()->index(RowOfId(id) - 1, 1).data(Qt::ToolTipRole).toString();
+        EXPECT_EQ(shown(tip), QString::fromUtf8(names[id - 1]));
+        EXPECT_EQ(shown(PlainToolTip(QString::fromUtf8(names[id - 1]))), QString::fromUtf8(names[id - 1]));
+    }
+    EXPECT_EQ(PlainToolTip(QStringLiteral("Jan Jansen")), QStringLiteral("Jan Jansen"));   // plain text stays as it is
 }
