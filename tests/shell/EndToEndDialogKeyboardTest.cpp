@@ -56,7 +56,7 @@ protected:
     }
     void BeforeSession() override
     {
-        w->resize(1400, 900);
+        w->resize(1200, 760);   // the start size
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         QApplication::setActiveWindow(w);
@@ -288,6 +288,8 @@ TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehind
                 Shots(QStringLiteral("message-over-sale"), w);
             if (key == Qt::Key_Return && std::string(c.name) == "the card charge at the commit")
                 Shots(QStringLiteral("card-charge-focus"), top);
+            if (key == Qt::Key_Return && std::string(c.name) == "a message over the scan window")
+                Shots(QStringLiteral("message-over-scan"), w);
             const TBehind before = Behind({top});
 
             Press(key);
