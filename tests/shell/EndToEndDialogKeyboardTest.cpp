@@ -3,8 +3,8 @@
 // focused control, press and release each on their own), Enter and Escape act on what lies on top and
 // nothing behind it moves, not even with the key that closes it. Screenshots of a message over the sale
 // page and of the card charge, with the focus on their keys, go to the build folder in both themes.
+#include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
-#include "tests/shell/SaleFixture.h"
 
 #include "orders/uFormPaymentTypes.h"
 #include "ui/Styles.h"
@@ -25,19 +25,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class EndToEndDialogKeyboard : public TSaleFixture
+class EndToEndDialogKeyboard : public TEndToEndFixture
 {
 protected:
     // Every real work area; the login form, printer set-up and update check stay stand-ins (the session
     // starts through the data module).
     void InstallWorkAreas(TWorkAreaFactory& f) override
     {
-        TWorkAreaFactory real = f;
-        InstallRealWorkAreas(real);
-        real.ShowLoginForm = f.ShowLoginForm;
-        real.ShowPrinterConfig = f.ShowPrinterConfig;
-        real.CheckForUpdate = f.CheckForUpdate;
-        f = real;
+        InstallAllButLogin(f);
     }
     void SetUp() override
     {
@@ -62,13 +57,6 @@ protected:
         QApplication::setActiveWindow(w);
     }
 
-    [[nodiscard]] ::testing::AssertionResult Step(const char* name, const std::function<bool()>& done, int ms = 15000)
-    {
-        if (QTest::qWaitFor(done, ms))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
-    }
-    bool Idle() const { return !w->BusyMaskVisible(); }
 
     // The keyboard: to the window that has the focus, which hands each press and release to its
     // focused control of that moment.

@@ -3,8 +3,8 @@
 // then answers "already scanned", its order opens in the sale; a slow answer never shows under the
 // code scanned after it; the pick-up tab lists the demo show's lines. Screenshots of both areas in
 // both themes go to the build folder.
+#include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
-#include "tests/shell/SaleFixture.h"
 
 #include "core/AppConfig.h"
 #include "tests/fakes/DemoScanning.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-class EndToEndDoorScanning : public TSaleFixture
+class EndToEndDoorScanning : public TEndToEndFixture
 {
 protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override { UseRealSaleWorkAreas(f); }
@@ -43,12 +43,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    [[nodiscard]] ::testing::AssertionResult Step(const char* name, const std::function<bool()>& done, int ms = 15000)
-    {
-        if (QTest::qWaitFor(done, ms))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
-    }
     TfrmScanning* ScanningWindow() const
     {
         for (auto* d : w->findChildren<TfrmScanning*>())

@@ -2,8 +2,8 @@
 // venue at the foyer's desk (tickets and the shop): card codes, amounts, names and the texts of keys
 // show whole in every area the cashier works in, each key lies inside the window, and the work-area
 // tabs fit their bar. Screenshots of the areas in both themes go to the build folder.
+#include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
-#include "tests/shell/SaleFixture.h"
 
 #include "core/uDmMain.h"
 #include "horeca/tables/uFormHorecaRetailChecks.h"
@@ -150,18 +150,13 @@ QStringList CutCells(QTableView* grid, int column, int beside = 0)
     return cut;
 }
 
-class EndToEndLayout : public TSaleFixture
+class EndToEndLayout : public TEndToEndFixture
 {
 protected:
     // Every area as the program has it; the login form, printer set-up and update check stay quiet.
     void InstallWorkAreas(TWorkAreaFactory& f) override
     {
-        TWorkAreaFactory real = f;
-        InstallRealWorkAreas(real);
-        real.ShowLoginForm = f.ShowLoginForm;
-        real.ShowPrinterConfig = f.ShowPrinterConfig;
-        real.CheckForUpdate = f.CheckForUpdate;
-        f = real;
+        InstallAllButLogin(f);
     }
     // The cashier at the foyer's desk, which sells tickets and runs the shop.
     bool OpenSession() override
@@ -191,27 +186,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    [[nodiscard]] ::testing::AssertionResult Step(const char* name, const std::function<bool()>& done, int ms = 15000)
-    {
-        if (QTest::qWaitFor(done, ms))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
-    }
-    bool Idle() const { return !w->BusyMaskVisible(); }
-    void Key(Qt::Key key)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : w, key);
-    }
-    template <class T>
-    T* Open() const
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (T* d : top->findChildren<T*>())
-                if (d->isVisible())
-                    return d;
-        return nullptr;
-    }
     // Both themes of a widget at the window's size (the dark one stays on).
     void Shots(const QString& area, QWidget* widget)
     {

@@ -3,8 +3,8 @@
 // lowered on the keypad and PIN for the rest in payment selection, the commit with its tickets on the
 // network ticket printer, and the order booked back from the history. Screenshots of the areas on the
 // way go to the build folder, in both themes.
+#include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
-#include "tests/shell/SaleFixture.h"
 
 #include "core/AppConfig.h"
 
@@ -83,7 +83,7 @@ namespace {
 
 const QString kShow = QStringLiteral("Open repetitie");
 
-class EndToEndSale : public TSaleFixture
+class EndToEndSale : public TEndToEndFixture
 {
 protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override
@@ -198,33 +198,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    // Waits for a step; a step that does not come about in time fails with its name.
-    [[nodiscard]] ::testing::AssertionResult Step(const char* name, const std::function<bool()>& done, int ms = 15000)
-    {
-        if (QTest::qWaitFor(done, ms))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
-    }
-    bool Idle() const { return !w->BusyMaskVisible(); }
-    // A key pressed where the focus is, as on the keyboard.
-    void Key(Qt::Key key)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : w, key);
-    }
-
-    template <class T>
-    T* Open() const
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (T* d : top->findChildren<T*>())
-                if (d->isVisible())
-                    return d;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<T*>(top); d && d->isVisible())
-                return d;
-        return nullptr;
-    }
     static QAbstractButton* Button(QWidget* in, const QString& name)
     {
         return in ? in->findChild<QAbstractButton*>(name) : nullptr;
