@@ -12,11 +12,71 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+
+namespace {
+
+// The dialog's content area. Where the dialog's panel has a plain background, the area paints that
+// colour itself and says it is opaque: a repaint of the content then stops at it, instead of going
+// down through the panel, the owner's dimmed mask and the owner's window beneath the dialog. Under a
+// fading opacity, or over a background that is no plain colour, it is see-through as any widget.
+class TDialogContent : public QWidget
+{
+public:
+    TDialogContent(QWidget* parent, QWidget* backdrop) : QWidget(parent), fBackdrop(backdrop)
+    {
+        fBackdrop->installEventFilter(this);
+    }
+
+    void UpdateOpaque()
+    {
+        const bool opaque = !graphicsEffect() && Ground().isValid();
+        if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
+            setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QWidget::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show || event->type() == QEvent::StyleChange)
+            UpdateOpaque();
+        return done;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == fBackdrop
+            && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+                || event->type() == QEvent::Polish))
+            UpdateOpaque();
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (testAttribute(Qt::WA_OpaquePaintEvent))
+            QPainter(this).fillRect(event->rect(), Ground());
+    }
+
+private:
+    // The backdrop's own colour when it is one plain, solid colour; else none.
+    QColor Ground() const
+    {
+        const QBrush brush = fBackdrop->palette().brush(fBackdrop->backgroundRole());
+        if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255)
+            return {};
+        return brush.color();
+    }
+
+    QWidget* fBackdrop;
+};
+
+} // namespace
 
 TDialogBase::TDialogBase(QWidget* parent) : TFormBase(parent)
 {
@@ -56,7 +116,7 @@ TDialogBase::TDialogBase(QWidget* parent) : TFormBase(parent)
     TQLayout::SetMargins(btnNo, QMargins(5, 0, 0, 0));
     connect(btnNo, &QToolButton::clicked, this, [this] { btnNoClick(); });
 
-    LayoutContent = new QWidget(pnlBase);
+    LayoutContent = new TDialogContent(pnlBase, pnlBase);
     LayoutContent->setObjectName(QStringLiteral("LayoutContent"));
     TQLayout::SetAlign(LayoutContent, TAlignLayout::Client);
     TQLayout::SetMargins(LayoutContent, QMargins(10, 10, 10, 10));
@@ -159,14 +219,17 @@ bool TDialogBase::eventFilter(QObject* watched, QEvent* event)
 
 void TDialogBase::SetContentOpacity(double opacity)
 {
+    auto* content = static_cast<TDialogContent*>(LayoutContent);
     if (opacity >= 1.0) {
         LayoutContent->setGraphicsEffect(nullptr);
+        content->UpdateOpaque();
         return;
     }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(LayoutContent->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(LayoutContent);
         LayoutContent->setGraphicsEffect(effect);
+        content->UpdateOpaque();
     }
     effect->setOpacity(opacity);
 }

@@ -1,4 +1,5 @@
 // Base form, dialog and message behaviour: masks, child dialogs, the load cycle and the answer paths.
+#include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 #include "ui/uFormDialogBase.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSet>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -656,4 +658,63 @@ TEST_F(BaseFixture, RoleCheckIsInjected)
     EXPECT_TRUE(form->IsInRole(TRolls::Sale));
     EXPECT_FALSE(form->IsInRole(TRolls::Terugboeken));
     TFormBase::RoleCheck = nullptr;
+}
+
+// A repaint inside a dialog's content (a scan's answer, a list refilled) paints the content and stops
+// there: not the dialog's panel, the owner's dimmed mask and the owner's window beneath it. The content
+// still shows the panel's own colour in either style book; while it is faded out for a load it is
+// see-through again.
+TEST_F(BaseFixture, ADialogsContentRepaintsWithoutWhatLiesBeneathInItsPanelsColour)
+{
+    struct TPaints : QObject
+    {
+        QSet<QObject*> Beneath;
+        int Count = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            Count += e->type() == QEvent::Paint && Beneath.contains(o);
+            return false;
+        }
+    };
+    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+        SCOPED_TRACE(book);
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        std::vector<std::string> log;
+        QPointer<TRecordingDialog> dlg = TFormBase::ChildForm<TRecordingDialog>(form);
+        dlg->log = &log;
+        dlg->holdLoad = true;
+        new QLabel(QStringLiteral("Inhoud"), dlg->LayoutContent);
+        dlg->show();
+        TPaints paints;
+        paints.Beneath = {form->Mask, form->pnlBase, dlg->pnlBase};
+        const QColor panel = dlg->pnlBase->palette().color(QPalette::Window);
+        ASSERT_EQ(panel.alpha(), 255);
+        const auto repaintContent = [&] {
+            QCoreApplication::processEvents();
+            qApp->installEventFilter(&paints);
+            paints.Count = 0;
+            dlg->LayoutContent->repaint();
+            qApp->removeEventFilter(&paints);
+            return paints.Count;
+        };
+        const auto contentPixel = [&] {
+            const QImage picture = form->grab().toImage();
+            QWidget* content = dlg->LayoutContent;
+            return picture.pixelColor(content->mapTo(form, QPoint(content->width() - 3, content->height() - 3)));
+        };
+
+        ASSERT_TRUE(dlg->LoadDataBusy());
+        EXPECT_GT(repaintContent(), 0) << "faded out for the load, the content shows what lies beneath";
+        dlg->EndLoad();
+        EXPECT_EQ(repaintContent(), 0);
+        EXPECT_EQ(contentPixel(), panel);
+        dlg->DoLoadData();
+        EXPECT_GT(repaintContent(), 0) << "loading again";
+        dlg->EndLoad();
+        EXPECT_EQ(repaintContent(), 0);
+        EXPECT_EQ(contentPixel(), panel);
+        dlg->Close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 2000));
+    }
+    TStyles::Instance().ApplyStyleBook(QString());
 }

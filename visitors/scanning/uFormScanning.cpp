@@ -400,7 +400,9 @@ void TfrmScanning::ClearStatus()
     _lblStatusTitle->clear();
     _lblSubStatusTitle->clear();
     lblOutputForScanner->clear();
-    ShowRows({});
+    // The rows stay as they are inside the hidden panel: the answer fills them again, and hiding them
+    // now only to show them again would cost every one of their widgets two events more.
+    fRows.clear();
 }
 
 void TfrmScanning::Present(const TScanPresentation& p)
