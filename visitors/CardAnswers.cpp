@@ -109,6 +109,15 @@ TChargeResult TChargeResult::FromReply(const QByteArray& body, int httpStatus, c
     return r;
 }
 
+TChargeOutcome WhatBecameOf(const TUnsettledCardCharge& charge, const std::optional<TCardSnapshot>& now,
+                            const Currency& askedNow, const QString& voucherNow)
+{
+    const TChargeOutcome outcome = WhatBecameOf(charge, now);
+    if (outcome == TChargeOutcome::Done && (charge.Amount != askedNow || charge.VoucherId != voucherNow))
+        return TChargeOutcome::Unknown;
+    return outcome;
+}
+
 TChargeOutcome WhatBecameOf(const TUnsettledCardCharge& charge, const std::optional<TCardSnapshot>& now)
 {
     if (!charge.Before || !now)

@@ -54,6 +54,9 @@ struct TUnsettledCardCharge
     QString VoucherId;                     // a coupon redemption: the voucher redeemed
     QString Reference;                     // the reference the redemption was made under
     std::optional<TCardSnapshot> Before;   // the card just before sending; none when it could not be looked up
+
+    static QString PaymentRow(int paymentId) { return QStringLiteral("payment:%1").arg(paymentId); }
+    static QString LineRow(int orderItemId) { return QStringLiteral("line:%1").arg(orderItemId); }
 };
 
 enum class TChargeOutcome { Done, NotDone, Unknown };
@@ -62,6 +65,11 @@ enum class TChargeOutcome { Done, NotDone, Unknown };
 // failed). Done: the voucher was used up, or the balance is lower by exactly the amount. NotDone: the
 // card is exactly as before. Anything else cannot be told apart from a charge plus other use.
 TChargeOutcome WhatBecameOf(const TUnsettledCardCharge& charge, const std::optional<TCardSnapshot>& now);
+
+// The same for a new attempt on the row: a charge that took place settles it only when the attempt
+// asks the same amount (and voucher); what was charged before a change of the row settles nothing.
+TChargeOutcome WhatBecameOf(const TUnsettledCardCharge& charge, const std::optional<TCardSnapshot>& now,
+                            const Currency& askedNow, const QString& voucherNow);
 
 // An amount as the desk shows money: the program's separators and currency symbol.
 QString CardMoneyText(const Currency& value);

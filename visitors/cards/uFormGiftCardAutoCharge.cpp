@@ -114,12 +114,12 @@ void TfrmGiftcardAutoCharge::ChargeNext()
     fOrderId = dmMain->TableOrderId();
     if (fPayments) {
         fAmount = row.AsCurrency(QStringLiteral("Amount"));
-        fRow = QStringLiteral("payment:%1").arg(row.AsInteger(QStringLiteral("Id")));
+        fRow = TUnsettledCardCharge::PaymentRow(row.AsInteger(QStringLiteral("Id")));
     } else {
         // One strip per line, whatever the line's count.
         fAmountPerUnit = row.AsInteger(QStringLiteral("InternalCardAmountPerUnit"));
         fAmount = Currency::FromCents(fAmountPerUnit);
-        fRow = QStringLiteral("line:%1").arg(row.AsInteger(QStringLiteral("OrderItemId")));
+        fRow = TUnsettledCardCharge::LineRow(row.AsInteger(QStringLiteral("OrderItemId")));
     }
     if (!TdmCards::CodeIsPrintableAscii(fBarcode)) {
         Fail(QString::fromLatin1(TdmCards::InvalidCodeMessage));
@@ -147,11 +147,7 @@ void TfrmGiftcardAutoCharge::ChargeNext()
 void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& earlier,
                                                  const std::optional<TCardSnapshot>& now, const QString& lookUpError)
 {
-    TChargeOutcome outcome = WhatBecameOf(earlier, now);
-    // The row's amount was changed since: what was charged then does not settle this one.
-    if (outcome == TChargeOutcome::Done && earlier.Amount != fAmount)
-        outcome = TChargeOutcome::Unknown;
-    switch (outcome) {
+    switch (WhatBecameOf(earlier, now, fAmount, earlier.VoucherId)) {
     case TChargeOutcome::Done:
         WriteLog(QStringLiteral("Afwaarderen: kaart %1 was al afgewaardeerd (saldo %2 -> %3).")
                      .arg(TdmCards::MaskedCode(fBarcode), Helpers::CurrencyToRestString(earlier.Before->Balance),

@@ -523,7 +523,7 @@ void TfrmScanUnitCards::CardInfoAnswer(const TServerResult& result, const QStrin
     if (result.HasError() || !HasRow(dmCards->TableCardInfo)) {
         QString text = QStringLiteral("Ongeldige aanmelding: ") + result.Message;
         // An earlier redemption of this line is still unsettled: the cashier learns what to check.
-        const QString row = QStringLiteral("line:%1").arg(fLines->Current().AsInteger(QStringLiteral("OrderItemId")));
+        const QString row = TUnsettledCardCharge::LineRow(fLines->Current().AsInteger(QStringLiteral("OrderItemId")));
         if (dmCards->UnsettledCharge(dmMain->TableOrderId(), row, code))
             text += QStringLiteral(" Het is niet bekend of het eerdere inwisselen van kaart %1 is gelukt; er is niets "
                                    "ingewisseld. Controleer in Zelkora of deze kaart voor bestelling %2 al is ingewisseld "
@@ -561,7 +561,7 @@ void TfrmScanUnitCards::CardInfoAnswer(const TServerResult& result, const QStrin
             const QString wanted = fLines->Current().AsString(QStringLiteral("IntersolveIssuedVoucherId"));
             if (!vouchers->Active() || !vouchers->Locate(QStringLiteral("voucherId"), wanted)) {
                 // The voucher may be gone because an earlier redemption, whose answer was lost, used it.
-                const QString row = QStringLiteral("line:%1").arg(fLines->Current().AsInteger(QStringLiteral("OrderItemId")));
+                const QString row = TUnsettledCardCharge::LineRow(fLines->Current().AsInteger(QStringLiteral("OrderItemId")));
                 if (const auto earlier = dmCards->UnsettledCharge(dmMain->TableOrderId(), row, code)) {
                     TUnsettledCardCharge now = *earlier;
                     now.Before = dmCards->CardSnapshot();
@@ -720,7 +720,7 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
     const QString voucherId = row.AsString(QStringLiteral("IntersolveIssuedVoucherId"));
     TUnsettledCardCharge redemption;
     redemption.OrderId = dmMain->TableOrderId();
-    redemption.Row = QStringLiteral("line:%1").arg(row.AsInteger(QStringLiteral("OrderItemId")));
+    redemption.Row = TUnsettledCardCharge::LineRow(row.AsInteger(QStringLiteral("OrderItemId")));
     redemption.Code = code.trimmed();
     redemption.Amount = amount;
     redemption.VoucherId = GiftCardKind == TGiftCardKind::InterSolveCoupon ? voucherId : QString();
@@ -752,11 +752,8 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
 bool TfrmScanUnitCards::SettleEarlierRedemption(const TUnsettledCardCharge& earlier, const TUnsettledCardCharge& now,
                                                 bool moveOn)
 {
-    TChargeOutcome outcome = WhatBecameOf(earlier, now.Before);
-    if (outcome == TChargeOutcome::Done && (earlier.Amount != now.Amount || earlier.VoucherId != now.VoucherId))
-        outcome = TChargeOutcome::Unknown;
     const QString card = TdmCards::MaskedCode(now.Code);
-    switch (outcome) {
+    switch (WhatBecameOf(earlier, now.Before, now.Amount, now.VoucherId)) {
     case TChargeOutcome::NotDone:
         WriteLog(QStringLiteral("Inwisselen: kaart %1 was nog niet ingewisseld.").arg(card), TLogType::Info);
         dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
