@@ -229,6 +229,23 @@ protected:
         return s ? s->Status : QStringLiteral("?");
     }
 
+    // The show found and chosen, with at least `types` ticket types, then F5: its room map.
+    ::testing::AssertionResult TheShowOnTheRoomMap(size_t types)
+    {
+        TTQGrid* grid = nullptr;
+        int row = -1;
+        if (auto r = FindTheShow(grid, row); !r)
+            return r;
+        ClickTheShow(grid, row);
+        if (auto r = Step("the show's ticket types", [&] {
+                return uCommon::CurrentShowTitle == kShow && ::FrameTicketTypes->TicketTypeRows().size() >= types && Idle();
+            });
+            !r)
+            return r;
+        Key(Qt::Key_F5);
+        return Step("F5 shows the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); });
+    }
+
     // F4, part of the show's title typed in the list's search box, until the list shows it.
     ::testing::AssertionResult FindTheShow(TTQGrid*& grid, int& row)
     {
@@ -654,18 +671,7 @@ protected:
     // title begins with the given text.
     ::testing::AssertionResult OneTicket(const QString& title = {})
     {
-        TTQGrid* grid = nullptr;
-        int row = -1;
-        if (auto r = FindTheShow(grid, row); !r)
-            return r;
-        ClickTheShow(grid, row);
-        if (auto r = Step("the show's ticket types", [&] {
-                return uCommon::CurrentShowTitle == kShow && !::FrameTicketTypes->TicketTypeRows().empty() && Idle();
-            });
-            !r)
-            return r;
-        Key(Qt::Key_F5);
-        if (auto r = Step("the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); }); !r)
+        if (auto r = TheShowOnTheRoomMap(1); !r)
             return r;
         TFrameTicketType* type = nullptr;
         for (TFrameTicketType* r : ::FrameTicketTypes->TicketTypeRows())
@@ -941,15 +947,7 @@ TEST_F(EndToEndSale, TheMenuReachesDoorScanningAndHelpAndTheRoomMapWithoutAShowI
 {
     w->resize(1200, 760);
     QTest::qWait(200);
-    TTQGrid* grid = nullptr;
-    int row = -1;
-    ASSERT_TRUE(FindTheShow(grid, row));
-    ClickTheShow(grid, row);
-    ASSERT_TRUE(Step("the show's ticket types", [&] {
-        return uCommon::CurrentShowTitle == kShow && ::FrameTicketTypes->TicketTypeRows().size() >= 2 && Idle();
-    }));
-    Key(Qt::Key_F5);
-    ASSERT_TRUE(Step("F5 shows the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); }));
+    ASSERT_TRUE(TheShowOnTheRoomMap(2));
     const QString hall = Map()->lblLocation->text();
     EXPECT_FALSE(hall.isEmpty());
 
@@ -1003,15 +1001,7 @@ TEST_F(EndToEndSale, TheMenuReachesDoorScanningAndHelpAndTheRoomMapWithoutAShowI
 // that has the focus shows it. Screenshots of the areas in both themes.
 TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
 {
-    TTQGrid* grid = nullptr;
-    int row = -1;
-    ASSERT_TRUE(FindTheShow(grid, row));
-    ClickTheShow(grid, row);
-    ASSERT_TRUE(Step("the show's ticket types", [&] {
-        return uCommon::CurrentShowTitle == kShow && ::FrameTicketTypes->TicketTypeRows().size() >= 2 && Idle();
-    }));
-    Key(Qt::Key_F5);
-    ASSERT_TRUE(Step("F5 shows the room map", [&] { return w->ActiveLeftTab() == w->TabItemRoommap && Map() && Seat(205) && Idle(); }));
+    ASSERT_TRUE(TheShowOnTheRoomMap(2));
     for (const auto& [seat, type] : {std::pair{205u, 0}, std::pair{207u, 1}}) {
         QTest::mouseClick(Map()->SeatsContainer, Qt::LeftButton, {}, SeatPoint(seat, 5));
         ASSERT_EQ(Map()->lblTotal->text(), QStringLiteral("1 geselecteerd"));
