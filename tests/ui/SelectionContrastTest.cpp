@@ -61,6 +61,25 @@ double TextContrast(const QImage& image, const QRect& part)
     return best;
 }
 
+// A chosen key in a column of keys, in a list that can be changed or (the book-back dialog's desks)
+// cannot: the contrast of its text. The locked one's picture is kept.
+double ChosenKeyContrast(bool enabled)
+{
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* key = new QToolButton(&host);
+    key->setText(QStringLiteral("Kassa Hal"));
+    key->setCheckable(true);
+    key->setChecked(true);
+    key->setMinimumSize(200, 44);
+    column->addWidget(key);
+    host.setEnabled(enabled);
+    host.show();
+    if (!enabled)
+        Keep(QStringLiteral("locked-key"), key->grab().toImage());
+    return TextContrast(key->grab().toImage(), key->rect().adjusted(3, 3, -3, -3));
+}
+
 } // namespace
 
 TEST(SelectionContrast, ChosenKeysSelectedRowsAndCheckedRadiosAreReadableInBothStyleBooks)
@@ -71,34 +90,8 @@ TEST(SelectionContrast, ChosenKeysSelectedRowsAndCheckedRadiosAreReadableInBothS
         std::function<double()> contrast;
     };
     const Case cases[] = {
-        {"a chosen key",
-         [] {
-             QWidget host;
-             auto* column = new QVBoxLayout(&host);
-             auto* key = new QToolButton(&host);
-             key->setText(QStringLiteral("Kassa Hal"));
-             key->setCheckable(true);
-             key->setChecked(true);
-             key->setMinimumSize(200, 44);
-             column->addWidget(key);
-             host.show();
-             return TextContrast(key->grab().toImage(), key->rect().adjusted(3, 3, -3, -3));
-         }},
-        {"a chosen key in a list that cannot be changed",
-         [] {
-             QWidget host;
-             auto* column = new QVBoxLayout(&host);
-             auto* key = new QToolButton(&host);
-             key->setText(QStringLiteral("Kassa Hal"));
-             key->setCheckable(true);
-             key->setChecked(true);
-             key->setMinimumSize(200, 44);
-             column->addWidget(key);
-             host.setEnabled(false);
-             host.show();
-             Keep(QStringLiteral("locked-key"), key->grab().toImage());
-             return TextContrast(key->grab().toImage(), key->rect().adjusted(3, 3, -3, -3));
-         }},
+        {"a chosen key", [] { return ChosenKeyContrast(true); }},
+        {"a chosen key in a list that cannot be changed", [] { return ChosenKeyContrast(false); }},
         {"a selected row",
          [] {
              QListWidget list;
