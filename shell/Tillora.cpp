@@ -56,6 +56,8 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     TFormBase::RoleCheck = [](TRolls role) { return dmMain && dmMain->IsInRole(role); };
     // PDFs (e-tickets, invoices) open in the program's own viewer.
     InstallPdfViewer();
+    // The login screen shows only its mask and dialog: those carry the book until the session starts.
+    TStyles::Instance().HoldApplicationBook();
     frmMain = createMainWindow ? createMainWindow() : new TfrmMain();
     // Without a log folder the program runs on; the cashier and the venue's IT person are told once.
     const QString logProblem = WriteToLog().CheckFolder();
@@ -83,6 +85,7 @@ void TTilloraStartup::Shutdown()
     frmMain = nullptr;
     TFormBase::RoleCheck = nullptr;
     TStyles::ChosenThemeProvider = nullptr;
+    TStyles::Instance().ReleaseApplicationBook();
     TStyles::Instance().SetStyleBooks(nullptr);
     delete dmCards;
     delete dmShows;

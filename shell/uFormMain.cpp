@@ -424,6 +424,8 @@ void TfrmMain::CreatePopups()
     }
 
     MenuMainMultiView = NewPopup(this, "MenuMainMultiView", QSize(240, 10));
+    // Its height is measured here, from its keys as they are styled.
+    TStyles::Instance().CarryBook(MenuMainMultiView);
     auto* menuLayout = new QVBoxLayout(MenuMainMultiView);
     menuLayout->setContentsMargins(6, 6, 6, 6);
     menuLayout->setSpacing(4);
@@ -457,6 +459,9 @@ void TfrmMain::CreatePopups()
     LoginMask->hide();
     // The dim over the login screen lies on the login mask's plain fill: one opaque fill does both.
     Mask->SetPlainBackdrop(LoginMask);
+    // What the login screen shows of the window itself, should the book be held until the session.
+    for (QWidget* w : std::initializer_list<QWidget*>{LoginMask, Mask, MaskBusy})
+        TStyles::Instance().CarryBook(w);
 }
 
 void TfrmMain::DockWidget(QWidget* w, QWidget* parent)

@@ -12,6 +12,7 @@
 #include "core/uTranslatorHelp.h"
 #include "shell/uFormLogin.h"
 #include "ui/QuitAfterFirstPaint.h"
+#include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 #include "visitors/uDmCards.h"
@@ -102,6 +103,9 @@ void TfrmMain::FormCloseQuery(bool& canClose)
 
 void TfrmMain::DoStartTillora()
 {
+    // The whole window is seen from here on: the application takes the book (once, before the
+    // late frames are built, so that they are styled once).
+    TStyles::Instance().ReleaseApplicationBook();
     BuildLateFrames();
     dmMain->UserIsLoggedOn = true;
     LoginMask->hide();

@@ -9,6 +9,7 @@
 #include "core/Utils.h"
 #include "core/ZelkoraRest.h"
 #include "shell/uUpdatePackage.h"
+#include "ui/Styles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -340,6 +341,7 @@ void TUpdater::CheckAtLogin(QWidget* owner, TLog log, std::function<void()> term
             auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tillora"), InstalledText(),
                                         QMessageBox::Ok, ownerGuard ? ownerGuard->window() : nullptr);
             box->setObjectName(QStringLiteral("UpdateInstalledMessage"));
+            TStyles::Instance().CarryBook(box);   // shown over the login screen
             box->setAttribute(Qt::WA_DeleteOnClose);
             QObject::connect(box, &QMessageBox::finished, box, [terminate] {
                 if (terminate)

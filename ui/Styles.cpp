@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QWidget>
+#include <utility>
 
 // The ui library is static: its resource file must be registered by hand.
 static void InitUiResources()
@@ -73,11 +74,55 @@ QString TStyles::ApplyStyleBook(const QString& styleBookName)
     Helpers::SetDarkTheme(book.Tag == 1);
     if (changed) {
         fApplied = book.ComponentName;
-        if (qApp)
+        if (fHeld) {
+            const QString text = StyleSheetText(book.Name);
+            for (const QPointer<QWidget>& w : std::as_const(fCarriers))
+                if (w)
+                    w->setStyleSheet(text);
+        } else if (qApp) {
             qApp->setStyleSheet(StyleSheetText(book.Name));
+        }
         emit ThemeChanged(book.Tag == 1);
     }
     return fApplied;
+}
+
+void TStyles::HoldApplicationBook()
+{
+    if (fHeld)
+        return;
+    fHeld = true;
+    if (qApp && !qApp->styleSheet().isEmpty())
+        qApp->setStyleSheet(QString());
+}
+
+void TStyles::ReleaseApplicationBook()
+{
+    if (!fHeld)
+        return;
+    fHeld = false;
+    // The carriers drop theirs first, so that each widget is styled once more, not twice.
+    const QList<QPointer<QWidget>> carriers = std::exchange(fCarriers, {});
+    for (const QPointer<QWidget>& w : carriers)
+        if (w)
+            w->setStyleSheet(QString());
+    if (qApp && !fApplied.isEmpty())
+        qApp->setStyleSheet(StyleSheetText(fApplied));
+}
+
+void TStyles::CarryBook(QWidget* widget)
+{
+    if (!fHeld || !widget)
+        return;
+    fCarriers.removeAll(nullptr);
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (fCarriers.contains(w))
+            return;
+    if (fCarriers.contains(widget))
+        return;
+    fCarriers.append(widget);
+    if (!fApplied.isEmpty())   // else the first book applied is set on it
+        widget->setStyleSheet(StyleSheetText(fApplied));
 }
 
 bool TStyles::IsDarkTheme() const

@@ -3,7 +3,9 @@
 // whose rules select widgets by their `styleLookup` dynamic property, and icons that follow the
 // book's icon colour.
 #include <QIcon>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -34,6 +36,19 @@ public:
     QString CurrentStyleBook() const { return fApplied; }   // component name; empty before the first
     bool IsDarkTheme() const;
 
+    // The application's book held back while a window shows only a few of its parts (the login
+    // screen): styling every widget of the main window costs the first frame most of its time, and
+    // nothing of it is seen under the login mask. While held, the current book is set on the widgets
+    // that carry it (and so on their children) instead of on the application; on release the
+    // application takes it and the carriers drop theirs. Holding twice, or releasing when nothing is
+    // held, does nothing.
+    void HoldApplicationBook();
+    void ReleaseApplicationBook();
+    bool HoldsApplicationBook() const { return fHeld; }
+    // Makes the widget carry the book while it is held; nothing otherwise, nor for a widget whose
+    // parent already carries it.
+    void CarryBook(QWidget* widget);
+
     // Icons of the generic list (recoloured with the book) and the white list; null when unknown.
     static QIcon Icon(const QString& name);
     // An icon of either list drawn in the current book's icon colour (for white icons on light keys).
@@ -59,4 +74,6 @@ private:
     TStyleBooks* fBooks = nullptr;
     TStyleBooks* fOwnBooks = nullptr;
     QString fApplied;
+    bool fHeld = false;
+    QList<QPointer<QWidget>> fCarriers;
 };

@@ -344,6 +344,10 @@ private:
 TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
 {
     TKeyboardGuard::Install();
+    // A dialog made inside a window whose book is held carries the book from its first part on, so
+    // that each part is styled once.
+    if (parent)
+        CarryStyleBook(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -862,6 +866,11 @@ void TFormBase::LoadStyleBook()
     const QString chosen = TStyles::ChosenThemeProvider ? TStyles::ChosenThemeProvider() : QString();
     // An empty or unknown name gives the dark book (and the dark-theme flag).
     TStyles::Instance().ApplyStyleBook(chosen);
+}
+
+void TFormBase::CarryStyleBook(QWidget* form)
+{
+    TStyles::Instance().CarryBook(form);
 }
 
 void TFormBase::MakeDragHandle(QWidget* handle)

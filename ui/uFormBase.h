@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <type_traits>
 
 class QFrame;
 class QKeyEvent;
@@ -143,6 +144,8 @@ public:
 
     // Applies the style book the settings name (the dark one when none or an unknown one).
     void LoadStyleBook();
+    // A dialog opened while the application's book is held back carries the book itself.
+    static void CarryStyleBook(QWidget* form);
 
     template <class T>
     static T* CreateForm()
@@ -156,10 +159,18 @@ public:
     template <class T>
     static T* ChildForm(TFormBase* ownerForm)
     {
-        T* form = CreateForm<T>();
+        // Built inside its owner where it can be: its parts then take their style once, where they
+        // are shown, and not a second time when the dialog is moved into the owner.
+        T* form = nullptr;
+        if constexpr (std::is_constructible_v<T, QWidget*>)
+            form = ownerForm ? new T(ownerForm) : CreateForm<T>();
+        else
+            form = CreateForm<T>();
         form->setObjectName(QString());
         if (ownerForm) {
-            form->setParent(ownerForm);
+            if (form->parentWidget() != ownerForm || form->isWindow())
+                form->setParent(ownerForm);
+            CarryStyleBook(form);
             ownerForm->ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
             ownerForm->AdoptChild(form);
         }

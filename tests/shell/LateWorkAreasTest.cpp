@@ -3,18 +3,22 @@
 // meanwhile; the visitor summary when it first has something to show; the update check of the
 // program's start waits for the first painted frame; the order panel and the capacity grid, hidden by
 // the login mask, come with the first session (the first frame leaves the login screen free to answer);
-// nothing under the login mask is bound until the session starts.
+// nothing under the login mask is bound until the session starts; only what the login screen shows
+// takes the style book before the session does.
 #include "tests/shell/MainWindowFixture.h"
 
 #include "orders/uFrameOrderItems.h"
 #include "ui/TQComponents.h"
+#include "ui/Styles.h"
 #include "ui/TQGrids.h"
+#include "ui/uFormDialogBase.h"
 #include "visitors/collecting/uFrameCollecting.h"
 #include "visitors/uFrameVisitor.h"
 #include "visitors/uFrameVisitorSummary.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -237,4 +241,36 @@ TEST_F(LateOrderPanel, UnderTheLoginMaskNothingOfTheOrderIsBoundUntilTheSessionS
         EXPECT_TRUE(key->text().contains(QStringLiteral("0,00"))) << key->text().toStdString();
     }
     EXPECT_NE(w->btnPayment1->property("Tag").toInt(), 0);
+}
+
+TEST_F(LateOrderPanel, UnderTheLoginMaskOnlyWhatTheLoginScreenShowsTakesTheBookAndTheSessionGivesItToAll)
+{
+    const auto middleColour = [](QWidget* widget) {
+        return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() / 2).name();
+    };
+    const auto styledByTheBook = [](QWidget* widget) {
+        return QByteArray(widget->style()->metaObject()->className()) == "QStyleSheetStyle";
+    };
+    // The login screen: its mask and a dialog opened over it wear the book (dark here); the keys of
+    // the window under the mask wait for the session.
+    auto* dialog = TFormBase::ChildForm<TDialogBase>(w);
+    dialog->show();
+    EXPECT_EQ(middleColour(w->LoginMask), QStringLiteral("#1f2433"));
+    EXPECT_EQ(middleColour(dialog), QStringLiteral("#262c3d"));
+    EXPECT_FALSE(styledByTheBook(w->btnCommitOrder));
+
+    // A book chosen meanwhile reaches what the login screen shows.
+    TStyles::Instance().ApplyStyleBook(QStringLiteral("sbLightWaikawa"));
+    EXPECT_EQ(middleColour(w->LoginMask), QStringLiteral("#f2f4f8"));
+    EXPECT_EQ(middleColour(dialog), QStringLiteral("#ffffff"));
+    dialog->DoCancel();
+
+    // The session styles the whole window with the current book, and the carriers drop theirs.
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    EXPECT_TRUE(styledByTheBook(w->btnCommitOrder));
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    EXPECT_TRUE(qApp->styleSheet() == TStyles::StyleSheetText(TStyles::Instance().CurrentStyleBook()));
+    EXPECT_TRUE(w->LoginMask->styleSheet().isEmpty());
+    TStyles::Instance().ApplyStyleBook(QString());
 }
