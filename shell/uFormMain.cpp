@@ -424,8 +424,6 @@ void TfrmMain::CreatePopups()
     }
 
     MenuMainMultiView = NewPopup(this, "MenuMainMultiView", QSize(240, 10));
-    // Its height is measured here, from its keys as they are styled.
-    TStyles::Instance().CarryBook(MenuMainMultiView);
     auto* menuLayout = new QVBoxLayout(MenuMainMultiView);
     menuLayout->setContentsMargins(6, 6, 6, 6);
     menuLayout->setSpacing(4);
@@ -439,10 +437,9 @@ void TfrmMain::CreatePopups()
         menuLayout->addWidget(b);
     }
     CreateMenuEntries(menuLayout);
-    MenuMainMultiView->adjustSize();
-    MenuStoredHeight = MenuMainMultiView->sizeHint().height();
-    MenuMainMultiView->resize(240, MenuStoredHeight);
     connect(btnMenu, &QToolButton::clicked, this, [this] {
+        if (fMainMenuUnmeasured)
+            MeasureMainMenu();
         MenuMainMultiView->move(0, TQToolbar3->height());
         MenuMainMultiView->setVisible(!MenuMainMultiView->isVisible());
         MenuMainMultiView->raise();
@@ -460,8 +457,21 @@ void TfrmMain::CreatePopups()
     // The dim over the login screen lies on the login mask's plain fill: one opaque fill does both.
     Mask->SetPlainBackdrop(LoginMask);
     // What the login screen shows of the window itself, should the book be held until the session.
-    for (QWidget* w : std::initializer_list<QWidget*>{LoginMask, Mask, MaskBusy})
+    for (QWidget* w : std::initializer_list<QWidget*>{LoginMask, Mask})
         TStyles::Instance().CarryBook(w);
+    TStyles::Instance().CarryBookWhenShown(MaskBusy);   // only for a slow answer
+}
+
+void TfrmMain::MeasureMainMenu()
+{
+    fMainMenuUnmeasured = false;
+    btnMenuDebug->setVisible(true);
+    MenuMainMultiView->adjustSize();
+    MenuStoredHeight = MenuMainMultiView->sizeHint().height();
+    MenuMainMultiView->resize(240, MenuStoredHeight);
+    // The debug entry is never offered; the menu loses its row.
+    btnMenuDebug->setVisible(false);
+    MenuMainMultiView->resize(MenuMainMultiView->width(), MenuStoredHeight - btnMenuDebug->height());
 }
 
 void TfrmMain::DockWidget(QWidget* w, QWidget* parent)
@@ -536,10 +546,13 @@ void TfrmMain::FormCreate()
     Subscribe();
     WireWorkAreas();
 
-    // The debug entry is never offered; the menu loses its row.
+    // The debug entry is never offered.
     btnMenuDebug->setVisible(true);
     btnMenuDebug->setVisible(false);
-    MenuMainMultiView->resize(MenuMainMultiView->width(), MenuStoredHeight - btnMenuDebug->height());
+    if (TStyles::Instance().HoldsApplicationBook())
+        fMainMenuUnmeasured = true;
+    else
+        MeasureMainMenu();
 
     Login();
 }

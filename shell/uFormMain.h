@@ -370,6 +370,10 @@ private:
     void CreateLeftHalf();
     void CreateRightHalf();
     void CreatePopups();
+    // The menu's height from its keys as styled: at construction, or, while the style book waits for
+    // the session, when the session starts (and, should it open before, when it first opens).
+    void MeasureMainMenu();
+    bool fMainMenuUnmeasured = false;
     void CreateFrames();
     void Subscribe();
     void LayoutContent();

@@ -105,7 +105,10 @@ void TfrmMain::DoStartTillora()
 {
     // The whole window is seen from here on: the application takes the book (once, before the
     // late frames are built, so that they are styled once).
+    const bool bookWasHeld = TStyles::Instance().HoldsApplicationBook();
     TStyles::Instance().ReleaseApplicationBook();
+    if (bookWasHeld || fMainMenuUnmeasured)
+        MeasureMainMenu();
     BuildLateFrames();
     dmMain->UserIsLoggedOn = true;
     LoginMask->hide();

@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
+#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QStyle>
@@ -59,10 +61,14 @@ QString TStyles::StyleSheetText(const QString& styleBookName)
         key = TStyleBooks::LightName;
     else
         return {};
+    // Read once: the resource is stored packed, and the login screen's parts ask for it one by one.
+    static QHash<QString, QString> texts;
+    if (const auto it = texts.constFind(key); it != texts.constEnd())
+        return *it;
     QFile file(QStringLiteral(":/ui/%1.qss").arg(key));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll());
+    return texts[key] = QString::fromUtf8(file.readAll());
 }
 
 QString TStyles::ApplyStyleBook(const QString& styleBookName)
@@ -123,6 +129,23 @@ void TStyles::CarryBook(QWidget* widget)
     fCarriers.append(widget);
     if (!fApplied.isEmpty())   // else the first book applied is set on it
         widget->setStyleSheet(StyleSheetText(fApplied));
+}
+
+void TStyles::CarryBookWhenShown(QWidget* widget)
+{
+    if (fHeld && widget && !widget->isHidden())
+        CarryBook(widget);
+    else if (fHeld && widget)
+        widget->installEventFilter(this);
+}
+
+bool TStyles::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        watched->removeEventFilter(this);
+        CarryBook(static_cast<QWidget*>(watched));
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool TStyles::IsDarkTheme() const

@@ -48,6 +48,8 @@ public:
     // Makes the widget carry the book while it is held; nothing otherwise, nor for a widget whose
     // parent already carries it.
     void CarryBook(QWidget* widget);
+    // The same, put off until the widget is first shown (for a part the login screen seldom shows).
+    void CarryBookWhenShown(QWidget* widget);
 
     // Icons of the generic list (recoloured with the book) and the white list; null when unknown.
     static QIcon Icon(const QString& name);
@@ -68,6 +70,9 @@ public:
 
 signals:
     void ThemeChanged(bool dark);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TStyles();

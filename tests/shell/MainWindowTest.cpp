@@ -89,7 +89,12 @@ TEST_F(MainWindow, BeforeLoginTheMaskCoversTheDockedFramesAndEachMessageHasOneSu
     EXPECT_TRUE(w->PopupActionCodes->isHidden());
     EXPECT_TRUE(w->PopupEMailLangSelection->isHidden());
     EXPECT_TRUE(w->btnMenuDebug->isHidden());
+    // The menu is measured by the time it opens, without the debug entry's row.
+    w->btnMenu->click();
+    EXPECT_FALSE(w->MenuMainMultiView->isHidden());
+    EXPECT_GT(w->MenuStoredHeight, 4 * w->btnMenuDebug->height());
     EXPECT_EQ(w->MenuMainMultiView->height(), w->MenuStoredHeight - w->btnMenuDebug->height());
+    w->btnMenu->click();
     EXPECT_EQ(w->TabControlMainLeft->tabToolTip(w->TabControlMainLeft->indexOf(w->TabItemList)),
               QStringLiteral("Programmalijst (F4)"));
     EXPECT_EQ(Helpers::ProgramFormatSettings().DecimalSeparator, u',');
