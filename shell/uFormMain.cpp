@@ -438,7 +438,7 @@ void TfrmMain::CreatePopups()
     }
     CreateMenuEntries(menuLayout);
     connect(btnMenu, &QToolButton::clicked, this, [this] {
-        if (fMainMenuUnmeasured)
+        if (MenuStoredHeight == 0)
             MeasureMainMenu();
         MenuMainMultiView->move(0, TQToolbar3->height());
         MenuMainMultiView->setVisible(!MenuMainMultiView->isVisible());
@@ -464,7 +464,6 @@ void TfrmMain::CreatePopups()
 
 void TfrmMain::MeasureMainMenu()
 {
-    fMainMenuUnmeasured = false;
     btnMenuDebug->setVisible(true);
     MenuMainMultiView->adjustSize();
     MenuStoredHeight = MenuMainMultiView->sizeHint().height();
@@ -549,9 +548,7 @@ void TfrmMain::FormCreate()
     // The debug entry is never offered.
     btnMenuDebug->setVisible(true);
     btnMenuDebug->setVisible(false);
-    if (TStyles::Instance().HoldsApplicationBook())
-        fMainMenuUnmeasured = true;
-    else
+    if (!TStyles::Instance().HoldsApplicationBook())
         MeasureMainMenu();
 
     Login();

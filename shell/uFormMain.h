@@ -343,7 +343,7 @@ public:
     TTQButton* btnMenuZKPlugInScan;
     TTQButton* btnMenuHelp;
     TTQButton* btnProfile;
-    int MenuStoredHeight = 0;   // the menu's height as built, before the debug entry is taken out
+    int MenuStoredHeight = 0;   // the menu's height as measured, before the debug entry is taken out; 0 before
 
     // ---- menu entries and the pieces around the sale (uFormMainWiring.cpp)
     void ShowProfileConfig();
@@ -373,7 +373,6 @@ private:
     // The menu's height from its keys as styled: at construction, or, while the style book waits for
     // the session, when the session starts (and, should it open before, when it first opens).
     void MeasureMainMenu();
-    bool fMainMenuUnmeasured = false;
     void CreateFrames();
     void Subscribe();
     void LayoutContent();

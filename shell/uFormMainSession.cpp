@@ -107,7 +107,7 @@ void TfrmMain::DoStartTillora()
     // late frames are built, so that they are styled once).
     const bool bookWasHeld = TStyles::Instance().HoldsApplicationBook();
     TStyles::Instance().ReleaseApplicationBook();
-    if (bookWasHeld || fMainMenuUnmeasured)
+    if (bookWasHeld)
         MeasureMainMenu();
     BuildLateFrames();
     dmMain->UserIsLoggedOn = true;

@@ -182,6 +182,8 @@ void TDialogBase::CentreOnOwner()
         const bool caretAtStart = edit && edit->cursorPosition() == selectionStart;
         const QScopedValueRollback<bool> moving(fMovingParent, true);
         setParent(host);   // keeps the window flags of a child; hides it
+        // Out of a dialog that carried the style book for it (over the login screen): it carries its own.
+        CarryStyleBook(this);
         if (shown) {
             TFormBase::setVisible(true);
             raise();

@@ -1431,19 +1431,29 @@ protected:
             n += r.Path == "/GetOrderDetails" ? 1 : 0;
         return n;
     }
+    // The shop's module made as the shop makes it, and a table line of the order panel asking for its
+    // table: the booking dialog, loaded, on that table (none when it did not open).
+    QPointer<TfrmHorecaRetailReserveTable> OpenTableBooking(int tableId)
+    {
+        new TdmHorecaAndRetail(w);
+        TMsg::Send(TShowHorecaTable{tableId});
+        QPointer<TfrmHorecaRetailReserveTable> booking;
+        const ::testing::AssertionResult opened = Step("the booking dialog opens on its table", [&] {
+            booking = Open<TfrmHorecaRetailReserveTable>();
+            return booking && !booking->LoadDataBusy() && booking->TileOf(tableId) && Idle();
+        });
+        if (!opened) {
+            ADD_FAILURE() << opened.message();
+            return nullptr;
+        }
+        return booking;
+    }
 };
 
 TEST_F(EndToEndSaleTables, BooksAGuestOnATableAddsToTheBillAndOpensItFromTheBills)
 {
-    auto* horeca = new TdmHorecaAndRetail(w);   // as the shop makes it
-    Q_UNUSED(horeca);
-    // A table line of the order panel asks for its table.
-    TMsg::Send(TShowHorecaTable{13});
-    QPointer<TfrmHorecaRetailReserveTable> booking;
-    ASSERT_TRUE(Step("the booking dialog opens on its table", [&] {
-        booking = Open<TfrmHorecaRetailReserveTable>();
-        return booking && !booking->LoadDataBusy() && booking->TileOf(13) && Idle();
-    }));
+    QPointer<TfrmHorecaRetailReserveTable> booking = OpenTableBooking(13);
+    ASSERT_TRUE(booking);
     EXPECT_EQ(booking->CurrentAreaId(), 1);
     EXPECT_FALSE(booking->TileOf(14)->btnTable->isEnabled());   // the blocked table
     Click(booking->TileOf(13)->btnTable);
@@ -1506,14 +1516,8 @@ TEST_F(EndToEndSaleTables, BooksAGuestOnATableAddsToTheBillAndOpensItFromTheBill
 // shows as typed, on the tile as in the dialog's title.
 TEST_F(EndToEndSaleTables, MarkupInAGuestsNameShowsAsTypedOnTheBill)
 {
-    auto* horeca = new TdmHorecaAndRetail(w);   // as the shop makes it
-    Q_UNUSED(horeca);
-    TMsg::Send(TShowHorecaTable{13});
-    QPointer<TfrmHorecaRetailReserveTable> booking;
-    ASSERT_TRUE(Step("the booking dialog opens on its table", [&] {
-        booking = Open<TfrmHorecaRetailReserveTable>();
-        return booking && !booking->LoadDataBusy() && booking->TileOf(13) && Idle();
-    }));
+    QPointer<TfrmHorecaRetailReserveTable> booking = OpenTableBooking(13);
+    ASSERT_TRUE(booking);
     Click(booking->TileOf(13)->btnTable);
     Click(booking->btnYes);
     ASSERT_EQ(booking->Page(), 1);

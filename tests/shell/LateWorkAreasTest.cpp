@@ -251,6 +251,7 @@ TEST_F(LateOrderPanel, UnderTheLoginMaskOnlyWhatTheLoginScreenShowsTakesTheBookA
     const auto styledByTheBook = [](QWidget* widget) {
         return QByteArray(widget->style()->metaObject()->className()) == "QStyleSheetStyle";
     };
+    w->show();
     // The login screen: its mask and a dialog opened over it wear the book (dark here); the keys of
     // the window under the mask wait for the session.
     auto* dialog = TFormBase::ChildForm<TDialogBase>(w);
@@ -263,6 +264,15 @@ TEST_F(LateOrderPanel, UnderTheLoginMaskOnlyWhatTheLoginScreenShowsTakesTheBookA
     TStyles::Instance().ApplyStyleBook(QStringLiteral("sbLightWaikawa"));
     EXPECT_EQ(middleColour(w->LoginMask), QStringLiteral("#f2f4f8"));
     EXPECT_EQ(middleColour(dialog), QStringLiteral("#ffffff"));
+    // A dialog opened over that one but too large for it sits in the window, and still wears the book
+    // (the settings' dark one again: a form applies it when it is made).
+    auto* large = TFormBase::ChildForm<TDialogBase>(dialog);
+    large->resize(w->width() - 100, w->height() - 100);
+    large->show();
+    ASSERT_EQ(large->parentWidget(), w);
+    ASSERT_EQ(TStyles::Instance().CurrentStyleBook(), QStringLiteral("sbDarkWaikawa"));
+    EXPECT_EQ(middleColour(large), QStringLiteral("#262c3d"));
+    large->DoCancel();
     dialog->DoCancel();
 
     // The session styles the whole window with the current book, and the carriers drop theirs.
@@ -273,4 +283,5 @@ TEST_F(LateOrderPanel, UnderTheLoginMaskOnlyWhatTheLoginScreenShowsTakesTheBookA
     EXPECT_TRUE(qApp->styleSheet() == TStyles::StyleSheetText(TStyles::Instance().CurrentStyleBook()));
     EXPECT_TRUE(w->LoginMask->styleSheet().isEmpty());
     TStyles::Instance().ApplyStyleBook(QString());
+    w->hide();
 }
