@@ -146,6 +146,7 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     cmbMembers2->setObjectName(QStringLiteral("cmbMembers2"));
     cmbMembers2->setMinimumHeight(36);
     cmbMembers2->hide();
+    TListWhenShown::Install(cmbMembers2);   // shown only to a venue with several members
     member->addWidget(cmbMembers2);
     tbMemberLoginName = MakeEdit(TabItemMemberLogin, QStringLiteral("tbMemberLoginName"), QStringLiteral("Member"), false);
     member->addWidget(tbMemberLoginName);
@@ -178,6 +179,7 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     cmbTillora = new QComboBox(TabItemUserLogin);
     cmbTillora->setObjectName(QStringLiteral("cmbTillora"));
     cmbTillora->setMinimumHeight(36);
+    TListWhenShown::Install(cmbTillora);    // its page shows after the member login
     user->addWidget(cmbTillora);
     tbUserName = MakeEdit(TabItemUserLogin, QStringLiteral("tbUserName"), QStringLiteral("Gebruiker"), false);
     user->addWidget(tbUserName);

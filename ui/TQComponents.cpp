@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QComboBox>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -162,6 +163,34 @@ void ElasticRealign(QWidget* host)
 } // namespace TQLayout
 
 // ---------------------------------------------------------------- realign hook
+
+TListWhenShown::TListWhenShown(QComboBox* box) : QObject(box)
+{
+    box->installEventFilter(this);
+}
+
+void TListWhenShown::Install(QComboBox* box)
+{
+    if (box && box->isHidden() && !box->findChild<TListWhenShown*>(QString(), Qt::FindDirectChildrenOnly))
+        new TListWhenShown(box);
+}
+
+bool TListWhenShown::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        fFontChangeKept = true;
+        return true;
+    }
+    if (event->type() == QEvent::Show) {
+        watched->removeEventFilter(this);
+        deleteLater();
+        if (fFontChangeKept) {
+            QEvent change(QEvent::FontChange);
+            QCoreApplication::sendEvent(watched, &change);
+        }
+    }
+    return false;
+}
 
 TRealignHook::TRealignHook(QWidget* host, std::function<void()> realign)
     : QObject(host), fHost(host), fRealign(std::move(realign))

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QComboBox;
 class QLabel;
 class QPropertyAnimation;
 class QGraphicsOpacityEffect;
@@ -57,6 +58,24 @@ private:
     QWidget* fHost;
     std::function<void()> fRealign;
     bool fScheduled = false;
+};
+
+// A combo box makes its whole pop-up list (a list view with its scroll bars, nine widgets) the moment
+// a style book's font reaches it, shown or not; the login screen styled two such lists that nobody had
+// opened. With this, a box not yet shown keeps the font change until it is first shown and then takes
+// it as it would have: from then on nothing differs.
+class TListWhenShown : public QObject
+{
+    Q_OBJECT
+public:
+    static void Install(QComboBox* box);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit TListWhenShown(QComboBox* box);
+    bool fFontChangeKept = false;
 };
 
 enum class TTQButtonType {

@@ -442,7 +442,9 @@ void SeedDemoOrders(TState& state)
     order(4960, 1, 1003, now.addDays(-1).addSecs(-3600),
           {line(ShowId(NextPlayDay(2), 2), 103, 1, 2, 2000, false)}, 2);
     order(4985, 1, 0, now.addDays(-1), {line(ShowId(today.addDays(-1), 0), 101, 1, 1, 2500, true)}, 1);
-    order(4990, 1, 0, now.addSecs(-40 * 60),
+    // Today's sale lies in today's sales day (from 03:00 to 03:00), also just after it began.
+    const QDateTime dayStart(now.time() < QTime(3, 0) ? today.addDays(-1) : today, QTime(3, 0));
+    order(4990, 1, 0, now.addSecs(-qMin<qint64>(40 * 60, dayStart.secsTo(now) / 2)),
           {line(ShowId(today, 0), 101, 1, 2, 2500, true), line(ShowId(today, 0), 201, 1, 1, 500, true)}, 2);
 }
 

@@ -1,10 +1,14 @@
 // Button sizes, tool-bar size choice and pop-up, elastic containers.
 #include "ui/TQComponents.h"
+#include "ui/Styles.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 TEST(TQButton, SizesFollowTheType)
 {
@@ -187,4 +191,40 @@ TEST(ElasticLayout, WithoutChildrenOnlyThePaddingIsLeft)
     panel.setContentsMargins(4, 3, 4, 3);
     panel.SetIsElastic(true);
     EXPECT_EQ(panel.size(), QSize(8, 6));
+}
+
+// A hidden box on a styled screen makes no pop-up list; once shown it is the same box as one that
+// made its list at once: the same size for its longest item in the book's font, the same list font.
+TEST(ListWhenShown, AHiddenBoxMakesNoListAndOnceShownMatchesAPlainBox)
+{
+    QWidget screen;
+    screen.setStyleSheet(TStyles::StyleSheetText(QStringLiteral("dark")));
+    auto* layout = new QVBoxLayout(&screen);
+    const auto box = [&](bool late) {
+        auto* b = new QComboBox(&screen);
+        b->addItems({QStringLiteral("Kassa Hal"), QStringLiteral("Kassa met een heel lange naam voor de zaal")});
+        b->sizeHint();   // measured before the book reached it, as a dialog sizing itself would
+        b->hide();
+        if (late)
+            TListWhenShown::Install(b);
+        layout->addWidget(b);
+        return b;
+    };
+    QComboBox* plain = box(false);
+    QComboBox* late = box(true);
+    const auto lists = [](QComboBox* b) { return b->findChildren<QAbstractItemView*>().size(); };
+
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    EXPECT_EQ(lists(plain), 1);
+    EXPECT_EQ(lists(late), 0);
+
+    plain->show();
+    late->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lists(late), 1);
+    EXPECT_EQ(late->font().pixelSize(), 13);
+    EXPECT_EQ(late->sizeHint(), plain->sizeHint());
+    EXPECT_EQ(late->view()->font(), plain->view()->font());
+    EXPECT_EQ(late->width(), plain->width());
 }
