@@ -150,11 +150,29 @@ void TMaskPanel::paintEvent(QPaintEvent* event)
     // Filled in bands: one translucent fill over a whole window has Qt start its pool of painting
     // threads (one per core) for that one fill, at start-up for the login screen's dim. Band by band
     // it stays on this thread; every pixel comes out the same. What opaque widgets cover is not in
-    // the region Qt asks for.
+    // the region Qt asks for; what the solid panels of forms above the mask cover is left out here.
     constexpr int kBandRows = 48;
-    for (const QRect& area : event->region())
+    for (const QRect& area : event->region() - CoveredAbove())
         for (int y = area.top(); y <= area.bottom(); y += kBandRows)
             painter.fillRect(QRect(area.left(), y, area.width(), qMin(kBandRows, area.bottom() + 1 - y)), fill);
+}
+
+QRegion TMaskPanel::CoveredAbove() const
+{
+    // A form over the mask (a dialog laid over the whole window, say) is no opaque widget to Qt, for
+    // its rounded corners, so the mask below it would be blended in full on each repaint and then
+    // painted over.
+    QRegion covered;
+    const QWidget* parent = parentWidget();
+    if (!parent)
+        return covered;
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<TMaskPanel*>(this)) + 1; i > 0 && i < siblings.size(); ++i) {
+        const auto* form = qobject_cast<const TFormBase*>(siblings.at(i));
+        if (form && form->isVisible() && !form->isWindow())
+            covered += form->SolidArea().translated(form->pos() - pos());
+    }
+    return covered;
 }
 
 void TMaskPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
@@ -612,6 +630,24 @@ void TFormBase::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+QRegion TFormBase::SolidArea() const
+{
+    if (!pnlBase || pnlBase->isHidden() || graphicsEffect() || pnlBase->graphicsEffect()
+        || !(pnlBase->testAttribute(Qt::WA_StyledBackground) || pnlBase->autoFillBackground()))
+        return {};
+    const QBrush brush = pnlBase->palette().brush(pnlBase->backgroundRole());
+    if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255)
+        return {};
+    // Wider than any corner radius of the books.
+    constexpr int kCorner = 12;
+    const QRect r = pnlBase->geometry() & rect();
+    if (r.width() <= 2 * kCorner || r.height() <= 2 * kCorner)
+        return {};
+    QRegion area(r.adjusted(kCorner, 0, -kCorner, 0));
+    area += r.adjusted(0, kCorner, 0, -kCorner);
+    return area;
 }
 
 void TFormBase::LayoutOverlays()

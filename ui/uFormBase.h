@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <type_traits>
@@ -76,6 +77,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // What the solid panels of forms shown over the mask cover, in the mask's coordinates.
+    QRegion CoveredAbove() const;
     QColor PlainBackdropColor() const;   // invalid unless a plain backdrop covers the mask now
     QColor FillColor() const;            // the opaque colour over that backdrop; else invalid
     void UpdateOpaque();
@@ -118,6 +121,11 @@ public:
     void ShowBusyMask(bool animate, const QString& text);
     void HideBusyMask();
     bool BusyMaskVisible() const;
+
+    // What of this form its panel paints opaque, every pixel, in the form's coordinates: nothing under
+    // the form is seen there. The panel's corners are left out (a dialog's panel is rounded), and the
+    // whole when the panel's background is no solid colour, hidden, or fading.
+    QRegion SolidArea() const;
 
     // Modal mask behind child dialogs; a mask already up keeps its first opacity.
     void ShowFormModalMask(TModalMaskOpacityMode mode);

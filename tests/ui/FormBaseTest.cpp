@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QPainter>
 #include <QKeyEvent>
@@ -713,6 +714,65 @@ TEST_F(BaseFixture, ADialogsContentRepaintsWithoutWhatLiesBeneathInItsPanelsColo
         dlg->EndLoad();
         EXPECT_EQ(repaintContent(), 0);
         EXPECT_EQ(contentPixel(), panel);
+        dlg->Close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 2000));
+    }
+    TStyles::Instance().ApplyStyleBook(QString());
+}
+
+// A dialog laid over the whole window hides the dim under its solid panel: the dim is painted only
+// where it shows (the panel's rounded corners, a panel that is not solid), and the window looks just
+// as the dim and the dialog painted one over the other.
+TEST_F(BaseFixture, TheDimUnderADialogsSolidPanelIsNotPaintedAndTheWindowLooksTheSame)
+{
+    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+        SCOPED_TRACE(book);
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        QPointer<TRecordingDialog> dlg = TFormBase::ChildForm<TRecordingDialog>(form);
+        dlg->show();
+        QCoreApplication::processEvents();
+        dlg->setGeometry(form->rect());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->Mask->isVisible());
+        const QPoint centre = form->rect().center();
+
+        struct Case { const char* name; QString panelSheet; bool solid; };
+        const Case cases[] = {
+            {"solid panel", QString(), true},
+            {"see-through panel", QStringLiteral("background-color: rgba(255, 255, 255, 90);"), false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            dlg->pnlBase->setStyleSheet(c.panelSheet);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dlg->SolidArea().contains(centre), c.solid);
+            EXPECT_FALSE(dlg->SolidArea().contains(QPoint(1, 1)));
+            dlg->repaint();
+            const QImage seen = form->grab().toImage();
+            dlg->repaint();
+            EXPECT_EQ(form->grab().toImage(), seen) << "a second repaint comes out the same";
+
+            // The same window with the dim painted in full: under an opacity of one the dialog paints
+            // the same pixels, but it is no solid cover for the dim any more.
+            auto* effect = new QGraphicsOpacityEffect(dlg);
+            effect->setOpacity(1.0);
+            dlg->setGraphicsEffect(effect);
+            ASSERT_TRUE(dlg->SolidArea().isEmpty());
+            const QImage expected = form->grab().toImage();
+            dlg->setGraphicsEffect(nullptr);
+            EXPECT_EQ(seen.format(), expected.format());
+            ASSERT_EQ(seen.size(), expected.size());
+            int differ = 0;
+            QPoint first(-1, -1);
+            for (int y = 0; y < seen.height(); ++y)
+                for (int x = 0; x < seen.width(); ++x)
+                    if (seen.pixel(x, y) != expected.pixel(x, y) && differ++ == 0)
+                        first = QPoint(x, y);
+            EXPECT_EQ(differ, 0) << "first at " << first.x() << "," << first.y() << " "
+                                 << qPrintable(seen.pixelColor(first).name(QColor::HexArgb)) << " against "
+                                 << qPrintable(expected.pixelColor(first).name(QColor::HexArgb));
+        }
+        dlg->pnlBase->setStyleSheet(QString());
         dlg->Close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 2000));
     }
