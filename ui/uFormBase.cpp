@@ -150,29 +150,11 @@ void TMaskPanel::paintEvent(QPaintEvent* event)
     // Filled in bands: one translucent fill over a whole window has Qt start its pool of painting
     // threads (one per core) for that one fill, at start-up for the login screen's dim. Band by band
     // it stays on this thread; every pixel comes out the same. What opaque widgets cover is not in
-    // the region Qt asks for; what the solid panels of forms above the mask cover is left out here.
+    // the region Qt asks for (nor what the solid panel of a form over the mask covers).
     constexpr int kBandRows = 48;
-    for (const QRect& area : event->region() - CoveredAbove())
+    for (const QRect& area : event->region())
         for (int y = area.top(); y <= area.bottom(); y += kBandRows)
             painter.fillRect(QRect(area.left(), y, area.width(), qMin(kBandRows, area.bottom() + 1 - y)), fill);
-}
-
-QRegion TMaskPanel::CoveredAbove() const
-{
-    // A form over the mask (a dialog laid over the whole window, say) is no opaque widget to Qt, for
-    // its rounded corners, so the mask below it would be blended in full on each repaint and then
-    // painted over.
-    QRegion covered;
-    const QWidget* parent = parentWidget();
-    if (!parent)
-        return covered;
-    const QObjectList& siblings = parent->children();
-    for (qsizetype i = siblings.indexOf(const_cast<TMaskPanel*>(this)) + 1; i > 0 && i < siblings.size(); ++i) {
-        const auto* form = qobject_cast<const TFormBase*>(siblings.at(i));
-        if (form && form->isVisible() && !form->isWindow())
-            covered += form->SolidArea().translated(form->pos() - pos());
-    }
-    return covered;
 }
 
 void TMaskPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
@@ -371,6 +353,7 @@ TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
 
     pnlBase = new QFrame(this);
     pnlBase->setObjectName(QStringLiteral("pnlBase"));
+    pnlBase->installEventFilter(this);   // its look decides what of the form is solid
     TStyles::SetStyleLookup(pnlBase, QStringLiteral("_formBackgroundstyle"));
 
     TQToolbar3 = new TTQToolbar(pnlBase);
@@ -459,6 +442,7 @@ TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
 
 TFormBase::~TFormBase()
 {
+    delete fSolidCover.data();   // it lies in the other form
     DropTypeAhead();
     // A dialog that had to sit in the owner's window is no child of this form: it goes with it.
     const QList<QPointer<TFormBase>> children = fChildDialogs;
@@ -610,7 +594,20 @@ bool TFormBase::event(QEvent* event)
         event->accept();
         return true;
     }
-    return QWidget::event(event);
+    const bool done = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+    case QEvent::ParentChange:
+        UpdateSolidCover();
+        break;
+    default:
+        break;
+    }
+    return done;
 }
 
 void TFormBase::keyPressEvent(QKeyEvent* event)
@@ -630,6 +627,52 @@ void TFormBase::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+namespace {
+
+// Laid right under a form that is shown over another one, on the area its solid panel covers: Qt
+// takes it for opaque there, so nothing beneath the form (the other form's widgets, its dim) is
+// painted where the form's panel paints over it anyway. It paints nothing and takes no input.
+class TSolidCover : public QWidget
+{
+public:
+    explicit TSolidCover(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("SolidCover"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+} // namespace
+
+void TFormBase::UpdateSolidCover()
+{
+    QWidget* parent = parentWidget();
+    const QRegion solid = parent && !isWindow() && isVisible() ? SolidArea() : QRegion();
+    if (solid.isEmpty()) {
+        if (fSolidCover)
+            fSolidCover->hide();
+        return;
+    }
+    if (!fSolidCover || fSolidCover->parentWidget() != parent) {
+        delete fSolidCover.data();
+        fSolidCover = new TSolidCover(parent);
+    }
+    if (fSolidCover->geometry() != geometry())
+        fSolidCover->setGeometry(geometry());
+    if (fSolidCover->mask() != solid)
+        fSolidCover->setMask(solid);
+    const QObjectList& siblings = parent->children();
+    if (siblings.indexOf(fSolidCover.data()) != siblings.indexOf(this) - 1)
+        fSolidCover->stackUnder(this);
+    fSolidCover->show();
 }
 
 QRegion TFormBase::SolidArea() const
@@ -921,6 +964,12 @@ void TFormBase::MakeDragHandle(QWidget* handle)
 bool TFormBase::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == pnlBase
+        && (type == QEvent::PaletteChange || type == QEvent::StyleChange || type == QEvent::Show
+            || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize)) {
+        UpdateSolidCover();
+        return false;
+    }
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
     if (mouse && watched && (watched == fDragHandle1 || watched == fDragHandle2)) {
         auto* me = static_cast<QMouseEvent*>(event);

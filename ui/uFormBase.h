@@ -77,8 +77,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // What the solid panels of forms shown over the mask cover, in the mask's coordinates.
-    QRegion CoveredAbove() const;
     QColor PlainBackdropColor() const;   // invalid unless a plain backdrop covers the mask now
     QColor FillColor() const;            // the opaque colour over that backdrop; else invalid
     void UpdateOpaque();
@@ -256,6 +254,9 @@ private:
     bool CycleFocus(bool next);
     bool RunOwnShortcut(const QKeyCombination& key);
     void LayoutOverlays();
+    // Keeps the cover under this form (shown over another one) on its solid area.
+    void UpdateSolidCover();
+    QPointer<QWidget> fSolidCover;
     QPointer<TFormBase> fOwnerForm;
     QList<QPointer<TFormBase>> fChildDialogs;   // opened over this form, oldest first
     QPointer<QWidget> fFocusBeforeMask;

@@ -13,12 +13,14 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTextEdit>
@@ -720,10 +722,10 @@ TEST_F(BaseFixture, ADialogsContentRepaintsWithoutWhatLiesBeneathInItsPanelsColo
     TStyles::Instance().ApplyStyleBook(QString());
 }
 
-// A dialog laid over the whole window hides the dim under its solid panel: the dim is painted only
-// where it shows (the panel's rounded corners, a panel that is not solid), and the window looks just
-// as the dim and the dialog painted one over the other.
-TEST_F(BaseFixture, TheDimUnderADialogsSolidPanelIsNotPaintedAndTheWindowLooksTheSame)
+// A dialog laid over the whole window hides what lies under its solid panel: the window beneath and
+// its dim are painted only where they show (the panel's rounded corners, a panel that is not solid),
+// and the window looks just as when everything is painted one over the other.
+TEST_F(BaseFixture, NothingUnderADialogsSolidPanelIsPaintedAndTheWindowLooksTheSame)
 {
     for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
         SCOPED_TRACE(book);
@@ -735,6 +737,9 @@ TEST_F(BaseFixture, TheDimUnderADialogsSolidPanelIsNotPaintedAndTheWindowLooksTh
         QCoreApplication::processEvents();
         ASSERT_TRUE(form->Mask->isVisible());
         const QPoint centre = form->rect().center();
+        auto* news = new QLabel(dlg->LayoutContent);   // changes with each case: the dialog is repainted
+        news->setGeometry(10, 10, 300, 30);
+        news->show();
 
         struct Case { const char* name; QString panelSheet; bool solid; };
         const Case cases[] = {
@@ -744,13 +749,33 @@ TEST_F(BaseFixture, TheDimUnderADialogsSolidPanelIsNotPaintedAndTheWindowLooksTh
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             dlg->pnlBase->setStyleSheet(c.panelSheet);
+            news->setText(QString::fromLatin1(c.name));
             QCoreApplication::processEvents();
             EXPECT_EQ(dlg->SolidArea().contains(centre), c.solid);
             EXPECT_FALSE(dlg->SolidArea().contains(QPoint(1, 1)));
+            // What under the dialog is painted on its repaint.
+            struct TBeneath : QObject
+            {
+                QSet<QObject*> Watched;
+                QRegion Painted;
+                bool eventFilter(QObject* o, QEvent* e) override
+                {
+                    if (e->type() == QEvent::Paint && Watched.contains(o))
+                        Painted += static_cast<QPaintEvent*>(e)->region().translated(static_cast<QWidget*>(o)->pos());
+                    return false;
+                }
+            } beneath;
+            beneath.Watched = {form->Mask, form->pnlBase};
+            qApp->installEventFilter(&beneath);
             dlg->repaint();
-            const QImage seen = form->grab().toImage();
+            qApp->removeEventFilter(&beneath);
+            EXPECT_EQ(beneath.Painted.contains(centre), !c.solid);
+            EXPECT_TRUE(beneath.Painted.contains(QPoint(1, 1))) << "under the rounded corner";
+            // What is on the screen, not a fresh rendering: that one paints everything anyway.
+            const auto onScreen = [&] { return form->screen()->grabWindow(form->winId()).toImage(); };
+            const QImage seen = onScreen();
             dlg->repaint();
-            EXPECT_EQ(form->grab().toImage(), seen) << "a second repaint comes out the same";
+            EXPECT_EQ(onScreen(), seen) << "a second repaint comes out the same";
 
             // The same window with the dim painted in full: under an opacity of one the dialog paints
             // the same pixels, but it is no solid cover for the dim any more.
@@ -758,7 +783,8 @@ TEST_F(BaseFixture, TheDimUnderADialogsSolidPanelIsNotPaintedAndTheWindowLooksTh
             effect->setOpacity(1.0);
             dlg->setGraphicsEffect(effect);
             ASSERT_TRUE(dlg->SolidArea().isEmpty());
-            const QImage expected = form->grab().toImage();
+            form->repaint();
+            const QImage expected = onScreen();
             dlg->setGraphicsEffect(nullptr);
             EXPECT_EQ(seen.format(), expected.format());
             ASSERT_EQ(seen.size(), expected.size());
