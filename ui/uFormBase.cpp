@@ -90,23 +90,22 @@ void TMaskPanel::UpdateOpaque()
         setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
+namespace {
+
+// A widget shown, hidden, moved, resized or restacked: what it covers of its siblings has changed.
+bool CoverChanges(QEvent::Type type)
+{
+    return type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize
+           || type == QEvent::ZOrderChange;
+}
+
+} // namespace
+
 bool TMaskPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == fBackdrop) {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::ZOrderChange:
-        case QEvent::PaletteChange:
-        case QEvent::StyleChange:
-            UpdateOpaque();
-            break;
-        default:
-            break;
-        }
-    }
+    const QEvent::Type type = event->type();
+    if (watched == fBackdrop && (CoverChanges(type) || type == QEvent::PaletteChange || type == QEvent::StyleChange))
+        UpdateOpaque();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -595,18 +594,8 @@ bool TFormBase::event(QEvent* event)
         return true;
     }
     const bool done = QWidget::event(event);
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::ZOrderChange:
-    case QEvent::ParentChange:
+    if (CoverChanges(event->type()) || event->type() == QEvent::ParentChange)
         UpdateSolidCover();
-        break;
-    default:
-        break;
-    }
     return done;
 }
 
@@ -964,9 +953,7 @@ void TFormBase::MakeDragHandle(QWidget* handle)
 bool TFormBase::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched == pnlBase
-        && (type == QEvent::PaletteChange || type == QEvent::StyleChange || type == QEvent::Show
-            || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize)) {
+    if (watched == pnlBase && (CoverChanges(type) || type == QEvent::PaletteChange || type == QEvent::StyleChange)) {
         UpdateSolidCover();
         return false;
     }
