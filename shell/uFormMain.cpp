@@ -459,7 +459,6 @@ void TfrmMain::CreatePopups()
     // What the login screen shows of the window itself, should the book be held until the session.
     for (QWidget* w : std::initializer_list<QWidget*>{LoginMask, Mask})
         TStyles::Instance().CarryBook(w);
-    TStyles::Instance().CarryBookWhenShown(MaskBusy);   // only for a slow answer
 }
 
 void TfrmMain::MeasureMainMenu()

@@ -400,28 +400,6 @@ TFormBase::TFormBase(QWidget* parent) : QWidget(parent)
     TimeRequestBusy->setInterval(Timings.RequestBusyMs);
     connect(TimeRequestBusy, &QTimer::timeout, this, [this] { TimeRequestBusyTimer(); });
 
-    MaskBusy = new TMaskPanel(this);
-    MaskBusy->setObjectName(QStringLiteral("MaskBusy"));
-    TStyles::SetStyleLookup(MaskBusy, QStringLiteral("_MaskBusyBackgroundstyle"));
-    MaskBusy->setAttribute(Qt::WA_StyledBackground, false);   // painted by the mask itself
-    MaskBusy->KeyTaken = [this](QKeyEvent* event) { KeepTypeAhead(event); };
-    RectangleMask = new QFrame(MaskBusy);
-    RectangleMask->setObjectName(QStringLiteral("RectangleMask"));
-    TStyles::SetStyleLookup(RectangleMask, QStringLiteral("_busyBoxstyle"));
-    RectangleMask->setFixedSize(212, 85);
-    RectangleMask->setContentsMargins(5, 5, 5, 5);
-    TQLayout::SetAlign(RectangleMask, TAlignLayout::Center);
-    MaskAniIndicator = new TActivityIndicator(RectangleMask);
-    MaskAniIndicator->setFixedSize(30, 37);
-    MaskAniIndicator->setAutoFillBackground(false);
-    TQLayout::SetAlign(MaskAniIndicator, TAlignLayout::Center);
-    lblMaskBusyText = new QLabel(RectangleMask);
-    lblMaskBusyText->setAlignment(Qt::AlignCenter);
-    TQLayout::SetAlign(lblMaskBusyText, TAlignLayout::Bottom);
-    TQLayout::SetMargins(lblMaskBusyText, QMargins(0, 5, 0, 0));
-    new TRealignHook(MaskBusy, [this] { TQLayout::ArrangeChildren(MaskBusy); });
-    new TRealignHook(RectangleMask, [this] { TQLayout::ArrangeChildren(RectangleMask); });
-
     Mask = new TMaskPanel(this);
     Mask->setObjectName(QStringLiteral("Mask"));
     TStyles::SetStyleLookup(Mask, QStringLiteral("_MaskBackgroundstyle"));
@@ -685,7 +663,8 @@ QRegion TFormBase::SolidArea() const
 void TFormBase::LayoutOverlays()
 {
     pnlBase->setGeometry(rect());
-    MaskBusy->setGeometry(rect());
+    if (MaskBusy)
+        MaskBusy->setGeometry(rect());
     Mask->setGeometry(rect());
 }
 
@@ -732,8 +711,41 @@ void TFormBase::btnCloseClick()
     Close();
 }
 
+void TFormBase::MakeBusyMask()
+{
+    // Made when first needed: most forms never show it, and every part of a form is styled when it
+    // opens, shown or not.
+    if (MaskBusy)
+        return;
+    MaskBusy = new TMaskPanel(this);
+    MaskBusy->setObjectName(QStringLiteral("MaskBusy"));
+    TStyles::SetStyleLookup(MaskBusy, QStringLiteral("_MaskBusyBackgroundstyle"));
+    MaskBusy->setAttribute(Qt::WA_StyledBackground, false);   // painted by the mask itself
+    MaskBusy->KeyTaken = [this](QKeyEvent* event) { KeepTypeAhead(event); };
+    RectangleMask = new QFrame(MaskBusy);
+    RectangleMask->setObjectName(QStringLiteral("RectangleMask"));
+    TStyles::SetStyleLookup(RectangleMask, QStringLiteral("_busyBoxstyle"));
+    RectangleMask->setFixedSize(212, 85);
+    RectangleMask->setContentsMargins(5, 5, 5, 5);
+    TQLayout::SetAlign(RectangleMask, TAlignLayout::Center);
+    MaskAniIndicator = new TActivityIndicator(RectangleMask);
+    MaskAniIndicator->setFixedSize(30, 37);
+    MaskAniIndicator->setAutoFillBackground(false);
+    TQLayout::SetAlign(MaskAniIndicator, TAlignLayout::Center);
+    lblMaskBusyText = new QLabel(RectangleMask);
+    lblMaskBusyText->setAlignment(Qt::AlignCenter);
+    TQLayout::SetAlign(lblMaskBusyText, TAlignLayout::Bottom);
+    TQLayout::SetMargins(lblMaskBusyText, QMargins(0, 5, 0, 0));
+    new TRealignHook(MaskBusy, [this] { TQLayout::ArrangeChildren(MaskBusy); });
+    new TRealignHook(RectangleMask, [this] { TQLayout::ArrangeChildren(RectangleMask); });
+    MaskBusy->setGeometry(rect());
+    MaskBusy->hide();
+    TStyles::Instance().CarryBookWhenShown(MaskBusy);   // over the login screen
+}
+
 void TFormBase::ShowBusyMask(bool animate, const QString& text)
 {
+    MakeBusyMask();
     MaskBusy->raise();
     RectangleMask->hide();
     MaskAniIndicator->hide();
@@ -761,14 +773,16 @@ void TFormBase::ShowBusyMask(bool animate, const QString& text)
 
 void TFormBase::HideBusyMask()
 {
-    const bool maskHadFocus = MaskBusy->hasFocus();
+    const bool maskHadFocus = MaskBusy && MaskBusy->hasFocus();
     TimeRequestBusy->stop();
-    MaskBusy->hide();
     LayoutLoadingIndicator->hide();
     TimerLoadingInidcator->stop();
-    MaskAniIndicator->hide();
-    MaskAniIndicator->Stop();
-    lblMaskBusyText->hide();
+    if (MaskBusy) {
+        MaskBusy->hide();
+        MaskAniIndicator->hide();
+        MaskAniIndicator->Stop();
+        lblMaskBusyText->hide();
+    }
     if (maskHadFocus && fFocusBeforeBusy && fFocusBeforeBusy->isVisible() && fFocusBeforeBusy->isEnabled())
         fFocusBeforeBusy->setFocus(Qt::OtherFocusReason);
     else if (maskHadFocus && isVisible())
@@ -836,7 +850,7 @@ void TFormBase::DeliverTypeAhead()
 
 bool TFormBase::BusyMaskVisible() const
 {
-    return !MaskBusy->isHidden();
+    return MaskBusy && !MaskBusy->isHidden();
 }
 
 void TFormBase::TimeRequestBusyTimer()

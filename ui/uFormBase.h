@@ -206,10 +206,10 @@ public:
     QProgressBar* ProgressBarLoadingIndicator;
     QTimer* TimerLoadingInidcator;
     QTimer* TimeRequestBusy;
-    TMaskPanel* MaskBusy;
-    QFrame* RectangleMask;
-    TActivityIndicator* MaskAniIndicator;
-    QLabel* lblMaskBusyText;
+    TMaskPanel* MaskBusy = nullptr;   // made when first shown
+    QFrame* RectangleMask = nullptr;
+    TActivityIndicator* MaskAniIndicator = nullptr;
+    QLabel* lblMaskBusyText = nullptr;
     TMaskPanel* Mask;
 
     virtual void btnCloseClick();
@@ -254,6 +254,7 @@ private:
     bool CycleFocus(bool next);
     bool RunOwnShortcut(const QKeyCombination& key);
     void LayoutOverlays();
+    void MakeBusyMask();
     // Keeps the cover under this form (shown over another one) on its solid area.
     void UpdateSolidCover();
     QPointer<QWidget> fSolidCover;
