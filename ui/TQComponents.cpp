@@ -171,7 +171,7 @@ TListWhenShown::TListWhenShown(QComboBox* box) : QObject(box)
 
 void TListWhenShown::Install(QComboBox* box)
 {
-    if (box && box->isHidden() && !box->findChild<TListWhenShown*>(QString(), Qt::FindDirectChildrenOnly))
+    if (box && !box->isVisible() && !box->findChild<TListWhenShown*>(QString(), Qt::FindDirectChildrenOnly))
         new TListWhenShown(box);
 }
 

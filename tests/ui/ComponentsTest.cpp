@@ -193,18 +193,19 @@ TEST(ElasticLayout, WithoutChildrenOnlyThePaddingIsLeft)
     EXPECT_EQ(panel.size(), QSize(8, 6));
 }
 
-// A hidden box on a styled screen makes no pop-up list; once shown it is the same box as one that
-// made its list at once: the same size for its longest item in the book's font, the same list font.
-TEST(ListWhenShown, AHiddenBoxMakesNoListAndOnceShownMatchesAPlainBox)
+// A box on a page not yet shown makes no pop-up list; once shown it is the same box as one that made
+// its list at once: the same size for its longest item in the book's font, the same list font.
+TEST(ListWhenShown, ABoxNotYetShownMakesNoListAndOnceShownMatchesAPlainBox)
 {
     QWidget screen;
     screen.setStyleSheet(TStyles::StyleSheetText(QStringLiteral("dark")));
-    auto* layout = new QVBoxLayout(&screen);
+    auto* page = new QWidget(&screen);   // as the login's user page: shown later
+    auto* layout = new QVBoxLayout(page);
+    page->hide();
     const auto box = [&](bool late) {
-        auto* b = new QComboBox(&screen);
+        auto* b = new QComboBox(page);
         b->addItems({QStringLiteral("Kassa Hal"), QStringLiteral("Kassa met een heel lange naam voor de zaal")});
         b->sizeHint();   // measured before the book reached it, as a dialog sizing itself would
-        b->hide();
         if (late)
             TListWhenShown::Install(b);
         layout->addWidget(b);
@@ -219,8 +220,7 @@ TEST(ListWhenShown, AHiddenBoxMakesNoListAndOnceShownMatchesAPlainBox)
     EXPECT_EQ(lists(plain), 1);
     EXPECT_EQ(lists(late), 0);
 
-    plain->show();
-    late->show();
+    page->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(lists(late), 1);
     EXPECT_EQ(late->font().pixelSize(), 13);
