@@ -723,11 +723,10 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
     const TCellLook* look = fLooks.isEmpty() ? nullptr : LookFor(row.Source, SlotOf(index.column()));
     switch (role) {
     case Qt::DisplayRole:
-        if (look && look->Text)
-            return *look->Text;
-        return field >= 0 ? SourceText(row.Source, field) : QString();
-    case Qt::ToolTipRole:
-        return PlainToolTip(look && look->Text ? *look->Text : field >= 0 ? SourceText(row.Source, field) : QString());
+    case Qt::ToolTipRole: {
+        const QString text = look && look->Text ? *look->Text : field >= 0 ? SourceText(row.Source, field) : QString();
+        return role == Qt::ToolTipRole ? PlainToolTip(text) : text;
+    }
     case Qt::ForegroundRole:
         return look && look->FontColor.isValid() ? QVariant(look->FontColor) : QVariant();
     case Qt::BackgroundRole:

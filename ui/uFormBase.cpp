@@ -621,8 +621,9 @@ protected:
 
 void TFormBase::UpdateSolidCover()
 {
+    // Only a form opened over another one: a form docked in a window is laid out with its parts.
     QWidget* parent = parentWidget();
-    const QRegion solid = parent && !isWindow() && isVisible() ? SolidArea() : QRegion();
+    const QRegion solid = fOwnerForm && parent && !isWindow() && isVisible() ? SolidArea() : QRegion();
     if (solid.isEmpty()) {
         if (fSolidCover)
             fSolidCover->hide();
