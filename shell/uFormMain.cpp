@@ -456,9 +456,10 @@ void TfrmMain::CreatePopups()
     LoginMask->hide();
     // The dim over the login screen lies on the login mask's plain fill: one opaque fill does both.
     Mask->SetPlainBackdrop(LoginMask);
-    // What the login screen shows of the window itself, should the book be held until the session.
+    // What the login screen shows of the window itself, should the book be held until the session:
+    // two plain fills, which take only the rules that style them.
     for (QWidget* w : std::initializer_list<QWidget*>{LoginMask, Mask})
-        TStyles::Instance().CarryBook(w);
+        TStyles::Instance().CarryBook(w, TStyles::TCarry::OwnRules);
 }
 
 void TfrmMain::MeasureMainMenu()

@@ -10,8 +10,10 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 // The ui library is static: its resource file must be registered by hand.
@@ -81,10 +83,9 @@ QString TStyles::ApplyStyleBook(const QString& styleBookName)
     if (changed) {
         fApplied = book.ComponentName;
         if (fHeld) {
-            const QString text = StyleSheetText(book.Name);
-            for (const QPointer<QWidget>& w : std::as_const(fCarriers))
-                if (w)
-                    w->setStyleSheet(text);
+            for (const TCarrier& c : std::as_const(fCarriers))
+                if (c.Widget)
+                    c.Widget->setStyleSheet(CarriedText(c));
         } else if (qApp) {
             qApp->setStyleSheet(StyleSheetText(book.Name));
         }
@@ -108,27 +109,227 @@ void TStyles::ReleaseApplicationBook()
         return;
     fHeld = false;
     // The carriers drop theirs first, so that each widget is styled once more, not twice.
-    const QList<QPointer<QWidget>> carriers = std::exchange(fCarriers, {});
-    for (const QPointer<QWidget>& w : carriers)
-        if (w)
-            w->setStyleSheet(QString());
+    const QList<TCarrier> carriers = std::exchange(fCarriers, {});
+    for (const TCarrier& c : carriers)
+        if (c.Widget)
+            c.Widget->setStyleSheet(QString());
     if (qApp && !fApplied.isEmpty())
         qApp->setStyleSheet(StyleSheetText(fApplied));
 }
 
-void TStyles::CarryBook(QWidget* widget)
+bool TStyles::IsCarrier(const QWidget* widget) const
+{
+    return std::any_of(fCarriers.cbegin(), fCarriers.cend(), [widget](const TCarrier& c) { return c.Widget == widget; });
+}
+
+QString TStyles::CarriedText(const TCarrier& carrier) const
+{
+    const QString book = StyleSheetText(fApplied);
+    // Should the widget have children after all, they take the whole book through it.
+    if (carrier.Carry == TCarry::OwnRules && carrier.Widget
+        && !carrier.Widget->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        return RulesFor(book, carrier.Widget);
+    return book;
+}
+
+void TStyles::CarryBook(QWidget* widget, TCarry carry)
 {
     if (!fHeld || !widget)
         return;
-    fCarriers.removeAll(nullptr);
+    fCarriers.removeIf([](const TCarrier& c) { return c.Widget.isNull(); });
     for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
-        if (fCarriers.contains(w))
+        if (IsCarrier(w))
             return;
-    if (fCarriers.contains(widget))
+    if (IsCarrier(widget))
         return;
-    fCarriers.append(widget);
+    fCarriers.append({widget, carry});
     if (!fApplied.isEmpty())   // else the first book applied is set on it
-        widget->setStyleSheet(StyleSheetText(fApplied));
+        widget->setStyleSheet(CarriedText(fCarriers.constLast()));
+}
+
+namespace {
+
+bool IsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'-';
+}
+
+qsizetype NameEnd(QStringView text, qsizetype from)
+{
+    while (from < text.size() && IsNameChar(text[from]))
+        ++from;
+    return from;
+}
+
+// Where the bracket opened at `open` closes (quotes respected); -1 when it does not.
+qsizetype BracketEnd(QStringView text, qsizetype open)
+{
+    QChar quote;
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u']') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The last simple selector of a selector: what follows its last combinator (space, >, + or ~).
+QStringView LastCompound(QStringView selector)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < selector.size(); ++i) {
+        const QChar c = selector[i];
+        if (c == u'[') {
+            const qsizetype end = BracketEnd(selector, i);
+            if (end < 0)
+                return selector.mid(start);
+            i = end;
+        } else if (c.isSpace() || c == u'>' || c == u'+' || c == u'~') {
+            start = i + 1;
+        }
+    }
+    return selector.mid(start).trimmed();
+}
+
+// What a selector can ask of one widget, read once per widget: its class names (as the style sheets
+// spell them) and, on demand, its properties as text.
+class TSelectorSubject
+{
+public:
+    explicit TSelectorSubject(const QWidget* widget) : fWidget(widget)
+    {
+        for (const QMetaObject* m = widget->metaObject(); m; m = m->superClass())
+            fClasses.append(QString::fromLatin1(m->className()).replace(u':', u'-'));
+    }
+
+    bool Is(QStringView type) const { return fClasses.contains(type); }
+    bool IsExactly(QStringView type) const { return fClasses.constFirst() == type; }
+    bool Named(QStringView name) const { return fWidget->objectName() == name; }
+
+    // Qt's style sheets read a property as text this way for [name="value"].
+    const QString& Attribute(QStringView name)
+    {
+        for (const auto& [key, text] : fAttributes)
+            if (key == name)
+                return text;
+        const QString key = name.toString();
+        const QVariant value = fWidget->property(key.toLatin1().constData());
+        const QString text = value.userType() == QMetaType::QStringList || value.userType() == QMetaType::QVariantList
+                                 ? value.toStringList().join(u' ')
+                                 : value.toString();
+        fAttributes.append({key, text});
+        return fAttributes.constLast().second;
+    }
+
+private:
+    const QWidget* fWidget;
+    QStringList fClasses;
+    QList<std::pair<QString, QString>> fAttributes;
+};
+
+bool CompoundCanMatch(QStringView compound, TSelectorSubject& subject)
+{
+    qsizetype i = 0;
+    if (compound.startsWith(u'*')) {
+        i = 1;
+    } else {
+        i = NameEnd(compound, 0);
+        if (i > 0 && !subject.Is(compound.first(i)))
+            return false;
+    }
+    while (i < compound.size()) {
+        const QChar c = compound[i];
+        if (c == u'#' || c == u'.') {
+            const qsizetype end = NameEnd(compound, i + 1);
+            const QStringView name = compound.mid(i + 1, end - i - 1);
+            if (c == u'#' ? !subject.Named(name) : !subject.IsExactly(name))
+                return false;
+            i = end;
+        } else if (c == u'[') {
+            const qsizetype end = BracketEnd(compound, i);
+            if (end < 0)
+                return true;
+            const QStringView inner = compound.mid(i + 1, end - i - 1).trimmed();
+            const qsizetype nameEnd = NameEnd(inner, 0);
+            const QStringView rest = inner.mid(nameEnd).trimmed();
+            if (nameEnd > 0 && rest.startsWith(u'=')) {
+                QStringView value = rest.mid(1).trimmed();
+                if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+                    value = value.mid(1, value.size() - 2);
+                if (subject.Attribute(inner.first(nameEnd)) != value)
+                    return false;
+            }
+            i = end + 1;
+        } else {
+            return true;   // pseudo-states, sub-controls and whatever else: kept
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString TStyles::RulesFor(const QString& styleSheet, const QWidget* widget)
+{
+    if (!widget)
+        return styleSheet;
+    // Comments out first; a comment could hold braces.
+    QString text;
+    text.reserve(styleSheet.size());
+    for (qsizetype pos = 0;;) {
+        const qsizetype open = styleSheet.indexOf(QLatin1StringView("/*"), pos);
+        if (open < 0) {
+            text += QStringView(styleSheet).mid(pos);
+            break;
+        }
+        const qsizetype end = styleSheet.indexOf(QLatin1StringView("*/"), open + 2);
+        if (end < 0)
+            return styleSheet;
+        text += QStringView(styleSheet).mid(pos, open - pos);
+        text += u' ';
+        pos = end + 2;
+    }
+    TSelectorSubject subject(widget);
+    QString kept;
+    const QStringView all(text);
+    qsizetype pos = 0;
+    while (pos < all.size()) {
+        const qsizetype open = all.indexOf(u'{', pos);
+        if (open < 0) {
+            if (!all.mid(pos).trimmed().isEmpty())
+                return styleSheet;
+            break;
+        }
+        const qsizetype close = all.indexOf(u'}', open + 1);
+        const qsizetype nested = all.indexOf(u'{', open + 1);
+        const QStringView selectors = all.mid(pos, open - pos).trimmed();
+        if (close < 0 || (nested >= 0 && nested < close) || selectors.isEmpty() || selectors.contains(u'@')
+            || selectors.contains(u'}'))
+            return styleSheet;
+        bool matches = false;
+        for (qsizetype from = 0, i = 0; i <= selectors.size() && !matches; ++i) {
+            if (i < selectors.size() && selectors[i] == u'[') {
+                const qsizetype end = BracketEnd(selectors, i);
+                i = end < 0 ? selectors.size() - 1 : end;
+            } else if (i == selectors.size() || selectors[i] == u',') {
+                matches = CompoundCanMatch(LastCompound(selectors.mid(from, i - from).trimmed()), subject);
+                from = i + 1;
+            }
+        }
+        if (matches) {
+            kept += all.mid(pos, close + 1 - pos).trimmed();
+            kept += u'\n';
+        }
+        pos = close + 1;
+    }
+    // A widget no rule styles still keeps a style sheet, as it would under the whole book.
+    return kept.isEmpty() ? QStringLiteral("/* */") : kept;
 }
 
 void TStyles::CarryBookWhenShown(QWidget* widget)

@@ -45,9 +45,13 @@ public:
     void HoldApplicationBook();
     void ReleaseApplicationBook();
     bool HoldsApplicationBook() const { return fHeld; }
+    // What of the book a carrier takes: all of it, or only the rules that can style the widget itself.
+    // The second is for a widget that never has children of its own (a mask): for it those rules are
+    // all of the book that reaches it, and Qt reads a few lines instead of the whole book.
+    enum class TCarry { WholeBook, OwnRules };
     // Makes the widget carry the book while it is held; nothing otherwise, nor for a widget whose
     // parent already carries it.
-    void CarryBook(QWidget* widget);
+    void CarryBook(QWidget* widget, TCarry carry = TCarry::WholeBook);
     // The same, put off until the widget is first shown (for a part the login screen seldom shows).
     void CarryBookWhenShown(QWidget* widget);
 
@@ -60,6 +64,11 @@ public:
     // Gives the button the icon and keeps it following later recolourings; a key styled
     // "buttonstyle" (accent-filled) gets it white.
     static void BindIcon(QAbstractButton* button, const QString& name);
+
+    // The rules of a style sheet that can style the widget itself (not its children), in their order.
+    // A selector's last part is checked for its type, #name, .Class and [attribute="value"]; a rule
+    // with anything else there is kept. A text that does not read as plain rules is given back whole.
+    static QString RulesFor(const QString& styleSheet, const QWidget* widget);
 
     // The key by which the style sheets select a widget.
     static void SetStyleLookup(QWidget* widget, const QString& styleLookup);
@@ -80,5 +89,12 @@ private:
     TStyleBooks* fOwnBooks = nullptr;
     QString fApplied;
     bool fHeld = false;
-    QList<QPointer<QWidget>> fCarriers;
+    struct TCarrier
+    {
+        QPointer<QWidget> Widget;
+        TCarry Carry = TCarry::WholeBook;
+    };
+    QList<TCarrier> fCarriers;
+    bool IsCarrier(const QWidget* widget) const;
+    QString CarriedText(const TCarrier& carrier) const;
 };

@@ -66,19 +66,28 @@ void ArrangeChildren(QWidget* host)
 {
     if (!host)
         return;
-    std::vector<QWidget*> kids;
+    // Each child's alignment and margins are read once: they are dynamic properties, looked up by name.
+    struct TKid
+    {
+        QWidget* Widget;
+        TAlignLayout Align;
+        QMargins Margins;
+    };
+    std::vector<TKid> kids;
     for (QObject* o : host->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (IsPlacedChild(w) && Align(w) != TAlignLayout::None)
-            kids.push_back(w);
+        if (!IsPlacedChild(w))
+            continue;
+        if (const TAlignLayout a = Align(w); a != TAlignLayout::None)
+            kids.push_back({w, a, Margins(w)});
     }
     if (kids.empty())
         return;
     QRect r = host->contentsRect();
     auto each = [&](TAlignLayout a, auto&& place) {
-        for (QWidget* w : kids)
-            if (Align(w) == a)
-                place(w, Margins(w));
+        for (const TKid& k : kids)
+            if (k.Align == a)
+                place(k.Widget, k.Margins);
     };
     auto top = [&](QWidget* w, QMargins m) {
         const int h = ChildHeight(w);
