@@ -94,11 +94,13 @@ MemTable::~MemTable()
 void MemTable::AddField(const TFieldDef& def)
 {
     if (def.Name.isEmpty()) throw std::invalid_argument("MemTable: a field needs a name");
-    if (FieldIndex(def.Name) >= 0)
+    // Names are told apart without regard to case: the name index holds every field's name in lower case.
+    QString lower = def.Name.toLower();
+    if (d->S->FieldByLower.contains(lower))
         throw std::invalid_argument(("MemTable: field " + def.Name + " already exists").toStdString());
     d->S->Fields.push_back(def);
     // One entry more in the name index, not a new index: a table with many fields fills in linear time.
-    d->S->FieldByLower.insert(def.Name.toLower(), int(d->S->Fields.size()) - 1);
+    d->S->FieldByLower.insert(std::move(lower), int(d->S->Fields.size()) - 1);
     ++d->S->StructureVersion;
     d->S->Data.SetStride(int(d->S->Fields.size()));
     for (MemTable* c : d->S->Cursors)
