@@ -1,6 +1,7 @@
 #include "core/LocalSql.h"
 
 #include "core/MemTablePrivate.h"
+#include "core/SqliteApi.h"
 
 #include <QHash>
 #include <QtDebug>
@@ -13,6 +14,10 @@
 using namespace MemTableDetail;
 
 namespace {
+
+// SQLite's functions, once the first connection has loaded them. Every call below is made on an open
+// connection, or by SQLite itself on one: the library is loaded by then.
+const TSqliteApi* Sq = nullptr;
 
 const char* DeclType(TFieldKind k)
 {
@@ -49,42 +54,42 @@ bool KindFromDeclType(const char* decl, TFieldKind& out)
 
 QVariant FromSqlite(sqlite3_value* v)
 {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    switch (Sq->ValueType(v)) {
+    case SQLITE_INTEGER: return qlonglong(Sq->ValueInt64(v));
+    case SQLITE_FLOAT: return Sq->ValueDouble(v);
     case SQLITE_TEXT: {
-        const void* t = sqlite3_value_text16(v);
-        return QString(reinterpret_cast<const QChar*>(t), sqlite3_value_bytes16(v) / 2);
+        const void* t = Sq->ValueText16(v);
+        return QString(reinterpret_cast<const QChar*>(t), Sq->ValueBytes16(v) / 2);
     }
-    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(Sq->ValueBlob(v)), Sq->ValueBytes(v));
     default: return {};
     }
 }
 
 QVariant FromColumn(sqlite3_stmt* st, int i)
 {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    switch (Sq->ColumnType(st, i)) {
+    case SQLITE_INTEGER: return qlonglong(Sq->ColumnInt64(st, i));
+    case SQLITE_FLOAT: return Sq->ColumnDouble(st, i);
     case SQLITE_TEXT: {
-        const void* t = sqlite3_column_text16(st, i);
-        return QString(reinterpret_cast<const QChar*>(t), sqlite3_column_bytes16(st, i) / 2);
+        const void* t = Sq->ColumnText16(st, i);
+        return QString(reinterpret_cast<const QChar*>(t), Sq->ColumnBytes16(st, i) / 2);
     }
-    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(Sq->ColumnBlob(st, i)), Sq->ColumnBytes(st, i));
     default: return {};
     }
 }
 
 void ResultText(sqlite3_context* ctx, const QString& s, bool stable = false)
 {
-    sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
+    Sq->ResultText16(ctx, s.utf16(), int(s.size() * 2), stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
 }
 
 // Stored values have the kind's own type (the table converts on every write); the checks below
 // only guard against a kind changed after rows were stored.
 void ResultValue(sqlite3_context* ctx, const QVariant& v, TFieldKind kind, bool stored = false)
 {
-    if (!v.isValid()) { sqlite3_result_null(ctx); return; }
+    if (!v.isValid()) { Sq->ResultNull(ctx); return; }
     const int type = v.userType();
     switch (kind) {
     case TFieldKind::String:
@@ -93,23 +98,23 @@ void ResultValue(sqlite3_context* ctx, const QVariant& v, TFieldKind kind, bool 
         else ResultText(ctx, v.toString());
         return;
     case TFieldKind::Integer:
-        if (type == QMetaType::Int) { sqlite3_result_int64(ctx, *static_cast<const int*>(v.constData())); return; }
+        if (type == QMetaType::Int) { Sq->ResultInt64(ctx, *static_cast<const int*>(v.constData())); return; }
         break;
     case TFieldKind::Int64:
-        if (type == QMetaType::LongLong) { sqlite3_result_int64(ctx, *static_cast<const qlonglong*>(v.constData())); return; }
+        if (type == QMetaType::LongLong) { Sq->ResultInt64(ctx, *static_cast<const qlonglong*>(v.constData())); return; }
         break;
     case TFieldKind::UInt32:
-        if (type == QMetaType::UInt) { sqlite3_result_int64(ctx, *static_cast<const uint*>(v.constData())); return; }
+        if (type == QMetaType::UInt) { Sq->ResultInt64(ctx, *static_cast<const uint*>(v.constData())); return; }
         break;
     case TFieldKind::Boolean:
-        if (type == QMetaType::Bool) { sqlite3_result_int64(ctx, *static_cast<const bool*>(v.constData()) ? 1 : 0); return; }
+        if (type == QMetaType::Bool) { Sq->ResultInt64(ctx, *static_cast<const bool*>(v.constData()) ? 1 : 0); return; }
         break;
     case TFieldKind::Float:
-        if (type == QMetaType::Double) { sqlite3_result_double(ctx, *static_cast<const double*>(v.constData())); return; }
+        if (type == QMetaType::Double) { Sq->ResultDouble(ctx, *static_cast<const double*>(v.constData())); return; }
         break;
     case TFieldKind::Currency:
         if (static const int currencyType = qMetaTypeId<Currency>(); type == currencyType) {
-            sqlite3_result_double(ctx, double(static_cast<const Currency*>(v.constData())->Raw()) / double(Currency::Scale));
+            Sq->ResultDouble(ctx, double(static_cast<const Currency*>(v.constData())->Raw()) / double(Currency::Scale));
             return;
         }
         break;
@@ -121,13 +126,13 @@ void ResultValue(sqlite3_context* ctx, const QVariant& v, TFieldKind kind, bool 
         return;
     case TFieldKind::Blob: {
         const QByteArray b = v.toByteArray();
-        sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        Sq->ResultBlob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         return;
     }
     }
     const QVariant c = Coerce(v, kind);
-    if (c.isValid() && c.userType() == v.userType()) { sqlite3_result_null(ctx); return; }   // not convertible
-    if (!c.isValid()) { sqlite3_result_null(ctx); return; }
+    if (c.isValid() && c.userType() == v.userType()) { Sq->ResultNull(ctx); return; }   // not convertible
+    if (!c.isValid()) { Sq->ResultNull(ctx); return; }
     ResultValue(ctx, c, kind);
 }
 
@@ -147,36 +152,36 @@ void ResultSlot(sqlite3_context* ctx, const TRowData& data, int row, int col, TF
     const TSlot type = data.Type(row, col);
     const quint64 p = data.Payload(row, col);
     switch (type) {
-    case TSlot::Null: sqlite3_result_null(ctx); return;
+    case TSlot::Null: Sq->ResultNull(ctx); return;
     case TSlot::Text:
         if (kind == TFieldKind::String || kind == TFieldKind::Memo) {
             const QStringView v = data.Texts.View(p);
-            sqlite3_result_text16(ctx, v.isEmpty() ? u"" : v.utf16(), int(v.size() * 2), SQLITE_STATIC);
+            Sq->ResultText16(ctx, v.isEmpty() ? u"" : v.utf16(), int(v.size() * 2), SQLITE_STATIC);
             return;
         }
         break;
     case TSlot::Int:
-        if (kind == TFieldKind::Integer) { sqlite3_result_int64(ctx, qint64(p)); return; }
+        if (kind == TFieldKind::Integer) { Sq->ResultInt64(ctx, qint64(p)); return; }
         break;
     case TSlot::Int64:
-        if (kind == TFieldKind::Int64) { sqlite3_result_int64(ctx, qint64(p)); return; }
+        if (kind == TFieldKind::Int64) { Sq->ResultInt64(ctx, qint64(p)); return; }
         break;
     case TSlot::UInt:
-        if (kind == TFieldKind::UInt32) { sqlite3_result_int64(ctx, qint64(p)); return; }
+        if (kind == TFieldKind::UInt32) { Sq->ResultInt64(ctx, qint64(p)); return; }
         break;
     case TSlot::Bool:
-        if (kind == TFieldKind::Boolean) { sqlite3_result_int64(ctx, p ? 1 : 0); return; }
+        if (kind == TFieldKind::Boolean) { Sq->ResultInt64(ctx, p ? 1 : 0); return; }
         break;
     case TSlot::Double:
         if (kind == TFieldKind::Float) {
             double d;
             std::memcpy(&d, &p, sizeof d);
-            sqlite3_result_double(ctx, d);
+            Sq->ResultDouble(ctx, d);
             return;
         }
         break;
     case TSlot::Currency:
-        if (kind == TFieldKind::Currency) { sqlite3_result_double(ctx, double(qint64(p)) / double(Currency::Scale)); return; }
+        if (kind == TFieldKind::Currency) { Sq->ResultDouble(ctx, double(qint64(p)) / double(Currency::Scale)); return; }
         break;
     case TSlot::LocalDateTime:
         if (kind == TFieldKind::DateTime) {
@@ -201,7 +206,7 @@ void ResultSlot(sqlite3_context* ctx, const TRowData& data, int row, int col, TF
             t = Digits(t, ms / 1000 % 60, 2);
             *t++ = u'.';
             Digits(t, ms % 1000, 3);
-            sqlite3_result_text16(ctx, text, int(sizeof text), SQLITE_TRANSIENT);
+            Sq->ResultText16(ctx, text, int(sizeof text), SQLITE_TRANSIENT);
             return;
         }
         break;
@@ -216,7 +221,7 @@ void ResultSlot(sqlite3_context* ctx, const TRowData& data, int row, int col, TF
             t = Digits(t, m, 2);
             *t++ = u'-';
             Digits(t, dd, 2);
-            sqlite3_result_text16(ctx, text, int(sizeof text), SQLITE_TRANSIENT);
+            Sq->ResultText16(ctx, text, int(sizeof text), SQLITE_TRANSIENT);
             return;
         }
         break;
@@ -228,35 +233,35 @@ void ResultSlot(sqlite3_context* ctx, const TRowData& data, int row, int col, TF
 
 void BindValue(sqlite3_stmt* st, int i, const QVariant& v)
 {
-    if (v.isNull()) { sqlite3_bind_null(st, i); return; }
+    if (v.isNull()) { Sq->BindNull(st, i); return; }
     if (v.metaType().id() == qMetaTypeId<Currency>()) {
-        sqlite3_bind_double(st, i, v.value<Currency>().ToDouble());
+        Sq->BindDouble(st, i, v.value<Currency>().ToDouble());
         return;
     }
     switch (v.metaType().id()) {
-    case QMetaType::Bool: sqlite3_bind_int64(st, i, v.toBool() ? 1 : 0); return;
+    case QMetaType::Bool: Sq->BindInt64(st, i, v.toBool() ? 1 : 0); return;
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-        sqlite3_bind_int64(st, i, v.toLongLong()); return;
-    case QMetaType::Double: case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); return;
+        Sq->BindInt64(st, i, v.toLongLong()); return;
+    case QMetaType::Double: case QMetaType::Float: Sq->BindDouble(st, i, v.toDouble()); return;
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        Sq->BindBlob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         return;
     }
     case QMetaType::QDateTime: {
         const QString s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        Sq->BindText16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
         return;
     }
     case QMetaType::QDate: {
         const QString s = v.toDate().toString(Qt::ISODate);
-        sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        Sq->BindText16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
         return;
     }
     default: {
         const QString s = v.toString();
-        sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        Sq->BindText16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
         return;
     }
     }
@@ -283,6 +288,7 @@ struct TLocalSql::TImpl
     };
 
     sqlite3* Db = nullptr;
+    bool OpenFailed = false;
     QHash<QString, TEntry> Tables;   // by lower-case name
     QString LastError;
 
@@ -311,8 +317,8 @@ struct TLocalSql::TImpl
 
     static int SetVTabError(sqlite3_vtab* v, const QString& text)
     {
-        sqlite3_free(v->zErrMsg);
-        v->zErrMsg = sqlite3_mprintf("%s", text.toUtf8().constData());
+        Sq->Free(v->zErrMsg);
+        v->zErrMsg = Sq->Mprintf("%s", text.toUtf8().constData());
         return SQLITE_ERROR;
     }
 
@@ -334,9 +340,9 @@ struct TLocalSql::TImpl
         }
         if (columns == 0) schema += QStringLiteral("\"_\" HIDDEN");   // a table needs a column
         schema += u')';
-        const int rc = sqlite3_declare_vtab(db, schema.toUtf8().constData());
+        const int rc = Sq->DeclareVtab(db, schema.toUtf8().constData());
         if (rc != SQLITE_OK) {
-            *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+            *err = Sq->Mprintf("%s", Sq->Errmsg(db));
             return rc;
         }
         auto* v = new TVTab();
@@ -365,8 +371,8 @@ struct TLocalSql::TImpl
             if (!t || t->FieldDef(c.iColumn).Source != TFieldSource::Data) continue;
             // The key search compares exactly; under another collation (NOCASE, RTRIM) it would miss
             // rows SQLite accepts, so such a comparison is left to SQLite.
-            const char* coll = sqlite3_vtab_collation(info, i);
-            if (coll && sqlite3_stricmp(coll, "BINARY") != 0) continue;
+            const char* coll = Sq->VtabCollation(info, i);
+            if (coll && Sq->Stricmp(coll, "BINARY") != 0) continue;
             info->aConstraintUsage[i].argvIndex = 1;
             info->aConstraintUsage[i].omit = 0;   // SQLite checks the match again with its own rules
             info->idxNum = c.iColumn + 1;
@@ -410,11 +416,11 @@ struct TLocalSql::TImpl
             const int col = idxNum - 1;
             c->Hits = nullptr;
             c->Count = 0;
-            if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+            if (Sq->ValueType(argv[0]) == SQLITE_INTEGER) {
                 // A join on an id: straight to the key index, without a value in between.
                 const int* b;
                 const int* e;
-                if (m->IntKeyRangeOf(col, sqlite3_value_int64(argv[0]), b, e)) {
+                if (m->IntKeyRangeOf(col, Sq->ValueInt64(argv[0]), b, e)) {
                     c->Hits = b;
                     c->Count = int(e - b);
                     return SQLITE_OK;
@@ -470,17 +476,17 @@ struct TLocalSql::TImpl
     {
         auto* c = static_cast<TVCursor*>(cur);
         auto* v = static_cast<TVTab*>(cur->pVtab);
-        if (col >= v->Columns) { sqlite3_result_null(ctx); return SQLITE_OK; }
+        if (col >= v->Columns) { Sq->ResultNull(ctx); return SQLITE_OK; }
         MemTable::TImpl* m = Inside(c->Table);
         const int sr = StoreRow(c, m);
         if (sr < 0) {
-            sqlite3_result_error(ctx, "memory table changed during the query", -1);
+            Sq->ResultError(ctx, "memory table changed during the query", -1);
             return SQLITE_ERROR;
         }
         const TFieldDef& f = m->Def(col);
         if (f.Source == TFieldSource::Data) {
             if (col < m->S->Data.Stride) ResultSlot(ctx, m->S->Data, sr, col, f.Kind);
-            else sqlite3_result_null(ctx);
+            else Sq->ResultNull(ctx);
         } else {
             ResultValue(ctx, m->StoredOrCalc(sr, col), f.Kind);
         }
@@ -526,12 +532,39 @@ struct TLocalSql::TImpl
         return false;
     }
 
+    // The in-memory database is opened by the first statement, not with the connection: the program
+    // starts without loading SQLite. A database that cannot be opened is not tried again.
+    bool Open(QString* error)
+    {
+        if (Db)
+            return true;
+        if (!OpenFailed) {
+            OpenFailed = true;
+            Sq = TSqliteApi::Load();
+            if (Sq && Sq->OpenV2(":memory:", &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
+                                 nullptr) != SQLITE_OK) {
+                Sq->CloseV2(Db);   // a handle is given even when opening fails
+                Db = nullptr;
+            }
+            if (Db) {
+                OpenFailed = false;
+                // One thread (the main one) uses the connection: no locking per call.
+                // Text stays in the UTF-16 of QString on both sides: no conversion per value.
+                ExecPlain(QStringLiteral("PRAGMA encoding = 'UTF-16le'"), nullptr);
+                Sq->CreateModuleV2(Db, "memtable", &Module(), this, nullptr);
+                return true;
+            }
+            qWarning() << "Lokale SQL: geheugendatabase niet te openen";
+        }
+        return Fail(QStringLiteral("geen database"), error);
+    }
+
     bool ExecPlain(const QString& sql, QString* error)
     {
         char* msg = nullptr;
-        if (sqlite3_exec(Db, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
-            const QString text = QString::fromUtf8(msg ? msg : sqlite3_errmsg(Db));
-            sqlite3_free(msg);
+        if (Sq->Exec(Db, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(msg ? msg : Sq->Errmsg(Db));
+            Sq->Free(msg);
             return Fail(text, error);
         }
         return true;
@@ -559,9 +592,9 @@ struct TLocalSql::TImpl
     {
         QHash<QString, QVariant> lower;
         for (auto it = params.begin(); it != params.end(); ++it) lower.insert(it.key().toLower(), it.value());
-        const int n = sqlite3_bind_parameter_count(st);
+        const int n = Sq->BindParameterCount(st);
         for (int i = 1; i <= n; ++i) {
-            const char* name = sqlite3_bind_parameter_name(st, i);
+            const char* name = Sq->BindParameterName(st, i);
             QVariant v;
             if (name && *name) v = lower.value(QString::fromUtf8(name + 1).toLower());
             BindValue(st, i, v);
@@ -570,21 +603,11 @@ struct TLocalSql::TImpl
     }
 };
 
-TLocalSql::TLocalSql(QObject* parent) : QObject(parent), d(std::make_unique<TImpl>())
-{
-    if (sqlite3_open_v2(":memory:", &d->Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        qWarning() << "Lokale SQL: geheugendatabase niet te openen";
-        return;
-    }
-    // One thread (the main one) uses the connection: no locking per call.
-    // Text stays in the UTF-16 of QString on both sides: no conversion per value.
-    d->ExecPlain(QStringLiteral("PRAGMA encoding = 'UTF-16le'"), nullptr);
-    sqlite3_create_module_v2(d->Db, "memtable", &TImpl::Module(), d.get(), nullptr);
-}
+TLocalSql::TLocalSql(QObject* parent) : QObject(parent), d(std::make_unique<TImpl>()) {}
 
 TLocalSql::~TLocalSql()
 {
-    if (d->Db) sqlite3_close_v2(d->Db);
+    if (d->Db) Sq->CloseV2(d->Db);
 }
 
 void TLocalSql::RegisterTable(const QString& name, MemTable* table)
@@ -605,7 +628,7 @@ void TLocalSql::UnregisterTable(const QString& name)
 
 bool TLocalSql::Exec(const QString& sql, const QVariantMap& params, QString* error)
 {
-    if (!d->Db) return d->Fail(QStringLiteral("geen database"), error);
+    if (!d->Open(error)) return false;
     if (!d->Sync(error)) return false;
     const QString text = sql;
     const char16_t* tail = reinterpret_cast<const char16_t*>(text.utf16());
@@ -613,19 +636,19 @@ bool TLocalSql::Exec(const QString& sql, const QVariantMap& params, QString* err
     while (tail < end) {
         sqlite3_stmt* st = nullptr;
         const void* next = nullptr;
-        if (sqlite3_prepare16_v2(d->Db, tail, int((end - tail) * 2), &st, &next) != SQLITE_OK)
-            return d->Fail(QString::fromUtf8(sqlite3_errmsg(d->Db)), error);
+        if (Sq->Prepare16V2(d->Db, tail, int((end - tail) * 2), &st, &next) != SQLITE_OK)
+            return d->Fail(QString::fromUtf8(Sq->Errmsg(d->Db)), error);
         tail = static_cast<const char16_t*>(next);
         if (!st) continue;   // whitespace or a comment
         d->Bind(st, params);
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+        while ((rc = Sq->Step(st)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(d->Db));
-            sqlite3_finalize(st);
+            const QString msg = QString::fromUtf8(Sq->Errmsg(d->Db));
+            Sq->Finalize(st);
             return d->Fail(msg, error);
         }
-        sqlite3_finalize(st);
+        Sq->Finalize(st);
     }
     return true;
 }
@@ -636,7 +659,7 @@ namespace {
 // without a QVariant where the column's type and the field's kind allow it.
 void WriteColumn(TRowData& data, int row, int field, TFieldKind kind, sqlite3_stmt* st, int col)
 {
-    const int type = sqlite3_column_type(st, col);
+    const int type = Sq->ColumnType(st, col);
     switch (type) {
     case SQLITE_NULL:
         data.SetSlot(row, field, TSlot::Null, 0);
@@ -647,20 +670,20 @@ void WriteColumn(TRowData& data, int row, int field, TFieldKind kind, sqlite3_st
             // to put a terminator behind it.
             const char16_t* t = nullptr;
             int n = 0;
-            if (sqlite3_value_encoding(sqlite3_column_value(st, col)) == SQLITE_UTF16LE) {
-                n = sqlite3_column_bytes16(st, col) / 2;   // the length as it stands, in this encoding
-                t = n ? static_cast<const char16_t*>(sqlite3_column_blob(st, col)) : u"";
+            if (Sq->ValueEncoding(Sq->ColumnValue(st, col)) == SQLITE_UTF16LE) {
+                n = Sq->ColumnBytes16(st, col) / 2;   // the length as it stands, in this encoding
+                t = n ? static_cast<const char16_t*>(Sq->ColumnBlob(st, col)) : u"";
             } else {
-                t = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
-                n = sqlite3_column_bytes16(st, col) / 2;
+                t = static_cast<const char16_t*>(Sq->ColumnText16(st, col));
+                n = Sq->ColumnBytes16(st, col) / 2;
             }
             if (t && n <= TTextArena::kMaxLength) {
                 data.SetSlot(row, field, TSlot::Text, data.Texts.Add(t, n));
                 return;
             }
         } else if (kind == TFieldKind::DateTime || kind == TFieldKind::Date) {
-            const auto* t = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
-            const int n = sqlite3_column_bytes16(st, col) / 2;
+            const auto* t = static_cast<const char16_t*>(Sq->ColumnText16(st, col));
+            const int n = Sq->ColumnBytes16(st, col) / 2;
             qint64 day = 0;
             int ms = 0;
             if (t && ParseIsoClock(t, n, day, ms) && CleanLocalDay(day)) {
@@ -671,7 +694,7 @@ void WriteColumn(TRowData& data, int row, int field, TFieldKind kind, sqlite3_st
         }
         break;
     case SQLITE_INTEGER: {
-        const qint64 i = sqlite3_column_int64(st, col);
+        const qint64 i = Sq->ColumnInt64(st, col);
         switch (kind) {
         case TFieldKind::Integer: data.SetSlot(row, field, TSlot::Int, quint64(qint64(int(i)))); return;
         case TFieldKind::Int64: data.SetSlot(row, field, TSlot::Int64, quint64(i)); return;
@@ -687,7 +710,7 @@ void WriteColumn(TRowData& data, int row, int field, TFieldKind kind, sqlite3_st
         break;
     }
     case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(st, col);
+        const double d = Sq->ColumnDouble(st, col);
         if (kind == TFieldKind::Float) {
             quint64 p;
             std::memcpy(&p, &d, sizeof p);
@@ -737,17 +760,17 @@ TFieldKind KindOfValues(const std::vector<QVariant>& cells, int cols, int col)
 
 bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& result, QString* error)
 {
-    if (!d->Db) return d->Fail(QStringLiteral("geen database"), error);
+    if (!d->Open(error)) return false;
     if (!d->Sync(error)) return false;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare16_v2(d->Db, sql.utf16(), int(sql.size() * 2), &st, nullptr) != SQLITE_OK || !st) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(d->Db));
-        sqlite3_finalize(st);
+    if (Sq->Prepare16V2(d->Db, sql.utf16(), int(sql.size() * 2), &st, nullptr) != SQLITE_OK || !st) {
+        const QString msg = QString::fromUtf8(Sq->Errmsg(d->Db));
+        Sq->Finalize(st);
         return d->Fail(msg.isEmpty() ? QStringLiteral("lege query") : msg, error);
     }
     d->Bind(st, params);
-    const int cols = sqlite3_column_count(st);
-    auto columnName = [st](int i) { return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))); };
+    const int cols = Sq->ColumnCount(st);
+    auto columnName = [st](int i) { return QString::fromUtf16(static_cast<const char16_t*>(Sq->ColumnName16(st, i))); };
 
     // The fields: the result's own, or made from the columns (added once every row has been read).
     const bool makeFields = result.FieldCount() == 0;
@@ -758,7 +781,7 @@ bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& r
     if (makeFields) {
         for (int i = 0; i < cols; ++i) {
             TFieldKind kind = TFieldKind::String;
-            if (!KindFromDeclType(sqlite3_column_decltype(st, i), kind)) fromValues[size_t(i)] = true;
+            if (!KindFromDeclType(Sq->ColumnDecltype(st, i), kind)) fromValues[size_t(i)] = true;
             QString name = columnName(i);
             if (name.isEmpty() || byLower.contains(name.toLower())) name = QStringLiteral("Column%1").arg(i + 1);
             byLower.insert(name.toLower(), int(names.size()));
@@ -794,7 +817,7 @@ bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& r
     data.Reserve(size_t(m->S->Data.Count()));   // a query run again mostly gives as many rows
     std::vector<QVariant> cells;
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = Sq->Step(st)) == SQLITE_ROW) {
         if (byValues) {
             for (int i = 0; i < cols; ++i) cells.push_back(FromColumn(st, i));
             continue;
@@ -804,11 +827,11 @@ bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& r
             if (const int f = target[size_t(i)]; f >= 0) WriteColumn(data, row, f, kinds[size_t(f)], st, i);
     }
     if (rc != SQLITE_DONE) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(d->Db));
-        sqlite3_finalize(st);
+        const QString msg = QString::fromUtf8(Sq->Errmsg(d->Db));
+        Sq->Finalize(st);
         return d->Fail(msg, error);
     }
-    sqlite3_finalize(st);
+    Sq->Finalize(st);
 
     if (byValues) {
         for (int i = 0; i < cols; ++i)
@@ -826,7 +849,11 @@ bool TLocalSql::Query(const QString& sql, const QVariantMap& params, MemTable& r
 }
 
 QString TLocalSql::LastError() const { return d->LastError; }
-sqlite3* TLocalSql::Handle() const { return d->Db; }
+sqlite3* TLocalSql::Handle() const
+{
+    d->Open(nullptr);
+    return d->Db;
+}
 
 QString TLocalSql::QuoteIdentifier(const QString& name)
 {

@@ -41,7 +41,8 @@ public:
     bool Query(const QString& sql, const QVariantMap& params, MemTable& result, QString* error = nullptr);
 
     QString LastError() const;
-    // The raw connection. Text of stored rows is handed to SQLite without a copy, so whoever steps a
+    // The raw connection (opened, and SQLite loaded, on the first call or statement; null when it
+    // cannot be opened). Text of stored rows is handed to SQLite without a copy, so whoever steps a
     // statement here must not change the tables it reads until the statement is finished (Exec and
     // Query always finish theirs before they return).
     sqlite3* Handle() const;

@@ -4,6 +4,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -370,4 +373,54 @@ TEST(LocalSql, QueryDatasetRunsWithParametersAndRemakesItsFields)
     ASSERT_TRUE(q.Execute(&error)) << error.toStdString();
     EXPECT_EQ(q.FieldCount(), 1);
     EXPECT_EQ(q.FieldDef(0).Name, "Naam");
+}
+
+namespace {
+
+bool SqliteLoaded()
+{
+    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (library)
+        dlclose(library);
+    return library != nullptr;
+}
+
+// Runs in the death test's own process, where nothing has loaded SQLite yet. Exits 0 when all holds.
+[[noreturn]] void SqliteWaitsForTheFirstStatement()
+{
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        std::fflush(stderr);
+        std::_Exit(1);
+    };
+    if (SqliteLoaded())
+        fail("SQLite was loaded before any connection");
+    MemTable lines;
+    lines.AddField("Id", TFieldKind::Integer);
+    lines.Open();
+    lines.AppendRecord({{"Id", 1}});
+    lines.AppendRecord({{"Id", 2}});
+    TLocalSql sql;
+    sql.RegisterTable("Lines", &lines);
+    if (SqliteLoaded())
+        fail("a connection with a table loaded SQLite before its first statement");
+    MemTable result;
+    QString error;
+    if (!sql.Query("SELECT COUNT(*) AS n FROM Lines", {}, result, &error))
+        fail(qPrintable("the first statement failed: " + error));
+    if (!SqliteLoaded())
+        fail("SQLite is not loaded after the first statement");
+    if (result.RecordCount() != 1 || result.Record(0).AsString("n") != QStringLiteral("2"))
+        fail("the first statement read the wrong rows");
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace
+
+// The program starts without SQLite: the first statement of the local SQL loads it.
+TEST(LocalSqlDeathTest, SqliteIsLoadedByTheFirstStatementNotByTheConnection)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SqliteWaitsForTheFirstStatement(), ::testing::ExitedWithCode(0), "");
 }
