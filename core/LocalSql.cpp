@@ -539,15 +539,14 @@ struct TLocalSql::TImpl
         if (Db)
             return true;
         if (!OpenFailed) {
-            OpenFailed = true;
             Sq = TSqliteApi::Load();
             if (Sq && Sq->OpenV2(":memory:", &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
                                  nullptr) != SQLITE_OK) {
                 Sq->CloseV2(Db);   // a handle is given even when opening fails
                 Db = nullptr;
             }
+            OpenFailed = !Db;
             if (Db) {
-                OpenFailed = false;
                 // One thread (the main one) uses the connection: no locking per call.
                 // Text stays in the UTF-16 of QString on both sides: no conversion per value.
                 ExecPlain(QStringLiteral("PRAGMA encoding = 'UTF-16le'"), nullptr);

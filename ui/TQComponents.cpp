@@ -171,7 +171,7 @@ void ElasticRealign(QWidget* host)
 
 } // namespace TQLayout
 
-// ---------------------------------------------------------------- realign hook
+// ---------------------------------------------------------------- combo box list made when shown
 
 TListWhenShown::TListWhenShown(QComboBox* box) : QObject(box)
 {
@@ -200,6 +200,8 @@ bool TListWhenShown::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+// ---------------------------------------------------------------- realign hook
 
 TRealignHook::TRealignHook(QWidget* host, std::function<void()> realign)
     : QObject(host), fHost(host), fRealign(std::move(realign))
