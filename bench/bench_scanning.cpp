@@ -5,6 +5,10 @@
 // buyer and seat follow the code). Both sides trust the fake service's CA next to the system's, loaded
 // once before the timing, and follow the scan road's connection policy: a TLS connection of its own per
 // exchange, sessions resumed. Prints the medians, the spread of the runs and the ratio (aim: at most 1.5).
+//
+// A scan changes the panel, nothing else of either window, so each side ends by painting its panel.
+// A second pass, printed for reference, ends by painting each whole window instead: that adds the
+// scanning window's toolbar, bottom bar, buttons and rounded frame, which the plain window has not.
 #include "BenchSupport.h"
 #include "core/TlsTrust.h"
 #include "tests/fakes/FakeBackend.h"
@@ -227,12 +231,12 @@ std::string TrustFile(QTemporaryFile& file)
     return file.fileName().toStdString();
 }
 
-void PrintSpread(const char* name, std::vector<double> v)
+void PrintSpread(const char* name, std::vector<double> v, const char* unit)
 {
     std::sort(v.begin(), v.end());
     const auto at = [&](double q) { return v[size_t(q * double(v.size() - 1) + 0.5)]; };
-    std::printf("  %-34s median %7.3f ms   quartiles %7.3f .. %7.3f   10%%..90%% %7.3f .. %7.3f   min %7.3f max %7.3f\n",
-                name, at(0.5), at(0.25), at(0.75), at(0.1), at(0.9), v.front(), v.back());
+    std::printf("  %-34s median %7.3f %-2s   quartiles %7.3f .. %7.3f   10%%..90%% %7.3f .. %7.3f   min %7.3f max %7.3f\n",
+                name, at(0.5), unit, at(0.25), at(0.75), at(0.1), at(0.9), v.front(), v.back());
 }
 
 } // namespace
@@ -268,45 +272,65 @@ int main(int argc, char** argv)
     plainWindow.Window.show();
     QCoreApplication::processEvents();
 
-    std::vector<double> scans, plain, ratios;
-    // A few of each first, outside the timing: the trust is loaded and neither side pays for first use.
-    for (int i = -5; i < kScans; ++i) {
-        const QString code = QStringLiteral("BENCH%1").arg(i + 1000);
-        QElapsedTimer timer;
-        timer.start();
-        // The scanner has typed the code; it ends it with Enter.
-        window->_lblBarcodeValue->setText(code);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(window->_lblBarcodeValue, &press);
-        QCoreApplication::sendEvent(window->_lblBarcodeValue, &release);
-        WaitUntil([&] { return window->_tblStatusValue->isVisible() && window->lblOutputForScanner->text() == code; });
-        // Laid out with its rows and painted, as the cashier sees it.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        window->repaint();
-        const double scanMs = double(timer.nsecsElapsed()) / 1e6;
+    struct TPass
+    {
+        std::vector<double> Scans, Plain, Ratios;
+    };
+    // One pass of interleaved scans; `whole` paints each whole window instead of its panel.
+    const auto runPass = [&](bool whole) {
+        TPass pass;
+        // A few of each first, outside the timing: neither side pays for first use.
+        for (int i = -5; i < kScans; ++i) {
+            const QString code = QStringLiteral("BENCH%1").arg(i + 1000);
+            QElapsedTimer timer;
+            timer.start();
+            // The scanner has typed the code; it ends it with Enter.
+            window->_lblBarcodeValue->setText(code);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(window->_lblBarcodeValue, &press);
+            QCoreApplication::sendEvent(window->_lblBarcodeValue, &release);
+            WaitUntil([&] { return window->_tblStatusValue->isVisible() && window->lblOutputForScanner->text() == code; });
+            // Laid out with its rows and painted, as the cashier sees it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (whole)
+                window->repaint();
+            else
+                window->_tblStatusValue->repaint();
+            const double scanMs = double(timer.nsecsElapsed()) / 1e6;
 
-        timer.start();
-        plainWindow.Show(plainCurl.Get(scan.Url(QStringLiteral("/api/barcode/") + code).toStdString()));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        plainWindow.Window.repaint();
-        const double plainMs = double(timer.nsecsElapsed()) / 1e6;
-        if (i < 0)
-            continue;
-        if (window->DetailRows().size() != 9)
-            std::fprintf(stderr, "scan %d shows %lld rows\n", i, (long long)window->DetailRows().size());
-        scans.push_back(scanMs);
-        plain.push_back(plainMs);
-        ratios.push_back(scanMs / plainMs);
-    }
-    const double s = Median(scans), p = Median(plain);
+            timer.start();
+            plainWindow.Show(plainCurl.Get(scan.Url(QStringLiteral("/api/barcode/") + code).toStdString()));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (whole)
+                plainWindow.Window.repaint();
+            else
+                plainWindow.Panel->repaint();
+            const double plainMs = double(timer.nsecsElapsed()) / 1e6;
+            if (i < 0)
+                continue;
+            if (window->DetailRows().size() != 9)
+                std::fprintf(stderr, "scan %d shows %lld rows\n", i, (long long)window->DetailRows().size());
+            pass.Scans.push_back(scanMs);
+            pass.Plain.push_back(plainMs);
+            pass.Ratios.push_back(scanMs / plainMs);
+        }
+        return pass;
+    };
+    const TPass panels = runPass(false);
+    const TPass windows = runPass(true);
+
     std::printf("door scanning, %d scans interleaved with %d plain scans (Enter to the panel laid out and painted on both "
                 "sides; trust loaded once before the timing; a connection of its own per exchange on both sides)\n",
                 kScans, kScans);
-    PrintSpread("scan (Enter to painted panel):", scans);
-    PrintSpread("plain (libcurl, labels, painted):", plain);
-    PrintSpread("ratio scan / plain, scan by scan:", ratios);
-    std::printf("scanning ratio (median scan / median plain): %.2f\n", s / p);
+    PrintSpread("scan (Enter to painted panel):", panels.Scans, "ms");
+    PrintSpread("plain (libcurl, labels, painted):", panels.Plain, "ms");
+    PrintSpread("ratio scan / plain, scan by scan:", panels.Ratios, "");
+    std::printf("for reference, a second pass that paints each whole window, not its panel:\n");
+    PrintSpread("scan, whole window painted:", windows.Scans, "ms");
+    PrintSpread("plain, whole window painted:", windows.Plain, "ms");
+    std::printf("  whole windows, median scan / median plain: %.2f\n", Median(windows.Scans) / Median(windows.Plain));
+    std::printf("scanning ratio (median scan / median plain): %.2f\n", Median(panels.Scans) / Median(panels.Plain));
     window->Close();
     scan.Stop();
     return 0;

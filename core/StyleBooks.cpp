@@ -34,12 +34,26 @@ public:
         painter->restore();
     }
 
+    // A button asks for its icon's picture on every paint: each size and mode is drawn once, and
+    // again only after the icon was recoloured.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
+        if (fPicturesRevision != fItem->Revision) {
+            fPictures.clear();
+            fPicturesRevision = fItem->Revision;
+        }
+        for (const TPicture& picture : fPictures)
+            if (picture.Size == size && picture.Mode == mode && picture.State == state)
+                return picture.Pixmap;
         QPixmap pm(size);
         pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        {
+            QPainter p(&pm);
+            paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        }
+        if (fPictures.size() >= kMaxPictures)
+            fPictures.erase(fPictures.begin());
+        fPictures.push_back({size, mode, state, pm});
         return pm;
     }
 
@@ -57,9 +71,20 @@ private:
         return fRenderer->isValid() ? fRenderer.get() : nullptr;
     }
 
+    struct TPicture
+    {
+        QSize Size;
+        QIcon::Mode Mode;
+        QIcon::State State;
+        QPixmap Pixmap;
+    };
+    static constexpr size_t kMaxPictures = 8;
+
     std::shared_ptr<const TSvgItem> fItem;
     std::unique_ptr<QSvgRenderer> fRenderer;
     quint64 fRevision = 0;
+    std::vector<TPicture> fPictures;
+    quint64 fPicturesRevision = 0;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "core/MessageBus.h"
 #include "core/Messages.h"
+#include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/scanning/BarcodeScanClient.h"
@@ -619,4 +620,34 @@ TEST_F(Scanning, TheFadeInRepaintsThePanelAlone)
         EXPECT_EQ(paints.Beneath, 0);
         paints.OfPanel = paints.Beneath = 0;
     }
+}
+
+// The panel fills its rounded corners with the dialog's background itself and its styled background
+// covers the rest: drawn over a colour that is nowhere in the window, none of that colour is left,
+// in either book.
+TEST_F(Scanning, ThePanelPaintsEveryPixelOfItsRectangleInBothBooks)
+{
+    const QRgb probe = qRgb(255, 0, 255);
+    for (const char* book : {"sbDarkWaikawa", "sbLightWaikawa"}) {
+        SCOPED_TRACE(book);
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        for (const auto& [result, title] : {std::pair{1, "Kaartje is correct"}, std::pair{9, "Geen kaartje gevonden"}}) {
+            Answer(result);
+            ScanCode(QStringLiteral("TICKET-%1").arg(result));
+            ASSERT_TRUE(PanelShows(QString::fromUtf8(title)));
+            QTest::qWait(300);   // the fade-in is over
+            QWidget* panel = window->_tblStatusValue;
+            QImage picture(panel->size(), QImage::Format_RGB32);
+            picture.fill(probe);
+            panel->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            EXPECT_EQ(CountPixels(picture, probe), 0);
+            const QRgb ground = window->pnlBase->palette().color(QPalette::Window).rgb();
+            const QRgb background = ScanResults::Colours(window->Group()).Background;
+            for (const QPoint corner : {QPoint(0, 0), QPoint(picture.width() - 1, 0), QPoint(0, picture.height() - 1),
+                                        QPoint(picture.width() - 1, picture.height() - 1)})
+                EXPECT_EQ(picture.pixel(corner) & 0xFFFFFF, ground & 0xFFFFFF) << corner.x() << "," << corner.y();
+            EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() - 20) & 0xFFFFFF, background & 0xFFFFFF);
+        }
+    }
+    TStyles::Instance().ApplyStyleBook(QString());
 }

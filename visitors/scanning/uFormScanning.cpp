@@ -46,12 +46,15 @@ int FunctionKeyCode(int qtKey)
 // The panel's dynamic property naming the group of the result shown; the panel's style sheet, set
 // once, holds the colours of every group, so a scan changes one property instead of a style sheet.
 constexpr const char* kGroupProperty = "scanGroup";
+// The rounding of the panel's corners; outside it the dialog's background shows.
+constexpr int kPanelRadius = 6;
 
 QString PanelStyleSheet()
 {
     using G = TBarcodeProcessingResultGroup;
-    QString css = QStringLiteral("QFrame#_tblStatusValue { border: 3px solid white; border-radius: 6px; } "
-                                 "QFrame#_tblStatusValue QLabel { background: transparent; border: none; }");
+    QString css = QStringLiteral("QFrame#_tblStatusValue { border: 3px solid white; border-radius: %1px; } "
+                                 "QFrame#_tblStatusValue QLabel { background: transparent; border: none; }")
+                      .arg(kPanelRadius);
     for (G group : {G::OkToEnter, G::OkButDoNotEnter, G::SolveAtDoor, G::SolveAtRegister, G::SystemError}) {
         const TScanColours c = ScanResults::Colours(group);
         const QString selector = QStringLiteral("QFrame#_tblStatusValue[%1=\"%2\"]").arg(QLatin1String(kGroupProperty)).arg(int(group));
@@ -105,7 +108,14 @@ protected:
     {
         {
             QPainter painter(this);
-            painter.fillRect(event->rect(), Ground());
+            // The styled background covers all but the rounded corners: only they take the ground.
+            // The squares are a little larger than the rounding, for its smoothed edge.
+            const int side = kPanelRadius + 2;
+            const QRect r = rect();
+            for (const QRect& corner : {QRect(r.left(), r.top(), side, side), QRect(r.right() - side + 1, r.top(), side, side),
+                                        QRect(r.left(), r.bottom() - side + 1, side, side),
+                                        QRect(r.right() - side + 1, r.bottom() - side + 1, side, side)})
+                painter.fillRect(corner & event->rect(), Ground());
             QStyleOption option;
             option.initFrom(this);
             style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
