@@ -138,8 +138,11 @@ int main(int argc, char** argv)
     // One unmeasured start of each warms the file cache, as a cashier's second start would find it.
     for (const TSide& s : sides)
         RunOnce(s.Program);
+    // The order turns round every run: a start right after another program's finds the caches that
+    // program left, so no side always follows the same one.
     for (int i = 0; i < runs; ++i)
-        for (TSide& s : sides) {
+        for (size_t k = 0; k < sides.size(); ++k) {
+            TSide& s = sides[i % 2 == 0 ? k : sides.size() - 1 - k];
             const TRun r = RunOnce(s.Program);
             if (r.FirstFrameMs < 0) {
                 std::fprintf(stderr, "bench_coldstart: a run of %s failed or its probe said nothing\n", s.Program);
@@ -148,7 +151,7 @@ int main(int argc, char** argv)
             s.Add(r);
         }
     std::printf("bench_coldstart: from the spawn to the first painted frame and to a usable window, measured inside "
-                "each process by the same probe, offscreen (median of %d interleaved runs, all on processor %d)\n",
+                "each process by the same probe, offscreen (median of %d interleaved runs, the order turned every run, all on processor %d)\n",
                 runs, cpu);
     std::printf("  SSL_CERT_FILE %s\n", getenv("SSL_CERT_FILE") ? getenv("SSL_CERT_FILE") : "not set");
     sides[0].Print("tillora:");
