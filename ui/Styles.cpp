@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <list>
 #include <utility>
 
 // The ui library is static: its resource file must be registered by hand.
@@ -275,10 +276,27 @@ bool CompoundCanMatch(QStringView compound, TSelectorSubject& subject)
 
 } // namespace
 
-QString TStyles::RulesFor(const QString& styleSheet, const QWidget* widget)
+namespace {
+
+// A style sheet read into its rules: for each rule the last simple selector of each of its selectors,
+// and the rule's text as it stands (comments out).
+struct TReadRule
 {
-    if (!widget)
-        return styleSheet;
+    QList<QString> LastCompounds;
+    QString Text;
+};
+
+struct TReadSheet
+{
+    QString Source;
+    bool Readable = false;   // plain rules only
+    std::vector<TReadRule> Rules;
+};
+
+TReadSheet ReadSheet(const QString& styleSheet)
+{
+    TReadSheet sheet;
+    sheet.Source = styleSheet;
     // Comments out first; a comment could hold braces.
     QString text;
     text.reserve(styleSheet.size());
@@ -290,20 +308,18 @@ QString TStyles::RulesFor(const QString& styleSheet, const QWidget* widget)
         }
         const qsizetype end = styleSheet.indexOf(QLatin1StringView("*/"), open + 2);
         if (end < 0)
-            return styleSheet;
+            return sheet;
         text += QStringView(styleSheet).mid(pos, open - pos);
         text += u' ';
         pos = end + 2;
     }
-    TSelectorSubject subject(widget);
-    QString kept;
     const QStringView all(text);
     qsizetype pos = 0;
     while (pos < all.size()) {
         const qsizetype open = all.indexOf(u'{', pos);
         if (open < 0) {
             if (!all.mid(pos).trimmed().isEmpty())
-                return styleSheet;
+                return sheet;
             break;
         }
         const qsizetype close = all.indexOf(u'}', open + 1);
@@ -311,22 +327,59 @@ QString TStyles::RulesFor(const QString& styleSheet, const QWidget* widget)
         const QStringView selectors = all.mid(pos, open - pos).trimmed();
         if (close < 0 || (nested >= 0 && nested < close) || selectors.isEmpty() || selectors.contains(u'@')
             || selectors.contains(u'}'))
-            return styleSheet;
-        bool matches = false;
-        for (qsizetype from = 0, i = 0; i <= selectors.size() && !matches; ++i) {
+            return sheet;
+        TReadRule rule;
+        for (qsizetype from = 0, i = 0; i <= selectors.size(); ++i) {
             if (i < selectors.size() && selectors[i] == u'[') {
                 const qsizetype end = BracketEnd(selectors, i);
                 i = end < 0 ? selectors.size() - 1 : end;
             } else if (i == selectors.size() || selectors[i] == u',') {
-                matches = CompoundCanMatch(LastCompound(selectors.mid(from, i - from).trimmed()), subject);
+                rule.LastCompounds.append(LastCompound(selectors.mid(from, i - from).trimmed()).toString());
                 from = i + 1;
             }
         }
+        rule.Text = all.mid(pos, close + 1 - pos).trimmed().toString();
+        sheet.Rules.push_back(std::move(rule));
+        pos = close + 1;
+    }
+    sheet.Readable = true;
+    return sheet;
+}
+
+// Every carrier of its own rules asks about the same book: it is read once (a second for the other book).
+const TReadSheet& ReadSheetOnce(const QString& styleSheet)
+{
+    static std::list<TReadSheet> read;
+    for (auto it = read.begin(); it != read.end(); ++it) {
+        if (it->Source == styleSheet) {
+            read.splice(read.begin(), read, it);
+            return read.front();
+        }
+    }
+    read.push_front(ReadSheet(styleSheet));
+    if (read.size() > 2)
+        read.pop_back();
+    return read.front();
+}
+
+} // namespace
+
+QString TStyles::RulesFor(const QString& styleSheet, const QWidget* widget)
+{
+    if (!widget)
+        return styleSheet;
+    const TReadSheet& sheet = ReadSheetOnce(styleSheet);
+    if (!sheet.Readable)
+        return styleSheet;
+    TSelectorSubject subject(widget);
+    QString kept;
+    for (const TReadRule& rule : sheet.Rules) {
+        const bool matches = std::any_of(rule.LastCompounds.cbegin(), rule.LastCompounds.cend(),
+                                         [&](const QString& compound) { return CompoundCanMatch(compound, subject); });
         if (matches) {
-            kept += all.mid(pos, close + 1 - pos).trimmed();
+            kept += rule.Text;
             kept += u'\n';
         }
-        pos = close + 1;
     }
     // A widget no rule styles still keeps a style sheet, as it would under the whole book.
     return kept.isEmpty() ? QStringLiteral("/* */") : kept;

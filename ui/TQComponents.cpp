@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QHash>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,28 +21,86 @@
 
 namespace TQLayout {
 
+namespace {
+
+struct TPlacement
+{
+    TAlignLayout Align = TAlignLayout::None;
+    QMargins Margins;
+    bool AlignSet = false, MarginsSet = false;
+};
+
+// Each placed widget's alignment and margins, kept beside the widget: a container reads them for every
+// child whenever it arranges its children, and a property would be looked up by name through all of
+// the widget's classes first. Never freed, so a widget that goes after the program's statics finds it.
+QHash<const QObject*, TPlacement>& Placements()
+{
+    static auto* placements = new QHash<const QObject*, TPlacement>;
+    return *placements;
+}
+
+TPlacement& PlacementOf(QWidget* widget)
+{
+    QHash<const QObject*, TPlacement>& all = Placements();
+    auto it = all.find(widget);
+    if (it == all.end()) {
+        it = all.insert(widget, TPlacement());
+        QObject::connect(widget, &QObject::destroyed, [](QObject* gone) { Placements().remove(gone); });
+    }
+    return *it;
+}
+
+const TPlacement* FindPlacement(const QWidget* widget)
+{
+    const QHash<const QObject*, TPlacement>& all = Placements();
+    const auto it = widget ? all.constFind(widget) : all.constEnd();
+    return it == all.constEnd() ? nullptr : &*it;
+}
+
+// A change is announced to the widget as the change of a property would be: its container's realign
+// hook arranges the children again.
+void Announce(QWidget* widget, const char* name)
+{
+    QDynamicPropertyChangeEvent change(name);
+    QCoreApplication::sendEvent(widget, &change);
+}
+
+} // namespace
+
 void SetAlign(QWidget* widget, TAlignLayout align)
 {
-    if (widget)
-        widget->setProperty("tqAlign", int(align));
+    if (!widget)
+        return;
+    TPlacement& p = PlacementOf(widget);
+    if (p.AlignSet && p.Align == align)
+        return;
+    p.Align = align;
+    p.AlignSet = true;
+    Announce(widget, "tqAlign");
 }
 
 TAlignLayout Align(const QWidget* widget)
 {
-    const QVariant v = widget ? widget->property("tqAlign") : QVariant();
-    return v.isValid() ? TAlignLayout(v.toInt()) : TAlignLayout::None;
+    const TPlacement* p = FindPlacement(widget);
+    return p ? p->Align : TAlignLayout::None;
 }
 
 void SetMargins(QWidget* widget, const QMargins& margins)
 {
-    if (widget)
-        widget->setProperty("tqMargins", QVariant::fromValue(margins));
+    if (!widget)
+        return;
+    TPlacement& p = PlacementOf(widget);
+    if (p.MarginsSet && p.Margins == margins)
+        return;
+    p.Margins = margins;
+    p.MarginsSet = true;
+    Announce(widget, "tqMargins");
 }
 
 QMargins Margins(const QWidget* widget)
 {
-    const QVariant v = widget ? widget->property("tqMargins") : QVariant();
-    return v.isValid() ? v.value<QMargins>() : QMargins();
+    const TPlacement* p = FindPlacement(widget);
+    return p ? p->Margins : QMargins();
 }
 
 static bool IsPlacedChild(const QWidget* w)

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 TEST(TQButton, SizesFollowTheType)
 {
     struct Case { TTQButtonType type; int width; int height; };
@@ -227,4 +229,37 @@ TEST(ListWhenShown, ABoxNotYetShownMakesNoListAndOnceShownMatchesAPlainBox)
     EXPECT_EQ(late->sizeHint(), plain->sizeHint());
     EXPECT_EQ(late->view()->font(), plain->view()->font());
     EXPECT_EQ(late->width(), plain->width());
+}
+
+// A child's place is read by its container whenever it arranges its children: a later change of the
+// alignment or the margins arranges them again, and a widget that is gone leaves nothing behind.
+TEST(Placement, AChangeArrangesTheChildrenAgainAndAGoneWidgetLeavesNothing)
+{
+    QWidget host;
+    host.resize(400, 300);
+    TRealignHook hook(&host, [&] { TQLayout::ArrangeChildren(&host); });
+    auto* child = new QWidget(&host);
+    child->resize(50, 40);
+    TQLayout::SetAlign(child, TAlignLayout::Top);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child->geometry() == QRect(0, 0, 400, 40); }, 1000));
+    QTest::qWait(50);   // whatever the first arrangement set going is over
+
+    // Nothing else moves: the change itself must bring the new arrangement (the full height at the left).
+    TQLayout::SetAlign(child, TAlignLayout::Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child->geometry() == QRect(0, 0, 400, 300); }, 1000));
+    TQLayout::SetMargins(child, QMargins(5, 6, 0, 7));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child->geometry() == QRect(5, 6, 400, 287); }, 1000));
+    EXPECT_EQ(TQLayout::Margins(child), QMargins(5, 6, 0, 7));
+
+    // Whatever address the allocator hands out next, a new widget has no place yet.
+    for (int i = 0; i < 20; ++i) {
+        auto* placed = new QWidget;
+        TQLayout::SetAlign(placed, TAlignLayout::Client);
+        TQLayout::SetMargins(placed, QMargins(1, 1, 1, 1));
+        delete placed;
+        const std::unique_ptr<QWidget> fresh(new QWidget);
+        EXPECT_EQ(TQLayout::Align(fresh.get()), TAlignLayout::None);
+        EXPECT_EQ(TQLayout::Margins(fresh.get()), QMargins());
+    }
 }
