@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "core/uDmHelper.h"
 #include "shell/uPrintJobs.h"
+#include "ui/PrintModule.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
@@ -18,10 +19,8 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QMouseEvent>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -732,11 +731,16 @@ void TFrmPdfViewer::SpeedButtonPrintDirectClick()
 {
     if (!fActive || fFindingPrinter)
         return;
+    std::function<QStringList()> provider = PrinterNamesProvider;
+    if (!provider) {
+        const IPrintSystem* system = PrintSystem();
+        if (!system)
+            return;
+        provider = [system] { return system->PrinterNames(); };
+    }
     // The print system may take its time to list the printers: it is asked off the main thread, and
     // the print goes on when the list is in.
     fFindingPrinter = true;
-    auto provider = PrinterNamesProvider ? PrinterNamesProvider
-                                         : std::function<QStringList()>([] { return QPrinterInfo::availablePrinterNames(); });
     auto* watcher = new QFutureWatcher<QStringList>(this);
     QPointer<TFrmPdfViewer> self(this);
     connect(watcher, &QFutureWatcher<QStringList>::finished, this, [self, watcher] {
@@ -769,10 +773,11 @@ void TFrmPdfViewer::PrintDirectOn(const QStringList& names)
                               .arg(fDirectPrintername));
         return;
     }
+    const IPrintSystem* system = PrintSystem();
+    if (!system)
+        return;
     ActivePrinterName = found;
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPrinterName(found);
-    PrintPages(printer, 1, PageCount(), 1, QStringLiteral("Print opdracht klaar"));
+    PrintPages(system->NewPrinter(found), 1, PageCount(), 1, QStringLiteral("Print opdracht klaar"));
 }
 
 void TFrmPdfViewer::SpeedButtonPrintClick()
@@ -784,58 +789,63 @@ void TFrmPdfViewer::DoDialogPrint()
 {
     if (!fActive)
         return;
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setFromTo(1, PageCount());
-    printer->setPrintRange(QPrinter::AllPages);
-    printer->setCopyCount(1);
-    auto* dialog = new QPrintDialog(printer.get(), this);
-    dialog->setObjectName(QStringLiteral("PrintDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinMax(1, PageCount());
-    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
-    connect(dialog, &QDialog::finished, this, [this, printer](int result) {
-        if (result == QDialog::Accepted)
-            PrintFromDialog(printer);
-    });
-    dialog->open();
+    const IPrintSystem* system = PrintSystem();
+    if (!system)
+        return;
+    auto printer = system->NewPrinter(QString());
+    system->OpenPrintDialog(printer, this, PageCount(), this, [this, printer] { PrintFromDialog(printer); });
 }
 
 void TFrmPdfViewer::PrintFromDialog(std::shared_ptr<QPrinter> printer)
 {
-    const bool range = printer->printRange() == QPrinter::PageRange;
-    const int from = range ? printer->fromPage() : 1;
-    const int to = range ? printer->toPage() : PageCount();
-    const bool collate = printer->collateCopies();
-    const int copies = collate ? 1 : printer->copyCount();
+    const IPrintSystem* system = PrintSystem();
+    if (!system || !printer)
+        return;
+    const TPrintChoice choice = system->Choice(*printer);
+    const int from = choice.PageRange ? choice.FromPage : 1;
+    const int to = choice.PageRange ? choice.ToPage : PageCount();
+    const int copies = choice.Collate ? 1 : choice.Copies;
     // Copies printed here one by one must not be multiplied again by the print system.
-    if (!collate)
-        printer->setCopyCount(1);
+    if (!choice.Collate)
+        system->SetCopyCount(*printer, 1);
     PrintPages(printer, from, to, copies, QStringLiteral("Print opdracht klaar."));
 }
 
 void TFrmPdfViewer::PrintPages(std::shared_ptr<QPrinter> printer, int fromPage, int toPage, int copies,
                                const QString& doneText)
 {
+    const IPrintSystem* system = PrintSystem();
+    if (!system || !printer)
+        return;
     auto run = std::make_shared<TPrintRun>();
     run->Printer = std::move(printer);
     run->DoneText = doneText;
     for (int page = qMax(1, fromPage); page <= qMin(PageCount(), toPage); ++page)
         for (int c = 0; c < qMax(1, copies); ++c)
             run->Pages.append(page);
-    run->Printer->setPageOrientation(QPageLayout::Portrait);
-    run->Printer->setDocName(JobTitle());
+    system->NameJob(*run->Printer, JobTitle());
     if (PreparePrinter)
         PreparePrinter(*run->Printer);
     ShowBusyMask(false, QString());
     PrintNext(run);
 }
 
-// One page per pass through the event loop, so the window keeps painting while a job is built.
+const IPrintSystem* TFrmPdfViewer::PrintSystem()
+{
+    QString why;
+    const IPrintSystem* system = TPrintModule::System(&why);
+    if (!system) {
+        WriteLog(TPrintModule::UnavailableText(why), TLogType::Error);
+        ShowSimpleMessage(TPrintModule::UnavailableText(why));
+    }
+    return system;
+}
+
 void TFrmPdfViewer::PrintNext(std::shared_ptr<TPrintRun> run)
 {
     if (!run->Painter && !run->Pages.isEmpty()) {
         run->Painter = std::make_unique<QPainter>();
-        if (!run->Painter->begin(run->Printer.get())) {
+        if (!run->Painter->begin(TPrintModule::System()->Device(*run->Printer))) {
             run->Painter.reset();
             HideBusyMask();
             WriteLog(QStringLiteral("Printen mislukt: de printer kon niet worden geopend."), TLogType::Error);
@@ -845,7 +855,7 @@ void TFrmPdfViewer::PrintNext(std::shared_ptr<TPrintRun> run)
     }
     if (run->Next < run->Pages.size()) {
         if (run->Next > 0)
-            run->Printer->newPage();
+            TPrintModule::System()->Device(*run->Printer)->newPage();
         DoPrint(*run->Painter, *run->Printer, run->Pages.at(run->Next));
         ++run->Next;
         QTimer::singleShot(0, this, [this, run] { PrintNext(run); });
@@ -864,13 +874,16 @@ void TFrmPdfViewer::DoPrint(QPainter& painter, QPrinter& printer, int pageNumber
 {
     if (!FPdf || pageNumber < 1 || pageNumber > FPdf->PageCount())
         return;
-    const QRect target = printer.pageLayout().paintRectPixels(printer.resolution());
+    // Only a print run calls this, and a run starts only with the print system loaded.
+    const IPrintSystem* system = TPrintModule::System();
+    const int resolution = system->Resolution(printer);
+    const QRect target = system->Device(printer)->pageLayout().paintRectPixels(resolution);
     const QRect paint(0, 0, target.width(), target.height());
     WriteLog(QStringLiteral("Rendering page (w x h):%1x%2").arg(paint.width()).arg(paint.height()), TLogType::Info);
     QSizeF points = FPdf->PageSize(pageNumber - 1);
     if (DefaultPrintRotation == TRotation::ro90 || DefaultPrintRotation == TRotation::ro270)
         points.transpose();
-    const double dpi = qMin(kMaxPrintDpi, double(printer.resolution()));
+    const double dpi = qMin(kMaxPrintDpi, double(resolution));
     const double xres = qMin(dpi, paint.width() * 72.0 / points.width());
     const double yres = qMin(dpi, paint.height() * 72.0 / points.height());
     const QImage image = FPdf->Render(pageNumber - 1, qMax(xres, yres), QuarterTurns(DefaultPrintRotation));

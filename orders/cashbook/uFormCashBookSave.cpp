@@ -8,6 +8,7 @@
 #include "core/ZelkoraRest.h"
 #include "core/uDmMain.h"
 #include "ui/MemTableModel.h"
+#include "ui/PrintModule.h"
 #include "ui/TQComponents.h"
 
 #include <QCheckBox>
@@ -17,10 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 
 // -------------------------------------------------------------------------------------- saving
 
@@ -189,14 +189,23 @@ void TfrmCashBook::btnPrintClick()
         PrinterChooser(this, chosen);
         return;
     }
-    // The system's print dialog, not waited for: the answer comes through its signal.
-    auto* printer = new QPrinter(QPrinter::HighResolution);
-    auto* dialog = new QPrintDialog(printer, this);
-    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, qOverload<QPrinter*>(&QPrintDialog::accepted), this, [chosen](QPrinter* p) { chosen(p); });
-    connect(dialog, &QObject::destroyed, this, [printer] { delete printer; });
-    dialog->open();
+    const IPrintSystem* system = PrintSystem();
+    if (!system)
+        return;
+    // The system's print dialog, not waited for: the answer comes when it is left with OK.
+    auto printer = system->NewPrinter(QString());
+    system->OpenPrintDialog(printer, this, 0, this, [chosen, printer] { chosen(printer.get()); });
+}
+
+const IPrintSystem* TfrmCashBook::PrintSystem()
+{
+    QString why;
+    const IPrintSystem* system = TPrintModule::System(&why);
+    if (!system) {
+        WriteLog(TPrintModule::UnavailableText(why), TLogType::Error);
+        ShowSimpleMessage(TPrintModule::UnavailableText(why));
+    }
+    return system;
 }
 
 QImage TfrmCashBook::PrintImage() const
@@ -216,12 +225,16 @@ void TfrmCashBook::PrintTo(QPrinter& printer)
     lblPrint->setText(TGridFormat::FormatDateTime(QStringLiteral("c"), TClock::Now()));
     lblPrint->show();
     lblPrint->repaint();
+    const IPrintSystem* system = PrintSystem();
+    if (!system)
+        return;
+    QPagedPaintDevice* device = system->Device(printer);
     const QImage shot = PrintImage();
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(device)) {
         WriteLog(QStringLiteral("Kasboek printen: de printer kon niet worden gestart."), TLogType::Error);
         return;
     }
-    PaintPrint(painter, printer.width(), shot);
+    PaintPrint(painter, device->width(), shot);
     painter.end();
 }

@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "shell/uFormPdfViewer.h"
 #include "tests/shell/ShellFixture.h"
+#include "ui/PrintModule.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
@@ -53,6 +54,7 @@ protected:
         TFrmPdfViewer::PreparePrinter = nullptr;
         TFrmPdfViewer::ExternFolderProvider = nullptr;
         TFrmPdfViewer::PdfModuleProvider = nullptr;
+        TPrintModule::ModuleProvider = nullptr;
         TFormBase::PdfDocumentOpener = nullptr;
         ShellTest::TearDown();
     }
@@ -522,4 +524,65 @@ TEST_F(PdfViewer, ScreenshotOfAThreePageDocumentInBothThemes)
     }
     TStyles::ChosenThemeProvider = nullptr;
     TStyles::Instance().ApplyStyleBook(QString());
+}
+
+// Printing needs the print module beside the program. Without it the cashier is told why, nothing is
+// printed and the document stays open; the module from the usual place prints again afterwards.
+TEST_F(PdfViewer, APrintModuleThatCannotBeLoadedSaysSoAndPrintsNothing)
+{
+    SetSetting("PrinterTicketTypeId", 1);
+    SetSetting("PrinterTicketName", QStringLiteral("boca"));
+    TFrmPdfViewer::PrinterNamesProvider = [] { return QStringList{QStringLiteral("Kassa_BOCA_Lemur")}; };
+    bool printed = false;
+    TFrmPdfViewer::PreparePrinter = [&](QPrinter&) { printed = true; };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString notALibrary = dir.filePath(QStringLiteral("libtillora_print.so"));
+    QFile text(notALibrary);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("geen bibliotheek");
+    text.close();
+    struct Case { const char* name; QString file; };
+    const Case cases[] = {
+        {"missing", dir.filePath(QStringLiteral("weg/libtillora_print.so"))},
+        {"not a library", notALibrary},
+        // A library, but without the module's entry points.
+        {"other library", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")},
+    };
+    const QString said = QStringLiteral("Printen is niet mogelijk: de printmodule kan niet worden geladen (");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrintModule::ModuleProvider = [&] { return c.file; };
+        QPointer<TFrmPdfViewer> v = Open(MakePdf(ThreeColouredPages()));
+        ASSERT_TRUE(v);
+        for (QWidget* button : {static_cast<QWidget*>(v->SpeedButtonPrint), static_cast<QWidget*>(v->btnDirectPrinten)}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(FakeWaitUntil([&] { return !Messages(v).isEmpty(); }, milliseconds(5000)));
+            const QStringList messages = Messages(v);
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages.first().startsWith(said)) << messages.first().toStdString();
+            EXPECT_FALSE(v->findChild<QPrintDialog*>());
+            for (auto* d : v->findChildren<TSimpleTextDialog*>())
+                delete d;
+        }
+        QTest::qWait(20);
+        EXPECT_FALSE(v.isNull());
+        EXPECT_FALSE(printed);
+        EXPECT_FALSE(Host->BusyMaskVisible());
+        delete v;
+    }
+
+    TPrintModule::ModuleProvider = nullptr;
+    QTemporaryDir out;
+    TFrmPdfViewer::PreparePrinter = [&](QPrinter& p) {
+        printed = true;
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(out.filePath("direct.pdf"));
+    };
+    QPointer<TFrmPdfViewer> v = Open(MakePdf(ThreeColouredPages()));
+    ASSERT_TRUE(v);
+    QTest::mouseClick(v->btnDirectPrinten, Qt::LeftButton);
+    ASSERT_TRUE(FakeWaitUntil([&] { return v.isNull(); }, milliseconds(20000)));
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(PageHues(out.filePath("direct.pdf")), (QList<int>{1, 2, 3}));
 }
