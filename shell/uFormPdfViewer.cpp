@@ -733,7 +733,7 @@ void TFrmPdfViewer::SpeedButtonPrintDirectClick()
         return;
     std::function<QStringList()> provider = PrinterNamesProvider;
     if (!provider) {
-        const IPrintSystem* system = PrintSystem();
+        const IPrintSystem* system = TPrintModule::SystemFor(this);
         if (!system)
             return;
         provider = [system] { return system->PrinterNames(); };
@@ -773,7 +773,7 @@ void TFrmPdfViewer::PrintDirectOn(const QStringList& names)
                               .arg(fDirectPrintername));
         return;
     }
-    const IPrintSystem* system = PrintSystem();
+    const IPrintSystem* system = TPrintModule::SystemFor(this);
     if (!system)
         return;
     ActivePrinterName = found;
@@ -789,7 +789,7 @@ void TFrmPdfViewer::DoDialogPrint()
 {
     if (!fActive)
         return;
-    const IPrintSystem* system = PrintSystem();
+    const IPrintSystem* system = TPrintModule::SystemFor(this);
     if (!system)
         return;
     auto printer = system->NewPrinter(QString());
@@ -798,7 +798,7 @@ void TFrmPdfViewer::DoDialogPrint()
 
 void TFrmPdfViewer::PrintFromDialog(std::shared_ptr<QPrinter> printer)
 {
-    const IPrintSystem* system = PrintSystem();
+    const IPrintSystem* system = TPrintModule::SystemFor(this);
     if (!system || !printer)
         return;
     const TPrintChoice choice = system->Choice(*printer);
@@ -814,7 +814,7 @@ void TFrmPdfViewer::PrintFromDialog(std::shared_ptr<QPrinter> printer)
 void TFrmPdfViewer::PrintPages(std::shared_ptr<QPrinter> printer, int fromPage, int toPage, int copies,
                                const QString& doneText)
 {
-    const IPrintSystem* system = PrintSystem();
+    const IPrintSystem* system = TPrintModule::SystemFor(this);
     if (!system || !printer)
         return;
     auto run = std::make_shared<TPrintRun>();
@@ -828,17 +828,6 @@ void TFrmPdfViewer::PrintPages(std::shared_ptr<QPrinter> printer, int fromPage, 
         PreparePrinter(*run->Printer);
     ShowBusyMask(false, QString());
     PrintNext(run);
-}
-
-const IPrintSystem* TFrmPdfViewer::PrintSystem()
-{
-    QString why;
-    const IPrintSystem* system = TPrintModule::System(&why);
-    if (!system) {
-        WriteLog(TPrintModule::UnavailableText(why), TLogType::Error);
-        ShowSimpleMessage(TPrintModule::UnavailableText(why));
-    }
-    return system;
 }
 
 void TFrmPdfViewer::PrintNext(std::shared_ptr<TPrintRun> run)

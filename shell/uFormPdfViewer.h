@@ -6,7 +6,6 @@
 #include "pdfview/PdfEngine.h"
 #include "ui/uFormDialogBase.h"
 
-class IPrintSystem;
 
 #include <QByteArray>
 #include <QImage>
@@ -120,9 +119,6 @@ public:
     void PrintFromDialog(std::shared_ptr<QPrinter> printer);
     // Renders one page onto the printer's current sheet.
     void DoPrint(QPainter& painter, QPrinter& printer, int pageNumber);
-    // The print module's print system; when it cannot be loaded the cashier is told so and nullptr
-    // comes back.
-    const IPrintSystem* PrintSystem();
     // Saves the document to a file; false when it could not be written.
     bool SaveTo(const QString& fileName) const;
     QString ExternFileName() const;    // the last file handed to the system viewer

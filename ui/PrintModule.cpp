@@ -1,5 +1,8 @@
 #include "ui/PrintModule.h"
 
+#include "core/Logging.h"
+#include "ui/uFormBase.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -86,6 +89,18 @@ const IPrintSystem* System(QString* why)
 QString UnavailableText(const QString& why)
 {
     return QStringLiteral("Printen is niet mogelijk: de printmodule kan niet worden geladen (%1).").arg(why);
+}
+
+const IPrintSystem* SystemFor(TFormBase* form)
+{
+    QString why;
+    const IPrintSystem* system = System(&why);
+    if (!system) {
+        WriteToLog().Log(UnavailableText(why), TLogType::Error, QString());
+        if (form)
+            form->ShowSimpleMessage(UnavailableText(why));
+    }
+    return system;
 }
 
 } // namespace TPrintModule

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class IPrintSystem;
 class MemTable;
 class QAbstractButton;
 class QCheckBox;
@@ -76,9 +75,6 @@ public:
     QImage PrintImage() const;
     // Prints the content area on an already chosen printer.
     void PrintTo(QPrinter& printer);
-    // The print module's print system; when it cannot be loaded the cashier is told so and nullptr
-    // comes back.
-    const IPrintSystem* PrintSystem();
     // Draws the picture of the dialog on a page `pageWidth` wide: from (50, 50), pageWidth - 100
     // wide, its height in proportion.
     static void PaintPrint(QPainter& painter, int pageWidth, const QImage& shot);

@@ -189,23 +189,12 @@ void TfrmCashBook::btnPrintClick()
         PrinterChooser(this, chosen);
         return;
     }
-    const IPrintSystem* system = PrintSystem();
+    const IPrintSystem* system = TPrintModule::SystemFor(this);
     if (!system)
         return;
     // The system's print dialog, not waited for: the answer comes when it is left with OK.
     auto printer = system->NewPrinter(QString());
     system->OpenPrintDialog(printer, this, 0, this, [chosen, printer] { chosen(printer.get()); });
-}
-
-const IPrintSystem* TfrmCashBook::PrintSystem()
-{
-    QString why;
-    const IPrintSystem* system = TPrintModule::System(&why);
-    if (!system) {
-        WriteLog(TPrintModule::UnavailableText(why), TLogType::Error);
-        ShowSimpleMessage(TPrintModule::UnavailableText(why));
-    }
-    return system;
 }
 
 QImage TfrmCashBook::PrintImage() const
@@ -225,7 +214,7 @@ void TfrmCashBook::PrintTo(QPrinter& printer)
     lblPrint->setText(TGridFormat::FormatDateTime(QStringLiteral("c"), TClock::Now()));
     lblPrint->show();
     lblPrint->repaint();
-    const IPrintSystem* system = PrintSystem();
+    const IPrintSystem* system = TPrintModule::SystemFor(this);
     if (!system)
         return;
     QPagedPaintDevice* device = system->Device(printer);

@@ -30,6 +30,27 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Module files that cannot be loaded, named as the module: none at all, a file that is no library,
+// and a library without the module's entry points.
+struct TBrokenModule
+{
+    const char* Name;
+    QString File;
+};
+
+QList<TBrokenModule> BrokenModules(const QTemporaryDir& dir, const QString& fileName)
+{
+    const QString notALibrary = dir.filePath(fileName);
+    QFile text(notALibrary);
+    if (!text.open(QIODevice::WriteOnly))
+        return {};
+    text.write("geen bibliotheek");
+    text.close();
+    return {{"missing", dir.filePath(QStringLiteral("weg/") + fileName)},
+            {"not a library", notALibrary},
+            {"other library", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")}};
+}
+
 class PdfViewer : public ShellTest
 {
 protected:
@@ -288,22 +309,12 @@ TEST_F(PdfViewer, AnEngineModuleThatCannotBeLoadedLeavesAnEmptyViewerWithItsMess
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString notALibrary = dir.filePath(QStringLiteral("libtillora_pdf.so"));
-    QFile text(notALibrary);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("geen bibliotheek");
-    text.close();
-    struct Case { const char* name; QString file; };
-    const Case cases[] = {
-        {"missing", dir.filePath(QStringLiteral("weg/libtillora_pdf.so"))},
-        {"not a library", notALibrary},
-        // A library, but without the engine's entry points.
-        {"other library", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")},
-    };
+    const QList<TBrokenModule> cases = BrokenModules(dir, QStringLiteral("libtillora_pdf.so"));
+    ASSERT_EQ(cases.size(), 3);
     const QByteArray pdf = MakePdf(ThreeColouredPages());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TFrmPdfViewer::PdfModuleProvider = [&] { return c.file; };
+    for (const TBrokenModule& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFrmPdfViewer::PdfModuleProvider = [&] { return c.File; };
         QString why;
         bool engineMissing = false;
         EXPECT_FALSE(TFrmPdfViewer::ReadDocument(pdf, &why, &engineMissing));
@@ -537,22 +548,12 @@ TEST_F(PdfViewer, APrintModuleThatCannotBeLoadedSaysSoAndPrintsNothing)
     TFrmPdfViewer::PreparePrinter = [&](QPrinter&) { printed = true; };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString notALibrary = dir.filePath(QStringLiteral("libtillora_print.so"));
-    QFile text(notALibrary);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("geen bibliotheek");
-    text.close();
-    struct Case { const char* name; QString file; };
-    const Case cases[] = {
-        {"missing", dir.filePath(QStringLiteral("weg/libtillora_print.so"))},
-        {"not a library", notALibrary},
-        // A library, but without the module's entry points.
-        {"other library", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")},
-    };
+    const QList<TBrokenModule> cases = BrokenModules(dir, QStringLiteral("libtillora_print.so"));
+    ASSERT_EQ(cases.size(), 3);
     const QString said = QStringLiteral("Printen is niet mogelijk: de printmodule kan niet worden geladen (");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TPrintModule::ModuleProvider = [&] { return c.file; };
+    for (const TBrokenModule& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPrintModule::ModuleProvider = [&] { return c.File; };
         QPointer<TFrmPdfViewer> v = Open(MakePdf(ThreeColouredPages()));
         ASSERT_TRUE(v);
         for (QWidget* button : {static_cast<QWidget*>(v->SpeedButtonPrint), static_cast<QWidget*>(v->btnDirectPrinten)}) {
