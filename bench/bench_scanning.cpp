@@ -7,8 +7,8 @@
 // exchange, sessions resumed. Prints the medians, the spread of the runs and the ratio (aim: at most 1.5).
 //
 // A scan changes the panel, nothing else of either window, so each side ends by painting its panel.
-// A second pass, printed for reference, ends by painting each whole window instead: that adds the
-// scanning window's toolbar, bottom bar, buttons and rounded frame, which the plain window has not.
+// Every other scan, printed apart for reference, ends by painting each whole window instead: that adds
+// the scanning window's toolbar, bottom bar, buttons and rounded frame, which the plain window has not.
 #include "BenchSupport.h"
 #include "core/TlsTrust.h"
 #include "tests/fakes/FakeBackend.h"
@@ -276,57 +276,69 @@ int main(int argc, char** argv)
     {
         std::vector<double> Scans, Plain, Ratios;
     };
-    // One pass of interleaved scans; `whole` paints each whole window instead of its panel.
-    const auto runPass = [&](bool whole) {
-        TPass pass;
-        // A few of each first, outside the timing: neither side pays for first use.
-        for (int i = -5; i < kScans; ++i) {
-            const QString code = QStringLiteral("BENCH%1").arg(i + 1000);
-            QElapsedTimer timer;
-            timer.start();
-            // The scanner has typed the code; it ends it with Enter.
-            window->_lblBarcodeValue->setText(code);
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            QCoreApplication::sendEvent(window->_lblBarcodeValue, &press);
-            QCoreApplication::sendEvent(window->_lblBarcodeValue, &release);
-            WaitUntil([&] { return window->_tblStatusValue->isVisible() && window->lblOutputForScanner->text() == code; });
-            // Laid out with its rows and painted, as the cashier sees it.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            if (whole)
-                window->repaint();
-            else
-                window->_tblStatusValue->repaint();
-            const double scanMs = double(timer.nsecsElapsed()) / 1e6;
-
-            timer.start();
-            plainWindow.Show(plainCurl.Get(scan.Url(QStringLiteral("/api/barcode/") + code).toStdString()));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            if (whole)
-                plainWindow.Window.repaint();
-            else
-                plainWindow.Panel->repaint();
-            const double plainMs = double(timer.nsecsElapsed()) / 1e6;
-            if (i < 0)
-                continue;
-            if (window->DetailRows().size() != 9)
-                std::fprintf(stderr, "scan %d shows %lld rows\n", i, (long long)window->DetailRows().size());
-            pass.Scans.push_back(scanMs);
-            pass.Plain.push_back(plainMs);
-            pass.Ratios.push_back(scanMs / plainMs);
-        }
-        return pass;
+    // One scan in the window, from Enter to the panel painted (or the whole window).
+    const auto scanOnce = [&](const QString& code, bool whole) {
+        QElapsedTimer timer;
+        timer.start();
+        // The scanner has typed the code; it ends it with Enter.
+        window->_lblBarcodeValue->setText(code);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(window->_lblBarcodeValue, &press);
+        QCoreApplication::sendEvent(window->_lblBarcodeValue, &release);
+        WaitUntil([&] { return window->_tblStatusValue->isVisible() && window->lblOutputForScanner->text() == code; });
+        // Laid out with its rows and painted, as the cashier sees it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (whole)
+            window->repaint();
+        else
+            window->_tblStatusValue->repaint();
+        return double(timer.nsecsElapsed()) / 1e6;
     };
-    const TPass panels = runPass(false);
-    const TPass windows = runPass(true);
+    // The same code the plain way.
+    const auto plainOnce = [&](const QString& code, bool whole) {
+        QElapsedTimer timer;
+        timer.start();
+        plainWindow.Show(plainCurl.Get(scan.Url(QStringLiteral("/api/barcode/") + code).toStdString()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (whole)
+            plainWindow.Window.repaint();
+        else
+            plainWindow.Panel->repaint();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+
+    // The two endings take turns scan by scan, and so does which side goes first: a side that always
+    // followed the other would always meet the fake service still closing the other's connection.
+    TPass panels, windows;
+    // A few of each first, outside the timing: neither side pays for first use.
+    for (int i = -12; i < 2 * kScans; ++i) {
+        const bool whole = (i & 1) != 0;
+        const bool plainFirst = (i & 2) != 0;
+        TPass& pass = whole ? windows : panels;
+        const QString code = QStringLiteral("BENCH%1").arg(i + 1000);
+        double plainMs = 0;
+        if (plainFirst)
+            plainMs = plainOnce(code, whole);
+        const double scanMs = scanOnce(code, whole);
+        if (!plainFirst)
+            plainMs = plainOnce(code, whole);
+        if (i < 0)
+            continue;
+        if (window->DetailRows().size() != 9)
+            std::fprintf(stderr, "scan %d shows %lld rows\n", i, (long long)window->DetailRows().size());
+        pass.Scans.push_back(scanMs);
+        pass.Plain.push_back(plainMs);
+        pass.Ratios.push_back(scanMs / plainMs);
+    }
 
     std::printf("door scanning, %d scans interleaved with %d plain scans (Enter to the panel laid out and painted on both "
-                "sides; trust loaded once before the timing; a connection of its own per exchange on both sides)\n",
+                "sides, either side first by turns; trust loaded once before the timing; a connection of its own per exchange on both sides)\n",
                 kScans, kScans);
     PrintSpread("scan (Enter to painted panel):", panels.Scans, "ms");
     PrintSpread("plain (libcurl, labels, painted):", panels.Plain, "ms");
     PrintSpread("ratio scan / plain, scan by scan:", panels.Ratios, "");
-    std::printf("for reference, a second pass that paints each whole window, not its panel:\n");
+    std::printf("for reference, the scans in between, which paint each whole window, not its panel:\n");
     PrintSpread("scan, whole window painted:", windows.Scans, "ms");
     PrintSpread("plain, whole window painted:", windows.Plain, "ms");
     std::printf("  whole windows, median scan / median plain: %.2f\n", Median(windows.Scans) / Median(windows.Plain));
