@@ -145,6 +145,7 @@ TTQButton* BarButton(QWidget* parent, const char* name, const QString& text)
 
 struct TPrintRun
 {
+    const IPrintSystem* System = nullptr;
     std::shared_ptr<QPrinter> Printer;
     std::unique_ptr<QPainter> Painter;
     QList<int> Pages;
@@ -818,6 +819,7 @@ void TFrmPdfViewer::PrintPages(std::shared_ptr<QPrinter> printer, int fromPage, 
     if (!system || !printer)
         return;
     auto run = std::make_shared<TPrintRun>();
+    run->System = system;
     run->Printer = std::move(printer);
     run->DoneText = doneText;
     for (int page = qMax(1, fromPage); page <= qMin(PageCount(), toPage); ++page)
@@ -834,7 +836,7 @@ void TFrmPdfViewer::PrintNext(std::shared_ptr<TPrintRun> run)
 {
     if (!run->Painter && !run->Pages.isEmpty()) {
         run->Painter = std::make_unique<QPainter>();
-        if (!run->Painter->begin(TPrintModule::System()->Device(*run->Printer))) {
+        if (!run->Painter->begin(run->System->Device(*run->Printer))) {
             run->Painter.reset();
             HideBusyMask();
             WriteLog(QStringLiteral("Printen mislukt: de printer kon niet worden geopend."), TLogType::Error);
@@ -844,8 +846,8 @@ void TFrmPdfViewer::PrintNext(std::shared_ptr<TPrintRun> run)
     }
     if (run->Next < run->Pages.size()) {
         if (run->Next > 0)
-            TPrintModule::System()->Device(*run->Printer)->newPage();
-        DoPrint(*run->Painter, *run->Printer, run->Pages.at(run->Next));
+            run->System->Device(*run->Printer)->newPage();
+        DoPrint(*run->Painter, *run->System, *run->Printer, run->Pages.at(run->Next));
         ++run->Next;
         QTimer::singleShot(0, this, [this, run] { PrintNext(run); });
         return;
@@ -859,14 +861,12 @@ void TFrmPdfViewer::PrintNext(std::shared_ptr<TPrintRun> run)
     Close();
 }
 
-void TFrmPdfViewer::DoPrint(QPainter& painter, QPrinter& printer, int pageNumber)
+void TFrmPdfViewer::DoPrint(QPainter& painter, const IPrintSystem& system, QPrinter& printer, int pageNumber)
 {
     if (!FPdf || pageNumber < 1 || pageNumber > FPdf->PageCount())
         return;
-    // Only a print run calls this, and a run starts only with the print system loaded.
-    const IPrintSystem* system = TPrintModule::System();
-    const int resolution = system->Resolution(printer);
-    const QRect target = system->Device(printer)->pageLayout().paintRectPixels(resolution);
+    const int resolution = system.Resolution(printer);
+    const QRect target = system.Device(printer)->pageLayout().paintRectPixels(resolution);
     const QRect paint(0, 0, target.width(), target.height());
     WriteLog(QStringLiteral("Rendering page (w x h):%1x%2").arg(paint.width()).arg(paint.height()), TLogType::Info);
     QSizeF points = FPdf->PageSize(pageNumber - 1);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class IPrintSystem;
 class QLabel;
 class QPainter;
 class QPrinter;
@@ -118,7 +119,7 @@ public:
     // What the print dialog's OK does with the printer it set up: range, copies and collation.
     void PrintFromDialog(std::shared_ptr<QPrinter> printer);
     // Renders one page onto the printer's current sheet.
-    void DoPrint(QPainter& painter, QPrinter& printer, int pageNumber);
+    void DoPrint(QPainter& painter, const IPrintSystem& system, QPrinter& printer, int pageNumber);
     // Saves the document to a file; false when it could not be written.
     bool SaveTo(const QString& fileName) const;
     QString ExternFileName() const;    // the last file handed to the system viewer

@@ -7,12 +7,12 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QHash>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
