@@ -95,7 +95,7 @@ void MemTable::AddField(const TFieldDef& def)
 {
     if (def.Name.isEmpty()) throw std::invalid_argument("MemTable: a field needs a name");
     // Names are told apart without regard to case: the name index holds every field's name in lower case.
-    QString lower = def.Name.toLower();
+    QString lower = LowerFieldName(def.Name);
     if (d->S->FieldByLower.contains(lower))
         throw std::invalid_argument(("MemTable: field " + def.Name + " already exists").toStdString());
     d->S->Fields.push_back(def);

@@ -712,14 +712,14 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
         for (size_t i = 0; i < autoFields.size(); ++i) {
             kinds.push_back(autoFields[i].Kind);
             names.push_back(autoFields[i].Name);
-            fieldByKey.insert(autoFields[i].Name.toLower().toUtf8(), int(i));
+            fieldByKey.insert(LowerFieldName(autoFields[i].Name).toUtf8(), int(i));
         }
         blank.resize(autoFields.size());
     } else {
         for (int i = 0; i < FieldCount(); ++i) {
             kinds.push_back(FieldDef(i).Kind);
             names.push_back(FieldDef(i).Name);
-            if (IsDataField(FieldDef(i))) fieldByKey.insert(FieldDef(i).Name.toLower().toUtf8(), i);
+            if (IsDataField(FieldDef(i))) fieldByKey.insert(LowerFieldName(FieldDef(i).Name).toUtf8(), i);
         }
         blank = d->NewRowValues();
     }

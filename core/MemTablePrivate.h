@@ -98,6 +98,27 @@ struct TRowData
     void MaybeCompact();
 };
 
+// A field name in lower case, the key of the name index. Plain ASCII names (nearly all) are folded
+// here without Unicode tables, and one already in lower case is shared, not copied; any other name
+// goes through QString::toLower, so both give the same key.
+inline QString LowerFieldName(const QString& name)
+{
+    bool upper = false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toLower();
+        upper = upper || (u >= u'A' && u <= u'Z');
+    }
+    if (!upper)
+        return name;
+    QString lower = name;
+    for (QChar& c : lower)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(char16_t(c.unicode() + 32));
+    return lower;
+}
+
 struct TRowStore
 {
     std::deque<TFieldDef> Fields;           // deque: references handed out stay valid on AddField

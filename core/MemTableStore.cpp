@@ -12,7 +12,7 @@ int TRowStore::FieldIndex(const QString& name) const
 {
     for (int i = 0; i < int(Fields.size()) && i < 4; ++i)   // small tables: skip the hash
         if (Fields[size_t(i)].Name == name) return i;
-    return FieldByLower.value(name.toLower(), -1);
+    return FieldByLower.value(LowerFieldName(name), -1);
 }
 
 // ===================================================================== TImpl

@@ -157,8 +157,9 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     member->addStretch(1);
     TabControlLogin->addWidget(TabItemMemberLogin);
 
-    // User page.
-    TabItemUserLogin = new QWidget(TabControlLogin);
+    // User page. It joins the pages when it is first shown (SetActivePage): showing the form styles
+    // every part it holds, seen or not, and this page is seen only after the member login.
+    TabItemUserLogin = new QWidget();
     TabItemUserLogin->setObjectName(QStringLiteral("TabItemUserLogin"));
     auto* user = new QVBoxLayout(TabItemUserLogin);
     user->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +189,6 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     btnLoginUser = MakeButton(TabItemUserLogin, QStringLiteral("btnLoginUser"), QStringLiteral("Aanmelden gebruiker"));
     user->addWidget(btnLoginUser);
     user->addStretch(1);
-    TabControlLogin->addWidget(TabItemUserLogin);
 
     auto* bottom = new QHBoxLayout();
     lblChangeServerConnection = new QLabel(LayoutContent);
@@ -258,6 +258,14 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
 
 TformLogin::~TformLogin()
 {
+    // A user page never shown is no part of the form: it goes first, and nothing calls back into it.
+    if (TabControlLogin->indexOf(TabItemUserLogin) < 0) {
+        if (dmMain)
+            disconnect(dmMain->TableTilloras, nullptr, this, nullptr);
+        if (MemTable* s = Settings())
+            disconnect(s, nullptr, this, nullptr);
+        delete TabItemUserLogin;
+    }
     TMsg::UnSubscribe<TUpdateMessage>(fSubscriberIdUpdater);
     if (::dmLogin == dmLogin)
         ::dmLogin = nullptr;
@@ -310,6 +318,8 @@ void TformLogin::SetActivePage(QWidget* page)
     if (fActivePage == page)
         return;
     fActivePage = page;
+    if (TabControlLogin->indexOf(page) < 0)
+        TabControlLogin->addWidget(page);
     TabControlLogin->setCurrentWidget(page);
     TabControlLoginChange();
 }

@@ -626,3 +626,24 @@ TEST(MemTableView, KeySearchStaysRightOnLargeTablesWhileRowsChange)
     }
     EXPECT_EQ(t.Lookup("Id", {1002}, "Code").toString(), "C152");
 }
+
+TEST(MemTableFields, NamesAreFoundAndRefusedWithoutRegardToCaseAlsoBeyondAscii)
+{
+    // More than four fields, so that names past the first four go through the name index.
+    MemTable t;
+    for (const char* name : {"Id", "Code", "Day", "Note", "MemberName", "ÉtatDeLaSalle", "Größe", "price_2"})
+        t.AddField(QString::fromUtf8(name), TFieldKind::String, 50);
+    struct TCase { const char* Asked; int Expected; };
+    const TCase cases[] = {
+        {"membername", 4}, {"MEMBERNAME", 4}, {"MemberName", 4}, {"mEMBERnAME", 4},
+        {"étatdelasalle", 5}, {"ÉTATDELASALLE", 5}, {"größe", 6}, {"GRÖSSE", -1}, {"GRÖßE", 6},
+        {"PRICE_2", 7}, {"price_2", 7}, {"price-2", -1}, {"member name", -1}, {"", -1},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(t.FieldIndex(QString::fromUtf8(c.Asked)), c.Expected) << c.Asked;
+    for (const char* twin : {"MEMBERNAME", "membername", "étatdelasalle", "GRÖßE", "PRICE_2"})
+        EXPECT_THROW(t.AddField(QString::fromUtf8(twin), TFieldKind::String, 50), std::invalid_argument) << twin;
+    EXPECT_EQ(t.FieldCount(), 8);
+    // The field keeps the spelling it was added with.
+    EXPECT_EQ(t.FieldDef(4).Name, QStringLiteral("MemberName"));
+}

@@ -191,6 +191,27 @@ TEST_F(LoginForm, ClosingBeforeTheLoginQuitsTheApplication)
     }
 }
 
+TEST_F(LoginForm, AFormThatGoesOnTheMemberStepTakesItsUserStepAlong)
+{
+    const qsizetype widgetsBefore = QApplication::allWidgets().size();
+    OpenLogin();
+    ASSERT_TRUE(WaitForMemberStep());
+    ASSERT_FALSE(login->UserPageActive());
+    const QPointer<QWidget> userPage = login->TabItemUserLogin;
+    const QPointer<QLineEdit> userName = login->tbUserName;
+    const QPointer<QComboBox> desks = login->cmbTillora;
+    delete login.data();
+    EXPECT_TRUE(userPage.isNull());
+    EXPECT_TRUE(userName.isNull());
+    EXPECT_TRUE(desks.isNull());
+    EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+    // The settings and the desk list change afterwards; nothing of the form that went is called.
+    SetSettings({{"UserName", "kassa"}, {"MemberName", "demo"}});
+    dm->TableTilloras->Close();
+    dm->TableTilloras->Open();
+    EXPECT_EQ(helper->TableSettings.FieldByName(QStringLiteral("UserName")).AsString(), QStringLiteral("kassa"));
+}
+
 TEST_F(LoginForm, NotThisMemberClearsTheFourStoredFieldsAfterOk)
 {
     SetSettings({{"MemberName", "demo"}, {"MemberPassword", "geheim"}, {"UserName", "kassa"}, {"UserTillora", "Kassa Hal"}});
