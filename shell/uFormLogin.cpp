@@ -112,7 +112,9 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
             [this] { ImgLogo->setPixmap(TStyles::Icon(QStringLiteral("ticket")).pixmap(56, 56)); });
     column->addWidget(ImgLogo);
 
-    LayoutError = new QFrame(LayoutContent);
+    // The error strip joins the column when it is first shown (ShowErrorMessage), as the user step
+    // joins the pages: until then showing the form does not style it.
+    LayoutError = new QFrame();
     LayoutError->setObjectName(QStringLiteral("LayoutError"));
     LayoutError->setStyleSheet(QStringLiteral(
         "QFrame#LayoutError { background-color: #d32f2f; border: 2px solid #ffffff; border-radius: 4px; }"
@@ -123,7 +125,7 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     lblError->setObjectName(QStringLiteral("lblError"));
     lblError->setWordWrap(true);
     errorRow->addWidget(lblError);
-    column->addWidget(LayoutError);
+    fColumn = column;
 
     TabControlLogin = new QStackedWidget(LayoutContent);
     TabControlLogin->setObjectName(QStringLiteral("TabControlLogin"));
@@ -266,6 +268,8 @@ TformLogin::~TformLogin()
             disconnect(s, nullptr, this, nullptr);
         delete TabItemUserLogin;
     }
+    if (!LayoutError->parentWidget())
+        delete LayoutError;
     TMsg::UnSubscribe<TUpdateMessage>(fSubscriberIdUpdater);
     if (::dmLogin == dmLogin)
         ::dmLogin = nullptr;
@@ -635,6 +639,8 @@ void TformLogin::PopulateMemberTextboxFromCombo()
 void TformLogin::ShowErrorMessage(const QString& text)
 {
     lblError->setText(text);
+    if (!LayoutError->parentWidget())
+        fColumn->insertWidget(1, LayoutError);   // under the logo
     LayoutError->show();
 }
 

@@ -17,6 +17,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QVBoxLayout;
 class TdmLogin;
 class TTQButton;
 
@@ -100,5 +101,6 @@ private:
     bool fFillingDesks = false;
     QObject* fEnterPressedIn = nullptr;
     QWidget* fActivePage = nullptr;   // none until the first load
+    QVBoxLayout* fColumn = nullptr;   // logo, error strip, pages, links
     QList<QPair<QLineEdit*, QString>> fBound;
 };

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -191,7 +192,7 @@ TEST_F(LoginForm, ClosingBeforeTheLoginQuitsTheApplication)
     }
 }
 
-TEST_F(LoginForm, AFormThatGoesOnTheMemberStepTakesItsUserStepAlong)
+TEST_F(LoginForm, AFormThatGoesOnTheMemberStepTakesItsUserStepAndErrorStripAlong)
 {
     const qsizetype widgetsBefore = QApplication::allWidgets().size();
     OpenLogin();
@@ -200,10 +201,12 @@ TEST_F(LoginForm, AFormThatGoesOnTheMemberStepTakesItsUserStepAlong)
     const QPointer<QWidget> userPage = login->TabItemUserLogin;
     const QPointer<QLineEdit> userName = login->tbUserName;
     const QPointer<QComboBox> desks = login->cmbTillora;
+    const QPointer<QFrame> errorStrip = login->LayoutError;
     delete login.data();
     EXPECT_TRUE(userPage.isNull());
     EXPECT_TRUE(userName.isNull());
     EXPECT_TRUE(desks.isNull());
+    EXPECT_TRUE(errorStrip.isNull());
     EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
     // The settings and the desk list change afterwards; nothing of the form that went is called.
     SetSettings({{"UserName", "kassa"}, {"MemberName", "demo"}});
