@@ -301,12 +301,12 @@ TReadSheet ReadSheet(const QString& styleSheet)
     QString text;
     text.reserve(styleSheet.size());
     for (qsizetype pos = 0;;) {
-        const qsizetype open = styleSheet.indexOf(QLatin1StringView("/*"), pos);
+        const qsizetype open = QStringView(styleSheet).indexOf(u"/*", pos);
         if (open < 0) {
             text += QStringView(styleSheet).mid(pos);
             break;
         }
-        const qsizetype end = styleSheet.indexOf(QLatin1StringView("*/"), open + 2);
+        const qsizetype end = QStringView(styleSheet).indexOf(u"*/", open + 2);
         if (end < 0)
             return sheet;
         text += QStringView(styleSheet).mid(pos, open - pos);

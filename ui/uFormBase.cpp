@@ -715,7 +715,7 @@ void TFormBase::btnCloseClick()
 void TFormBase::MakeBusyMask()
 {
     // Made when first needed: most forms never show it, and every part of a form is styled when it
-    // opens, shown or not.
+    // opens, shown or not. The box in it (spinner and text) comes with the first spell that animates.
     if (MaskBusy)
         return;
     MaskBusy = new TMaskPanel(this);
@@ -723,6 +723,16 @@ void TFormBase::MakeBusyMask()
     TStyles::SetStyleLookup(MaskBusy, QStringLiteral("_MaskBusyBackgroundstyle"));
     MaskBusy->setAttribute(Qt::WA_StyledBackground, false);   // painted by the mask itself
     MaskBusy->KeyTaken = [this](QKeyEvent* event) { KeepTypeAhead(event); };
+    new TRealignHook(MaskBusy, [this] { TQLayout::ArrangeChildren(MaskBusy); });
+    MaskBusy->setGeometry(rect());
+    MaskBusy->hide();
+    TStyles::Instance().CarryBookWhenShown(MaskBusy);   // over the login screen
+}
+
+void TFormBase::MakeBusyBox()
+{
+    if (RectangleMask)
+        return;
     RectangleMask = new QFrame(MaskBusy);
     RectangleMask->setObjectName(QStringLiteral("RectangleMask"));
     TStyles::SetStyleLookup(RectangleMask, QStringLiteral("_busyBoxstyle"));
@@ -737,27 +747,28 @@ void TFormBase::MakeBusyMask()
     lblMaskBusyText->setAlignment(Qt::AlignCenter);
     TQLayout::SetAlign(lblMaskBusyText, TAlignLayout::Bottom);
     TQLayout::SetMargins(lblMaskBusyText, QMargins(0, 5, 0, 0));
-    new TRealignHook(MaskBusy, [this] { TQLayout::ArrangeChildren(MaskBusy); });
     new TRealignHook(RectangleMask, [this] { TQLayout::ArrangeChildren(RectangleMask); });
-    MaskBusy->setGeometry(rect());
-    MaskBusy->hide();
-    TStyles::Instance().CarryBookWhenShown(MaskBusy);   // over the login screen
+    RectangleMask->hide();
 }
 
 void TFormBase::ShowBusyMask(bool animate, const QString& text)
 {
     MakeBusyMask();
+    if (animate)
+        MakeBusyBox();
     MaskBusy->raise();
-    RectangleMask->hide();
-    MaskAniIndicator->hide();
-    MaskAniIndicator->Stop();
-    lblMaskBusyText->setText(text);
-    lblMaskBusyText->setVisible(!text.isEmpty());
-    if (animate) {
-        MaskAniIndicator->show();
-        MaskAniIndicator->Start();
+    // Only a spell that animates shows the box; without it there is no box, or it stays hidden.
+    if (RectangleMask) {
+        MaskAniIndicator->hide();
+        MaskAniIndicator->Stop();
+        lblMaskBusyText->setText(text);
+        lblMaskBusyText->setVisible(!text.isEmpty());
+        if (animate) {
+            MaskAniIndicator->show();
+            MaskAniIndicator->Start();
+        }
+        RectangleMask->setVisible(animate);
     }
-    RectangleMask->setVisible(!MaskAniIndicator->isHidden());
     MaskBusy->setGeometry(rect());
     MaskBusy->show();
     MaskBusy->setEnabled(true);
@@ -778,8 +789,9 @@ void TFormBase::HideBusyMask()
     TimeRequestBusy->stop();
     LayoutLoadingIndicator->hide();
     TimerLoadingInidcator->stop();
-    if (MaskBusy) {
+    if (MaskBusy)
         MaskBusy->hide();
+    if (RectangleMask) {
         MaskAniIndicator->hide();
         MaskAniIndicator->Stop();
         lblMaskBusyText->hide();

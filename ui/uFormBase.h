@@ -207,7 +207,7 @@ public:
     QTimer* TimerLoadingInidcator;
     QTimer* TimeRequestBusy;
     TMaskPanel* MaskBusy = nullptr;   // made when first shown
-    QFrame* RectangleMask = nullptr;
+    QFrame* RectangleMask = nullptr;   // the box: made with the first spell that animates
     TActivityIndicator* MaskAniIndicator = nullptr;
     QLabel* lblMaskBusyText = nullptr;
     TMaskPanel* Mask;
@@ -255,6 +255,7 @@ private:
     bool RunOwnShortcut(const QKeyCombination& key);
     void LayoutOverlays();
     void MakeBusyMask();
+    void MakeBusyBox();
     // Keeps the cover under this form (shown over another one) on its solid area.
     void UpdateSolidCover();
     QPointer<QWidget> fSolidCover;

@@ -236,15 +236,23 @@ TEST_F(BaseFixture, BusyMaskShowsBoxAndTextOnlyWhenAnimated)
         {"bare overlay hides its text", false, "Bezig...", false, false, false},
         {"spinner without text", true, "", true, true, false},
         {"spinner with text", true, "Laden", true, true, true},
+        {"bare overlay after a spinner", false, "Bezig...", false, false, false},
     };
+    // The box is made with the first spell that animates: before that there is none to see.
+    const auto shown = [](const QWidget* w) { return w && w->isVisible(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form->ShowBusyMask(c.animate, c.text);
         EXPECT_TRUE(form->MaskBusy->isVisible());
-        EXPECT_EQ(form->RectangleMask->isVisible(), c.box);
-        EXPECT_EQ(form->MaskAniIndicator->isVisible(), c.spinner);
-        EXPECT_EQ(form->MaskAniIndicator->IsAnimating(), c.spinner);
-        EXPECT_EQ(form->lblMaskBusyText->isVisible(), c.label);
+        EXPECT_EQ(shown(form->RectangleMask), c.box);
+        EXPECT_EQ(shown(form->MaskAniIndicator), c.spinner);
+        EXPECT_EQ(form->MaskAniIndicator && form->MaskAniIndicator->IsAnimating(), c.spinner);
+        EXPECT_EQ(shown(form->lblMaskBusyText), c.label);
+        if (c.box) {   // made late or not, the box stands in the middle of the mask
+            QCoreApplication::processEvents();
+            const QPoint off = form->RectangleMask->geometry().center() - form->MaskBusy->rect().center();
+            EXPECT_LE(off.manhattanLength(), 1) << off.x() << "," << off.y();
+        }
         form->HideBusyMask();
         EXPECT_FALSE(form->MaskBusy->isVisible());
     }
@@ -471,7 +479,7 @@ TEST_F(BaseFixture, LoadCycleCoversTheDialogUntilTheInheritedLoadEnds)
     EXPECT_FALSE(dlg->btnNo->isEnabled());
     EXPECT_DOUBLE_EQ(dlg->ContentOpacity(), 0.0);
     EXPECT_TRUE(dlg->BusyMaskVisible());
-    EXPECT_FALSE(dlg->RectangleMask->isVisible()) << "no spinner, no text while a dialog loads";
+    EXPECT_FALSE(dlg->RectangleMask && dlg->RectangleMask->isVisible()) << "no spinner, no text while a dialog loads";
     dlg->DoLoadData();
     EXPECT_EQ(log.size(), 1u) << "a second load is ignored";
     QTest::keyClick(dlg, Qt::Key_Escape);
