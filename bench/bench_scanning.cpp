@@ -9,6 +9,9 @@
 // A scan changes the panel, nothing else of either window, so each side ends by painting its panel.
 // Every other scan, printed apart for reference, ends by painting each whole window instead: that adds
 // the scanning window's toolbar, bottom bar, buttons and rounded frame, which the plain window has not.
+//
+// Run it unpinned (no taskset): the fake service answers from threads of this process, and on one
+// processor the scan road's worker, the window and the service take turns with each other.
 #include "BenchSupport.h"
 #include "core/TlsTrust.h"
 #include "tests/fakes/FakeBackend.h"
