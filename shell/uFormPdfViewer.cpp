@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "core/uDmHelper.h"
 #include "shell/uPrintJobs.h"
+#include "ui/ModuleFile.h"
 #include "ui/PrintModule.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
@@ -13,11 +14,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLibrary>
 #include <QMouseEvent>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -49,64 +48,6 @@ bool IsWordChar(QChar c)
 int QuarterTurns(TRotation r)
 {
     return static_cast<int>(r);
-}
-
-// The PDF engine module, loaded once and kept for the rest of the run.
-struct TPdfModule
-{
-    QString File;
-    TPdfOpenFn Open = nullptr;
-};
-
-TPdfModule& LoadedPdfModule()
-{
-    static TPdfModule module;
-    return module;
-}
-
-// Loads the module from `file`; nullptr with the reason in `why` when it cannot be used.
-TPdfOpenFn LoadPdfModule(const QString& file, QString* why)
-{
-    TPdfModule& loaded = LoadedPdfModule();
-    if (loaded.Open && loaded.File == file)
-        return loaded.Open;
-    QLibrary library(file);
-    if (!library.load()) {
-        *why = library.errorString();
-        return nullptr;
-    }
-    const auto version = reinterpret_cast<TPdfEngineVersionFn>(library.resolve(TILLORA_PDF_VERSION_SYMBOL));
-    const auto open = reinterpret_cast<TPdfOpenFn>(library.resolve(TILLORA_PDF_OPEN_SYMBOL));
-    if (!version || !open) {
-        *why = file + QStringLiteral(": geen PDF-module (") + library.errorString() + QLatin1Char(')');
-        library.unload();
-        return nullptr;
-    }
-    if (version() != kPdfEngineInterfaceVersion) {
-        *why = file + QStringLiteral(": PDF-module van een andere versie (%1, verwacht %2)")
-                          .arg(version())
-                          .arg(kPdfEngineInterfaceVersion);
-        library.unload();
-        return nullptr;
-    }
-    // Never unloaded: documents read by it may outlive any one viewer.
-    loaded = {file, open};
-    return open;
-}
-
-// Beside the program; the test programs, which live elsewhere, name the build tree's folder as well.
-// Nothing else is searched: the program loads no code from a folder it was not installed in.
-QStringList PdfModuleCandidates()
-{
-    if (TFrmPdfViewer::PdfModuleProvider)
-        return {TFrmPdfViewer::PdfModuleProvider()};
-    QStringList files{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TILLORA_PDF_MODULE_NAME))};
-    if (!TFrmPdfViewer::PdfModuleTestFolder.isEmpty()) {
-        const QString built = QDir(TFrmPdfViewer::PdfModuleTestFolder).filePath(QStringLiteral(TILLORA_PDF_MODULE_NAME));
-        if (QFileInfo(built).absoluteFilePath() != QFileInfo(files.first()).absoluteFilePath())
-            files << built;
-    }
-    return files;
 }
 
 bool IsWebAddress(const QString& target)
@@ -360,20 +301,14 @@ void TFrmPdfViewer::OpenPDF(const QByteArray& bytes)
 std::unique_ptr<IPdfDocument> TFrmPdfViewer::ReadDocument(const QByteArray& bytes, QString* why, bool* engineMissing)
 {
     *engineMissing = false;
-    const QStringList files = PdfModuleCandidates();
-    // Once loaded, the module is used from where it was found without looking anywhere else.
-    const TPdfModule& loaded = LoadedPdfModule();
-    TPdfOpenFn open = loaded.Open && files.contains(loaded.File) ? loaded.Open : nullptr;
-    QStringList reasons;
-    for (qsizetype i = 0; !open && i < files.size(); ++i) {
-        QString reason;
-        open = LoadPdfModule(files.at(i), &reason);
-        if (!open)
-            reasons << reason;
-    }
+    static ModuleFile::TLoaded loaded;
+    static const ModuleFile::TSpec spec{TILLORA_PDF_VERSION_SYMBOL, TILLORA_PDF_OPEN_SYMBOL, kPdfEngineInterfaceVersion,
+                                        "PDF-module"};
+    const QStringList files = PdfModuleProvider ? QStringList{PdfModuleProvider()}
+                                                : ModuleFile::Candidates(QStringLiteral(TILLORA_PDF_MODULE_NAME), PdfModuleTestFolder);
+    const auto open = reinterpret_cast<TPdfOpenFn>(ModuleFile::Find(loaded, files, spec, why));
     if (!open) {
         *engineMissing = true;
-        *why = reasons.join(QStringLiteral("; "));
         return nullptr;
     }
     return std::unique_ptr<IPdfDocument>(open(bytes));
