@@ -50,59 +50,120 @@ QString Grouped(quint64 whole, QChar thousandSeparator)
     return out;
 }
 
+bool Answered2xx(int httpStatus)
+{
+    return httpStatus >= 200 && httpStatus < 300;
+}
+
+QString StatusText(int httpStatus)
+{
+    return QStringLiteral("De server antwoordde met status %1.").arg(httpStatus);
+}
+
+std::optional<QJsonObject> JsonObjectOf(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+bool HasErrorNotification(const QJsonObject& o)
+{
+    const QJsonValue notification = Member(o, QLatin1StringView("notification"));
+    return notification.isDouble()
+           && IsErrorNotificationType(static_cast<TNotificationType>(notification.toInteger() & 0xFF));
+}
+
 } // namespace
 
 TChargeResult TChargeResult::FromReply(const QByteArray& body, int httpStatus, const Currency& asked)
 {
     TChargeResult r;
-    const auto statusText = [httpStatus] { return QStringLiteral("De server antwoordde met status %1.").arg(httpStatus); };
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        r.hasError = true;
-        r.Verdict = httpStatus >= 400 ? TChargeVerdict::Refused : TChargeVerdict::Unconfirmed;
-        r.message = httpStatus >= 400 ? statusText() : QStringLiteral("Het antwoord van de server is niet leesbaar.");
+    r.hasError = true;
+    const std::optional<QJsonObject> answer = JsonObjectOf(body);
+    if (!answer) {
+        r.message = Answered2xx(httpStatus) ? QStringLiteral("Het antwoord van de server is niet leesbaar.")
+                                            : StatusText(httpStatus);
         return r;
     }
-    const QJsonObject o = doc.object();
+    const QJsonObject& o = *answer;
     r.chargeAmount = MoneyMember(o, QLatin1StringView("chargeAmount")).value_or(Currency());
     r.prevBalance = MoneyMember(o, QLatin1StringView("prevBalance")).value_or(Currency());
     r.currentBalance = MoneyMember(o, QLatin1StringView("currentBalance")).value_or(Currency());
     const QJsonValue errorFlag = Member(o, QLatin1StringView("hasError"));
-    r.hasError = errorFlag.toBool(false);
     r.hasMessage = Member(o, QLatin1StringView("hasMessage")).toBool(false);
     r.message = Member(o, QLatin1StringView("message")).toString();
-    const QJsonValue notification = Member(o, QLatin1StringView("notification"));
-    const bool errorNotification =
-        notification.isDouble()
-        && IsErrorNotificationType(static_cast<TNotificationType>(notification.toInteger() & 0xFF));
 
-    const auto refuse = [&r](const QString& fallback) {
-        r.hasError = true;
+    // The back end's own refusal, whatever the status that carried it.
+    if (errorFlag.toBool(false) || HasErrorNotification(o)) {
         r.Verdict = TChargeVerdict::Refused;
         if (r.message.trimmed().isEmpty())
-            r.message = fallback;
-    };
-    if (httpStatus >= 400) {
-        refuse(statusText());
+            r.message = QStringLiteral("De kaart is niet afgewaardeerd.");
         return r;
     }
-    if (r.hasError || errorNotification) {
-        refuse(QStringLiteral("De kaart is niet afgewaardeerd."));
+    if (!Answered2xx(httpStatus)) {
+        r.message = StatusText(httpStatus);
         return r;
     }
     const std::optional<Currency> charged = MoneyMember(o, QLatin1StringView("chargeAmount"));
     if (!errorFlag.isBool() || !charged) {
-        r.hasError = true;
-        r.Verdict = TChargeVerdict::Unconfirmed;
         r.message = QStringLiteral("Het antwoord van de server bevestigt de afwaardering niet.");
         return r;
     }
     if (*charged != asked) {
-        r.hasError = true;
-        r.Verdict = TChargeVerdict::Unconfirmed;
         r.message = QStringLiteral("De server meldt een afwaardering van %1 in plaats van %2.")
                         .arg(CardMoneyText(*charged), CardMoneyText(asked));
+        return r;
+    }
+    r.hasError = false;
+    r.Verdict = TChargeVerdict::Charged;
+    return r;
+}
+
+TRedemptionAnswer TRedemptionAnswer::FromReply(const QByteArray& body, int httpStatus, bool museum)
+{
+    TRedemptionAnswer r;
+    const std::optional<QJsonObject> answer = JsonObjectOf(body);
+    if (!answer) {
+        r.Message = Answered2xx(httpStatus) ? QStringLiteral("Het antwoord van de server is niet leesbaar.")
+                                            : StatusText(httpStatus);
+        return r;
+    }
+    const QJsonObject& o = *answer;
+    const QString message = Member(o, QLatin1StringView("message")).toString();
+    if (Member(o, QLatin1StringView("hasError")).toBool(false) || HasErrorNotification(o)) {
+        r.Verdict = TChargeVerdict::Refused;
+        r.Message = message.trimmed().isEmpty() ? QStringLiteral("De kaart is niet ingewisseld.") : message;
+        return r;
+    }
+    const QJsonValue status = Member(o, QLatin1StringView("status"));
+    const QJsonObject statusObject = status.toObject();
+    const QJsonValue codeValue = Member(statusObject, QLatin1StringView("Code"));
+    std::optional<qint64> code;
+    if (codeValue.isDouble() && codeValue.toDouble() == double(codeValue.toInteger()))
+        code = codeValue.toInteger();
+    else if (codeValue.isString()) {
+        bool ok = false;
+        const qint64 n = codeValue.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            code = n;
+    }
+    if (!status.isObject() || !code) {
+        r.Message = Answered2xx(httpStatus) ? QStringLiteral("Het antwoord van de server bevestigt het inwisselen niet.")
+                                            : StatusText(httpStatus);
+        return r;
+    }
+    const bool confirming = *code == 0 || *code == 200;
+    if (!confirming && !museum) {
+        r.Verdict = TChargeVerdict::Refused;
+        const QString description = Member(statusObject, QLatin1StringView("Description")).toString();
+        r.Message = description.trimmed().isEmpty() ? QStringLiteral("De kaart is niet ingewisseld.") : description;
+        return r;
+    }
+    if (!Answered2xx(httpStatus)) {
+        r.Message = StatusText(httpStatus);
         return r;
     }
     r.Verdict = TChargeVerdict::Charged;

@@ -1,7 +1,10 @@
 #pragma once
-// What the back end's card answers mean for money: a charge counts only when its answer confirms it,
-// and a charge or redemption whose answer was lost is settled by looking the card up, never by
-// sending it again blind. Widget-free: read by the charge dialog, the card scan and the fuzz target.
+// What the back end's card answers mean for money. An exchange that went out is settled only by a
+// readable answer that confirms it or refuses it in the back end's own words (an error flag, an error
+// notification, a refusing status in a JSON body). Anything else (a dropped connection, a time-out, a
+// gateway's status, a body that is not JSON or lacks the confirming members) leaves the outcome
+// unknown: the card is looked up before anything is sent again. Widget-free: read by the charge
+// dialog, the card module, the card scan and the fuzz target.
 #include "core/Currency.h"
 
 #include <QByteArray>
@@ -9,11 +12,11 @@
 #include <QString>
 #include <optional>
 
-// What one ChargeGiftCard answer says.
+// What one ChargeGiftCard or ValidateGiftCard answer says.
 enum class TChargeVerdict {
-    Charged,       // the answer confirms the charge of the amount asked
-    Refused,       // the answer says the card was not charged (an error flag, an error notification, an error status)
-    Unconfirmed,   // an answer that confirms nothing: the card may or may not have been charged
+    Charged,       // the answer confirms the charge of the amount asked (or the redemption)
+    Refused,       // the answer says, in the back end's words, that nothing was charged or redeemed
+    Unconfirmed,   // an answer that settles nothing: the card may or may not have been charged
 };
 
 // The answer of one charge.
@@ -27,10 +30,24 @@ struct TChargeResult
     QString message;
     TChargeVerdict Verdict = TChargeVerdict::Unconfirmed;
 
-    // Reads a reply body for a charge of `asked`. Charged only with "hasError" present and false, no
-    // error notification and "chargeAmount" equal to `asked`; otherwise `message` says why, in the
-    // back end's words or in Dutch.
+    // Reads a reply for a charge of `asked`. Charged only with a status of 2xx, "hasError" present and
+    // false, no error notification and "chargeAmount" equal to `asked`; Refused only on a JSON object
+    // with "hasError" true or an error notification, whatever the status; otherwise `message` says why,
+    // in the back end's words or in Dutch.
     static TChargeResult FromReply(const QByteArray& body, int httpStatus, const Currency& asked);
+};
+
+// What one ValidateGiftCard answer says of a redemption.
+struct TRedemptionAnswer
+{
+    TChargeVerdict Verdict = TChargeVerdict::Unconfirmed;
+    QString Message;   // refused: the back end's words; unconfirmed: why, in Dutch
+
+    // Reads a reply. Refused on a JSON object with an error notification (or error flag), or whose
+    // "status" carries a code other than 0 or 200 (the card's refusal, with its "Description"),
+    // whatever the HTTP status. Confirmed only with an HTTP status of 2xx and a "status" whose code
+    // is 0 or 200; a museum card's status is read by the card scan itself, so there any code confirms.
+    static TRedemptionAnswer FromReply(const QByteArray& body, int httpStatus, bool museum);
 };
 
 // A card as a look-up showed it, for telling afterwards whether a charge or redemption took place.
@@ -44,12 +61,14 @@ struct TCardSnapshot
 };
 
 // A charge or redemption that went out without an answer that settles it: the back end may have
-// carried it out. Kept per order row until a look-up of the card has told what became of it.
+// carried it out. Kept by order, card and row until a look-up of the card has told what became of it.
 struct TUnsettledCardCharge
 {
     int OrderId = 0;
     QString Row;                           // the payment or order line, e.g. "payment:3", "line:17"
-    QString Code;                          // the card code, trimmed
+    QString Code;                          // the card code, trimmed; empty for one kept from an earlier run
+    QString LastFour;                      // the card code's last four characters
+    QByteArray CodeHash;                   // a keyed hash of the whole code (hex), to know the card again
     Currency Amount;                       // the amount asked
     QString VoucherId;                     // a coupon redemption: the voucher redeemed
     QString Reference;                     // the reference the redemption was made under

@@ -193,6 +193,7 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
 
     if (!dmCards)
         dmCards = this;
+    LoadUnsettledCharges();
     Loaded();
 }
 
@@ -494,7 +495,8 @@ void TdmCards::CancelVisit(TGiftCardKind GiftcardKind, const QString& barcode, i
 }
 
 void TdmCards::ValidateVisit(TGiftCardKind GiftcardKind, const QString& barcode, const QString& voucherId,
-                             qint64 refpos, const Currency& chargeAmount, bool NeedsActivation, TRestCallback Result)
+                             qint64 refpos, const Currency& chargeAmount, bool NeedsActivation, TRestCallback Result,
+                             TOutcomeUnknown OutcomeUnknown)
 {
     if (!CodeAllowed(barcode, Result))
         return;
@@ -510,21 +512,47 @@ void TdmCards::ValidateVisit(TGiftCardKind GiftcardKind, const QString& barcode,
     WriteLog(QStringLiteral("Kaart valideren: %1, bedrag %2")
                  .arg(MaskedCode(barcode), Helpers::CurrencyToRestString(chargeAmount)),
              TLogType::Info);
-    TableValidateVisit->RestRequestExecuteAsync([this, GiftcardKind, Result = std::move(Result)](const TServerResult& result) {
-        if (!Result)
+    TableValidateVisit->RestRequestExecuteAsync([this, GiftcardKind, Result = std::move(Result),
+                                                 OutcomeUnknown = std::move(OutcomeUnknown)](const TServerResult& result) {
+        const TRESTResponse& response = TableValidateVisit->RestResponse();
+        // Not sent, or refused before it went out: the failure is the answer.
+        const bool wentOut = response.AnswerLost || response.StatusCode > 0;
+        if (!wentOut) {
+            if (Result)
+                Result(result);
             return;
-        // A museum card's reply is read by the caller itself.
-        if (!result.HasError() && GiftcardKind != TGiftCardKind::InterSolveGiftCardMusea && HasRow(TableValidateVisit)) {
-            const int code = TableValidateVisit->Current().AsInteger(QStringLiteral("Code"));
-            if (code != 0 && code != 200) {
-                TServerResult refused = result;
-                refused.SetNotificationType(TNotificationType::Error);
-                refused.Message = TableValidateVisit->Current().AsString(QStringLiteral("Description"));
-                Result(refused);
-                return;
-            }
         }
-        Result(result);
+        TRedemptionAnswer answer;
+        if (response.StatusCode > 0)
+            answer = TRedemptionAnswer::FromReply(response.RawBytes, response.StatusCode,
+                                                  GiftcardKind == TGiftCardKind::InterSolveGiftCardMusea);
+        else
+            answer.Message = result.Message;   // sent, but no whole answer came back
+        switch (answer.Verdict) {
+        case TChargeVerdict::Charged:
+            if (Result)
+                Result(result);
+            return;
+        case TChargeVerdict::Refused: {
+            TServerResult refused = result;
+            refused.SetNotificationType(TNotificationType::Error);
+            refused.Message = answer.Message;
+            if (Result)
+                Result(refused);
+            return;
+        }
+        case TChargeVerdict::Unconfirmed: break;
+        }
+        WriteLog(QStringLiteral("Kaart valideren: het antwoord bevestigt niets (%1).").arg(answer.Message), TLogType::Warning);
+        if (OutcomeUnknown) {
+            OutcomeUnknown(response.StatusCode == 0, answer.Message);
+            return;
+        }
+        TServerResult unknown = result;
+        unknown.SetNotificationType(TNotificationType::Error);
+        unknown.Message = answer.Message;
+        if (Result)
+            Result(unknown);
     });
 }
 
@@ -558,47 +586,4 @@ QString TdmCards::GenerateCode() const
     bytes[8] = char((bytes[8] & 0x3F) | 0x80);   // RFC 4122 variant
     const QString guid = QUuid::fromRfc4122(bytes).toString(QUuid::WithBraces).toUpper().remove(u'-');
     return id + guid;
-}
-
-// ---------------------------------------------------------------- charges not settled yet
-
-std::optional<TCardSnapshot> TdmCards::CardSnapshot() const
-{
-    if (!HasRow(TableCardInfo))
-        return std::nullopt;
-    const TRecordView card = TableCardInfo->Current();
-    TCardSnapshot snapshot;
-    snapshot.Balance = card.AsCurrency(QStringLiteral("currentBalance"));
-    snapshot.NeedsActivation = card.AsBoolean(QStringLiteral("needsActivation"));
-    if (TableInterSolveVouchers->Active())
-        for (int i = 0; i < TableInterSolveVouchers->RecordCount(); ++i) {
-            const TRecordView voucher = TableInterSolveVouchers->Record(i);
-            snapshot.Vouchers.insert(voucher.AsString(QStringLiteral("voucherId")),
-                                     voucher.AsBoolean(QStringLiteral("isValid")));
-        }
-    return snapshot;
-}
-
-void TdmCards::NoteUnsettledCharge(const TUnsettledCardCharge& charge)
-{
-    ForgetUnsettledCharge(charge.OrderId, charge.Row);
-    fUnsettled.push_back(charge);
-    WriteLog(QStringLiteral("Afwaardering van kaart %1 (%2, bestelling %3) niet bevestigd: bij de volgende poging "
-                            "wordt de kaart eerst opgevraagd.")
-                 .arg(MaskedCode(charge.Code), charge.Row)
-                 .arg(charge.OrderId),
-             TLogType::Warning);
-}
-
-std::optional<TUnsettledCardCharge> TdmCards::UnsettledCharge(int orderId, const QString& row, const QString& code) const
-{
-    for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.OrderId == orderId && c.Row == row && c.Code == code.trimmed())
-            return c;
-    return std::nullopt;
-}
-
-void TdmCards::ForgetUnsettledCharge(int orderId, const QString& row)
-{
-    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == orderId && c.Row == row; });
 }

@@ -83,10 +83,15 @@ public:
                        std::function<void(const TServerResult&, const QString& visitId)> Result);
     void CancelVisit(TGiftCardKind GiftcardKind, const QString& barcode, int showId, const QString& visitId,
                      TRestCallback Result = {});
-    // Validates (for InterSolve cards: redeems) a card for the current order. A refusal code of the back
-    // end becomes an Error result with its description, except for museum cards.
+    // Validates (for InterSolve cards: redeems) a card for the current order. A refusal of the back end
+    // in its own words (an error notification, or a status code other than 0 or 200 except for museum
+    // cards) becomes an Error result with its text. An answer that went out and settles nothing (lost,
+    // a gateway's status, a body without the status) goes to OutcomeUnknown (lost: no whole answer
+    // came back; why: what the cashier reads), or, without it, to Result as an Error result.
+    using TOutcomeUnknown = std::function<void(bool lost, const QString& why)>;
     void ValidateVisit(TGiftCardKind GiftcardKind, const QString& barcode, const QString& voucherId, qint64 refpos,
-                       const Currency& chargeAmount, bool NeedsActivation, TRestCallback Result = {});
+                       const Currency& chargeAmount, bool NeedsActivation, TRestCallback Result = {},
+                       TOutcomeUnknown OutcomeUnknown = {});
     // Cancels a charge or redemption; refPos (the reference it was made under) travels as orderId.
     void CancelCharge(TGiftCardKind GiftcardKind, const QString& barcode, const QString& refPos,
                       TRestCallback Result = {});
@@ -114,15 +119,22 @@ public:
     // A card code as the log and the screen show it: its last four characters.
     static QString MaskedCode(const QString& code);
 
-    // ---- charges and redemptions whose outcome is not known yet. They outlive the dialog that
-    // sent them: the next attempt on the same order row looks the card up first.
+    // ---- charges and redemptions whose outcome is not known yet (uDmCardsUnsettled.cpp). They
+    // outlive the dialog that sent them, the row they were made for and the program's run: the next
+    // attempt with the same card on the same order looks the card up first. They are kept in the
+    // settings folder with the card's last four and a keyed hash of its code, never the code itself.
     // The card in TableCardInfo with its vouchers; none without a card row.
     std::optional<TCardSnapshot> CardSnapshot() const;
-    // Keeps one per order and row (a newer one replaces the older).
+    // Keeps one per order and row (a newer one replaces the older), and stores the list.
     void NoteUnsettledCharge(const TUnsettledCardCharge& charge);
-    // The one kept for this order row with this card code, if any.
+    // The one kept for this order and card code: the one made on this row, else one made on a row of the
+    // same kind (payment or line) that no longer carries this card (wiped, or gone with a restart). It
+    // comes back with `code` as its Code.
     std::optional<TUnsettledCardCharge> UnsettledCharge(int orderId, const QString& row, const QString& code) const;
     void ForgetUnsettledCharge(int orderId, const QString& row);
+    // The file in the settings folder that keeps them, and the one with the key of their code hashes.
+    static QString UnsettledChargesFileName();
+    static QString CardCodeKeyFileName();
 
     // ---- the commit's questions about the current order (uDmCardsChecks.cpp). They count with
     // predicates and leave the order tables' filters and cursors as they were.
@@ -148,6 +160,13 @@ public:
 private:
     int fCloseAllTablesCount = 0;
     std::vector<TUnsettledCardCharge> fUnsettled;
+    mutable QByteArray fCardCodeKey;   // read or made at first use
+    void LoadUnsettledCharges();
+    void StoreUnsettledCharges() const;
+    // The keyed hash of a card code (hex); the key is made once and kept in the settings folder.
+    QByteArray CardCodeHash(const QString& code) const;
+    // Whether the payment or order line `row` of the open order still carries this card code.
+    static bool RowCarries(const QString& row, const QString& code);
     TZKRestFDMemTable* NewRestTable(const QString& name, const QString& resource, const QString& rootElement);
     // The main client, also when this module was made before the main data module had one.
     void UseMainClient(TZKRestFDMemTable* table);

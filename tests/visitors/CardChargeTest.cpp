@@ -8,6 +8,7 @@
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/uDmCards.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTextEdit>
 
@@ -73,6 +74,13 @@ protected:
     {
         EXPECT_TRUE(dm->TableOrderPaymentTypes->Locate("Id", 3));
         return dm->TableOrderPaymentTypes->Current().AsBoolean("ExtenalIsComplete");
+    }
+    // A card module of its own, as at a new start without any unsettled charge kept.
+    void FreshCards()
+    {
+        cards.reset();
+        QFile::remove(TdmCards::UnsettledChargesFileName());
+        cards = std::make_unique<TdmCards>();
     }
     // The pay button again: a new dialog for the same order.
     void RunAgain(TExternalType type, TGiftCardKind kind)
@@ -200,8 +208,7 @@ TEST_F(CardCharge, AChargeWhoseAnswerWasLostIsSettledByTheCardsBalanceNeverSentA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cards.reset();   // a card module of its own: no unsettled charge of the case before
-        cards = std::make_unique<TdmCards>();
+        FreshCards();   // no unsettled charge of the case before
         OneWalletPayment();
         backend.ClearRequests();
         std::atomic<int> lookUps{0};
@@ -241,6 +248,68 @@ TEST_F(CardCharge, AChargeWhoseAnswerWasLostIsSettledByTheCardsBalanceNeverSentA
     }
 }
 
+TEST_F(CardCharge, OnlyAReadableAnswerSettlesAChargeAnyOtherIsLookedUpBeforeTheNextCharge)
+{
+    struct Answer {
+        const char* name;
+        TFakeAnswer answer;
+        bool readable;   // the back end's own refusal
+    };
+    const Answer answers[] = {
+        {"dropped", TFakeAnswer::Dropped(), false},
+        {"502", TFakeAnswer::Text("<html><body>502 Bad Gateway</body></html>", 502, "text/html"), false},
+        {"504", TFakeAnswer::Text("<html><body>504 Gateway Time-out</body></html>", 504, "text/html"), false},
+        {"200 not JSON", TFakeAnswer::Text("<html>ok</html>", 200, "text/html"), false},
+        {"200 {}", TFakeAnswer::Json("{}"), false},
+        {"200 empty", TFakeAnswer::Json(""), false},
+        {"refused", TFakeAnswer::Json(R"({"chargeAmount":0,"prevBalance":0,"currentBalance":0,"hasError":true,"hasMessage":true,"message":"Onvoldoende saldo"})"),
+         true},
+    };
+    for (const Answer& a : answers)
+        for (const bool carriedOut : {true, false}) {
+            SCOPED_TRACE(std::string(a.name) + (carriedOut ? ", carried out" : ", not carried out"));
+            FreshCards();
+            OneWalletPayment();
+            backend.ClearRequests();
+            std::atomic<qint64> cents{2500};
+            std::atomic<int> charges{0};
+            const auto money = [](qint64 c) { return Currency::FromCents(c).ToFixed(2).toStdString(); };
+            backend.On("GET", "/GetGiftCardInfo", [&](const TFakeRequest&) { return Card(money(cents).c_str()); });
+            backend.On("GET", "/ChargeGiftCard", [&](const TFakeRequest&) {
+                if (++charges == 1) {
+                    if (carriedOut)
+                        cents -= 1500;
+                    return a.answer;
+                }
+                const qint64 before = cents;
+                cents -= 1500;
+                return Charged("15", money(before).c_str(), money(cents).c_str());
+            });
+            RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+            ASSERT_EQ(outcomes, QList<bool>{false});
+            EXPECT_FALSE(PaymentCharged());
+            ASSERT_EQ(Messages().size(), 1);
+            if (a.readable)
+                EXPECT_TRUE(Messages()[0].endsWith("\n\nOnvoldoende saldo")) << Messages()[0].toStdString();
+            else
+                EXPECT_TRUE(Messages()[0].contains("het saldo van de kaart opgevraagd")) << Messages()[0].toStdString();
+
+            // The next press: what went out unsettled is looked up first; a refusal is simply charged again.
+            backend.ClearRequests();
+            RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+            const bool settledByLookUp = !a.readable && carriedOut;
+            EXPECT_EQ(charges.load(), settledByLookUp ? 1 : 2);
+            EXPECT_EQ(outcomes, QList<bool>{true});
+            EXPECT_TRUE(PaymentCharged());
+            ASSERT_FALSE(backend.Requests().empty());
+            EXPECT_EQ(backend.Requests().front().Path, "/GetGiftCardInfo");
+            if (!a.readable)
+                EXPECT_EQ(cents.load(), 1000);   // 15,00 off the card once
+            EXPECT_TRUE(Messages().isEmpty());
+            delete dialog.data();
+        }
+}
+
 TEST_F(CardCharge, AChargeCountsOnlyWhenItsAnswerConfirmsIt)
 {
     struct Case {
@@ -262,8 +331,7 @@ TEST_F(CardCharge, AChargeCountsOnlyWhenItsAnswerConfirmsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cards.reset();   // a card module of its own: no unsettled charge of the case before
-        cards = std::make_unique<TdmCards>();
+        FreshCards();   // no unsettled charge of the case before
         OneWalletPayment();
         backend.On("GET", "/GetGiftCardInfo", Card("25"));
         backend.On("GET", "/ChargeGiftCard", c.answer);

@@ -12,6 +12,7 @@
 #include "visitors/cards/uFormScanUnitcards.h"
 #include "visitors/uDmCards.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -478,6 +479,7 @@ TEST_F(CardScan, ARedemptionWhoseAnswerWasLostIsSettledByTheCardNeverSentAgainBl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cards.reset();
+        QFile::remove(TdmCards::UnsettledChargesFileName());
         cards = std::make_unique<TdmCards>();
         Fill(cards->TableAvailableCardTypes, R"([{"Id":1,"amountPerUnit":0,"sortOrder":1}])");
         backend.ClearRequests();
@@ -512,6 +514,78 @@ TEST_F(CardScan, ARedemptionWhoseAnswerWasLostIsSettledByTheCardNeverSentAgainBl
         WriteField(1, "InternalCardOk", false);
         delete dialog.data();
     }
+}
+
+TEST_F(CardScan, OnlyAReadableAnswerSettlesARedemptionAnyOtherIsLookedUpBeforeTheNext)
+{
+    const char* unused = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])";
+    const char* used = R"([{"isValid":false,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])";
+    const std::string ok = R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})";
+    struct Answer {
+        const char* name;
+        TFakeAnswer answer;
+        bool readable;   // the back end's own refusal
+    };
+    const Answer answers[] = {
+        {"dropped", TFakeAnswer::Dropped(), false},
+        {"502", TFakeAnswer::Text("<html><body>502 Bad Gateway</body></html>", 502, "text/html"), false},
+        {"504", TFakeAnswer::Text("<html><body>504 Gateway Time-out</body></html>", 504, "text/html"), false},
+        {"200 not JSON", TFakeAnswer::Text("<html>ok</html>", 200, "text/html"), false},
+        {"200 {}", TFakeAnswer::Json("{}"), false},
+        {"200 empty", TFakeAnswer::Json(""), false},
+        {"refused", TFakeAnswer::Json(R"({"status":{"Code":409,"Description":"Deze kaart is al gebruikt."},"notification":4,"message":""})"),
+         true},
+    };
+    for (const Answer& a : answers)
+        for (const bool carriedOut : {true, false}) {
+            SCOPED_TRACE(std::string(a.name) + (carriedOut ? ", carried out" : ", not carried out"));
+            cards.reset();
+            QFile::remove(TdmCards::UnsettledChargesFileName());
+            cards = std::make_unique<TdmCards>();
+            Fill(cards->TableAvailableCardTypes, R"([{"Id":1,"amountPerUnit":0,"sortOrder":1}])");
+            backend.ClearRequests();
+            std::atomic<bool> voucherUsed{false};
+            std::atomic<int> redemptions{0};
+            backend.On("GET", "/GetGiftCardInfo",
+                       [&](const TFakeRequest&) { return TFakeAnswer::Json(Card(0, 0, false, voucherUsed ? used : unused)); });
+            backend.On("GET", "/ValidateGiftCard", [&](const TFakeRequest&) {
+                if (++redemptions == 1) {
+                    if (carriedOut)
+                        voucherUsed = true;
+                    return a.answer;
+                }
+                voucherUsed = true;
+                return TFakeAnswer::Json(ok);
+            });
+            Open(TGiftCardKind::InterSolveCoupon, Array({Line(1, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1")")}),
+                 TExternalType::InterSolve);
+            Scan(0, "8000012345");
+            ASSERT_EQ(redemptions.load(), 1);
+            EXPECT_FALSE(Main(1).AsBoolean("InternalCardOk"));
+            EXPECT_FALSE(dialog->btnYes->isEnabled());
+            if (a.readable)
+                EXPECT_EQ(dialog->lblMessage->text(), "Ongeldige aanmelding: Deze kaart is al gebruikt.");
+            else
+                EXPECT_TRUE(dialog->lblMessage->text().endsWith(
+                    "de kaart kan toch zijn ingewisseld. Scan de kaart opnieuw: eerst wordt de kaart opgevraagd, er wordt "
+                    "niet dubbel ingewisseld.", Qt::CaseInsensitive))
+                    << dialog->lblMessage->text().toStdString();
+            const std::string firstReference = Sent("/ValidateGiftCard")[0].Header("refPos");
+
+            // The card scanned again: what went out unsettled is settled by the look-up; after a refusal the
+            // card is simply redeemed again.
+            Scan(0, "8000012345");
+            const bool settledByLookUp = !a.readable && carriedOut;
+            EXPECT_EQ(redemptions.load(), settledByLookUp ? 1 : 2);
+            EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+            if (settledByLookUp) {
+                EXPECT_EQ(dialog->lblMessage->text(), "Kaart ***2345 was al ingewisseld; er is niet opnieuw ingewisseld.");
+                EXPECT_EQ(Main(1).AsString("ExternalRef2").toStdString(), firstReference);
+            }
+            EXPECT_TRUE(Messages().isEmpty());
+            WriteField(1, "InternalCardOk", false);
+            delete dialog.data();
+        }
 }
 
 TEST_F(CardScan, CardFieldsAndTheBackEndsMessagesShowAsPlainText)

@@ -153,13 +153,13 @@ void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& ear
                      .arg(TdmCards::MaskedCode(fBarcode), Helpers::CurrencyToRestString(earlier.Before->Balance),
                           Helpers::CurrencyToRestString(now->Balance)),
                  TLogType::Info);
-        dmCards->ForgetUnsettledCharge(fOrderId, fRow);
+        dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
         MarkCharged(earlier.Amount, earlier.Before->Balance, now->Balance);
         return;
     case TChargeOutcome::NotDone:
         WriteLog(QStringLiteral("Afwaarderen: kaart %1 was nog niet afgewaardeerd.").arg(TdmCards::MaskedCode(fBarcode)),
                  TLogType::Info);
-        dmCards->ForgetUnsettledCharge(fOrderId, fRow);
+        dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
         SendCharge(now);
         return;
     case TChargeOutcome::Unknown: break;
@@ -209,8 +209,9 @@ void TfrmGiftcardAutoCharge::SendCharge(const std::optional<TCardSnapshot>& befo
 void TfrmGiftcardAutoCharge::ChargeAnswered(const TRESTResponse& response, const QString& transportError)
 {
     if (!transportError.isEmpty()) {
-        // Sent, but no whole answer came back: the back end may have charged the card.
-        if (response.AnswerLost) {
+        // Sent, but no whole answer came back (or one the transport would not take): the back end may
+        // have charged the card.
+        if (response.AnswerLost || response.StatusCode > 0) {
             KeepUnsettled();
             Fail(transportError
                  + QStringLiteral("\n\nHet antwoord van de server is niet aangekomen; de kaart kan toch zijn afgewaardeerd. "

@@ -732,21 +732,21 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
     const qint64 reference = Helpers::GetTicks(TClock::Now());
     redemption.Reference = QString::number(reference);
     ShowBusyMask(true, QString());
-    dmCards->ValidateVisit(GiftCardKind, code, voucherId, reference, amount, !activated,
-                           [self, reference, moveOn, line, redemption, kind = GiftCardKind](const TServerResult& result) {
-                               if (!self)
-                                   return;
-                               // Sent, but no whole answer: the voucher may have been redeemed.
-                               if (result.HasError() && dmCards->TableValidateVisit->RestResponse().AnswerLost) {
-                                   self->RedemptionAnswerLost(redemption, line);
-                                   return;
-                               }
-                               QString ref = QString::number(reference);
-                               if (kind == TGiftCardKind::InterSolveGiftCardMusea
-                                   && result.NotificationType() == TNotificationType::Warning)
-                                   ref = QStringLiteral("RETRY");
-                               self->VisitAnswer(result, ref, moveOn, line);
-                           });
+    dmCards->ValidateVisit(
+        GiftCardKind, code, voucherId, reference, amount, !activated,
+        [self, reference, moveOn, line, kind = GiftCardKind](const TServerResult& result) {
+            if (!self)
+                return;
+            QString ref = QString::number(reference);
+            if (kind == TGiftCardKind::InterSolveGiftCardMusea && result.NotificationType() == TNotificationType::Warning)
+                ref = QStringLiteral("RETRY");
+            self->VisitAnswer(result, ref, moveOn, line);
+        },
+        // Sent, but the answer settles nothing: the voucher may have been redeemed.
+        [self, redemption, line](bool lost, const QString& why) {
+            if (self)
+                self->RedemptionAnswerLost(redemption, line, lost, why);
+        });
 }
 
 bool TfrmScanUnitCards::SettleEarlierRedemption(const TUnsettledCardCharge& earlier, const TUnsettledCardCharge& now,
@@ -783,16 +783,22 @@ bool TfrmScanUnitCards::SettleEarlierRedemption(const TUnsettledCardCharge& earl
     return true;
 }
 
-void TfrmScanUnitCards::RedemptionAnswerLost(const TUnsettledCardCharge& redemption, quint64 line)
+void TfrmScanUnitCards::RedemptionAnswerLost(const TUnsettledCardCharge& redemption, quint64 line, bool lost,
+                                             const QString& why)
 {
     HideBusyMask();
     dmCards->NoteUnsettledCharge(redemption);
     if (!LocateLine(line))
         return;
-    const QString text = QStringLiteral("Het antwoord op het inwisselen van kaart %1 is niet aangekomen; de kaart kan toch "
-                                        "zijn ingewisseld. Scan de kaart opnieuw: eerst wordt de kaart opgevraagd, er "
-                                        "wordt niet dubbel ingewisseld.")
-                             .arg(TdmCards::MaskedCode(redemption.Code));
+    const QString card = TdmCards::MaskedCode(redemption.Code);
+    const QString what =
+        lost ? QStringLiteral("Het antwoord op het inwisselen van kaart %1 is niet aangekomen; de kaart kan toch zijn "
+                              "ingewisseld.")
+                   .arg(card)
+             : QStringLiteral("Het inwisselen van kaart %1 is niet bevestigd. %2 De kaart kan toch zijn ingewisseld.")
+                   .arg(card, why.trimmed());
+    const QString text =
+        what + QStringLiteral(" Scan de kaart opnieuw: eerst wordt de kaart opgevraagd, er wordt niet dubbel ingewisseld.");
     lblMessage->setText(text);
     lblMessage->show();
     SaveCardInfoResultInDetail(text, true, QString());

@@ -110,7 +110,8 @@ private:
     void VisitAnswer(const TServerResult& result, const QString& reference, bool moveOn, quint64 line);
     // True when an earlier redemption settled the line (or left it unknown): nothing is sent then.
     bool SettleEarlierRedemption(const TUnsettledCardCharge& earlier, const TUnsettledCardCharge& now, bool moveOn);
-    void RedemptionAnswerLost(const TUnsettledCardCharge& redemption, quint64 line);
+    // lost: no whole answer came back; else why the answer settles nothing.
+    void RedemptionAnswerLost(const TUnsettledCardCharge& redemption, quint64 line, bool lost, const QString& why);
     void UnRegisterVisit(const QString& code);
     void UnRedeemControls();
     bool CardAmountTotalValidated();

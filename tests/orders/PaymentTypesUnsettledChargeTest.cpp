@@ -1,0 +1,134 @@
+// A wallet charge whose answer was lost after the back end carried it out: the charge is kept by order
+// and card, so neither wiping its payment row in "Meer" nor closing the program lets the same card be
+// charged a second time when it is scanned again; "Wissen" on such a row says so first.
+#include "tests/orders/PaymentTypesFixture.h"
+
+#include "ui/TQComponents.h"
+#include "ui/uFormSimpleTextDialog.h"
+#include "visitors/cards/uFormGiftCardAutoCharge.h"
+
+#include <QFile>
+#include <QTextEdit>
+
+#include <atomic>
+
+namespace {
+
+const QString kCard = QStringLiteral("1000000011");   // the demo's wallet card of 50,00
+
+class PaymentTypesUnsettledCharge : public TPaymentTypesFixture
+{
+protected:
+    void SetUp() override
+    {
+        TPaymentTypesFixture::SetUp();
+        // The demo venue charges the card; the answer of the first charge is lost on the way back.
+        const TFakeHandler demo = backend.RouteFor("GET", "/ChargeGiftCard");
+        backend.On("GET", "/ChargeGiftCard", [this, demo](const TFakeRequest& r) {
+            const TFakeAnswer answer = demo(r);
+            return ++charges == 1 ? TFakeAnswer::Dropped() : answer;
+        });
+    }
+
+    // The automatic wallet charge the commit opens; its outcome.
+    bool ChargeWallets()
+    {
+        auto* charge = TFormBase::ChildForm<TfrmGiftcardAutoCharge>(owner);
+        std::optional<bool> outcome;
+        charge->OnCompleted = [&](bool ok) { outcome = ok; };
+        charge->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
+                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
+        EXPECT_TRUE(WaitFor([&] { return outcome.has_value(); }));
+        delete charge;
+        return outcome.value_or(false);
+    }
+    TSimpleTextDialog* Question() const
+    {
+        for (auto* m : dialog->findChildren<TSimpleTextDialog*>())
+            if (m->isVisible())
+                return m;
+        return nullptr;
+    }
+    bool CardCharged() const
+    {
+        return HasRow(Payments()) && Payments()->Current().AsBoolean("ExtenalIsComplete");
+    }
+
+    std::atomic<int> charges{0};
+};
+
+} // namespace
+
+TEST_F(PaymentTypesUnsettledCharge, WipingTheRowAsksFirstAndTheSameCardOnANewRowIsNotChargedAgain)
+{
+    Open();
+    PayWithCard("Cadeaubon", kCard);
+    ASSERT_EQ(AmountsInCents(), QList<qint64>{2000});
+    EXPECT_FALSE(ChargeWallets());
+    ASSERT_EQ(charges.load(), 1);
+
+    // "Wissen" says the charge may have gone through; No keeps the row.
+    dialog->btnDeletePaymenttypeRowClick(0);
+    ASSERT_NE(Question(), nullptr);
+    EXPECT_EQ(Question()->windowTitle(), "Afwaardering niet bevestigd");
+    EXPECT_EQ(Question()->MemoText->toPlainText(),
+              "Het afwaarderen van € 20,00 van kaart ***0011 is niet bevestigd: de kaart kan al zijn afgewaardeerd.\n\n"
+              "Scant u deze kaart opnieuw voor deze bestelling, dan wordt eerst het saldo opgevraagd en wordt er niet "
+              "dubbel afgewaardeerd. Betaalt u op een andere manier, controleer dan in Zelkora of kaart ***0011 voor "
+              "bestelling "
+                  + QString::number(dm->TableOrderId()) + " al is afgewaardeerd.\n\nDeze betaling toch wissen?");
+    Question()->btnNo->click();
+    QTest::qWait(20);
+    EXPECT_EQ(AmountsInCents(), QList<qint64>{2000});
+    dialog->btnDeletePaymenttypeRowClick(0);
+    ASSERT_NE(Question(), nullptr);
+    Question()->btnYes->click();
+    QTest::qWait(20);
+    EXPECT_TRUE(Payments()->IsEmpty());
+
+    // The same card on a new row, then pay: the card's balance shows the charge, none is sent.
+    PayWithCard("Cadeaubon", kCard);
+    ASSERT_EQ(AmountsInCents(), QList<qint64>{2000});
+    EXPECT_EQ(dialog->lblCardCurrentBalance->text(), Currency::FromCents(3000).ToDutch(true));
+    EXPECT_TRUE(ChargeWallets());
+    EXPECT_EQ(charges.load(), 1);
+    EXPECT_TRUE(CardCharged());
+    EXPECT_FALSE(cards->MemberHasWalletAndNeedsToChargeWallet());
+}
+
+TEST_F(PaymentTypesUnsettledCharge, AChargeLostBeforeTheProgramClosedIsSettledByTheCardAfterItStartsAgain)
+{
+    Open();
+    PayWithCard("Cadeaubon", kCard);
+    EXPECT_FALSE(ChargeWallets());
+    ASSERT_EQ(charges.load(), 1);
+
+    // Kept in the settings folder without the card code in the clear.
+    QFile kept(TdmCards::UnsettledChargesFileName());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray stored = kept.readAll();
+    EXPECT_FALSE(stored.contains(kCard.toLatin1())) << stored.constData();
+    EXPECT_TRUE(stored.contains("\"0011\"")) << stored.constData();
+    EXPECT_EQ(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    // Closed and started again: the payments are gone, the card module reads its settings anew, and the
+    // reloaded order is paid with the same card.
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete cards;
+    Payments()->Close();
+    cards = new TdmCards();
+    std::optional<TServerResult> types;
+    cards->GetGiftCardTypes(TGiftCardKind::ZelkopayAsWallet, [&](const TServerResult& r) { types = r; });
+    ASSERT_TRUE(WaitFor([&] { return types.has_value(); }));
+    Open();
+    PayWithCard("Cadeaubon", kCard);
+    ASSERT_EQ(AmountsInCents(), QList<qint64>{2000});
+    backend.ClearRequests();
+    EXPECT_TRUE(ChargeWallets());
+    EXPECT_EQ(charges.load(), 1);
+    EXPECT_EQ(Sent("/GetGiftCardInfo").size(), 1u);
+    EXPECT_TRUE(CardCharged());
+    // Settled: nothing is kept any more.
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+}
