@@ -2,6 +2,7 @@
 // and card, so neither wiping its payment row in "Meer" nor closing the program lets the same card be
 // charged a second time when it is scanned again; "Wissen" on such a row says so first.
 #include "tests/orders/PaymentTypesFixture.h"
+#include "tests/shell/E2eShots.h"
 
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -51,7 +52,23 @@ protected:
     }
     bool CardCharged() const
     {
-        return HasRow(Payments()) && Payments()->Current().AsBoolean("ExtenalIsComplete");
+        for (int i = 0; i < Payments()->RecordCount(); ++i)
+            if (Payments()->Record(i).AsString("ExternalRef1") == kCard)
+                return Payments()->Record(i).AsBoolean("ExtenalIsComplete");
+        return false;
+    }
+    // Pictures of the question over the payment selection, at both sizes in both themes.
+    void ShootQuestion()
+    {
+        const QString before = TStyles::Instance().CurrentStyleBook();
+        for (const char* book : {"sbDarkWaikawa", "sbLightWaikawa"})
+            for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+                TStyles::Instance().ApplyStyleBook(QLatin1String(book));
+                owner->resize(size);
+                QTest::qWait(100);
+                E2eShot(QStringLiteral("payment-wissen-unsettled-%1x%2").arg(size.width()).arg(size.height()), owner);
+            }
+        TStyles::Instance().ApplyStyleBook(before.isEmpty() ? QStringLiteral("sbLightWaikawa") : before);
     }
 
     std::atomic<int> charges{0};
@@ -61,9 +78,15 @@ protected:
 
 TEST_F(PaymentTypesUnsettledCharge, WipingTheRowAsksFirstAndTheSameCardOnANewRowIsNotChargedAgain)
 {
+    // 5,00 on the card, the rest in cash.
     Open();
     PayWithCard("Cadeaubon", kCard);
-    ASSERT_EQ(AmountsInCents(), QList<qint64>{2000});
+    dialog->btnEditAmountClick();
+    ASSERT_TRUE(dialog->EditNumberDialog());
+    dialog->EditNumberDialog()->OnCommitAmount(Currency::FromUnits(5));
+    dialog->EditNumberDialog()->close();
+    Button("Contant")->click();
+    ASSERT_EQ(AmountsInCents(), (QList<qint64>{500, 1500}));
     EXPECT_FALSE(ChargeWallets());
     ASSERT_EQ(charges.load(), 1);
 
@@ -72,24 +95,27 @@ TEST_F(PaymentTypesUnsettledCharge, WipingTheRowAsksFirstAndTheSameCardOnANewRow
     ASSERT_NE(Question(), nullptr);
     EXPECT_EQ(Question()->windowTitle(), "Afwaardering niet bevestigd");
     EXPECT_EQ(Question()->MemoText->toPlainText(),
-              "Het afwaarderen van € 20,00 van kaart ***0011 is niet bevestigd: de kaart kan al zijn afgewaardeerd.\n\n"
+              "Het afwaarderen van € 5,00 van kaart ***0011 is niet bevestigd: de kaart kan al zijn afgewaardeerd.\n\n"
               "Scant u deze kaart opnieuw voor deze bestelling, dan wordt eerst het saldo opgevraagd en wordt er niet "
               "dubbel afgewaardeerd. Betaalt u op een andere manier, controleer dan in Zelkora of kaart ***0011 voor "
               "bestelling "
                   + QString::number(dm->TableOrderId()) + " al is afgewaardeerd.\n\nDeze betaling toch wissen?");
+    ShootQuestion();
     Question()->btnNo->click();
     QTest::qWait(20);
-    EXPECT_EQ(AmountsInCents(), QList<qint64>{2000});
+    EXPECT_EQ(AmountsInCents(), (QList<qint64>{500, 1500}));
     dialog->btnDeletePaymenttypeRowClick(0);
     ASSERT_NE(Question(), nullptr);
     Question()->btnYes->click();
     QTest::qWait(20);
-    EXPECT_TRUE(Payments()->IsEmpty());
+    EXPECT_EQ(AmountsInCents(), QList<qint64>{1500});
 
-    // The same card on a new row, then pay: the card's balance shows the charge, none is sent.
+    // The same card on a new row for the same 5,00, then pay: the card's balance shows the charge, none
+    // is sent.
     PayWithCard("Cadeaubon", kCard);
-    ASSERT_EQ(AmountsInCents(), QList<qint64>{2000});
-    EXPECT_EQ(dialog->lblCardCurrentBalance->text(), Currency::FromCents(3000).ToDutch(true));
+    ASSERT_EQ(AmountsInCents(), (QList<qint64>{1500, 500}));
+    EXPECT_EQ(Payments()->Current().AsInteger("Id"), 3);
+    EXPECT_EQ(dialog->lblCardCurrentBalance->text(), Currency::FromCents(4500).ToDutch(true));
     EXPECT_TRUE(ChargeWallets());
     EXPECT_EQ(charges.load(), 1);
     EXPECT_TRUE(CardCharged());
