@@ -60,6 +60,12 @@ QString StatusText(int httpStatus)
     return QStringLiteral("De server antwoordde met status %1.").arg(httpStatus);
 }
 
+// Why a body that is no JSON object settles nothing.
+QString UnreadableText(int httpStatus)
+{
+    return Answered2xx(httpStatus) ? QStringLiteral("Het antwoord van de server is niet leesbaar.") : StatusText(httpStatus);
+}
+
 std::optional<QJsonObject> JsonObjectOf(const QByteArray& body)
 {
     QJsonParseError error;
@@ -84,8 +90,7 @@ TChargeResult TChargeResult::FromReply(const QByteArray& body, int httpStatus, c
     r.hasError = true;
     const std::optional<QJsonObject> answer = JsonObjectOf(body);
     if (!answer) {
-        r.message = Answered2xx(httpStatus) ? QStringLiteral("Het antwoord van de server is niet leesbaar.")
-                                            : StatusText(httpStatus);
+        r.message = UnreadableText(httpStatus);
         return r;
     }
     const QJsonObject& o = *answer;
@@ -127,8 +132,7 @@ TRedemptionAnswer TRedemptionAnswer::FromReply(const QByteArray& body, int httpS
     TRedemptionAnswer r;
     const std::optional<QJsonObject> answer = JsonObjectOf(body);
     if (!answer) {
-        r.Message = Answered2xx(httpStatus) ? QStringLiteral("Het antwoord van de server is niet leesbaar.")
-                                            : StatusText(httpStatus);
+        r.Message = UnreadableText(httpStatus);
         return r;
     }
     const QJsonObject& o = *answer;

@@ -3,6 +3,7 @@
 // transport that is not sent again but settled by the card's balance at the next attempt, the answers
 // that count as a charge, and the codes shown by their last four characters.
 #include "tests/core/OrderFixture.h"
+#include "tests/visitors/CardAnswerCases.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
@@ -250,24 +251,11 @@ TEST_F(CardCharge, AChargeWhoseAnswerWasLostIsSettledByTheCardsBalanceNeverSentA
 
 TEST_F(CardCharge, OnlyAReadableAnswerSettlesAChargeAnyOtherIsLookedUpBeforeTheNextCharge)
 {
-    struct Answer {
-        const char* name;
-        TFakeAnswer answer;
-        bool readable;   // the back end's own refusal
-    };
-    const Answer answers[] = {
-        {"dropped", TFakeAnswer::Dropped(), false},
-        {"502", TFakeAnswer::Text("<html><body>502 Bad Gateway</body></html>", 502, "text/html"), false},
-        {"504", TFakeAnswer::Text("<html><body>504 Gateway Time-out</body></html>", 504, "text/html"), false},
-        {"200 not JSON", TFakeAnswer::Text("<html>ok</html>", 200, "text/html"), false},
-        {"200 {}", TFakeAnswer::Json("{}"), false},
-        {"200 empty", TFakeAnswer::Json(""), false},
-        {"refused", TFakeAnswer::Json(R"({"chargeAmount":0,"prevBalance":0,"currentBalance":0,"hasError":true,"hasMessage":true,"message":"Onvoldoende saldo"})"),
-         true},
-    };
-    for (const Answer& a : answers)
+    std::vector<TCardAnswerCase> answers = UnsettlingCardAnswers();
+    answers.push_back({"refused", TFakeAnswer::Json(R"({"chargeAmount":0,"prevBalance":0,"currentBalance":0,"hasError":true,"hasMessage":true,"message":"Onvoldoende saldo"})"), true});
+    for (const TCardAnswerCase& a : answers)
         for (const bool carriedOut : {true, false}) {
-            SCOPED_TRACE(std::string(a.name) + (carriedOut ? ", carried out" : ", not carried out"));
+            SCOPED_TRACE(std::string(a.Name) + (carriedOut ? ", carried out" : ", not carried out"));
             FreshCards();
             OneWalletPayment();
             backend.ClearRequests();
@@ -279,7 +267,7 @@ TEST_F(CardCharge, OnlyAReadableAnswerSettlesAChargeAnyOtherIsLookedUpBeforeTheN
                 if (++charges == 1) {
                     if (carriedOut)
                         cents -= 1500;
-                    return a.answer;
+                    return a.Answer;
                 }
                 const qint64 before = cents;
                 cents -= 1500;
@@ -289,7 +277,7 @@ TEST_F(CardCharge, OnlyAReadableAnswerSettlesAChargeAnyOtherIsLookedUpBeforeTheN
             ASSERT_EQ(outcomes, QList<bool>{false});
             EXPECT_FALSE(PaymentCharged());
             ASSERT_EQ(Messages().size(), 1);
-            if (a.readable)
+            if (a.Readable)
                 EXPECT_TRUE(Messages()[0].endsWith("\n\nOnvoldoende saldo")) << Messages()[0].toStdString();
             else
                 EXPECT_TRUE(Messages()[0].contains("het saldo van de kaart opgevraagd")) << Messages()[0].toStdString();
@@ -297,13 +285,13 @@ TEST_F(CardCharge, OnlyAReadableAnswerSettlesAChargeAnyOtherIsLookedUpBeforeTheN
             // The next press: what went out unsettled is looked up first; a refusal is simply charged again.
             backend.ClearRequests();
             RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
-            const bool settledByLookUp = !a.readable && carriedOut;
+            const bool settledByLookUp = !a.Readable && carriedOut;
             EXPECT_EQ(charges.load(), settledByLookUp ? 1 : 2);
             EXPECT_EQ(outcomes, QList<bool>{true});
             EXPECT_TRUE(PaymentCharged());
             ASSERT_FALSE(backend.Requests().empty());
             EXPECT_EQ(backend.Requests().front().Path, "/GetGiftCardInfo");
-            if (!a.readable)
+            if (!a.Readable)
                 EXPECT_EQ(cents.load(), 1000);   // 15,00 off the card once
             EXPECT_TRUE(Messages().isEmpty());
             delete dialog.data();

@@ -2,6 +2,7 @@
 // checks in their order, redemption amounts and references, museum activation, Cineville visits and
 // their undo, the auto-OK countdown, removing lines, and a voucher that names no ticket type.
 #include "tests/core/OrderFixture.h"
+#include "tests/visitors/CardAnswerCases.h"
 #include "tests/visitors/MarkupProbe.h"
 #include "core/Clock.h"
 #include "core/Helpers.h"
@@ -521,24 +522,11 @@ TEST_F(CardScan, OnlyAReadableAnswerSettlesARedemptionAnyOtherIsLookedUpBeforeTh
     const char* unused = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])";
     const char* used = R"([{"isValid":false,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])";
     const std::string ok = R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})";
-    struct Answer {
-        const char* name;
-        TFakeAnswer answer;
-        bool readable;   // the back end's own refusal
-    };
-    const Answer answers[] = {
-        {"dropped", TFakeAnswer::Dropped(), false},
-        {"502", TFakeAnswer::Text("<html><body>502 Bad Gateway</body></html>", 502, "text/html"), false},
-        {"504", TFakeAnswer::Text("<html><body>504 Gateway Time-out</body></html>", 504, "text/html"), false},
-        {"200 not JSON", TFakeAnswer::Text("<html>ok</html>", 200, "text/html"), false},
-        {"200 {}", TFakeAnswer::Json("{}"), false},
-        {"200 empty", TFakeAnswer::Json(""), false},
-        {"refused", TFakeAnswer::Json(R"({"status":{"Code":409,"Description":"Deze kaart is al gebruikt."},"notification":4,"message":""})"),
-         true},
-    };
-    for (const Answer& a : answers)
+    std::vector<TCardAnswerCase> answers = UnsettlingCardAnswers();
+    answers.push_back({"refused", TFakeAnswer::Json(R"({"status":{"Code":409,"Description":"Deze kaart is al gebruikt."},"notification":4,"message":""})"), true});
+    for (const TCardAnswerCase& a : answers)
         for (const bool carriedOut : {true, false}) {
-            SCOPED_TRACE(std::string(a.name) + (carriedOut ? ", carried out" : ", not carried out"));
+            SCOPED_TRACE(std::string(a.Name) + (carriedOut ? ", carried out" : ", not carried out"));
             cards.reset();
             QFile::remove(TdmCards::UnsettledChargesFileName());
             cards = std::make_unique<TdmCards>();
@@ -552,7 +540,7 @@ TEST_F(CardScan, OnlyAReadableAnswerSettlesARedemptionAnyOtherIsLookedUpBeforeTh
                 if (++redemptions == 1) {
                     if (carriedOut)
                         voucherUsed = true;
-                    return a.answer;
+                    return a.Answer;
                 }
                 voucherUsed = true;
                 return TFakeAnswer::Json(ok);
@@ -563,7 +551,7 @@ TEST_F(CardScan, OnlyAReadableAnswerSettlesARedemptionAnyOtherIsLookedUpBeforeTh
             ASSERT_EQ(redemptions.load(), 1);
             EXPECT_FALSE(Main(1).AsBoolean("InternalCardOk"));
             EXPECT_FALSE(dialog->btnYes->isEnabled());
-            if (a.readable)
+            if (a.Readable)
                 EXPECT_EQ(dialog->lblMessage->text(), "Ongeldige aanmelding: Deze kaart is al gebruikt.");
             else
                 EXPECT_TRUE(dialog->lblMessage->text().endsWith(
@@ -575,7 +563,7 @@ TEST_F(CardScan, OnlyAReadableAnswerSettlesARedemptionAnyOtherIsLookedUpBeforeTh
             // The card scanned again: what went out unsettled is settled by the look-up; after a refusal the
             // card is simply redeemed again.
             Scan(0, "8000012345");
-            const bool settledByLookUp = !a.readable && carriedOut;
+            const bool settledByLookUp = !a.Readable && carriedOut;
             EXPECT_EQ(redemptions.load(), settledByLookUp ? 1 : 2);
             EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
             if (settledByLookUp) {
