@@ -4,7 +4,6 @@
 // The file holds the card's last four characters and a keyed hash of its code, never the code itself.
 #include "visitors/uDmCards.h"
 
-#include "core/Helpers.h"
 #include "core/Utils.h"
 #include "core/uDmMain.h"
 
@@ -16,6 +15,8 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <memory>
 
 namespace {
 
