@@ -69,7 +69,5 @@ void TFormDiscounts::btnCategoryTemplateClick(QToolButton* sender)
         return;
     if (dmHorecaAndRetail)
         dmHorecaAndRetail->TryAddDiscountToOrder(sender->property("tag").toInt());
-    if (OnDiscountChosen)
-        OnDiscountChosen();
     close();
 }

@@ -4,7 +4,6 @@
 #include "ui/uFormDialogBase.h"
 
 #include <QList>
-#include <functional>
 
 class QScrollArea;
 class QToolButton;
@@ -21,8 +20,6 @@ public:
     QList<QToolButton*> DiscountButtons() const { return fButtons; }
 
     QScrollArea* VertScrollBox1 = nullptr;
-    // Called once a discount is tapped, before the dialog closes (not on cancel).
-    std::function<void()> OnDiscountChosen;
 
 protected:
     void FormShow() override;

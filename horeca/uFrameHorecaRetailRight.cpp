@@ -12,6 +12,8 @@
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -162,11 +164,42 @@ void TFrameHorecaRetailRight::OpenDiscountPopup()
     PopupDiscount->move(std::max(0, at.x() - PopupDiscount->width() - 4), std::max(0, at.y()));
     PopupDiscount->raise();
     PopupDiscount->show();
+    // The menu lies over the window, not in a dialog: Escape reaches it through the application,
+    // ahead of the window's own key handling (which would send it to the shop's barcode box).
+    qApp->installEventFilter(this);
 }
 
 void TFrameHorecaRetailRight::CloseDiscountPopup()
 {
+    qApp->removeEventFilter(this);
     PopupDiscount->hide();
+}
+
+bool TFrameHorecaRetailRight::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && PopupDiscount->isVisible() && watched->isWidgetType()) {
+        // Only a key aimed at the menu's own window; a dialog open over it (the discounts, a message)
+        // keeps its Escape.
+        auto* target = static_cast<QWidget*>(watched);
+        QWidget* host = PopupDiscount->parentWidget();
+        bool inDialog = false;
+        for (QWidget* p = target; p && p != host; p = p->parentWidget())
+            inDialog = inDialog || qobject_cast<TFormBase*>(p);
+        if (host && (target == host || host->isAncestorOf(target)) && !inDialog) {
+            CloseDiscountPopup();
+            return true;
+        }
+    }
+    return TframeBase::eventFilter(watched, event);
+}
+
+void TFrameHorecaRetailRight::hideEvent(QHideEvent* event)
+{
+    // The menu goes with the shop: a change of work area (F9 to the history) leaves nothing of it on top.
+    if (!event->spontaneous())
+        CloseDiscountPopup();
+    TframeBase::hideEvent(event);
 }
 
 bool TFrameHorecaRetailRight::HasHorecaProductInCart()
@@ -194,11 +227,6 @@ void TFrameHorecaRetailRight::ShowDiscountDialog()
     auto* dialog = form ? TFormBase::ChildForm<TFormDiscounts>(form) : new TFormDiscounts(window());
     FormDiscounts = dialog;
     dialog->setWindowTitle(QStringLiteral("Kies uw korting"));
-    // A discount chosen ends the discount menu too; a cancel leaves it open for the next choice.
-    dialog->OnDiscountChosen = [self = QPointer<TFrameHorecaRetailRight>(this)] {
-        if (self)
-            self->CloseDiscountPopup();
-    };
     dialog->show();
 }
 

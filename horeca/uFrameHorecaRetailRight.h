@@ -45,6 +45,10 @@ public:
     TTQButton* btnDamaged = nullptr;
     TTQButton* btnPromotion = nullptr;
     TTQButton* btnOwnUse = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 };
 
 extern TFrameHorecaRetailRight* FrameHorecaRetailRight;

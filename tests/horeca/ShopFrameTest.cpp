@@ -18,6 +18,7 @@
 
 #include <QGridLayout>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -537,34 +539,76 @@ TEST_F(ShopPanel, MarkingsNeedAShopProductAndTellTheOrderPanel)
     TMsg::UnSubscribe<TRevenueTypeSelectTypeMessage>(sub);
 }
 
-TEST_F(ShopPanel, ChoosingADiscountClosesTheDiscountMenu)
+TEST_F(ShopPanel, TheDiscountMenuStaysOpenUntilItsCloseKeyEscapeOrAnotherWorkArea)
 {
     BindShop(Shop(Categories(1), StandardProducts(),
                   {QJsonObject{{"ticketTypeId", 92}, {"name", "Vaste gast"}, {"discountPercentage", 0.15},
                                {"discountIsOnTransaction", true}, {"sortOrder", 1}}}));
     Roles(R"([{"Rol":"SecurityUserCanAddDiscountsInTillora"}])");
     OrderLines({Line(900, 12, 3.0)});
-    // A cancelled dialog leaves the menu open for another choice; a chosen discount ends it.
-    for (bool choose : {false, true}) {
-        SCOPED_TRACE(choose);
-        right->OpenDiscountPopup();
-        right->btnDiscount->click();
+    // The panel sits in the shop's column, which the window hides when another work area shows.
+    auto* column = new QWidget(form);
+    right->setParent(column);
+    column->show();
+    right->show();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    auto openDialog = [&] {
         QPointer<TFormDiscounts> dialog;
         for (TFormDiscounts* d : form->findChildren<TFormDiscounts*>())
             if (d->isVisible())
                 dialog = d;
+        return dialog;
+    };
+    // A discount chosen or the dialog cancelled: the dialog goes, the menu stays for the next choice.
+    right->OpenDiscountPopup();
+    for (bool choose : {true, false}) {
+        SCOPED_TRACE(choose);
+        right->btnDiscount->click();
+        QPointer<TFormDiscounts> dialog = openDialog();
         ASSERT_FALSE(dialog.isNull());
         ASSERT_EQ(dialog->DiscountButtons().size(), 1);
         if (choose)
             dialog->DiscountButtons()[0]->click();
         else
-            dialog->btnNo->click();
+            QTest::keyClick(dialog, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || dialog->isHidden(); }, 5000));
-        EXPECT_EQ(right->PopupDiscount->isVisible(), !choose);
+        EXPECT_TRUE(right->PopupDiscount->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].TicketTypeId, 92);
+
+    struct Case { const char* name; std::function<void()> close; };
+    const Case cases[] = {
+        {"its close key", [&] { right->btnClose->click(); }},
+        {"Escape in the window", [&] { QTest::keyClick(form, Qt::Key_Escape); }},
+        {"another work area", [&] { column->hide(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        column->show();
+        right->OpenDiscountPopup();
+        ASSERT_TRUE(right->PopupDiscount->isVisible());
+        c.close();
+        EXPECT_FALSE(right->PopupDiscount->isVisible());
+    }
+    // Escape with the menu gone is the window's own again.
+    column->show();
+    bool seen = false;
+    struct TSeen : QObject {
+        bool* Seen;
+        explicit TSeen(bool* s) : Seen(s) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                *Seen = true;
+            return false;
+        }
+    } watch(&seen);
+    form->installEventFilter(&watch);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(ShopPanel, CopyReceiptOnlyForAPaidOrderAndPrintedOnTheHorecaPrinter)

@@ -1351,7 +1351,19 @@ TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
     ASSERT_NE(regular, nullptr);
     Click(regular);
     ASSERT_TRUE(Step("the discount line", [&] { return discounts.isNull() && CountRequests("/AddOrderItem") == 4 && Idle(); }));
-    // The discount chosen, the discount menu has closed as well.
+    // The discount chosen, the discount menu stays for the next choice; Escape closes it, and so
+    // does another work area (F9): nothing of the shop stays on top of the history.
+    EXPECT_TRUE(FrameHorecaRetailRight->PopupDiscount->isVisible());
+    Shots(QStringLiteral("shop-discount-menu-after-choice"), w);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(FrameHorecaRetailRight->PopupDiscount->isVisible());
+    Click(FrameHorecaRetailRight->btnShowDiscountComp);
+    ASSERT_TRUE(Step("the discount pop-up again", [&] { return FrameHorecaRetailRight->PopupDiscount->isVisible(); }));
+    Key(Qt::Key_F9);
+    ASSERT_TRUE(Step("the history", [&] { return w->ActiveLeftTab() == w->TabItemHistory && Idle(); }));
+    EXPECT_FALSE(FrameHorecaRetailRight->PopupDiscount->isVisible());
+    Key(Qt::Key_F11);
+    ASSERT_TRUE(Step("back in the shop", [&] { return w->ActiveLeftTab() == w->TabItemHorecaRetail && Idle(); }));
     EXPECT_FALSE(FrameHorecaRetailRight->PopupDiscount->isVisible());
     const int orderId = dmMain->TableOrderId();
     ASSERT_GT(orderId, 0);
