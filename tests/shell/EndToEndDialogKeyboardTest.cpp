@@ -119,7 +119,7 @@ protected:
 
     // An order of one ticket paid € 5,00 from the demo wallet and the rest in cash, committed
     // from the window: the wallet's charge opens, charges it, and the commit goes out behind it.
-    ::testing::AssertionResult ChargeAtTheCommit(QPointer<TfrmGiftcardAutoCharge>& charge)
+    ::testing::AssertionResult ChargeAtTheCommit(QPointer<TfrmGiftcardAutoCharge>& charge, const QString& wallet = QStringLiteral("1000000001"))
     {
         CloseDialogs();
         dmMain->TableOrderPaymentTypes->Close();
@@ -149,7 +149,7 @@ protected:
         p->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(int(TExternalType::Wallet));
         p->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
         p->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(false);
-        p->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(QStringLiteral("1000000001"));
+        p->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(wallet);
         p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(Currency::FromCents(1250));
         p->Post();
         AddPayment(1, total - Currency::FromCents(500));
@@ -159,6 +159,8 @@ protected:
                           [&] { return !(charge = Open<TfrmGiftcardAutoCharge>()).isNull() && !charge->LoadDataBusy(); });
             !r)
             return r << " " << NoteTexts().join(u'|').toStdString() << " " << Dialogs().join(u'|').toStdString();
+        if (wallet != QStringLiteral("1000000001"))   // a card the back end refuses: nothing committed
+            return ::testing::AssertionSuccess();
         auto r = Step("the commit is done behind it",
                     [&] { return CountRequests("/CommitOrder") == commits + 1 && dmMain->TableOrderId() == 0 && Idle(); });
         if (!r)
@@ -293,6 +295,38 @@ TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehind
     }
 }
 
+// A charge the back end refuses, with nothing charged: the message goes with Enter, the charge
+// dialog stays with its OK until the cashier presses Enter again; no commit goes out.
+TEST_F(EndToEndDialogKeyboard, ARefusedChargeLeavesItsDialogForTheCashierToClose)
+{
+    ASSERT_TRUE(WaitIdle());
+    const int commits = CountRequests("/CommitOrder");
+    QPointer<TfrmGiftcardAutoCharge> charge;
+    ASSERT_TRUE(ChargeAtTheCommit(charge, QStringLiteral("1000000003")));   // blocked
+    QPointer<TSimpleTextDialog> message;
+    ASSERT_TRUE(Step("the refusal", [&] { return !(message = Open<TSimpleTextDialog>()).isNull(); }));
+    EXPECT_TRUE(message->MemoText->toPlainText().endsWith(QStringLiteral("De kaart is geblokkeerd.")));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && (focus == message || message->isAncestorOf(focus)));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(Step("the message goes", [&] { return message.isNull() || !message->isVisible(); }));
+    QTest::qWait(300);
+    ASSERT_FALSE(charge.isNull());
+    EXPECT_TRUE(charge->isVisible());
+    focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == charge || charge->isAncestorOf(focus)));
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        w->resize(size);
+        QTest::qWait(100);
+        Shots(QStringLiteral("card-charge-refused-%1").arg(size.width()), charge);
+    }
+    w->resize(1200, 760);
+    QTest::qWait(50);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(Step("Enter closes the charge dialog", [&] { return charge.isNull() || !charge->isVisible(); }));
+    EXPECT_EQ(CountRequests("/CommitOrder"), commits);
+}
+
 // The card buttons of the products panel: a card scanned right after the dialog opens lands in
 // "Kaartnummer", and its Enter looks the card up.
 TEST_F(EndToEndDialogKeyboard, AScannedCardLandsInTheCardNumberOfEachCardDialog)
@@ -340,6 +374,22 @@ TEST_F(EndToEndDialogKeyboard, AScannedCardLandsInTheCardNumberOfEachCardDialog)
             if (r.Path == "/GetGiftCardInfo")
                 looked = r.Header("cardIdentifier");
         EXPECT_EQ(looked, c.code);
+        if (sale->GiftCardKind == TGiftCardKind::BioscoopBon) {
+            // The voucher's amount has the keys; a second card scanned into it is refused, not added.
+            EXPECT_EQ(QApplication::focusWidget(), sale->_tbAmount);
+            Type(QStringLiteral("6299000000099999"));
+            Press(Qt::Key_Return);
+            EXPECT_EQ(sale->_tbAmount->text(), QStringLiteral("5,00"));
+            EXPECT_TRUE(sale->RectError->isVisible());
+            EXPECT_TRUE(sale->lblError->text().startsWith(QStringLiteral("Er is een kaartnummer in het bedrag gescand")));
+            for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+                w->resize(size);
+                QTest::qWait(100);
+                Shots(QStringLiteral("card-sale-voucher-scan-refused-%1").arg(size.width()), sale);
+            }
+            w->resize(1200, 760);
+            QTest::qWait(50);
+        }
         Press(Qt::Key_Escape);
         ASSERT_TRUE(Step("Escape closes the card dialog", [&] { return sale.isNull() || !sale->isVisible(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -9,6 +9,7 @@
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/uDmCards.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTextEdit>
@@ -370,7 +371,7 @@ TEST_F(CardCharge, StripBalancesAreCountedExactlyAndGroupedAsTheProgramGroups)
     }
 }
 
-TEST_F(CardCharge, ARefusedChargeLeavesNoEmptyDialogBehindItsMessage)
+TEST_F(CardCharge, ARefusedChargeKeepsTheDialogUntilTheCashierClosesItWithEnter)
 {
     backend.On("GET", "/ChargeGiftCard", [](const TFakeRequest& r) {
         if (r.Header("cardIdentifier") == "7000000000000002")
@@ -380,19 +381,27 @@ TEST_F(CardCharge, ARefusedChargeLeavesNoEmptyDialogBehindItsMessage)
     struct Case {
         const char* name;
         const char* payments;
-        bool dialogStays;   // with what was charged on it
+        const char* status;   // what the dialog lists under the message
     };
     const Case cases[] = {
         {"nothing charged", R"([{"Id":2,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":7.5,"ExternalIsOK":true,"ExternalRef1":"7000000000000002"}])",
-         false},
+         ""},
         {"one charged first", R"([{"Id":1,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":10,"ExternalIsOK":true,"ExternalRef1":"7000000000000001"},
             {"Id":2,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":7.5,"ExternalIsOK":true,"ExternalRef1":"7000000000000002"}])",
-         true},
+         "Afwaardering kaart: ***0001"},
+    };
+    // Enter as the cashier presses it: to the control that has the keys.
+    auto enter = [this] {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key_Return);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fill(dm->TableOrderPaymentTypes, c.payments);
         RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         EXPECT_EQ(outcomes, QList<bool>{false});
         TSimpleTextDialog* message = nullptr;
         for (auto* m : dialog->findChildren<TSimpleTextDialog*>())
@@ -400,9 +409,19 @@ TEST_F(CardCharge, ARefusedChargeLeavesNoEmptyDialogBehindItsMessage)
                 message = m;
         ASSERT_NE(message, nullptr);
         EXPECT_TRUE(message->MemoText->toPlainText().endsWith("Onvoldoende saldo"));
-        message->btnYes->click();
+        enter();
         QTest::qWait(100);
-        EXPECT_EQ(dialog && dialog->isVisible(), c.dialogStays);
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        EXPECT_TRUE(Messages().isEmpty());
+        if (*c.status)
+            EXPECT_TRUE(dialog->lblStatus->text().startsWith(QString::fromLatin1(c.status))) << dialog->lblStatus->text().toStdString();
+        else
+            EXPECT_EQ(dialog->lblStatus->text(), QString());
+        // Nothing closes it by itself; Enter presses its OK.
+        QTest::qWait(300);
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        enter();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 2000));
         delete dialog.data();
     }
 }

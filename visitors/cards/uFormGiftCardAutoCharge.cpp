@@ -281,16 +281,15 @@ void TfrmGiftcardAutoCharge::Fail(const QString& message)
     dialog->SetMemoBold(false);
     dialog->SetErrorFrame(false);
     dialog->SVG2LinkedImage1->setVisible(true);
-    // With nothing charged this dialog has nothing to show: it goes with the message.
-    if (lblStatus->text().isEmpty()) {
-        QPointer<TfrmGiftcardAutoCharge> self(this);
-        dialog->OnBeforeClose = [self] {
-            QTimer::singleShot(0, self, [self] {
-                if (self)
-                    self->Close();
-            });
-        };
-    }
+    // The dialog stays until the cashier closes it with OK: once the message is closed, the keys
+    // are this dialog's again and Enter presses OK.
+    QPointer<TfrmGiftcardAutoCharge> self(this);
+    dialog->OnBeforeClose = [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self && self->isVisible() && self->btnYes->isEnabled())
+                self->btnYes->setFocus(Qt::OtherFocusReason);
+        });
+    };
     dialog->show();
     Finish(false);
 }
