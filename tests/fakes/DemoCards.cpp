@@ -115,7 +115,7 @@ std::map<QString, TDemoCard> DemoCardList()
     return {
         {"1000000001", {TFamily::Wallet, 1, 1250}}, {"1000000002", expired}, {"1000000003", blocked},
         {"1000000012", expiredUsable},
-        {"1000000004", strips(4750, 0)}, {"1000000005", {TFamily::Wallet, 99, 1000}}, {"1000000011", anna},
+        {"1000000004", strips(4000, 0)}, {"1000000005", {TFamily::Wallet, 99, 1000}}, {"1000000011", anna},
         {"1000000021", strips(4000, 1002)}, {"1000000022", strips(1000, 1002)}, {"1000000023", strips(500, 0)},
         {"1000000024", inactiveStrips}, {"2000000001", voucher}, {"2000000002", voucherNew}, {"3000000001", cineville},
         {"4000000001", couponCard}, {"5000000001", museumCard}, {"5000000002", museumNew}, {"6000000001", bglCard},
@@ -197,7 +197,7 @@ void AddDemoCardProductShows(std::vector<Demo::TProductShow>& shows)
     shows.push_back({9090, "Museumkaart", 0, {{909, "Museumkaart", 0, 2, 1}}});
 }
 
-void InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeRequest&)> authorised)
+TDemoVoucherSold InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeRequest&)> authorised)
 {
     auto state = std::make_shared<TCardsState>();
     state->Cards = DemoCardList();
@@ -331,4 +331,13 @@ void InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeReque
                                          {"currentBalance", Money(card->Cents)}, {"hasError", false},
                                          {"hasMessage", false}, {"message", ""}}));
     });
+
+    return [state](const QString& code, qint64 cents) {
+        std::lock_guard lock(state->Mutex);
+        const auto it = state->Cards.find(code.trimmed());
+        if (it == state->Cards.end() || it->second.Family != TFamily::Voucher || cents <= 0)
+            return;
+        it->second.NeedsActivation = false;
+        it->second.Cents += cents;
+    };
 }

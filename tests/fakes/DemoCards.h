@@ -5,11 +5,12 @@
 //     1000000002 expired and refused; 1000000012 expired but still taken (30,00); 1000000003 blocked;
 //     1000000005 of a type the desk does not know;
 //     1000000011 money, 50,00, held by Anna de Vries (1001);
-//   strip cards (type 2, 10,00 a strip): 1000000004 (4 strips), 1000000021 (4 strips, held by Piet
+//   strip cards (type 2, 10,00 a strip): 1000000004 (4 strips, 40,00), 1000000021 (4 strips, held by Piet
 //     Jansen 1002), 1000000022 (1 strip, Piet Jansen), 1000000023 (no strips left), 1000000024 (not
 //     activated);
 //   national cinema voucher (BioscoopBon): 2000000001, 15,00, tops up by 10,00 to 100,00; 2000000002
-//     to activate with 5,00 to 150,00 (both sold as product 910 of product show 9060);
+//     to activate with 5,00 to 150,00 (both sold as product 910 of product show 9060; a paid sale
+//     activates the voucher and loads it at the commit);
 //   Cineville: 3000000001 (Anna de Vries, with a photo);
 //   (Cineville, museum, BGL and coupon cards pay the card tickets of today's rehearsal.)
 //   InterSolve coupon: 4000000001 (vouchers V1 "Gratis drankje" 2,50 and V2 "25% korting", Kees van Dijk 1003);
@@ -21,6 +22,7 @@
 #include "tests/fakes/FakeBackend.h"
 
 #include <QJsonObject>
+#include <QString>
 
 #include <functional>
 #include <vector>
@@ -38,5 +40,8 @@ void AddDemoCardProductShows(std::vector<Demo::TProductShow>& shows);
 
 // Registers "/GetGiftCardInfo", "/SaveCard", "/GetProductsOnWalletType", "/RegisterCardVisit",
 // "/CancelVisitCard", "/ValidateGiftCard", "/CancelGiftCardPurchase", "/ChargeGiftCard" (behind the
-// demo's login) and "/CardPhoto/<code>.png" (open, as photo links are).
-void InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeRequest&)> authorised);
+// demo's login) and "/CardPhoto/<code>.png" (open, as photo links are). Gives back what the commit
+// of a paid order calls for each national cinema voucher it sold: the voucher is activated and
+// loaded with the line's amount.
+using TDemoVoucherSold = std::function<void(const QString& code, qint64 cents)>;
+TDemoVoucherSold InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeRequest&)> authorised);

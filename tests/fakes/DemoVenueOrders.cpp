@@ -65,7 +65,14 @@ TFakeAnswer AddProductLine(TState& state, const QJsonObject& item, const TProduc
         return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
     // A product without a price of its own (a card's top-up) sells at the item's price.
     const qint64 cents = type->Cents ? type->Cents : qRound64(Member(item, "SalePrice").toDouble() * 100);
-    order->second.Lines.push_back({state.NextItemId++, show.ShowId, typeId, 0, count, cents});
+    TLine line{state.NextItemId++, show.ShowId, typeId, 0, count, cents};
+    // A national cinema voucher's line names its card: the commit activates and loads it.
+    if (ToInt(Member(item, "ExternalTypeId")) == 10) {
+        line.ExternalType = 10;
+        line.ExternalRef1 = Member(item, "ExternalRef1").toString();
+        line.ExternalRef2 = Member(item, "ExternalRef2").toString();
+    }
+    order->second.Lines.push_back(line);
     QJsonArray lines;
     for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
         lines.append(LineJson(orderId, *it));
@@ -212,6 +219,10 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
             due += LineCents(l);
         const bool reservation = !waitingList && r.HasHeader("orderPayments") && order->second.Payments.empty() && due != 0;
         order->second.Status = waitingList ? 4 : reservation ? 2 : 0;   // a paid sale is paid, not only authorised
+        if (order->second.Status == 0 && state->VoucherSold)
+            for (const TLine& l : order->second.Lines)
+                if (l.ExternalType == 10 && l.BookedBackIn == 0)
+                    state->VoucherSold(l.ExternalRef1, LineCents(l));
         if (waitingList || reservation)
             return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
                                              {"PassId", 0}, {"ReservationId", reservation ? orderId : 0},
@@ -293,7 +304,7 @@ void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState
             else if (code == "1000000003")
                 found = card(1, 30.0, false, nextYear);
             else if (code == "1000000004")
-                found = card(2, 47.5, true, nextYear);
+                found = card(2, 40.0, true, nextYear);
             else if (code == "1000000005")
                 found = card(99, 10.0, true, nextYear);
         } else if (kind == "BioscoopBon" && code == "2000000001") {

@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -213,6 +214,8 @@ struct TState {
     int NextCapacityId = 801;
     std::shared_ptr<TDemoHoreca> Horeca;                 // the bar register's products and capacities
     std::map<int, bool> DeskMaySell;                     // desk id -> whether the user logged in there may sell
+    // A national cinema voucher sold in a paid order: activated and loaded at the commit (the cards' state).
+    std::function<void(const QString& code, qint64 cents)> VoucherSold;
 
     bool Authorised(const TFakeRequest& r) const { return QString::fromStdString(r.Header("Authorization")) == "Bearer " + Token; }
 };

@@ -125,22 +125,29 @@ QJsonArray BramWallets()
             wallet("Cadeaubon", "7000000010", false), wallet("Cadeaubon", "7000000099", false)};
 }
 
-// The wallet cards of the visitor panels, looked up with cardType "3".
+// The wallet cards of the visitor panels, looked up with cardType "3": Bram Visser's four and Anna
+// de Vries's "Theaterbon" (every card a visitor holds is known, so loading one shows no error).
 QJsonObject WalletCard(const QString& code)
 {
     int type = 0;
     double balance = 0;
+    int holder = kBramId;
     if (code == "7000000001")
         type = 2, balance = 10.0;
     else if (code == "7000000003")
         type = 2, balance = 30.0;
     else if (code == "7000000010")
         type = 1, balance = 12.5;
+    else if (code == "7000000099")
+        type = 1, balance = 25.0;
+    else if (code == "6064361234567890")
+        type = 1, balance = 5.0, holder = 1001;
     else
         return {};
-    return {{"Id", code}, {"typeId", type}, {"zkProductId", 0}, {"voucherId", "0"}, {"zkVisitorId", kBramId},
+    return {{"Id", code}, {"typeId", type}, {"zkProductId", 0}, {"voucherId", "0"}, {"zkVisitorId", holder},
             {"refPos", 0}, {"currentBalance", balance}, {"cardStatusDescription", "Actief"}, {"message", ""},
-            {"cardIsUsable", true}, {"isRechargable", type == 1}, {"needsActivation", false}, {"name", "Bram Visser"},
+            {"cardIsUsable", true}, {"isRechargable", type == 1}, {"needsActivation", false},
+            {"name", holder == kBramId ? "Bram Visser" : "Anna de Vries"},
             {"code", code}, {"validUntil", Iso(QDateTime(QDate::currentDate().addYears(1), QTime(0, 0)))},
             {"hasVouchers", false}, {"giftCardVouchers", ""}};
 }

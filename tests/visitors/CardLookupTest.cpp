@@ -50,8 +50,11 @@ TEST_F(CardLookup, StripCardUnitsComeFromItsTypeOnceTypesAreLoaded)
     ASSERT_TRUE(LoadTypes());
     backend.ClearRequests();
     ASSERT_FALSE(Look(TGiftCardKind::ZelkopayAsWallet, " 1000000004\t").HasError());
-    EXPECT_EQ(cards->TableCardInfo->Current().AsInteger("TotalUnitsLeft"), 4);   // 47,50 at 10,00 a unit
+    EXPECT_EQ(cards->TableCardInfo->Current().AsInteger("TotalUnitsLeft"), 4);
     EXPECT_EQ(cards->TableCardInfo->Current().AsInteger("AmountPerUnit"), 1000);
+    // A strip card holds whole strips: 40,00 at 10,00 a strip, nothing left over for the charge
+    // note to show as a broken strip.
+    EXPECT_EQ(cards->TableCardInfo->Current().AsCurrency("currentBalance"), Currency::FromUnits(40));
     EXPECT_TRUE(cards->TableCardInfo->Current().AsBoolean("IsActivated"));
     const auto sent = Sent("/GetGiftCardInfo");
     ASSERT_EQ(sent.size(), 1u);

@@ -35,6 +35,21 @@ protected:
             return a;
         });
     }
+    // The wallet look-up answers that card as unknown, as a back end does for a card it lost.
+    void UnknownCard(const std::string& code)
+    {
+        const TFakeHandler walletCards = backend.RouteFor("GET", "/GetGiftCardInfo");
+        backend.On("GET", "/GetGiftCardInfo", [walletCards, code](const TFakeRequest& r) {
+            if (r.Header("cardIdentifier") == code)
+                return Notice(404, 2, "Kaart onbekend");
+            return walletCards(r);
+        });
+    }
+    static TFakeAnswer Notice(int status, int notification, const char* message)
+    {
+        return TFakeAnswer::Json(QStringLiteral(R"({"notification":%1,"message":"%2"})").arg(notification).arg(QLatin1String(message)).toStdString(),
+                                 status);
+    }
     static QString Balance(QPushButton* b)
     {
         const auto* l = b->findChild<QLabel*>(QStringLiteral("lblBalance"));
@@ -55,6 +70,7 @@ protected:
 TEST_F(WalletsAndPasses, BalancesAreFetchedOneAfterAnotherAndWrittenOnTheButtons)
 {
     EmptyCard("7000000003", "30");   // a strip card with nothing left
+    UnknownCard("7000000099");
     ASSERT_TRUE(LoadVisitor(kBram));
     backend.ClearRequests();
     frame->BindPasses();
@@ -84,6 +100,30 @@ TEST_F(WalletsAndPasses, BalancesAreFetchedOneAfterAnotherAndWrittenOnTheButtons
     EXPECT_TRUE(buttons[2]->text().isEmpty());
     EXPECT_TRUE(LabelTexts(buttons[2]).contains("Cadeaubon"));
     EXPECT_TRUE(frame->lblNoWallets->isHidden());
+}
+
+// The demo's visitors hold only cards the demo knows: loading them shows balances, and no error
+// reaches the window's banner.
+TEST_F(WalletsAndPasses, TheDemoKnowsEveryCardItsVisitorsHold)
+{
+    const auto results = Collect<TServerResult>();
+    struct Case { const char* name; int visitor; QStringList balances; };
+    const Case cases[] = {
+        {"Bram Visser", kBram, {"Tegoed: 1 strip", "Tegoed: 3 strippen", QStringLiteral("Tegoed: € 12,50"), QStringLiteral("Tegoed: € 25,00")}},
+        {"Anna de Vries", kAnna, {QStringLiteral("Tegoed: € 5,00")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadVisitor(c.visitor));
+        frame->BindPasses();
+        ASSERT_TRUE(Loaded());
+        QStringList balances;
+        for (QPushButton* b : frame->WalletButtons())
+            balances << Balance(b);
+        EXPECT_EQ(balances, c.balances);
+    }
+    for (const TServerResult& r : *results)
+        EXPECT_FALSE(r.HasError()) << r.Message.toStdString();
 }
 
 TEST_F(WalletsAndPasses, ThreeStripsAndAnEmptyMoneyCard)
@@ -116,6 +156,7 @@ TEST_F(WalletsAndPasses, ASingleRowWithoutCardTypeCountsAsNoWalletAndAsksNothing
 
 TEST_F(WalletsAndPasses, AnotherVisitorBoundMidRunGetsNoLabelOfTheFirst)
 {
+    UnknownCard("6064361234567890");
     ASSERT_TRUE(LoadVisitor(kBram));
     frame->BindPasses();
     ASSERT_TRUE(WaitFor([&] { return !Sent("/GetGiftCardInfo").empty(); }));
@@ -126,7 +167,7 @@ TEST_F(WalletsAndPasses, AnotherVisitorBoundMidRunGetsNoLabelOfTheFirst)
     ASSERT_EQ(frame->WalletButtons().size(), 1);
     QPushButton* only = frame->WalletButtons()[0];
     EXPECT_EQ(only->property(TFrameVisitorWalletsAndPasses::kCodeProperty).toString(), "6064361234567890");
-    // Anna's one card is unknown at the demo's wallet look-up: only its own answer, once.
+    // Anna's one card answered as unknown: only its own answer, once.
     EXPECT_EQ(LabelTexts(only), (QStringList{"Kaart onbekend", "Theaterbon"}));
 }
 
