@@ -15,6 +15,7 @@
 #include "visitors/cards/uGiftCardSale.h"
 #include "visitors/uDmCards.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -254,6 +255,85 @@ TEST_F(CardSaleDialog, AVoucherSaleAddsOneLineWithTheCardAndTheMomentAndCloses)
     EXPECT_EQ(item.BTW, Currency());
     EXPECT_EQ(item.Ticketname, "Nationale Bioscoopbon (€ 25,00)");
     EXPECT_TRUE(Closed());
+}
+
+// The amount box of a voucher: the look-up leaves the keys there; it takes an amount of at most two
+// decimals; Enter in it sells as the sale key does; a card scanned into it is refused.
+TEST_F(CardSaleDialog, TheVoucherAmountTakesTwoDecimalsSellsOnEnterAndRefusesAScan)
+{
+    Open(TGiftCardKind::BioscoopBon, 9060, QString());
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClicks(dialog->tbCardNumber, "2000000002");
+    QTest::keyClick(dialog->tbCardNumber, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy() && dialog->grInfo->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->_tbAmount);
+    EXPECT_EQ(dialog->_tbAmount->text(), "5,00");
+
+    // A person types, key by key (a third decimal is not taken).
+    auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c) {
+            QTest::keyClick(dialog->_tbAmount, *c);
+            QTest::qWait(80);
+        }
+    };
+    dialog->_tbAmount->clear();
+    type("12,505");
+    EXPECT_EQ(dialog->_tbAmount->text(), "12,50");
+
+    struct Case { const char* name; const char* before; bool selected; };
+    const Case cases[] = {
+        {"caret at the end", "12,50", false},
+        {"amount selected", "12,50", true},
+        {"whole euros", "12", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog->_tbAmount->setText(c.before);
+        if (c.selected)
+            dialog->_tbAmount->selectAll();
+        QTest::qWait(80);
+        // A scanner: the whole code within milliseconds, then Enter.
+        QTest::keyClicks(dialog->_tbAmount, "6299000000099999");
+        QTest::keyClick(dialog->_tbAmount, Qt::Key_Return);
+        EXPECT_EQ(dialog->_tbAmount->text(), c.before);
+        EXPECT_TRUE(dialog->RectError->isVisible());
+        EXPECT_EQ(dialog->lblError->text(),
+                  "Er is een kaartnummer in het bedrag gescand; dat is niet overgenomen. Scan een kaart in het vak "
+                  "\"Kaartnummer\" en typ het bedrag.");
+        EXPECT_TRUE(Items.empty());
+        EXPECT_FALSE(Closed());
+        QTest::qWait(80);
+    }
+
+    // Enter after an amount typed by hand sells, as the sale key does.
+    dialog->_tbAmount->clear();
+    type("12,5");
+    QTest::keyClick(dialog->_tbAmount, Qt::Key_Return);
+    ASSERT_EQ(Items.size(), 1u);
+    EXPECT_EQ(Items[0].SalePrice, Currency::FromCents(1250));
+    EXPECT_TRUE(Closed());
+}
+
+// The demo back end activates and loads a voucher once its sale is paid, as a back end does.
+TEST_F(CardSaleDialog, APaidVoucherSaleActivatesAndLoadsTheVoucher)
+{
+    Open(TGiftCardKind::BioscoopBon, 9060, "2000000002");
+    EXPECT_EQ(dialog->lblValueIsActivated->text(), "Nee");
+    Sell("25");
+    ASSERT_EQ(Items.size(), 1u);
+    ASSERT_TRUE(AddTicket(0, 1, Items[0]));
+    dm->TableOrderPaymentTypes->Open();
+    dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromUnits(25))}});
+    const auto committed = Commit();
+    ASSERT_TRUE(committed.has_value());
+    ASSERT_FALSE(committed->HasError()) << committed->Message.toStdString();
+
+    Open(TGiftCardKind::BioscoopBon, 9060, "2000000002");
+    EXPECT_EQ(dialog->lblValueIsActivated->text(), "Ja");
+    EXPECT_EQ(dialog->lblValueCurrentBalace->text(), "€ 25,00");
+    EXPECT_EQ(dialog->_btnActionOnCard->text(), "Opslaan voor opwaarderen");
 }
 
 // ---------------------------------------------------------------- museum cards

@@ -164,11 +164,13 @@ TfrmGiftCardBuy::TfrmGiftCardBuy(QWidget* parent) : TDialogBase(parent)
     QFont big = _tbAmount->font();
     big.setPointSize(18);
     _tbAmount->setFont(big);
-    // Digits and at most one decimal separator of the program's format.
+    // Digits and at most one decimal separator of the program's format, with at most two decimals.
     const QChar separator = Helpers::ProgramFormatSettings().DecimalSeparator;
     _tbAmount->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*(%1[0-9]*)?").arg(QRegularExpression::escape(QString(separator)))),
+        QRegularExpression(QStringLiteral("[0-9]*(%1[0-9]{0,2})?").arg(QRegularExpression::escape(QString(separator)))),
         _tbAmount));
+    _tbAmount->installEventFilter(this);
+    fKeyClock.start();
     lblCurrencySymbol = new QLabel(Helpers::ProgramFormatSettings().CurrencyString, _tbAmount);
     lblCurrencySymbol->setObjectName(QStringLiteral("lblCurrencySymbol"));
     auto* amountLayout = new QHBoxLayout(_tbAmount);
@@ -297,6 +299,8 @@ void TfrmGiftCardBuy::CustomShow(TGiftCardKind kind, int showId, const QString& 
 
 bool TfrmGiftCardBuy::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == _tbAmount && event->type() == QEvent::KeyPress)
+        return AmountKeyPress(static_cast<QKeyEvent*>(event));
     if (watched == tbCardNumber) {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -313,6 +317,36 @@ bool TfrmGiftCardBuy::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return TDialogBase::eventFilter(watched, event);
+}
+
+bool TfrmGiftCardBuy::AmountKeyPress(QKeyEvent* event)
+{
+    // A scanner types a whole code within a few milliseconds and ends it with Enter; a person types
+    // an amount key by key. The event's own time where the platform gives one.
+    const qint64 now = event->timestamp() != 0 ? qint64(event->timestamp()) : fKeyClock.elapsed();
+    const bool quick = fLastAmountKey >= 0 && now - fLastAmountKey <= kScanKeyGapMs;
+    fLastAmountKey = now;
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const bool scanned = quick && fAmountBurst >= kScanMinLength;
+        fAmountBurst = 0;
+        if (scanned) {
+            // The code is no amount: what stood before it comes back.
+            _tbAmount->setText(fTextBeforeBurst);
+            ShowError(QString::fromUtf8(kScanInAmountMessage));
+        } else if (_btnActionOnCard->isVisible() && _btnActionOnCard->isEnabled()) {
+            _btnActionOnCard->click();
+        }
+        return true;   // never to the dialog's hidden OK
+    }
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        if (!quick || fAmountBurst == 0) {
+            fTextBeforeBurst = _tbAmount->text();
+            fAmountBurst = 0;
+        }
+        ++fAmountBurst;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- look-up

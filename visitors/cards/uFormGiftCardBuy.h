@@ -9,6 +9,7 @@
 #include "ui/uFormDialogBase.h"
 #include "visitors/cards/uGiftCardSale.h"
 
+#include <QElapsedTimer>
 #include <functional>
 #include <map>
 
@@ -16,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -100,6 +102,19 @@ private:
     void SellMuseumCard(const Currency& amount, const QString& number);
     // Strip cards and wallets: the card is saved with the line's product, then the line is added.
     void SaveCardThenAddLine(CardSale::TCardLine line);
+
+    // The amount box: Enter does the sale; a scanned code (a quick burst of keys ending in Enter) is
+    // refused rather than taken as an amount.
+    bool AmountKeyPress(QKeyEvent* event);
+    static constexpr int kScanKeyGapMs = 30;     // keys closer than this come from a scanner
+    static constexpr int kScanMinLength = 4;     // the shortest burst that counts as a code
+    static constexpr const char* kScanInAmountMessage =
+        "Er is een kaartnummer in het bedrag gescand; dat is niet overgenomen. Scan een kaart in het vak "
+        "\"Kaartnummer\" en typ het bedrag.";
+    QElapsedTimer fKeyClock;
+    qint64 fLastAmountKey = -1;
+    int fAmountBurst = 0;
+    QString fTextBeforeBurst;
 
     bool fIsBusy = false;
     bool fShowingCard = false;   // the labels are being filled: control changes are not edits
