@@ -1,6 +1,7 @@
 #include "orders/uFrameOrderPaymentType.h"
 
 #include "orders/OrderLinesCommon.h"
+#include "visitors/uDmCards.h"
 
 #include <QLabel>
 
@@ -56,7 +57,13 @@ void TFrameOrderPaymentType::Bind()
         LayoutPaymentTypeDetail->show();
         const QString ref2 = fExternalRef2.isEmpty() ? QString() : QStringLiteral("ref: ") + fExternalRef2 + u')';
         height += (ref2.isEmpty() && fExtraInfo.trimmed().isEmpty() ? 1 : 2) * kDetailHeight;
-        lblExtraInfo->setText(QStringLiteral("%1 %2 %3 %4").arg(label, fExternalRef1, ref2, fExtraInfo));
+        // The card's code by its last four, also where the card's own note repeats it.
+        const QString code = fExternalRef1.trimmed();
+        QString extraInfo = fExtraInfo;
+        if (!code.isEmpty())
+            extraInfo.replace(code, TdmCards::MaskedCode(code));
+        lblExtraInfo->setText(QStringLiteral("%1 %2 %3 %4").arg(label, code.isEmpty() ? fExternalRef1 : TdmCards::MaskedCode(code),
+                                                                  ref2, extraInfo));
     }
     setFixedHeight(height);
     Arrange();

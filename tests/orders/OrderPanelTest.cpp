@@ -379,7 +379,8 @@ TEST_F(OrderPanel, ACommittedOrderShowsWhenAndWhereItWasPaid)
     EXPECT_FALSE(Shown(block->Lines[0]->LayoutPaymentTypeDetail));
     EXPECT_EQ(block->Lines[1]->lblPaymenTypeName->text(), "Cadeaubon");
     EXPECT_TRUE(Shown(block->Lines[1]->LayoutPaymentTypeDetail));
-    EXPECT_EQ(block->Lines[1]->lblExtraInfo->text(), "Barcode: 6064361234567890  Theaterbon, saldo na betaling € 5,00");
+    // A card's code shows by its last four only.
+    EXPECT_EQ(block->Lines[1]->lblExtraInfo->text(), "Barcode: ***7890  Theaterbon, saldo na betaling € 5,00");
     EXPECT_EQ(block->height(), 60 + block->Lines[0]->height() + block->Lines[1]->height() + 40);
 }
 
@@ -390,9 +391,10 @@ TEST_F(OrderPanel, AnOrderBeingSoldShowsTheEnteredPaymentsAndThisTill)
     dm->TableOrderPaymentTypes->Open();
     dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromUnits(10))}});
     dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 12}, {"Amount", QVariant::fromValue(Currency::FromCents(1250))},
-                                              {"ExternalTypeId", 2}, {"ExternalRef1", "1234"}, {"ExtraInfo", "saldo"}});
+                                              {"ExternalTypeId", 2}, {"ExternalRef1", "6064000011112222"},
+                                              {"ExtraInfo", "Theaterbon 6064000011112222: saldo"}});
     dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 10}, {"Amount", QVariant::fromValue(Currency())},
-                                              {"ExternalTypeId", 10}, {"ExternalRef1", "99"}, {"ExternalRef2", "R7"}});
+                                              {"ExternalTypeId", 10}, {"ExternalRef1", " 2000000002"}, {"ExternalRef2", "R7"}});
     dm->TableOrderPaymentTypes->First();
     panel->Bind(-1);
     TFrameOrderPaymentTypes* block = panel->FrameOrderPaymentTypes;
@@ -402,10 +404,11 @@ TEST_F(OrderPanel, AnOrderBeingSoldShowsTheEnteredPaymentsAndThisTill)
     EXPECT_EQ(block->lblTilloraName->text(), dm->TableTilloras->Current().AsString("Name"));
     ASSERT_EQ(block->Lines.size(), 3);
     EXPECT_EQ(block->Lines[0]->lblPaymenTypeName->text(), "Contant");
-    EXPECT_EQ(block->Lines[1]->lblExtraInfo->text(), "Barcode: 1234  saldo");
+    // Card codes by their last four, also where the card's note repeats the code.
+    EXPECT_EQ(block->Lines[1]->lblExtraInfo->text(), "Barcode: ***2222  Theaterbon ***2222: saldo");
     // The waiting-list type is not among this sale's payment types: no name.
     EXPECT_EQ(block->Lines[2]->lblPaymenTypeName->text(), "");
-    EXPECT_EQ(block->Lines[2]->lblExtraInfo->text(), "Barcode: 99 ref: R7) ");
+    EXPECT_EQ(block->Lines[2]->lblExtraInfo->text(), "Barcode: ***0002 ref: R7) ");
     EXPECT_EQ(block->lblTotal->text(), Currency::FromCents(2250).ToDutch(true, 2));
     // The payments table keeps its own current row.
     EXPECT_EQ(dm->TableOrderPaymentTypes->RecNo(), 0);

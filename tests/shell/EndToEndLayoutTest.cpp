@@ -401,12 +401,14 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
         EXPECT_EQ(CheckNamed(QStringLiteral("order-paid"), w->frameOrderItems->Widget(), orderBlocks).toStdString(), "");
         int cardLines = 0;
         for (TFrameOrderPaymentType* line : w->frameOrderItems->Widget()->findChildren<TFrameOrderPaymentType*>()) {
-            cardLines += line->lblExtraInfo->text().contains(QStringLiteral("6064361234567890"));
+            // The card's code by its last four only.
+            EXPECT_FALSE(line->lblExtraInfo->text().contains(QStringLiteral("6064361234567890")));
+            cardLines += line->lblExtraInfo->text().contains(QStringLiteral("***7890"));
             EXPECT_EQ(NotWhole(line).join(u'|').toStdString(), "");
         }
         EXPECT_EQ(cardLines, 1);
         for (TFrameOrderPaymentType* line : w->frameOrderItems->Widget()->findChildren<TFrameOrderPaymentType*>())
-            if (line->lblExtraInfo->text().contains(QStringLiteral("6064361234567890")))
+            if (line->lblExtraInfo->text().contains(QStringLiteral("***7890")))
                 for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {   // the payments' panel, scrolled out of view or not
                     TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
                     QCoreApplication::processEvents();
