@@ -1355,6 +1355,16 @@ TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
     // does another work area (F9): nothing of the shop stays on top of the history.
     EXPECT_TRUE(FrameHorecaRetailRight->PopupDiscount->isVisible());
     Shots(QStringLiteral("shop-discount-menu-after-choice"), w);
+    const QSize shopSize = w->size();
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        w->resize(size);
+        QTest::qWait(100);
+        FrameHorecaRetailRight->OpenDiscountPopup();   // placed beside its key at this size
+        Shots(QStringLiteral("shop-discount-menu-%1").arg(size.width()), w);
+    }
+    w->resize(shopSize);
+    QTest::qWait(100);
+    FrameHorecaRetailRight->OpenDiscountPopup();
     Key(Qt::Key_Escape);
     EXPECT_FALSE(FrameHorecaRetailRight->PopupDiscount->isVisible());
     Click(FrameHorecaRetailRight->btnShowDiscountComp);
