@@ -790,7 +790,13 @@ TEST_F(EndToEndSaleWithCards, AWalletChargeWhoseAnswerWasLostIsSettledByTheBalan
     EXPECT_FALSE(text.contains(QStringLiteral("1000000001")));
     Shots(QStringLiteral("card-charge-lost"), message);
     Click(message->btnYes);
-    ASSERT_TRUE(Step("the empty charge dialog goes with the message", [&] { return charge.isNull() && Idle(); }));
+    // The charge dialog stays until the cashier closes it with OK.
+    ASSERT_TRUE(Step("the message goes", [&] { return Open<TSimpleTextDialog>() == nullptr && Idle(); }));
+    QTest::qWait(200);
+    ASSERT_FALSE(charge.isNull());
+    EXPECT_TRUE(charge->isVisible());
+    Click(charge->btnYes);
+    ASSERT_TRUE(Step("OK closes the charge dialog", [&] { return (charge.isNull() || !charge->isVisible()) && Idle(); }));
     EXPECT_EQ(CountRequests("/CommitOrder"), 0);
 
     // ---- pay again: the balance shows the charge, so it is not sent again and the commit goes on
