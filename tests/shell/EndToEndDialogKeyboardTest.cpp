@@ -117,6 +117,18 @@ protected:
         }
     }
 
+    // The same at the start size and on a large screen, back at the start size after.
+    void ShotsAtBothSizes(const QString& area, QWidget* widget)
+    {
+        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+            w->resize(size);
+            QTest::qWait(100);
+            Shots(QStringLiteral("%1-%2").arg(area).arg(size.width()), widget);
+        }
+        w->resize(1200, 760);
+        QTest::qWait(50);
+    }
+
     // An order of one ticket paid € 5,00 from the demo wallet and the rest in cash, committed
     // from the window: the wallet's charge opens, charges it, and the commit goes out behind it.
     ::testing::AssertionResult ChargeAtTheCommit(QPointer<TfrmGiftcardAutoCharge>& charge, const QString& wallet = QStringLiteral("1000000001"))
@@ -315,13 +327,7 @@ TEST_F(EndToEndDialogKeyboard, ARefusedChargeLeavesItsDialogForTheCashierToClose
     EXPECT_TRUE(charge->isVisible());
     focus = QApplication::focusWidget();
     EXPECT_TRUE(focus && (focus == charge || charge->isAncestorOf(focus)));
-    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
-        w->resize(size);
-        QTest::qWait(100);
-        Shots(QStringLiteral("card-charge-refused-%1").arg(size.width()), charge);
-    }
-    w->resize(1200, 760);
-    QTest::qWait(50);
+    ShotsAtBothSizes(QStringLiteral("card-charge-refused"), charge);
     Press(Qt::Key_Return);
     ASSERT_TRUE(Step("Enter closes the charge dialog", [&] { return charge.isNull() || !charge->isVisible(); }));
     EXPECT_EQ(CountRequests("/CommitOrder"), commits);
@@ -382,13 +388,7 @@ TEST_F(EndToEndDialogKeyboard, AScannedCardLandsInTheCardNumberOfEachCardDialog)
             EXPECT_EQ(sale->_tbAmount->text(), QStringLiteral("5,00"));
             EXPECT_TRUE(sale->RectError->isVisible());
             EXPECT_TRUE(sale->lblError->text().startsWith(QStringLiteral("Er is een kaartnummer in het bedrag gescand")));
-            for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
-                w->resize(size);
-                QTest::qWait(100);
-                Shots(QStringLiteral("card-sale-voucher-scan-refused-%1").arg(size.width()), sale);
-            }
-            w->resize(1200, 760);
-            QTest::qWait(50);
+            ShotsAtBothSizes(QStringLiteral("card-sale-voucher-scan-refused"), sale);
         }
         Press(Qt::Key_Escape);
         ASSERT_TRUE(Step("Escape closes the card dialog", [&] { return sale.isNull() || !sale->isVisible(); }));
