@@ -59,11 +59,11 @@ void TFrameOrderPaymentType::Bind()
         height += (ref2.isEmpty() && fExtraInfo.trimmed().isEmpty() ? 1 : 2) * kDetailHeight;
         // The card's code by its last four, also where the card's own note repeats it.
         const QString code = fExternalRef1.trimmed();
+        const QString shown = code.isEmpty() ? fExternalRef1 : TdmCards::MaskedCode(code);
         QString extraInfo = fExtraInfo;
         if (!code.isEmpty())
-            extraInfo.replace(code, TdmCards::MaskedCode(code));
-        lblExtraInfo->setText(QStringLiteral("%1 %2 %3 %4").arg(label, code.isEmpty() ? fExternalRef1 : TdmCards::MaskedCode(code),
-                                                                  ref2, extraInfo));
+            extraInfo.replace(code, shown);
+        lblExtraInfo->setText(QStringLiteral("%1 %2 %3 %4").arg(label, shown, ref2, extraInfo));
     }
     setFixedHeight(height);
     Arrange();
