@@ -12,6 +12,7 @@
 #include "programme/seating/uFrameRoommap.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "ui/ElidedLabel.h"
+#include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "visitors/uFrameVisitorSummary.h"
 
@@ -69,17 +70,20 @@ QJsonValue Marked(const QJsonValue& value, const QString& key)
     return value;
 }
 
-// The process's peak resident size, in MB.
-qint64 PeakResidentMb()
+// A number the kernel keeps for this process: "/proc/self/status" sizes in kB, "/proc/self/io" in bytes.
+qint64 ProcNumber(const char* file, const QByteArray& key)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly))
         return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
     return 0;
 }
+qint64 PeakResidentMb() { return ProcNumber("/proc/self/status", "VmHWM") / 1024; }
+// Bytes read so far, files and sockets alike.
+qint64 ReadMb() { return ProcNumber("/proc/self/io", "rchar") / (1024 * 1024); }
 
 // While it lives, the process may take only `extraMb` more address space: a label that reads
 // "/dev/zero" (Qt opens a local file an "<img src=…>" names before anything else is asked) then fails
@@ -90,12 +94,7 @@ public:
     explicit TMemoryCap(qint64 extraMb)
     {
         getrlimit(RLIMIT_AS, &fOld);
-        QFile status(QStringLiteral("/proc/self/status"));
-        qint64 sizeKb = 0;
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmSize:"))
-                    sizeKb = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+        const qint64 sizeKb = ProcNumber("/proc/self/status", "VmSize");
         rlimit cap = fOld;
         cap.rlim_cur = rlim_t(sizeKb + extraMb * 1024) * 1024;
         if (sizeKb > 0 && (fOld.rlim_max == RLIM_INFINITY || cap.rlim_cur < fOld.rlim_max))
@@ -109,16 +108,21 @@ private:
     rlimit fOld{};
 };
 
-// Bytes the process has read so far (files and sockets alike), in MB.
-qint64 ReadMb()
+// Pictures of the widget in both themes at the two window sizes (the dark theme stays on).
+void Shots(const QString& area, QWidget* widget)
 {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong() / (1024 * 1024);
-    return 0;
+    QWidget* top = widget->window();
+    const QSize before = top->size();
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        top->resize(size);
+        QTest::qWait(200);
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), widget);
+        }
+    }
+    top->resize(before);
 }
 
 // The labels that still hold markup are emptied before the window closes: a run of the unmended
@@ -380,15 +384,10 @@ TEST_F(EndToEndOutsideMarkup, EveryLabelShowsOutsideMarkupAsTyped)
     MemTable* pay = dmMain->TableOrderPaymentTypes;
     if (!pay->Active())
         pay->Open();
-    pay->Append();
-    pay->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(12);
-    pay->FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::FromCents(4000));
-    pay->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(2);
-    pay->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(QStringLiteral("6280001234567890"));
-    pay->FieldByName(QStringLiteral("ExtraInfo")).SetAsString(QStringLiteral("Cadeau") + kMark);
-    pay->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(true);
-    pay->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
-    pay->Post();
+    pay->AppendRecord({{QStringLiteral("PaymentTypeId"), 12}, {QStringLiteral("Amount"), QVariant::fromValue(Currency::FromCents(4000))},
+                       {QStringLiteral("ExternalTypeId"), 2}, {QStringLiteral("ExternalRef1"), QStringLiteral("6280001234567890")},
+                       {QStringLiteral("ExtraInfo"), QStringLiteral("Cadeau") + kMark}, {QStringLiteral("CardIsActivated"), true},
+                       {QStringLiteral("ExternalIsOK"), true}});
     w->BindOrderDetailView(-1);
     QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
     QPointer<TfrmPaymentTypes> payment;
@@ -425,7 +424,8 @@ TEST_F(EndToEndOutsideMarkup, EveryLabelShowsOutsideMarkupAsTyped)
     ASSERT_TRUE(Step("the summary opens", [&] { return summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull && Idle(); }));
     QTest::qWait(300);
     Walk("the visitor");
-    E2eShot(QStringLiteral("outside-markup-visitor"), w);
+    Shots(QStringLiteral("outside-markup-visitor"), w);
+    Walk("the visitor at both sizes, in both themes");
 
     // The places that showed markup as HTML before, among the labels seen.
     labels.removeDuplicates();
@@ -455,6 +455,7 @@ TEST_F(OutsideMarkupLogin, TheLoginsErrorStripShowsTheBackEndsMessageAsTyped)
     QTest::qWait(100);
     login->grab();
     ASSERT_TRUE(login->LayoutError->isVisible());
+    Shots(QStringLiteral("outside-markup-login"), login);
     EXPECT_EQ(login->lblError->text(), message);
     EXPECT_EQ(login->lblError->textFormat(), Qt::PlainText);
     // The program's own link beside it stays a link.
