@@ -197,6 +197,7 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     lblChangeServerConnection->setObjectName(QStringLiteral("lblChangeServerConnection"));
     lblChangeServerConnection->setText(
         QStringLiteral("<a href=\"#\" style=\"color: #3f9fff;\">Verander server connectie</a>"));
+    lblChangeServerConnection->setTextFormat(Qt::RichText);   // the program's own link
     lblChangeServerConnection->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     bottom->addWidget(lblChangeServerConnection);
     bottom->addStretch(1);

@@ -1,7 +1,9 @@
 #include "ui/ElidedLabel.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolTip>
@@ -11,8 +13,47 @@ QString PlainToolTip(const QString& text)
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
 }
 
+namespace {
+
+class TPlainLabels : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto* label = qobject_cast<QLabel*>(watched); label && label->textFormat() == Qt::AutoText && !QtsOwn(label))
+                label->setTextFormat(Qt::PlainText);
+        return false;
+    }
+
+private:
+    // Qt's own labels keep their format: a tooltip's label reads the markup PlainToolTip hands it.
+    static bool QtsOwn(const QLabel* label)
+    {
+        const char* name = label->metaObject()->className();
+        return (name[0] == 'Q' && label->metaObject() != &QLabel::staticMetaObject)
+               || label->objectName().startsWith(QLatin1String("qt_"));
+    }
+};
+
+} // namespace
+
+void InstallPlainLabels()
+{
+    static QPointer<QObject> filter;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new TPlainLabels(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+Q_COREAPP_STARTUP_FUNCTION(InstallPlainLabels)
+
 TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
 }
