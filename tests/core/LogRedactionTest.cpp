@@ -37,15 +37,11 @@ protected:
         TOrderFixture::TearDown();
     }
 
+    // The file the program writes with its empty tag.
     QString LogText() const
     {
-        QString all;
-        for (const QString& name : QDir(fDir.path()).entryList({"*.log"}, QDir::Files)) {
-            QFile f(fDir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                all += QString::fromUtf8(f.readAll());
-        }
-        return all;
+        QFile file(QDir(fDir.path()).filePath(WriteToLog().FileName(0)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     QStringList errorLines;
