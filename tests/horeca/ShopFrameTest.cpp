@@ -9,6 +9,7 @@
 #include "horeca/uFrameHorecaRetailMatrixCells.h"
 #include "horeca/uFrameHorecaRetailRight.h"
 #include "tests/fakes/FakeBackend.h"
+#include "tests/shell/E2eShots.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormBase.h"
@@ -288,6 +289,20 @@ TEST_F(ShopFrame, TwoProductsInOneCellEachGetTheirOwnTile)
         EXPECT_EQ(col, column);
     }
     EXPECT_EQ(Category(0)->RowCount(), 1);
+
+    // The matrix as the cashier sees it, at the till's two screen sizes in both themes.
+    frame->btnMatrix->click();
+    frame->UpdateMatrixCells();
+    frame->show();
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        form->resize(size);
+        frame->resize(size);
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            E2eShot(QStringLiteral("shop-matrix-one-cell-%1x%2").arg(size.width()).arg(size.height()), frame);
+        }
+    }
 }
 
 TEST_F(ShopFrame, TheMinusRemovesTheFirstLineOfTheProduct)

@@ -3,6 +3,7 @@
 // failures, and the window's keys and order hand-over.
 #include "tests/core/DemoSaleFixture.h"
 #include "tests/fakes/DemoScanning.h"
+#include "tests/shell/E2eShots.h"
 
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -368,6 +369,15 @@ TEST_F(Scanning, ARefusedCodeClearsThePreviousAnswer)
         ScanCode(c.code);
         ASSERT_EQ(Notes.size(), 1);
         panelIsClear();
+        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+            host->resize(size);
+            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+                QCoreApplication::processEvents();
+                E2eShot(QStringLiteral("scanning-refused-%1-%2x%3").arg(c.name).arg(size.width()).arg(size.height()).replace(u' ', u'-'),
+                        window);
+            }
+        }
 
         // The refused code comes while the ticket's answer is under way.
         scan.ClearRoutes();
