@@ -1,6 +1,7 @@
 #include "core/Logging.h"
 
 #include "core/Clock.h"
+#include "core/MemTable.h"
 #include "core/Utils.h"
 
 #include <QCoreApplication>
@@ -9,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 
 #if defined(Q_OS_LINUX)
 #include <sys/syscall.h>
@@ -180,7 +183,114 @@ QString RedactBareNames(const QString& text)
     return out;
 }
 
+// The fields the visitor and card tables handed in (RedactVisitorFields, RedactCardFields). Log lines
+// come from every thread: the patterns are rebuilt under the lock and read through a snapshot.
+struct TTableFields
+{
+    explicit TTableFields(const QString& names)
+        : Personal(QStringLiteral("(?<![A-Za-z0-9_-])(") + names + QStringLiteral(")")),
+          Present(QStringLiteral("(?<![A-Za-z0-9_-])(?:") + names + QStringLiteral(")\\\\?\"?\\s*[:=]"),
+                  QRegularExpression::CaseInsensitiveOption)
+    {
+    }
+    TNamedPatterns Personal;
+    // One look whether a text holds any of the names as a member or pair name at all.
+    QRegularExpression Present;
+};
+
+struct TTableFieldRegistry
+{
+    std::mutex Mutex;
+    QSet<QString> Personal;   // in lower case
+    std::shared_ptr<const TTableFields> Fields;
+    bool TextIdIsCard = false;
+};
+
+TTableFieldRegistry& TableFieldRegistry()
+{
+    static TTableFieldRegistry registry;
+    return registry;
+}
+
+void AddPersonalNames(const QStringList& names)
+{
+    TTableFieldRegistry& r = TableFieldRegistry();
+    std::lock_guard lock(r.Mutex);
+    const qsizetype before = r.Personal.size();
+    for (const QString& name : names)
+        if (!name.isEmpty())
+            r.Personal.insert(name.toLower());
+    if (r.Personal.size() == before)
+        return;
+    QStringList sorted(r.Personal.begin(), r.Personal.end());
+    // The longer first, so that a name is never cut short by another that begins it ("phone", "phonemobile").
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    for (QString& name : sorted)
+        name = QRegularExpression::escape(name);
+    r.Fields = std::make_shared<const TTableFields>(sorted.join(u'|'));
+}
+
+// A text "Id" in JSON (also in JSON quoted as a string): the card tables' code.
+QString RedactTextIds(const QString& text)
+{
+    static const TNamedPatterns id(QStringLiteral("(?<![A-Za-z0-9_-])(id)"));
+    const auto mask = [](const QRegularExpressionMatch& m) {
+        const int n = m.lastCapturedIndex();
+        return m.captured(1) + Masked(m.captured(n - 1), true) + m.captured(n);
+    };
+    return ReplaceEach(ReplaceEach(text, id.jsonString, mask), id.quotedJson, mask);
+}
+
 } // namespace
+
+void RedactVisitorFields(const MemTable& table)
+{
+    QStringList names;
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        const TFieldDef& def = table.FieldDef(i);
+        switch (def.Kind) {
+        case TFieldKind::String:
+        case TFieldKind::Memo:
+        case TFieldKind::DateTime:
+        case TFieldKind::Date:
+        case TFieldKind::Blob:
+            names << def.Name;
+            break;
+        default:
+            break;
+        }
+    }
+    AddPersonalNames(names);
+}
+
+void RedactCardFields(const MemTable& table)
+{
+    const int id = table.FieldIndex(QStringLiteral("Id"));
+    if (id < 0)
+        return;
+    const TFieldKind kind = table.FieldDef(id).Kind;
+    if (kind != TFieldKind::String && kind != TFieldKind::Memo)
+        return;
+    TTableFieldRegistry& r = TableFieldRegistry();
+    std::lock_guard lock(r.Mutex);
+    r.TextIdIsCard = true;
+}
+
+QString RedactCodes(const QString& text, const QStringList& codes)
+{
+    QStringList sorted;
+    for (const QString& code : codes)
+        if (code.size() > 4 && !sorted.contains(code))
+            sorted << code;
+    // The longer first: a code that another one begins ("DEMO50", "DEMO501") never leaves a piece.
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString out = text;
+    for (const QString& code : sorted)
+        out.replace(code, Masked(code, true));
+    return out;
+}
 
 QString LogTypeName(TLogType type)
 {
@@ -215,8 +325,20 @@ QString RedactSecrets(const QString& text)
                   "house", "city", "initials"})) {
         static const TNamedPatterns personal(kPersonalName);
         out = RedactNamed(out, personal, TMaskKind::Personal);
-        out = RedactBareNames(out);
     }
+    std::shared_ptr<const TTableFields> tableFields;
+    bool textIdIsCard = false;
+    {
+        TTableFieldRegistry& r = TableFieldRegistry();
+        std::lock_guard lock(r.Mutex);
+        tableFields = r.Fields;
+        textIdIsCard = r.TextIdIsCard;
+    }
+    if (tableFields && tableFields->Present.match(out).hasMatch())
+        out = RedactNamed(out, tableFields->Personal, TMaskKind::Personal);
+    if (textIdIsCard && out.contains(QLatin1String("id"), Qt::CaseInsensitive))
+        out = RedactTextIds(out);
+    out = RedactBareNames(out);
     return out;
 }
 

@@ -20,6 +20,24 @@ QString LogTypeName(TLogType type);
 // a string), "name: value" lines, name="value" and name=value pairs; names compared without regard to case.
 QString RedactSecrets(const QString& text);
 
+class MemTable;
+
+// The tables that hold a visitor or a card tell the redaction which of their fields stay out of logs
+// and mails: whoever makes such a table hands it in once it has its fields (core's visitor table, the
+// card module's visitor and card tables, the visitor editor's tables); a field added to one later is
+// kept out without a word more. Names are compared without regard to case.
+// A visitor's table: every field that holds text, a date or bytes is personal (no part of its value
+// reaches a log line or a mail); its ids, counts, amounts and switches stay readable.
+void RedactVisitorFields(const MemTable& table);
+// A card's table keeps the card's code in its text field "Id": a text "Id" in JSON keeps its last four
+// characters. Numeric ids (the other tables' keys: orders, lines, visitors) stay readable.
+void RedactCardFields(const MemTable& table);
+
+// `text` with every occurrence of each of `codes` (longer than four characters) reduced to "***" and
+// its last four characters: for codes the program knows that stand in free text (a ticket's barcode
+// inside the print data of a commit answer).
+QString RedactCodes(const QString& text, const QStringList& codes);
+
 class TLogWriter
 {
 public:

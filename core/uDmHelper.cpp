@@ -572,6 +572,21 @@ void TdmHelper::DoSaveAppSettings(const QString& key, const TAppSettingList& set
 
 // ---- downloads
 
+namespace {
+
+// A download's address as the log shows it: where it went (scheme, host, port), not what it asked for.
+// The path may hold a card number (a card holder's photo) or a visitor's id.
+QString LoggedAddress(const QUrl& address)
+{
+    const QString origin = address.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                            | QUrl::RemoveFragment)
+                               .toString();
+    const bool more = !address.path().isEmpty() && address.path() != QLatin1String("/");
+    return more ? origin + QStringLiteral("/…") : origin;
+}
+
+} // namespace
+
 namespace uDmHelper {
 
 void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stream)> proc, int timeoutMs, qint64 maxBytes)
@@ -580,14 +595,14 @@ void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stre
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         LogSettings(TLogType::Warning, QStringLiteral("Not downloaded, not an http(s) address: %1")
-                                             .arg(address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+                                             .arg(LoggedAddress(address)));
         return;
     }
     TTlsTrust::EnsureEnvironmentApplied();
     INetModule* net = NetModule();
     if (!net) {
         LogSettings(TLogType::Warning, QStringLiteral("Download of %1 failed: %2")
-                                           .arg(address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), NetModuleLoadFailureText()));
+                                           .arg(LoggedAddress(address), NetModuleLoadFailureText()));
         return;
     }
     net->Get(address, timeoutMs, maxBytes, [proc = std::move(proc)](bool ok, QByteArray bytes, QString error, QUrl url) {
@@ -595,7 +610,7 @@ void LoadFromUrl(const QString& url, std::function<void(bool ok, QIODevice& stre
             // An answer cut off at its limit is dropped without a word, as it always was.
             if (!error.isEmpty())
                 LogSettings(TLogType::Warning, QStringLiteral("Download of %1 failed: %2")
-                                                   .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), error));
+                                                   .arg(LoggedAddress(url), error));
             return;
         }
         QBuffer stream(&bytes);

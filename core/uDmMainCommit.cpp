@@ -191,7 +191,13 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             TableOrderDetails->EnableControls();
             // Sent, but no answer came back: the back end may have committed the order.
             fLostCommitOrderId = result.HasError() && ReqCommitOrder->RestResponse().AnswerLost ? orderId : 0;
-            WriteLog(QStringLiteral("Commit response: ") + CommitLogText(ReqCommitOrder->RestResponse().Content()),
+            // The print data holds each ticket's barcode in the printer's own text: only the last four stay.
+            QStringList barcodes;
+            for (int r = 0, field = TableOrderDetails->FieldIndex(QStringLiteral("Barcode"));
+                 field >= 0 && r < TableOrderDetails->RecordCount(); ++r)
+                barcodes << TableOrderDetails->ValueAt(r, field).toString();
+            WriteLog(QStringLiteral("Commit response: ")
+                         + CommitLogText(RedactCodes(ReqCommitOrder->RestResponse().Content(), barcodes)),
                      TLogType::Info);
             // The committed message follows the callback, also when the callback fails.
             try {

@@ -2,6 +2,7 @@
 #include "core/uDmMain.h"
 
 #include "core/Helpers.h"
+#include "core/Logging.h"
 #include "core/uRestTables.h"
 
 #include <initializer_list>
@@ -619,6 +620,7 @@ void TdmMain::CreateVisitorTables()
         {"Characteristics", K::String, 5000},
         {"Interests", K::String, 5000},
     });
+    RedactVisitorFields(*TableVisitor);
 
     TableVisitorPasses = NewTable(QStringLiteral("TableVisitorPasses"));
     AddFields(TableVisitorPasses, {

@@ -63,19 +63,28 @@ QList<TMatrixCell> PlaceMatrixProducts(const QList<TMatrixProduct>& products, in
     auto placed = [columns](const TMatrixProduct& p) {
         return p.Row >= 1 && p.Row <= MaxMatrixRows && p.Column >= 1 && p.Column <= columns;
     };
-    // Cells are numbered row by row; the products with a place take theirs first. The numbers stay
-    // small: placed rows are bounded and the free cells are at most one per product further on.
+    // Cells are numbered row by row; the products with a place take theirs first, the first of two
+    // that ask for one cell holding it. The numbers stay small: placed rows are bounded and the free
+    // cells are at most one per product further on.
     QSet<qint64> taken;
-    for (const TMatrixProduct& p : products)
-        if (placed(p)) {
-            taken.insert(qint64(p.Row - 1) * columns + (p.Column - 1));
-            used = std::max(used, p.Row);
-        }
+    QList<bool> holdsOwnCell(products.size(), false);
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const TMatrixProduct& p = products[i];
+        if (!placed(p))
+            continue;
+        const qint64 cell = qint64(p.Row - 1) * columns + (p.Column - 1);
+        if (taken.contains(cell))
+            continue;
+        taken.insert(cell);
+        holdsOwnCell[i] = true;
+        used = std::max(used, p.Row);
+    }
     qint64 nextFree = 0;
-    for (const TMatrixProduct& p : products) {
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const TMatrixProduct& p = products[i];
         if (p.Column > columns)
             continue;
-        if (placed(p)) {
+        if (holdsOwnCell[i]) {
             cells.append({p.TicketTypeId, p.Row - 1, p.Column - 1});
             continue;
         }

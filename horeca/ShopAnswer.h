@@ -37,9 +37,10 @@ struct TMatrixCell
 };
 
 // The cells of a category's tiles, in the order of `products`. A product past the last column gets
-// no tile; one without a place, or with a place outside the matrix (a row below 1 or past
-// MaxMatrixRows, a column below 1), takes the next free cell after the placed ones. `rows` receives
-// the number of rows the tiles use.
+// no tile; one without a place, with a place outside the matrix (a row below 1 or past
+// MaxMatrixRows, a column below 1), or with the place of an earlier product, takes the next free cell
+// (row by row from the top) once the placed ones hold theirs: no two tiles share a cell. `rows`
+// receives the number of rows the tiles use.
 QList<TMatrixCell> PlaceMatrixProducts(const QList<TMatrixProduct>& products, int columns, int* rows);
 
 // Whether a discount share (a fraction: 0.15 for 15 %) can be taken: a number within 0..1.

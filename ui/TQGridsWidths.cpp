@@ -102,7 +102,9 @@ void TTQGrid::DoSaveAppSettings()
         const int column = fModel->ColumnOfField(field);
         if (column < 0) {
             // Grouped away: not on screen, so the width it had stays stored.
-            const auto old = std::find_if(before.cbegin(), before.cend(), [&](const TAppSetting& s) { return s.Id() == text; });
+            // The binding is captured through a reference of its own: older compilers refuse a bare one.
+            const auto old = std::find_if(before.cbegin(), before.cend(),
+                                          [&id = text](const TAppSetting& s) { return s.Id() == id; });
             if (old != before.cend())
                 fSettings->append(*old);
             continue;

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Helpers.h"
+#include "core/Logging.h"
 #include "core/JsonWriter.h"
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
@@ -83,6 +84,7 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
         activated.Calc = [](const TRecordView& row) { return QVariant(!row.AsBoolean(QStringLiteral("needsActivation"))); };
         t->AddField(activated);
         t->AddField(QStringLiteral("AmountPerUnit"), TFieldKind::Integer);
+        RedactCardFields(*t);
     }
 
     TableInterSolveVouchers = new MemTable(this);
@@ -130,6 +132,7 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
             return QVariant(name);
         };
         t->AddField(full);
+        RedactVisitorFields(*t);
     }
 
     TableSaveCard = NewRestTable(QStringLiteral("TableSaveCard"), QStringLiteral("SaveCard"), QString());

@@ -48,6 +48,8 @@ MemTable* NewContextTable(QObject* owner, const QString& name)
     for (const char* f : kContextFields)
         t->AddField(QString::fromLatin1(f), TFieldKind::String, 255);
     t->AddField(QStringLiteral("gender2"), TFieldKind::String, 250);
+    // The visitor's fields as the answers spell them: their values stay out of logs and mails.
+    RedactVisitorFields(*t);
     return t;
 }
 

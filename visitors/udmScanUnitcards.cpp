@@ -1,5 +1,6 @@
 #include "visitors/udmScanUnitcards.h"
 
+#include "core/Logging.h"
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
 #include "visitors/uDmCards.h"
@@ -42,6 +43,7 @@ TdmScanUnitCards::TdmScanUnitCards(QObject* owner) : TdmBase(owner)
     activated.Calc = [](const TRecordView& row) { return QVariant(!row.AsBoolean(QStringLiteral("needsActivation"))); };
     TableCardInfo->AddField(activated);
     TableCardInfo->AddField(QStringLiteral("AmountPerUnit"), TFieldKind::Integer);
+    RedactCardFields(*TableCardInfo);
     Loaded();
 }
 

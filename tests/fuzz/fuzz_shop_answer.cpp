@@ -1,14 +1,16 @@
 // The shop's answer of products and discounts (GetShopProducts) as the shop reads it: the products
 // fill the shop's product layout from "shopProduct", the discounts from "shopDiscounts". Whatever the
 // answer says, every category's tiles stand inside a matrix of bounded height, one tile per product
-// of the matrix, a product with a place inside the matrix at that place; and a discount either is
-// refused or takes an amount in whole cents between nothing and the total it is taken from.
+// of the matrix and no two in one cell, the first product that asks for a place inside the matrix at
+// that place; and a discount either is refused or takes an amount in whole cents between nothing and
+// the total it is taken from.
 #include "FuzzSupport.h"
 
 #include "core/MemTable.h"
 #include "horeca/ShopAnswer.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -39,14 +41,23 @@ void CheckMatrix(MemTable& products)
         // Placed rows are bounded; beyond them the matrix grows by one row per five products at most.
         FUZZ_CHECK(rows >= 0 && rows <= ShopAnswer::MaxMatrixRows + (shown + kColumns - 1) / kColumns);
         qsizetype next = 0;
+        QSet<qint64> asked, held;
         for (const ShopAnswer::TMatrixProduct& p : wanted) {
             if (p.Column > kColumns)
                 continue;
             const ShopAnswer::TMatrixCell& c = cells[next++];
             FUZZ_CHECK(c.TicketTypeId == p.TicketTypeId);
             FUZZ_CHECK(c.Row >= 0 && c.Row < rows && c.Column >= 0 && c.Column < kColumns);
-            if (p.Row >= 1 && p.Row <= ShopAnswer::MaxMatrixRows && p.Column >= 1)
-                FUZZ_CHECK(c.Row == p.Row - 1 && c.Column == p.Column - 1);
+            const qint64 cell = qint64(c.Row) * kColumns + c.Column;
+            FUZZ_CHECK(!held.contains(cell));   // no tile lies under another
+            held.insert(cell);
+            // The first product that asks for a cell inside the matrix gets it.
+            if (p.Row >= 1 && p.Row <= ShopAnswer::MaxMatrixRows && p.Column >= 1) {
+                const qint64 own = qint64(p.Row - 1) * kColumns + (p.Column - 1);
+                if (!asked.contains(own))
+                    FUZZ_CHECK(c.Row == p.Row - 1 && c.Column == p.Column - 1);
+                asked.insert(own);
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "horeca/uFrameHorecaRetailMatrixCells.h"
 #include "horeca/uFrameHorecaRetailRight.h"
 #include "tests/fakes/FakeBackend.h"
+#include "tests/shell/E2eShots.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormBase.h"
@@ -246,6 +247,7 @@ TEST_F(ShopFrame, TilePlacesOutsideTheMatrixTakeTheNextFreeCell)
         {"smallest row", -2147483647 - 1, 2, 0, 1, 1},
         {"negative column", 2, -1, 0, 1, 1},
         {"no place", 0, 0, 0, 1, 1},
+        {"the cell of the first product", 1, 1, 0, 1, 1},
         {"column past the matrix", 1, 6, -1, -1, 1},
         {"largest column", 1, 2147483647, -1, -1, 1},
     };
@@ -268,6 +270,40 @@ TEST_F(ShopFrame, TilePlacesOutsideTheMatrixTakeTheNextFreeCell)
         grid->getItemPosition(grid->indexOf(Tile(12)), &row, &column, &rowSpan, &columnSpan);
         EXPECT_EQ(row, c.cellRow);
         EXPECT_EQ(column, c.cellColumn);
+    }
+}
+
+// Two products the back end puts in one cell: the first keeps it, the second takes the next cell that
+// no product asks for, so neither tile lies under the other.
+TEST_F(ShopFrame, TwoProductsInOneCellEachGetTheirOwnTile)
+{
+    BindShop(Shop(Categories(1), {Placed(11, "Cola", "", -1, 1, 1, 1), Placed(12, "Sinas", "", 5, 1, 1, 1),
+                                  Placed(13, "Tripel", "", 5, 1, 2, 1), Placed(14, "Water", "", 5, 1, 2, 1)}));
+    auto* grid = qobject_cast<QGridLayout*>(Category(0)->GridPanelMatrix->layout());
+    ASSERT_NE(grid, nullptr);
+    const std::pair<int, int> expected[] = {{11, 0}, {12, 2}, {13, 1}, {14, 3}};
+    for (const auto& [id, column] : expected) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(Tile(id), nullptr);
+        int row = -1, col = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(Tile(id)), &row, &col, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, 0);
+        EXPECT_EQ(col, column);
+    }
+    EXPECT_EQ(Category(0)->RowCount(), 1);
+
+    // The matrix as the cashier sees it, at the till's two screen sizes in both themes.
+    frame->btnMatrix->click();
+    frame->UpdateMatrixCells();
+    frame->show();
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        form->resize(size);
+        frame->resize(size);
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            E2eShot(QStringLiteral("shop-matrix-one-cell-%1x%2").arg(size.width()).arg(size.height()), frame);
+        }
     }
 }
 

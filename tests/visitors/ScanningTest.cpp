@@ -3,6 +3,7 @@
 // failures, and the window's keys and order hand-over.
 #include "tests/core/DemoSaleFixture.h"
 #include "tests/fakes/DemoScanning.h"
+#include "tests/shell/E2eShots.h"
 
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -338,6 +339,59 @@ TEST_F(Scanning, MuseumCardsAreRefusedOnlyWithInterSolve)
     ASSERT_TRUE(scan.WaitForRequests(1));
     EXPECT_EQ(scan.LastRequest().Path, "/api/barcode/" + museum.toStdString());
     EXPECT_EQ(Notes.size(), 1);
+}
+
+// A code that is refused before it travels is still a new scan: the previous ticket's answer and
+// its order leave the panel, and an answer still under way for it does not come back.
+TEST_F(Scanning, ARefusedCodeClearsThePreviousAnswer)
+{
+    using namespace std::chrono_literals;
+    struct Case { const char* name; QString code; };
+    const Case cases[] = {
+        {"museum card", QStringLiteral("700000110000000")},
+        {"dot segment", QStringLiteral("..")},
+    };
+    SetInterSolve(true);
+    const auto panelIsClear = [this] {
+        EXPECT_FALSE(window->_tblStatusValue->isVisible());
+        EXPECT_TRUE(window->_lblStatusTitle->text().isEmpty());
+        EXPECT_TRUE(window->lblOutputForScanner->text().isEmpty());
+        EXPECT_FALSE(window->btnGotoOrder->isEnabled());
+        EXPECT_EQ(window->_hotOrderId, 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Notes.clear();
+        Answer(1);
+        ScanCode(QStringLiteral("TICKET-A"));
+        ASSERT_TRUE(PanelShows(QStringLiteral("Kaartje is correct")));
+        ASSERT_TRUE(window->btnGotoOrder->isEnabled());
+        ScanCode(c.code);
+        ASSERT_EQ(Notes.size(), 1);
+        panelIsClear();
+        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+            host->resize(size);
+            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+                QCoreApplication::processEvents();
+                E2eShot(QStringLiteral("scanning-refused-%1-%2x%3").arg(c.name).arg(size.width()).arg(size.height()).replace(u' ', u'-'),
+                        window);
+            }
+        }
+
+        // The refused code comes while the ticket's answer is under way.
+        scan.ClearRoutes();
+        scan.ClearRequests();
+        scan.OnPrefix("GET", "/api/barcode/",
+                      Reply({{"processingResult", 1}, {"outputForScanner", "WELKOM"},
+                             {"ticketInfo", QJsonObject{{"transactieId", 4001}}}}, 300ms));
+        ScanCode(QStringLiteral("TICKET-B"));
+        ASSERT_TRUE(scan.WaitForRequests(1));
+        ScanCode(c.code);
+        QTest::qWait(700);
+        panelIsClear();
+        EXPECT_EQ(scan.RequestCount(), 1u);
+    }
 }
 
 TEST_F(Scanning, AFailingServiceSaysSoAndTheWindowStays)

@@ -346,6 +346,7 @@ void TfrmScanning::BarcodeEntered()
     const QString code = _lblBarcodeValue->text().trimmed();
     _lblBarcodeValue->clear();
     if (MemberHasInterSolve() && ScanResults::LooksLikeMuseumCard(code)) {
+        NewScan();
         Helpers::PushStandardNotification(ScanResults::MuseumCardRefusal, TNotificationType::ErrorPopup);
         return;
     }
@@ -357,13 +358,12 @@ void TfrmScanning::ProcessBarcode(const QString& code)
     if (code.isEmpty())
         return;
     if (!ScanResults::IsSendable(code)) {
+        NewScan();
         Helpers::PushStandardNotification(QStringLiteral("Deze code kan niet gescand worden."), TNotificationType::ErrorPopup);
         return;
     }
     _hotbarcode = code;
-    // Nothing of the previous scan stays up while this one runs: not its answer, not its order.
-    ClearStatus();
-    const quint64 serial = ++fScanSerial;
+    const quint64 serial = NewScan();
     QPointer<TfrmScanning> self(this);
     fClient->RequestStatus(code, [self, serial](const TRESTResponse& response, const QString& error) {
         // A scan sent since then owns the panel; this answer is not about the code shown there.
@@ -398,6 +398,13 @@ void TfrmScanning::ShowFailure(const QString& text)
     Present(ScanResults::Failure(text, _hotbarcode));
     ShowStatusPanel();
     ShowProblem(text);
+}
+
+quint64 TfrmScanning::NewScan()
+{
+    // Nothing of the previous scan stays up, also when this code is refused: not its answer, not its order.
+    ClearStatus();
+    return ++fScanSerial;
 }
 
 void TfrmScanning::ClearStatus()

@@ -83,6 +83,9 @@ private:
     // The scanned code's failure, in the panel and in a "Probleem" message.
     void ShowFailure(const QString& text);
     void ClearStatus();
+    // A new code came in: the previous scan's answer leaves the panel, and its answer still under
+    // way will not come back to it. Returns the new scan's serial.
+    quint64 NewScan();
     void Present(const TScanPresentation& p);
     void ApplyGroupColours(TBarcodeProcessingResultGroup group);
     void ShowRows(const QList<TScanDetailRow>& rows);
@@ -94,6 +97,6 @@ private:
     QList<TDetailRow> nameValueList;   // every row made so far; the first fRows.size() are shown
     QList<TScanDetailRow> fRows;
     TBarcodeProcessingResultGroup fGroup = TBarcodeProcessingResultGroup::SystemError;
-    // Counts the scans sent: only the answer to the latest one may fill the panel.
+    // Counts the codes that came in: only the answer to the latest one may fill the panel.
     quint64 fScanSerial = 0;
 };

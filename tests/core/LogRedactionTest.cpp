@@ -1,0 +1,143 @@
+// What reaches the log file and the error mail of a visitor's answer, a commit's print data and a
+// failed photo download: the visitor's own data never, card codes and barcodes with their last four.
+#include "core/ErrorMail.h"
+#include "core/Logging.h"
+#include "core/MessageBus.h"
+#include "core/uDmHelper.h"
+#include "core/uDmMain.h"
+#include "tests/core/OrderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+class LogRedaction : public TOrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        TOrderFixture::SetUp();
+        WriteToLog().SetFolder(fDir.path());
+        fErrors = TMsg::Subscribe<TRestLog>([this](TRestLog l) {
+            if (l.IsError)
+                errorLines << l.LogLine;
+        });
+    }
+    void TearDown() override
+    {
+        TMsg::UnSubscribe<TRestLog>(fErrors);
+        WriteToLog().SetFolder({});
+        TOrderFixture::TearDown();
+    }
+
+    // The file the program writes with its empty tag.
+    QString LogText() const
+    {
+        QFile file(QDir(fDir.path()).filePath(WriteToLog().FileName(0)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QStringList errorLines;
+
+private:
+    int fErrors = 0;
+};
+
+// The visitor answer cut short (a dropped connection, a proxy's limit) is unreadable: the error line
+// carries it to the log and the mail, without any of the visitor table's own data.
+TEST_F(LogRedaction, AnUnreadableVisitorAnswerLeavesTheVisitorsDataOutOfTheLogAndTheMail)
+{
+    // Every field of the visitor table, each with a value of its own.
+    QString answer = QStringLiteral(R"({"visitor":{"Id":4711)");
+    QStringList personal;
+    const MemTable& visitor = *dm->TableVisitor;
+    for (int i = 0; i < visitor.FieldCount(); ++i) {
+        const TFieldDef& def = visitor.FieldDef(i);
+        switch (def.Kind) {
+        case TFieldKind::String:
+        case TFieldKind::Memo:
+        case TFieldKind::DateTime:
+        case TFieldKind::Date:
+            personal << QStringLiteral("Waarde%1xq%2").arg(i).arg(def.Name.size() * 7919);
+            answer += QStringLiteral(R"(,"%1":"%2")").arg(def.Name, personal.last());
+            break;
+        default:
+            break;
+        }
+    }
+    ASSERT_GE(personal.size(), 20);
+    answer += QStringLiteral(R"(,"Phonenumber1":"0612345678","PhoneMobile":"06-87654321","Infix":"van der)");
+    backend.On("GET", "/GetVisitor", TFakeAnswer::Json(answer.toStdString()));
+
+    std::optional<TServerResult> result;
+    dm->VisitorLoad(4711, [&](const TServerResult& r) { result = r; });
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->HasError());
+    ASSERT_FALSE(errorLines.isEmpty());
+    // The error lines are what the log and the mail take from the exchange.
+    const QString lines = errorLines.join(u'\n');
+    ASSERT_TRUE(lines.contains(QStringLiteral("RESPONSE: {\"visitor\":{\"Id\":4711"))) << lines.toStdString();
+    const QString mail = TErrorMail::MailText(lines);
+    for (const QString& text : {lines, mail}) {
+        SCOPED_TRACE(text.toStdString());
+        for (const QString& value : personal)
+            EXPECT_FALSE(text.contains(value.left(8))) << value.toStdString();
+        for (const char* value : {"0612345678", "5678", "87654321", "van der"})
+            EXPECT_FALSE(text.contains(QLatin1String(value))) << value;
+        EXPECT_TRUE(text.contains(QStringLiteral("\"Phonenumber1\":\"***\"")));
+        EXPECT_TRUE(text.contains(QStringLiteral("\"Infix\":\"***")));
+    }
+}
+
+// The commit answer's ticket print data holds each ticket's barcode in the printer's own text; in the
+// log only its last four are left, as everywhere else.
+TEST_F(LogRedaction, TheCommitAnswersPrintDataKeepsTheLastFourOfEveryBarcode)
+{
+    auto helper = std::make_unique<TdmHelper>();
+    SetOrder(777, 3);
+    Fill(dm->TableOrderDetails, R"([
+        {"OrderId":777,"OrderItemId":501,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true,"Barcode":"ZK40912345501"},
+        {"OrderId":777,"OrderItemId":502,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true,"Barcode":"ZK40912345502"}])");
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0,)"
+        R"("ClientPrintLineA":"<RC10,10><F3>Hamlet<RC80,10>ZK40912345501<p><RC10,10><F3>Hamlet<RC80,10><BC>ZK40912345502-1<p>",)"
+        R"("ClientPrintLineB":"Bestelling 777","ClientDoc":"","ClientProcessByteArray":""})"));
+    std::optional<TServerResult> result;
+    dm->OrderCommit(true, false, false, false, [&](const TServerResult& r) { result = r; });
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    const QString log = LogText();
+    const qsizetype response = log.indexOf(QStringLiteral("Commit response: "));
+    ASSERT_GE(response, 0) << log.toStdString();
+    const QString line = log.mid(response, log.indexOf(u'\n', response) - response);
+    EXPECT_FALSE(line.contains(QStringLiteral("409123455"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("<RC80,10>***5501<p>"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("<BC>***5502-1<p>"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("\"ClientPrintLineB\":\"Bestelling 777\"")));
+}
+
+// A card holder's photo lives at an address that holds the card's number: a failed download names
+// the server, not the address.
+TEST_F(LogRedaction, AFailedPhotoDownloadLogsTheServerNotTheCardNumber)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    int calls = 0;
+    uDmHelper::LoadFromUrl(QStringLiteral("http://127.0.0.1:%1/CardPhoto/3000000001.png?size=64").arg(port),
+                           [&](bool, QIODevice&) { ++calls; });
+    ASSERT_TRUE(WaitFor([&] { return LogText().contains(QStringLiteral("Download of")); }));
+    const QString log = LogText();
+    EXPECT_FALSE(log.contains(QStringLiteral("3000000001"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("CardPhoto"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Download of http://127.0.0.1:%1/… failed: ").arg(port))) << log.toStdString();
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
