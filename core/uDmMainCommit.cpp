@@ -189,14 +189,16 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         [this, Callback, orderId](const TServerResult& result) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
-            // Sent, but no answer came back: the back end may have committed the order.
-            fLostCommitOrderId = result.HasError() && ReqCommitOrder->RestResponse().AnswerLost ? orderId : 0;
+            // Only the back end's own confirmation or refusal settles the commit; after anything else it may
+            // have committed the order, and the next press asks before it sends again.
+            const bool settled = CommitAnswerSettles(result, ReqCommitOrder->RestResponse());
+            fLostCommitOrderId = settled ? 0 : orderId;
             WriteLog(QStringLiteral("Commit response: ") + CommitLogText(ReqCommitOrder->RestResponse().Content()),
                      TLogType::Info);
             // The committed message follows the callback, also when the callback fails.
             try {
                 if (Callback)
-                    Callback(result);
+                    Callback(settled || result.HasError() ? result : CommitNotConfirmed(result));
             } catch (...) {
                 TMsg::Send(TOrderIsCommitedMessage{});
                 throw;
