@@ -186,13 +186,15 @@ TEST_F(EndToEndLostCommit, ASearchThatFindsNothingKeepsTheOpenOrder)
 
     ASSERT_TRUE(Search(QStringLiteral("5")));
     ASSERT_TRUE(Step("nothing found", [&] { return HasNote(QStringLiteral("Niets gevonden"), TNotificationType::Information); }));
+    // The search of visitors and open orders opened with the number lies over the column; it goes first.
+    CloseDialogs();
+    ASSERT_TRUE(Step("the search closes", [&] { return Idle(); }));
     ShotsOfTheOrderColumn(QStringLiteral("search-nothing-found"));
     EXPECT_EQ(dmMain->TableOrderId(), open);
     EXPECT_EQ(dmMain->TableOrderDetails->RecordCount(), 2);
     EXPECT_EQ(w->btnCommitOrder->text(), pay);
     EXPECT_EQ(w->lblLastOrder->text(), QStringLiteral("(%1)").arg(open));
     EXPECT_TRUE(w->lblLastOrder->isVisible());
-    CloseDialogs();
 
     // The next ticket goes to the open order.
     ASSERT_TRUE(Tickets(1));
