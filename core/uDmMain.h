@@ -357,9 +357,10 @@ public:
                      TRestCallback Callback = {});
     bool OrderCommitIsBusy() const { return fCommitInFlight; }
     // The last commit of the loaded order got no answer that confirmed or refused it (dropped, timed
-    // out, a gateway's status, an unreadable body): the back end may have committed it. The next OrderCommit first loads the order's state and commits only when
-    // the order is still open; when the back end committed it, nothing is sent and the callback gets a
-    // result without error with OrderCommitFoundDone() set.
+    // out, a gateway's status, an unreadable body): the back end may have committed it. The next
+    // OrderCommit first loads the order's state and commits only when the order is still open; when the
+    // back end committed it, nothing is sent and the callback gets a result without error with
+    // OrderCommitFoundDone() set.
     bool CommitOutcomeUnknown() const { return fLostCommitOrderId != 0 && fLostCommitOrderId == TableOrderId(); }
     bool OrderCommitFoundDone() const { return fCommitFoundDone; }
     // The longest answer text a commit log line keeps.

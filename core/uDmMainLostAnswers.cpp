@@ -1,6 +1,6 @@
 // TdmMain: what became of a request whose answer was lost. A commit or a book back may have been
-// carried out by the back end although its answer never arrived; before it is sent again, the order
-// is loaded to see.
+// carried out by the back end although its answer never arrived (or arrived in words that are not the
+// back end's); before it is sent again, the order is loaded to see.
 #include "core/uDmMain.h"
 
 #include <QJsonDocument>
