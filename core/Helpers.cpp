@@ -112,15 +112,15 @@ bool RCFileExists() { return MarkerFileExists(QStringLiteral("TO-RC-SERVER.txt")
 void PushStandardNotification(const QString& text, TNotificationType type)
 {
     QString msg = text;
-    if (msg.trimmed().isEmpty() && IsErrorNotificationType(type))
-        msg = QStringLiteral("Er heeft een fout plaatsgevonden. Controleer de bestelling.");
-    if (msg.trimmed().isEmpty())
-        return;
     if (msg.endsWith(u'.'))
         msg.chop(1);
-    // A bare "." from an answer leaves nothing to say: no empty strip.
-    if (msg.trimmed().isEmpty())
-        return;
+    // Nothing left to say (also a bare "." from an answer): an error is still shown, in standard words;
+    // anything else is not shown at all.
+    if (msg.trimmed().isEmpty()) {
+        if (!IsErrorNotificationType(type))
+            return;
+        msg = QStringLiteral("Er heeft een fout plaatsgevonden. Controleer de bestelling");
+    }
 
     TNotificationItem item;
     item.msg = msg;

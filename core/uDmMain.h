@@ -356,10 +356,11 @@ public:
     void OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
                      TRestCallback Callback = {});
     bool OrderCommitIsBusy() const { return fCommitInFlight; }
-    // The answer to the last commit of the loaded order was lost (dropped, timed out): the back end
-    // may have committed it. The next OrderCommit first loads the order's state and commits only when
-    // the order is still open; when the back end committed it, nothing is sent and the callback gets a
-    // result without error with OrderCommitFoundDone() set.
+    // The last commit of the loaded order got no answer that confirmed or refused it (dropped, timed
+    // out, a gateway's status, an unreadable body): the back end may have committed it. The next
+    // OrderCommit first loads the order's state and commits only when the order is still open; when the
+    // back end committed it, nothing is sent and the callback gets a result without error with
+    // OrderCommitFoundDone() set.
     bool CommitOutcomeUnknown() const { return fLostCommitOrderId != 0 && fLostCommitOrderId == TableOrderId(); }
     bool OrderCommitFoundDone() const { return fCommitFoundDone; }
     // The longest answer text a commit log line keeps.
@@ -370,8 +371,12 @@ public:
 
     // ==== loading and changing the order's lines ======================================================
     // Loads an order by id into the order, visitor and payment tables; "Niets gevonden." when the back
-    // end knows no such order. TOrderIsLoaded goes out before the callback.
+    // end knows no such order. Only an answer that found an order replaces what is loaded: after one
+    // that found nothing or failed, the open order stays as it was. TOrderIsLoaded goes out before the
+    // callback.
     void OrderLoad(int OrderId, TRestCallback Callback = {});
+    // The last OrderLoad's answer found an order (with lines or without, a table booking).
+    bool OrderLoadFound() const { return fOrderLoadFound; }
     // Deletes one line (`OrderItemId` above 0) or the checked lines. The callback gets whether the whole
     // order was deleted and whether the delete was refused here (a discount line left out).
     void OrderDeleteItems(int OrderItemId, std::function<void(bool orderDeleted, bool refused)> Callback = {});
@@ -440,6 +445,9 @@ private:
     // KeepWhenMissing off: an answer without the element empties the table (an order without visitor).
     bool FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter, bool KeepWhenMissing = true);
     void OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback);
+    bool fOrderLoadFound = false;
+    // The answer holds order lines ("orderDetails" not empty).
+    static bool AnswerCarriesOrderLines(const TRESTResponse& Response);
     bool fCommitInFlight = false;
     int fLostCommitOrderId = 0;
     bool fCommitFoundDone = false;
@@ -451,6 +459,12 @@ private:
     void CheckOrderAfterLostAnswer(int OrderId, std::function<void(bool answered, const TServerResult& result)> Done);
     // The error result when that check got no answer: "Het is nog niet bekend of <question>: ...".
     static TServerResult OutcomeStillUnknown(const QString& question, const TServerResult& checked);
+    // Whether the answer to a commit says what became of it: the back end's confirmation (the order and
+    // its state after the commit) or its refusal in its own words, or no exchange at all. A lost answer,
+    // a gateway's status, a body that is not JSON or lacks those members leave it unknown.
+    static bool CommitAnswerSettles(const TServerResult& Result, const TRESTResponse& Response);
+    // The error result for an answer without error that did not confirm the commit.
+    static TServerResult CommitNotConfirmed(const TServerResult& Answered);
 
     bool fHasAlreadyAutomaticallyAddedReservationCosts = false;
     int fHotRankId = 0;

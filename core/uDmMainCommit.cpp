@@ -189,8 +189,10 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         [this, Callback, orderId](const TServerResult& result) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
-            // Sent, but no answer came back: the back end may have committed the order.
-            fLostCommitOrderId = result.HasError() && ReqCommitOrder->RestResponse().AnswerLost ? orderId : 0;
+            // Only the back end's own confirmation or refusal settles the commit; after anything else it may
+            // have committed the order, and the next press asks before it sends again.
+            const bool settled = CommitAnswerSettles(result, ReqCommitOrder->RestResponse());
+            fLostCommitOrderId = settled ? 0 : orderId;
             // The print data holds each ticket's barcode in the printer's own text: only the last four stay.
             QStringList barcodes;
             for (int r = 0, field = TableOrderDetails->FieldIndex(QStringLiteral("Barcode"));
@@ -202,7 +204,7 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             // The committed message follows the callback, also when the callback fails.
             try {
                 if (Callback)
-                    Callback(result);
+                    Callback(settled || result.HasError() ? result : CommitNotConfirmed(result));
             } catch (...) {
                 TMsg::Send(TOrderIsCommitedMessage{});
                 throw;

@@ -6,6 +6,10 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <memory>
 
 namespace {
@@ -21,59 +25,68 @@ QString Flag(bool value)
 
 void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
 {
-    TableOrder->Close();
-    TableOrder->Open();
     ReqOrderDetails->RestRequestParams().ParameterByName(QStringLiteral("orderId")).Value = QString::number(OrderId);
 
     const QList<MemTable*> filled = {TableOrderDetails, TableVisitor,      TableVisitorWallets, TableVisitorPasses,
                                      TableOrderPaymenttypesDone, TableOrderDoneInfo, tblHorecaTablesInOrder};
     for (MemTable* t : filled)
         t->DisableControls();
-    TableOrderDoneInfo->Close();
-    TableOrderPaymenttypesDone->Close();
-    tblHorecaTablesInOrder->Close();
 
     ReqOrderDetails->RestRequestExecuteAsync(
         [this, filled, Callback](const TServerResult& result) {
             const bool isError = result.HasError();
-            // Lines that belong to no order go before another order's lines come in.
-            if (TableOrderDetails->Active() && TableOrderDetails->Current().AsInteger(QStringLiteral("OrderId")) == 0)
-                TableOrderDetails->EmptyDataSet();
-            // An answer that failed changes only what it carries; a good one replaces everything.
-            for (TZKRESTResponseDataSetAdapter* a :
-                 {DSOrderDetails2, daVisitor2, daVisitorWallets2, daPasses2, daPaymentsDone, daOrdersDone,
-                  daHorecaTablesInOrder})
-                FillFromAnswer(a, isError);
+            const int answeredId =
+                !isError && HasRow(ReqOrderDetails) ? ReqOrderDetails->Current().AsInteger(QStringLiteral("orderId")) : 0;
+            // The open order stays until an answer has found another: a number that finds nothing, or an
+            // answer that failed, leaves the cart, its header and its visitor as they were.
+            fOrderLoadFound = !isError && (answeredId != 0 || AnswerCarriesOrderLines(ReqOrderDetails->RestResponse()));
+            if (fOrderLoadFound) {
+                TableOrder->Close();
+                TableOrder->Open();
+                TableOrderDoneInfo->Close();
+                TableOrderPaymenttypesDone->Close();
+                tblHorecaTablesInOrder->Close();
+                // Lines that belong to no order go before another order's lines come in.
+                if (TableOrderDetails->Active() && TableOrderDetails->Current().AsInteger(QStringLiteral("OrderId")) == 0)
+                    TableOrderDetails->EmptyDataSet();
+                for (TZKRESTResponseDataSetAdapter* a :
+                     {DSOrderDetails2, daVisitor2, daVisitorWallets2, daPasses2, daPaymentsDone, daOrdersDone,
+                      daHorecaTablesInOrder})
+                    FillFromAnswer(a, false);
+            }
             for (MemTable* t : filled)
                 t->EnableControls();
 
-            // No header for any failed answer (401 and a cancelled request included).
-            if (!isError) {
-                const int answeredId = HasRow(ReqOrderDetails)
-                                           ? ReqOrderDetails->Current().AsInteger(QStringLiteral("orderId"))
-                                           : 0;
-                if (!HasRow(TableOrderDetails) && answeredId == 0) {
-                    Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."),
-                                                      TNotificationType::Information);
-                } else {
-                    const TRecordView answer = ReqOrderDetails->Current();
-                    TableOrder->Edit();
-                    TableOrder->FieldByName(QStringLiteral("Id")).SetAsInteger(answeredId);
-                    TableOrder->FieldByName(QStringLiteral("Status"))
-                        .SetAsInteger(answer.AsInteger(QStringLiteral("orderStatus")));
-                    TableOrder->FieldByName(QStringLiteral("IsPayed"))
-                        .SetAsBoolean(answer.AsBoolean(QStringLiteral("OrderIsPayed")));
-                    TableOrder->FieldByName(QStringLiteral("Note")).SetAsString(answer.AsString(QStringLiteral("note")));
-                    TableOrder->Post();
-                    SetAllCheckedToFalse();
-                    AutomaticallyDetermineTilloraMode();
-                }
+            if (fOrderLoadFound) {
+                const TRecordView answer = ReqOrderDetails->Current();
+                TableOrder->Edit();
+                TableOrder->FieldByName(QStringLiteral("Id")).SetAsInteger(answeredId);
+                TableOrder->FieldByName(QStringLiteral("Status")).SetAsInteger(answer.AsInteger(QStringLiteral("orderStatus")));
+                TableOrder->FieldByName(QStringLiteral("IsPayed")).SetAsBoolean(answer.AsBoolean(QStringLiteral("OrderIsPayed")));
+                TableOrder->FieldByName(QStringLiteral("Note")).SetAsString(answer.AsString(QStringLiteral("note")));
+                TableOrder->Post();
+                SetAllCheckedToFalse();
+                AutomaticallyDetermineTilloraMode();
+            } else if (!isError) {
+                Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."), TNotificationType::Information);
             }
             TMsg::Send(TOrderIsLoaded{});
             if (Callback)
                 Callback(result);
         },
         true);
+}
+
+bool TdmMain::AnswerCarriesOrderLines(const TRESTResponse& Response)
+{
+    const QJsonDocument doc = Response.JSONValue();
+    if (!doc.isObject())
+        return false;
+    const QJsonObject answer = doc.object();
+    for (auto it = answer.begin(); it != answer.end(); ++it)
+        if (it.key().compare(QLatin1StringView("orderDetails"), Qt::CaseInsensitive) == 0)
+            return it.value().isArray() && !it.value().toArray().isEmpty();
+    return false;
 }
 
 // ---------------------------------------------------------------------------------- delete

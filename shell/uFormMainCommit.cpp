@@ -310,10 +310,20 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
         // A refused second press leaves the mask of the commit under way.
         if (!dmMain->OrderCommitIsBusy())
             self->HideBusyMask();
+        const auto finish = [self] {
+            if (!self)
+                return;
+            self->ResetTillora(false, false, false, false);
+            if (!self->LayoutTicketTypeAndPayments->isHidden())
+                self->ReloadShowStatus(nullptr);
+            self->LoadShows(true, false);
+        };
         if (dmMain->OrderCommitFoundDone()) {
-            // The back end had committed the order before: nothing was sent again. The order is loaded
-            // as it stands now; its tickets are printed again through the order's actions.
+            // The back end had committed the order before: nothing was sent again. The sale is over, so
+            // the till is reset as after any commit (the next order starts without this one's payments);
+            // then the order is loaded as it stands now, its tickets printed again through its actions.
             const int orderId = dmMain->LastCommitedOrderId;
+            finish();
             self->ShowTextMessage(QStringLiteral("De bestelling %1 was al afgerond; er is niets dubbel afgerekend.\n\n"
                                                  "De kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
                                       .arg(orderId),
@@ -328,21 +338,13 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
                 Helpers::PushStandardNotification(result.Message, result.NotificationType());
             if (dmMain->CommitOutcomeUnknown())
                 self->ShowTextMessage(
-                    QStringLiteral("Het antwoord van de server op de afronding is niet aangekomen. De bestelling kan "
-                                   "toch zijn afgerond.\n\nDruk opnieuw op afrekenen: eerst wordt gecontroleerd of de "
+                    QStringLiteral("Het antwoord van de server op de afronding is niet aangekomen of bevestigt de "
+                                   "afronding niet. De bestelling kan toch zijn afgerond.\n\nDruk opnieuw op afrekenen: eerst wordt gecontroleerd of de "
                                    "bestelling al is afgerond. Er wordt niets dubbel afgerekend."),
                     QStringLiteral("Afronding onbekend"), false, false, true, nullptr, nullptr, QString());
             self->EnableDisableOrderDetailActionButtons();
             return;
         }
-        const auto finish = [self] {
-            if (!self)
-                return;
-            self->ResetTillora(false, false, false, false);
-            if (!self->LayoutTicketTypeAndPayments->isHidden())
-                self->ReloadShowStatus(nullptr);
-            self->LoadShows(true, false);
-        };
         try {
             const TRecordView answer = dmMain->ReqCommitOrder->Current();
             const bool hasAnswer = HasRow(dmMain->ReqCommitOrder);

@@ -124,7 +124,9 @@ void TfrmMain::DoStandardSearchFlow(const QString& text, std::function<void()> d
     LoadOrderItems(orderId, [self, value, done, finish] {
         if (!self)
             return;
-        if (!dmMain->HasOrderItems())
+        // An order found without lines (a table booking) is shown as it is; a number that found no
+        // order goes on to the search of visitors and open orders, the open order untouched.
+        if (!dmMain->OrderLoadFound())
             self->ShowStandardSearchFlow(value, done);
         else
             finish();

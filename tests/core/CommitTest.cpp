@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -204,7 +205,7 @@ TEST_F(CommitTest, ErrorAnswerStillLogsCallsBackAndAnnounces)
 
 TEST_F(CommitTest, SecondCommitWhileTheFirstIsUnderWaySendsNothing)
 {
-    TFakeAnswer slow = TFakeAnswer::Json(R"({"OrderId":777})");
+    TFakeAnswer slow = TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})");
     slow.Delay = std::chrono::milliseconds(600);
     backend.On("POST", "/CommitOrder", slow);
     std::optional<TServerResult> first, second;
@@ -254,6 +255,107 @@ TEST_F(CommitTest, AfterALostAnswerTheOrderIsAskedBeforeAnySecondCommit)
         // The check reads the order's state only: the cart is as it was.
         EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
         EXPECT_EQ(dm->TableOrderId(), 777);
+    }
+}
+
+// Only the back end's own confirmation or refusal settles a commit. After any other answer (a gateway's
+// status, a body that is not JSON or does not name the order and its state) the back end may have
+// committed the order: the next press asks for the order first, and sends the commit again only when
+// the order is still open. A refusal in the back end's words is not asked about.
+TEST_F(CommitTest, AnAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNextCommit)
+{
+    struct TCase
+    {
+        const char* Name;
+        TFakeAnswer Answer;
+        bool Settles;
+    };
+    const TCase cases[] = {
+        {"dropped", TFakeAnswer::Dropped(), false},
+        {"502 from a gateway", TFakeAnswer::Text("<html><body>502 Bad Gateway</body></html>", 502, "text/html"), false},
+        {"504 without a body", TFakeAnswer::Text("", 504), false},
+        {"500 with JSON of its own", TFakeAnswer::Json(R"({"message":"Internal Server Error"})", 500), false},
+        {"200 not JSON", TFakeAnswer::Text("OK", 200), false},
+        {"200 {}", TFakeAnswer::Json("{}"), false},
+        {"200 empty", TFakeAnswer::Text("", 200, "application/json"), false},
+        {"200 without the order's state", TFakeAnswer::Json(R"({"OrderId":777})"), false},
+        {"a refusal in its own words", TFakeAnswer::Json(R"({"notification":2,"message":"Betaling ontbreekt."})", 400), true},
+        {"a refusal at status 200", TFakeAnswer::Json(R"({"hasError":"true","notification":5,"message":"Geweigerd."})"), true},
+        {"a refusal behind a 500", TFakeAnswer::Json(R"({"notification":2,"message":"Storing."})", 500), true},
+    };
+    for (const TCase& c : cases) {
+        for (const bool carriedOut : {true, false}) {
+            // A back end that refuses in its own words has not carried the commit out.
+            if (c.Settles && carriedOut)
+                continue;
+            SCOPED_TRACE(std::string(c.Name) + (carriedOut ? ", carried out" : ", not carried out"));
+            backend.ClearRequests();
+            auto committed = std::make_shared<std::atomic<bool>>(false);
+            backend.On("POST", "/CommitOrder", [=](const TFakeRequest&) {
+                if (*committed)
+                    return TFakeAnswer::Json(R"({"notification":2,"message":"Deze bestelling is al afgerond."})", 409);
+                if (carriedOut)
+                    *committed = true;
+                return c.Answer;
+            });
+            backend.On("GET", "/GetOrderDetails", [=](const TFakeRequest&) {
+                return TFakeAnswer::Json(QStringLiteral(R"({"orderId":777,"orderStatus":%1,"orderDetails":[]})")
+                                             .arg(*committed ? 0 : 3)
+                                             .toStdString());
+            });
+            const auto first = Commit(true);
+            ASSERT_TRUE(first.has_value());
+            EXPECT_TRUE(first->HasError()) << "an unconfirmed commit is no sale";
+            EXPECT_EQ(dm->CommitOutcomeUnknown(), !c.Settles);
+
+            // The next press: the commit goes out now, and is answered.
+            backend.On("POST", "/CommitOrder", [=](const TFakeRequest&) {
+                if (*committed)
+                    return TFakeAnswer::Json(R"({"notification":2,"message":"Deze bestelling is al afgerond."})", 409);
+                *committed = true;
+                return TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})");
+            });
+            const auto second = Commit(true);
+            ASSERT_TRUE(second.has_value());
+            EXPECT_FALSE(second->HasError()) << second->Message.toStdString();
+            QStringList paths;
+            for (const auto& r : backend.Requests())
+                paths << QString::fromStdString(r.Path);
+            const QStringList expected = c.Settles     ? QStringList{"/CommitOrder", "/CommitOrder"}
+                                         : carriedOut ? QStringList{"/CommitOrder", "/GetOrderDetails"}
+                                                      : QStringList{"/CommitOrder", "/GetOrderDetails", "/CommitOrder"};
+            EXPECT_EQ(paths, expected);
+            EXPECT_EQ(dm->OrderCommitFoundDone(), carriedOut);
+            EXPECT_FALSE(dm->CommitOutcomeUnknown());
+        }
+    }
+}
+
+// A back end confirms a commit by naming the order and its state; some write those numbers as text, and
+// any 2xx status carries the confirmation.
+TEST(CommitAnswer, TheOrderAndItsStateConfirmAsNumbersOrAsTheirText)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Status;
+        QByteArray Body;
+        bool Settles;
+    };
+    const TCase cases[] = {
+        {"numbers", 200, R"({"OrderId":777,"TransactieStatus":0})", true},
+        {"numbers as text", 200, R"({"OrderId":"777","TransactieStatus":"0"})", true},
+        {"lower-case names, status 201", 201, R"({"orderId":777,"transactieStatus":2})", true},
+        {"an order id that is no number", 200, R"({"OrderId":"zeven","TransactieStatus":0})", false},
+        {"a state that is no whole number", 200, R"({"OrderId":777,"TransactieStatus":0.5})", false},
+        {"a redirect", 302, R"({"OrderId":777,"TransactieStatus":0})", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRESTResponse response;
+        response.StatusCode = c.Status;
+        response.RawBytes = c.Body;
+        EXPECT_EQ(TdmMain::CommitAnswerSettles(TServerResult(), response), c.Settles);
     }
 }
 

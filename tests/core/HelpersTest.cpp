@@ -75,8 +75,12 @@ TEST(Helpers, StandardNotificationRules)
     const Case cases[] = {
         {"blanks warning", "   ", TNotificationType::Warning, false, {}, 0, 0},
         {"empty information", "", TNotificationType::Information, false, {}, 0, 0},
-        {"only a full stop, error", ".", TNotificationType::Error, false, {}, 0, 0},
+        {"only a full stop, error", ".", TNotificationType::Error, true, stdText, 0xFFFFFFFF, 0xFFFF0000},
+        {"only a full stop, error popup", " .", TNotificationType::ErrorPopup, true, stdText, 0xFFFFFFFF, 0xFFFF0000},
+        {"only a full stop, critical", ".", TNotificationType::Critical, true, stdText, 0xFFFFFFFF, 0xFFFF0000},
+        {"only a full stop, severe", ".", TNotificationType::Severe, true, stdText, 0xFFFFFFFF, 0},
         {"only a full stop, information", " .", TNotificationType::Information, false, {}, 0, 0},
+        {"only a full stop, warning", ".", TNotificationType::Warning, false, {}, 0, 0},
         {"empty severe", "", TNotificationType::Severe, true, stdText, 0xFFFFFFFF, 0},
         {"blank critical", "  ", TNotificationType::Critical, true, stdText, 0xFFFFFFFF, 0xFFFF0000},
         {"error drops one full stop", "Klaar..", TNotificationType::Error, true, "Klaar.", 0xFFFFFFFF, 0xFFFF0000},

@@ -116,6 +116,58 @@ TEST_F(OrderLoadTest, EmptyAnswerSaysNothingWasFound)
     EXPECT_EQ(dm->TableOrder->RecordCount(), 0);
 }
 
+// A number that finds no order keeps the open order whole (header, lines, visitor, payments), so the
+// next item still goes to it; an order found without lines (a table booking) is loaded.
+TEST_F(OrderLoadTest, OnlyAnAnswerThatFoundAnOrderReplacesTheOpenOne)
+{
+    struct Case
+    {
+        const char* name;
+        const char* answer;
+        bool found;
+    };
+    const Case cases[] = {
+        {"nothing found", R"({"orderId":0,"orderDetails":[]})", false},
+        {"nothing found, no members", R"({})", false},
+        {"a table booking without lines", R"({"orderId":4006,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[],
+            "horecaTables":[{"Id":21,"TableName":"Tafel 9","SeatCount":6,"SortOrder":1}]})", true},
+        {"lines without an order number", R"({"orderId":0,"orderDetails":[{"OrderId":0,"OrderItemId":60}]})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLines({43, 42});
+        Fill(dm->TableVisitor, R"([{"Id":4711,"Lastname":"Jansen"}])");
+        Fill(dm->TableOrderPaymentTypes, R"([{"Id":1,"PaymentTypeId":1,"Amount":12.5}])");
+        Notices.clear();
+        backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(c.answer));
+        const auto result = Load(c.found ? 4006 : 5);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_FALSE(result->HasError());
+        EXPECT_EQ(dm->OrderLoadFound(), c.found);
+        if (c.found) {
+            EXPECT_TRUE(Notices.isEmpty());
+            EXPECT_NE(dm->TableOrderId(), 900);
+            EXPECT_NE(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({43, 42, 41, 40}));
+            continue;
+        }
+        ASSERT_EQ(Notices.size(), 1);
+        EXPECT_EQ(Notices[0].msg, "Niets gevonden");
+        EXPECT_EQ(dm->TableOrderId(), 900);
+        EXPECT_EQ(dm->TableOrder->Current().AsInteger("Status"), 3);
+        EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({43, 42, 41, 40}));
+        EXPECT_TRUE(Checked(dm->TableOrderDetails, 43));
+        EXPECT_EQ(dm->TableVisitor->RecordCount(), 1);
+        EXPECT_EQ(dm->TableOrderPaymentTypes->RecordCount(), 1);
+    }
+    // The table booking: its table came with it.
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(cases[2].answer));
+    SetLines({43});
+    ASSERT_TRUE(Load(4006).has_value());
+    EXPECT_EQ(dm->TableOrderId(), 4006);
+    EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 0);
+    EXPECT_EQ(dm->tblHorecaTablesInOrder->RecordCount(), 1);
+}
+
 TEST_F(OrderLoadTest, NoFailedAnswerWritesAHeader)
 {
     struct Case
@@ -146,12 +198,13 @@ TEST_F(OrderLoadTest, NoFailedAnswerWritesAHeader)
             dm->ReqOrderDetails->RestRequest()->Cancel();
         ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
         EXPECT_TRUE(result->HasError());
-        EXPECT_EQ(dm->TableOrder->RecordCount(), 0);
         EXPECT_EQ(Events, QStringList({"loaded", "callback"}));
         EXPECT_TRUE(Notices.isEmpty());
-        // Lines are replaced only by an answer that carries them.
-        EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"),
-                  std::string(c.name) == "warning with 400" ? QList<int>({77}) : QList<int>({43, 42, 41, 40}));
+        // A failed answer found no order: the open one stays, its header and lines as they were.
+        EXPECT_EQ(dm->TableOrderId(), 900);
+        EXPECT_EQ(dm->TableOrder->Current().AsInteger("Status"), 3);
+        EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({43, 42, 41, 40}));
+        EXPECT_FALSE(dm->OrderLoadFound());
     }
 }
 

@@ -583,6 +583,8 @@ TEST_F(Commit, ALostAnswerIsCheckedAtTheNextPressAndAnOrderCommittedMeanwhileIsN
     ASSERT_TRUE(FakeWaitUntil([&] { return dmMain->OrderIsPayed(); }, std::chrono::seconds(10)));
     EXPECT_EQ(dmMain->TableOrderId(), 5001);
     EXPECT_FALSE(dmMain->CommitOutcomeUnknown());
+    // The sale is over, as after any commit: its payments do not wait for the next order.
+    EXPECT_FALSE(HasRow(dmMain->TableOrderPaymentTypes));
 }
 
 // ---------------------------------------------------------------- from login to printed tickets

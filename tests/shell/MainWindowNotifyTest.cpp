@@ -108,8 +108,8 @@ TEST_F(MainWindowNotify, ANotificationWithoutTextShowsNoStrip)
         std::function<void()> Send;
     };
     const Case cases[] = {
-        // The standard routine cuts the full stop off a text that is nothing else.
-        {"a lone full stop", [] { Helpers::PushStandardNotification(QStringLiteral("."), TNotificationType::Error); }},
+        // The standard routine cuts the full stop off a text that is nothing else; only an error still shows.
+        {"a lone full stop", [] { Helpers::PushStandardNotification(QStringLiteral("."), TNotificationType::Information); }},
         {"an empty error", [] { TMsg::Send(TNotificationItem{QString(), TNotificationType::Error, kWhite, kRed}); }},
         {"line breaks and blanks", [] {
              TMsg::Send(TNotificationItem{QStringLiteral(" \r\n "), TNotificationType::Error, kWhite, kRed});
@@ -130,6 +130,9 @@ TEST_F(MainWindowNotify, ANotificationWithoutTextShowsNoStrip)
     Helpers::PushStandardNotification(QStringLiteral("Klaar."), TNotificationType::Error);
     EXPECT_FALSE(w->LayoutNotifyContainer->isHidden());
     EXPECT_EQ(w->lblNotifyTitle->text(), QStringLiteral("Klaar."));
+    // An error of a lone full stop says that something went wrong.
+    Helpers::PushStandardNotification(QStringLiteral("."), TNotificationType::Error);
+    EXPECT_EQ(w->lblNotifyTitle->text(), QStringLiteral("Er heeft een fout plaatsgevonden. Controleer de bestelling."));
 }
 
 TEST_F(MainWindowNotify, OverALanServerGiftCardServiceComplaintsAreLeftOut)

@@ -19,13 +19,17 @@ protected:
     void SetUp() override
     {
         TMainWindowFixture::SetUp();
-        // Order 4711 has a line; every other number names no order.
+        // Order 4711 has a line; every other number but 4713 names no order.
         backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest& r) {
             const int id = QString::fromStdString(r.Header("orderId")).toInt();
             {
                 std::lock_guard lock(fMutex);
                 fOrderRequests.push_back(id);
             }
+            // 4713: a table booking, found without lines.
+            if (id == 4713)
+                return TFakeAnswer::Json(R"({"orderId":4713,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[],)"
+                                         R"("horecaTables":[{"Id":21,"TableName":"Tafel 9","SeatCount":6,"SortOrder":1}]})");
             if (id != 4711)
                 return TFakeAnswer::Json(R"({"orderId":0,"orderDetails":[]})");
             return TFakeAnswer::Json(
@@ -139,7 +143,8 @@ TEST_F(Search, EachKindOfTextOpensWhatFitsIt)
         {"18 digits", "606431234567890123", 0, "606431234567890123", false},
         {"leading zero", "04711", 0, "04711", false},
         {"order with lines", "4711", 4711, nullptr, false},
-        {"order without lines", "4712", 4712, "4712", false},
+        {"number of no order", "4712", 4712, "4712", false},
+        {"order found without lines", "4713", 4713, nullptr, false},
         {"transaction barcode", "zk4711$TID", 4711, nullptr, false},
         {"transaction barcode of an empty order", "ZK4712$TID", 4712, "4712", false},
         {"transaction barcode with letters", "ZKab1$TID", 0, "ZKab1", false},
@@ -158,8 +163,31 @@ TEST_F(Search, EachKindOfTextOpensWhatFitsIt)
         EXPECT_EQ(dmMain->VisitorIsLoaded(), c.Visitor);
         if (c.OrderRequest == 4711)
             EXPECT_TRUE(dmMain->HasOrderItems());
+        if (c.OrderRequest == 4713)
+            EXPECT_EQ(dmMain->TableOrderId(), 4713);
     }
     EXPECT_TRUE(StandIn<TStandInFrame>(w->FrameVisitor)->Calls.contains(QStringLiteral("Bind")));
+}
+
+// A number that names no order says so and opens the search, but the order that was open stays open:
+// its lines, its number and its payments.
+TEST_F(Search, ANumberThatFindsNoOrderKeepsTheOpenOne)
+{
+    Enter(QStringLiteral("4711"));
+    ASSERT_EQ(dmMain->TableOrderId(), 4711);
+    if (!dmMain->TableOrderPaymentTypes->Active())
+        dmMain->TableOrderPaymentTypes->Open();
+    dmMain->TableOrderPaymentTypes->AppendRecord({{QStringLiteral("PaymentTypeId"), 1}, {QStringLiteral("Amount"), 10}});
+    CloseAll();
+    fNotifications.clear();
+    Enter(QStringLiteral("5"));
+    EXPECT_EQ(OrderRequests(), (std::vector<int>{4711, 5}));
+    EXPECT_EQ(fNotifications, QStringList{QStringLiteral("Niets gevonden")});
+    EXPECT_EQ(Searched(), QStringList{QStringLiteral("5")});
+    EXPECT_EQ(dmMain->TableOrderId(), 4711);
+    EXPECT_EQ(dmMain->OrderStatus(), 0);
+    EXPECT_TRUE(dmMain->HasOrderItems());
+    EXPECT_EQ(dmMain->TableOrderPaymentTypes->RecordCount(), 1);
 }
 
 TEST_F(Search, WithoutAccessToVisitorDataReturnFindsNothing)
