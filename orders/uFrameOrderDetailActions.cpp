@@ -37,7 +37,8 @@ TframeOrderDetailActions::TframeOrderDetailActions(QObject* owner, QWidget* pare
     outer->setContentsMargins(0, 0, 0, 0);
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setAutoFillBackground(true);
+    // No fill of its own: the pop-up's panel of the theme shows through (a palette fill is light in
+    // the dark theme too, and its text would vanish on it).
     outer->addWidget(Panel1);
     outer->addStretch(1);
 

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
@@ -430,6 +431,7 @@ TEST_F(EndToEndDialogKeyboard, TheOrderLineActionsShowEveryActionAndDoTheirWork)
         ASSERT_TRUE(Step("the paid order with tickets loads", [&] { return dmMain->TableOrderId() == 4001 && Idle(); }));
         QFrame* popup = w->PopupOrderDetailActions;
         auto open = [&]() -> ::testing::AssertionResult {
+            QTest::qWait(50);   // the order column has taken its place
             if (!w->btnOrderDetailActions->isVisible() || !w->btnOrderDetailActions->isEnabled())
                 return ::testing::AssertionFailure() << "no \"Acties\" key";
             QTest::mouseClick(w->btnOrderDetailActions, Qt::LeftButton);
@@ -442,6 +444,9 @@ TEST_F(EndToEndDialogKeyboard, TheOrderLineActionsShowEveryActionAndDoTheirWork)
         actions->DoClose();
         SetMember("RebookPaymenttypeId", 1);
         ASSERT_TRUE(open());
+        // Under the key, inside the window.
+        const QPoint below = w->btnOrderDetailActions->mapTo(w, QPoint(0, w->btnOrderDetailActions->height()));
+        EXPECT_EQ(popup->y(), below.y());
         EXPECT_TRUE(w->rect().contains(QRect(popup->mapTo(w, QPoint(0, 0)), popup->size())))
             << "the pop-up runs out of the window: " << popup->x() << "," << popup->y() << " " << popup->width() << "x"
             << popup->height();
@@ -477,6 +482,20 @@ TEST_F(EndToEndDialogKeyboard, TheOrderLineActionsShowEveryActionAndDoTheirWork)
         }
         const QString area = QStringLiteral("order-actions-%1").arg(size.width());
         Shots(area, w);
+        // The count's label readable in both themes: its text stands out from what lies under it.
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            SCOPED_TRACE(book);
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            const QImage label =
+                w->grab(QRect(actions->Label1->mapTo(w, QPoint(0, 0)), actions->Label1->size())).toImage();
+            const QColor ground = label.pixelColor(0, 0);
+            int contrast = 0;
+            for (int y = 0; y < label.height(); ++y)
+                for (int x = 0; x < label.width(); ++x)
+                    contrast = qMax(contrast, qAbs(qGray(label.pixel(x, y)) - qGray(ground.rgb())));
+            EXPECT_GT(contrast, 100);
+        }
 
         // "Selecteer" with a count of two: the first two lines are checked, the others not.
         actions->nbCountTickets->setFocus(Qt::OtherFocusReason);
