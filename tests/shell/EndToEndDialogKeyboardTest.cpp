@@ -135,6 +135,31 @@ protected:
         }
     }
 
+    // An order of € 25,00 and its payment selection opened from the window, loaded.
+    ::testing::AssertionResult OpenPaymentSelection(QPointer<TfrmPaymentTypes>& payment)
+    {
+        CloseDialogs();
+        FakeOrder({Currency::FromCents(2500)});
+        w->BindPaymentType();
+        QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
+        return Step("payment selection opens",
+                    [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); });
+    }
+
+    // F12 opens door scanning and a museum card's code is refused there with a message, on top.
+    ::testing::AssertionResult RefusedAtTheDoor(QPointer<TfrmScanning>& scan, QPointer<QWidget>& top)
+    {
+        Press(Qt::Key_F12);
+        if (auto r = Step("F12 opens door scanning", [&] { return !(scan = Open<TfrmScanning>()).isNull(); }); !r)
+            return r;
+        Type(QStringLiteral("6064362010000000003"));
+        Press(Qt::Key_Return);
+        if (auto r = Step("the museum card is refused", [&] { return !(top = Open<TSimpleTextDialog>()).isNull(); }); !r)
+            return r;
+        QTest::qWait(200);   // the scan window's focus timer has run a few times
+        return ::testing::AssertionSuccess();
+    }
+
     // An order of one ticket paid € 5,00 from the demo wallet and the rest in cash, committed
     // from the window: the wallet's charge opens, charges it, and the commit goes out behind it.
     ::testing::AssertionResult ChargeAtTheCommit(QPointer<TfrmGiftcardAutoCharge>& charge)
@@ -234,16 +259,7 @@ TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehind
          [&](QPointer<QWidget>& top) {
              w->tbSearch->setText(QStringLiteral("4001"));
              w->tbSearch->setFocus(Qt::OtherFocusReason);
-             Press(Qt::Key_F12);
-             if (auto r = Step("F12 opens door scanning", [&] { return !(scan = Open<TfrmScanning>()).isNull(); }); !r)
-                 return r;
-             // A museum card's code at the door: refused with a message.
-             Type(QStringLiteral("6064362010000000003"));
-             Press(Qt::Key_Return);
-             if (auto r = Step("the museum card is refused", [&] { return !(top = Open<TSimpleTextDialog>()).isNull(); }); !r)
-                 return r;
-             QTest::qWait(200);   // the scan window's focus timer has run a few times
-             return ::testing::AssertionSuccess();
+             return RefusedAtTheDoor(scan, top);
          },
          [&](Qt::Key) {
              ASSERT_FALSE(scan.isNull());
@@ -254,11 +270,7 @@ TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehind
          }},
         {"a Ja/Nee question over the keypad",
          [&](QPointer<QWidget>& top) {
-             CloseDialogs();
-             FakeOrder({Currency::FromCents(2500)});
-             w->BindPaymentType();
-             QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
-             if (auto r = Step("payment selection opens", [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); }); !r)
+             if (auto r = OpenPaymentSelection(payment); !r)
                  return r;
              QTest::mouseClick(payment->findChild<QAbstractButton*>(QStringLiteral("btnPaymentType1")), Qt::LeftButton);
              QTest::mouseClick(payment->btnEditAmount, Qt::LeftButton);
@@ -629,11 +641,7 @@ TEST_F(EndToEndDialogKeyboard, TabStaysInThePopupOrDialogOnTopAndEnterDoesItsDef
          }},
         {"the payment selection",
          [&](QPointer<QWidget>& top) {
-             CloseDialogs();
-             FakeOrder({Currency::FromCents(2500)});
-             w->BindPaymentType();
-             QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
-             if (auto r = Step("payment selection opens", [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); }); !r)
+             if (auto r = OpenPaymentSelection(payment); !r)
                  return r;
              top = payment.data();
              // Nothing chosen yet: Enter does not close it (it opens without the keys on its close key).
@@ -732,15 +740,7 @@ TEST_F(EndToEndDialogKeyboard, TabStaysInThePopupOrDialogOnTopAndEnterDoesItsDef
         {"a message over the scan window",
          [&](QPointer<QWidget>& top) {
              CloseDialogs();
-             Press(Qt::Key_F12);
-             if (auto r = Step("F12 opens door scanning", [&] { return !(scan = Open<TfrmScanning>()).isNull(); }); !r)
-                 return r;
-             Type(QStringLiteral("6064362010000000003"));
-             Press(Qt::Key_Return);
-             if (auto r = Step("the museum card is refused", [&] { return !(top = Open<TSimpleTextDialog>()).isNull(); }); !r)
-                 return r;
-             QTest::qWait(200);   // the scan window's focus timer has run a few times
-             return ::testing::AssertionSuccess();
+             return RefusedAtTheDoor(scan, top);
          },
          nullptr,
          [&](QWidget* top) {
