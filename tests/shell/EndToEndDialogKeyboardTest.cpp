@@ -135,31 +135,6 @@ protected:
         }
     }
 
-    // An order of € 25,00 and its payment selection opened from the window, loaded.
-    ::testing::AssertionResult OpenPaymentSelection(QPointer<TfrmPaymentTypes>& payment)
-    {
-        CloseDialogs();
-        FakeOrder({Currency::FromCents(2500)});
-        w->BindPaymentType();
-        QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
-        return Step("payment selection opens",
-                    [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); });
-    }
-
-    // F12 opens door scanning and a museum card's code is refused there with a message, on top.
-    ::testing::AssertionResult RefusedAtTheDoor(QPointer<TfrmScanning>& scan, QPointer<QWidget>& top)
-    {
-        Press(Qt::Key_F12);
-        if (auto r = Step("F12 opens door scanning", [&] { return !(scan = Open<TfrmScanning>()).isNull(); }); !r)
-            return r;
-        Type(QStringLiteral("6064362010000000003"));
-        Press(Qt::Key_Return);
-        if (auto r = Step("the museum card is refused", [&] { return !(top = Open<TSimpleTextDialog>()).isNull(); }); !r)
-            return r;
-        QTest::qWait(200);   // the scan window's focus timer has run a few times
-        return ::testing::AssertionSuccess();
-    }
-
     // An order of one ticket paid € 5,00 from the demo wallet and the rest in cash, committed
     // from the window: the wallet's charge opens, charges it, and the commit goes out behind it.
     ::testing::AssertionResult ChargeAtTheCommit(QPointer<TfrmGiftcardAutoCharge>& charge)
@@ -207,6 +182,31 @@ protected:
         if (!r)
             r << " " << NoteTexts().join(u'|').toStdString() << " " << Dialogs().join(u'|').toStdString();
         return r;
+    }
+
+    // An order of € 25,00 and its payment selection opened from the window, loaded.
+    ::testing::AssertionResult OpenPaymentSelection(QPointer<TfrmPaymentTypes>& payment)
+    {
+        CloseDialogs();
+        FakeOrder({Currency::FromCents(2500)});
+        w->BindPaymentType();
+        QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
+        return Step("payment selection opens",
+                    [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); });
+    }
+
+    // F12 opens door scanning and a museum card's code is refused there with a message, on top.
+    ::testing::AssertionResult RefusedAtTheDoor(QPointer<TfrmScanning>& scan, QPointer<QWidget>& top)
+    {
+        Press(Qt::Key_F12);
+        if (auto r = Step("F12 opens door scanning", [&] { return !(scan = Open<TfrmScanning>()).isNull(); }); !r)
+            return r;
+        Type(QStringLiteral("6064362010000000003"));
+        Press(Qt::Key_Return);
+        if (auto r = Step("the museum card is refused", [&] { return !(top = Open<TSimpleTextDialog>()).isNull(); }); !r)
+            return r;
+        QTest::qWait(200);   // the scan window's focus timer has run a few times
+        return ::testing::AssertionSuccess();
     }
 };
 
