@@ -205,6 +205,12 @@ void TfrmPaymentTypes::LoadData()
     TDialogBase::LoadData();
     btnYes->setEnabled(commit);
     btnCommitOrder->setEnabled(commit);
+    // OK takes the keys when it may be pressed. Else the dialog itself does, so that Enter answers
+    // nothing until a way to pay is chosen: a disabled OK would hand them on to the close key.
+    if (commit)
+        btnYes->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmPaymentTypes::BuildPaymentTypeButtons()

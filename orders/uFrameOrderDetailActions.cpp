@@ -8,7 +8,10 @@
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QSpinBox>
@@ -34,21 +37,16 @@ TframeOrderDetailActions::TframeOrderDetailActions(QObject* owner, QWidget* pare
     outer->setContentsMargins(0, 0, 0, 0);
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setAutoFillBackground(true);
+    // No fill of its own: the pop-up's panel of the theme shows through (a palette fill is light in
+    // the dark theme too, and its text would vanish on it).
     outer->addWidget(Panel1);
     outer->addStretch(1);
 
     auto* column = new QVBoxLayout(Panel1);
     column->setContentsMargins(8, 0, 8, 8);
 
-    TQToolbar1 = new TTQToolbar(Panel1);
-    TQToolbar1->setObjectName(QStringLiteral("TQToolbar1"));
-    TQToolbar1->setFixedHeight(44);
-    btnClose = NewActionButton(TQToolbar1, "btnClose", QString(), TTQButtonType::btToolButtonSmall);
-    TStyles::BindIcon(btnClose, QStringLiteral("close"));
-    TQLayout::SetAlign(btnClose, TAlignLayout::MostRight);
-    column->addWidget(TQToolbar1);
-
+    // The count row is made first: the pop-up gives the keys to its first control, and the count is
+    // what the cashier types. The close key above it comes last in the Tab order.
     auto* Layout1 = new QWidget(Panel1);
     Layout1->setObjectName(QStringLiteral("Layout1"));
     auto* row = new QHBoxLayout(Layout1);
@@ -66,6 +64,14 @@ TframeOrderDetailActions::TframeOrderDetailActions(QObject* owner, QWidget* pare
     row->addWidget(nbCountTickets);
     row->addWidget(btnDoSelectNumberInDetail);
     row->addStretch(1);
+
+    TQToolbar1 = new TTQToolbar(Panel1);
+    TQToolbar1->setObjectName(QStringLiteral("TQToolbar1"));
+    TQToolbar1->setFixedHeight(44);
+    btnClose = NewActionButton(TQToolbar1, "btnClose", QString(), TTQButtonType::btToolButtonSmall);
+    TStyles::BindIcon(btnClose, QStringLiteral("close"));
+    TQLayout::SetAlign(btnClose, TAlignLayout::MostRight);
+    column->addWidget(TQToolbar1);
     column->addWidget(Layout1);
 
     const auto wide = [&](const char* name, const QString& text) {
@@ -80,6 +86,11 @@ TframeOrderDetailActions::TframeOrderDetailActions(QObject* owner, QWidget* pare
     btnActionSetTicketsNotTaken =
         wide("btnActionSetTicketsNotTaken", QStringLiteral("Zet geselecteerde kaarten weer op af te halen"));
     btnRebook = wide("btnRebook", QStringLiteral("Geselecteerde kaarten omboeken"));
+
+    QWidget* const order[] = {nbCountTickets, btnDoSelectNumberInDetail, btnSetTicketsScanned, btnSetTicketsNotScanned,
+                              btnActionSetTicketsNotTaken, btnRebook, btnClose};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 
     connect(btnClose, &QToolButton::clicked, this, [this] { Call(DoClose); });
     connect(btnDoSelectNumberInDetail, &QToolButton::clicked, this, [this] { btnDoSelectNumberInDetailClick(); });
@@ -101,6 +112,24 @@ void TframeOrderDetailActions::Init()
     const bool venueRebooks = MemberInt(QStringLiteral("RebookPaymenttypeId")) > 0;
     btnRebook->setVisible(venueRebooks && dmMain->IsInRole(TRolls::Terugboeken));
     btnRebook->setEnabled(!dmMain->OrderIsReservation());
+}
+
+void TframeOrderDetailActions::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the action key that has the focus; in the count it selects that many lines.
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        TframeBase::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* key = qobject_cast<QAbstractButton*>(focus); key && isAncestorOf(key)) {
+        if (key->isEnabled() && key->isVisible())
+            key->click();
+        return;
+    }
+    if (focus && (focus == nbCountTickets || nbCountTickets->isAncestorOf(focus)))
+        btnDoSelectNumberInDetail->click();
 }
 
 void TframeOrderDetailActions::btnDoSelectNumberInDetailClick()

@@ -40,6 +40,9 @@ public:
     void btnRebookClick();
     void SetStatus(TTicketSetStatusType status);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void Call(const std::function<void()>& f) const
     {

@@ -752,8 +752,10 @@ void TfrmMain::btnOrderDetailActionsClick()
                                                     [this] { CloseOrderDetailActions(); });
     }
     ShowFormModalMask(TModalMaskOpacityMode::mmNone);
+    // Under the key, kept inside the window.
     const QPoint at = btnOrderDetailActions->mapTo(this, QPoint(0, btnOrderDetailActions->height()));
-    PopupOrderDetailActions->move(at);
+    PopupOrderDetailActions->move(qBound(0, at.x(), qMax(0, width() - PopupOrderDetailActions->width())),
+                                  qBound(0, at.y(), qMax(0, height() - PopupOrderDetailActions->height())));
     PopupOrderDetailActions->raise();
     PopupOrderDetailActions->show();
     // The keys go to the actions: their first control that takes the focus, else the pop-up itself.

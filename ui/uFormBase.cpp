@@ -216,6 +216,67 @@ void TActivityIndicator::paintEvent(QPaintEvent*)
     }
 }
 
+// ---------------------------------------------------------------- modal pop-ups
+
+namespace {
+
+// The controls under root that Tab reaches, in focus-chain order, leaving out those of a dialog opened
+// over the form (they are the dialog's). Asked while the form opens, too.
+QList<QWidget*> FocusChainIn(const QWidget* root, const TFormBase* form)
+{
+    QList<QWidget*> chain;
+    int guard = 0;
+    for (QWidget* w = root->nextInFocusChain(); w && w != root && guard < 100000; w = w->nextInFocusChain(), ++guard) {
+        if (!root->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(root)
+            || w->focusProxy())
+            continue;
+        QWidget* p = w->parentWidget();
+        while (p && p != form && !qobject_cast<TFormBase*>(p))
+            p = p->parentWidget();
+        if (p == form)
+            chain << w;
+    }
+    return chain;
+}
+
+// Tab and Shift+Tab go round the controls under root and never leave it.
+bool CycleFocusIn(QWidget* root, const TFormBase* form, bool next)
+{
+    const QList<QWidget*> chain = FocusChainIn(root, form);
+    if (chain.isEmpty()) {
+        root->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    qsizetype at = chain.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        at = next ? 0 : chain.size() - 1;
+    else
+        at = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain.at(at)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+// A pop-up of the form that stands over its modal mask (the order-line actions, a guest list): while
+// the mask is up it is modal, as a dialog is. The top one that can hold the keys; none without.
+QWidget* ModalPopupOf(const TFormBase* form)
+{
+    if (!form->Mask || form->Mask->isHidden())
+        return nullptr;
+    const QObjectList& children = form->children();
+    const qsizetype maskAt = children.indexOf(form->Mask);
+    for (qsizetype i = children.size() - 1; i > maskAt; --i) {
+        auto* w = qobject_cast<QWidget*>(children.at(i));
+        if (!w || w->isHidden() || w->isWindow() || qobject_cast<TMaskPanel*>(w)
+            || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        if (qobject_cast<TFormBase*>(w) || w->focusPolicy() != Qt::NoFocus || !FocusChainIn(w, form).isEmpty())
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- TKeyboardGuard
 
 // Keeps the keyboard with the form on top of each window (TFormBase::KeyboardOwner): a control behind
@@ -280,20 +341,31 @@ private:
         connect(qApp, &QApplication::focusChanged, this, &TKeyboardGuard::FocusChanged);
     }
 
-    // Behind the owner: not one of its controls, nor the busy mask of a form it lies over.
+    // Behind the owner: not one of its controls, nor the busy mask of a form it lies over. While a
+    // modal pop-up of the owner is up, the owner's own controls outside it are behind too.
     static bool Behind(TFormBase* owner, const QWidget* widget)
     {
-        if (widget == owner || owner->isAncestorOf(widget))
-            return false;
         for (TFormBase* f = owner; f; f = f->OwnerForm())
             if (widget == f->MaskBusy)
                 return false;
-        return true;
+        if (QWidget* popup = ModalPopupOf(owner))
+            return widget != popup && !popup->isAncestorOf(widget);
+        return widget != owner && !owner->isAncestorOf(widget);
     }
 
-    // Where the keys go in the owner: the control that had them there, else its first.
+    // Where the keys go in the owner: the control that had them there, else its first; in its modal
+    // pop-up while one is up.
     static QWidget* Target(TFormBase* owner)
     {
+        if (QWidget* popup = ModalPopupOf(owner)) {
+            if (auto* form = qobject_cast<TFormBase*>(popup))
+                return Target(form);
+            QWidget* inside = QApplication::focusWidget();
+            if (inside && popup->isAncestorOf(inside) && inside->isVisible() && inside->isEnabled())
+                return inside;
+            const QList<QWidget*> chain = FocusChainIn(popup, owner);
+            return chain.isEmpty() ? popup : chain.first();
+        }
         QWidget* inside = owner->focusWidget();
         if (inside && (inside == owner || owner->isAncestorOf(inside)) && inside->isVisible() && inside->isEnabled())
             return inside;
@@ -494,44 +566,22 @@ void TFormBase::hideEvent(QHideEvent* event)
 
 QList<QWidget*> TFormBase::OwnFocusChain() const
 {
-    // Those of a dialog opened over this form are not ours. Asked while the form opens, too.
-    QList<QWidget*> chain;
-    int guard = 0;
-    for (QWidget* w = nextInFocusChain(); w && w != this && guard < 100000; w = w->nextInFocusChain(), ++guard) {
-        if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(this)
-            || w->focusProxy())
-            continue;
-        QWidget* p = w->parentWidget();
-        while (p && p != this && !qobject_cast<TFormBase*>(p))
-            p = p->parentWidget();
-        if (p == this)
-            chain << w;
-    }
-    return chain;
+    return FocusChainIn(this, this);
 }
 
 bool TFormBase::CycleFocus(bool next)
 {
     if (!isVisible())
         return false;
-    const QList<QWidget*> chain = OwnFocusChain();
-    if (chain.isEmpty()) {
-        setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    qsizetype at = chain.indexOf(QApplication::focusWidget());
-    if (at < 0)
-        at = next ? 0 : chain.size() - 1;
-    else
-        at = (at + (next ? 1 : chain.size() - 1)) % chain.size();
-    chain.at(at)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return CycleFocusIn(this, this, next);
 }
 
 bool TFormBase::focusNextPrevChild(bool next)
 {
     if (TFormBase* child = OpenChildDialog())
         return child->focusNextPrevChild(next);
+    if (QWidget* popup = ModalPopupOf(this))
+        return CycleFocusIn(popup, this, next);
     if (IsChildDialog())
         return CycleFocus(next) || true;
     return QWidget::focusNextPrevChild(next);

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -131,8 +132,9 @@ TDialogBase::TDialogBase(QWidget* parent) : TFormBase(parent)
 
 void TDialogBase::setVisible(bool visible)
 {
-    // Placed before it shows, so a move into the owner's window happens while it is still hidden.
-    if (visible && isHidden() && !isWindow())
+    // Placed before it shows, so a move into the owner's window happens while it is still hidden. A
+    // dialog opened over an owner not shown yet (the login at the start) is not hidden, only unseen.
+    if (visible && !isVisible() && !isWindow())
         CentreOnOwner();
     TFormBase::setVisible(visible);
 }
@@ -348,13 +350,28 @@ bool TDialogBase::PressOnEnter()
                 return p == this;
         return false;
     };
+    const bool defaultKeyShows = btnYes->isVisible() && btnYes->isEnabled();
     if (auto* button = qobject_cast<QAbstractButton*>(focus); button && ownsIt(button)) {
-        if (button->isEnabled() && button->isVisible())
+        // A choice (a key that stays down, an option) is made by a click or Space; Enter never makes
+        // it again but confirms it: the default key (OK, or the dialog's one closing key) answers.
+        if (button->isCheckable()) {
+            if (defaultKeyShows)
+                btnYes->click();
+        } else if (button->isEnabled() && button->isVisible()) {
             button->click();
+        }
+        return true;
+    }
+    if (!defaultKeyShows)
+        return false;
+    // No control of the dialog that takes Enter has the keys (the dialog itself, or a box that only
+    // scrolls what it holds): the default key answers.
+    if (!focus || focus == this || qobject_cast<QScrollArea*>(focus)) {
+        btnYes->click();
         return true;
     }
     // Elsewhere the default key answers it, unless the focus is in a box that takes typed text.
-    if (!EnterPressesDefault || !btnYes->isVisible() || !btnYes->isEnabled())
+    if (!EnterPressesDefault)
         return false;
     if (focus && focus != this && ownsIt(focus)) {
         if (auto* edit = qobject_cast<QLineEdit*>(focus); edit && !edit->isReadOnly())

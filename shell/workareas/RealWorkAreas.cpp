@@ -451,10 +451,27 @@ public:
     using TDockedLateArea::TDockedLateArea;
     QWidget* Widget() override { return Frame(); }
     bool DocksItself() const override { return !Built(); }
-    void Init() override { Frame()->Init(); }
+    void Init() override
+    {
+        TframeOrderDetailActions* frame = Frame();
+        frame->Init();
+        // Its keys change with the rules and the theme with its fonts: fitted again before each opening.
+        Fit(frame, frame->parentWidget());
+    }
 
 protected:
-    void Placing(TframeOrderDetailActions* frame, QWidget* popup) override { popup->resize(frame->size()); }
+    void Placing(TframeOrderDetailActions* frame, QWidget* popup) override { Fit(frame, popup); }
+    // A frame just made has never been laid out: its size is Qt's default, far too small for its
+    // actions. The pop-up takes what the frame's content asks for, never less than its own size.
+    static void Fit(TframeOrderDetailActions* frame, QWidget* popup)
+    {
+        if (!popup)
+            return;
+        frame->ensurePolished();
+        popup->ensurePolished();
+        const QSize border = popup->size() - popup->contentsRect().size();
+        popup->resize((frame->sizeHint() + border).expandedTo(popup->size()));
+    }
     void Wire(TframeOrderDetailActions* frame) override
     {
         frame->DoClose = [this] {

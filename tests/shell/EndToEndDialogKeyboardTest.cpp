@@ -6,7 +6,11 @@
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
+#include "core/uCommon.h"
+#include "orders/bookback/uFormBookback.h"
 #include "orders/uFormPaymentTypes.h"
+#include "orders/uFrameOrderDetailActions.h"
+#include "shell/uFormPrinterConfig.h"
 #include "ui/Styles.h"
 #include "ui/uFormEditNumber.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
@@ -18,7 +22,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QWindow>
 
 namespace {
@@ -48,6 +56,16 @@ protected:
         TSaleFixture::TearDown();
         TfrmScanning::FocusIntervalMs = 1000;
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+    // The cashier may set tickets to collect again: the order-line actions show.
+    bool OpenSession() override
+    {
+        if (!LogIn())
+            return false;
+        AddRole("OpnieuwAfhalen");
+        TMsg::Send(TLoginSuccesFullMessage{});
+        return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); },
+                             std::chrono::seconds(10));
     }
     void BeforeSession() override
     {
@@ -179,6 +197,31 @@ protected:
             r << " " << NoteTexts().join(u'|').toStdString() << " " << Dialogs().join(u'|').toStdString();
         return r;
     }
+
+    // An order of € 25,00 and its payment selection opened from the window, loaded.
+    ::testing::AssertionResult OpenPaymentSelection(QPointer<TfrmPaymentTypes>& payment)
+    {
+        CloseDialogs();
+        FakeOrder({Currency::FromCents(2500)});
+        w->BindPaymentType();
+        QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
+        return Step("payment selection opens",
+                    [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); });
+    }
+
+    // F12 opens door scanning and a museum card's code is refused there with a message, on top.
+    ::testing::AssertionResult RefusedAtTheDoor(QPointer<TfrmScanning>& scan, QPointer<QWidget>& top)
+    {
+        Press(Qt::Key_F12);
+        if (auto r = Step("F12 opens door scanning", [&] { return !(scan = Open<TfrmScanning>()).isNull(); }); !r)
+            return r;
+        Type(QStringLiteral("6064362010000000003"));
+        Press(Qt::Key_Return);
+        if (auto r = Step("the museum card is refused", [&] { return !(top = Open<TSimpleTextDialog>()).isNull(); }); !r)
+            return r;
+        QTest::qWait(200);   // the scan window's focus timer has run a few times
+        return ::testing::AssertionSuccess();
+    }
 };
 
 } // namespace
@@ -230,16 +273,7 @@ TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehind
          [&](QPointer<QWidget>& top) {
              w->tbSearch->setText(QStringLiteral("4001"));
              w->tbSearch->setFocus(Qt::OtherFocusReason);
-             Press(Qt::Key_F12);
-             if (auto r = Step("F12 opens door scanning", [&] { return !(scan = Open<TfrmScanning>()).isNull(); }); !r)
-                 return r;
-             // A museum card's code at the door: refused with a message.
-             Type(QStringLiteral("6064362010000000003"));
-             Press(Qt::Key_Return);
-             if (auto r = Step("the museum card is refused", [&] { return !(top = Open<TSimpleTextDialog>()).isNull(); }); !r)
-                 return r;
-             QTest::qWait(200);   // the scan window's focus timer has run a few times
-             return ::testing::AssertionSuccess();
+             return RefusedAtTheDoor(scan, top);
          },
          [&](Qt::Key) {
              ASSERT_FALSE(scan.isNull());
@@ -250,11 +284,7 @@ TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehind
          }},
         {"a Ja/Nee question over the keypad",
          [&](QPointer<QWidget>& top) {
-             CloseDialogs();
-             FakeOrder({Currency::FromCents(2500)});
-             w->BindPaymentType();
-             QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
-             if (auto r = Step("payment selection opens", [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); }); !r)
+             if (auto r = OpenPaymentSelection(payment); !r)
                  return r;
              QTest::mouseClick(payment->findChild<QAbstractButton*>(QStringLiteral("btnPaymentType1")), Qt::LeftButton);
              QTest::mouseClick(payment->btnEditAmount, Qt::LeftButton);
@@ -445,4 +475,368 @@ TEST_F(EndToEndDialogKeyboard, TheStripsShortMessageGoesWithEnterAndDoesNotComeB
     EXPECT_EQ(CountRequests("/GetGiftCardInfo"), lookUps);
     EXPECT_TRUE(scan->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), scan->EditBarcode(1));
+}
+
+// "Acties" on a loaded order with tickets: the pop-up shows every action whole inside it, at the start
+// size and on a large screen, in both themes; the count selects that many lines, a status action goes
+// out for the selected tickets and reloads the order, and rebooking starts from it.
+TEST_F(EndToEndDialogKeyboard, TheOrderLineActionsShowEveryActionAndDoTheirWork)
+{
+    ASSERT_TRUE(WaitIdle());
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        w->resize(size);
+        CloseDialogs();
+        // The demo venue has no rebook payment type: no rebook key, until it has one.
+        SetMember("RebookPaymenttypeId", 0);
+        uCommon::LoadOrder(4001);
+        ASSERT_TRUE(Step("the paid order with tickets loads", [&] { return dmMain->TableOrderId() == 4001 && Idle(); }));
+        QFrame* popup = w->PopupOrderDetailActions;
+        auto open = [&]() -> ::testing::AssertionResult {
+            QTest::qWait(50);   // the order column has taken its place
+            if (!w->btnOrderDetailActions->isVisible() || !w->btnOrderDetailActions->isEnabled())
+                return ::testing::AssertionFailure() << "no \"Acties\" key";
+            QTest::mouseClick(w->btnOrderDetailActions, Qt::LeftButton);
+            return Step("the actions pop up", [&] { return popup->isVisible(); });
+        };
+        ASSERT_TRUE(open());
+        auto* actions = popup->findChild<TframeOrderDetailActions*>();
+        ASSERT_NE(actions, nullptr);
+        EXPECT_FALSE(actions->btnRebook->isVisible());
+        actions->DoClose();
+        SetMember("RebookPaymenttypeId", 1);
+        ASSERT_TRUE(open());
+        // Under the key, inside the window.
+        const QPoint below = w->btnOrderDetailActions->mapTo(w, QPoint(0, w->btnOrderDetailActions->height()));
+        EXPECT_EQ(popup->y(), below.y());
+        EXPECT_TRUE(w->rect().contains(QRect(popup->mapTo(w, QPoint(0, 0)), popup->size())))
+            << "the pop-up runs out of the window: " << popup->x() << "," << popup->y() << " " << popup->width() << "x"
+            << popup->height();
+
+        // Each action whole inside the pop-up; enabled (the rebook key: the order is no reservation).
+        const struct
+        {
+            const char* name;
+            QWidget* control;
+        } controls[] = {
+            {"count label", actions->Label1},
+            {"count", actions->nbCountTickets},
+            {"Selecteer", actions->btnDoSelectNumberInDetail},
+            {"scanned", actions->btnSetTicketsScanned},
+            {"scannable", actions->btnSetTicketsNotScanned},
+            {"to collect", actions->btnActionSetTicketsNotTaken},
+            {"rebook", actions->btnRebook},
+            {"close", actions->btnClose},
+        };
+        for (const auto& c : controls) {
+            SCOPED_TRACE(c.name);
+            EXPECT_TRUE(c.control->isVisible());
+            EXPECT_TRUE(c.control->isEnabled());
+            const QRect at(c.control->mapTo(popup, QPoint(0, 0)), c.control->size());
+            EXPECT_TRUE(!at.isEmpty() && popup->rect().contains(at))
+                << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in " << popup->width() << "x"
+                << popup->height();
+            // The text whole: as wide as the control asks for (the close key is a small key of fixed size).
+            if (c.control != actions->btnClose) {
+                EXPECT_GE(c.control->width(), c.control->sizeHint().width());
+                EXPECT_GE(c.control->height(), c.control->minimumSizeHint().height());
+            }
+        }
+        const QString area = QStringLiteral("order-actions-%1").arg(size.width());
+        Shots(area, w);
+        // The count's label readable in both themes: its text stands out from what lies under it.
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            SCOPED_TRACE(book);
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            const QImage label =
+                w->grab(QRect(actions->Label1->mapTo(w, QPoint(0, 0)), actions->Label1->size())).toImage();
+            const QColor ground = label.pixelColor(0, 0);
+            int contrast = 0;
+            for (int y = 0; y < label.height(); ++y)
+                for (int x = 0; x < label.width(); ++x)
+                    contrast = qMax(contrast, qAbs(qGray(label.pixel(x, y)) - qGray(ground.rgb())));
+            EXPECT_GT(contrast, 100);
+        }
+
+        // "Selecteer" with a count of two: the first two lines are checked, the others not.
+        actions->nbCountTickets->setFocus(Qt::OtherFocusReason);
+        actions->nbCountTickets->selectAll();
+        Type(QStringLiteral("2"));
+        QTest::mouseClick(actions->btnDoSelectNumberInDetail, Qt::LeftButton);
+        MemTable* lines = dmMain->TableOrderDetails;
+        QStringList checked;
+        for (int i = 0; i < lines->RecordCount(); ++i) {
+            const TRecordView line = lines->Record(i);
+            if (line.AsBoolean(QStringLiteral("IsChecked")))
+                checked << line.AsString(QStringLiteral("OrderItemId"));
+            EXPECT_EQ(line.AsBoolean(QStringLiteral("IsChecked")), i < 2 && line.AsInteger(QStringLiteral("BookedBackIn")) == 0)
+                << "line " << i;
+        }
+        ASSERT_FALSE(checked.isEmpty());
+        EXPECT_TRUE(popup->isVisible());
+
+        // A status action: the selected tickets are set to scanned, the order reloads, the pop-up goes.
+        const int loads = CountRequests("/GetOrderDetails");
+        QTest::mouseClick(actions->btnSetTicketsScanned, Qt::LeftButton);
+        ASSERT_TRUE(Step("the status is set and the order reloaded", [&] {
+            return CountRequests("/TicketUpdate") > 0 && CountRequests("/GetOrderDetails") > loads && Idle();
+        }));
+        std::string kind, ids;
+        for (const auto& r : backend.Requests())
+            if (r.Path == "/TicketUpdate") {
+                kind = r.Header("ticketSetStatusType");
+                ids = r.Header("includedOrderDetailIds");
+            }
+        EXPECT_EQ(kind, "1");
+        for (const QString& id : checked)
+            EXPECT_NE(ids.find(id.toStdString()), std::string::npos) << id.toStdString() << " not in " << ids;
+        EXPECT_TRUE(popup->isHidden());
+        EXPECT_TRUE(NoteTexts().contains(QStringLiteral("Mutatie uitgevoerd"))) << NoteTexts().join(u'|').toStdString();
+
+        // Rebooking the one ticket chosen: the rebook starts and the till is cleared for it.
+        ASSERT_TRUE(Step("the reloaded order", [&] { return dmMain->TableOrderId() == 4001 && Idle(); }));
+        dmMain->OrderSelectAllItems(false, 0);
+        int ticket = 0;
+        for (int i = 0; i < lines->RecordCount() && ticket == 0; ++i) {
+            const TRecordView line = lines->Record(i);
+            if (!line.AsBoolean(QStringLiteral("IsProduct")) && line.AsInteger(QStringLiteral("BookedBackIn")) == 0
+                && line.AsInteger(QStringLiteral("ExternalType")) == 0 && line.AsString(QStringLiteral("TicketScanStatus")) == u"N")
+                ticket = line.AsInteger(QStringLiteral("OrderItemId"));
+        }
+        ASSERT_NE(ticket, 0);
+        ASSERT_TRUE(dmMain->SetIsCheckedFlag(ticket, true));
+        ASSERT_TRUE(open());
+        ASSERT_TRUE(actions->btnRebook->isVisible() && actions->btnRebook->isEnabled());
+        QTest::mouseClick(actions->btnRebook, Qt::LeftButton);
+        EXPECT_TRUE(popup->isHidden());
+        EXPECT_EQ(Dialogs(), QStringList());
+        EXPECT_TRUE(dmMain->IsRebookActive());
+        ASSERT_TRUE(WaitIdle());
+        dmMain->CloseRebookIfAny();
+        w->ResetTillora(false, true, false, false);
+        ASSERT_TRUE(WaitIdle());
+        Notes.clear();
+        backend.ClearRequests();
+    }
+}
+
+// Tab and Shift+Tab go round the pop-up or dialog on top and never reach the window behind it; Enter
+// does its default action: it never presses a choice again, OK (or the one closing key) answers.
+TEST_F(EndToEndDialogKeyboard, TabStaysInThePopupOrDialogOnTopAndEnterDoesItsDefaultAction)
+{
+    struct Case
+    {
+        const char* name;
+        // Opens it and gives what lies on top.
+        std::function<::testing::AssertionResult(QPointer<QWidget>& top)> open;
+        // What the cashier does before Enter (a choice made with the pointer, a code typed).
+        std::function<void(QWidget* top)> beforeEnter;
+        // What Enter did; tidies up for the next case.
+        std::function<void(QWidget* top)> entered;
+    };
+    QPointer<TfrmScanning> scan;
+    QPointer<TfrmPaymentTypes> payment;
+    QPointer<TfrmBookback> bookback;
+    QPointer<TfrmPrinterConfig> printers;
+    QPointer<TfrmGiftCardBuy> card;
+    auto* actions = static_cast<TframeOrderDetailActions*>(nullptr);
+    int bookbacks = 0, lookUps = 0;
+
+    const auto orderWithATicket = [&]() -> ::testing::AssertionResult {
+        CloseDialogs();
+        uCommon::LoadOrder(4001);
+        if (auto r = Step("the paid order loads", [&] { return dmMain->TableOrderId() == 4001 && Idle(); }); !r)
+            return r;
+        dmMain->OrderSelectAllItems(false, 0);
+        MemTable* lines = dmMain->TableOrderDetails;
+        for (int i = 0; i < lines->RecordCount(); ++i) {
+            const TRecordView line = lines->Record(i);
+            if (!line.AsBoolean(QStringLiteral("IsProduct")) && line.AsInteger(QStringLiteral("BookedBackIn")) == 0
+                && line.AsString(QStringLiteral("TicketScanStatus")) == u"N") {
+                dmMain->SetIsCheckedFlag(line.AsInteger(QStringLiteral("OrderItemId")), true);
+                w->BindOrderDetailView(-1);
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "no ticket to select";
+    };
+
+    const Case cases[] = {
+        {"the order-line actions",
+         [&](QPointer<QWidget>& top) {
+             if (auto r = orderWithATicket(); !r)
+                 return r;
+             SetMember("RebookPaymenttypeId", 1);
+             QTest::mouseClick(w->btnOrderDetailActions, Qt::LeftButton);
+             top = w->PopupOrderDetailActions;
+             actions = top->findChild<TframeOrderDetailActions*>();
+             return top->isVisible() && actions ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no actions";
+         },
+         [&](QWidget*) {
+             // The keys start in the count; a count typed there is taken by Enter.
+             EXPECT_EQ(QApplication::focusWidget(), actions->nbCountTickets);
+             actions->nbCountTickets->selectAll();
+             Type(QStringLiteral("3"));
+         },
+         [&](QWidget* top) {
+             MemTable* lines = dmMain->TableOrderDetails;
+             for (int i = 0; i < lines->RecordCount(); ++i) {
+                 const TRecordView line = lines->Record(i);
+                 EXPECT_EQ(line.AsBoolean(QStringLiteral("IsChecked")), i < 3 && line.AsInteger(QStringLiteral("BookedBackIn")) == 0)
+                     << "line " << i;
+             }
+             EXPECT_TRUE(top->isVisible());
+             actions->DoClose();
+         }},
+        {"the payment selection",
+         [&](QPointer<QWidget>& top) {
+             if (auto r = OpenPaymentSelection(payment); !r)
+                 return r;
+             top = payment.data();
+             // Nothing chosen yet: Enter does not close it (it opens without the keys on its close key).
+             EXPECT_NE(QApplication::focusWidget(), payment->btnClose);
+             Press(Qt::Key_Return);
+             EXPECT_TRUE(payment->isVisible());
+             EXPECT_FALSE(HasRow(dmMain->TableOrderPaymentTypes));
+             return ::testing::AssertionSuccess();
+         },
+         [&](QWidget*) {
+             QTest::mouseClick(payment->findChild<QAbstractButton*>(QStringLiteral("btnPaymentType1")), Qt::LeftButton);
+             ASSERT_TRUE(payment->btnYes->isEnabled());
+         },
+         [&](QWidget*) {
+             // OK: the selection closes with the cash payment of the whole order, one row.
+             EXPECT_TRUE(payment.isNull() || !payment->isVisible());
+             MemTable* p = dmMain->TableOrderPaymentTypes;
+             ASSERT_EQ(p->RecordCount(), 1);
+             EXPECT_EQ(p->Record(0).AsInteger(QStringLiteral("PaymentTypeId")), 1);
+             EXPECT_EQ(p->Record(0).AsCurrency(QStringLiteral("Amount")), Currency::FromCents(2500));
+             dmMain->TableOrderPaymentTypes->Close();
+         }},
+        {"book back",
+         [&](QPointer<QWidget>& top) {
+             if (auto r = orderWithATicket(); !r)
+                 return r;
+             w->btnBookBackOrderItemsClick();
+             if (auto r = Step("book back opens with its choices", [&] {
+                     return !(bookback = Open<TfrmBookback>()).isNull() && !bookback->LoadDataBusy()
+                            && bookback->PaymentTypeButtons().size() > 1;
+                 });
+                 !r)
+                 return r;
+             top = bookback.data();
+             return ::testing::AssertionSuccess();
+         },
+         [&](QWidget*) {
+             // Another way to pay back than the one it proposes, chosen with the pointer.
+             bookbacks = CountRequests("/BookbackOrderItems");
+             for (QToolButton* b : bookback->PaymentTypeButtons())
+                 if (!b->isChecked()) {
+                     QTest::mouseClick(b, Qt::LeftButton);
+                     break;
+                 }
+         },
+         [&](QWidget*) {
+             // OK: booked back once, with the choice made.
+             ASSERT_TRUE(Step("booked back", [&] { return CountRequests("/BookbackOrderItems") == bookbacks + 1 && Idle(); }));
+             EXPECT_TRUE(bookback.isNull() || !bookback->isVisible());
+         }},
+        {"the printer choice",
+         [&](QPointer<QWidget>& top) {
+             CloseDialogs();
+             printers = TFormBase::ChildForm<TfrmPrinterConfig>(w);
+             printers->show();
+             if (auto r = Step("the printer choice opens", [&] { return !printers->LoadDataBusy() && printers->isVisible(); }); !r)
+                 return r;
+             top = printers.data();
+             return ::testing::AssertionSuccess();
+         },
+         [&](QWidget*) { QTest::mouseClick(printers->frPrinters->btnETicket, Qt::LeftButton); },
+         [&](QWidget*) {
+             // "Sluiten": closed, the choice kept.
+             EXPECT_TRUE(printers.isNull() || !printers->isVisible());
+             EXPECT_EQ(dmHelper->TableSettings.FieldByName(QStringLiteral("PrinterTicketTypeId")).AsInteger(), 1);
+         }},
+        {"a card dialog",
+         [&](QPointer<QWidget>& top) {
+             CloseDialogs();
+             Press(Qt::Key_F6);
+             QAbstractButton* wallet = nullptr;
+             if (auto r = Step("the products panel", [&] {
+                     wallet = w->TabItemProducts->findChild<QAbstractButton*>(QStringLiteral("btnWalletAsWalletCard"));
+                     return w->ActiveLeftTab() == w->TabItemProducts && Idle() && wallet && wallet->isVisible();
+                 });
+                 !r)
+                 return r;
+             QTest::mouseClick(wallet, Qt::LeftButton);
+             if (auto r = Step("the card dialog opens", [&] { return !(card = Open<TfrmGiftCardBuy>()).isNull() && !card->LoadDataBusy(); }); !r)
+                 return r;
+             top = card.data();
+             return ::testing::AssertionSuccess();
+         },
+         [&](QWidget*) {
+             EXPECT_EQ(QApplication::focusWidget(), card->tbCardNumber);
+             lookUps = CountRequests("/GetGiftCardInfo");
+             Type(QStringLiteral("1000000001"));
+         },
+         [&](QWidget*) {
+             // The card is looked up; the dialog stays for the sale.
+             ASSERT_TRUE(Step("the card is looked up", [&] { return CountRequests("/GetGiftCardInfo") == lookUps + 1 && !card->BusyMaskVisible(); }));
+             EXPECT_TRUE(card->isVisible());
+             card->Close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+        {"a message over the scan window",
+         [&](QPointer<QWidget>& top) {
+             CloseDialogs();
+             return RefusedAtTheDoor(scan, top);
+         },
+         nullptr,
+         [&](QWidget* top) {
+             EXPECT_FALSE(top && top->isVisible());
+             ASSERT_FALSE(scan.isNull());
+             EXPECT_TRUE(scan->isVisible());
+             EXPECT_EQ(QApplication::focusWidget(), scan->_lblBarcodeValue);
+             scan->Close();
+         }},
+    };
+
+    ASSERT_TRUE(WaitIdle());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> top;
+        ASSERT_TRUE(c.open(top));
+        ASSERT_FALSE(top.isNull());
+        ASSERT_TRUE(Step("idle", [&] { return Idle(); }));
+        auto onTop = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == top || top->isAncestorOf(focus));
+        };
+        ASSERT_TRUE(onTop()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+        QWidget* const first = QApplication::focusWidget();
+        const TBehind before = Behind({top});
+        for (const bool forward : {true, false}) {
+            for (int i = 0; i < 12; ++i) {
+                QTest::keyClick(KeyWindow(w), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                                forward ? Qt::NoModifier : Qt::ShiftModifier);
+                ASSERT_TRUE(onTop()) << (forward ? "Tab" : "Shift+Tab") << " x" << i + 1 << " reached "
+                                     << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                                     : std::string("nothing"));
+            }
+        }
+        // Round and back: where the keys started (but from the dialog itself, which Tab leaves for its first control).
+        if (first != top)
+            EXPECT_EQ(QApplication::focusWidget(), first);
+        EXPECT_EQ(Behind({top}), before);
+        first->setFocus(Qt::OtherFocusReason);
+
+        if (c.beforeEnter)
+            c.beforeEnter(top);
+        Press(Qt::Key_Return);
+        QTest::qWait(150);   // whatever the key set going has gone out
+        ASSERT_TRUE(Step("the window is idle", [&] { return Idle(); }));
+        c.entered(top);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -1284,6 +1284,46 @@ protected:
     }
 };
 
+// Leaving the shop at the mixed desk for the programme, the room map or the history: without a show
+// sold before the shop the start page shows, not a sale page without a show; with one, its sale page.
+TEST_F(EndToEndSaleShop, LeavingTheShopWithoutAShowShowsTheStartPage)
+{
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        QWidget* tab;
+        bool showBefore;
+    };
+    const Case cases[] = {
+        {"F4, the programme list", Qt::Key_F4, w->TabItemList, false},
+        {"F5, the room map", Qt::Key_F5, w->TabItemRoommap, false},
+        {"F9, the history", Qt::Key_F9, w->TabItemHistory, false},
+        {"F4 after a show was chosen", Qt::Key_F4, w->TabItemList, true},
+    };
+    ASSERT_TRUE(WaitIdle());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.showBefore)
+            ASSERT_TRUE(ChooseGruffalo());
+        Key(Qt::Key_F11);
+        ASSERT_TRUE(Step("F11 shows the shop", [&] { return w->ActiveLeftTab() == w->TabItemHorecaRetail && Idle(); }));
+        ASSERT_EQ(w->TabControlMainRight->currentWidget(), w->TabItemRightTickets);
+        Key(c.key);
+        ASSERT_TRUE(Step("the tab is up", [&] { return w->ActiveLeftTab() == c.tab && Idle(); }));
+        EXPECT_EQ(w->TabControlMainRight->currentWidget(), c.showBefore ? w->TabItemRightTickets : w->TabItemRightStart);
+        EXPECT_EQ(uCommon::CurrentShowId != 0, c.showBefore);
+        if (!c.showBefore && c.key == Qt::Key_F4) {
+            for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+                w->resize(size);
+                QCoreApplication::processEvents();
+                Shots(QStringLiteral("shop-left-%1").arg(size.width()), w);
+            }
+            w->resize(1400, 900);
+        }
+    }
+}
+
 TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
 {
     Key(Qt::Key_F11);

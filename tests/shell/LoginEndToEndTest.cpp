@@ -70,6 +70,13 @@ TEST(LoginEndToEnd, StartLogInWithTheKeyboardAndReachTheStartedSession)
         QPointer<TformLogin> login = frmMain->findChild<TformLogin*>();
         ASSERT_NE(login, nullptr);
         EXPECT_TRUE(login->isVisible());
+        // In the middle of the window from the first start on, as after a log out.
+        const auto centred = [](const QWidget* dialog) {
+            const QPoint off = dialog->geometry().center() - dialog->parentWidget()->rect().center();
+            return off.manhattanLength() <= 2;
+        };
+        EXPECT_TRUE(centred(login)) << login->x() << "," << login->y() << " in " << frmMain->width() << "x"
+                                    << frmMain->height();
         QApplication::setActiveWindow(frmMain);
 
         // Member step: the name is stored, the password not: the form waits in the password box.
@@ -99,6 +106,12 @@ TEST(LoginEndToEnd, StartLogInWithTheKeyboardAndReachTheStartedSession)
         EXPECT_TRUE(dmMain->UserIsLoggedOn);
         EXPECT_FALSE(dmMain->TablePaymentTypes->IsEmpty());
         EXPECT_EQ(frmMain->lblTitle->text(), QStringLiteral("Kassa: Kassa Hal - Gebruiker: Demo Kassamedewerker"));
+
+        frmMain->Login();   // the log out
+        QPointer<TformLogin> again;
+        ASSERT_TRUE(FakeWaitUntil([&] { return !(again = frmMain->findChild<TformLogin*>()).isNull() && again->isVisible(); },
+                                  std::chrono::seconds(10)));
+        EXPECT_TRUE(centred(again)) << again->x() << "," << again->y();
         startup.Shutdown();
     }
     TformLogin::ApplicationTerminator = nullptr;

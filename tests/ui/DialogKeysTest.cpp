@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QTest>
 
@@ -438,5 +440,110 @@ TEST_F(DialogKeys, ADialogWithoutOKOpensWithTheKeysInItsFirstControlThatIsNoKey)
         KeyAtFocus(owner, Qt::Key_Escape);
         FlushDeletes();
         EXPECT_TRUE(dlg.isNull());
+    }
+}
+
+// A pop-up over the form's see-through mask (no dialog of its own) is modal as a dialog is: Tab and
+// Shift+Tab go round its controls, a control behind that takes the focus gives it back, and once it
+// has gone the form's own Tab order holds again.
+TEST_F(DialogKeys, TabGoesRoundAPopupOverTheMaskAndNeverBehindIt)
+{
+    auto* popup = new QFrame(owner);
+    popup->setFocusPolicy(Qt::ClickFocus);
+    popup->setGeometry(100, 100, 300, 200);
+    QList<QPushButton*> keys;
+    for (int i = 0; i < 3; ++i) {
+        keys << new QPushButton(QStringLiteral("Actie %1").arg(i), popup);
+        keys.last()->setGeometry(10, 10 + 40 * i, 200, 30);
+    }
+    owner->ShowFormModalMask(TModalMaskOpacityMode::mmNone);
+    popup->raise();
+    popup->show();
+    keys.first()->setFocus(Qt::PopupFocusReason);
+    QCoreApplication::processEvents();
+
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        QSet<QWidget*> visited;
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(owner->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_TRUE(now && popup->isAncestorOf(now)) << "focus left the pop-up after " << i + 1 << " presses";
+            visited.insert(now);
+        }
+        EXPECT_EQ(visited.size(), 3);
+    }
+    // A control behind that takes the focus hands it back; a key typed there lands in the pop-up.
+    owner->search->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(popup->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(owner->search, Qt::Key_5);
+    EXPECT_EQ(owner->search->text(), QString());
+
+    popup->hide();
+    owner->HideFormModalMask();
+    owner->search->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(owner->windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), owner->plus);
+}
+
+// A choice made with a key that stays down or an option is never made again by Enter: Enter answers
+// with the default key when it may be pressed, and does nothing while it may not.
+TEST_F(DialogKeys, EnterAfterAChoiceAnswersWithTheDefaultKeyNotTheChoice)
+{
+    struct TChoiceDialog : TDialogBase
+    {
+        TChoiceDialog()
+        {
+            auto* group = new QButtonGroup(this);
+            for (int i = 0; i < 2; ++i) {
+                auto* b = new QToolButton(LayoutContent);
+                b->setText(QStringLiteral("Kassa %1").arg(i));
+                b->setCheckable(true);
+                b->setGeometry(0, 40 * i, 200, 30);
+                group->addButton(b);
+                choices << b;
+            }
+            option = new QRadioButton(QStringLiteral("Geen printer"), LayoutContent);
+            option->setGeometry(0, 80, 200, 30);
+            QObject::connect(group, &QButtonGroup::buttonClicked, [this] { ++chosen; });
+            QObject::connect(option, &QRadioButton::clicked, [this] { ++chosen; });
+        }
+        QList<QToolButton*> choices;
+        QRadioButton* option;
+        int chosen = 0;
+    };
+    struct Case
+    {
+        const char* name;
+        bool option;    // the radio button, else a key that stays down
+        bool okShown;   // OK may be pressed
+    };
+    const Case cases[] = {
+        {"a key that stays down, OK enabled", false, true},
+        {"an option, OK enabled", true, true},
+        {"a key that stays down, OK disabled", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int oks = 0;
+        QPointer<TChoiceDialog> dlg = TFormBase::ChildForm<TChoiceDialog>(owner);
+        dlg->OnOk = [&] { ++oks; };
+        dlg->show();
+        QCoreApplication::processEvents();
+        dlg->btnYes->setEnabled(c.okShown);
+        QAbstractButton* choice = c.option ? static_cast<QAbstractButton*>(dlg->option) : dlg->choices.at(1);
+        QTest::mouseClick(choice, Qt::LeftButton);
+        choice->setFocus(Qt::MouseFocusReason);   // as a click on a key that takes the focus leaves it
+        ASSERT_EQ(dlg->chosen, 1);
+        KeyAtFocus(owner, Qt::Key_Return);
+        FlushDeletes();
+        EXPECT_EQ(oks, c.okShown ? 1 : 0);
+        EXPECT_EQ(dlg.isNull() || !dlg->isVisible(), c.okShown);
+        if (dlg) {
+            EXPECT_EQ(dlg->chosen, 1);
+            dlg->Close();
+            FlushDeletes();
+        }
     }
 }
