@@ -414,6 +414,10 @@ public:
     void GetOrderIdFromRebookOrderId(int OrderId, bool IsBookedBackOrder, std::function<void(int orderId)> Callback);
 
 
+    // Whether the answer to a commit says what became of it: the back end's confirmation (the order and
+    // its state after the commit) or its refusal in its own words, or no exchange at all. A lost answer,
+    // a gateway's status, a body that is not JSON or lacks those members leave it unknown.
+    static bool CommitAnswerSettles(const TServerResult& Result, const TRESTResponse& Response);
 protected:
     void DataModuleCreate() override;
 
@@ -459,10 +463,6 @@ private:
     void CheckOrderAfterLostAnswer(int OrderId, std::function<void(bool answered, const TServerResult& result)> Done);
     // The error result when that check got no answer: "Het is nog niet bekend of <question>: ...".
     static TServerResult OutcomeStillUnknown(const QString& question, const TServerResult& checked);
-    // Whether the answer to a commit says what became of it: the back end's confirmation (the order and
-    // its state after the commit) or its refusal in its own words, or no exchange at all. A lost answer,
-    // a gateway's status, a body that is not JSON or lacks those members leave it unknown.
-    static bool CommitAnswerSettles(const TServerResult& Result, const TRESTResponse& Response);
     // The error result for an answer without error that did not confirm the commit.
     static TServerResult CommitNotConfirmed(const TServerResult& Answered);
 
