@@ -350,12 +350,14 @@ TEST(CommitAnswer, TheOrderAndItsStateConfirmAsNumbersOrAsTheirText)
         {"a state that is no whole number", 200, R"({"OrderId":777,"TransactieStatus":0.5})", false},
         {"a redirect", 302, R"({"OrderId":777,"TransactieStatus":0})", false},
     };
+    TServerResult noError;
+    noError.SetNotificationType(TNotificationType::Information);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TRESTResponse response;
         response.StatusCode = c.Status;
         response.RawBytes = c.Body;
-        EXPECT_EQ(TdmMain::CommitAnswerSettles(TServerResult(), response), c.Settles);
+        EXPECT_EQ(TdmMain::CommitAnswerSettles(noError, response), c.Settles);
     }
 }
 
