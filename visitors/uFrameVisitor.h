@@ -187,6 +187,7 @@ private:
     void CheckForAndDoAddressLookup();
     void UploadPhoto(int visitorId, std::function<void(bool hasError)> OnDone);
     void LayoutFrame();
+    int FieldsWidthNeeded();
     void FitRowsToWidth();
     void RefreshContexts();
     // The ids of a stored choice list ("[2,5]").
