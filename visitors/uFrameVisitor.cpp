@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -380,6 +381,27 @@ int TFrameVisitor::FieldsWidthNeeded()
     return caption + kRowSpacing + value + kRowMarginRight + scrollBar;
 }
 
+int TFrameVisitor::KeysWidthNeeded() const
+{
+    // The cards' keys show their type and balance on a line each; a pass's key breaks its text over
+    // two lines at a space. Each key's padding and border take 8 on each side.
+    constexpr int keyPadding = 16;
+    int widest = 0;
+    for (const QPushButton* key : fFrameWalletsAndPasses->findChildren<QPushButton*>()) {
+        const QString pass = key->property("passText").toString();
+        if (!pass.isEmpty()) {
+            int best = key->fontMetrics().horizontalAdvance(pass);
+            for (int i = int(pass.indexOf(u' ')); i > 0; i = int(pass.indexOf(u' ', i + 1)))
+                best = std::min(best, std::max(key->fontMetrics().horizontalAdvance(pass.left(i)),
+                                               key->fontMetrics().horizontalAdvance(pass.mid(i + 1))));
+            widest = std::max(widest, best + keyPadding);
+        }
+        for (const QLabel* label : key->findChildren<QLabel*>())
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()) + keyPadding);
+    }
+    return widest;
+}
+
 void TFrameVisitor::LayoutFrame()
 {
     const int w = width();
@@ -387,8 +409,7 @@ void TFrameVisitor::LayoutFrame()
     ToolbarVisitor->setGeometry(0, 0, w, kToolbarHeight);
     // The fields take half the frame, more where a value needs it to show whole and the right-hand
     // column, with the passes and cards, keeps what its keys need.
-    const int rightNeeded = VertScrollBoxRight->widget()->minimumSizeHint().width()
-                            + VertScrollBoxRight->verticalScrollBar()->sizeHint().width();
+    const int rightNeeded = KeysWidthNeeded() + VertScrollBoxRight->verticalScrollBar()->sizeHint().width();
     const int left = std::clamp(FieldsWidthNeeded(), (w - 10) / 2, std::max((w - 10) / 2, w - 10 - rightNeeded));
     const int right = std::max(0, w - left - 10);
     int y = kToolbarHeight + 5;

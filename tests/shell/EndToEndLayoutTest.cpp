@@ -71,18 +71,8 @@ const QStringList kKnownFaults{
     QStringLiteral("history zero frameOrderHistory/ToolbarHistory/btnYesterday"),
     QStringLiteral("history zero frameOrderHistory/ToolbarHistory/btnInPast"),
     QStringLiteral("history covered frameOrderHistory/ToolbarHistory/btnToday"),
-    // the visitor
-    QStringLiteral("visitor cut LayoutFields/RowUpdate/lblUpdate"),
-    QStringLiteral("visitor cut LayoutFields/RowEmail/tbEmail"),
-    QStringLiteral("visitor cut-off FrameVisitorWalletsAndPasses/gpWallets/btnWallet0"),
-    QStringLiteral("visitor cut-off FrameVisitorWalletsAndPasses/gpWallets/btnWallet1"),
-    QStringLiteral("visitor cut-off FrameVisitorWalletsAndPasses/gpWallets/btnWallet2"),
-    QStringLiteral("visitor cut-off FrameVisitorWalletsAndPasses/gpWallets/btnWallet3"),
-    // the day view's and the schedule's tiles
-    QStringLiteral("matrix elided ScrollBoxMatrix/btnCellTemplate/TCellText"),
+    // the schedule's tiles: as wide as their show's time
     QStringLiteral("schedule elided ScrollBoxSchedule/btnCellTemplate/TCellText"),
-    // the title bar's messages
-    QStringLiteral("messages cut LayoutNotifyContainer/RectNotifyTitleContainer/lblNotifyTitle"),
     // the card sale's amount
     QStringLiteral("card-sale-2000000001 cut LayoutBottomAction/_tbAmount/lblCurrencySymbol"),
     QStringLiteral("card-sale-2000000002 cut LayoutBottomAction/_tbAmount/lblCurrencySymbol"),
