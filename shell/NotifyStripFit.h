@@ -38,8 +38,15 @@ inline int Fit(QWidget* strip, QLabel* label)
     if (!text.isEmpty() && label->property("notifyShownText").toString() == text)
         text = label->property("notifyWholeText").toString();
     const QMargins padding = strip->contentsMargins();
-    const int room = qMax(1, strip->width() - padding.left() - padding.right());
+    const int room = strip->width() - padding.left() - padding.right();
     const QFontMetrics fm(label->font());
+    if (room <= fm.horizontalAdvance(QStringLiteral("…"))) {
+        // The bar is not laid out yet: the message stays as it is until it is.
+        label->setText(text);
+        label->setWordWrap(false);
+        label->adjustSize();
+        return strip->width() - padding.right() - label->width();
+    }
 
     QString shown = text;
     QSize size(fm.horizontalAdvance(text) + 2, fm.height());

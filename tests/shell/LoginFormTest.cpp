@@ -246,6 +246,22 @@ TEST_F(LoginForm, TheUpdateNoticeFollowsTheUpdateMessage)
     EXPECT_FALSE(login->lblNewVersion->isVisible());
 }
 
+TEST_F(LoginForm, AFailedUpdateCheckReadsWholeBesideTheServerLink)
+{
+    OpenLogin();
+    TMsg::Send(TUpdateMessage{true, QStringLiteral("Controleren op een nieuwe update is mislukt.")});
+    QCoreApplication::processEvents();
+    QLabel* notice = login->lblNewVersion;
+    ASSERT_TRUE(notice->isVisible());
+    // Inside the form, beside the link, and on as many lines as its text needs.
+    const QRect inForm(notice->mapTo(login, QPoint(0, 0)), notice->size());
+    EXPECT_TRUE(login->rect().contains(inForm));
+    EXPECT_FALSE(notice->geometry().intersects(login->lblChangeServerConnection->geometry()));
+    const int needed = notice->wordWrap() ? notice->heightForWidth(notice->width())
+                                          : notice->fontMetrics().horizontalAdvance(notice->text());
+    EXPECT_LE(needed, notice->wordWrap() ? notice->height() : notice->contentsRect().width()) << notice->width();
+}
+
 // ---------------------------------------------------------------------------------- server dialog
 
 TEST_F(LoginForm, ServerDialogWithoutLocalServersOffersNoChoice)
