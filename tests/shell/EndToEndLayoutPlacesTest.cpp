@@ -66,7 +66,7 @@ protected:
             TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
             QCoreApplication::processEvents();
             check();
-            E2eShot(QStringLiteral("layout-") + area + size, widget);
+            E2eShot(QStringLiteral("layout-places-") + area + size, widget);
         }
     }
     void Area(Qt::Key key, QWidget* tab, const char* name)

@@ -1,5 +1,6 @@
 // The login form: member step (automatic with stored credentials), user step with its focus, blank,
 // wrong and no-rights answers, success, quitting, "Niet deze member?", and the server dialog.
+#include "tests/shell/E2eShots.h"
 #include "tests/shell/LoginFixture.h"
 
 #include "shell/uFormServerConnection.h"
@@ -260,6 +261,11 @@ TEST_F(LoginForm, AFailedUpdateCheckReadsWholeBesideTheServerLink)
     const int needed = notice->wordWrap() ? notice->heightForWidth(notice->width())
                                           : notice->fontMetrics().horizontalAdvance(notice->text());
     EXPECT_LE(needed, notice->wordWrap() ? notice->height() : notice->contentsRect().width()) << notice->width();
+    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        QCoreApplication::processEvents();
+        E2eShot(QStringLiteral("login-update-failed"), login);
+    }
 }
 
 // ---------------------------------------------------------------------------------- server dialog
