@@ -33,25 +33,7 @@ class EndToEndLayoutPlaces : public TEndToEndFixture
 protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     // The cashier at the foyer's desk, who may let reservations lapse.
-    bool OpenSession() override
-    {
-        w->show();
-        if (!QTest::qWaitForWindowExposed(w))
-            return false;
-        std::optional<bool> member;
-        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
-        FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
-        if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), QStringLiteral("Kassa Foyer")))
-            return false;
-        std::optional<bool> user;
-        dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"), [&](bool ok, const QString&) { user = ok; });
-        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
-        if (!user.value_or(false))
-            return false;
-        AddRole("ReserveringenLatenVervallen");
-        TMsg::Send(TLoginSuccesFullMessage{});
-        return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); }, std::chrono::seconds(10));
-    }
+    bool OpenSession() override { return OpenFoyerSession({"ReserveringenLatenVervallen"}); }
     void TearDown() override
     {
         TSaleFixture::TearDown();

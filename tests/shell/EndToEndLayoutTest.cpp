@@ -105,26 +105,9 @@ protected:
     {
         InstallAllButLogin(f);
     }
-    // The cashier at the foyer's desk, which sells tickets and runs the shop.
-    bool OpenSession() override
-    {
-        w->show();
-        if (!QTest::qWaitForWindowExposed(w))
-            return false;
-        std::optional<bool> member;
-        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
-        FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
-        if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), QStringLiteral("Kassa Foyer")))
-            return false;
-        std::optional<bool> user;
-        dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"), [&](bool ok, const QString&) { user = ok; });
-        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
-        if (!user.value_or(false))
-            return false;
-        AddRole("ContigentenInKassaAanpassen");   // a planner, who may change the capacities at the desk
-        TMsg::Send(TLoginSuccesFullMessage{});
-        return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); }, std::chrono::seconds(10));
-    }
+    // The cashier at the foyer's desk, which sells tickets and runs the shop; a planner, who may change
+    // the capacities at the desk.
+    bool OpenSession() override { return OpenFoyerSession({"ContigentenInKassaAanpassen"}); }
     void TearDown() override
     {
         if (HasFailure())
