@@ -200,10 +200,13 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     lblChangeServerConnection->setTextFormat(Qt::RichText);   // the program's own link
     lblChangeServerConnection->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     bottom->addWidget(lblChangeServerConnection);
-    bottom->addStretch(1);
     lblNewVersion = new QLabel(LayoutContent);
     lblNewVersion->setObjectName(QStringLiteral("lblNewVersion"));
-    bottom->addWidget(lblNewVersion);
+    // The update check's outcome takes the room beside the link and a second line where it needs one.
+    lblNewVersion->setWordWrap(true);
+    lblNewVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblNewVersion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bottom->addWidget(lblNewVersion, 1);
     column->addLayout(bottom);
 
     connect(btnMemberLogin, &QToolButton::clicked, this, [this] { btnMemberLoginClick(); });

@@ -6,6 +6,7 @@
 #include "core/MessageBus.h"
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
+#include "shell/NotifyStripFit.h"
 #include "shell/uCommitOutput.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
@@ -672,6 +673,15 @@ void TfrmMain::LayoutTitleBar()
     const int left = tbSearch->x() + tbSearch->width() + 5;
     LayoutNotifyContainer->setGeometry(left, 6, qMax(0, rightEdge - left), TQToolbar3->height() - 12);
     RectNotifyTitleContainer->setGeometry(LayoutNotifyContainer->rect());
+    // A message on show stays whole when the strip narrows (the last order's number comes up beside
+    // it) or widens: it is fitted again and keeps to the strip's right edge.
+    if (TimerNotify->isActive() && !lblNotifyTitle->text().isEmpty()) {
+        const double rest = qMax(0, NotifyStrip::Fit(RectNotifyTitleContainer, lblNotifyTitle));
+        if (faNotifyLabel->state() == QAbstractAnimation::Running)
+            faNotifyLabel->setEndValue(rest);
+        else
+            fNotifyLabelMargin = rest;
+    }
     lblNotifyTitle->move(int(fNotifyLabelMargin), (RectNotifyTitleContainer->height() - lblNotifyTitle->height()) / 2);
 }
 

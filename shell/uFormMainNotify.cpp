@@ -2,6 +2,8 @@
 // into the strip of the title bar, which slides away again after its delay.
 #include "shell/uFormMain.h"
 
+#include "shell/NotifyStripFit.h"
+
 #include "core/Helpers.h"
 #include "core/uDmHelper.h"
 #include "core/uTranslatorHelp.h"
@@ -76,6 +78,7 @@ void TfrmMain::ShowNotification(const TNotificationItem& item)
     LayoutTitleBar();   // the strip fills the bar from the search box to its right end
     lblNotifyTitle->setText(text);
     lblNotifyTitle->adjustSize();
+    const int rest = NotifyStrip::Fit(RectNotifyTitleContainer, lblNotifyTitle);
     fNotifyLabelMargin = RectNotifyTitleContainer->width() - 5;
     lblNotifyTitle->move(int(fNotifyLabelMargin), (RectNotifyTitleContainer->height() - lblNotifyTitle->height()) / 2);
 
@@ -87,12 +90,9 @@ void TfrmMain::ShowNotification(const TNotificationItem& item)
     // A running slide stops where it stands and the new one starts from there.
     if (faNotifyLabel->state() == QAbstractAnimation::Running)
         faNotifyLabel->stop();
-    const int textWidth = lblNotifyTitle->fontMetrics().horizontalAdvance(text);
-    const QMargins padding = RectNotifyTitleContainer->contentsMargins();
-    const double stop = qMax(0, RectNotifyTitleContainer->width() - textWidth - padding.left() - padding.right());
     faNotifyLabel->setDuration(MainTimings.NotifySlideMs);
     faNotifyLabel->setStartValue(fNotifyLabelMargin);
-    faNotifyLabel->setEndValue(stop);
+    faNotifyLabel->setEndValue(double(qMax(0, rest)));
     faNotifyLabel->start();
 
     TimerNotify->setInterval(MainTimings.NotifyHideMs);
@@ -102,7 +102,7 @@ void TfrmMain::ShowNotification(const TNotificationItem& item)
 void TfrmMain::TimerNotifyTimer()
 {
     TimerNotify->stop();
-    const int textWidth = lblNotifyTitle->fontMetrics().horizontalAdvance(lblNotifyTitle->text());
+    const int textWidth = lblNotifyTitle->width();
     if (faNotifyLabel->state() == QAbstractAnimation::Running)
         faNotifyLabel->stop();
     faNotifyLabel->setStartValue(fNotifyLabelMargin);

@@ -20,8 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -31,6 +33,9 @@ constexpr int kRowHeight = 30;
 constexpr int kRowMarginTop = 2;
 constexpr int kRowMarginBottom = 3;
 constexpr int kCaptionWidth = 130;
+constexpr int kRowSpacing = 8;
+constexpr int kRowMarginRight = 10;
+constexpr int kEditPadding = 14;   // an edit's frame and its text margins
 constexpr int kToolbarHeight = 50;
 constexpr int kTabBarHeight = 36;
 constexpr int kErrorBarHeight = 60;
@@ -168,8 +173,8 @@ QWidget* TFrameVisitor::NewRow(const QString& name, const QString& caption, QWid
     row->setObjectName(name);
     row->setFixedHeight(height > 0 ? height : kRowHeight);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 10, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(0, 0, kRowMarginRight, 0);
+    layout->setSpacing(kRowSpacing);
     auto* label = new QLabel(caption, row);
     label->setObjectName(name + QStringLiteral("Caption"));
     label->setFixedWidth(kCaptionWidth);
@@ -361,14 +366,54 @@ void TFrameVisitor::resizeEvent(QResizeEvent* event)
     LayoutFrame();
 }
 
+int TFrameVisitor::FieldsWidthNeeded()
+{
+    // The captions take the width of the widest of them; the fields as much as the longest value
+    // (an e-mail address, an organisation) needs to show whole.
+    int caption = 0;
+    for (const QLabel* label : LayoutFields->findChildren<QLabel*>(QRegularExpression(QStringLiteral("Caption$"))))
+        caption = std::max(caption, label->fontMetrics().horizontalAdvance(label->text()) + 4);
+    for (QLabel* label : LayoutFields->findChildren<QLabel*>(QRegularExpression(QStringLiteral("Caption$"))))
+        label->setFixedWidth(caption);
+    int value = 0;
+    for (const QLineEdit* edit : LayoutFields->findChildren<QLineEdit*>())
+        if (edit->echoMode() == QLineEdit::Normal)
+            value = std::max(value, edit->fontMetrics().horizontalAdvance(edit->text()) + kEditPadding);
+    const int scrollBar = VertScrollBoxVisitor->verticalScrollBar()->sizeHint().width();
+    return caption + kRowSpacing + value + kRowMarginRight + scrollBar;
+}
+
+int TFrameVisitor::KeysWidthNeeded() const
+{
+    // The cards' keys show their type and balance on a line each; a pass's key breaks its text over
+    // two lines at a space. Each key's padding and border take 8 on each side.
+    constexpr int keyPadding = 16;
+    int widest = 0;
+    for (const QPushButton* key : fFrameWalletsAndPasses->findChildren<QPushButton*>()) {
+        const QString pass = key->property("passText").toString();
+        if (!pass.isEmpty()) {
+            int best = key->fontMetrics().horizontalAdvance(pass);
+            for (int i = int(pass.indexOf(u' ')); i > 0; i = int(pass.indexOf(u' ', i + 1)))
+                best = std::min(best, std::max(key->fontMetrics().horizontalAdvance(pass.left(i)),
+                                               key->fontMetrics().horizontalAdvance(pass.mid(i + 1))));
+            widest = std::max(widest, best + keyPadding);
+        }
+        for (const QLabel* label : key->findChildren<QLabel*>())
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()) + keyPadding);
+    }
+    return widest;
+}
+
 void TFrameVisitor::LayoutFrame()
 {
     const int w = width();
     const int h = height();
     ToolbarVisitor->setGeometry(0, 0, w, kToolbarHeight);
-    // The right-hand column keeps half the frame, as InitMember first gives it.
-    const int right = w / 2;
-    const int left = std::max(0, w - right - 10);
+    // The fields take half the frame, more where a value needs it to show whole and the right-hand
+    // column, with the passes and cards, keeps what its keys need.
+    const int rightNeeded = KeysWidthNeeded() + VertScrollBoxRight->verticalScrollBar()->sizeHint().width();
+    const int left = std::clamp(FieldsWidthNeeded(), (w - 10) / 2, std::max((w - 10) / 2, w - 10 - rightNeeded));
+    const int right = std::max(0, w - left - 10);
     int y = kToolbarHeight + 5;
     TabControlVisitor->setGeometry(0, y, left, kTabBarHeight);
     y += kTabBarHeight + 5;
@@ -477,6 +522,7 @@ void TFrameVisitor::Bind()
     SetContextType(true);
     InitVisitor();
     ClearPhotoPreview();
+    LayoutFrame();   // the visitor's values may need more room
 }
 
 void TFrameVisitor::SetContextType(bool binding)

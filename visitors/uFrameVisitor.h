@@ -187,6 +187,8 @@ private:
     void CheckForAndDoAddressLookup();
     void UploadPhoto(int visitorId, std::function<void(bool hasError)> OnDone);
     void LayoutFrame();
+    int FieldsWidthNeeded();
+    int KeysWidthNeeded() const;
     void FitRowsToWidth();
     void RefreshContexts();
     // The ids of a stored choice list ("[2,5]").

@@ -71,6 +71,10 @@ TFrameVisitorWalletsAndPasses::TFrameVisitorWalletsAndPasses(QObject* owner, QWi
     AniIndicatorWallet->hide();
     lblNoWallets = NewGroupLabel(gpWallets, QStringLiteral("lblNoWallets"), QStringLiteral("Geen wallets gekoppeld"), {});
 
+    // The groups grow in height with their keys and take the panel's width (set in Relayout): as
+    // bars across the panel, their elastic sizing leaves the width alone.
+    TQLayout::SetAlign(gpPasses, TAlignLayout::Top);
+    TQLayout::SetAlign(gpWallets, TAlignLayout::Top);
     gpPasses->SetIsElastic(true);
     gpWallets->SetIsElastic(true);
     gpPasses->installEventFilter(this);

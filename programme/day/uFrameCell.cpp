@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const TCellStyle kStyles[] = {
@@ -42,10 +44,14 @@ QList<TfrmCell*>& Group()
     return cells;
 }
 
+constexpr int kIconKeyWidth = 31;
+constexpr int kIconKeyLeast = 24;   // a key narrower than this no longer shows its icon well
+constexpr int kIconKeyHeight = 24;
+
 QToolButton* IconButton(QWidget* parent, const QString& icon, const QString& hint)
 {
     auto* b = new QToolButton(parent);
-    b->setFixedWidth(31);
+    b->setFixedSize(kIconKeyWidth, kIconKeyHeight);
     b->setAutoRaise(true);
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
@@ -200,7 +206,6 @@ TfrmCell::TfrmCell(QWidget* parent) : QWidget(parent)
     Layout2->addWidget(_btnRoommap);
     Layout2->addWidget(_btnNoteFile);
     Layout2->addWidget(_btnNote);
-    Layout2->addSpacerItem(new QSpacerItem(132 - 3 * 31, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     middle->addLayout(Layout2);
     middle->addStretch();
     content->addLayout(middle);
@@ -278,12 +283,6 @@ void TfrmCell::Bind()
         vpn = TdmShows::AddtoVPN(vpn, QStringLiteral("N:%1").arg(after));
     lblVpn->setText(vpn);
     lblVpn->setVisible(!vpn.isEmpty());
-    // A tile as wide as its show's time may have to cut its texts; the whole of them is its tooltip.
-    QStringList tip{lblTitle->text(), lblTime->text()};
-    if (!vpn.trimmed().isEmpty())
-        tip << vpn.trimmed();
-    btnCellTemplate->setToolTip(PlainToolTip(tip.join(u'\n')));
-
     const int free = row.AsInteger(QStringLiteral("capacity"));
     const int sold = row.AsInteger(QStringLiteral("Sold"));
     const int reserved = row.AsInteger(QStringLiteral("Reserved"));
@@ -292,6 +291,12 @@ void TfrmCell::Bind()
     const QString hint = QString::asprintf("Vrij:%d Verkocht:%d Gereserveerd:%d Gescand:%d", free, sold, reserved, scanned);
     lblCapacity->setToolTip(hint);
     lblCapacity->setAttribute(Qt::WA_TransparentForMouseEvents, false);   // it shows its hint
+    // A tile as wide as its show's time may have to cut its texts; the whole of them is its tooltip.
+    QStringList tip{lblTitle->text(), lblTime->text()};
+    if (!vpn.trimmed().isEmpty())
+        tip << vpn.trimmed();
+    tip << lblCapacity->text();
+    btnCellTemplate->setToolTip(PlainToolTip(tip.join(u'\n')));
 
     const int showId = row.AsInteger(QStringLiteral("Id"));
     ShowIconButton(_btnNote, !Memo.isEmpty());
@@ -303,6 +308,50 @@ void TfrmCell::Bind()
 
     SetColors();
     SetTextColors();
+    FitMiddleRow();
+}
+
+int TfrmCell::NeededWidth() const
+{
+    int keys = 0;
+    for (const QToolButton* b : {_btnRoommap, _btnNoteFile, _btnNote})
+        keys += b->isHidden() ? 0 : kIconKeyWidth;
+    const int vpn = lblVpn->isHidden() ? 0 : lblVpn->sizeHint().width();
+    const int texts = std::max({lblTitle->sizeHint().width(), lblTime->sizeHint().width(), vpn + keys,
+                                lblCapacity->sizeHint().width()});
+    const QMargins inner = btnCellTemplate->layout()->contentsMargins();
+    const QMargins outer = layout()->contentsMargins();
+    return texts + inner.left() + inner.right() + outer.left() + outer.right();
+}
+
+void TfrmCell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitMiddleRow();
+}
+
+void TfrmCell::FitMiddleRow()
+{
+    // The lengths text and the icon keys share the row: the text as far as it goes, the keys beside
+    // it. Where the tile is too narrow for both, the keys narrow down to what still shows an icon and
+    // the text ends in "…" (whole in the tile's tooltip); in a tile narrower still the keys share the
+    // row. A key never lies over the text.
+    const QMargins margins = btnCellTemplate->layout()->contentsMargins();
+    const int room = qMax(0, btnCellTemplate->width() - margins.left() - margins.right());
+    QList<QToolButton*> keys;
+    for (QToolButton* b : {_btnRoommap, _btnNoteFile, _btnNote})
+        if (!b->isHidden())
+            keys << b;
+    const int text = lblVpn->isHidden() ? 0 : lblVpn->sizeHint().width();
+    int keyWidth = 0;
+    if (!keys.isEmpty()) {
+        const int count = int(keys.size());
+        keyWidth = std::clamp((room - text) / count, kIconKeyLeast, kIconKeyWidth);
+        keyWidth = qMin(keyWidth, room / count);
+    }
+    for (QToolButton* b : keys)
+        b->setFixedWidth(keyWidth);
+    lblVpn->setFixedWidth(qBound(0, text, room - keyWidth * int(keys.size())));
 }
 
 void TfrmCell::SetColors()

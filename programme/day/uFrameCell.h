@@ -106,22 +106,26 @@ public:
     void SetPressed(bool pressed);
     QString StyleName() const { return fStyleName; }
     QColor CurrentTextColor() const;
+    // The width at which every text of the tile shows whole, its icon keys at their full width.
+    int NeededWidth() const;
 
     TCellButton* btnCellTemplate;
     TCellText* lblTitle;
     TCellText* lblTime;
     TCellText* lblVpn;
     TCellText* lblCapacity;
-    QHBoxLayout* Layout2;   // the three icon buttons, 132 wide
+    QHBoxLayout* Layout2;   // the three icon buttons, beside the lengths text
     QToolButton* _btnRoommap;
     QToolButton* _btnNoteFile;
     QToolButton* _btnNote;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ButtonMouseDown();
+    void FitMiddleRow();
     void ButtonClick();
 
     bool fIsMouseDown = false;

@@ -14,11 +14,15 @@
 #include <QScrollBar>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kColumn = int(TframeMatrix::SHOW_COLUMN_WIDTH);
 constexpr int kRow = int(TframeMatrix::SHOW_ROW_HEIGHT);
 constexpr int kBand = int(TframeMatrix::TIMESLOT_COLUMN_HEIGHT);
+const char* const kColumnProperty = "matrixColumn";
+const char* const kRowProperty = "matrixRow";
 
 QScrollArea* Box(QWidget* parent, const char* name)
 {
@@ -46,6 +50,7 @@ QLabel* BandItem(QWidget* band, int column, const QString& text, bool bold)
 {
     auto* l = new QLabel(text, band);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setProperty(kColumnProperty, column);
     l->setGeometry(column * kColumn, 0, kColumn, kBand);
     l->setContentsMargins(5, 0, 0, 0);
     if (bold) {
@@ -204,9 +209,8 @@ void TframeMatrix::RenderMatrix()
             ++column;
         }
     }
-    const int totalWidth = column * kColumn;
-    HeaderTimeSlots->setFixedSize(totalWidth, kBand);
-    fFooterSummary->setFixedSize(totalWidth, kBand);
+    HeaderTimeSlots->setFixedSize(column * kColumn, kBand);
+    fFooterSummary->setFixedSize(column * kColumn, kBand);
     ScrollBoxTimeSlots->setWidget(HeaderTimeSlots);
     HorzScrollBox1->setWidget(fFooterSummary);
 
@@ -247,12 +251,16 @@ void TframeMatrix::RenderMatrix()
             cell->Bind();
             const int hallRow = rowOfHall.value(rec.AsInteger(QStringLiteral("LocationId")), 0);
             const int slotColumn = columnOfSlot.value(rec.AsInteger(QStringLiteral("TimeSlotId")), 0);
+            cell->setProperty(kColumnProperty, slotColumn);
+            cell->setProperty(kRowProperty, hallRow);
             cell->setGeometry(slotColumn * kColumn, hallRow * kRow, kColumn, kRow);
             cell->show();
             fListOfMatrixCells.push_back(std::move(cell));
         }
     }
-    canvas->setFixedSize(totalWidth, row * kRow);
+    fColumnCount = column;
+    fRowCount = row;
+    PlaceColumns();
 
     if (remembered)
         shows->GotoBookmark(remembered);
@@ -268,6 +276,40 @@ void TframeMatrix::RenderMatrix()
     ScrollBoxMatrix->verticalScrollBar()->setValue(y);
     if (LayoutMatrixContainer->graphicsEffect())
         LayoutMatrixContainer->setGraphicsEffect(nullptr);   // shown from the first rendering on
+}
+
+void TframeMatrix::PlaceColumns()
+{
+    // A column is SHOW_COLUMN_WIDTH wide, wider where its tiles' texts need it and the view has the
+    // room: the columns then share the view, each no wider than the widest tile needs, so titles and
+    // counts show whole where they can. All columns keep one width.
+    int needed = kColumn;
+    for (const auto& cell : fListOfMatrixCells)
+        needed = std::max(needed, cell->NeededWidth());
+    for (QLabel* item : HeaderItems() + FooterItems())
+        needed = std::max(needed, item->sizeHint().width());
+    const int share = fColumnCount > 0 ? ScrollBoxMatrix->width() / fColumnCount : kColumn;
+    const int width = std::clamp(needed, kColumn, std::max(kColumn, share));
+    fColumnWidth = width;
+    for (const auto& cell : fListOfMatrixCells)
+        cell->setGeometry(cell->property(kColumnProperty).toInt() * width, cell->property(kRowProperty).toInt() * kRow,
+                          width, kRow);
+    for (QLabel* item : HeaderItems() + FooterItems())
+        item->setGeometry(item->property(kColumnProperty).toInt() * width, 0, width, kBand);
+    if (HeaderTimeSlots)
+        HeaderTimeSlots->setFixedSize(fColumnCount * width, kBand);
+    if (fFooterSummary)
+        fFooterSummary->setFixedSize(fColumnCount * width, kBand);
+    ScrollBoxMatrix->widget()->setFixedSize(fColumnCount * width, fRowCount * kRow);
+}
+
+void TframeMatrix::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (fColumnCount > 0) {
+        PlaceColumns();
+        SetScrollbars();
+    }
 }
 
 void TframeMatrix::SetScrollbars()

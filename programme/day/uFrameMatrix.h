@@ -46,8 +46,15 @@ public:
     QScrollBar* ScrollBarBottom;
     QScrollBar* ScrollBarRight;
 
+    // The width the columns have now: SHOW_COLUMN_WIDTH or more.
+    int ColumnWidth() const { return fColumnWidth; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void RenderMatrix();
+    void PlaceColumns();
     void SetScrollbars();
     void SetVisibilityScrollBars();
     void CellMouseDown(TfrmCell* cell);
@@ -60,4 +67,7 @@ private:
     QWidget* fFooterSummary = nullptr;
     TCellSelection fSelection;
     bool fSyncing = false;
+    int fColumnCount = 0;
+    int fRowCount = 0;
+    int fColumnWidth = int(SHOW_COLUMN_WIDTH);
 };

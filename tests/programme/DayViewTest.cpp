@@ -513,3 +513,73 @@ TEST_F(DayView, ResetBringsTheDayBackToNowWithoutLoading)
     QCoreApplication::processEvents();
     EXPECT_EQ(loadedCount, before);
 }
+
+// ---- room in the tiles
+
+TEST_F(DayView, ATilesIconKeysNeverLieOverItsTextsAndACutTextIsWholeInItsTooltip)
+{
+    QJsonObject show = DayShow(1, At(20, 0), 60, 1, 10, 338, 0, 12);
+    show["lengthPreShow"] = 10;
+    show["lengthPause"] = 20;
+    show["lengthAfterShow"] = 15;
+    show["roommapId"] = 7;
+    show["hasMemoFile"] = true;
+    show["memo"] = "Rolstoel";
+    Fill(main->TableMember, R"([{"HasRoommap":true}])");
+    LoadDay(shows.get(), {show});
+    // The matrix's width, a short show on the schedule, and a show of a few minutes.
+    for (const int width : {141, 100, 60}) {
+        SCOPED_TRACE(width);
+        TfrmCell cell;
+        cell.dmShowsPerDay = shows.get();
+        cell.Memo = "Rolstoel";
+        cell.resize(width, 92);
+        cell.Bind();
+        cell.show();
+        QCoreApplication::processEvents();
+        for (QToolButton* key : {cell._btnRoommap, cell._btnNoteFile, cell._btnNote}) {
+            ASSERT_TRUE(key->isVisible());
+            EXPECT_GT(key->width(), 0);
+            EXPECT_TRUE(cell.btnCellTemplate->contentsRect().contains(key->geometry()));
+            for (TCellText* text : {cell.lblTitle, cell.lblTime, cell.lblVpn, cell.lblCapacity})
+                EXPECT_FALSE(key->geometry().intersects(text->geometry())) << text->text().toStdString();
+        }
+        for (TCellText* text : {cell.lblTitle, cell.lblTime, cell.lblVpn, cell.lblCapacity})
+            if (text->sizeHint().width() > text->width() + 1)
+                EXPECT_TRUE(cell.btnCellTemplate->toolTip().contains(text->text().trimmed())) << text->text().toStdString();
+    }
+}
+
+TEST_F(DayView, MatrixColumnsWidenToShowTheirTilesWholeWhereTheViewHasRoom)
+{
+    const TClockOverride clock(At(12, 0));
+    QJsonObject longTitle = DayShow(1, At(20, 0), 60, 1, 10);
+    longTitle["title"] = "Ochtendconcert - Strijkkwartet Amstel";
+    longTitle["lengthPreShow"] = 10;
+    longTitle["lengthPause"] = 20;
+    longTitle["roommapId"] = 7;
+    longTitle["hasMemoFile"] = true;
+    Fill(main->TableMember, R"([{"HasRoommap":true}])");
+    LoadDay(shows.get(), {longTitle, DayShow(2, At(10, 0), 60, 3, 10)});
+    TframeMatrix matrix(shows.get());
+    matrix.resize(900, 500);
+    matrix.show();
+    matrix.Bind();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(matrix.Cells().size(), 2u);
+    for (const auto& cell : matrix.Cells()) {
+        SCOPED_TRACE(cell->ShowId);
+        EXPECT_EQ(cell->width(), matrix.ColumnWidth());
+        for (TCellText* text : {cell->lblTitle, cell->lblTime, cell->lblVpn, cell->lblCapacity})
+            if (!text->isHidden())
+                EXPECT_LE(text->sizeHint().width(), text->width() + 1) << text->text().toStdString();
+    }
+    for (QLabel* item : matrix.HeaderItems() + matrix.FooterItems())
+        EXPECT_EQ(item->width(), matrix.ColumnWidth());
+
+    // Narrow, the columns keep their least width and the view scrolls.
+    matrix.resize(250, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(matrix.ColumnWidth(), int(TframeMatrix::SHOW_COLUMN_WIDTH));
+    EXPECT_EQ(matrix.Cells()[1]->x(), int(TframeMatrix::SHOW_COLUMN_WIDTH));
+}

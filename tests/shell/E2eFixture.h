@@ -22,6 +22,29 @@ protected:
         f = real;
     }
 
+    // The demo's cashier at the foyer's desk (which sells tickets and runs the shop), logged in through
+    // the data module, with the given roles beside those of the account.
+    bool OpenFoyerSession(const QList<const char*>& roles)
+    {
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return false;
+        std::optional<bool> member;
+        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
+        FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
+        if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), QStringLiteral("Kassa Foyer")))
+            return false;
+        std::optional<bool> user;
+        dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"), [&](bool ok, const QString&) { user = ok; });
+        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
+        if (!user.value_or(false))
+            return false;
+        for (const char* role : roles)
+            AddRole(role);
+        TMsg::Send(TLoginSuccesFullMessage{});
+        return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); }, std::chrono::seconds(10));
+    }
+
     // Waits for a step; a step that does not come about in time fails with its name.
     [[nodiscard]] ::testing::AssertionResult Step(const char* name, const std::function<bool()>& done, int ms = 15000)
     {

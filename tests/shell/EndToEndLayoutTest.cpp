@@ -4,11 +4,14 @@
 // tabs fit their bar. Screenshots of the areas in both themes go to the build folder.
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
+#include "tests/shell/LayoutFaults.h"
 
+#include "core/Helpers.h"
 #include "core/uDmMain.h"
 #include "horeca/tables/uFormHorecaRetailChecks.h"
 #include "horeca/tables/uFrameHorecaRetailCheck.h"
 #include "horeca/uDmHorecaRetail.h"
+#include "orders/bookback/uFormBookback.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
 #include "orders/uFormPaymentTypes.h"
 #include "orders/uFrameOrderPaymentType.h"
@@ -29,111 +32,55 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
 const QList<QSize> kSizes{QSize(1200, 760), QSize(1920, 1080)};
 
-// The rectangle of the widget that is not cut off by its parents, in its own coordinates.
-QRect ShownPart(const QWidget* widget)
-{
-    QRect shown = widget->rect();
-    QPoint offset;
-    for (const QWidget* w = widget; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
-        offset += w->pos();
-        shown &= w->parentWidget()->rect().translated(-offset);
-    }
-    return shown;
-}
+using LayoutCheck::ShownPart;
 
-bool InScrollArea(const QWidget* widget)
-{
-    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea*>(w))
-            return true;
-    return false;
-}
+// Today's known faults, each as "<area> <kind> <where>" (the start of what LayoutCheck reports): the
+// run lets them pass, and fails on any other fault, and on a listed one that no longer shows (it
+// leaves the list with its mend).
+const QStringList kKnownFaults{
+    // the order column
+    QStringLiteral("order-paid elided LayoutTicketDetail/LayoutTicketDetailTitle/lblTicketName"),
+    QStringLiteral("order-paid elided LayoutTicketDetail/LayoutSeating/lblTicketNr"),
+    QStringLiteral("order-paid cut LayoutTickets/fttd800060/lblExtraInfo"),
+    QStringLiteral("order-paid elided fttd800120/LayoutTicketDetailTitle/lblProductName"),
+    QStringLiteral("order-paid elided btnGotoTable/LayoutTitle/lblAccountInfo"),
+    QStringLiteral("order-paid covered pnlGroupPaymentButtons/PanelButtonsPayment/btnBookBackOrderItems"),
+    // the order-line actions
+    QStringLiteral("order-actions cut-off Panel1/TQToolbar1/btnClose"),
+    QStringLiteral("order-actions zero frameOrderDetailActions/Panel1/btnSetTicketsScanned"),
+    QStringLiteral("order-actions zero frameOrderDetailActions/Panel1/btnSetTicketsNotScanned"),
+    QStringLiteral("order-actions zero frameOrderDetailActions/Panel1/btnActionSetTicketsNotTaken"),
+    QStringLiteral("order-actions zero Panel1/Layout1/nbCountTickets"),
+    QStringLiteral("order-actions zero Panel1/Layout1/btnDoSelectNumberInDetail"),
+    QStringLiteral("order-actions zero Panel1/Layout1/Label1"),
+    // the history
+    QStringLiteral("history cut-off frameOrderHistory/ToolbarHistory/btnToday"),
+    QStringLiteral("history zero frameOrderHistory/ToolbarHistory/btnYesterday"),
+    QStringLiteral("history zero frameOrderHistory/ToolbarHistory/btnInPast"),
+    QStringLiteral("history covered frameOrderHistory/ToolbarHistory/btnToday"),
+    // the schedule's tiles: as wide as their show's time
+    QStringLiteral("schedule elided ScrollBoxSchedule/btnCellTemplate/TCellText"),
+    // the card sale's amount
+    QStringLiteral("card-sale-2000000001 cut LayoutBottomAction/_tbAmount/lblCurrencySymbol"),
+    QStringLiteral("card-sale-2000000002 cut LayoutBottomAction/_tbAmount/lblCurrencySymbol"),
+};
 
-// What in the area does not show whole: "name: text (needed > room)". Labels and keys whose text needs
-// more room than they have, labels that had to end in "…", edits and drop-downs that cut their text,
-// and keys that lie partly outside the window (where no scroll bar brings them in).
 QStringList NotWhole(QWidget* area)
 {
-    QStringList cut;
-    const auto widest = [](const QFontMetrics& fm, const QString& text) {
-        int need = 0;
-        for (const QString& line : text.split(u'\n'))
-            need = qMax(need, fm.horizontalAdvance(line));
-        return need;
-    };
-    const auto add = [&](const QWidget* w, const QString& text, int need, int room) {
-        cut << QStringLiteral("%1: %2 (%3 > %4)").arg(w->objectName(), text).arg(need).arg(room);
-    };
-    for (QLabel* l : area->findChildren<QLabel*>()) {
-        if (!l->isVisible() || l->text().trimmed().isEmpty() || !l->pixmap().isNull() || l->textFormat() == Qt::RichText
-            || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
-            continue;
-        if (auto* e = qobject_cast<TElidedLabel*>(l)) {
-            if (e->IsElided())
-                add(l, l->text() + QStringLiteral(" shown as ") + e->ShownText(), widest(l->fontMetrics(), l->text()),
-                    l->contentsRect().width());
-            continue;
-        }
-        const int room = l->contentsRect().width() - 2 * l->margin();
-        if (l->wordWrap()) {
-            if (l->heightForWidth(l->width()) > l->height() + 1)
-                add(l, l->text(), l->heightForWidth(l->width()), l->height());
-            continue;
-        }
-        if (const int need = widest(l->fontMetrics(), l->text()); need > room + 1)
-            add(l, l->text(), need, room);
-    }
-    for (QAbstractButton* b : area->findChildren<QAbstractButton*>()) {
-        if (!b->isVisible())
-            continue;
-        if (!InScrollArea(b) && ShownPart(b) != b->rect())
-            cut << QStringLiteral("%1: %2 (outside its bar)").arg(b->objectName(), b->text());
-        QString text = b->text();
-        text.remove(u'&');
-        if (text.trimmed().isEmpty() || qobject_cast<QTabBar*>(b->parentWidget()))
-            continue;
-        int need = widest(b->fontMetrics(), text);
-        auto* tool = qobject_cast<QToolButton*>(b);
-        if (!b->icon().isNull() && tool && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
-            need += b->iconSize().width() + 4;
-        // A key's text sits inside its border and padding (1 + 6 on each side in both style books).
-        if (need > b->width() - 12)
-            add(b, text, need, b->width() - 12);
-    }
-    for (QLineEdit* e : area->findChildren<QLineEdit*>()) {
-        const QString text = e->text().isEmpty() ? e->placeholderText() : e->text();
-        if (!e->isVisible() || text.isEmpty() || e->echoMode() != QLineEdit::Normal)
-            continue;
-        const QMargins m = e->textMargins();
-        const int room = e->width() - m.left() - m.right() - (e->hasFrame() ? 8 : 4);
-        if (const int need = e->fontMetrics().horizontalAdvance(text); need > room)
-            add(e, text, need, room);
-    }
-    // The texts of the programme's tiles: a tile spans its show's time, so one cut there must end in
-    // "…" with the whole text in the tile's tooltip.
-    for (TCellText* t : area->findChildren<TCellText*>())
-        if (t->isVisible() && t->sizeHint().width() > t->width() + 1 && t->toolTip().isEmpty()
-            && !t->parentWidget()->toolTip().contains(t->text()))
-            add(t, t->text(), t->sizeHint().width(), t->width());
-    for (QComboBox* c : area->findChildren<QComboBox*>()) {
-        if (!c->isVisible() || c->currentText().isEmpty())
-            continue;
-        const int room = c->width() - 36;   // padding, border and the arrow
-        if (const int need = c->fontMetrics().horizontalAdvance(c->currentText()); need > room)
-            add(c, c->currentText(), need, room);
-    }
-    return cut;
+    return LayoutCheck::Faults(area);
 }
 
 // The cells of the grid's column whose text does not fit the column.
@@ -158,26 +105,9 @@ protected:
     {
         InstallAllButLogin(f);
     }
-    // The cashier at the foyer's desk, which sells tickets and runs the shop.
-    bool OpenSession() override
-    {
-        w->show();
-        if (!QTest::qWaitForWindowExposed(w))
-            return false;
-        std::optional<bool> member;
-        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
-        FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
-        if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), QStringLiteral("Kassa Foyer")))
-            return false;
-        std::optional<bool> user;
-        dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"), [&](bool ok, const QString&) { user = ok; });
-        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
-        if (!user.value_or(false))
-            return false;
-        AddRole("ContigentenInKassaAanpassen");   // a planner, who may change the capacities at the desk
-        TMsg::Send(TLoginSuccesFullMessage{});
-        return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); }, std::chrono::seconds(10));
-    }
+    // The cashier at the foyer's desk, which sells tickets and runs the shop; a planner, who may change
+    // the capacities at the desk.
+    bool OpenSession() override { return OpenFoyerSession({"ContigentenInKassaAanpassen"}); }
     void TearDown() override
     {
         if (HasFailure())
@@ -196,29 +126,34 @@ protected:
             E2eShot(QStringLiteral("layout-") + area + size, widget);
         }
     }
-    // The area's texts, checked in both themes.
+    // The area's faults, looked for in both themes; those on the list of known faults are noted as
+    // seen and let pass.
     QString Check(const QString& area, QWidget* widget)
     {
         QStringList cut;
         for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
             TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
             QCoreApplication::processEvents();
-            for (const QString& c : NotWhole(widget))
-                if (!cut.contains(c))
+            for (const QString& fault : NotWhole(widget)) {
+                const QString c = area + u' ' + fault;
+                const auto known = std::find_if(kKnownFaults.begin(), kKnownFaults.end(),
+                                                [&](const QString& k) { return c.startsWith(k + u' '); });
+                if (known != kKnownFaults.end())
+                    fSeenKnown.insert(*known);
+                else if (!cut.contains(c))
                     cut << c;
+            }
         }
         Shots(area, widget);
-        return cut.join(u'|');
+        return cut.join(u'\n');
     }
-    // Only what the named labels and keys report.
-    QString CheckNamed(const QString& area, QWidget* widget, const QStringList& names)
+    // A known fault that no longer shows leaves the list.
+    void ExpectEveryKnownFaultSeen()
     {
-        QStringList cut;
-        for (const QString& c : Check(area, widget).split(u'|', Qt::SkipEmptyParts))
-            if (names.contains(c.section(u':', 0, 0)))
-                cut << c;
-        return cut.join(u'|');
+        for (const QString& known : kKnownFaults)
+            EXPECT_TRUE(fSeenKnown.contains(known)) << "no longer seen: " << known.toStdString();
     }
+    QSet<QString> fSeenKnown;
     TfrmVisitorSummary* Summary() const { return w->frmVisitorSummary->Widget()->findChild<TfrmVisitorSummary*>(); }
 };
 
@@ -387,24 +322,42 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
         ASSERT_TRUE(Step("the bill's order", [&] { return bills.isNull() && Idle() && dmMain->TableOrderId() == billOrder; }))
             << MessageTexts().join(u'|').toStdString() << " order " << dmMain->TableOrderId();
         QTest::qWait(200);
-        const QStringList orderBlocks{QStringLiteral("lblTablesText"), QStringLiteral("lblPaymentTitle"),
-                                      QStringLiteral("lblTimeDateStamp"), QStringLiteral("lblTotal"),
-                                      QStringLiteral("LblTillora"),
-                                      QStringLiteral("lblTilloraName")};
-        EXPECT_EQ(CheckNamed(QStringLiteral("order-bill"), w->frameOrderItems->Widget(), orderBlocks).toStdString(), "");
+        EXPECT_EQ(Check(QStringLiteral("order-bill"), w->TabItemRightTickets).toStdString(), "");
 
         // ---- a paid order on a table, with a card payment
         uCommon::LoadOrder(4001);
         ASSERT_TRUE(Step("the paid order", [&] { return dmMain->TableOrderId() == 4001 && Idle(); }));
         QTest::qWait(200);
         ASSERT_TRUE(HasRow(dmMain->tblHorecaTablesInOrder));
-        EXPECT_EQ(CheckNamed(QStringLiteral("order-paid"), w->frameOrderItems->Widget(), orderBlocks).toStdString(), "");
+        // Every line checked, so the pay keys carry their amounts and count badges.
+        if (!w->btnSelectAll->isChecked())
+            QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
+        ASSERT_TRUE(Step("the lines checked", [&] { return !w->lblBookbackCount->isHidden() && Idle(); }));
+        QTest::qWait(200);
+        EXPECT_EQ(Check(QStringLiteral("order-paid"), w->TabItemRightTickets).toStdString(), "");
+
+        // The actions on the checked lines, and the book back of them.
+        QTest::mouseClick(w->btnOrderDetailActions, Qt::LeftButton);
+        if (Step("the order-line actions", [&] { return w->PopupOrderDetailActions->isVisible() && Idle(); })) {
+            QTest::qWait(200);
+            EXPECT_EQ(Check(QStringLiteral("order-actions"), w->PopupOrderDetailActions).toStdString(), "");
+            QTest::keyClick(w->PopupOrderDetailActions, Qt::Key_Escape);
+            w->CloseOrderDetailActions();
+        }
+        ASSERT_TRUE(Step("the actions close", [&] { return w->PopupOrderDetailActions->isHidden() && Idle(); }));
+        QTest::mouseClick(w->btnBookBackOrderItems, Qt::LeftButton);
+        QPointer<TfrmBookback> bookback;
+        ASSERT_TRUE(Step("the book back", [&] { return !(bookback = Open<TfrmBookback>()).isNull() && !bookback->LoadDataBusy(); }));
+        QTest::qWait(300);
+        EXPECT_EQ(Check(QStringLiteral("book-back"), bookback).toStdString(), "");
+        bookback->DoCancel();
+        ASSERT_TRUE(Step("the book back closes", [&] { return bookback.isNull() && Idle(); }));
         int cardLines = 0;
         for (TFrameOrderPaymentType* line : w->frameOrderItems->Widget()->findChildren<TFrameOrderPaymentType*>()) {
             // The card's code by its last four only.
             EXPECT_FALSE(line->lblExtraInfo->text().contains(QStringLiteral("6064361234567890")));
             cardLines += line->lblExtraInfo->text().contains(QStringLiteral("***7890"));
-            EXPECT_EQ(NotWhole(line).join(u'|').toStdString(), "");
+            EXPECT_EQ(NotWhole(line).join(u'\n').toStdString(), "");
         }
         EXPECT_EQ(cardLines, 1);
         for (TFrameOrderPaymentType* line : w->frameOrderItems->Widget()->findChildren<TFrameOrderPaymentType*>())
@@ -460,6 +413,26 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
         QTest::qWait(500);   // the picture and the passes fade in
         EXPECT_EQ(Summary()->lblOrganisation->text(), QStringLiteral("Stichting Vrienden van het Theater"));
         EXPECT_EQ(Check(QStringLiteral("visitor-summary"), Summary()).toStdString(), "");
+
+        // ---- the visitor, the history and the pick-up list, with Bram Visser loaded
+        for (const auto& [key, tab, name] : {std::tuple{Qt::Key_F8, w->TabItemVisitor, "visitor"},
+                                             std::tuple{Qt::Key_F9, w->TabItemHistory, "history"},
+                                             std::tuple{Qt::Key_F7, w->TabItemCollectors, "pick-up"}}) {
+            Key(key);
+            ASSERT_TRUE(Step(name, [&] { return w->ActiveLeftTab() == tab && Idle(); }));
+            QTest::qWait(400);
+            EXPECT_EQ(Check(QString::fromLatin1(name), tab).toStdString(), "");
+        }
+
+        // ---- the title bar with the longest messages of the back end
+        for (const char* text : {"Deze gebruiker heeft geen rechten om te verkopen. (5024)",
+                                 "De kaarten zijn verwerkt. Niet geprint (5017)"}) {
+            Helpers::PushStandardNotification(QString::fromUtf8(text), TNotificationType::Warning);
+            QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 60);
+            EXPECT_EQ(Check(QStringLiteral("messages"), w->LayoutNotifyContainer->parentWidget()).toStdString(), "");
+        }
+
         E2eShot(QStringLiteral("layout-window-") + QString::fromStdString(tag), w);
     }
+    ExpectEveryKnownFaultSeen();
 }

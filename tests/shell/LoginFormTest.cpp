@@ -1,5 +1,6 @@
 // The login form: member step (automatic with stored credentials), user step with its focus, blank,
 // wrong and no-rights answers, success, quitting, "Niet deze member?", and the server dialog.
+#include "tests/shell/E2eShots.h"
 #include "tests/shell/LoginFixture.h"
 
 #include "shell/uFormServerConnection.h"
@@ -244,6 +245,27 @@ TEST_F(LoginForm, TheUpdateNoticeFollowsTheUpdateMessage)
     EXPECT_EQ(login->lblNewVersion->text(), QStringLiteral("Controleren voor een nieuwe update"));
     TMsg::Send(TUpdateMessage{false, QString()});
     EXPECT_FALSE(login->lblNewVersion->isVisible());
+}
+
+TEST_F(LoginForm, AFailedUpdateCheckReadsWholeBesideTheServerLink)
+{
+    OpenLogin();
+    TMsg::Send(TUpdateMessage{true, QStringLiteral("Controleren op een nieuwe update is mislukt.")});
+    QCoreApplication::processEvents();
+    QLabel* notice = login->lblNewVersion;
+    ASSERT_TRUE(notice->isVisible());
+    // Inside the form, beside the link, and on as many lines as its text needs.
+    const QRect inForm(notice->mapTo(login, QPoint(0, 0)), notice->size());
+    EXPECT_TRUE(login->rect().contains(inForm));
+    EXPECT_FALSE(notice->geometry().intersects(login->lblChangeServerConnection->geometry()));
+    const int needed = notice->wordWrap() ? notice->heightForWidth(notice->width())
+                                          : notice->fontMetrics().horizontalAdvance(notice->text());
+    EXPECT_LE(needed, notice->wordWrap() ? notice->height() : notice->contentsRect().width()) << notice->width();
+    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        QCoreApplication::processEvents();
+        E2eShot(QStringLiteral("login-update-failed"), login);
+    }
 }
 
 // ---------------------------------------------------------------------------------- server dialog

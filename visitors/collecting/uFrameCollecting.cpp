@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -24,6 +25,9 @@ namespace {
 constexpr int kWaitingListStatus = 4;
 constexpr int kStatusColumn = 1;
 constexpr int kStatusLabelColumn = 3;
+constexpr int kToolbarKeyHeight = 40;
+constexpr int kToolbarGap = 5;       // between the keys, and around them
+constexpr int kToolbarKeyPadding = 30;   // the key's border and padding around its text, with room to spare
 
 const QString kStandardError = QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw.");
 
@@ -31,21 +35,23 @@ const QString kStandardError = QStringLiteral("Een fout heeft plaatsgevonden. Pr
 void DefineOrderLineFields(MemTable* t, bool showTicketTaken)
 {
     using K = TFieldKind;
-    struct TF { const char* Name; K Kind; int Size; const char* Label; };
+    struct TF { const char* Name; K Kind; int Size; const char* Label; int Chars = 0; };
+    // Column widths in characters, by what the fields hold (an order number, a status word, a name):
+    // the buyer's name then still lies within a list half the window wide.
     const TF visible[] = {
-        {"OrderId", K::Integer, 0, "Tr."},
+        {"OrderId", K::Integer, 0, "Tr.", 7},
         {"orderStatus", K::Integer, 0, "Status"},
-        {"OrderDateTime", K::DateTime, 0, "transactietijd"},
-        {"StatusToLabel", K::String, 50, "Stat"},
-        {"TicketTypeName", K::String, 250, "Kaartsoort"},
-        {"Count", K::Integer, 0, "#"},
-        {"VisitorName", K::String, 250, "Achternaam"},
-        {"VisitorEmail", K::String, 250, "E-mail"},
-        {"Note", K::Memo, 0, "Notitie"},
-        {"Organisation", K::String, 250, "Organisatie"},
-        {"VisitorZip", K::String, 100, "Postcode"},
-        {"VisitorHouseNumber", K::String, 50, "Huis nr."},
-        {"VisitorPhone1", K::String, 250, "Telefoon"},
+        {"OrderDateTime", K::DateTime, 0, "transactietijd", 16},
+        {"StatusToLabel", K::String, 50, "Stat", 6},
+        {"TicketTypeName", K::String, 250, "Kaartsoort", 14},
+        {"Count", K::Integer, 0, "#", 3},
+        {"VisitorName", K::String, 250, "Achternaam", 18},
+        {"VisitorEmail", K::String, 250, "E-mail", 24},
+        {"Note", K::Memo, 0, "Notitie", 20},
+        {"Organisation", K::String, 250, "Organisatie", 20},
+        {"VisitorZip", K::String, 100, "Postcode", 7},
+        {"VisitorHouseNumber", K::String, 50, "Huis nr.", 5},
+        {"VisitorPhone1", K::String, 250, "Telefoon", 12},
         {"TicketTaken", K::Boolean, 0, nullptr},
     };
     const TF hidden[] = {
@@ -70,6 +76,7 @@ void DefineOrderLineFields(MemTable* t, bool showTicketTaken)
         TFieldDef& def = t->AddField(QString::fromLatin1(f.Name), f.Kind, f.Size);
         if (f.Label)
             def.DisplayLabel = QString::fromUtf8(f.Label);
+        def.DisplayWidth = f.Chars;
     }
     for (const TF& f : hidden)
         t->AddField(QString::fromLatin1(f.Name), f.Kind, f.Size).Visible = false;
@@ -135,11 +142,11 @@ TTQButton* NewDropButton(TTQToolbar* bar, const char* name, const char* text)
     auto* b = new TTQButton(bar);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromUtf8(text));
-    b->SetTQButtonType(TTQButtonType::btExtraLargeButton);
+    // Placed by the frame (ArrangeToolbar), as wide as its text.
+    b->SetTQButtonType(TTQButtonType::tqPlainType);
+    b->setFixedHeight(kToolbarKeyHeight);
     b->setFocusPolicy(Qt::NoFocus);
     TStyles::SetStyleLookup(b, QStringLiteral("buttonstyle"));
-    TQLayout::SetAlign(b, TAlignLayout::Left);
-    TQLayout::SetMargins(b, QMargins(5, 5, 5, 5));
     return b;
 }
 
@@ -214,16 +221,17 @@ void TframeCollecting::CreateComponents()
     ToolbarCollecting->setObjectName(QStringLiteral("ToolbarCollecting"));
     ToolbarCollecting->SetIsElastic(false);
     ToolbarCollecting->SetUseAnimation(false);
-    ToolbarCollecting->setFixedHeight(50);
+    ToolbarCollecting->setContentsMargins(kToolbarGap, kToolbarGap, kToolbarGap, kToolbarGap);
+    ToolbarCollecting->installEventFilter(this);
     btnDropReservations = NewDropButton(ToolbarCollecting, "btnDropReservations", "Laat reserveringen vervallen");
     btnDropWaitingList = NewDropButton(ToolbarCollecting, "btnDropWaitingList", "Laat wachtrij vervallen");
     btnDropCinevilleorders = NewDropButton(ToolbarCollecting, "btnDropCinevilleorders", "Laat Cinevillers vervallen");
     ZKButtonRefresh = new TTQButton(ToolbarCollecting);
     ZKButtonRefresh->setObjectName(QStringLiteral("ZKButtonRefresh"));
     ZKButtonRefresh->SetTQButtonType(TTQButtonType::btToolButtonSmall);
+    ZKButtonRefresh->setFixedHeight(kToolbarKeyHeight);
     ZKButtonRefresh->setFocusPolicy(Qt::NoFocus);
     TStyles::BindIcon(ZKButtonRefresh, QStringLiteral("refresh"));
-    TQLayout::SetAlign(ZKButtonRefresh, TAlignLayout::Right);
     layout->addWidget(ToolbarCollecting);
 
     auto* lists = new QWidget(this);
@@ -266,6 +274,45 @@ void TframeCollecting::CreateComponents()
     connect(btnDropWaitingList, &QToolButton::clicked, this, [this] { btnDropWaitingListClick(); });
     connect(btnDropCinevilleorders, &QToolButton::clicked, this, [this] { btnDropCinevilleordersClick(); });
     connect(ZKButtonRefresh, &QToolButton::clicked, this, [this] { GetOrderDetailsForShow(); });
+    for (TTQButton* b : {btnDropReservations, btnDropWaitingList, btnDropCinevilleorders})
+        b->installEventFilter(this);   // a style book's font changes their widths
+    ArrangeToolbar();
+}
+
+void TframeCollecting::ArrangeToolbar()
+{
+    // The drop keys stand side by side from the left, each as wide as its text, and the refresh key at
+    // the right. Where the tab is too narrow for them all, the keys that do not fit go on to a next row
+    // and the bar grows with it: each key whole, none under another.
+    const int width = ToolbarCollecting->width();
+    const int rowHeight = kToolbarKeyHeight + kToolbarGap;
+    ZKButtonRefresh->move(qMax(kToolbarGap, width - kToolbarGap - ZKButtonRefresh->width()), kToolbarGap);
+    int right = ZKButtonRefresh->x() - kToolbarGap;   // the first row ends at the refresh key
+    int x = kToolbarGap;
+    int row = 0;
+    for (TTQButton* b : {btnDropReservations, btnDropWaitingList, btnDropCinevilleorders}) {
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + kToolbarKeyPadding);
+        if (b->isHidden())
+            continue;
+        if (x > kToolbarGap && x + b->width() > right) {
+            ++row;
+            x = kToolbarGap;
+            right = width - kToolbarGap;
+        }
+        b->move(x, kToolbarGap + row * rowHeight);
+        x += b->width() + kToolbarGap;
+    }
+    ToolbarCollecting->setFixedHeight(kToolbarGap + (row + 1) * rowHeight);
+}
+
+bool TframeCollecting::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool bar = watched == ToolbarCollecting && event->type() == QEvent::Resize;
+    const bool font = watched != ToolbarCollecting && watched->parent() == ToolbarCollecting
+                      && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange);
+    if (bar || font)
+        ArrangeToolbar();
+    return TframeBase::eventFilter(watched, event);
 }
 
 // ------------------------------------------------------------------------------ loading
@@ -374,6 +421,7 @@ void TframeCollecting::DoSecurityInits()
     btnDropReservations->setVisible(mayDrop && MemberSwitch("HasReservations"));
     btnDropWaitingList->setVisible(mayDrop && waitingList);
     btnDropCinevilleorders->setVisible(mayDrop && MemberSwitch("HasCinevilleCard"));
+    ArrangeToolbar();
 }
 
 // ------------------------------------------------------------------------------ drops

@@ -59,8 +59,12 @@ public:
     TTQGrid* GridTicketTaken;
     TTQGrid* GridWaitingList;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void CreateTables();
+    void ArrangeToolbar();
     void CreateComponents();
     void AnswerReceived();
     void BindGrids();

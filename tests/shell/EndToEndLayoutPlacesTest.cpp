@@ -1,0 +1,165 @@
+// The pick-up list, the visitor, the day view, the schedule, the programme list and the title bar's
+// message strip at the start size (1200 x 760) and on a large screen (1920 x 1080), in both themes,
+// against the demo venue at the foyer's desk: keys whole and apart, the buyer's name and the show
+// tiles' texts in view, a message readable whole. Screenshots of each go to the build folder.
+#include "tests/shell/E2eFixture.h"
+#include "tests/shell/E2eShots.h"
+
+#include "core/Helpers.h"
+#include "core/uDmMain.h"
+#include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
+#include "programme/day/uFrameCell.h"
+#include "ui/Styles.h"
+#include "ui/TQGrids.h"
+#include "visitors/collecting/uFrameCollecting.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+
+const QList<QSize> kSizes{QSize(1200, 760), QSize(1920, 1080)};
+const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
+
+QRect InWindow(const QWidget* widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+class EndToEndLayoutPlaces : public TEndToEndFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
+    // The cashier at the foyer's desk, who may let reservations lapse.
+    bool OpenSession() override { return OpenFoyerSession({"ReserveringenLatenVervallen"}); }
+    void TearDown() override
+    {
+        TSaleFixture::TearDown();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+    // Runs the check in both themes (the dark one stays on) and takes the area's pictures.
+    void InBothThemes(const QString& area, QWidget* widget, const std::function<void()>& check)
+    {
+        const QString size = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
+        for (const char* book : kBooks) {
+            SCOPED_TRACE(book);
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            check();
+            E2eShot(QStringLiteral("layout-places-") + area + size, widget);
+        }
+    }
+    void Area(Qt::Key key, QWidget* tab, const char* name)
+    {
+        Key(key);
+        ASSERT_TRUE(Step(name, [&] { return w->ActiveLeftTab() == tab && Idle(); }));
+        QTest::qWait(200);
+    }
+};
+
+} // namespace
+
+TEST_F(EndToEndLayoutPlaces, PickUpVisitorTilesListAndMessagesShowWholeAtBothSizes)
+{
+    ASSERT_TRUE(ChooseGruffalo());
+    for (const QSize size : kSizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        w->resize(size);
+        QTest::qWait(300);
+        ASSERT_EQ(w->size(), size);
+
+        // ---- the pick-up list: the three lapse keys whole, inside their bar, none under the refresh key
+        Area(Qt::Key_F7, w->TabItemCollectors, "pick-up");
+        auto* collecting = w->TabItemCollectors->findChild<TframeCollecting*>();
+        ASSERT_NE(collecting, nullptr);
+        ASSERT_TRUE(Step("the pick-up lines", [&] { return collecting->GridTicketToBeTaken->Model()->rowCount() > 0 && Idle(); }));
+        InBothThemes(QStringLiteral("pick-up"), w->TabItemCollectors, [&] {
+            QList<QWidget*> keys{collecting->ZKButtonRefresh};
+            for (TTQButton* b : {collecting->btnDropReservations, collecting->btnDropWaitingList, collecting->btnDropCinevilleorders}) {
+                SCOPED_TRACE(b->text().toStdString());
+                ASSERT_TRUE(b->isVisible());
+                EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 12, b->width());
+                keys << b;
+            }
+            for (QWidget* key : keys) {
+                EXPECT_TRUE(collecting->ToolbarCollecting->rect().contains(key->geometry())) << key->objectName().toStdString();
+                for (QWidget* other : keys)
+                    EXPECT_TRUE(key == other || !key->geometry().intersects(other->geometry()))
+                        << key->objectName().toStdString() << " over " << other->objectName().toStdString();
+            }
+            // The buyers' names lie in view, whole.
+            TTQGrid* grid = collecting->GridTicketToBeTaken;
+            const int name = 6;
+            ASSERT_EQ(grid->Model()->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Achternaam"));
+            for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+                const QString buyer = grid->Model()->index(row, name).data().toString();
+                EXPECT_LE(grid->columnViewportPosition(name) + grid->fontMetrics().horizontalAdvance(buyer) + 8,
+                          qMin(grid->viewport()->width(), grid->columnViewportPosition(name) + grid->columnWidth(name)))
+                    << buyer.toStdString();
+            }
+        });
+
+        // ---- the day view and the schedule: no icon key over a text of its tile
+        for (const auto& [key, tab, name] : {std::tuple{Qt::Key_F3, w->TabItemMatrix, "matrix"},
+                                             std::tuple{Qt::Key_F10, w->TabItemSchedule, "schedule"}}) {
+            Area(key, tab, name);
+            InBothThemes(QString::fromLatin1(name), tab, [&] {
+                const auto cells = tab->findChildren<TfrmCell*>();
+                ASSERT_FALSE(cells.isEmpty());
+                for (TfrmCell* cell : cells) {
+                    if (!cell->isVisible())
+                        continue;
+                    SCOPED_TRACE(cell->lblTitle->text().toStdString());
+                    for (QToolButton* b : {cell->_btnRoommap, cell->_btnNoteFile, cell->_btnNote}) {
+                        if (!b->isVisible())
+                            continue;
+                        EXPECT_GT(b->width(), 0);
+                        EXPECT_TRUE(cell->btnCellTemplate->rect().contains(b->geometry()));
+                        for (TCellText* t : {cell->lblTitle, cell->lblTime, cell->lblVpn, cell->lblCapacity})
+                            EXPECT_TRUE(!t->isVisible() || !b->geometry().intersects(t->geometry()));
+                    }
+                    // A lengths text that is cut ends in "…" and is whole in the tile's tooltip.
+                    if (cell->lblVpn->isVisible() && cell->lblVpn->sizeHint().width() > cell->lblVpn->width() + 1)
+                        EXPECT_TRUE(cell->btnCellTemplate->toolTip().contains(cell->lblVpn->text().trimmed()));
+                }
+            });
+        }
+
+        // ---- the programme list
+        Area(Qt::Key_F4, w->TabItemList, "list");
+        InBothThemes(QStringLiteral("list"), w->TabItemList, [] {});
+
+        // ---- the visitor: Bram Visser, of a foundation with a long name
+        if (dmMain->GetCurrentVisitorId() != 1004) {
+            TMsg::Send(TVisitorMessage{1004});
+            ASSERT_TRUE(Step("Bram Visser", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); }));
+            MemTable* visitor = dmMain->TableVisitor;
+            visitor->Edit();
+            visitor->FieldByName(QStringLiteral("Organisation")).SetAsString(QStringLiteral("Stichting Vrienden van het Theater"));
+            visitor->Post();
+        }
+        Area(Qt::Key_F8, w->TabItemVisitor, "visitor");
+        InBothThemes(QStringLiteral("visitor"), w->TabItemVisitor, [] {});
+
+        // ---- a message on the strip, beside the last order's number: readable whole
+        const QString refused = QStringLiteral("Deze gebruiker heeft geen rechten om te verkopen.");
+        Helpers::PushStandardNotification(refused, TNotificationType::Error);
+        w->SetLastOrderLabel(5024);
+        QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 200);
+        InBothThemes(QStringLiteral("message"), w->TQToolbar3, [&] {
+            EXPECT_EQ(w->lblNotifyTitle->text(), refused);
+            const QRect label = w->lblNotifyTitle->geometry();
+            EXPECT_TRUE(w->RectNotifyTitleContainer->rect().contains(label))
+                << label.x() << " + " << label.width() << " in " << w->RectNotifyTitleContainer->width();
+            EXPECT_FALSE(InWindow(w->RectNotifyTitleContainer).intersects(InWindow(w->lblLastOrder)));
+            QLabel* text = w->lblNotifyTitle;
+            if (text->wordWrap())
+                EXPECT_LE(text->heightForWidth(label.width()), label.height() + 1);
+            else
+                EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), label.width());
+        });
+        w->SetLastOrderLabel(0);
+    }
+}

@@ -1,0 +1,412 @@
+#pragma once
+// What in a window does not show as the cashier needs it: a control laid out to nothing, a control
+// or its text lying under another control, a text cut off without "…", and a text cut off with "…"
+// while the room beside it would hold it whole. Each fault is one line
+//   "<kind> <where> \"<text>\" (<detail>)"
+// where <where> names the control by the object names of its nearest named ancestors, so a fault
+// reads the same at every size and in both themes up to its detail.
+#include "programme/day/uFrameCell.h"
+#include "ui/ElidedLabel.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace LayoutCheck {
+
+inline const QString kEllipsis = QStringLiteral("…");
+
+// "Parent/child" by object names; an unnamed control by its class.
+inline QString Where(const QWidget* w)
+{
+    QStringList parts;
+    parts << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    for (const QWidget* p = w->parentWidget(); p && parts.size() < 3 && !p->isWindow(); p = p->parentWidget())
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith(QStringLiteral("qt_")))
+            parts.prepend(p->objectName());
+    return parts.join(u'/');
+}
+
+// The viewport a widget scrolls in, when its scroll area can bring what lies outside into view in
+// that direction; else null.
+inline bool ScrollsIn(const QWidget* viewport, Qt::Orientation o)
+{
+    auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (!area || area->viewport() != viewport)
+        return false;
+    const Qt::ScrollBarPolicy policy =
+        o == Qt::Horizontal ? area->horizontalScrollBarPolicy() : area->verticalScrollBarPolicy();
+    return policy != Qt::ScrollBarAlwaysOff;
+}
+
+// The part of the widget that its parents let show, in its own coordinates. A scroll area that can
+// scroll its content into view does not cut it off in that direction (nor do the scroll area's own
+// parents: it is the area that brings the content in). With `now`, only what shows at this moment.
+inline QRect ShownPart(const QWidget* widget, bool now = false)
+{
+    QRect shown = widget->rect();
+    QPoint offset;
+    bool freeX = false, freeY = false;
+    for (const QWidget* w = widget; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        offset += w->pos();
+        const QWidget* p = w->parentWidget();
+        freeX = !now && (freeX || ScrollsIn(p, Qt::Horizontal));
+        freeY = !now && (freeY || ScrollsIn(p, Qt::Vertical));
+        QRect clip = p->rect().translated(-offset);
+        if (freeX)
+            clip.setLeft(-1000000), clip.setRight(1000000);
+        if (freeY)
+            clip.setTop(-1000000), clip.setBottom(1000000);
+        shown &= clip;
+    }
+    return shown;
+}
+
+inline bool IsPlainLabel(const QLabel* l)
+{
+    return l->pixmap().isNull() && l->textFormat() != Qt::RichText
+           && !(l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+}
+
+inline int Widest(const QFontMetrics& fm, const QString& text)
+{
+    int need = 0;
+    for (const QString& line : text.split(u'\n'))
+        need = qMax(need, fm.horizontalAdvance(line));
+    return need;
+}
+
+inline QString KeyText(const QAbstractButton* b)
+{
+    QString text = b->text();
+    text.remove(u'&');
+    return text;
+}
+
+// What the control shows as text, and whether it is one the cashier reads.
+inline QString ShownText(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const TElidedLabel*>(w))
+        return IsPlainLabel(e) ? e->ShownText() : QString();
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return IsPlainLabel(l) ? l->text() : QString();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return qobject_cast<const QTabBar*>(w->parentWidget()) ? QString() : KeyText(b);
+    if (auto* t = qobject_cast<const TCellText*>(w))
+        return t->text();
+    return {};
+}
+
+// The text the control stands for: a label's own text, or the whole text of one that was cut by
+// hand with "…" and keeps the whole as its tooltip.
+inline QString WholeText(const QWidget* w)
+{
+    QString text = ShownText(w);
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        text = l->text();
+    if (text.contains(kEllipsis) && !w->toolTip().isEmpty()) {
+        QTextDocument doc;   // a tooltip may be escaped markup
+        doc.setHtml(w->toolTip());
+        const QString tip = Qt::mightBeRichText(w->toolTip()) ? doc.toPlainText() : w->toolTip();
+        if (tip.size() > text.size() - 1)
+            return tip;
+    }
+    return text;
+}
+
+inline bool IsControl(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
+           || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w)
+           || qobject_cast<const TCellText*>(w) || (qobject_cast<const QLabel*>(w) && !ShownText(w).trimmed().isEmpty());
+}
+
+// Where the text is drawn, in the widget's coordinates (for a key: its text beside or under the icon).
+inline QRect TextRect(const QWidget* w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    const QString text = ShownText(w);
+    const int lines = int(text.count(u'\n')) + 1;
+    const QSize need(Widest(fm, text), lines * fm.height());
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        const QRect room = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+        if (l->wordWrap())
+            return room;
+        return QStyle::alignedRect(l->layoutDirection(), l->alignment(), need, room);
+    }
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        // A key's text sits inside its border and padding (1 + 6 on each side in both style books).
+        const QRect inner = b->rect().adjusted(7, 2, -7, -2);
+        auto* tool = qobject_cast<const QToolButton*>(b);
+        const bool beside = !b->icon().isNull() && (!tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon);
+        const bool under = !b->icon().isNull() && tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon;
+        if (under)
+            return QRect(inner.center().x() - need.width() / 2, inner.bottom() - need.height(), need.width(), need.height());
+        const int icon = beside ? b->iconSize().width() + 4 : 0;
+        const QRect block = QStyle::alignedRect(b->layoutDirection(), Qt::AlignCenter, QSize(need.width() + icon, need.height()), inner);
+        return block.adjusted(icon, 0, 0, 0);
+    }
+    return w->rect().adjusted(2, 2, -2, -2);
+}
+
+// The free width in the control's row: at each of its ancestors up to the window,
+// the widest stretch of the ancestor at the control's height that no other child takes.
+// A layout's margin or spacing beside a control is no room for its text.
+inline constexpr int kMarginAllowance = 12;
+
+inline int RoomBeside(const QWidget* widget)
+{
+    int room = 0;
+    for (const QWidget* w = widget; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* p = w->parentWidget();
+        const QRect band = w->geometry();
+        std::vector<std::pair<int, int>> taken;
+        for (QObject* o : p->children()) {
+            auto* c = qobject_cast<QWidget*>(o);
+            if (!c || c->isWindow() || c->isHidden() || c->width() <= 0)
+                continue;
+            const QRect g = c->geometry();
+            if (g.bottom() < band.top() || g.top() > band.bottom())
+                continue;
+            taken.emplace_back(g.left(), g.right() + 1);
+        }
+        std::sort(taken.begin(), taken.end());
+        int x = 0, widest = 0;
+        for (const auto& [from, to] : taken) {
+            widest = qMax(widest, from - x);
+            x = qMax(x, to);
+        }
+        widest = qMax(widest, p->width() - x);
+        room += qMax(0, widest - kMarginAllowance);
+    }
+    return room;
+}
+
+// Whether `above` is painted after (over) `below`.
+inline bool PaintedOver(const QWidget* above, const QWidget* below)
+{
+    if (below->isAncestorOf(above))
+        return true;
+    if (above->isAncestorOf(below))
+        return false;
+    // The children of their nearest common ancestor that lead to each: the later one is on top.
+    std::vector<const QWidget*> chain;
+    for (const QWidget* w = below; w; w = w->parentWidget())
+        chain.push_back(w);
+    const QWidget* a = above;
+    while (a->parentWidget() && std::find(chain.begin(), chain.end(), a->parentWidget()) == chain.end())
+        a = a->parentWidget();
+    const QWidget* common = a->parentWidget();
+    if (!common)
+        return false;
+    const QWidget* b = *std::find_if(chain.begin(), chain.end(), [&](const QWidget* w) { return w->parentWidget() == common; });
+    const QObjectList& kids = common->children();
+    return kids.indexOf(const_cast<QWidget*>(a)) > kids.indexOf(const_cast<QWidget*>(b));
+}
+
+// The part of a control that hides what lies under it, in the root's coordinates; empty where it is
+// see-through.
+inline QRect CoverRect(const QWidget* w, const QWidget* root)
+{
+    QRect own;
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || w->autoFillBackground()
+        || w->styleSheet().contains(QStringLiteral("background")))
+        own = w->rect();
+    else if (qobject_cast<const QLabel*>(w) && !ShownText(w).trimmed().isEmpty())
+        own = TextRect(w);
+    else
+        return {};
+    own &= ShownPart(w, true);
+    return own.isEmpty() ? QRect() : QRect(w->mapTo(root, own.topLeft()), own.size());
+}
+
+inline QString Fault(const char* kind, const QWidget* w, const QString& text, const QString& detail)
+{
+    return QStringLiteral("%1 %2 \"%3\" (%4)").arg(QString::fromLatin1(kind), Where(w), text, detail);
+}
+
+// The faults of every visible control in `root` (a work area, a dialog or a pop-up).
+inline QStringList Faults(QWidget* root)
+{
+    QStringList faults;
+    std::vector<QWidget*> controls;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != root->window() || !IsControl(w))
+            continue;
+        // The pieces Qt builds inside its own controls (a spin box's edit, a combo's view) are
+        // looked at as part of the control.
+        if (w->objectName().startsWith(QStringLiteral("qt_")) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())
+            || qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QTabBar*>(w->parentWidget()))
+            continue;
+        controls.push_back(w);
+    }
+
+    for (QWidget* w : controls) {
+        const QString text = ShownText(w);
+        const QRect shown = ShownPart(w);
+        if (w->width() <= 0 || w->height() <= 0 || shown.isEmpty()) {
+            faults << Fault("zero", w, WholeText(w), QStringLiteral("%1x%2, %3x%4 shown").arg(w->width()).arg(w->height())
+                                                          .arg(shown.width()).arg(shown.height()));
+            continue;
+        }
+        const QFontMetrics fm = w->fontMetrics();
+        const QString whole = WholeText(w);
+
+        // ---- keys and fields: wholly inside what their parents show
+        const bool isKey = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
+                           || qobject_cast<QAbstractSpinBox*>(w);
+        if (isKey && shown.adjusted(-1, -1, 1, 1).contains(w->rect()) == false)
+            faults << Fault("cut-off", w, whole, QStringLiteral("%1x%2 of %3x%4 shown").arg(shown.width()).arg(shown.height())
+                                                     .arg(w->width()).arg(w->height()));
+
+        // ---- texts: whole, or ending in "…" with the whole as tooltip and no room to spare
+        if (!text.trimmed().isEmpty()) {
+            const QRect textRect = TextRect(w);
+            const int need = Widest(fm, text);
+            const int lines = int(text.count(u'\n')) + 1;
+            int room = textRect.width();
+            int roomHeight = textRect.height();
+            if (auto* l = qobject_cast<QLabel*>(w)) {
+                const QRect c = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+                room = c.width();
+                roomHeight = c.height();
+                if (l->wordWrap()) {
+                    if (l->heightForWidth(l->width()) > l->height() + 1)
+                        faults << Fault("cut", w, whole, QStringLiteral("%1 high > %2").arg(l->heightForWidth(l->width())).arg(l->height()));
+                    room = need;
+                    roomHeight = lines * fm.height();
+                }
+            } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                auto* tool = qobject_cast<QToolButton*>(b);
+                const bool beside = !b->icon().isNull() && (!tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon);
+                room = b->width() - 14 - (beside ? b->iconSize().width() + 4 : 0);
+                roomHeight = b->height() - 2;
+            } else if (auto* t = qobject_cast<TCellText*>(w)) {
+                room = t->width() + 1;
+                roomHeight = t->height() + 1;
+            }
+            const bool elided = text != whole || text.endsWith(kEllipsis) || text.contains(kEllipsis + u' ');
+            const bool tipped = qobject_cast<TElidedLabel*>(w) || !w->toolTip().isEmpty()
+                                || (w->parentWidget() && w->parentWidget()->toolTip().contains(whole));
+            if (need > room + 1 && !qobject_cast<TCellText*>(w))
+                faults << Fault("cut", w, whole, QStringLiteral("%1 wide > %2").arg(need).arg(room));
+            else if (need > room + 1 && !tipped)
+                faults << Fault("cut", w, whole, QStringLiteral("%1 wide > %2, no tooltip").arg(need).arg(room));
+            if (fm.height() * lines > roomHeight + 2)
+                faults << Fault("cut", w, whole, QStringLiteral("%1 high > %2").arg(fm.height() * lines).arg(roomHeight));
+            const QRect inside = shown.adjusted(-1, -1, 1, 1);
+            if (!isKey && !inside.contains(textRect.intersected(w->rect())))
+                faults << Fault("cut", w, whole, QStringLiteral("text %1x%2 at %3,%4, parents show %5x%6 at %7,%8")
+                                                     .arg(textRect.width()).arg(textRect.height()).arg(textRect.x()).arg(textRect.y())
+                                                     .arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y()));
+            if (elided && !tipped)
+                faults << Fault("no-tooltip", w, whole, QStringLiteral("ends in \"…\" without the whole text as tooltip"));
+            // A tile's text ends in "…" as it is painted.
+            const bool paintedShort = qobject_cast<TCellText*>(w) && need > room + 1;
+            if ((elided && whole != text) || paintedShort) {
+                const int missing = paintedShort ? need - room : fm.horizontalAdvance(whole) - fm.horizontalAdvance(text);
+                if (const int beside = RoomBeside(w); beside >= missing + 4)
+                    faults << Fault("elided", w, whole, QStringLiteral("shown as \"%1\", %2 px short, %3 px free beside it")
+                                                            .arg(text).arg(missing).arg(beside));
+            }
+        }
+
+        // ---- fields: their text inside the box
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            const QString t = e->text().isEmpty() ? e->placeholderText() : e->text();
+            const QMargins m = e->textMargins();
+            const int room = e->width() - m.left() - m.right() - (e->hasFrame() ? 8 : 4);
+            if (!t.isEmpty() && e->echoMode() == QLineEdit::Normal && !e->hasFocus() && fm.horizontalAdvance(t) > room)
+                faults << Fault("cut", w, t, QStringLiteral("%1 wide > %2").arg(fm.horizontalAdvance(t)).arg(room));
+            if (fm.height() > e->height() - 2)
+                faults << Fault("cut", w, t, QStringLiteral("%1 high > %2").arg(fm.height()).arg(e->height() - 2));
+        }
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            const int room = c->width() - 36;   // padding, border and the arrow
+            if (!c->currentText().isEmpty() && fm.horizontalAdvance(c->currentText()) > room)
+                faults << Fault("cut", w, c->currentText(), QStringLiteral("%1 wide > %2").arg(fm.horizontalAdvance(c->currentText())).arg(room));
+        }
+
+        // ---- grids: a cut cell ends in "…" (the view's own elision); it is a fault where the grid
+        // or the room beside it would hold the text
+        if (auto* grid = qobject_cast<QTableView*>(w); grid && grid->model()) {
+            const QAbstractItemModel* model = grid->model();
+            int used = 0;
+            for (int col = 0; col < model->columnCount(); ++col)
+                used += grid->isColumnHidden(col) ? 0 : grid->columnWidth(col);
+            const int free = qMax(0, grid->viewport()->width() - used - kMarginAllowance) + RoomBeside(grid);
+            for (int col = 0; col < model->columnCount(); ++col) {
+                if (grid->isColumnHidden(col))
+                    continue;
+                int widest = 0;
+                QString cut;
+                for (int row = 0; row < qMin(model->rowCount(), 200); ++row) {
+                    const QModelIndex index = model->index(row, col);
+                    const QString cell = index.data().toString();
+                    const int icon = index.data(Qt::DecorationRole).isNull() ? 0 : grid->iconSize().width() + 4;
+                    const int cellNeed = grid->fontMetrics().horizontalAdvance(cell) + 8 + icon;
+                    if (cellNeed > grid->columnWidth(col) && cellNeed > widest)
+                        widest = cellNeed, cut = cell;
+                }
+                if (widest && widest - grid->columnWidth(col) + 4 <= free)
+                    faults << Fault("elided", grid, cut, QStringLiteral("column %1: %2 px short, %3 px free beside the grid")
+                                                             .arg(col).arg(widest - grid->columnWidth(col)).arg(free));
+            }
+        }
+    }
+
+    // ---- nothing lies over a control's text (or over a key without text)
+    std::vector<std::pair<QWidget*, QRect>> covers;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && w->window() == root->window() && !w->objectName().startsWith(QStringLiteral("qt_")))
+            if (const QRect r = CoverRect(w, root); !r.isEmpty())
+                covers.emplace_back(w, r);
+    for (QWidget* w : controls) {
+        if (w->width() <= 0 || w->height() <= 0 || qobject_cast<QAbstractItemView*>(w))
+            continue;
+        const bool textless = ShownText(w).trimmed().isEmpty();
+        auto* key = qobject_cast<QAbstractButton*>(w);
+        // A key without text or icon is a panel to click on: what lies on it is its content. A
+        // field's text keeps clear of what sits inside it by its margins.
+        if (textless && (!key || key->icon().isNull()))
+            continue;
+        QRect own = textless ? QStyle::alignedRect(w->layoutDirection(), Qt::AlignCenter, key->iconSize(), w->rect()) : TextRect(w);
+        own &= ShownPart(w, true);
+        if (own.isEmpty())
+            continue;
+        const QRect mine(w->mapTo(root, own.topLeft()), own.size());
+        for (const auto& [other, r] : covers) {
+            if (other == w || !r.intersects(mine) || other->isAncestorOf(w) || (textless && w->isAncestorOf(other)))
+                continue;
+            // A key's own parts and a field's clear key belong to it.
+            if (qobject_cast<QLineEdit*>(w) && w->isAncestorOf(other) && qobject_cast<QAbstractButton*>(other))
+                continue;
+            if (!PaintedOver(other, w))
+                continue;
+            const QRect overlap = r.intersected(mine);
+            if (overlap.width() < 2 || overlap.height() < 2)
+                continue;
+            faults << Fault("covered", w, WholeText(w), QStringLiteral("under %1 \"%2\", %3x%4")
+                                                          .arg(Where(other), WholeText(other)).arg(overlap.width()).arg(overlap.height()));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+} // namespace LayoutCheck
