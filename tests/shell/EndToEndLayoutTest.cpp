@@ -266,6 +266,17 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
         QTest::qWait(300);
         EXPECT_EQ(Check(QStringLiteral("sale-lines"), w->TabItemRightTickets).toStdString(), "");
 
+        // ---- today's ballet: ranks and capacity groups on the ticket types' bar
+        dmMain->ResetTillora(false, false, false);
+        w->BindOrderDetailView(-1);
+        uCommon::CurrentShowId = int(QDate(2020, 1, 1).daysTo(QDate::currentDate())) * 10 + 2;
+        uCommon::CurrentShowTitle = QStringLiteral("Het Zwanenmeer");
+        w->LoadShowStatus(true, nullptr);
+        ASSERT_TRUE(Step("the ballet's ticket types", [&] { return Idle() && HasRow(dmMain->TableTicketTypes); }));
+        QTest::qWait(300);
+        EXPECT_EQ(Check(QStringLiteral("sale-ranks"), w->TabItemRightTickets).toStdString(), "");
+        ASSERT_TRUE(ChooseGruffalo());
+
         // ---- the card sale: a new voucher (activation and top-up), then an activated one
         for (const auto& [code, action] : {std::pair{"2000000002", "Opslaan voor activatie + opwaarderen"},
                                            std::pair{"2000000001", "Opslaan voor opwaarderen"}}) {
