@@ -149,8 +149,10 @@ bool TframeOrderHistory::eventFilter(QObject* watched, QEvent* event)
         constexpr int kSearchWidth = 220, kRangeWidth = 190, kSearchLeast = 96, kRangeLeast = 72;
         constexpr int kFixed = 10 + 2 * 10 + 2;
         int keys = btnRefresh->width();
-        for (QRadioButton* day : {btnToday, btnYesterday, btnInPast})
+        for (QRadioButton* day : {btnToday, btnYesterday, btnInPast}) {
+            day->setMinimumWidth(day->sizeHint().width());   // as the style book draws it
             keys += day->minimumWidth() + 4;
+        }
         const int room = static_cast<QResizeEvent*>(event)->size().width() - keys - kFixed;
         const int range = qBound(kRangeLeast, room - kSearchLeast, kRangeWidth);
         tbShowsRangeSelect->setFixedWidth(range);
