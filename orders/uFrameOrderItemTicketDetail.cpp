@@ -82,7 +82,7 @@ void TFrameOrderItemTicketDetail::EnsureExtraInfo()
 {
     if (lblExtraInfo)
         return;
-    lblExtraInfo = new QLabel(this);
+    lblExtraInfo = new TElidedLabel(this);   // a long action code ends in "…", whole as tooltip
     lblExtraInfo->setObjectName(QStringLiteral("lblExtraInfo"));
     OrderLines::SetStyle(lblExtraInfo, QStringLiteral("_labelnoticestyle"));
 }
@@ -263,11 +263,15 @@ void TFrameOrderItemTicketDetail::Arrange()
 
     if (!LayoutSeating->isHidden()) {
         LayoutSeating->setGeometry(indent, y, qMax(0, w - indent - kSelectMargin), rowH);
-        int r = LayoutSeating->width();
+        // The ticket number keeps its whole width first; the seat, row, rank and section share what
+        // is left, each at least its "…" (whole as tooltip).
+        const int seating = LayoutSeating->width();
+        const int number = lblTicketNr->isHidden() ? 0 : qMin(TextWidth(lblTicketNr, lblTicketNr->text()), seating);
+        int r = seating;
         for (QLabel* label : {lblSeat, lblRow, lblRankName, lblSection}) {
             if (label->isHidden())
                 continue;
-            const int lw = TextWidth(label, label->text());
+            const int lw = qMax(qMin(TextWidth(label, label->text()), r - number), label->minimumSizeHint().width());
             label->setGeometry(r - lw, 0, lw, rowH);
             r -= lw;
         }

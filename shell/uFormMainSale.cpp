@@ -44,14 +44,17 @@ QString Amount(const Currency& value)
                                         fs.CurrencyString, fs.CurrencyFormat);
 }
 
-// A count badge in the top right corner of a button.
+// A count badge in the top right corner of a button, above its caption's line: a caption with its
+// amount takes nearly the button's width, and the badge must not cover its end.
 QLabel* NewBadge(QWidget* button, const char* name)
 {
     auto* badge = new QLabel(button);
     badge->setObjectName(QLatin1String(name));
     badge->setAlignment(Qt::AlignCenter);
-    badge->setMinimumWidth(22);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: #E53935; color: white; border-radius: 9px; padding: 0 4px; }"));
+    badge->setMinimumWidth(16);
+    badge->setFixedHeight(11);
+    badge->setStyleSheet(QStringLiteral(
+        "QLabel { background: #E53935; color: white; border-radius: 5px; padding: 0 3px; font-size: 9px; font-weight: bold; }"));
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge->hide();
     return badge;
@@ -95,7 +98,7 @@ void PlaceBadge(QLabel* badge)
 {
     badge->adjustSize();
     QWidget* button = badge->parentWidget();
-    badge->move(qMax(0, button->width() - badge->width() - 2), 2);
+    badge->move(qMax(0, button->width() - badge->width() - 2), 0);
     badge->raise();
 }
 

@@ -114,8 +114,11 @@ int TfrmMain::CartWidth() const
 {
     // The cashier's width, but never less than a quarter of the window: the order column grows with
     // a larger screen. The ticket types keep at least 150 beside it.
-    int width = qMax(Setting("SplitterSummarySize").toInt(), this->width() / 4);
     const int room = TabItemRightTickets->width();
+    // With nothing beside it (an order loaded without a show) the order column takes the page.
+    if (LayoutTicketTypeAndPayments->isHidden() && LayoutSummaryAndCapacity->isHidden() && room > 200)
+        return room;
+    int width = qMax(Setting("SplitterSummarySize").toInt(), this->width() / 4);
     if (room > 350)
         width = qMin(width, room - 150);
     return qMax(width, 200);

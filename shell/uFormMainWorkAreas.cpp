@@ -708,6 +708,10 @@ void TfrmMain::SetTicketTypeViewCapacityViewOrderButtonsVisibility(bool visible)
     LayoutTicketTypeAndPayments->setVisible(visible);
     // The ticket frame hides its ranks and capacity-group buttons with its tool bar.
     FrameTicketTypes->SetToolbarVisible(visible);
+    if (!uCommon::HorecaMode) {
+        SetSplitterSizes();
+        TQLayout::ArrangeChildren(TabItemRightTickets);
+    }
 }
 
 void TfrmMain::SetOrderAmountPaymenttypeVisibility(bool visible)

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -104,7 +105,7 @@ void TframeOrderHistory::CreateComponents()
         b->setFixedHeight(30);
         b->setMinimumWidth(b->sizeHint().width());
         TQLayout::SetAlign(b, TAlignLayout::Left);
-        TQLayout::SetMargins(b, QMargins(0, 0, 10, 0));
+        TQLayout::SetMargins(b, QMargins(0, 0, 4, 0));
         return b;
     };
     btnToday = radio("btnToday", "Vandaag");
@@ -113,6 +114,9 @@ void TframeOrderHistory::CreateComponents()
 
     btnRefresh = OrderHistoryParts::NewRefreshButton(ToolbarHistory);
     layout->addWidget(ToolbarHistory);
+    // The bar places its controls side by side without shrinking them: at a narrow width the two
+    // boxes give up room first, so the day keys and the refresh key keep theirs.
+    ToolbarHistory->installEventFilter(this);
 
     TQGridHistory = new TTQGrid(this);
     TQGridHistory->setObjectName(QStringLiteral("TQGridHistory"));
@@ -139,6 +143,21 @@ void TframeOrderHistory::CreateComponents()
 
 bool TframeOrderHistory::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ToolbarHistory && event->type() == QEvent::Resize) {
+        // The bar's left edge, the boxes' margins and a little to spare; the day keys keep 4 apart.
+        // The search box keeps room for "Zoeken" beside its clear key, the range box for "Verleden".
+        constexpr int kSearchWidth = 220, kRangeWidth = 190, kSearchLeast = 96, kRangeLeast = 72;
+        constexpr int kFixed = 10 + 2 * 10 + 2;
+        int keys = btnRefresh->width();
+        for (QRadioButton* day : {btnToday, btnYesterday, btnInPast}) {
+            day->setMinimumWidth(day->sizeHint().width());   // as the style book draws it
+            keys += day->minimumWidth() + 4;
+        }
+        const int room = static_cast<QResizeEvent*>(event)->size().width() - keys - kFixed;
+        const int range = qBound(kRangeLeast, room - kSearchLeast, kRangeWidth);
+        tbShowsRangeSelect->setFixedWidth(range);
+        tbSearchEdit->setFixedWidth(qBound(kSearchLeast, room - range, kSearchWidth));
+    }
     if (watched == tbSearchEdit && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         tbSearchEdit->clear();

@@ -57,12 +57,28 @@ std::optional<int> WholeNumber(const QString& text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+// A key of the bar as wide as its caption needs; a caption too long for the widest key ends in "…"
+// with the whole caption as tooltip.
+void SetCaption(QToolButton* key, const QString& caption)
+{
+    constexpr int kPadding = 24, kLeast = 44, kMost = btToolButtonXExtraLargeFixedWidthButton;
+    key->ensurePolished();
+    const QFontMetrics fm = key->fontMetrics();
+    const int width = qBound(kLeast, fm.horizontalAdvance(caption) + kPadding, kMost);
+    const QString shown = fm.elidedText(caption, Qt::ElideRight, width - 14);   // border and padding
+    key->setFixedWidth(width);
+    key->setText(shown);
+    key->setToolTip(shown == caption ? QString() : caption);
+    if (QWidget* bar = key->parentWidget())
+        TQLayout::ArrangeChildren(bar);
+}
+
 TTQButton* NewToolbarButton(QWidget* bar, const QString& name, const QString& text, TAlignLayout align)
 {
     auto* b = new TTQButton(bar);
     b->setObjectName(name);
-    b->setText(text);
-    b->SetTQButtonType(TTQButtonType::btToolButtonExtraLarge);
+    b->SetTQButtonType(TTQButtonType::tqPlainType);
+    SetCaption(b, text);
     TQLayout::SetAlign(b, align);
     TQLayout::SetMargins(b, QMargins(0, 0, 5, 0));
     return b;
@@ -89,11 +105,9 @@ TFrameTicketTypes::TFrameTicketTypes(QWidget* owner) : QFrame(owner)
     toolbarTickets = new TTQToolbar(this);
     toolbarTickets->setObjectName(QStringLiteral("toolbarTickets"));
     toolbarTickets->SetIsElastic(false);
-    // Never narrower than the large tool key: "Cap. Groep" and a rank's name stay whole.
-    toolbarTickets->SetMinimalButtonType(TTQButtonType::btToolButtonLarge);
-    toolbarTickets->SetMaximalButtonType(TTQButtonType::btToolButtonExtraLarge);
-    toolbarTickets->SetUseAnimation(true);
-    toolbarTickets->SetAutoSelectButtonType(true);
+    // Each key as wide as its caption ("Cap. Groep", a rank's name), so the keys fit beside the order
+    // column at the start size.
+    toolbarTickets->SetAutoSelectButtonType(false);
     BtnCategory = NewToolbarButton(toolbarTickets, QStringLiteral("BtnCategory"), QStringLiteral("Categorie"),
                                    TAlignLayout::MostLeft);
     btnRanks = NewToolbarButton(toolbarTickets, QStringLiteral("btnRanks"), QStringLiteral("Rangen"), TAlignLayout::Left);
@@ -387,7 +401,7 @@ void TFrameTicketTypes::BindRanksView()
         btnRanks->hide();
         return;
     }
-    btnRanks->setText(dmMain->TableRanks->Current().AsString(QStringLiteral("Name")));
+    SetCaption(btnRanks, dmMain->TableRanks->Current().AsString(QStringLiteral("Name")));
     fFrameRanks->Reset();
     btnRanks->show();
 }
@@ -402,7 +416,7 @@ void TFrameTicketTypes::RankSelect(int id)
 {
     fCurrentRankId = id;
     if (id != 0 && dmMain && dmMain->TableRanks->Locate(QStringLiteral("id"), id))
-        btnRanks->setText(dmMain->TableRanks->Current().AsString(QStringLiteral("Name")));
+        SetCaption(btnRanks, dmMain->TableRanks->Current().AsString(QStringLiteral("Name")));
     PopupRanks->ClosePopup();
     if (dmMain)
         dmMain->TicketTypeSetFilter();
@@ -568,7 +582,7 @@ void TFrameTicketTypes::SetCategoryOfTicketTypeId(int ticketTypeId)
 
 void TFrameTicketTypes::SetCountCaption()
 {
-    btnCount->setText(QStringLiteral("# ") + QString::number(spUserAmount->value()));
+    SetCaption(btnCount, QStringLiteral("# ") + QString::number(spUserAmount->value()));
 }
 
 void TFrameTicketTypes::SetAmountTickets(int n)

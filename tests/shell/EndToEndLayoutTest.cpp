@@ -17,6 +17,8 @@
 #include "orders/uFrameOrderPaymentType.h"
 #include "programme/day/uFrameCell.h"
 #include "programme/sale/uFrameProducts.h"
+#include "programme/sale/uFrameTicketType.h"
+#include "programme/sale/uFrameTicketTypes.h"
 #include "shell/uFormAbout.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
@@ -51,26 +53,6 @@ using LayoutCheck::ShownPart;
 // run lets them pass, and fails on any other fault, and on a listed one that no longer shows (it
 // leaves the list with its mend).
 const QStringList kKnownFaults{
-    // the order column
-    QStringLiteral("order-paid elided LayoutTicketDetail/LayoutTicketDetailTitle/lblTicketName"),
-    QStringLiteral("order-paid elided LayoutTicketDetail/LayoutSeating/lblTicketNr"),
-    QStringLiteral("order-paid cut LayoutTickets/fttd800060/lblExtraInfo"),
-    QStringLiteral("order-paid elided fttd800120/LayoutTicketDetailTitle/lblProductName"),
-    QStringLiteral("order-paid elided btnGotoTable/LayoutTitle/lblAccountInfo"),
-    QStringLiteral("order-paid covered pnlGroupPaymentButtons/PanelButtonsPayment/btnBookBackOrderItems"),
-    // the order-line actions
-    QStringLiteral("order-actions cut-off Panel1/TQToolbar1/btnClose"),
-    QStringLiteral("order-actions zero frameOrderDetailActions/Panel1/btnSetTicketsScanned"),
-    QStringLiteral("order-actions zero frameOrderDetailActions/Panel1/btnSetTicketsNotScanned"),
-    QStringLiteral("order-actions zero frameOrderDetailActions/Panel1/btnActionSetTicketsNotTaken"),
-    QStringLiteral("order-actions zero Panel1/Layout1/nbCountTickets"),
-    QStringLiteral("order-actions zero Panel1/Layout1/btnDoSelectNumberInDetail"),
-    QStringLiteral("order-actions zero Panel1/Layout1/Label1"),
-    // the history
-    QStringLiteral("history cut-off frameOrderHistory/ToolbarHistory/btnToday"),
-    QStringLiteral("history zero frameOrderHistory/ToolbarHistory/btnYesterday"),
-    QStringLiteral("history zero frameOrderHistory/ToolbarHistory/btnInPast"),
-    QStringLiteral("history covered frameOrderHistory/ToolbarHistory/btnToday"),
     // the schedule's tiles: as wide as their show's time
     QStringLiteral("schedule elided ScrollBoxSchedule/btnCellTemplate/TCellText"),
     // the card sale's amount
@@ -234,6 +216,31 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
         for (QToolButton* key : {static_cast<QToolButton*>(w->btnInfo), static_cast<QToolButton*>(w->btnEditCapacity)})
             if (!key->isHidden())
                 EXPECT_LE(key->fontMetrics().horizontalAdvance(key->text()) + 12, key->width()) << key->text().toStdString();
+
+        // ---- the sale page with two lines in the order: the ticket types beside the order column
+        dmMain->ResetTillora(false, false, false);
+        w->BindOrderDetailView(-1);
+        for (const std::size_t type : {std::size_t(0), std::size_t(1)}) {
+            ASSERT_GT(::FrameTicketTypes->TicketTypeRows().size(), type);
+            const int lines = HasRow(dmMain->TableOrderDetails) ? dmMain->TableOrderDetails->RecordCount() : 0;
+            QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[type]->btnAddTicketTypes, Qt::LeftButton);
+            ASSERT_TRUE(Step("a ticket is added", [&] {
+                return HasRow(dmMain->TableOrderDetails) && dmMain->TableOrderDetails->RecordCount() > lines && Idle();
+            }));
+        }
+        QTest::qWait(300);
+        EXPECT_EQ(Check(QStringLiteral("sale-lines"), w->TabItemRightTickets).toStdString(), "");
+
+        // ---- today's ballet: ranks and capacity groups on the ticket types' bar
+        dmMain->ResetTillora(false, false, false);
+        w->BindOrderDetailView(-1);
+        uCommon::CurrentShowId = int(QDate(2020, 1, 1).daysTo(QDate::currentDate())) * 10 + 2;
+        uCommon::CurrentShowTitle = QStringLiteral("Het Zwanenmeer");
+        w->LoadShowStatus(true, nullptr);
+        ASSERT_TRUE(Step("the ballet's ticket types", [&] { return Idle() && HasRow(dmMain->TableTicketTypes); }));
+        QTest::qWait(300);
+        EXPECT_EQ(Check(QStringLiteral("sale-ranks"), w->TabItemRightTickets).toStdString(), "");
+        ASSERT_TRUE(ChooseGruffalo());
 
         // ---- the card sale: a new voucher (activation and top-up), then an activated one
         for (const auto& [code, action] : {std::pair{"2000000002", "Opslaan voor activatie + opwaarderen"},

@@ -12,10 +12,12 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
@@ -291,6 +293,10 @@ inline QStringList Faults(QWidget* root)
                     room = need;
                     roomHeight = lines * fm.height();
                 }
+            } else if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+                // The text beside the indicator: what the style asks for the whole is the need.
+                room = w->width() - (w->sizeHint().width() - need);
+                roomHeight = w->height();
             } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
                 auto* tool = qobject_cast<QToolButton*>(b);
                 const bool beside = !b->icon().isNull() && (!tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon);
