@@ -48,6 +48,7 @@
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/cards/uFormScanUnitcards.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSpinBox>
 #include <cmath>
@@ -469,6 +470,11 @@ protected:
             return;
         frame->ensurePolished();
         popup->ensurePolished();
+        // The theme's font can ask a pixel or two more than the label's own size hint allows for.
+        QLabel* label = frame->Label1;
+        const QMargins margins = label->contentsMargins();
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(label->text()) + margins.left() + margins.right()
+                               + 2 * label->margin());
         const QSize border = popup->size() - popup->contentsRect().size();
         popup->resize((frame->sizeHint() + border).expandedTo(popup->size()));
     }

@@ -55,9 +55,6 @@ using LayoutCheck::ShownPart;
 const QStringList kKnownFaults{
     // the schedule's tiles: as wide as their show's time
     QStringLiteral("schedule elided ScrollBoxSchedule/btnCellTemplate/TCellText"),
-    // the card sale's amount
-    QStringLiteral("card-sale-2000000001 cut LayoutBottomAction/_tbAmount/lblCurrencySymbol"),
-    QStringLiteral("card-sale-2000000002 cut LayoutBottomAction/_tbAmount/lblCurrencySymbol"),
 };
 
 QStringList NotWhole(QWidget* area)

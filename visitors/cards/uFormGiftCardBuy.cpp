@@ -177,6 +177,9 @@ TfrmGiftCardBuy::TfrmGiftCardBuy(QWidget* parent) : TDialogBase(parent)
     amountLayout->setContentsMargins(8, 0, 0, 0);
     amountLayout->addWidget(lblCurrencySymbol);
     amountLayout->addStretch(1);
+    // The theme draws the currency sign large: the box is made tall enough to hold it whole.
+    lblCurrencySymbol->ensurePolished();
+    _tbAmount->setMinimumHeight(lblCurrencySymbol->sizeHint().height() + 8);
     action->addWidget(_tbAmount);
     _ddProductsOnCardTypes = new QComboBox(LayoutBottomAction);
     _ddProductsOnCardTypes->setObjectName(QStringLiteral("_ddProductsOnCardTypes"));
