@@ -1,9 +1,13 @@
 #pragma once
 // What the runs through the window share: waiting for a step by its name, the busy mask, a key where
 // the focus is, and the dialog that is up.
+#include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
+#include "programme/uFrameProgramListClassic.h"
 #include "tests/shell/SaleFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <functional>
 
@@ -53,6 +57,31 @@ protected:
         return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
     }
     bool Idle() const { return !w->BusyMaskVisible(); }
+    // F4, and the text typed in the programme list's search box; list is the list then.
+    [[nodiscard]] ::testing::AssertionResult TypeInTheListSearch(const QString& text, TFrameProgramListClassic*& list)
+    {
+        Key(Qt::Key_F4);
+        if (auto r = Step("F4 opens the programme list", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }); !r)
+            return r;
+        list = w->findChild<TFrameProgramListClassic*>();
+        QLineEdit* search = list ? list->findChild<QLineEdit*>(QStringLiteral("tbSearchEdit")) : nullptr;
+        if (!search)
+            return ::testing::AssertionFailure() << "no programme list with a search box";
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::keyClicks(search, text);
+        return ::testing::AssertionSuccess();
+    }
+    // The text searched in the window's top search box, until the visitors and open orders it found show.
+    [[nodiscard]] ::testing::AssertionResult SearchAtTheTop(const QString& text, QPointer<TfrmSearchVisitorsAndOpenOrders>& found)
+    {
+        QTest::mouseClick(w->tbSearch, Qt::LeftButton);
+        QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->tbSearch, text);
+        QTest::keyClick(w->tbSearch, Qt::Key_Return);
+        return Step("the search", [&] {
+            return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle();
+        });
+    }
     // A key pressed where the focus is, as on the keyboard.
     void Key(Qt::Key key)
     {

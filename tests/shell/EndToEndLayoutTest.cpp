@@ -391,14 +391,8 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
 
         // ---- the visitor summary of a visitor with an organisation, passes and wallets
         if (dmMain->GetCurrentVisitorId() != 1004) {
-            QTest::mouseClick(w->tbSearch, Qt::LeftButton);
-            QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(w->tbSearch, QStringLiteral("Visser"));
-            QTest::keyClick(w->tbSearch, Qt::Key_Return);
             QPointer<TfrmSearchVisitorsAndOpenOrders> found;
-            ASSERT_TRUE(Step("the search", [&] {
-                return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle();
-            }));
+            ASSERT_TRUE(SearchAtTheTop(QStringLiteral("Visser"), found));
             ASSERT_GE(found->GridVisitors->Model()->rowCount(), 1);
             QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},
                               found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());

@@ -231,15 +231,9 @@ protected:
     ::testing::AssertionResult TheSeatedShowOnTheRoomMap()
     {
         QTest::qWait(200);
-        Key(Qt::Key_F4);
-        if (auto r = Step("F4 opens the programme list", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }); !r)
+        TFrameProgramListClassic* list = nullptr;
+        if (auto r = TypeInTheListSearch(QStringLiteral("repetitie"), list); !r)
             return r;
-        auto* list = w->findChild<TFrameProgramListClassic*>();
-        QLineEdit* search = list ? list->findChild<QLineEdit*>(QStringLiteral("tbSearchEdit")) : nullptr;
-        if (!search)
-            return ::testing::AssertionFailure() << "no programme list with a search box";
-        QTest::mouseClick(search, Qt::LeftButton);
-        QTest::keyClicks(search, QStringLiteral("repetitie"));
         TTQGrid* grid = list->GridShowList;
         int row = -1;
         if (auto r = Step("the list shows the show", [&] {
@@ -404,14 +398,8 @@ TEST_F(EndToEndOutsideMarkup, EveryLabelShowsOutsideMarkupAsTyped)
     w->BindOrderDetailView(-1);
 
     // ---- a visitor found and shown whole
-    QTest::mouseClick(w->tbSearch, Qt::LeftButton);
-    QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w->tbSearch, QStringLiteral("Visser"));
-    QTest::keyClick(w->tbSearch, Qt::Key_Return);
     QPointer<TfrmSearchVisitorsAndOpenOrders> found;
-    ASSERT_TRUE(Step("the search", [&] {
-        return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle();
-    }));
+    ASSERT_TRUE(SearchAtTheTop(QStringLiteral("Visser"), found));
     ASSERT_GE(found->GridVisitors->Model()->rowCount(), 1);
     Walk("the search");
     QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},

@@ -249,15 +249,9 @@ protected:
     // F4, part of the show's title typed in the list's search box, until the list shows it.
     ::testing::AssertionResult FindTheShow(TTQGrid*& grid, int& row)
     {
-        Key(Qt::Key_F4);
-        if (auto r = Step("F4 opens the programme list", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }); !r)
+        TFrameProgramListClassic* list = nullptr;
+        if (auto r = TypeInTheListSearch(QStringLiteral("repetitie"), list); !r)
             return r;
-        auto* list = w->findChild<TFrameProgramListClassic*>();
-        QLineEdit* search = list ? list->findChild<QLineEdit*>(QStringLiteral("tbSearchEdit")) : nullptr;
-        if (!search)
-            return ::testing::AssertionFailure() << "no programme list with a search box";
-        QTest::mouseClick(search, Qt::LeftButton);
-        QTest::keyClicks(search, QStringLiteral("repetitie"));
         grid = list->GridShowList;
         return Step("the list shows the show", [&] {
             row = -1;
@@ -1098,15 +1092,8 @@ protected:
     // Bram Visser, found through the search box and chosen from the list.
     ::testing::AssertionResult LoadBram()
     {
-        QTest::mouseClick(w->tbSearch, Qt::LeftButton);
-        QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w->tbSearch, QStringLiteral("Visser"));
-        QTest::keyClick(w->tbSearch, Qt::Key_Return);
         QPointer<TfrmSearchVisitorsAndOpenOrders> found;
-        if (auto r = Step("the search opens", [&] {
-                return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle();
-            });
-            !r)
+        if (auto r = SearchAtTheTop(QStringLiteral("Visser"), found); !r)
             return r;
         if (found->GridVisitors->Model()->rowCount() < 1)
             return ::testing::AssertionFailure() << "no visitor found";
