@@ -13,7 +13,9 @@
 #include "ui/TQGrids.h"
 #include "visitors/collecting/uFrameCollecting.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -129,7 +131,38 @@ TEST_F(EndToEndLayoutPlaces, PickUpVisitorTilesListAndMessagesShowWholeAtBothSiz
 
         // ---- the programme list
         Area(Qt::Key_F4, w->TabItemList, "list");
-        InBothThemes(QStringLiteral("list"), w->TabItemList, [] {});
+        auto* list = w->TabItemList->findChild<TTQGrid*>(QStringLiteral("GridShowList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->Model()->rowCount(), 5);
+        InBothThemes(QStringLiteral("list"), w->TabItemList, [&] {
+            QHeaderView* header = list->horizontalHeader();
+            const int last = list->Model()->columnCount() - 1;
+            // Columns beyond the list's width are reached by scrolling.
+            if (header->length() > list->viewport()->width()) {
+                EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
+                EXPECT_GE(list->horizontalScrollBar()->maximum(), header->length() - list->viewport()->width());
+            }
+            // A title or a room ends in "…" only while the list has no room to spare for it (beyond
+            // every column, the last one at what its caption needs), and is whole as its tooltip.
+            const int spare = list->viewport()->width() - (header->length() - list->columnWidth(last) + header->sectionSizeHint(last));
+            for (const auto& [caption, beside] : {std::pair{"Titel", uCommon::Row_Height}, std::pair{"Zaal", 0}}) {
+                int column = -1;
+                for (int c = 0; c <= last; ++c)
+                    if (list->Model()->headerData(c, Qt::Horizontal).toString() == QString::fromLatin1(caption))
+                        column = c;
+                ASSERT_GE(column, 0) << caption;
+                for (int row = 0; row < list->Model()->rowCount(); ++row) {
+                    const QModelIndex cell = list->Model()->index(row, column);
+                    const QString text = cell.data().toString();
+                    const int need = list->fontMetrics().horizontalAdvance(text) + 8 + beside;
+                    if (need <= list->columnWidth(column))
+                        continue;
+                    EXPECT_LT(spare, need - list->columnWidth(column)) << text.toStdString() << " while the list has "
+                                                                        << spare << " px to spare";
+                    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), text);
+                }
+            }
+        });
 
         // ---- the visitor: Bram Visser, of a foundation with a long name
         if (dmMain->GetCurrentVisitorId() != 1004) {
