@@ -11,11 +11,14 @@
 #include "programme/day/uFrameCell.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
+#include "shell/workareas/WorkAreaFactory.h"
+#include "visitors/cards/uFormScanUnitcards.h"
 #include "visitors/collecting/uFrameCollecting.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -163,6 +166,37 @@ TEST_F(EndToEndLayoutPlaces, PickUpVisitorTilesListAndMessagesShowWholeAtBothSiz
                 }
             }
         });
+
+        // ---- the card check at the commit, for each kind of card with the columns it shows: every
+        // column in view, its caption whole, the message column the widest of the rest
+        for (const auto& [kind, external, name] :
+             {std::tuple{TGiftCardKind::InterSolveCoupon, TExternalType::InterSolve, "coupon"},
+              std::tuple{TGiftCardKind::InterSolveGiftCardMusea, TExternalType::InterSolve, "museum"},
+              std::tuple{TGiftCardKind::ZelkopayAsUnit, TExternalType::StripCard, "strip"}}) {
+            SCOPED_TRACE(name);
+            TWorkAreaFactory::Current().FrmScanUnitCards(w)->CustomShow(kind, external, QStringLiteral("Kaarten controleren"));
+            QPointer<TfrmScanUnitCards> scan;
+            ASSERT_TRUE(Step("the card check", [&] { return !(scan = Open<TfrmScanUnitCards>()).isNull() && !scan->LoadDataBusy() && Idle(); }));
+            QTest::qWait(200);
+            InBothThemes(QStringLiteral("card-check-") + QString::fromLatin1(name), scan, [&] {
+                QTableWidget* grid = scan->GridTickets;
+                EXPECT_TRUE(scan->rect().contains(QRect(grid->mapTo(scan, QPoint(0, 0)), grid->size())));
+                EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+                for (int c = 0; c < grid->columnCount(); ++c) {
+                    if (grid->isColumnHidden(c))
+                        continue;
+                    const QString caption = grid->horizontalHeaderItem(c) ? grid->horizontalHeaderItem(c)->text() : QString();
+                    SCOPED_TRACE(caption.toStdString());
+                    EXPECT_GE(grid->columnViewportPosition(c), 0);
+                    EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width());
+                    EXPECT_LE(grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 12, grid->columnWidth(c));
+                }
+                EXPECT_GE(grid->columnWidth(TfrmScanUnitCards::colMessage), 160);
+            });
+            scan->DoCancel();
+            ASSERT_TRUE(Step("the card check closes", [&] { return scan.isNull() || !scan->isVisible(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
 
         // ---- the visitor: Bram Visser, of a foundation with a long name
         if (dmMain->GetCurrentVisitorId() != 1004) {
