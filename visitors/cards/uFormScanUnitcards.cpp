@@ -64,7 +64,7 @@ struct TCardColumn
     bool Narrows;
 };
 using C = TfrmScanUnitCards;
-const TCardColumn kCardColumns[] = {{C::colRemove, 90, false},    {C::colAction, 110, false}, {C::colBarcode, 150, false},
+const TCardColumn kCardColumns[] = {{C::colRemove, 90, false},    {C::colAction, 100, false}, {C::colBarcode, 140, false},
                                     {C::colTicketType, 130, true}, {C::colVoucher, 140, true}, {C::colStart, 120, false},
                                     {C::colTitle, 160, true},     {C::colOk, 40, false}};
 constexpr int kMessageMinWidth = 170;
@@ -80,9 +80,9 @@ void FitCardColumns(QTableWidget* grid)
     const int room = grid->viewport()->width() - kMessageMinWidth - fixed;
     const double scale = narrowing > 0 && room < narrowing ? qMax(0.0, double(room) / narrowing) : 1.0;
     for (const TCardColumn& c : kCardColumns) {
-        // Never narrower than the column's caption.
+        // Never narrower than the column's caption (drawn bold).
         const QTableWidgetItem* caption = grid->horizontalHeaderItem(c.Column);
-        const int narrowest = qMax(kNarrowestWidth, caption ? grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption->text()) + 16 : 0);
+        const int narrowest = qMax(kNarrowestWidth, caption ? grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption->text()) + 24 : 0);
         grid->setColumnWidth(c.Column, c.Narrows ? qMax(narrowest, int(c.Width * scale)) : c.Width);
     }
 }
