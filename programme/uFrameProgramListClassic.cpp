@@ -340,28 +340,45 @@ void TFrameProgramListClassic::CreateComponents()
     Panel1->OnDropColumn = [this](const QMimeData* data) { Panel1DragDrop(data); };
 }
 
+int TFrameProgramListClassic::LocationColumn() const
+{
+    return dmShows ? GridShowList->Model()->ColumnOfField(dmShows->TableShows->FieldIndex(QStringLiteral("location"))) : -1;
+}
+
 void TFrameProgramListClassic::FitTitleColumn()
 {
-    // The titles take the room the grid has beyond its columns, up to the widest title: a title ends
-    // in "…" only where the grid is too narrow for it.
+    // The rooms, then the titles take the room the grid has beyond its columns, up to the widest of
+    // each: a room or a title ends in "…" only where the grid is too narrow for it.
     if (!dmShows || fTitleBaseWidth <= 0 || GridShowList->ColumnCount() <= kTitleColumn + 1 || GridShowList->Grouped())
         return;
     MemTable* shows = dmShows->TableShows;
     const QFontMetrics fm(GridShowList->font());
-    int widest = 0;
+    int widestTitle = 0;
+    int widestLocation = 0;
     for (int r = 0; r < shows->RecordCount(); ++r) {
         const TRecordView rec = shows->Record(r);
         const QString subTitle = rec.AsString(QStringLiteral("SubTitle")).trimmed();
         const QString title = rec.AsString(QStringLiteral("Title"));
-        widest = qMax(widest, fm.horizontalAdvance(subTitle.isEmpty() ? title : title + QStringLiteral(" - ") + subTitle));
+        widestTitle = qMax(widestTitle, fm.horizontalAdvance(subTitle.isEmpty() ? title : title + QStringLiteral(" - ") + subTitle));
+        widestLocation = qMax(widestLocation, fm.horizontalAdvance(rec.AsString(QStringLiteral("location"))));
     }
-    // Measured with every column at its own width; the last one takes what is left again afterwards.
+    // Measured with every column at its own width, the last one at what its caption needs; the last
+    // one takes what is left again afterwards.
     QHeaderView* header = GridShowList->horizontalHeader();
     header->setStretchLastSection(false);
-    const int others = header->length() - GridShowList->ColumnWidth(kTitleColumn);
-    const int room = GridShowList->viewport()->width() - others;
-    const int padding = 16 + uCommon::Row_Height;   // the cell's margins and the icon beside the title
-    GridShowList->SetColumnWidth(kTitleColumn, qMax(fTitleBaseWidth, qMin(widest + padding, room)));
+    const int last = GridShowList->ColumnCount() - 1;
+    const auto fit = [&](int column, int base, int need) {
+        const int others = header->length() - GridShowList->ColumnWidth(column) - GridShowList->ColumnWidth(last)
+                           + header->sectionSizeHint(last);
+        const int room = GridShowList->viewport()->width() - others;
+        GridShowList->SetColumnWidth(column, qMax(base, qMin(need, room)));
+    };
+    const int location = LocationColumn();
+    if (location > 0 && fLocationBaseWidth > 0) {
+        GridShowList->SetColumnWidth(kTitleColumn, fTitleBaseWidth);
+        fit(location, fLocationBaseWidth, widestLocation + 16);   // the cell's margins
+    }
+    fit(kTitleColumn, fTitleBaseWidth, widestTitle + 16 + uCommon::Row_Height);   // and the icon beside the title
     header->setStretchLastSection(true);
 }
 
@@ -808,6 +825,7 @@ void TFrameProgramListClassic::Bind(bool clearColumns)
                            [this](int row) { DecorateRow(row); }, -1);
     fLastDecoratedRow = -1;
     fTitleBaseWidth = GridShowList->ColumnCount() > kTitleColumn ? GridShowList->ColumnWidth(kTitleColumn) : 0;
+    fLocationBaseWidth = LocationColumn() > 0 ? GridShowList->ColumnWidth(LocationColumn()) : 0;
 
     if (GridShowList->ColumnCount() > 1) {
         GridShowList->SetColumnWidth(0, 0);

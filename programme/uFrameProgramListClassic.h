@@ -153,6 +153,8 @@ private:
     void FitTitleColumn();
     static constexpr int kTitleColumn = 4;   // title and subtitle
     int fTitleBaseWidth = 0;                 // the title column's width as bound
+    int fLocationBaseWidth = 0;              // the room column's width as bound
+    int LocationColumn() const;
     void FillGenres();
     void DecorateRow(int row);
 

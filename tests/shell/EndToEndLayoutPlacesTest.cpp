@@ -11,9 +11,14 @@
 #include "programme/day/uFrameCell.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
+#include "shell/workareas/WorkAreaFactory.h"
+#include "visitors/cards/uFormScanUnitcards.h"
 #include "visitors/collecting/uFrameCollecting.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -129,7 +134,69 @@ TEST_F(EndToEndLayoutPlaces, PickUpVisitorTilesListAndMessagesShowWholeAtBothSiz
 
         // ---- the programme list
         Area(Qt::Key_F4, w->TabItemList, "list");
-        InBothThemes(QStringLiteral("list"), w->TabItemList, [] {});
+        auto* list = w->TabItemList->findChild<TTQGrid*>(QStringLiteral("GridShowList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->Model()->rowCount(), 5);
+        InBothThemes(QStringLiteral("list"), w->TabItemList, [&] {
+            QHeaderView* header = list->horizontalHeader();
+            const int last = list->Model()->columnCount() - 1;
+            // Columns beyond the list's width are reached by scrolling.
+            if (header->length() > list->viewport()->width()) {
+                EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
+                EXPECT_GE(list->horizontalScrollBar()->maximum(), header->length() - list->viewport()->width());
+            }
+            // A title or a room ends in "…" only while the list has no room to spare for it (beyond
+            // every column, the last one at what its caption needs), and is whole as its tooltip.
+            const int spare = list->viewport()->width() - (header->length() - list->columnWidth(last) + header->sectionSizeHint(last));
+            for (const auto& [caption, beside] : {std::pair{"Titel", uCommon::Row_Height}, std::pair{"Zaal", 0}}) {
+                int column = -1;
+                for (int c = 0; c <= last; ++c)
+                    if (list->Model()->headerData(c, Qt::Horizontal).toString() == QString::fromLatin1(caption))
+                        column = c;
+                ASSERT_GE(column, 0) << caption;
+                for (int row = 0; row < list->Model()->rowCount(); ++row) {
+                    const QModelIndex cell = list->Model()->index(row, column);
+                    const QString text = cell.data().toString();
+                    const int need = list->fontMetrics().horizontalAdvance(text) + 8 + beside;
+                    if (need <= list->columnWidth(column))
+                        continue;
+                    EXPECT_LT(spare, need - list->columnWidth(column)) << text.toStdString() << " while the list has "
+                                                                        << spare << " px to spare";
+                    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), text);
+                }
+            }
+        });
+
+        // ---- the card check at the commit, for each kind of card with the columns it shows: every
+        // column in view, its caption whole, the message column the widest of the rest
+        for (const auto& [kind, external, name] :
+             {std::tuple{TGiftCardKind::InterSolveCoupon, TExternalType::InterSolve, "coupon"},
+              std::tuple{TGiftCardKind::InterSolveGiftCardMusea, TExternalType::InterSolve, "museum"},
+              std::tuple{TGiftCardKind::ZelkopayAsUnit, TExternalType::StripCard, "strip"}}) {
+            SCOPED_TRACE(name);
+            TWorkAreaFactory::Current().FrmScanUnitCards(w)->CustomShow(kind, external, QStringLiteral("Kaarten controleren"));
+            QPointer<TfrmScanUnitCards> scan;
+            ASSERT_TRUE(Step("the card check", [&] { return !(scan = Open<TfrmScanUnitCards>()).isNull() && !scan->LoadDataBusy() && Idle(); }));
+            QTest::qWait(200);
+            InBothThemes(QStringLiteral("card-check-") + QString::fromLatin1(name), scan, [&] {
+                QTableWidget* grid = scan->GridTickets;
+                EXPECT_TRUE(scan->rect().contains(QRect(grid->mapTo(scan, QPoint(0, 0)), grid->size())));
+                EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+                for (int c = 0; c < grid->columnCount(); ++c) {
+                    if (grid->isColumnHidden(c))
+                        continue;
+                    const QString caption = grid->horizontalHeaderItem(c) ? grid->horizontalHeaderItem(c)->text() : QString();
+                    SCOPED_TRACE(caption.toStdString());
+                    EXPECT_GE(grid->columnViewportPosition(c), 0);
+                    EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width());
+                    EXPECT_LE(grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 12, grid->columnWidth(c));
+                }
+                EXPECT_GE(grid->columnWidth(TfrmScanUnitCards::colMessage), 160);
+            });
+            scan->DoCancel();
+            ASSERT_TRUE(Step("the card check closes", [&] { return scan.isNull() || !scan->isVisible(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
 
         // ---- the visitor: Bram Visser, of a foundation with a long name
         if (dmMain->GetCurrentVisitorId() != 1004) {

@@ -55,6 +55,55 @@ void DefaultPhotoLoader(const QString& url, std::function<void(const QByteArray&
 }
 
 // Enter in a code cell validates the line and moves on.
+// The card grid's columns: at their own widths where the grid has room, the ticket type, voucher
+// and title narrower (ending in "…") where it has not; the message takes the rest.
+struct TCardColumn
+{
+    int Column;
+    int Width;
+    bool Narrows;
+};
+using C = TfrmScanUnitCards;
+const TCardColumn kCardColumns[] = {{C::colRemove, 90, false},    {C::colAction, 100, false}, {C::colBarcode, 140, false},
+                                    {C::colTicketType, 130, true}, {C::colVoucher, 140, true}, {C::colStart, 120, false},
+                                    {C::colTitle, 160, true},     {C::colOk, 40, false}};
+constexpr int kMessageMinWidth = 170;
+constexpr int kNarrowestWidth = 70;
+
+void FitCardColumns(QTableWidget* grid)
+{
+    int fixed = 0;
+    int narrowing = 0;
+    for (const TCardColumn& c : kCardColumns)
+        if (!grid->isColumnHidden(c.Column))
+            (c.Narrows ? narrowing : fixed) += c.Width;
+    const int room = grid->viewport()->width() - kMessageMinWidth - fixed;
+    const double scale = narrowing > 0 && room < narrowing ? qMax(0.0, double(room) / narrowing) : 1.0;
+    for (const TCardColumn& c : kCardColumns) {
+        // Never narrower than the column's caption (drawn bold).
+        const QTableWidgetItem* caption = grid->horizontalHeaderItem(c.Column);
+        const int narrowest = qMax(kNarrowestWidth, caption ? grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption->text()) + 24 : 0);
+        grid->setColumnWidth(c.Column, c.Narrows ? qMax(narrowest, int(c.Width * scale)) : c.Width);
+    }
+}
+
+class TResizeFilter : public QObject
+{
+public:
+    TResizeFilter(QObject* parent, std::function<void()> onResize) : QObject(parent), fOnResize(std::move(onResize)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fOnResize();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> fOnResize;
+};
+
 class TEnterFilter : public QObject
 {
 public:
@@ -178,9 +227,8 @@ TfrmScanUnitCards::TfrmScanUnitCards(QWidget* parent) : TDialogBase(parent)
     GridTickets->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // No selection colour: accepted lines show green, and the line in hand has the cursor in its code cell.
     GridTickets->setSelectionMode(QAbstractItemView::NoSelection);
-    for (const auto& [column, width] : {std::pair{colRemove, 96}, {colAction, 170}, {colBarcode, 170}, {colTicketType, 140},
-                                        {colVoucher, 150}, {colStart, 130}, {colTitle, 160}, {colOk, 40}})
-        GridTickets->setColumnWidth(column, width);
+    FitCardColumns(GridTickets);
+    GridTickets->viewport()->installEventFilter(new TResizeFilter(GridTickets, [this] { FitCardColumns(GridTickets); }));
     connect(GridTickets, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (!fRefreshing && row >= 0)
             SelectLine(row);
@@ -259,6 +307,7 @@ void TfrmScanUnitCards::CustomShow(TGiftCardKind kind, TExternalType externalTyp
     fLines->First();
     lblMessage->hide();
     BuildGrid();
+    FitCardColumns(GridTickets);   // to the columns this card shows
     show();
 }
 
