@@ -37,22 +37,29 @@ qint64 CurrentThreadNumber()
 // Names whose values are secrets: passwords ("pw" anywhere in the name, "password"), tokens, the
 // bearer header, API keys, a visitor's bank account and other secrets. Compared without regard to case.
 const QString kSecretName = QStringLiteral(
-    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:pw|passw|token|secret|api[-_]?key|authorization|bankaccount)[A-Za-z0-9_-]*)");
+    "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:pw|passw|token|secret|api[-_]?key|authorization|bankaccount|iban)[A-Za-z0-9_-]*)");
 // Names of card and wallet codes, and the external references of order and payment rows (the
 // scanned code of a gift card or wallet): only their last four characters stay readable.
 const QString kCardName = QStringLiteral(
     "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:(?:card|wallet)[A-Za-z0-9_-]*(?:code|number|nr)|external[-_]?ref"
     "|card[-_]?identifier|extra[-_]?info|barcode|pas[-_]?code)[A-Za-z0-9_-]*"
-    // A member or parameter named just "code" (the card answer's own, a scanned or typed code). Not a
-    // word in running text ("Response code: 500"), hence no blank before it.
-    "|(?<![A-Za-z0-9_ \\t-])code)");
+    // Promotion codes and a ticket's code, as a whole name: their ids stay readable ("promoCodeId").
+    "|(?:promo(?:tion(?:al)?)?|action|actie|ticket)[-_]?codes?"
+    // A member or parameter named just "code" (the card answer's own, a scanned or typed code) or
+    // "card(s)". Not a word in running text ("Response code: 500"), hence no blank before it.
+    "|(?<![A-Za-z0-9_ \\t-])(?:code|cards?))");
 // Visitors' and card holders' personal fields: names, contact details, address, birthday, photo.
 // Their values never reach a log line or a mail, not even in part.
+// A card holder or buyer named as a whole ("cardHolder"), and what a visitor typed to be found by.
 const QString kPersonalName = QStringLiteral(
-    "(?<![A-Za-z0-9_-])((?:visitor|holder|customer|contact|card[-_]?holder)?[-_]?"
-    "(?:(?:first|last|full|visitor|holder|customer|sur)[-_]?name(?:[-_]?prefix)?|e-?mail(?:[-_]?address)?"
-    "|(?:tele|mobile[-_]?)?phone|mobile|zip(?:[-_]?code)?|post(?:al)?[-_]?code|birth[-_]?day|date[-_]?of[-_]?birth"
-    "|photo[A-Za-z]*|address|street|house[-_]?number|city|initials)[0-9]*)");
+    "(?<![A-Za-z0-9_-])((?:visitor|holder|customer|contact|buyer|shopper|owner|guest|card[-_]?holder)?[-_]?"
+    "(?:(?:first|last|full|visitor|holder|customer|contact|buyer|shopper|owner|guest|sur|given|family|middle)"
+    "[-_]?name(?:[-_]?prefix)?"
+    "|(?:card[-_]?)?holder(?:[-_]?name)?|buyer|shopper|(?:e[-_]?)?mail(?:[-_]?address)?"
+    "|(?:tele|mobile[-_]?)?phone(?:[-_]?number)?|mobile|zip(?:[-_]?code)?|post(?:al)?[-_]?code"
+    "|birth[-_]?(?:day|date)|date[-_]?of[-_]?birth|dob"
+    "|photo[A-Za-z]*|address|street|house[-_]?number|city|initials"
+    "|search[-_]?(?:text|string|term|query|value)|zoek[-_]?(?:tekst|term|waarde))[0-9]*)");
 // A bare "name" is a person's only in an object that holds other personal fields (a card answer's
 // holder); a show's or a ticket type's name stays readable.
 const QString kBareName = QStringLiteral("(?<![A-Za-z0-9_-])(name)");
@@ -83,21 +90,23 @@ QString ReplaceEach(const QString& text, const QRegularExpression& re, F&& repla
     return out;
 }
 
-// Masks every string and number of a JSON array's content.
+// Masks every item of an array's content: strings (also quoted inside a JSON string), numbers and
+// bare words.
 QString MaskArrayItems(const QString& items, bool keepLastFour)
 {
-    static const QRegularExpression item(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)(\"|$)|(-?[0-9][0-9.eE+-]*)"));
+    static const QRegularExpression item(
+        QStringLiteral("(\\\\?\")([^\"\\\\]*)(\\\\?\"|$)|([^,\\s\\[\\]\"\\\\{}:]+)"));
     return ReplaceEach(items, item, [&](const QRegularExpressionMatch& m) {
-        if (m.capturedStart(3) >= 0)
-            return Masked(m.captured(3), keepLastFour);
-        return QStringLiteral("\"") + Masked(m.captured(1), keepLastFour) + m.captured(2);
+        if (m.capturedStart(4) >= 0)
+            return Masked(m.captured(4), keepLastFour);
+        return m.captured(1) + Masked(m.captured(2), keepLastFour) + m.captured(3);
     });
 }
 
 struct TNamedPatterns
 {
     explicit TNamedPatterns(const QString& name);
-    QRegularExpression jsonString, quotedJson, jsonArray, jsonOther, quotedPair, colonPair, equalsPair;
+    QRegularExpression jsonString, quotedJson, jsonArray, jsonOther, quotedPair, colonPair, formPair, equalsPair;
 };
 
 TNamedPatterns::TNamedPatterns(const QString& name)
@@ -109,18 +118,28 @@ TNamedPatterns::TNamedPatterns(const QString& name)
         QStringLiteral("(\"") + name + QStringLiteral("\"\\s*:\\s*\")((?:[^\"\\\\]|\\\\.)*\\\\?)(\"|$)"), ci);
     quotedJson = QRegularExpression(
         QStringLiteral("(\\\\\"") + name + QStringLiteral("\\\\\"\\s*:\\s*\\\\\")(.*?)(\\\\\"|$)"), ci);
+    // Arrays of codes also unquoted ("cards:[...]") or quoted inside a string; an array of objects is
+    // left to the names inside them.
     jsonArray = QRegularExpression(
-        QStringLiteral("(\"") + name + QStringLiteral("\"\\s*:\\s*\\[)([^\\]]*)(\\]|$)"), ci);
+        QStringLiteral("((?:\\\\?\")?") + name
+            + QStringLiteral("(?:\\\\?\")?\\s*[:=]\\s*\\[)(?!\\s*[{\\]])([^\\]]*)(\\]|$)"), ci);
     jsonOther = QRegularExpression(
-        QStringLiteral("(\"") + name + QStringLiteral("\"\\s*:\\s*)(?![\\s\"\\[{])([^,}\\]\\r\\n]+)()"), ci);
+        QStringLiteral("(\\\\?\"") + name
+            + QStringLiteral("\\\\?\"\\s*:\\s*)(?![\\s\"\\\\\\[{])([^,}\\]\\r\\n\\\\]+)()"), ci);
     // Header lines and form or query pairs: "name: value" to the end of the line, name="value",
     // name=value to the next separator.
     quotedPair = QRegularExpression(
         QStringLiteral("(") + name + QStringLiteral("\\s*[:=]\\s*\")((?:[^\"\\\\]|\\\\.)*)(\"|$)"), ci);
     colonPair = QRegularExpression(
-        QStringLiteral("(") + name + QStringLiteral("\\s*:[ \\t]*)(?![\\s\"])([^\\r\\n]+)()"), ci);
+        QStringLiteral("(") + name + QStringLiteral("\\s*:[ \\t]*)(?![\\s\"\\[])([^\\r\\n]+)()"), ci);
+    // A pair of a form ("a=1&b=2": a query string, a form body, a terminal's additional response) runs
+    // to the next "&", also over blanks ("cardHolderName=J JANSEN&..."), the last one to the end of the
+    // line; a lone pair to the next separator or blank.
+    formPair = QRegularExpression(
+        QStringLiteral("((?<=&)") + name + QStringLiteral("\\s*=)(?!\\[)([^&\\r\\n\"\\\\]+)()"), ci);
     equalsPair = QRegularExpression(
-        QStringLiteral("(") + name + QStringLiteral("\\s*=\\s*)(?![\\s\"])([^&;,\\s\"]+)()"), ci);
+        QStringLiteral("(") + name
+            + QStringLiteral("\\s*=\\s*)(?![\\s\"\\[])([^&\\r\\n\"\\\\]+(?=&)|[^&;,\\s\"]+)()"), ci);
 }
 
 enum class TMaskKind { Secret, Card, Personal };
@@ -128,7 +147,7 @@ enum class TMaskKind { Secret, Card, Personal };
 QString RedactNamed(QString out, const TNamedPatterns& p, TMaskKind kind, bool jsonOnly = false)
 {
     const bool keepLastFour = kind == TMaskKind::Card;
-    const auto& [jsonString, quotedJson, jsonArray, jsonOther, quotedPair, colonPair, equalsPair] = p;
+    const auto& [jsonString, quotedJson, jsonArray, jsonOther, quotedPair, colonPair, formPair, equalsPair] = p;
 
     // Captures: 1 the part kept before the value (the name is inside it), the value, the part after.
     const auto mask = [&](const QRegularExpressionMatch& m) {
@@ -154,6 +173,7 @@ QString RedactNamed(QString out, const TNamedPatterns& p, TMaskKind kind, bool j
         out.replace(bearer, QStringLiteral("\\1***"));
     }
     out = ReplaceEach(out, colonPair, mask);
+    out = ReplaceEach(out, formPair, mask);
     out = ReplaceEach(out, equalsPair, mask);
     return out;
 }
@@ -243,6 +263,147 @@ QString RedactTextIds(const QString& text)
     return ReplaceEach(ReplaceEach(text, id.jsonString, mask), id.quotedJson, mask);
 }
 
+// The marks around what a printer prints as a barcode: carets in the ticket printer's language,
+// "{!" and "!}" in a terminal's ticket. No blank inside: "x^2 + y^2" is no code.
+const QRegularExpression& PrintedCodePattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("(\\^)([^\\^<>\\s\"\\\\]{1,100})(\\^)|(\\{!)([^!{}\\s\"\\\\]{1,100})(!\\})"));
+    return re;
+}
+
+QString MaskPrintedCodes(const QString& text)
+{
+    return ReplaceEach(text, PrintedCodePattern(), [](const QRegularExpressionMatch& m) {
+        const int first = m.capturedStart(1) >= 0 ? 1 : 4;
+        return m.captured(first) + Masked(m.captured(first + 1), true) + m.captured(first + 2);
+    });
+}
+
+// An address keeps where it went (scheme, host, port), not what it asked for: a path or query may hold
+// a card number, a visitor's id or what was searched. Also with the slashes escaped as JSON may write
+// them ("https:\/\/...").
+QString CutAddresses(const QString& text)
+{
+    static const QRegularExpression address(
+        QStringLiteral("\\b(https?|wss?|ftp)(:(?:\\\\?/){2})([^/\\\\\\s\"'<>?#]*)((?:[^\\s\"'<>\\\\]|\\\\/)*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return ReplaceEach(text, address, [](const QRegularExpressionMatch& m) {
+        QString host = m.captured(3);
+        host = host.mid(host.lastIndexOf(u'@') + 1);   // no user or password
+        const QString rest = m.captured(4);
+        const bool more = !rest.isEmpty() && rest != u"/" && rest != u"\\/";
+        return m.captured(1) + m.captured(2) + host + (more ? QStringLiteral("/…") : rest);
+    });
+}
+
+// An e-mail address is a person's wherever it stands (in a visitor id, a search text, a form body).
+QString MaskMailAddresses(const QString& text)
+{
+    static const QRegularExpression mail(
+        QStringLiteral("[A-Za-z0-9._%+-]+(?:@|%40)[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}"),
+        QRegularExpression::CaseInsensitiveOption);
+    return ReplaceEach(text, mail, [](const QRegularExpressionMatch&) { return QStringLiteral("***"); });
+}
+
+// The text a JSON string stands for, and back. Tolerant of a string cut short.
+QString Unquoted(QStringView quoted)
+{
+    QString out;
+    out.reserve(quoted.size());
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        const QChar c = quoted[i];
+        if (c != u'\\' || i + 1 >= quoted.size()) {
+            if (c != u'\\')
+                out += c;
+            continue;
+        }
+        const QChar e = quoted[++i];
+        switch (e.unicode()) {
+        case 'n': out += u'\n'; break;
+        case 'r': out += u'\r'; break;
+        case 't': out += u'\t'; break;
+        case 'b': out += u'\b'; break;
+        case 'f': out += u'\f'; break;
+        case 'u': {
+            bool ok = false;
+            const ushort unit = i + 4 < quoted.size() ? quoted.mid(i + 1, 4).toUShort(&ok, 16) : 0;
+            if (ok) {
+                out += QChar(unit);
+                i += 4;
+            }
+            break;
+        }
+        default: out += e; break;
+        }
+    }
+    return out;
+}
+
+QString Quoted(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+QString RedactAt(const QString& text, int depth);
+
+// JSON quoted as a string inside other JSON (an answer that carries JSON as text, an error line inside
+// a mail's body, and so on down): every string that holds quoted text is read as the text it stands
+// for and redacted as a whole, and written back quoted when anything in it was masked.
+QString RedactQuotedTexts(const QString& text, int depth)
+{
+    if (depth >= 4 || !text.contains(QLatin1String("\\\"")))
+        return text;
+    QString out;
+    qsizetype last = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != u'"')
+            continue;
+        qsizetype k = i + 1;
+        bool holdsQuotes = false;
+        while (k < n && text[k] != u'"') {
+            if (text[k] == u'\\') {
+                holdsQuotes = holdsQuotes || (k + 1 < n && text[k + 1] == u'"');
+                k += 2;
+            } else {
+                ++k;
+            }
+        }
+        k = qMin(k, n);
+        if (holdsQuotes) {
+            const QString inner = Unquoted(QStringView(text).mid(i + 1, k - i - 1));
+            const QString redacted = RedactAt(inner, depth + 1);
+            if (redacted != inner) {
+                out += QStringView(text).mid(last, i + 1 - last);
+                out += Quoted(redacted);
+                last = k;
+            }
+        }
+        i = k;
+    }
+    if (last == 0)
+        return text;
+    out += QStringView(text).mid(last);
+    return out;
+}
+
 } // namespace
 
 void RedactVisitorFields(const MemTable& table)
@@ -280,8 +441,16 @@ void RedactCardFields(const MemTable& table)
 
 QString RedactCodes(const QString& text, const QStringList& codes)
 {
+    // The codes the text itself marks for printing count too: most of a commit answer's barcodes are
+    // handed out by that answer, and may stand in it once more beside their marks (printed as text).
+    QStringList all = codes;
+    auto printed = PrintedCodePattern().globalMatch(text);
+    while (printed.hasNext()) {
+        const auto m = printed.next();
+        all << m.captured(m.capturedStart(2) >= 0 ? 2 : 5);
+    }
     QStringList sorted;
-    for (const QString& code : codes)
+    for (const QString& code : all)
         if (code.size() > 4 && !sorted.contains(code))
             sorted << code;
     // The longer first: a code that another one begins ("DEMO50", "DEMO501") never leaves a piece.
@@ -305,6 +474,13 @@ QString LogTypeName(TLogType type)
 
 QString RedactSecrets(const QString& text)
 {
+    return RedactAt(text, 0);
+}
+
+namespace {
+
+QString RedactAt(const QString& text, int depth)
+{
     if (text.isEmpty())
         return text;
     static const TNamedPatterns secrets(kSecretName);
@@ -317,12 +493,19 @@ QString RedactSecrets(const QString& text)
         });
     };
     QString out = text;
-    if (holdsAny({"pw", "passw", "token", "secret", "api", "authorization", "bankaccount", "bearer"}))
+    if (holdsAny({"^", "{!"}))
+        out = MaskPrintedCodes(out);
+    if (holdsAny({":/", ":\\/"}))
+        out = CutAddresses(out);
+    if (holdsAny({"@", "%40"}))
+        out = MaskMailAddresses(out);
+    out = RedactQuotedTexts(out, depth);
+    if (holdsAny({"pw", "passw", "token", "secret", "api", "authorization", "bankaccount", "iban", "bearer"}))
         out = RedactNamed(out, secrets, TMaskKind::Secret);
     if (holdsAny({"card", "wallet", "external", "extra", "code"}))
         out = RedactNamed(out, cards, TMaskKind::Card);
-    if (holdsAny({"name", "mail", "phone", "mobile", "zip", "code", "birth", "photo", "address", "street",
-                  "house", "city", "initials"})) {
+    if (holdsAny({"name", "mail", "phone", "mobile", "zip", "code", "birth", "dob", "photo", "address", "street",
+                  "house", "city", "initials", "holder", "buyer", "shopper", "search", "zoek"})) {
         static const TNamedPatterns personal(kPersonalName);
         out = RedactNamed(out, personal, TMaskKind::Personal);
     }
@@ -341,6 +524,8 @@ QString RedactSecrets(const QString& text)
     out = RedactBareNames(out);
     return out;
 }
+
+} // namespace
 
 TLogWriter::TLogWriter() = default;
 

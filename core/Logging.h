@@ -13,11 +13,15 @@ QString LogTypeName(TLogType type);
 
 // The one redaction routine of the program (log lines, REST log lines, error mails, debug views).
 // Masks with "***" the values of members and header lines named like a secret: any name holding
-// "pw", "password", "token", "secret", an API key or "Authorization", and bearer tokens anywhere.
-// Card and wallet codes (names like "cardCode", "zkWalletCodes", "cardNumber") and the external
-// references of order and payment rows ("externalRef1", "ExternalRef2") keep their last four
-// characters. Understands JSON members (strings, arrays, numbers; also JSON cut short or quoted inside
-// a string), "name: value" lines, name="value" and name=value pairs; names compared without regard to case.
+// "pw", "password", "token", "secret", an API key, "Authorization" or an IBAN, and bearer tokens anywhere.
+// Card and wallet codes (names like "cardCode", "zkWalletCodes", "cardNumber", "cards", "promoCode",
+// "ticketCode") and the external references of order and payment rows ("externalRef1", "ExternalRef2")
+// keep their last four characters, as do the codes print text marks as barcodes ("^...^", "{!...!}").
+// A person's fields (names, e-mail, phone, address, birthday, a card holder, a search text) and any
+// e-mail address go whole. An address (URL) keeps its scheme, host and port only.
+// Understands JSON members (strings, arrays, numbers; also JSON cut short or quoted inside a string, at
+// any depth), "name: value" lines, name="value" and name=value pairs, query strings and form bodies;
+// names compared without regard to case.
 QString RedactSecrets(const QString& text);
 
 class MemTable;
@@ -35,7 +39,8 @@ void RedactCardFields(const MemTable& table);
 
 // `text` with every occurrence of each of `codes` (longer than four characters) reduced to "***" and
 // its last four characters: for codes the program knows that stand in free text (a ticket's barcode
-// inside the print data of a commit answer).
+// inside the print data of a commit answer). The codes the text itself marks for printing as barcodes
+// count too, wherever else in the text they stand.
 QString RedactCodes(const QString& text, const QStringList& codes);
 
 class TLogWriter

@@ -9,6 +9,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/Logging.h"
+#include "core/FileSave.h"
 #include "core/Utils.h"
 #include "core/uTranslatorHelp.h"
 
@@ -21,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -173,19 +173,6 @@ QByteArray TableFileJson(const QString& tableName, const QList<TSettingsField>* 
     }
     w.EndArray().EndObject();
     return w.ToUtf8() + '\n';
-}
-
-bool WriteFileAtomically(const QString& fileName, const QByteArray& data, QString& error)
-{
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QSaveFile file(fileName);
-    // Flushed before the commit: a write that fails only when the buffer is flushed (a full disk) must
-    // not replace the old file with a cut-off one, which commit() alone does not catch.
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 // The "Rows" array of a file of ours; false (with the reason) when the file is not one.
@@ -347,6 +334,12 @@ void TdmHelper::LoadSettings()
     try {
         fSettingsfilename = GetSettingsFilename();
         if (QFileInfo::exists(fSettingsfilename)) {
+            // A file an older version left open to every user of the machine is closed at once, not
+            // only at the next save.
+            const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+            if (QFile::permissions(fSettingsfilename) & others)
+                QFile::setPermissions(fSettingsfilename, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             QString error;
             if (!ReadSettingsFile(fSettingsfilename, values, error)) {
                 values.clear();
@@ -428,7 +421,9 @@ bool TdmHelper::SaveSettings()
         if (fSettingsfilename.isEmpty())
             fSettingsfilename = GetSettingsFilename();
         QString error;
-        saved = WriteFileAtomically(fSettingsfilename, SettingsToJson(encrypted), error);
+        // Owner-only: the member password in it is encrypted with a pass phrase every installation shares
+        // unless the venue set its own.
+        saved = Utils::WritePrivateFile(fSettingsfilename, SettingsToJson(encrypted), &error);
         if (!saved)
             LogSettings(TLogType::Error, QStringLiteral("Settings could not be saved to %1: %2").arg(fSettingsfilename, error));
     } catch (const std::exception& e) {
@@ -506,7 +501,7 @@ bool TdmHelper::WriteAppSettingsFile()
     }
     QString error;
     try {
-        if (WriteFileAtomically(GetAppSettingFilename(), TableFileJson(TableAppSettings.Name(), nullptr, rows), error))
+        if (Utils::WriteFileAtomically(GetAppSettingFilename(), TableFileJson(TableAppSettings.Name(), nullptr, rows), &error))
             return true;
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());

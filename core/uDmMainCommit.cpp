@@ -193,14 +193,14 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             // have committed the order, and the next press asks before it sends again.
             const bool settled = CommitAnswerSettles(result, ReqCommitOrder->RestResponse());
             fLostCommitOrderId = settled ? 0 : orderId;
-            // The print data holds each ticket's barcode in the printer's own text: only the last four stay.
+            // The print data holds each ticket's barcode in the printer's own text: only the last four stay,
+            // those of the order lines and those the answer itself hands out and marks for printing.
+            const QString answer = ReqCommitOrder->RestResponse().Content();
             QStringList barcodes;
             for (int r = 0, field = TableOrderDetails->FieldIndex(QStringLiteral("Barcode"));
                  field >= 0 && r < TableOrderDetails->RecordCount(); ++r)
                 barcodes << TableOrderDetails->ValueAt(r, field).toString();
-            WriteLog(QStringLiteral("Commit response: ")
-                         + CommitLogText(RedactCodes(ReqCommitOrder->RestResponse().Content(), barcodes)),
-                     TLogType::Info);
+            WriteLog(QStringLiteral("Commit response: ") + CommitLogText(RedactCodes(answer, barcodes)), TLogType::Info);
             // The committed message follows the callback, also when the callback fails.
             try {
                 if (Callback)

@@ -3,6 +3,7 @@
 #include "core/uDmMain.h"
 
 #include "core/JsonWriter.h"
+#include "core/Logging.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -296,7 +297,8 @@ void TdmMain::FetchCollectionOfActionCodes(const QString& promoCodesCsv, std::fu
         request->Params().ParameterByName(QStringLiteral("code")).Value = code;
         request->ExecuteAsync([this, adapter, w, code](const TRESTResponse& response, const QString& error) {
             const auto skip = [&](const QString& why) {
-                WriteLog(QStringLiteral("Actiecode %1 overgeslagen: %2").arg(code, why), TLogType::Warning);
+                WriteLog(RedactCodes(QStringLiteral("Actiecode %1 overgeslagen: %2").arg(code, why), {code}),
+                         TLogType::Warning);
             };
             if (!error.isEmpty()) {
                 skip(error);

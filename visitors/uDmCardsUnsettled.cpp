@@ -4,6 +4,7 @@
 // The file holds the card's last four characters and a keyed hash of its code, never the code itself.
 #include "visitors/uDmCards.h"
 
+#include "core/FileSave.h"
 #include "core/Utils.h"
 #include "core/uDmMain.h"
 
@@ -14,7 +15,6 @@
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -23,7 +23,6 @@ namespace {
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
 constexpr int kMaxKept = 1000;
 constexpr int kKeyBytes = 32;
-const QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString LastFourOf(const QString& code)
 {
@@ -118,13 +117,8 @@ QByteArray TdmCards::CardCodeHash(const QString& code) const
         QByteArray key(kKeyBytes, Qt::Uninitialized);
         QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
                                              reinterpret_cast<quint32*>(key.data() + key.size()));
-        QSaveFile file(CardCodeKeyFileName());
-        if (file.open(QIODevice::WriteOnly)) {
-            file.setPermissions(kPrivate);
-            file.write(key.toBase64());
-            if (!file.commit())
-                WriteLog(QStringLiteral("De sleutel voor kaartcodes kon niet worden bewaard."), TLogType::Error);
-        }
+        if (!Utils::WritePrivateFile(CardCodeKeyFileName(), key.toBase64()))
+            WriteLog(QStringLiteral("De sleutel voor kaartcodes kon niet worden bewaard."), TLogType::Error);
         fCardCodeKey = key;
     }
     return QMessageAuthenticationCode::hash(code.trimmed().toUtf8(), fCardCodeKey, QCryptographicHash::Sha256).toHex();
@@ -165,13 +159,8 @@ void TdmCards::StoreUnsettledCharges() const
     QJsonArray kept;
     for (const TUnsettledCardCharge& c : fUnsettled)
         kept.append(ToJson(c));
-    QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.setPermissions(kPrivate);
-        file.write(QJsonDocument(QJsonObject{{"unsettledCardCharges", kept}}).toJson());
-        if (file.commit())
-            return;
-    }
+    if (Utils::WritePrivateFile(name, QJsonDocument(QJsonObject{{"unsettledCardCharges", kept}}).toJson()))
+        return;
     WriteLog(QStringLiteral("Niet-bevestigde kaartafwaarderingen konden niet worden bewaard: %1").arg(name), TLogType::Error);
 }
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <memory>
 #include <optional>
@@ -119,6 +120,60 @@ TEST_F(LogRedaction, TheCommitAnswersPrintDataKeepsTheLastFourOfEveryBarcode)
     EXPECT_TRUE(line.contains(QStringLiteral("<RC80,10>***5501<p>"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("<BC>***5502-1<p>"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("\"ClientPrintLineB\":\"Bestelling 777\"")));
+}
+
+// At a real venue the barcodes are handed out by the commit answer itself: the order lines sent with the
+// commit have none yet, and the print data is the only place that names them (marked for the ticket
+// printer, and once more as text under the barcode).
+TEST_F(LogRedaction, BarcodesThatOnlyTheCommitAnswerHoldsKeepTheirLastFour)
+{
+    auto helper = std::make_unique<TdmHelper>();
+    SetOrder(778, 3);
+    Fill(dm->TableOrderDetails, R"([
+        {"OrderId":778,"OrderItemId":601,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true},
+        {"OrderId":778,"OrderItemId":602,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true}])");
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":778,"TransactieStatus":2,)"
+        R"("ClientPrintLineA":"<RC10,10><F3>Hamlet<RC200,50><OP8><X3>^266100100305^<RC380,50><F2>266100100305<p>)"
+        R"(<RC10,10><F3>Hamlet<RC200,50><OP8><X3>^266100100306^<RC380,50><F2>266100100306<p>",)"
+        R"("ClientPrintLineB":"Bestelling 778\n2 x Volwassene  25,00","ClientDoc":"","ClientProcessByteArray":""})"));
+    std::optional<TServerResult> result;
+    dm->OrderCommit(true, false, false, false, [&](const TServerResult& r) { result = r; });
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    const QString log = LogText();
+    const qsizetype response = log.indexOf(QStringLiteral("Commit response: "));
+    ASSERT_GE(response, 0) << log.toStdString();
+    const QString line = log.mid(response, log.indexOf(u'\n', response) - response);
+    EXPECT_FALSE(line.contains(QStringLiteral("26610010030"))) << line.toStdString();
+    for (const char* kept : {"<X3>^***0305^<RC380,50><F2>***0305<p>", "<X3>^***0306^<RC380,50><F2>***0306<p>",
+                             "Bestelling 778", "\"OrderId\":778", "\"TransactieStatus\":2"})
+        EXPECT_TRUE(line.contains(QLatin1String(kept))) << kept << "\n" << line.toStdString();
+}
+
+// A photo that is not there: the transfer's own error text repeats the address, and the line keeps
+// its server only.
+TEST_F(LogRedaction, AFailedDownloadsWholeLineNamesTheServerOnly)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+    });
+    const quint16 port = server.serverPort();
+    int calls = 0;
+    uDmHelper::LoadFromUrl(QStringLiteral("http://127.0.0.1:%1/CardPhoto/3000000001.png?size=64").arg(port),
+                           [&](bool, QIODevice&) { ++calls; });
+    ASSERT_TRUE(WaitFor([&] { return LogText().contains(QStringLiteral("Download of")); }));
+    const QString log = LogText().trimmed();
+    const QString message = log.mid(log.indexOf(QStringLiteral("Download of")));
+    EXPECT_EQ(message, QStringLiteral("Download of http://127.0.0.1:%1/… failed: Error transferring "
+                                      "http://127.0.0.1:%1/… - server replied: Not Found []")
+                           .arg(port));
+    EXPECT_EQ(calls, 0);
 }
 
 // A card holder's photo lives at an address that holds the card's number: a failed download names

@@ -205,6 +205,61 @@ TEST(Logging, CardCodesKeepTheirLastFourAndPersonalFieldsStayOut)
     }
 }
 
+// The spellings a person's data, a code or an address also reaches a log line in: each through the one
+// routine, with what support needs (order ids, statuses, amounts, a card's last four) left readable.
+TEST(Logging, EverySpellingOfPersonalDataCodesAndAddressesIsMasked)
+{
+    struct Case { const char* name; const char* in; const char* out; };
+    const Case cases[] = {
+        {"E_Mail", R"({"orderId":777,"E_Mail":"Jan Jansen thuis"})", R"({"orderId":777,"E_Mail":"***"})"},
+        {"mail", "mail: Jan Jansen thuis\nstatus: 2", "mail: ***\nstatus: 2"},
+        {"buyerName", R"({"buyerName":"Jan Jansen","amount":25.5})", R"({"buyerName":"***","amount":25.5})"},
+        {"nested holder", R"({"holder":{"name":"Jan Jansen","dob":"1980-04-12"},"status":2})",
+         R"({"holder":{"name":"***","dob":"***"},"status":2})"},
+        {"visitorId with an e-mail address", R"({"visitorId":"jan.jansen@example.nl","orderId":777})",
+         R"({"visitorId":"***","orderId":777})"},
+        {"IBAN", R"({"IBAN":"NL91ABNA0417164300","orderId":777})", R"({"IBAN":"***","orderId":777})"},
+        {"query string", "Request: GetVisitors?searchText=Jan%20Jansen&maxRows=10",
+         "Request: GetVisitors?searchText=***&maxRows=10"},
+        {"form body", "orderId=777&lastName=de Vries&E_Mail=jan%40example.nl&password=Zomer2024%21&status=2",
+         "orderId=777&lastName=***&E_Mail=***&password=***&status=2"},
+        {"terminal's additional response",
+         "Declined. refusalReason=Declined&cardHolderName=J JANSEN&cardSummary=0011&cardHolder=Jan Jansen",
+         "Declined. refusalReason=Declined&cardHolderName=***&cardSummary=0011&cardHolder=***"},
+        {"JSON quoted inside JSON, twice",
+         R"({"msgBody":"RESPONSE: {\"orderId\":777,\"cardCode\":1000000001,\"zkWalletCodes\":[\"ZK00012345\"],)"
+         R"(\"note\":\"{\\\"E_Mail\\\":\\\"Jan Jansen\\\",\\\"ticketCode\\\":\\\"266100100305\\\"}\"}"})",
+         R"({"msgBody":"RESPONSE: {\"orderId\":777,\"cardCode\":***0001,\"zkWalletCodes\":[\"***2345\"],)"
+         R"(\"note\":\"{\\\"E_Mail\\\":\\\"***\\\",\\\"ticketCode\\\":\\\"***0305\\\"}\"}"})"},
+        {"cards:[...]", "cards:[1000000001, 1000000002] orderId:777", "cards:[***0001, ***0002] orderId:777"},
+        {"cards in JSON", R"({"cards":["1000000001","ZK00012345"],"orderId":777})",
+         R"({"cards":["***0001","***2345"],"orderId":777})"},
+        {"ticketCode", R"({"ticketCode":"266100100305","ticketTypeId":7})", R"({"ticketCode":"***0305","ticketTypeId":7})"},
+        {"promoCode", R"({"promoCode":"ZOMER2024","promotionalCodeId":12})",
+         R"({"promoCode":"***2024","promotionalCodeId":12})"},
+        {"PromoCodes header", "PromoCodes: ZOMER2024\nactiveShowId: 3", "PromoCodes: ***2024\nactiveShowId: 3"},
+        {"barcode in print text", "Printen mislukt: <RC10,10><F3>Hamlet<RC200,50><OP8><X3>^266100100305^<p>",
+         "Printen mislukt: <RC10,10><F3>Hamlet<RC200,50><OP8><X3>^***0305^<p>"},
+        {"QR code in a terminal's ticket", "Ticket: Hamlet{!266100100305!}", "Ticket: Hamlet{!***0305!}"},
+        {"address with a path", "Error transferring https://cdn.example.nl:8443/CardPhoto/3000000001.png?s=64 - server replied: Not Found",
+         "Error transferring https://cdn.example.nl:8443/… - server replied: Not Found"},
+        {"address with a user", "GET http://kassa:geheim@10.0.0.5/api/GetVisitor/4711 failed",
+         "GET http://10.0.0.5/… failed"},
+        {"address with JSON's slashes", R"({"imageUrl":"https:\/\/cdn.example.nl\/CardPhoto\/3000000001.png"})",
+         R"({"imageUrl":"https:\/\/cdn.example.nl/…"})"},
+        // What support needs stays as it is.
+        {"bare host", "Server: https://tillora.zelkora.nl:443/", "Server: https://tillora.zelkora.nl:443/"},
+        {"order, status, amount", R"({"orderId":777,"TransactieStatus":2,"amount":"25.00","sendMail":"True","promotionalCodeId":12})",
+         R"({"orderId":777,"TransactieStatus":2,"amount":"25.00","sendMail":"True","promotionalCodeId":12})"},
+        {"session block", "Email culture template: nl-NL;\nCurrent order Id: 777;", "Email culture template: nl-NL;\nCurrent order Id: 777;"},
+        {"running text", "x^2 + y^2 gaf 4 kaarten", "x^2 + y^2 gaf 4 kaarten"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RedactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+    }
+}
+
 TEST(Logging, TheWriterRedactsToo)
 {
     QTemporaryDir dir;

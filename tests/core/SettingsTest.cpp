@@ -14,6 +14,7 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +121,36 @@ TEST_F(Settings, SavedPasswordIsEncryptedInTheFileAndPlainInMemory)
     TdmHelper again;
     EXPECT_EQ(again.TableSettings.FieldByName("MemberPassword").AsString(), password);
     EXPECT_EQ(again.TableSettings.FieldByName("MemberName").AsString(), "schouwburg");
+}
+
+// The file holds the member password, encrypted with a pass phrase every installation shares unless
+// the venue set its own: no other user of the machine may read it, also when an older version left it
+// open to all.
+TEST_F(Settings, TheFileIsReadableByItsOwnerOnly)
+{
+    const auto mode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(PathOf("Setting.json")).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const auto openToAll = [this] {
+        return QFile::setPermissions(PathOf("Setting.json"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                                 | QFile::ReadOther);
+    };
+    TdmHelper h;
+    h.TableSettings.Edit();
+    h.TableSettings.FieldByName("MemberPassword").SetAsString("Geheim!wachtwoord-123");
+    ASSERT_TRUE(h.SaveSettings());
+    EXPECT_EQ(mode(), 0600) << "a new file";
+
+    ASSERT_TRUE(openToAll());
+    ASSERT_EQ(mode(), 0644);
+    ASSERT_TRUE(h.SaveSettings());
+    EXPECT_EQ(mode(), 0600) << "saved over a file open to all";
+
+    ASSERT_TRUE(openToAll());
+    TdmHelper next;
+    EXPECT_EQ(mode(), 0600) << "loaded from a file open to all";
+    EXPECT_EQ(next.TableSettings.FieldByName("MemberPassword").AsString(), "Geheim!wachtwoord-123");
 }
 
 TEST_F(Settings, EveryKindOfValueSurvivesTheFile)

@@ -264,6 +264,24 @@ TEST_F(PinPaymentDialog, RefusedPaymentShowsTheReasonAndOpnieuwSendsTheNextAttem
     EXPECT_TRUE(Logs().contains("Aansturen PIN gelukt."));
 }
 
+// The terminal's additional response names the card holder: the log line of a refusal keeps the
+// reason and the card's last four, not the holder.
+TEST_F(PinPaymentDialog, ARefusalIsLoggedWithItsReasonAndWithoutTheCardHolder)
+{
+    Terminal.Enqueue(TFakeTerminalAnswer::PaymentReply(
+        "Failure", "refusalReason=Declined&cardHolderName=J%20JANSEN&cardSummary=0011&cardHolder=Jan%20Jansen"));
+    QPointer<TFormPinExternal> dialog = Open();
+    ASSERT_TRUE(FakeWaitUntil([&] { return dialog && dialog->btnRetryPayment->isVisible(); }, milliseconds(10000)));
+    EXPECT_EQ(dialog->lblReason->text(), "Declined");
+    const QString logs = Logs();
+    EXPECT_TRUE(logs.contains(
+        "[ERROR     ] Declined. refusalReason=Declined&cardHolderName=***&cardSummary=0011&cardHolder=*** []"))
+        << logs.toStdString();
+    EXPECT_FALSE(logs.contains("JANSEN", Qt::CaseInsensitive)) << logs.toStdString();
+    dialog->btnNo->click();
+    EXPECT_TRUE(WaitGone(dialog.data()));
+}
+
 TEST_F(PinPaymentDialog, AfterALostAnswerOpnieuwWaitsUntilTheReceiptIsChecked)
 {
     Terminal.Enqueue(TFakeTerminalAnswer::Dropped());
