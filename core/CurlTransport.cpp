@@ -337,7 +337,7 @@ QString TCurlTransport::DroppedText()
 
 QString TCurlTransport::RedirectText()
 {
-    return QStringLiteral("De server stuurde de aanvraag door naar een ander adres; de aanvraag is niet verstuurd.");
+    return QStringLiteral("De server stuurde de aanvraag door naar een ander adres; dat adres is niet gevolgd. Het is niet bekend of de aanvraag is uitgevoerd.");
 }
 
 QString TCurlTransport::TooLargeText(qint64 maxBytes)
@@ -568,6 +568,9 @@ void TCurlTransport::PerformOne(TCurlJob& job, const QByteArray& target, const T
         } else {
             r.Failed = true;
             r.Redirected = true;
+            // The request went out and was answered: the other side may have carried it out (a 303
+            // after a POST is the usual "done, look there"). Its outcome is unknown, not "not sent".
+            r.AnswerLost = true;
             r.FailureText = RedirectText();
         }
     } else if (code != CURLE_OK) {

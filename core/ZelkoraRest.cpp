@@ -162,7 +162,8 @@ bool ReadServerResult(const QByteArray& content, TServerResult& out)
 void TakeResult(TRestExchange& ex)
 {
     const TCurlResult& r = ex.Job->Result;
-    ex.Answered = r.Answered && !r.Failed;
+    // An unfollowed redirect is an answer too: its status is kept, so it never reads as "nothing went out".
+    ex.Answered = r.Answered && (!r.Failed || r.Redirected);
     ex.Status = r.Status;
     ex.StatusText = r.StatusText;
     ex.Bytes = r.Body;

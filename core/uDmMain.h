@@ -4,6 +4,7 @@
 // the local SQL views over the order, and the state of the current sale. Created once at start-up
 // (after dmHelper) and alive for the whole run; main thread only.
 #include "core/Currency.h"
+#include "core/ExchangeOutcome.h"
 #include "core/LocalSql.h"
 #include "core/MemTable.h"
 #include "core/RestClient.h"
@@ -418,6 +419,12 @@ public:
     // its state after the commit) or its refusal in its own words, or no exchange at all. A lost answer,
     // a gateway's status, a body that is not JSON or lacks those members leave it unknown.
     static bool CommitAnswerSettles(const TServerResult& Result, const TRESTResponse& Response);
+    // What confirms a commit: the order and the state the commit left it in.
+    static TExchangeWords CommitWords();
+    // What confirms a book back: the order the lines were booked back into.
+    static TExchangeWords BookbackWords();
+    // The result a book back gets whose answer settled nothing.
+    static TServerResult BookbackNotConfirmed(const TServerResult& Answered);
 protected:
     void DataModuleCreate() override;
 

@@ -159,9 +159,11 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
         [this, Callback, Forget, hadHorecaTables, statusAtSending, orderId, lineIds](const TServerResult& result) {
             fBookbackInFlight = false;
             TableOrderDetails->EnableControls();
-            const bool failed = result.HasError();
-            // Sent, but no answer came back: the back end may have booked the lines back.
-            const bool lost = failed && ReqBookbackOrderItems->RestResponse().AnswerLost;
+            // Sent, but no answer that settles it came back (dropped, a gateway's page, a redirect, `{}`):
+            // the back end may have booked the lines back. The order is looked up before they go again.
+            const bool lost = JudgeExchange(ReqBookbackOrderItems->RestResponse(), BookbackWords())
+                              == TExchangeOutcome::Unknown;
+            const bool failed = result.HasError() || lost;
             fLostBookbackOrderId = lost ? orderId : 0;
             fLostBookbackLines = lost ? lineIds : QList<int>();
             // A failed book-back leaves the order, its mode and its selection as they were.
@@ -176,12 +178,35 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
                     ? ReqBookbackOrderItems->Current().AsInteger(QStringLiteral("BookbackedOrderId"))
                     : 0;
             if (Callback)
-                Callback(result, bookbackOrderId);
+                Callback(lost ? BookbackNotConfirmed(result) : result, bookbackOrderId);
             // After a failure the order is reloaded rather than cleared from the screen.
             const bool forceReload = failed || (hadHorecaTables && !Forget) || (statusAtSending == 2 && !hadHorecaTables);
             TMsg::Send(TBookbackMessage{forceReload});
         },
         true);
+}
+
+TExchangeWords TdmMain::BookbackWords()
+{
+    TExchangeWords words;
+    // A confirmation names the order the lines were booked back into, or carries the order's lines as
+    // they are after it.
+    words.Confirms = [](const QJsonObject& answer) {
+        return IsWholeNumber(JsonMember(answer, u"BookbackedOrderId"))
+               || JsonMember(answer, u"orderDetails").isArray();
+    };
+    return words;
+}
+
+TServerResult TdmMain::BookbackNotConfirmed(const TServerResult& Answered)
+{
+    TServerResult unknown;
+    unknown.StatusCode = Answered.StatusCode;
+    unknown.SetNotificationType(TNotificationType::Error);
+    unknown.Message = QStringLiteral("Het is niet bekend of de regels zijn teruggeboekt: de server heeft het terugboeken "
+                                     "niet bevestigd. De bestelling wordt eerst opnieuw opgevraagd voordat er opnieuw "
+                                     "wordt teruggeboekt.");
+    return unknown;
 }
 
 void TdmMain::OrderBookbackReservation(TRestCallback Callback)

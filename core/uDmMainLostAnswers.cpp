@@ -3,6 +3,8 @@
 // back end's); before it is sent again, the order is loaded to see.
 #include "core/uDmMain.h"
 
+#include "core/ExchangeOutcome.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -30,56 +32,31 @@ TServerResult TdmMain::OutcomeStillUnknown(const QString& question, const TServe
     return unknown;
 }
 
-namespace {
-
-// The member's value, its name compared without regard to case; undefined when absent.
-QJsonValue Member(const QJsonObject& object, QLatin1StringView name)
+TExchangeWords TdmMain::CommitWords()
 {
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value();
-    return {};
+    TExchangeWords words;
+    // A confirmation names the order and the state the commit left it in.
+    words.Confirms = [](const QJsonObject& answer) {
+        return IsWholeNumber(JsonMember(answer, u"OrderId"))
+               && IsWholeNumber(JsonMember(answer, u"TransactieStatus"));
+    };
+    return words;
 }
-
-// The back end refuses in its own words: an error notification or its error flag.
-bool RefusesInItsOwnWords(const QJsonObject& answer)
-{
-    const QJsonValue notification = Member(answer, QLatin1StringView("notification"));
-    if (notification.isDouble()
-        && IsErrorNotificationType(static_cast<TNotificationType>(notification.toInt() & 0xFF)))
-        return true;
-    const QJsonValue flag = Member(answer, QLatin1StringView("hasError"));
-    return flag.toBool() || flag.toString().compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0;
-}
-
-// A whole number, as a JSON number or as its text (back ends differ in how they write ids).
-bool IsWholeNumber(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return value.toDouble() == double(value.toInteger());
-    bool ok = false;
-    value.toString().trimmed().toLongLong(&ok);
-    return value.isString() && ok;
-}
-
-} // namespace
 
 bool TdmMain::CommitAnswerSettles(const TServerResult& Result, const TRESTResponse& Response)
 {
-    // No answer at all: when nothing went out the order is as it was; else it may have been committed.
-    if (!Response.ErrorMessage.isEmpty() || Response.StatusCode == 0)
-        return !Response.AnswerLost && !Response.ErrorMessage.isEmpty();
-    // A gateway or proxy in between answers in words of its own (an HTML page, nothing, a bare status).
-    const QJsonDocument doc = Response.JSONValue();
-    if (!doc.isObject())
-        return false;
-    const QJsonObject answer = doc.object();
-    if (RefusesInItsOwnWords(answer))
+    // The result read from the same answer must agree: a refusal is an error, a confirmation is none.
+    switch (JudgeExchange(Response, CommitWords())) {
+    case TExchangeOutcome::NotSent:
+        return true;
+    case TExchangeOutcome::Refused:
         return Result.HasError();
-    // A confirmation names the order and the state the commit left it in.
-    return !Result.HasError() && Response.StatusCode >= 200 && Response.StatusCode < 300
-           && IsWholeNumber(Member(answer, QLatin1StringView("OrderId")))
-           && IsWholeNumber(Member(answer, QLatin1StringView("TransactieStatus")));
+    case TExchangeOutcome::Confirmed:
+        return !Result.HasError();
+    case TExchangeOutcome::Unknown:
+        break;
+    }
+    return false;
 }
 
 TServerResult TdmMain::CommitNotConfirmed(const TServerResult& Answered)

@@ -16,10 +16,13 @@
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
+#include "visitors/CardAnswers.h"
+#include "visitors/uDmCards.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <memory>
+#include <utility>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -324,8 +327,60 @@ void TfrmMain::AddAutomaticProductCostForReservationIfNecessary()
         OrderAddItem(&*fee, false);
 }
 
+namespace {
+
+// Set while a deletion goes on after the cashier answered the question about unsettled card charges.
+bool gUnsettledLineChargesConfirmed = false;
+
+// The question to ask before the lines go when a card charge made for one of them has not been
+// settled (the card may have been charged); empty when there is none.
+QString UnsettledLineChargesQuestion(int orderItemId)
+{
+    if (!dmCards || !dmMain)
+        return {};
+    const int orderId = dmMain->TableOrderId();
+    const QStringList ids = orderItemId > 0 ? QStringList{QString::number(orderItemId)} : dmMain->GetSelectedOrderItemIds();
+    QStringList charges;
+    const std::unique_ptr<MemTable> lines = dmMain->TableOrderDetails->CloneCursor();
+    for (int i = 0; i < lines->RecordCount(); ++i) {
+        const TRecordView line = lines->Record(i);
+        const int id = line.AsInteger(QStringLiteral("OrderItemId"));
+        const QString code = line.AsString(QStringLiteral("ExternalRef1")).trimmed();
+        if (!ids.contains(QString::number(id)) || code.isEmpty())
+            continue;
+        if (const auto charge = dmCards->UnsettledCharge(orderId, TUnsettledCardCharge::LineRow(id), code))
+            charges << QStringLiteral("kaart %1 (%2)").arg(TdmCards::MaskedCode(code), CardMoneyText(charge->Amount));
+    }
+    if (charges.isEmpty())
+        return {};
+    return QStringLiteral("Voor deze regel is een afwaardering van %1 verstuurd zonder dat de server die bevestigde; "
+                          "het bedrag kan van de kaart af zijn. Controleer in Zelkora of de kaart voor bestelling %2 is "
+                          "afgewaardeerd. Wordt de regel verwijderd, dan blijft het bedrag afgewaardeerd tenzij het in "
+                          "Zelkora wordt teruggeboekt.")
+        .arg(charges.join(QStringLiteral(", ")))
+        .arg(orderId);
+}
+
+} // namespace
+
 void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
 {
+    // A line whose card charge is unsettled may have been charged: the cashier is asked first.
+    if (!std::exchange(gUnsettledLineChargesConfirmed, false)) {
+        const QString question = UnsettledLineChargesQuestion(orderItemId);
+        if (!question.isEmpty()) {
+            QPointer<TfrmMain> asking(this);
+            ShowTextMessage(question, QStringLiteral("Afwaardering onbekend"), false, false, true,
+                            [asking, orderItemId, refreshSerials] {
+                                if (!asking)
+                                    return;
+                                gUnsettledLineChargesConfirmed = true;
+                                asking->DoDeleteOrderItems(orderItemId, refreshSerials);
+                            },
+                            [] {}, QStringLiteral("Toch verwijderen"));
+            return;
+        }
+    }
     ShowBusyMask(false, QString());
     dmMain->TableOrderDetails->DisableControls();
     QPointer<TfrmMain> self(this);

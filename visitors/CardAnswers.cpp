@@ -1,5 +1,6 @@
 #include "visitors/CardAnswers.h"
 
+#include "core/ExchangeOutcome.h"
 #include "core/Helpers.h"
 #include "core/ServerResult.h"
 
@@ -16,21 +17,9 @@ QString CardMoneyText(const Currency& value)
 
 namespace {
 
-// A member by name, matched without regard to case as the back end's readers do.
-QJsonValue Member(const QJsonObject& o, QLatin1StringView name)
+std::optional<Currency> MoneyMember(const QJsonObject& o, QStringView name)
 {
-    const auto exact = o.constFind(name);
-    if (exact != o.constEnd())
-        return *exact;
-    for (auto it = o.constBegin(); it != o.constEnd(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return *it;
-    return QJsonValue(QJsonValue::Undefined);
-}
-
-std::optional<Currency> MoneyMember(const QJsonObject& o, QLatin1StringView name)
-{
-    const QJsonValue v = Member(o, name);
+    const QJsonValue v = JsonMember(o, name);
     if (v.isDouble())
         return Currency::TryFromDouble(v.toDouble());
     if (v.isString())
@@ -66,64 +55,96 @@ QString UnreadableText(int httpStatus)
     return Answered2xx(httpStatus) ? QStringLiteral("Het antwoord van de server is niet leesbaar.") : StatusText(httpStatus);
 }
 
-std::optional<QJsonObject> JsonObjectOf(const QByteArray& body)
+// The card's status code in a redemption answer ("status": {"Code": .., "Description": ..}).
+std::optional<qint64> RedemptionCode(const QJsonObject& o)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const QJsonValue status = JsonMember(o, u"status");
+    if (!status.isObject())
         return std::nullopt;
-    return doc.object();
+    const QJsonValue codeValue = JsonMember(status.toObject(), u"Code");
+    if (codeValue.isDouble() && codeValue.toDouble() == double(codeValue.toInteger()))
+        return codeValue.toInteger();
+    if (codeValue.isString()) {
+        bool ok = false;
+        const qint64 n = codeValue.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
 }
 
-bool HasErrorNotification(const QJsonObject& o)
+bool RedemptionCodeConfirms(qint64 code)
 {
-    const QJsonValue notification = Member(o, QLatin1StringView("notification"));
-    return notification.isDouble()
-           && IsErrorNotificationType(static_cast<TNotificationType>(notification.toInteger() & 0xFF));
+    return code == 0 || code == 200;
 }
 
 } // namespace
+
+TExchangeWords ChargeWords(const Currency& asked)
+{
+    TExchangeWords words;
+    // Every field that can say it: the error flag present and false, the amount the one asked.
+    words.Confirms = [asked](const QJsonObject& o) {
+        const std::optional<Currency> charged = MoneyMember(o, u"chargeAmount");
+        return JsonMember(o, u"hasError").isBool() && charged && *charged == asked;
+    };
+    return words;
+}
+
+TExchangeWords RedemptionWords(bool museum)
+{
+    TExchangeWords words;
+    // A museum card's status is read by the card scan itself: there any code confirms.
+    words.Confirms = [museum](const QJsonObject& o) {
+        const std::optional<qint64> code = RedemptionCode(o);
+        return code && (museum || RedemptionCodeConfirms(*code));
+    };
+    words.Refuses = [museum](const QJsonObject& o) {
+        const std::optional<qint64> code = RedemptionCode(o);
+        return !museum && code && !RedemptionCodeConfirms(*code);
+    };
+    return words;
+}
 
 TChargeResult TChargeResult::FromReply(const QByteArray& body, int httpStatus, const Currency& asked)
 {
     TChargeResult r;
     r.hasError = true;
     const std::optional<QJsonObject> answer = JsonObjectOf(body);
-    if (!answer) {
-        r.message = UnreadableText(httpStatus);
-        return r;
+    if (answer) {
+        const QJsonObject& o = *answer;
+        r.chargeAmount = MoneyMember(o, u"chargeAmount").value_or(Currency());
+        r.prevBalance = MoneyMember(o, u"prevBalance").value_or(Currency());
+        r.currentBalance = MoneyMember(o, u"currentBalance").value_or(Currency());
+        r.hasMessage = JsonMember(o, u"hasMessage").toBool(false);
+        r.message = JsonMember(o, u"message").toString();
     }
-    const QJsonObject& o = *answer;
-    r.chargeAmount = MoneyMember(o, QLatin1StringView("chargeAmount")).value_or(Currency());
-    r.prevBalance = MoneyMember(o, QLatin1StringView("prevBalance")).value_or(Currency());
-    r.currentBalance = MoneyMember(o, QLatin1StringView("currentBalance")).value_or(Currency());
-    const QJsonValue errorFlag = Member(o, QLatin1StringView("hasError"));
-    r.hasMessage = Member(o, QLatin1StringView("hasMessage")).toBool(false);
-    r.message = Member(o, QLatin1StringView("message")).toString();
-
-    // The back end's own refusal, whatever the status that carried it.
-    if (errorFlag.toBool(false) || HasErrorNotification(o)) {
+    switch (JudgeAnswer(body, httpStatus, ChargeWords(asked))) {
+    case TExchangeOutcome::Confirmed:
+        r.hasError = false;
+        r.Verdict = TChargeVerdict::Charged;
+        return r;
+    case TExchangeOutcome::Refused:
         r.Verdict = TChargeVerdict::Refused;
         if (r.message.trimmed().isEmpty())
             r.message = QStringLiteral("De kaart is niet afgewaardeerd.");
         return r;
+    case TExchangeOutcome::NotSent:
+    case TExchangeOutcome::Unknown:
+        break;
     }
-    if (!Answered2xx(httpStatus)) {
+    // Unknown: say why.
+    const std::optional<Currency> charged =
+        answer ? MoneyMember(*answer, u"chargeAmount") : std::optional<Currency>();
+    if (!answer)
+        r.message = UnreadableText(httpStatus);
+    else if (!Answered2xx(httpStatus))
         r.message = StatusText(httpStatus);
-        return r;
-    }
-    const std::optional<Currency> charged = MoneyMember(o, QLatin1StringView("chargeAmount"));
-    if (!errorFlag.isBool() || !charged) {
+    else if (!JsonMember(*answer, u"hasError").isBool() || !charged)
         r.message = QStringLiteral("Het antwoord van de server bevestigt de afwaardering niet.");
-        return r;
-    }
-    if (*charged != asked) {
+    else
         r.message = QStringLiteral("De server meldt een afwaardering van %1 in plaats van %2.")
                         .arg(CardMoneyText(*charged), CardMoneyText(asked));
-        return r;
-    }
-    r.hasError = false;
-    r.Verdict = TChargeVerdict::Charged;
     return r;
 }
 
@@ -131,46 +152,31 @@ TRedemptionAnswer TRedemptionAnswer::FromReply(const QByteArray& body, int httpS
 {
     TRedemptionAnswer r;
     const std::optional<QJsonObject> answer = JsonObjectOf(body);
-    if (!answer) {
+    switch (JudgeAnswer(body, httpStatus, RedemptionWords(museum))) {
+    case TExchangeOutcome::Confirmed:
+        r.Verdict = TChargeVerdict::Charged;
+        return r;
+    case TExchangeOutcome::Refused: {
+        r.Verdict = TChargeVerdict::Refused;
+        const QString message = JsonMember(*answer, u"message").toString();
+        const QString description =
+            JsonMember(JsonMember(*answer, u"status").toObject(), u"Description")
+                .toString();
+        // The back end's refusal in its words; for the card's refusing status, that status's description.
+        const QString words = RefusesInItsOwnWords(*answer) ? message : description;
+        r.Message = words.trimmed().isEmpty() ? QStringLiteral("De kaart is niet ingewisseld.") : words;
+        return r;
+    }
+    case TExchangeOutcome::NotSent:
+    case TExchangeOutcome::Unknown:
+        break;
+    }
+    if (!answer)
         r.Message = UnreadableText(httpStatus);
-        return r;
-    }
-    const QJsonObject& o = *answer;
-    const QString message = Member(o, QLatin1StringView("message")).toString();
-    if (Member(o, QLatin1StringView("hasError")).toBool(false) || HasErrorNotification(o)) {
-        r.Verdict = TChargeVerdict::Refused;
-        r.Message = message.trimmed().isEmpty() ? QStringLiteral("De kaart is niet ingewisseld.") : message;
-        return r;
-    }
-    const QJsonValue status = Member(o, QLatin1StringView("status"));
-    const QJsonObject statusObject = status.toObject();
-    const QJsonValue codeValue = Member(statusObject, QLatin1StringView("Code"));
-    std::optional<qint64> code;
-    if (codeValue.isDouble() && codeValue.toDouble() == double(codeValue.toInteger()))
-        code = codeValue.toInteger();
-    else if (codeValue.isString()) {
-        bool ok = false;
-        const qint64 n = codeValue.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            code = n;
-    }
-    if (!status.isObject() || !code) {
-        r.Message = Answered2xx(httpStatus) ? QStringLiteral("Het antwoord van de server bevestigt het inwisselen niet.")
-                                            : StatusText(httpStatus);
-        return r;
-    }
-    const bool confirming = *code == 0 || *code == 200;
-    if (!confirming && !museum) {
-        r.Verdict = TChargeVerdict::Refused;
-        const QString description = Member(statusObject, QLatin1StringView("Description")).toString();
-        r.Message = description.trimmed().isEmpty() ? QStringLiteral("De kaart is niet ingewisseld.") : description;
-        return r;
-    }
-    if (!Answered2xx(httpStatus)) {
+    else if (Answered2xx(httpStatus))
+        r.Message = QStringLiteral("Het antwoord van de server bevestigt het inwisselen niet.");
+    else
         r.Message = StatusText(httpStatus);
-        return r;
-    }
-    r.Verdict = TChargeVerdict::Charged;
     return r;
 }
 

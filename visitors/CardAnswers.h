@@ -6,6 +6,7 @@
 // unknown: the card is looked up before anything is sent again. Widget-free: read by the charge
 // dialog, the card module, the card scan and the fuzz target.
 #include "core/Currency.h"
+#include "core/ExchangeOutcome.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -18,6 +19,10 @@ enum class TChargeVerdict {
     Refused,       // the answer says, in the back end's words, that nothing was charged or redeemed
     Unconfirmed,   // an answer that settles nothing: the card may or may not have been charged
 };
+
+// What confirms and refuses a charge of `asked` and a redemption, for the rule all exchanges share.
+TExchangeWords ChargeWords(const Currency& asked);
+TExchangeWords RedemptionWords(bool museum);
 
 // The answer of one charge.
 struct TChargeResult

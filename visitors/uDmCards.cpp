@@ -1,6 +1,7 @@
 #include "visitors/uDmCards.h"
 
 #include "core/Clock.h"
+#include "core/ExchangeOutcome.h"
 #include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/JsonWriter.h"
@@ -426,12 +427,79 @@ QByteArray TdmCards::CreateCardBody(const QString& Code, int TypeId, const QDate
     return w.ToUtf8();
 }
 
-void TdmCards::PostCardBody(TGiftCardKind GiftcardKind, const QByteArray& body, TRestCallback Result)
+void TdmCards::PostCardBody(TGiftCardKind GiftcardKind, const QString& Code, const QByteArray& body, bool create,
+                            TRestCallback Result)
 {
+    const QString code = Code.trimmed();
+    if (fUnsettledCardSaves.contains(code)) {
+        // The last save of this card may have been stored: the card as the back end has it decides.
+        WriteLog(QStringLiteral("Kaart opslaan: het vorige opslaan van %1 is niet bevestigd; de kaart wordt eerst "
+                                "opgevraagd.")
+                     .arg(MaskedCode(code)),
+                 TLogType::Warning);
+        GetGiftCardInfo(GiftcardKind, code, false,
+                        [this, GiftcardKind, code, body, create, Result = std::move(Result)](const TServerResult& found) {
+            const TExchangeOutcome looked = JudgeExchange(TableCardInfo->RestResponse(), CardWords());
+            if (looked == TExchangeOutcome::Unknown || looked == TExchangeOutcome::NotSent
+                || (looked == TExchangeOutcome::Confirmed && found.HasError())) {
+                TServerResult unknown = found;
+                unknown.SetNotificationType(TNotificationType::Error);
+                unknown.Message = QStringLiteral("Het is nog niet bekend of kaart %1 is opgeslagen: de kaart kon niet "
+                                                 "worden opgevraagd. Probeer het opnieuw.")
+                                      .arg(MaskedCode(code));
+                if (Result)
+                    Result(unknown);
+                return;
+            }
+            fUnsettledCardSaves.remove(code);
+            if (create && looked == TExchangeOutcome::Confirmed) {
+                // Created by the last attempt: the look-up holds it now; nothing is created twice.
+                TServerResult done;
+                done.StatusCode = 200;
+                done.SetNotificationType(TNotificationType::Information);
+                done.Message = QStringLiteral("Kaart %1 was al aangemaakt.").arg(MaskedCode(code));
+                if (Result)
+                    Result(done);
+                return;
+            }
+            // A save stores the card's state; sending the same state again adds nothing.
+            PostCardBody(GiftcardKind, code, body, create, Result);
+        });
+        return;
+    }
     UseMainClient(TableSaveCard);
     SetParam(TableSaveCard, "cardType", GiftCardKindName(GiftcardKind));
     SetParam(TableSaveCard, "giftCardInfo", QString::fromUtf8(body));
-    TableSaveCard->RestRequestExecuteAsync(std::move(Result));
+    TableSaveCard->RestRequestExecuteAsync([this, code, Result = std::move(Result)](const TServerResult& result) {
+        if (JudgeExchange(TableSaveCard->RestResponse(), CardWords()) != TExchangeOutcome::Unknown) {
+            if (Result)
+                Result(result);
+            return;
+        }
+        fUnsettledCardSaves.insert(code);
+        WriteLog(QStringLiteral("Kaart opslaan: het antwoord bevestigt niets voor %1.").arg(MaskedCode(code)),
+                 TLogType::Warning);
+        TServerResult unknown = result;
+        unknown.SetNotificationType(TNotificationType::Error);
+        unknown.Message = QStringLiteral("Het is niet bekend of kaart %1 is opgeslagen: de server heeft het niet "
+                                         "bevestigd. Bij de volgende poging wordt de kaart eerst opgevraagd.")
+                              .arg(MaskedCode(code));
+        if (Result)
+            Result(unknown);
+    });
+}
+
+TExchangeWords TdmCards::CardWords()
+{
+    TExchangeWords words;
+    // A save is confirmed by the card as the back end stored it, a look-up by the card it found.
+    words.Confirms = [](const QJsonObject& answer) { return JsonMember(answer, u"giftCard").isObject(); };
+    return words;
+}
+
+bool TdmCards::CardSaveOutcomeUnknown(const QString& Code) const
+{
+    return fUnsettledCardSaves.contains(Code.trimmed());
 }
 
 void TdmCards::SaveCard(TGiftCardKind GiftcardKind, const QString& Code, TRestCallback Result)
@@ -442,14 +510,15 @@ void TdmCards::SaveCard(TGiftCardKind GiftcardKind, const QString& Code, TRestCa
         return;
     }
     WriteLog(QStringLiteral("Kaart opslaan: %1").arg(MaskedCode(Code)), TLogType::Info);
-    PostCardBody(GiftcardKind, SaveCardBody(Code), std::move(Result));
+    PostCardBody(GiftcardKind, Code, SaveCardBody(Code), false, std::move(Result));
 }
 
 void TdmCards::CreateCard(TGiftCardKind GiftcardKind, const QString& Code, int TypeId,
                           const QDateTime& defaultValidUntil, TRestCallback Result)
 {
     WriteLog(QStringLiteral("Kaart aanmaken: %1 (type %2)").arg(MaskedCode(Code)).arg(TypeId), TLogType::Info);
-    PostCardBody(GiftcardKind, CreateCardBody(Code, TypeId, defaultValidUntil, TClock::Now()), std::move(Result));
+    PostCardBody(GiftcardKind, Code, CreateCardBody(Code, TypeId, defaultValidUntil, TClock::Now()), true,
+                 std::move(Result));
 }
 
 void TdmCards::GetProductsOnWalletType(int walletTypeId, TRestCallback Result)
@@ -474,13 +543,66 @@ void TdmCards::RegisterVisit(TGiftCardKind GiftcardKind, const QString& barcode,
     SetParam(TableRegisterVisit, "cardIdentifier", barcode);
     SetParam(TableRegisterVisit, "showId", QString::number(showId));
     WriteLog(QStringLiteral("Bezoek aanmelden: %1, voorstelling %2").arg(MaskedCode(barcode)).arg(showId), TLogType::Info);
-    TableRegisterVisit->RestRequestExecuteAsync([this, Result = std::move(Result)](const TServerResult& result) {
-        // After an error answer the table keeps what it held: callers test the result first.
-        const QString visitId =
-            HasRow(TableRegisterVisit) ? TableRegisterVisit->Current().AsString(QStringLiteral("VisitId")) : QString();
+    TableRegisterVisit->Close();   // the previous visit's row goes: an answer without one leaves no id behind
+    const QString code = barcode.trimmed();
+    TableRegisterVisit->RestRequestExecuteAsync([this, code, showId, Result = std::move(Result)](const TServerResult& result) {
+        // A visit is confirmed by its id, which its undo needs.
+        switch (JudgeExchange(TableRegisterVisit->RestResponse(), VisitWords())) {
+        case TExchangeOutcome::Confirmed:
+            if (!result.HasError()) {
+                fUnsettledVisits.remove({code, showId});
+                if (Result)
+                    Result(result, TableRegisterVisit->Current().AsString(QStringLiteral("VisitId")));
+                return;
+            }
+            break;
+        case TExchangeOutcome::NotSent:
+        case TExchangeOutcome::Refused:
+            if (Result)
+                Result(result, QString());
+            return;
+        case TExchangeOutcome::Unknown:
+            break;
+        }
+        // Sent, and the answer settles nothing: the visit may have been registered.
+        fUnsettledVisits.insert({code, showId});
+        WriteLog(QStringLiteral("Bezoek aanmelden: het antwoord bevestigt niets voor %1, voorstelling %2.")
+                     .arg(MaskedCode(code))
+                     .arg(showId),
+                 TLogType::Warning);
+        TServerResult unknown = result;
+        unknown.SetNotificationType(TNotificationType::Error);
+        unknown.Message = VisitUnknownText(code);
         if (Result)
-            Result(result, visitId);
+            Result(unknown, QString());
     });
+}
+
+TExchangeWords TdmCards::VisitWords()
+{
+    TExchangeWords words;
+    words.Confirms = [](const QJsonObject& answer) {
+        const QJsonValue id = JsonMember(answer, u"VisitId");
+        return (id.isString() && !id.toString().trimmed().isEmpty()) || IsWholeNumber(id);
+    };
+    return words;
+}
+
+QString TdmCards::VisitUnknownText(const QString& code)
+{
+    return QStringLiteral("Het aanmelden van het bezoek met pas %1 is niet bevestigd; het bezoek kan toch zijn "
+                          "aangemeld. Scan de pas opnieuw: eerst wordt gevraagd of het bezoek al in Zelkora staat.")
+        .arg(MaskedCode(code));
+}
+
+bool TdmCards::VisitOutcomeUnknown(const QString& barcode, int showId) const
+{
+    return fUnsettledVisits.contains({barcode.trimmed(), showId});
+}
+
+void TdmCards::ForgetUnsettledVisit(const QString& barcode, int showId)
+{
+    fUnsettledVisits.remove({barcode.trimmed(), showId});
 }
 
 void TdmCards::CancelVisit(TGiftCardKind GiftcardKind, const QString& barcode, int showId, const QString& visitId,
@@ -519,16 +641,15 @@ void TdmCards::ValidateVisit(TGiftCardKind GiftcardKind, const QString& barcode,
                                                  OutcomeUnknown = std::move(OutcomeUnknown)](const TServerResult& result) {
         const TRESTResponse& response = TableValidateVisit->RestResponse();
         // Not sent, or refused before it went out: the failure is the answer.
-        const bool wentOut = response.AnswerLost || response.StatusCode > 0;
-        if (!wentOut) {
+        const bool museum = GiftcardKind == TGiftCardKind::InterSolveGiftCardMusea;
+        if (JudgeExchange(response, RedemptionWords(museum)) == TExchangeOutcome::NotSent) {
             if (Result)
                 Result(result);
             return;
         }
         TRedemptionAnswer answer;
         if (response.StatusCode > 0)
-            answer = TRedemptionAnswer::FromReply(response.RawBytes, response.StatusCode,
-                                                  GiftcardKind == TGiftCardKind::InterSolveGiftCardMusea);
+            answer = TRedemptionAnswer::FromReply(response.RawBytes, response.StatusCode, museum);
         else
             answer.Message = result.Message;   // sent, but no whole answer came back
         switch (answer.Verdict) {

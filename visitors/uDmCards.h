@@ -12,6 +12,8 @@
 #include "core/uDmBase.h"
 #include "visitors/CardAnswers.h"
 
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -83,6 +85,17 @@ public:
                        std::function<void(const TServerResult&, const QString& visitId)> Result);
     void CancelVisit(TGiftCardKind GiftcardKind, const QString& barcode, int showId, const QString& visitId,
                      TRestCallback Result = {});
+    // A visit whose answer settled nothing (lost, a gateway's page, a redirect, no visit id): it may have
+    // been registered. Kept by card and show until the cashier has checked; the next registration of
+    // the same card for the same show asks first.
+    bool VisitOutcomeUnknown(const QString& barcode, int showId) const;
+    void ForgetUnsettledVisit(const QString& barcode, int showId);
+    static QString VisitUnknownText(const QString& code);
+    // What confirms a visit: its id. A save, creation or look-up of a card: the card itself.
+    static TExchangeWords VisitWords();
+    static TExchangeWords CardWords();
+    // A save or creation of this card whose answer settled nothing: the next one looks the card up first.
+    bool CardSaveOutcomeUnknown(const QString& Code) const;
     // Validates (for InterSolve cards: redeems) a card for the current order. A refusal of the back end
     // in its own words (an error notification, or a status code other than 0 or 200 except for museum
     // cards) becomes an Error result with its text. An answer that went out and settles nothing (lost,
@@ -159,6 +172,8 @@ public:
 
 private:
     int fCloseAllTablesCount = 0;
+    QSet<QPair<QString, int>> fUnsettledVisits;   // card code, show id
+    QSet<QString> fUnsettledCardSaves;            // card codes
     std::vector<TUnsettledCardCharge> fUnsettled;
     mutable QByteArray fCardCodeKey;   // read or made at first use
     void LoadUnsettledCharges();
@@ -174,7 +189,9 @@ private:
     static void SetParam(TZKRestFDMemTable* table, const char* name, const QString& value);
     // False (and the callback told) for a code the back end may not receive as a raw header value.
     bool CodeAllowed(const QString& code, const TRestCallback& refused) const;
-    void PostCardBody(TGiftCardKind GiftcardKind, const QByteArray& body, TRestCallback Result);
+    // Sends a save or creation; after one whose answer settled nothing the card is looked up first.
+    void PostCardBody(TGiftCardKind GiftcardKind, const QString& Code, const QByteArray& body, bool create,
+                      TRestCallback Result);
     // The line test of the checks: an order, no reservation, and a line matching the filter.
     bool HasLinesToRedeem(const TCardLineFilter& filter) const;
     bool OrderStatusAsksForCards() const;

@@ -395,6 +395,15 @@ QString TdmCashBook::GetCashBookOrderPaymentTypes() const
     return w.ToString();
 }
 
+TExchangeWords TdmCashBook::SaveWords()
+{
+    TExchangeWords words;
+    words.Confirms = [](const QJsonObject& answer) {
+        return IsWholeNumber(JsonMember(answer, u"id")) || JsonMember(answer, u"notification").isDouble();
+    };
+    return words;
+}
+
 void TdmCashBook::SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done)
 {
     auto& p = tableReqSaveCashbook->RestRequestParams();

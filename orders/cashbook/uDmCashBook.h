@@ -4,6 +4,7 @@
 // cash-book arithmetic: the drawer counts per denomination, the cash revenue they give, and the
 // revenue counted per payment type against what the back end booked. The dialog shows it.
 #include "core/Currency.h"
+#include "core/ExchangeOutcome.h"
 #include "core/ServerResult.h"
 
 #include <QDateTime>
@@ -91,6 +92,8 @@ public:
     // The payment-type list of the save: one object per payment-type row, in the grid's order.
     QString GetCashBookOrderPaymentTypes() const;
     void SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done);
+    // What confirms a save: the cash book's id, or the back end's own notice that is no error.
+    static TExchangeWords SaveWords();
 
 private:
     void BuildTables(TRESTClient* client);

@@ -130,14 +130,19 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
             return;
         self->fSaving = false;
         self->HideBusyMask();
-        if (result.HasError()) {
+        // Sent, and the answer settles nothing (dropped, a gateway's page, a redirect, `{}`): a new cash
+        // book may have been stored. A save under an existing id only overwrites it.
+        const bool unknown =
+            JudgeExchange(self->tableReqSaveCashbook->RestResponse(), TdmCashBook::SaveWords()) == TExchangeOutcome::Unknown;
+        if (result.HasError() || unknown) {
             // The dialog stays open with everything the cashier entered.
-            self->fSaveAnswerLost = self->IsNewRecord() && self->tableReqSaveCashbook->RestResponse().AnswerLost;
+            self->fSaveAnswerLost = self->IsNewRecord() && unknown;
             const QString text =
                 self->fSaveAnswerLost
                     ? QStringLiteral("Het antwoord op het bewaren is niet aangekomen; het kasboek kan toch bewaard zijn. "
                                      "Bij de volgende OK wordt eerst gecontroleerd of het er al is.")
-                    : QStringLiteral("Bewaren niet gelukt: ") + result.Message;
+                : unknown ? QStringLiteral("De server heeft het bewaren niet bevestigd; probeer het opnieuw.")
+                          : QStringLiteral("Bewaren niet gelukt: ") + result.Message;
             self->ShowTextMessage(text, QString(), false, true, true, nullptr, nullptr, QString());
             if (done)
                 done(false);

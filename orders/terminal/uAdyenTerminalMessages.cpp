@@ -203,6 +203,26 @@ TTerminalOrderStatus ReadPaymentReply(const QByteArray& body)
     return status;
 }
 
+TExchangeWords PaymentWords()
+{
+    const auto result = [](const QJsonObject& root) {
+        return Path(root, {u"SaleToPOIResponse", u"PaymentResponse", u"Response", u"Result"});
+    };
+    TExchangeWords words;
+    words.Confirms = [result](const QJsonObject& root) { return Text(result(root)).toLower() == u"success"; };
+    words.Refuses = [result](const QJsonObject& root) {
+        const QString paid = Text(result(root));
+        if (!paid.isEmpty())
+            return paid.toLower() != u"success";
+        if (Path(root, {u"SaleToPOIRequest", u"EventNotification"}).isObject())
+            return true;
+        return false;
+    };
+    // The service turns a request away whose key or terminal it does not accept: nothing reached the terminal.
+    words.RefusingStatus = [](int httpStatus) { return httpStatus == 401 || httpStatus == 403; };
+    return words;
+}
+
 QString AdaptPrintLinesToTerminal(const QString& printLines, const QString& terminalId)
 {
     if (terminalId.toUpper().contains(QLatin1String("V400C")))

@@ -1,6 +1,7 @@
 #include "orders/terminal/uAdyenTerminalPayment.h"
 
 #include "core/AppConfig.h"
+#include "core/ExchangeOutcome.h"
 #include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/RestClient.h"
@@ -302,13 +303,19 @@ void TAdyenTerminalPayment::SendOrder(const QString& orderId, int attempt, Curre
     fRestRequestPayment->ExecuteAsync([this, onFinished](const TRESTResponse& response, const QString& error) {
         TTerminalOrderStatus status;
         // An answer that arrived whole counts, also when an abort was answered before it was handled.
-        if (error.isEmpty()) {
+        // The terminal has no status request: an answer that neither confirms nor refuses the payment
+        // leaves it unknown, and the cashier checks the terminal's last receipt before paying again.
+        const TExchangeOutcome outcome = JudgeExchange(response, AdyenMessages::PaymentWords());
+        if (error.isEmpty() && outcome != TExchangeOutcome::Unknown) {
             status = AdyenMessages::ReadPaymentReply(response.RawBytes);
         } else if (fPaymentCancelled) {
             status.Reason = QStringLiteral("Request cancelled.");
+        } else if (error.isEmpty()) {
+            status.Reason = QStringLiteral("De pinterminal gaf geen leesbaar antwoord (status %1).").arg(response.StatusCode);
+            status.OutcomeUnknown = true;
         } else {
             status.Reason = QStringLiteral("Excuses. Er heeft een fout plaatsgevonden.");
-            status.OutcomeUnknown = response.AnswerLost;
+            status.OutcomeUnknown = outcome == TExchangeOutcome::Unknown;
         }
         fPaymentPending = false;
         fPaymentCancelled = false;

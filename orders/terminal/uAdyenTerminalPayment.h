@@ -8,6 +8,7 @@
 // ticket chain waits until the routine before it has finished, so the chain's shared counter and
 // random base are never taken over by a second caller.
 #include "core/Currency.h"
+#include "core/ExchangeOutcome.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -73,6 +74,9 @@ QByteArray PrintQRCodeRequest(const QString& tilloraName, const QString& termina
 
 // The outcome of a payment reply body (member names matched without regard to case).
 TTerminalOrderStatus ReadPaymentReply(const QByteArray& body);
+// What confirms a payment (its result "Success") and what refuses it in the terminal service's own
+// words (another result, an event instead of a result, the service's own error object).
+TExchangeWords PaymentWords();
 
 // Form-style URL decoding ("%xx" and "+" for a blank).
 QString UrlDecode(const QString& text);

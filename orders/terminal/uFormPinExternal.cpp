@@ -138,8 +138,9 @@ void TFormPinExternal::PaymentFinished(const TTerminalOrderStatus& status)
                      TLogType::Warning);
             lblStatus->setText(QStringLiteral("Uitkomst van de betaling onbekend."));
             lblReason->setText(QStringLiteral(
-                "Het antwoord van de pinterminal is niet aangekomen; de betaling kan toch gelukt zijn. Controleer de "
-                "bon van de pinterminal. Start alleen een nieuwe betaling als daarop geen geslaagde betaling staat."));
+                "De pinterminal heeft de betaling niet bevestigd en niet geweigerd; de betaling kan toch gelukt zijn. "
+                "Controleer de laatste bon van de pinterminal. Start alleen een nieuwe betaling als daarop geen "
+                "geslaagde betaling staat."));
         } else {
             lblStatus->setText(QStringLiteral("Aansturen PIN terminal mislukt."));
             lblReason->setText(status.Reason);

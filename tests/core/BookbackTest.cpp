@@ -3,9 +3,12 @@
 #include "core/uDmMain.h"
 #include "tests/core/DemoSaleFixture.h"
 #include "tests/core/OrderFixture.h"
+#include "tests/fakes/UnclearAnswers.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -180,6 +183,63 @@ TEST_F(BookbackTest, AfterALostAnswerTheLinesAreAskedBeforeASecondBookback)
         EXPECT_EQ(out->Id, c.SentAgain ? 951 : 0);
         EXPECT_EQ(ForceReload, c.SentAgain ? std::optional<bool>(false) : std::optional<bool>(true));
         EXPECT_FALSE(dm->BookbackOutcomeUnknown());
+    }
+}
+
+// Only the back end's own confirmation or refusal settles a book back. After any other answer the lines
+// may have been booked back: the next press asks for the order first and sends the book back again only
+// when the lines are not booked back yet. A refusal is not asked about; a confirmation goes out once.
+TEST_F(BookbackTest, AnAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNextBookback)
+{
+    const TFakeAnswer confirmation = TFakeAnswer::Json(R"({"BookbackedOrderId":951})");
+    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(), confirmation)) {
+        for (const bool carriedOut : {true, false}) {
+            if ((c.Meaning == TAnswerMeaning::Refused && carriedOut) || (c.Meaning == TAnswerMeaning::Confirmed && !carriedOut))
+                continue;
+            SCOPED_TRACE(c.Name + (carriedOut ? ", carried out" : ", not carried out"));
+            SetPaidOrder({43});
+            backend.ClearRequests();
+            auto bookedBack = std::make_shared<std::atomic<bool>>(false);
+            backend.On("POST", "/BookbackOrderItems", [=](const TFakeRequest&) {
+                if (carriedOut)
+                    *bookedBack = true;
+                return c.Answer;
+            });
+            backend.On("GET", "/GetOrderDetails", [=](const TFakeRequest&) {
+                return TFakeAnswer::Json(QStringLiteral(R"({"orderId":900,"orderStatus":0,"orderDetails":[
+                    {"OrderId":900,"OrderItemId":43,"BookedBackIn":%1},{"OrderId":900,"OrderItemId":42,"BookedBackIn":0}]})")
+                                             .arg(*bookedBack ? 950 : 0)
+                                             .toStdString());
+            });
+            auto out = Bookback();
+            ASSERT_TRUE(out.has_value());
+            const bool unknown = c.Meaning == TAnswerMeaning::Unknown;
+            EXPECT_EQ(dm->BookbackOutcomeUnknown(), unknown);
+            EXPECT_EQ(out->Result.HasError(), c.Meaning != TAnswerMeaning::Confirmed) << out->Result.Message.toStdString();
+            if (c.Meaning == TAnswerMeaning::Confirmed) {
+                EXPECT_EQ(Sent("/BookbackOrderItems").size(), 1u);
+                continue;
+            }
+
+            // The next press, on the same line.
+            backend.On("POST", "/BookbackOrderItems", [=](const TFakeRequest&) {
+                *bookedBack = true;
+                return confirmation;
+            });
+            SetPaidOrder({43});
+            out = Bookback();
+            ASSERT_TRUE(out.has_value());
+            EXPECT_FALSE(out->Result.HasError()) << out->Result.Message.toStdString();
+            QStringList paths;
+            for (const auto& r : backend.Requests())
+                paths << QString::fromStdString(r.Path);
+            const QStringList expected = !unknown     ? QStringList{"/BookbackOrderItems", "/BookbackOrderItems"}
+                                         : carriedOut ? QStringList{"/BookbackOrderItems", "/GetOrderDetails"}
+                                                      : QStringList{"/BookbackOrderItems", "/GetOrderDetails",
+                                                                    "/BookbackOrderItems"};
+            EXPECT_EQ(paths, expected);
+            EXPECT_FALSE(dm->BookbackOutcomeUnknown());
+        }
     }
 }
 

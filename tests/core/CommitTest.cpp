@@ -8,6 +8,7 @@
 #include "tests/core/OrderFixture.h"
 #include "tests/core/SessionFixture.h"
 #include "tests/core/DemoSaleFixture.h"
+#include "tests/fakes/UnclearAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -264,31 +265,24 @@ TEST_F(CommitTest, AfterALostAnswerTheOrderIsAskedBeforeAnySecondCommit)
 // the order is still open. A refusal in the back end's words is not asked about.
 TEST_F(CommitTest, AnAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNextCommit)
 {
-    struct TCase
-    {
-        const char* Name;
-        TFakeAnswer Answer;
-        bool Settles;
+    std::vector<TExchangeAnswerCase> cases =
+        ExchangeAnswerCases(TFakeAnswer::Json(R"({"notification":2,"message":"Betaling ontbreekt."})", 400),
+                            TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})"));
+    const std::vector<TExchangeAnswerCase> more = {
+        {"500 with JSON of its own", TFakeAnswer::Json(R"({"message":"Internal Server Error"})", 500), TAnswerMeaning::Unknown},
+        {"200 without the order's state", TFakeAnswer::Json(R"({"OrderId":777})"), TAnswerMeaning::Unknown},
+        {"a refusal at status 200", TFakeAnswer::Json(R"({"hasError":"true","notification":5,"message":"Geweigerd."})"),
+         TAnswerMeaning::Refused},
+        {"a refusal behind a 500", TFakeAnswer::Json(R"({"notification":2,"message":"Storing."})", 500), TAnswerMeaning::Refused},
     };
-    const TCase cases[] = {
-        {"dropped", TFakeAnswer::Dropped(), false},
-        {"502 from a gateway", TFakeAnswer::Text("<html><body>502 Bad Gateway</body></html>", 502, "text/html"), false},
-        {"504 without a body", TFakeAnswer::Text("", 504), false},
-        {"500 with JSON of its own", TFakeAnswer::Json(R"({"message":"Internal Server Error"})", 500), false},
-        {"200 not JSON", TFakeAnswer::Text("OK", 200), false},
-        {"200 {}", TFakeAnswer::Json("{}"), false},
-        {"200 empty", TFakeAnswer::Text("", 200, "application/json"), false},
-        {"200 without the order's state", TFakeAnswer::Json(R"({"OrderId":777})"), false},
-        {"a refusal in its own words", TFakeAnswer::Json(R"({"notification":2,"message":"Betaling ontbreekt."})", 400), true},
-        {"a refusal at status 200", TFakeAnswer::Json(R"({"hasError":"true","notification":5,"message":"Geweigerd."})"), true},
-        {"a refusal behind a 500", TFakeAnswer::Json(R"({"notification":2,"message":"Storing."})", 500), true},
-    };
-    for (const TCase& c : cases) {
+    cases.insert(cases.end(), more.begin(), more.end());
+    for (const TExchangeAnswerCase& c : cases) {
+        const bool settles = c.Meaning != TAnswerMeaning::Unknown;
         for (const bool carriedOut : {true, false}) {
-            // A back end that refuses in its own words has not carried the commit out.
-            if (c.Settles && carriedOut)
+            // A back end that refuses in its own words has not carried the commit out; one that confirms has.
+            if ((c.Meaning == TAnswerMeaning::Refused && carriedOut) || (c.Meaning == TAnswerMeaning::Confirmed && !carriedOut))
                 continue;
-            SCOPED_TRACE(std::string(c.Name) + (carriedOut ? ", carried out" : ", not carried out"));
+            SCOPED_TRACE(c.Name + (carriedOut ? ", carried out" : ", not carried out"));
             backend.ClearRequests();
             auto committed = std::make_shared<std::atomic<bool>>(false);
             backend.On("POST", "/CommitOrder", [=](const TFakeRequest&) {
@@ -305,8 +299,13 @@ TEST_F(CommitTest, AnAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNex
             });
             const auto first = Commit(true);
             ASSERT_TRUE(first.has_value());
+            EXPECT_EQ(dm->CommitOutcomeUnknown(), !settles);
+            if (c.Meaning == TAnswerMeaning::Confirmed) {
+                EXPECT_FALSE(first->HasError()) << first->Message.toStdString();
+                EXPECT_EQ(backend.Requests().size(), 1u) << "a confirmed commit goes out once";
+                continue;
+            }
             EXPECT_TRUE(first->HasError()) << "an unconfirmed commit is no sale";
-            EXPECT_EQ(dm->CommitOutcomeUnknown(), !c.Settles);
 
             // The next press: the commit goes out now, and is answered.
             backend.On("POST", "/CommitOrder", [=](const TFakeRequest&) {
@@ -321,7 +320,7 @@ TEST_F(CommitTest, AnAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNex
             QStringList paths;
             for (const auto& r : backend.Requests())
                 paths << QString::fromStdString(r.Path);
-            const QStringList expected = c.Settles     ? QStringList{"/CommitOrder", "/CommitOrder"}
+            const QStringList expected = settles       ? QStringList{"/CommitOrder", "/CommitOrder"}
                                          : carriedOut ? QStringList{"/CommitOrder", "/GetOrderDetails"}
                                                       : QStringList{"/CommitOrder", "/GetOrderDetails", "/CommitOrder"};
             EXPECT_EQ(paths, expected);

@@ -475,7 +475,7 @@ TEST_F(TerminalTest, NoRedirectTakesTheKeyToAnotherAddress)
         EXPECT_EQ(paymentCalls, 1);
         EXPECT_EQ(print.Calls, 1);
         EXPECT_EQ(outcome->Status, TTerminalOrderResultStatus::torFailure);
-        EXPECT_FALSE(outcome->OutcomeUnknown) << "the terminal service refused it; nothing was paid";
+        EXPECT_TRUE(outcome->OutcomeUnknown) << "the payment went out; a redirect says nothing of what became of it";
         EXPECT_FALSE(print.Result->ResultOk);
         EXPECT_EQ(Terminal.Backend().RequestCount(), 2u);
         EXPECT_EQ(other.RequestCount(), 0u) << "the terminal key went on to the other host";

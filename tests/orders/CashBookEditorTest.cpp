@@ -1,6 +1,7 @@
 // The cash-book editor against a fake back end over HTTPS: what a new and a stored cash book ask
 // for, the counts and their totals, the payment-type grid, saving and printing.
 #include "core/Helpers.h"
+#include "tests/fakes/UnclearAnswers.h"
 #include "tests/orders/CashBookFixture.h"
 #include "ui/MemTableModel.h"
 #include "ui/Styles.h"
@@ -17,6 +18,9 @@
 #include <QPrinter>
 #include <QTimeEdit>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -373,6 +377,56 @@ TEST_F(CashBookEditor, AfterALostSaveAnswerTheBooksAreReadBeforeASecondSave)
         EXPECT_EQ(saves[1].Header("id"), c.SecondId) << "a book that exists is edited, never made twice";
         EXPECT_EQ(saves[1].Header("AantalBegin10"), "7");
         EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() || !alive->isVisible(); }, 5000));
+    }
+}
+
+// Only the back end's own words settle a save of a new cash book. After any other answer the book may
+// have been made: the next OK reads the books first and saves under the id found, never a second new
+// book. A refusal is saved again at once; a confirmation goes out once.
+TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNextSave)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten};
+    const TFakeAnswer confirmation = TFakeAnswer::Json(R"({"notification":4,"message":"Kasboek bewaard.","id":77})");
+    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(), confirmation)) {
+        for (const bool carriedOut : {true, false}) {
+            if ((c.Meaning == TAnswerMeaning::Refused && carriedOut) || (c.Meaning == TAnswerMeaning::Confirmed && !carriedOut))
+                continue;
+            SCOPED_TRACE(c.Name + (carriedOut ? ", carried out" : ", not carried out"));
+            backend.ClearRequests();
+            auto made = std::make_shared<std::atomic<bool>>(false);
+            backend.On("POST", "/SaveCashbook", [=](const TFakeRequest&) {
+                if (carriedOut)
+                    *made = true;
+                return c.Answer;
+            });
+            backend.On("GET", "/GetCashbooks", [=](const TFakeRequest&) {
+                return TFakeAnswer::Json(*made ? R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",
+                    "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z"}]})"
+                                               : R"({"cashBooks":[]})");
+            });
+            QPointer<TfrmCashBook> editor = OpenEditor(-1);
+            TypeCount(editor->EditBegin[Index("10")], "7");
+            QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+            if (c.Meaning == TAnswerMeaning::Confirmed) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 15000));
+                EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u);
+                continue;
+            }
+            TSimpleTextDialog* message = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+            const bool unknown = c.Meaning == TAnswerMeaning::Unknown;
+            EXPECT_EQ(editor->SaveOutcomeUnknown(), unknown);
+            message->close();
+
+            backend.On("POST", "/SaveCashbook", confirmation);
+            QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
+            EXPECT_EQ(RequestsTo("/GetCashbooks").size(), unknown ? 1u : 0u) << "the books are read before the second save";
+            const auto saves = RequestsTo("/SaveCashbook");
+            EXPECT_EQ(saves[1].Header("id"), unknown && carriedOut ? "77" : "-1") << "a book is never made twice";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "orders/terminal/uFormPinExternal.h"
 #include "orders/terminal/uFormPinTerminal.h"
 #include "tests/orders/TerminalFixture.h"
+#include "tests/fakes/UnclearAnswers.h"
 #include "ui/TQComponents.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -289,7 +292,7 @@ TEST_F(PinPaymentDialog, AfterALostAnswerOpnieuwWaitsUntilTheReceiptIsChecked)
     ASSERT_TRUE(FakeWaitUntil([&] { return dialog && dialog->btnNo->isVisible(); }, milliseconds(10000)));
     EXPECT_TRUE(dialog->OutcomeUnknown());
     EXPECT_EQ(dialog->lblStatus->text(), "Uitkomst van de betaling onbekend.");
-    EXPECT_TRUE(dialog->lblReason->text().contains("Controleer de bon van de pinterminal")) << dialog->lblReason->text().toStdString();
+    EXPECT_TRUE(dialog->lblReason->text().contains("Controleer de laatste bon van de pinterminal")) << dialog->lblReason->text().toStdString();
     EXPECT_TRUE(dialog->btnReceiptChecked->isVisible());
     EXPECT_FALSE(dialog->btnRetryPayment->isEnabled());
 
@@ -311,6 +314,52 @@ TEST_F(PinPaymentDialog, AfterALostAnswerOpnieuwWaitsUntilTheReceiptIsChecked)
     const auto requests = Terminal.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(ServiceId(requests[1]), "245");
+}
+
+// The terminal has no status request: a payment answer that neither confirms nor refuses leaves the
+// payment unknown, and "Opnieuw" sends nothing until the cashier has checked the terminal's last receipt.
+// A refusal may be retried at once; a confirmation goes out once.
+TEST_F(PinPaymentDialog, AnAnswerThatNeitherConfirmsNorRefusesWaitsForTheReceiptCheck)
+{
+    const auto json = [](const TFakeTerminalAnswer& a) { return TFakeAnswer::Json(a.Body, a.Status); };
+    const TFakeAnswer paid = json(TFakeTerminalAnswer::PaymentReply("Success"));
+    const TFakeAnswer refused = json(TFakeTerminalAnswer::PaymentReply("Failure", "refusalReason=Not enough balance"));
+    std::vector<TExchangeAnswerCase> cases = ExchangeAnswerCases(refused, paid);
+    cases.push_back({"a key turned away", TFakeAnswer::Text("Unauthorized", 401), TAnswerMeaning::Refused});
+    for (const TExchangeAnswerCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto count = std::make_shared<std::atomic<int>>(0);
+        Terminal.Backend().On("POST", "/sync", [=](const TFakeRequest&) { return ++*count == 1 ? c.Answer : paid; });
+        Terminal.Backend().ClearRequests();
+        Completions.clear();
+        Payments.Locate("Id", 2);
+        Payments.Edit();
+        Payments.FieldByName("ExtenalIsComplete").SetAsBoolean(false);
+        Payments.Post();
+        QPointer<TFormPinExternal> dialog = Open();
+        if (c.Meaning == TAnswerMeaning::Confirmed) {
+            EXPECT_TRUE(WaitGone(dialog.data()));
+            EXPECT_EQ(Completions, QList<bool>({true}));
+            EXPECT_EQ(*count, 1);
+            continue;
+        }
+        ASSERT_TRUE(FakeWaitUntil([&] { return dialog && dialog->btnNo->isVisible(); }, milliseconds(10000)));
+        const bool unknown = c.Meaning == TAnswerMeaning::Unknown;
+        EXPECT_EQ(dialog->OutcomeUnknown(), unknown);
+        EXPECT_EQ(dialog->lblStatus->text(),
+                  unknown ? "Uitkomst van de betaling onbekend." : "Aansturen PIN terminal mislukt.");
+        EXPECT_EQ(dialog->btnReceiptChecked->isVisible(), unknown);
+        dialog->btnRetryPayment->click();
+        QTest::qWait(200);
+        if (unknown) {
+            EXPECT_EQ(*count, 1) << "no second payment before the receipt is checked";
+            dialog->btnReceiptChecked->click();
+            dialog->btnRetryPayment->click();
+        }
+        EXPECT_TRUE(WaitGone(dialog.data()));
+        EXPECT_EQ(*count, 2);
+        EXPECT_EQ(Completions, QList<bool>({true}));
+    }
 }
 
 TEST_F(PinPaymentDialog, CancelAfterAFailureClosesWithoutCompleting)

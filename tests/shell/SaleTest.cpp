@@ -6,8 +6,11 @@
 
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
+#include "ui/uFormSimpleTextDialog.h"
+#include "visitors/uDmCards.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTest>
 #include <QJsonObject>
@@ -652,4 +655,56 @@ TEST_F(Sale, TheCapacityViewKeyFlipsAndKeepsItsSizeAndTheActionCodesKeyOpensItsP
     ASSERT_TRUE(w->FramePromoCodes1->CustomDoClose);
     w->FramePromoCodes1->CustomDoClose();
     EXPECT_TRUE(w->PopupActionCodes->isHidden());
+}
+
+// A strip line whose card charge went out without a settling answer may have been charged: deleting it
+// asks first, and only "Toch verwijderen" sends the deletion.
+TEST_F(Sale, DeletingALineWhoseCardChargeIsUnsettledAsksFirst)
+{
+    QFile::remove(TdmCards::UnsettledChargesFileName());
+    TdmCards cards;
+    FakeOrder({Euro(10), Euro(12)});
+    MemTable* lines = dmMain->TableOrderDetails;
+    ASSERT_TRUE(lines->Locate(QStringLiteral("OrderItemId"), 90001));
+    lines->Edit();
+    lines->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(QStringLiteral("7000001234"));
+    lines->Post();
+    TUnsettledCardCharge charge;
+    charge.OrderId = 5001;
+    charge.Row = TUnsettledCardCharge::LineRow(90001);
+    charge.Code = QStringLiteral("7000001234");
+    charge.LastFour = QStringLiteral("1234");
+    charge.Amount = Euro(10);
+    cards.NoteUnsettledCharge(charge);
+    w->BindOrderDetailView(-1);
+    backend.On("POST", "/DiscardOrderItems", TFakeAnswer::Json(R"({"orderDetails":[]})"));
+    backend.ClearRequests();
+
+    const auto question = [&]() -> TSimpleTextDialog* {
+        for (auto* d : w->findChildren<TSimpleTextDialog*>())
+            if (d->isVisible() && d->windowTitle() == QStringLiteral("Afwaardering onbekend"))
+                return d;
+        return nullptr;
+    };
+    w->DoDeleteOrderItems(90001, false);
+    TSimpleTextDialog* asked = question();
+    ASSERT_NE(asked, nullptr) << "the line went without a question";
+    EXPECT_TRUE(asked->MemoText->toPlainText().contains(QStringLiteral("kaart ***1234"))) << asked->MemoText->toPlainText().toStdString();
+    EXPECT_TRUE(asked->MemoText->toPlainText().contains(QStringLiteral("bestelling 5001")));
+    asked->btnNo->click();
+    QTest::qWait(100);
+    EXPECT_EQ(CountRequests("/DiscardOrderItems"), 0);
+
+    // A line without a card charge goes at once.
+    w->DoDeleteOrderItems(90002, false);
+    EXPECT_EQ(question(), nullptr);
+    ASSERT_TRUE(FakeWaitUntil([&] { return CountRequests("/DiscardOrderItems") == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitIdle());
+
+    w->DoDeleteOrderItems(90001, false);
+    asked = question();
+    ASSERT_NE(asked, nullptr);
+    asked->btnYes->click();
+    ASSERT_TRUE(FakeWaitUntil([&] { return CountRequests("/DiscardOrderItems") == 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitIdle());
 }

@@ -7,6 +7,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "tests/core/DemoSaleFixture.h"
+#include "tests/fakes/UnclearAnswers.h"
 #include "tests/visitors/MarkupProbe.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -16,6 +17,7 @@
 #include "visitors/uDmCards.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +28,10 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -639,6 +645,66 @@ TEST_F(CardSaleDialog, ACreateErrorOrNoTypesShowUnderTheCreateCaption)
     EXPECT_FALSE(create->btnYes->isEnabled());
     EXPECT_TRUE(create->tbCode->text().isEmpty());
     delete create;
+}
+
+// Only the back end's own words settle the creation of a card. After any other answer the card may have
+// been made: the next attempt looks the code up first and creates it only when it is not there. A
+// refusal is created again at once; a confirmation goes out once.
+TEST_F(CardSaleDialog, ACardSaveThatNeitherConfirmsNorRefusesIsLookedUpBeforeTheNext)
+{
+    int next = 0;
+    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(409), TFakeAnswer())) {
+        for (const bool carriedOut : {true, false}) {
+            if ((c.Meaning == TAnswerMeaning::Refused && carriedOut) || (c.Meaning == TAnswerMeaning::Confirmed && !carriedOut))
+                continue;
+            SCOPED_TRACE(c.Name + (carriedOut ? ", carried out" : ", not carried out"));
+            // A code of its own per case: what one case leaves unsettled is not the next case's card.
+            const std::string code = std::to_string(1000000100 + next++);
+            const TFakeAnswer confirmation = TFakeAnswer::Json(CardAnswer(code, {2}));
+            const TFakeAnswer answer = c.Meaning == TAnswerMeaning::Confirmed ? confirmation : c.Answer;
+            backend.ClearRequests();
+            auto made = std::make_shared<std::atomic<bool>>(false);
+            auto saves = std::make_shared<std::atomic<int>>(0);
+            backend.On("POST", "/SaveCard", [=](const TFakeRequest&) {
+                if (++*saves == 1) {
+                    if (carriedOut)
+                        *made = true;
+                    return answer;
+                }
+                *made = true;
+                return confirmation;
+            });
+            backend.On("GET", "/GetGiftCardInfo", [=](const TFakeRequest&) {
+                return *made ? confirmation
+                             : TFakeAnswer::Json(R"({"notification":2,"message":"Kaart niet gevonden."})", 404);
+            });
+            const auto create = [&] {
+                std::optional<TServerResult> out;
+                cards->CreateCard(TGiftCardKind::ZelkopayAsWallet, QString::fromStdString(code), 2,
+                                  QDateTime(QDate(2027, 6, 30), QTime(0, 0)), [&](const TServerResult& r) { out = r; });
+                EXPECT_TRUE(WaitFor([&] { return out.has_value(); }));
+                return out.value_or(TServerResult());
+            };
+            const TServerResult first = create();
+            const bool unknown = c.Meaning == TAnswerMeaning::Unknown;
+            EXPECT_EQ(first.HasError(), c.Meaning != TAnswerMeaning::Confirmed) << first.Message.toStdString();
+            EXPECT_EQ(cards->CardSaveOutcomeUnknown(QString::fromStdString(code)), unknown);
+            if (c.Meaning == TAnswerMeaning::Confirmed) {
+                EXPECT_EQ(saves->load(), 1);
+                continue;
+            }
+            const TServerResult second = create();
+            EXPECT_FALSE(second.HasError()) << second.Message.toStdString();
+            QStringList paths;
+            for (const auto& r : backend.Requests())
+                paths << QString::fromStdString(r.Path);
+            const QStringList expected = !unknown     ? QStringList{"/SaveCard", "/SaveCard"}
+                                         : carriedOut ? QStringList{"/SaveCard", "/GetGiftCardInfo"}
+                                                      : QStringList{"/SaveCard", "/GetGiftCardInfo", "/SaveCard"};
+            EXPECT_EQ(paths, expected);
+            EXPECT_FALSE(cards->CardSaveOutcomeUnknown(QString::fromStdString(code)));
+        }
+    }
 }
 
 TEST_F(CardSaleDialog, ASaleClosedDuringItsSaveGivesTheCardTablesTheirControlsBack)

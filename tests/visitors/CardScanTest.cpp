@@ -576,6 +576,63 @@ TEST_F(CardScan, OnlyAReadableAnswerSettlesARedemptionAnyOtherIsLookedUpBeforeTh
         }
 }
 
+// Cineville has no look-up of a visit: after an answer that neither confirms nor refuses the visit (no
+// visit id its undo could use), the pass scanned again asks the cashier before the visit goes out again.
+// A refusal is registered again at once; a confirmation goes out once.
+TEST_F(CardScan, AVisitAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNext)
+{
+    answers["CV1234"] = Card(0, 0, false, "[]", R"(,"name":"Anna de Vries")");
+    const TFakeAnswer confirmation = TFakeAnswer::Json(R"({"VisitId":"VIS-1","notification":4,"message":""})");
+    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(409), confirmation)) {
+        SCOPED_TRACE(c.Name);
+        cards.reset();
+        cards = std::make_unique<TdmCards>();
+        backend.ClearRequests();
+        auto visits = std::make_shared<std::atomic<int>>(0);
+        backend.On("GET", "/RegisterCardVisit", [=](const TFakeRequest&) { return ++*visits == 1 ? c.Answer : confirmation; });
+        Open(TGiftCardKind::Cineville, Array({Line(1, R"("TicketTypeId":77,"ShowId":12)")}), TExternalType::Cineville);
+        Scan(0, "CV1234");
+        EXPECT_EQ(visits->load(), 1);
+        if (c.Meaning == TAnswerMeaning::Confirmed) {
+            EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+            EXPECT_EQ(Main(1).AsString("ExternalRef2"), "VIS-1");
+            delete dialog.data();
+            continue;
+        }
+        const bool unknown = c.Meaning == TAnswerMeaning::Unknown;
+        EXPECT_FALSE(Main(1).AsBoolean("InternalCardOk"));
+        EXPECT_TRUE(Main(1).AsString("ExternalRef2").isEmpty()) << "no line without a visit id its undo can use";
+        EXPECT_EQ(dialog->lblMessage->text().startsWith("Ongeldige aanmelding: "), !unknown)
+            << dialog->lblMessage->text().toStdString();
+        EXPECT_EQ(cards->VisitOutcomeUnknown("CV1234", 12), unknown);
+
+        Scan(0, "CV1234");
+        if (unknown) {
+            EXPECT_EQ(visits->load(), 1) << "the cashier is asked first";
+            TSimpleTextDialog* question = Message();
+            ASSERT_NE(question, nullptr);
+            EXPECT_TRUE(question->MemoText->toPlainText().contains("Controleer in Zelkora of dit bezoek"))
+                << question->MemoText->toPlainText().toStdString();
+            // "Nee": nothing goes out, the pass stays unsettled.
+            question->btnNo->click();
+            QTest::qWait(50);
+            EXPECT_EQ(visits->load(), 1);
+            EXPECT_TRUE(cards->VisitOutcomeUnknown("CV1234", 12));
+            Scan(0, "CV1234");
+            question = Message();
+            ASSERT_NE(question, nullptr);
+            question->btnYes->click();
+            ASSERT_TRUE(WaitFor([&] { return visits->load() == 2 && !dialog->BusyMaskVisible(); }));
+            QTest::qWait(20);
+        }
+        EXPECT_EQ(visits->load(), 2);
+        EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+        EXPECT_EQ(Main(1).AsString("ExternalRef2"), "VIS-1");
+        EXPECT_FALSE(cards->VisitOutcomeUnknown("CV1234", 12));
+        delete dialog.data();
+    }
+}
+
 TEST_F(CardScan, CardFieldsAndTheBackEndsMessagesShowAsPlainText)
 {
     const TMarkupProbe probe;

@@ -714,8 +714,26 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
     const quint64 line = fLines->GetBookmark();
     QPointer<TfrmScanUnitCards> self(this);
     if (GiftCardKind == TGiftCardKind::Cineville) {
+        const int showId = fLines->Current().AsInteger(QStringLiteral("ShowId"));
+        if (dmCards->VisitOutcomeUnknown(code, showId)) {
+            // The last registration of this pass for this show settled nothing: Cineville has no look-up of
+            // a visit, so the cashier checks before it goes out again.
+            ShowTextMessage(QStringLiteral("Het is niet bekend of het bezoek met pas %1 al is aangemeld: het vorige "
+                                           "aanmelden is niet bevestigd. Controleer in Zelkora of dit bezoek voor deze "
+                                           "voorstelling al staat. Alleen als het er niet staat, opnieuw aanmelden.")
+                                .arg(TdmCards::MaskedCode(code)),
+                            QStringLiteral("Bezoek onbekend"), false, false, true,
+                            [self, code, showId, moveOn, line] {
+                                if (!self || !self->LocateLine(line))
+                                    return;
+                                dmCards->ForgetUnsettledVisit(code, showId);
+                                self->RegisterVisit(code, moveOn);
+                            },
+                            [] {}, QStringLiteral("Niet aangemeld: aanmelden"));
+            return;
+        }
         ShowBusyMask(true, QString());
-        dmCards->RegisterVisit(GiftCardKind, code, fLines->Current().AsInteger(QStringLiteral("ShowId")),
+        dmCards->RegisterVisit(GiftCardKind, code, showId,
                                [self, moveOn, line](const TServerResult& result, const QString& visitId) {
                                    if (self)
                                        self->VisitAnswer(result, visitId, moveOn, line);
@@ -860,7 +878,10 @@ void TfrmScanUnitCards::VisitAnswer(const TServerResult& result, const QString& 
     if (!LocateLine(line))
         return;
     if (result.HasError()) {
-        const QString text = QStringLiteral("Ongeldige aanmelding: ") + result.Message;
+        const QString code = fLines->Current().AsString(QStringLiteral("ExternalRef1"));
+        const bool unknown = GiftCardKind == TGiftCardKind::Cineville
+                             && dmCards->VisitOutcomeUnknown(code, fLines->Current().AsInteger(QStringLiteral("ShowId")));
+        const QString text = unknown ? result.Message : QStringLiteral("Ongeldige aanmelding: ") + result.Message;
         lblMessage->setText(text);
         lblMessage->show();
         SaveCardInfoResultInDetail(text, true, QString());

@@ -1,0 +1,57 @@
+#pragma once
+// What one answer says of an exchange that moves money or admits a visitor (a charge, a redemption, a
+// visit, a commit, a book back, a cash book, a card, a terminal payment). One rule for all of them:
+//   confirmed: a 2xx answer whose own words confirm it (each exchange names the words that do);
+//   refused:   the answer refuses it in the back end's own words (its error flag, an error
+//              notification, or the exchange's own refusing status), whatever the HTTP status;
+//   unknown:   anything else: a dropped connection or a time-out after the request went out, a 5xx,
+//              a page that is not the back end's JSON, `{}` or an empty body, a redirect that was not
+//              followed. The other side may have carried it out: ask it (look the card, the order or
+//              the list up; for the terminal, the cashier) before the same exchange goes out again.
+// A request that never left (no connection could be made) is not sent: it may simply go again.
+#include "core/JsonWriter.h"   // JsonMember: members matched without regard to case
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class TRESTResponse;
+
+enum class TExchangeOutcome { NotSent, Refused, Confirmed, Unknown };
+
+// What "confirms" and, where the exchange has one, "refuses" mean for one exchange. The general
+// refusals (error flag, error notification) hold for every exchange and need not be named here.
+struct TExchangeWords
+{
+    // Given a 2xx JSON object that refuses nothing: does it name what was done?
+    std::function<bool(const QJsonObject& answer)> Confirms;
+    // Optional: a refusal in the exchange's own terms (a card's refusing status code).
+    std::function<bool(const QJsonObject& answer)> Refuses;
+    // Optional: an HTTP status by which the other side itself refuses, whatever the body (a terminal
+    // service that turns the key away before anything reaches the terminal).
+    std::function<bool(int httpStatus)> RefusingStatus;
+};
+
+// One answer that arrived: the HTTP status and the body as they came.
+TExchangeOutcome JudgeAnswer(const QByteArray& body, int httpStatus, const TExchangeWords& words);
+
+// One exchange as the REST road left it: a transport failure before the request left is NotSent,
+// any other failure (dropped, timed out, an unfollowed redirect) Unknown, and an answer is judged
+// by JudgeAnswer.
+TExchangeOutcome JudgeExchange(const TRESTResponse& response, const TExchangeWords& words);
+
+// True when the outcome settles the exchange: it may go out again without asking what became of it.
+inline bool ExchangeSettled(TExchangeOutcome outcome) { return outcome != TExchangeOutcome::Unknown; }
+
+// The back end refuses in its own words: an error notification or its error flag set.
+bool RefusesInItsOwnWords(const QJsonObject& answer);
+
+// A whole number, as a JSON number or as its text (back ends differ in how they write ids).
+bool IsWholeNumber(const QJsonValue& value);
+
+// A body that is a JSON object, or nothing.
+std::optional<QJsonObject> JsonObjectOf(const QByteArray& body);
+

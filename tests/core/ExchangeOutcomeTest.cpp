@@ -1,0 +1,98 @@
+// The one rule every exchange that moves money or admits a visitor reads its answer by.
+#include "core/ExchangeOutcome.h"
+#include "core/ZelkoraRest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A road that is confirmed by a named id, as the commit and the book back are.
+TExchangeWords IdWords()
+{
+    TExchangeWords words;
+    words.Confirms = [](const QJsonObject& o) { return IsWholeNumber(JsonMember(o, u"OrderId")); };
+    return words;
+}
+
+const char* Name(TExchangeOutcome o)
+{
+    switch (o) {
+    case TExchangeOutcome::NotSent: return "not sent";
+    case TExchangeOutcome::Refused: return "refused";
+    case TExchangeOutcome::Confirmed: return "confirmed";
+    case TExchangeOutcome::Unknown: return "unknown";
+    }
+    return "?";
+}
+
+} // namespace
+
+TEST(ExchangeOutcome, OnlyTheBackEndsOwnWordsSettleAnAnswer)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Status;
+        QByteArray Body;
+        TExchangeOutcome Expected;
+    };
+    const TCase cases[] = {
+        {"confirmation", 200, R"({"OrderId":5})", TExchangeOutcome::Confirmed},
+        {"confirmation as text, 201", 201, R"({"orderid":"5"})", TExchangeOutcome::Confirmed},
+        {"{}", 200, "{}", TExchangeOutcome::Unknown},
+        {"empty", 200, "", TExchangeOutcome::Unknown},
+        {"not JSON", 200, "<html>OK</html>", TExchangeOutcome::Unknown},
+        {"a JSON array", 200, "[]", TExchangeOutcome::Unknown},
+        {"502 page", 502, "<html>Bad Gateway</html>", TExchangeOutcome::Unknown},
+        {"504 empty", 504, "", TExchangeOutcome::Unknown},
+        {"500 with JSON that refuses nothing", 500, R"({"OrderId":5,"message":"Internal"})", TExchangeOutcome::Unknown},
+        {"303 carrying the confirmation", 303, R"({"OrderId":5})", TExchangeOutcome::Unknown},
+        {"303 carrying a refusal", 303, R"({"notification":2})", TExchangeOutcome::Unknown},
+        {"error flag at 200", 200, R"({"hasError":true,"OrderId":5})", TExchangeOutcome::Refused},
+        {"error flag as text", 200, R"({"hasError":"True"})", TExchangeOutcome::Refused},
+        {"error notification behind a 500", 500, R"({"notification":2,"message":"Storing"})", TExchangeOutcome::Refused},
+        {"error popup at 401", 401, R"({"notification":5})", TExchangeOutcome::Refused},
+        {"a warning confirms nothing by itself", 200, R"({"notification":3})", TExchangeOutcome::Unknown},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_STREQ(Name(JudgeAnswer(c.Body, c.Status, IdWords())), Name(c.Expected));
+    }
+}
+
+TEST(ExchangeOutcome, ARoadsOwnRefusalCountsWhateverTheStatus)
+{
+    TExchangeWords words = IdWords();
+    words.Refuses = [](const QJsonObject& o) { return JsonMember(o, u"code").toInt() == 409; };
+    EXPECT_EQ(JudgeAnswer(R"({"code":409})", 200, words), TExchangeOutcome::Refused);
+    EXPECT_EQ(JudgeAnswer(R"({"code":409})", 502, words), TExchangeOutcome::Refused);
+    EXPECT_EQ(JudgeAnswer(R"({"code":200})", 200, words), TExchangeOutcome::Unknown);
+}
+
+TEST(ExchangeOutcome, AFailureIsUnknownOnceTheRequestWentOut)
+{
+    struct TCase
+    {
+        const char* Name;
+        QString Error;
+        bool AnswerLost;
+        int Status;
+        TExchangeOutcome Expected;
+    };
+    const TCase cases[] = {
+        {"no connection", "Verbinding geweigerd.", false, 0, TExchangeOutcome::NotSent},
+        {"dropped after sending", "Verbinding verbroken.", true, 0, TExchangeOutcome::Unknown},
+        {"an unfollowed redirect", "Doorgestuurd.", true, 303, TExchangeOutcome::Unknown},
+        {"an answer too large", "Te groot.", false, 200, TExchangeOutcome::Unknown},
+        {"never started", QString(), false, 0, TExchangeOutcome::NotSent},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRESTResponse response;
+        response.ErrorMessage = c.Error;
+        response.AnswerLost = c.AnswerLost;
+        response.StatusCode = c.Status;
+        response.RawBytes = R"({"OrderId":5})";
+        EXPECT_STREQ(Name(JudgeExchange(response, IdWords())), Name(c.Expected));
+    }
+}

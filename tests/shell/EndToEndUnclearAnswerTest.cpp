@@ -1,0 +1,188 @@
+// Through the window against the demo venue: answers that neither confirm nor refuse what was asked.
+// A terminal payment answered by a gateway's 504 is not taken for a refusal: the dialog says its outcome
+// is unknown and sends no second payment until the cashier has checked the terminal's last receipt.
+// A commit carried out and answered with a redirect is not sent again: the next press finds the order
+// committed. Pictures of the dialogs go to the build folder.
+#include "tests/shell/E2eFixture.h"
+#include "tests/shell/E2eShots.h"
+
+#include "core/AppConfig.h"
+#include "core/uDmHelper.h"
+#include "orders/terminal/uAdyenTerminalPayment.h"
+#include "orders/terminal/uFormPinExternal.h"
+#include "programme/sale/uFrameTicketType.h"
+#include "programme/sale/uFrameTicketTypes.h"
+#include "tests/fakes/FakeTerminal.h"
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "ui/uFormSimpleTextDialog.h"
+
+#include <QLabel>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+class EndToEndUnclearAnswer : public TEndToEndFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
+    void BeforeSession() override
+    {
+        ASSERT_TRUE(Terminal.Start());
+        qputenv("TILLORA_TERMINAL_URL_LIVE", Terminal.SyncUrl().toUtf8());
+        qputenv("TILLORA_TERMINAL_URL_TEST", Terminal.SyncUrl().toUtf8());
+        TAppConfig::Reload();
+        TAdyenTerminalPayment::ResetLastServiceIdForTests();
+        // No printer: the commit's output is not what these runs look at. The foyer's terminal is chosen.
+        MemTable& s = dmHelper->TableSettings;
+        s.Edit();
+        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(0);
+        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
+        s.FieldByName(QStringLiteral("ExternalPinUID")).SetAsString(QStringLiteral("V400c-100000002"));
+        s.Post();
+        dmHelper->SaveSettings();
+        w->resize(1200, 760);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QApplication::setActiveWindow(w);
+    }
+    void TearDown() override
+    {
+        TSaleFixture::TearDown();
+        Terminal.Stop();
+        qunsetenv("TILLORA_TERMINAL_URL_LIVE");
+        qunsetenv("TILLORA_TERMINAL_URL_TEST");
+        TAppConfig::Reload();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+
+    static void Click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    ::testing::AssertionResult OneTicket()
+    {
+        if (!HasRow(dmMain->TableTicketTypes) && !ChooseGruffalo())
+            return ::testing::AssertionFailure() << "no ticket types";
+        if (auto r = Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }); !r)
+            return r;
+        const int adds = CountRequests("/AddOrderItem");
+        QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+        return Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); });
+    }
+    TSimpleTextDialog* Message(const QString& caption) const
+    {
+        for (TSimpleTextDialog* d : Messages())
+            if (d->windowTitle() == caption)
+                return d;
+        return nullptr;
+    }
+    // The widget at both sizes of the window, in both themes.
+    void Shots(const QString& area, QWidget* widget)
+    {
+        const QSize was = w->size();
+        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+            w->resize(size);
+            QCoreApplication::processEvents();
+            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+                QCoreApplication::processEvents();
+                QTest::qWait(50);
+                E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), widget);
+            }
+        }
+        w->resize(was);
+        QCoreApplication::processEvents();
+    }
+
+    TFakeTerminal Terminal;
+};
+
+} // namespace
+
+TEST_F(EndToEndUnclearAnswer, ATerminalPaymentWithoutAClearAnswerWaitsForTheReceiptCheck)
+{
+    ASSERT_TRUE(OneTicket());
+    dmMain->OrderCalcTotals();
+    const Currency due = dmMain->CurrentSumSelectedOrderDetails;
+    ASSERT_GT(due, Currency());
+    // The PIN payment row, as the payment selection adds it.
+    MemTable* payments = dmMain->TableOrderPaymentTypes;
+    if (!payments->Active())
+        payments->Open();
+    payments->Append();
+    payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(2);
+    payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(due);
+    payments->Post();
+
+    // The terminal service's gateway gives up after the payment went out.
+    Terminal.Enqueue(TFakeTerminalAnswer::WithStatus(504, ""));
+    QPointer<TFormPinExternal> pin = TFormBase::ChildForm<TFormPinExternal>(w);
+    std::optional<bool> completed;
+    pin->IsCompleted = [&](bool done) { completed = done; };
+    pin->show();
+    pin->StartPinTerminal();
+    ASSERT_TRUE(Step("the outcome is unknown", [&] { return pin && pin->btnReceiptChecked->isVisible(); }));
+    EXPECT_EQ(pin->lblStatus->text(), QStringLiteral("Uitkomst van de betaling onbekend."));
+    EXPECT_TRUE(pin->lblReason->text().contains(QStringLiteral("Controleer de laatste bon van de pinterminal")));
+    EXPECT_FALSE(pin->btnRetryPayment->isEnabled());
+    Shots(QStringLiteral("terminal-outcome-unknown"), pin);
+
+    // "Opnieuw" sends nothing before the receipt is checked.
+    QTest::mouseClick(pin->btnRetryPayment, Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_EQ(Terminal.RequestCount(), 1u) << "no second payment before the receipt is checked";
+    EXPECT_FALSE(completed.has_value());
+
+    // The receipt shows no payment: now the payment goes out again, and is paid.
+    Click(pin->btnReceiptChecked);
+    Terminal.Enqueue(TFakeTerminalAnswer::PaymentReply("Success"));
+    Click(pin->btnRetryPayment);
+    ASSERT_TRUE(Step("the payment is done", [&] { return completed.has_value(); }));
+    EXPECT_TRUE(*completed);
+    EXPECT_EQ(Terminal.RequestCount(), 2u);
+    ASSERT_TRUE(payments->Locate(QStringLiteral("PaymentTypeId"), 2));
+    EXPECT_TRUE(payments->Current().AsBoolean(QStringLiteral("ExtenalIsComplete")));
+}
+
+// The demo commits the sale and answers with "303 See Other". The window says the outcome is unknown;
+// the next press finds the order committed and sends nothing again.
+TEST_F(EndToEndUnclearAnswer, ACommitAnsweredWithARedirectIsAskedAboutBeforeTheNextPress)
+{
+    const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    backend.On("POST", "/CommitOrder", [commits, first](const TFakeRequest& r) {
+        TFakeAnswer a = commits(r);
+        if (!first->exchange(false))
+            return a;
+        TFakeAnswer seeOther = TFakeAnswer::Text("", 303);
+        seeOther.Headers = {{"Location", "/api/Order/" + r.Header("orderId")}};
+        return seeOther;
+    });
+
+    ASSERT_TRUE(OneTicket());
+    const int sold = dmMain->TableOrderId();
+    ASSERT_GT(sold, 0);
+    Click(w->btnPayment1);   // Contant
+    Click(w->btnCommitOrder);
+    TSimpleTextDialog* unknown = nullptr;
+    ASSERT_TRUE(Step("the cashier reads that the outcome is unknown", [&] {
+        return (unknown = Message(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
+    }));
+    EXPECT_EQ(dmMain->TableOrderId(), sold) << "the sale stays until its outcome is known";
+    Shots(QStringLiteral("commit-redirect-unknown"), w);
+    Click(unknown->btnYes);
+
+    Click(w->btnCommitOrder);
+    TSimpleTextDialog* done = nullptr;
+    ASSERT_TRUE(Step("the next press finds the order committed", [&] {
+        return (done = Message(QStringLiteral("Bestelling afgerond"))) != nullptr && Idle();
+    }));
+    EXPECT_TRUE(done->MemoText->toPlainText().startsWith(QStringLiteral("De bestelling %1 was al afgerond").arg(sold)));
+    EXPECT_EQ(CountRequests("/CommitOrder"), 1) << "nothing is committed twice";
+    Click(done->btnYes);
+}
