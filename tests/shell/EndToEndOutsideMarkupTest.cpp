@@ -573,6 +573,8 @@ TEST_F(EndToEndOutsideMarkup, AnAmpersandInANameShowsAsTypedOnEveryKey)
     QTest::mouseClick(::FrameTicketTypes->btnRanks, Qt::LeftButton);   // the rank list
     QTest::qWait(200);
     w->BindPaymentType();
+    QTest::qWait(100);
+    E2eShot(QStringLiteral("outside-ampersand-ranks"), w);
     FakeOrder({Currency::FromCents(4000)});
     w->BindOrderDetailView(-1);
     QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
