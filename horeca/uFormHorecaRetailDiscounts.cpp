@@ -3,6 +3,7 @@
 #include "horeca/uDmHorecaRetail.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
+#include "ui/OutsideCaption.h"
 
 #include <QScrollArea>
 #include <QToolButton>
@@ -51,7 +52,7 @@ void TFormDiscounts::Bind()
     for (int r = 0; r < discounts->RecordCount(); ++r) {
         const TRecordView row = discounts->Record(r);
         auto* button = new QToolButton(VertScrollBox1->widget());
-        button->setText(row.AsString(QStringLiteral("Name")));
+        OutsideCaption::Set(button, row.AsString(QStringLiteral("Name")));
         button->setProperty("tag", row.AsInteger(QStringLiteral("ticketTypeId")));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(56);

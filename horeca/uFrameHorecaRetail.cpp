@@ -11,6 +11,7 @@
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormBase.h"
+#include "ui/OutsideCaption.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -324,7 +325,7 @@ void TFrameHorecaRetail::CreateMatrix()
         auto* button = new QToolButton(GridPanelMatrixCategories);
         button->setObjectName(QStringLiteral("btnCategory%1").arg(id));
         button->setCheckable(true);
-        button->setText(category.AsString(QStringLiteral("name")));
+        OutsideCaption::Set(button, category.AsString(QStringLiteral("name")));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFocusPolicy(Qt::NoFocus);

@@ -8,6 +8,7 @@
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormEditNumber.h"
+#include "ui/OutsideCaption.h"
 #include "visitors/uDmCards.h"
 #include "visitors/uFormScanBarcode.h"
 
@@ -229,7 +230,7 @@ void TfrmPaymentTypes::BuildPaymentTypeButtons()
             continue;
         auto* button = new QToolButton(VertScrollBox1->widget());
         button->setObjectName(QStringLiteral("btnPaymentType%1").arg(id));
-        button->setText(row.AsString(QStringLiteral("name")));
+        OutsideCaption::Set(button, row.AsString(QStringLiteral("name")));
         button->setProperty("Tag", id);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(44);
@@ -250,7 +251,7 @@ void TfrmPaymentTypes::PaymentTypeButtonClick(QToolButton* button)
 {
     SavePendingEdit();
     Validate();
-    AddPayment(button->property("Tag").toInt(), button->text());
+    AddPayment(button->property("Tag").toInt(), OutsideCaption::Shown(button->text()));
 }
 
 void TfrmPaymentTypes::AddPayment(int paymentTypeId, const QString& name)

@@ -16,6 +16,7 @@
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
+#include "ui/OutsideCaption.h"
 #include "visitors/CardAnswers.h"
 #include "visitors/uDmCards.h"
 
@@ -664,7 +665,7 @@ void TfrmMain::BindPaymentType()
                 }
                 TTQButton* button = slot == 0 ? btnPayment1 : slot == 1 ? btnPayment2 : nullptr;
                 if (button) {
-                    button->setText(type.AsString(QStringLiteral("name")));
+                    OutsideCaption::Set(button, type.AsString(QStringLiteral("name")));
                     button->setProperty("Tag", id);
                 }
                 ++slot;
@@ -691,7 +692,7 @@ void TfrmMain::btnPayment1Click(TTQButton* sender)
     const int id = Tag(sender);
     dmMain->SetHotPaymentTypeId(id);
     if (dmMain->PaymenTypeIsOfWalletType(id) || (id != 0 && id == MemberInt("CardCinemaPaymentTypeId")))
-        DoShowMorePaymentTypes(id, sender->text());
+        DoShowMorePaymentTypes(id, OutsideCaption::Shown(sender->text()));
 }
 
 void TfrmMain::btnPaymentMoreClick(TTQButton* sender)
@@ -705,7 +706,7 @@ void TfrmMain::btnPaymentMoreClick(TTQButton* sender)
         ShowSimpleMessage(QStringLiteral("Sla eerst uw kaart/product aan en kies dan uw betaalwijze."));
         return;
     }
-    DoShowMorePaymentTypes(Tag(sender), sender->text());
+    DoShowMorePaymentTypes(Tag(sender), OutsideCaption::Shown(sender->text()));
 }
 
 void TfrmMain::DoShowMorePaymentTypes(int paymentTypeId, const QString& caption)

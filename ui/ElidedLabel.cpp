@@ -1,19 +1,31 @@
 #include "ui/ElidedLabel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
-#include <QTextDocument>
 #include <QToolTip>
 
-QString PlainToolTip(const QString& text)
+namespace {
+
+const char* const kOwnMarkupToolTip = "ownMarkupToolTip";
+
+// The label Qt shows every tooltip in (one at a time, made by QToolTip::showText and polished before
+// it is given its first text).
+bool IsToolTipLabel(const QWidget* widget)
 {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+    return widget->windowType() == Qt::ToolTip && qobject_cast<const QLabel*>(widget);
 }
 
-namespace {
+QLabel* ShownToolTipLabel()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (IsToolTipLabel(top) && top->isVisible())
+            return static_cast<QLabel*>(top);
+    return nullptr;
+}
 
 class TPlainLabels : public QObject
 {
@@ -23,23 +35,67 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Polish)
-            if (auto* label = qobject_cast<QLabel*>(watched); label && label->textFormat() == Qt::AutoText && !QtsOwn(label))
-                label->setTextFormat(Qt::PlainText);
+        if (event->type() == QEvent::Polish) {
+            if (auto* label = qobject_cast<QLabel*>(watched)) {
+                if (IsToolTipLabel(label))
+                    label->setTextFormat(fOwnMarkup ? Qt::RichText : Qt::PlainText);
+                else if (label->textFormat() == Qt::AutoText && !QtsOwn(label))
+                    label->setTextFormat(Qt::PlainText);
+            }
+        } else if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (HasOwnMarkupToolTip(widget) && !widget->toolTip().isEmpty())
+                return ShowOwnMarkup(widget, static_cast<QHelpEvent*>(event));
+            // A tooltip still up from the program's own markup takes the next text as plain text.
+            if (QLabel* tip = ShownToolTipLabel(); tip && tip->textFormat() != Qt::PlainText)
+                tip->setTextFormat(Qt::PlainText);
+        }
         return false;
     }
 
 private:
-    // Qt's own labels keep their format: a tooltip's label reads the markup PlainToolTip hands it.
+    // Qt's own labels (a message box's, a wizard's) keep their format.
     static bool QtsOwn(const QLabel* label)
     {
         const char* name = label->metaObject()->className();
         return (name[0] == 'Q' && label->metaObject() != &QLabel::staticMetaObject)
                || label->objectName().startsWith(QLatin1String("qt_"));
     }
+
+    // As QWidget shows its tooltip, with the tooltip's label reading markup for this one text. A label
+    // still up with outside text is emptied first: a change of format reads the text it holds again.
+    bool ShowOwnMarkup(QWidget* widget, QHelpEvent* help)
+    {
+        if (QLabel* tip = ShownToolTipLabel()) {
+            tip->clear();
+            tip->setTextFormat(Qt::RichText);
+        }
+        fOwnMarkup = true;
+        QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), widget->toolTipDuration());
+        fOwnMarkup = false;
+        return true;
+    }
+
+    bool fOwnMarkup = false;
 };
 
 } // namespace
+
+void SetOwnMarkupToolTip(QWidget* widget, const QString& html)
+{
+    widget->setProperty(kOwnMarkupToolTip, true);
+    widget->setToolTip(html);
+}
+
+bool HasOwnMarkupToolTip(const QWidget* widget)
+{
+    return widget->property(kOwnMarkupToolTip).toBool();
+}
+
+QString PlainToolTip(const QString& text)
+{
+    return text;
+}
 
 void InstallPlainLabels()
 {
@@ -93,7 +149,7 @@ bool TElidedLabel::event(QEvent* event)
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (IsElided())
-            QToolTip::showText(help->globalPos(), PlainToolTip(text()), this);
+            QToolTip::showText(help->globalPos(), text(), this);
         else
             QToolTip::hideText();
         return true;

@@ -4,17 +4,25 @@
 // stands, never as markup.
 #include <QLabel>
 
-// Every label the program makes shows its text as it stands. Qt reads a label left at its automatic
-// format as HTML when the text looks like markup, and already when a layout asks its size it loads
-// the files an "<img src=…>" names (a name holding "/dev/zero" ends the program). So a label still at
-// the automatic format turns plain when it is polished, which Qt does before it first sizes or shows
-// it. A label that shows the program's own markup asks for it (setTextFormat(Qt::RichText)) and
-// escapes outside text inside it (toHtmlEscaped). Installed when the application starts; calling it
-// again does nothing.
+// Every label and every tooltip the program shows, shows its text as it stands. Qt reads a label left
+// at its automatic format as HTML when the text looks like markup, and already when a layout asks its
+// size it loads the files an "<img src=…>" names (a name holding "/dev/zero" ends the program). So a
+// label still at the automatic format turns plain when it is polished, which Qt does before it first
+// sizes or shows it. A label that shows the program's own markup asks for it (setTextFormat(
+// Qt::RichText)) and escapes outside text inside it (toHtmlEscaped).
+// Tooltips go the same way, whatever shows them (a widget's own tooltip, a tab's, a cell's or a
+// header's ToolTipRole, an action's, QToolTip::showText): the label Qt shows every tooltip in is plain
+// text, except for a widget that carries the program's own markup (SetOwnMarkupToolTip).
+// Installed when the application starts; calling it again does nothing.
 void InstallPlainLabels();
 
-// A tooltip that shows the text as it stands. Qt reads a tooltip that looks like markup as rich text
-// (an "<img src=…>" in a name would load a file), so such a text is handed over escaped.
+// The program's own rich tooltip: the widget shows `html` as markup. Outside text inside it is
+// escaped by the caller (toHtmlEscaped). Every other tooltip shows as typed.
+void SetOwnMarkupToolTip(QWidget* widget, const QString& html);
+bool HasOwnMarkupToolTip(const QWidget* widget);
+
+// A tooltip's text as it is handed to Qt. Every tooltip shows as plain text (above), so this is the
+// text as it stands; kept so that the places that ask for it read the same.
 QString PlainToolTip(const QString& text);
 
 class TElidedLabel : public QLabel

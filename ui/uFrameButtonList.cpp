@@ -2,6 +2,7 @@
 
 #include "core/MemTable.h"
 #include "ui/Styles.h"
+#include "ui/OutsideCaption.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -79,7 +80,7 @@ void TFrameButtonList::Reset()
             TStyles::SetStyleLookup(b, TStyles::StyleLookup(btnButton));
             b->setProperty("GroupName", fGroupName);
             b->setProperty("Tag", record.AsInteger(KeyField));
-            b->setText(record.AsString(TextField));
+            OutsideCaption::Set(b, record.AsString(TextField));
             fGroup->addButton(b);
             fButtonLayout->insertWidget(fButtonLayout->count() - 1, b);
             connect(b, &QToolButton::clicked, this, [this, b] { btnButtonClick(b); });

@@ -2,6 +2,7 @@
 
 #include "core/MemTable.h"
 #include "ui/TQComponents.h"
+#include "ui/OutsideCaption.h"
 #include "visitors/PickerParts.h"
 
 #include <QCheckBox>
@@ -59,7 +60,7 @@ void TfrmAssociation::Bind(MemTable* dataset, const QString& idField, const QStr
             auto* box = new QCheckBox(CheckboxContainer);
             box->setObjectName(QStringLiteral("CheckBox%1").arg(boxes));
             box->resize(boxWidth, kCheckBoxHeight);
-            box->setText(row.AsString(textField));
+            OutsideCaption::Set(box, row.AsString(textField));
             const int id = row.AsInteger(idField);
             box->setProperty("tag", id);
             box->setChecked(selected.contains(id));

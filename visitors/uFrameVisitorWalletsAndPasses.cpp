@@ -6,6 +6,7 @@
 #include "ui/TQComponents.h"
 #include "ui/ElidedLabel.h"
 #include "ui/uFormBase.h"
+#include "ui/OutsideCaption.h"
 #include "visitors/udmScanUnitcards.h"
 
 #include <QEvent>
@@ -99,7 +100,8 @@ void TFrameVisitorWalletsAndPasses::EnableControlsForLoadingWallet(bool enabled)
 
 QPushButton* TFrameVisitorWalletsAndPasses::NewButton(QWidget* group, const QString& text, int height)
 {
-    auto* button = new QPushButton(text, group);
+    auto* button = new QPushButton(group);
+    OutsideCaption::Set(button, text);
     button->setFixedHeight(height);
     button->setFocusPolicy(Qt::NoFocus);
     TQLayout::SetAlign(button, TAlignLayout::Top);
@@ -247,7 +249,7 @@ void TFrameVisitorWalletsAndPasses::UpdateWalletStatus(const TUpdateWalletButton
                 Restyle(label, QStringLiteral("_labelErrorStyle"));
             label->show();
         }
-        button->setToolTip(PlainToolTip(button->text()));
+        button->setToolTip(OutsideCaption::Shown(button->text()));
         button->setText(QString());
         button->installEventFilter(this);
         button->setUpdatesEnabled(true);
@@ -298,7 +300,7 @@ bool TFrameVisitorWalletsAndPasses::eventFilter(QObject* watched, QEvent* event)
         } else if (auto* button = qobject_cast<QPushButton*>(watched)) {
             // A pass's text within its key: the key's padding and border (8 on each side) are left free.
             if (const QVariant text = button->property("passText"); text.isValid())
-                button->setText(PassKeyText(text.toString(), button->fontMetrics(), button->width() - 16));
+                button->setText(OutsideCaption::Text(PassKeyText(text.toString(), button->fontMetrics(), button->width() - 16)));
             // The balance labels follow the button's size.
             for (QLabel* label : button->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
                 label->setGeometry(0, label->objectName() == QLatin1String("lblCardType") ? 8 : 0, button->width(),

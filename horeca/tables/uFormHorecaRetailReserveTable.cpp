@@ -11,6 +11,7 @@
 #include "ui/TQComponents.h"
 
 #include "ui/Styles.h"
+#include "ui/OutsideCaption.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -322,7 +323,7 @@ void TfrmHorecaRetailReserveTable::BuildAreaTabs()
     if (n > 1) {
         for (int r = 0; r < n; ++r) {
             const TRecordView row = areas->Record(r);
-            const int tab = TabControlArea->addTab(row.AsString(QStringLiteral("NameLabel")));
+            const int tab = OutsideCaption::AddTab(TabControlArea, row.AsString(QStringLiteral("NameLabel")));
             TabControlArea->setTabData(tab, row.AsInteger(QStringLiteral("Id")));
             if (row.AsInteger(QStringLiteral("Id")) == fCurrentAreaId)
                 TabControlArea->setCurrentIndex(tab);

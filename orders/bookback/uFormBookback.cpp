@@ -2,6 +2,7 @@
 
 #include "core/uDmMain.h"
 #include "ui/TQComponents.h"
+#include "ui/OutsideCaption.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -144,7 +145,7 @@ QToolButton* TfrmBookback::AddListButton(QScrollArea* box, QButtonGroup* group, 
 {
     auto* layout = static_cast<QVBoxLayout*>(box->widget()->layout());
     auto* b = new QToolButton(box->widget());
-    b->setText(caption);
+    OutsideCaption::Set(b, caption);   // a payment type's or desk's name
     b->setProperty("tag", id);
     b->setCheckable(true);
     b->setChecked(false);

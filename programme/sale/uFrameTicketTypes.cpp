@@ -11,6 +11,7 @@
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 #include "ui/uFrameButtonList.h"
+#include "ui/OutsideCaption.h"
 
 #include <QButtonGroup>
 #include <QEasingCurve>
@@ -65,10 +66,10 @@ void SetCaption(QToolButton* key, const QString& caption)
     key->ensurePolished();
     const QFontMetrics fm = key->fontMetrics();
     const int width = qBound(kLeast, fm.horizontalAdvance(caption) + kPadding, kMost);
-    const QString shown = fm.elidedText(caption, Qt::ElideRight, width - 14);   // border and padding
+    const QString shown = OutsideCaption::Elided(caption, fm, width - 14);   // border and padding
     key->setFixedWidth(width);
     key->setText(shown);
-    key->setToolTip(shown == caption ? QString() : caption);
+    key->setToolTip(shown == OutsideCaption::Text(caption) ? QString() : caption);
     if (QWidget* bar = key->parentWidget())
         TQLayout::ArrangeChildren(bar);
 }

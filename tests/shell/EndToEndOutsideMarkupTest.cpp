@@ -3,6 +3,7 @@
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 #include "tests/shell/LoginFixture.h"
+#include "tests/support/MemoryCap.h"
 
 #include "core/uCommon.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
@@ -12,14 +13,23 @@
 #include "programme/seating/uFrameRoommap.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "ui/ElidedLabel.h"
+#include "ui/OutsideCaption.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "visitors/uFrameVisitorSummary.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTabBar>
+#include <QToolTip>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,8 +39,6 @@
 #include <initializer_list>
 #include <memory>
 #include <tuple>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -51,62 +59,60 @@ bool OutsideMember(const QString& key)
            || k == QLatin1String("city") || k == QLatin1String("description");
 }
 
-QJsonValue Marked(const QJsonValue& value, const QString& key)
+QJsonValue Marked(const QJsonValue& value, const QString& key, const QString& mark = kMark)
 {
     if (value.isObject()) {
         QJsonObject o = value.toObject();
         for (auto it = o.begin(); it != o.end(); ++it)
-            it.value() = Marked(it.value(), it.key());
+            it.value() = Marked(it.value(), it.key(), mark);
         return o;
     }
     if (value.isArray()) {
         QJsonArray a = value.toArray();
         for (auto it = a.begin(); it != a.end(); ++it)
-            *it = Marked(*it, key);
+            *it = Marked(*it, key, mark);
         return a;
     }
     if (value.isString() && OutsideMember(key) && !value.toString().trimmed().isEmpty())
-        return value.toString() + kMark;
+        return value.toString() + mark;
     return value;
 }
 
-// A number the kernel keeps for this process: "/proc/self/status" sizes in kB, "/proc/self/io" in bytes.
-qint64 ProcNumber(const char* file, const QByteArray& key)
+// The label Qt shows the tooltip in, while one shows.
+QLabel* ShownTip()
 {
-    QFile f(QString::fromLatin1(file));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowType() == Qt::ToolTip && top->isVisible())
+            if (auto* label = qobject_cast<QLabel*>(top))
+                return label;
+    return nullptr;
 }
-qint64 PeakResidentMb() { return ProcNumber("/proc/self/status", "VmHWM") / 1024; }
-// Bytes read so far, files and sockets alike.
-qint64 ReadMb() { return ProcNumber("/proc/self/io", "rchar") / (1024 * 1024); }
 
-// While it lives, the process may take only `extraMb` more address space: a label that reads
-// "/dev/zero" (Qt opens a local file an "<img src=…>" names before anything else is asked) then fails
-// with std::bad_alloc in the test instead of eating the machine's memory.
-class TMemoryCap
+// Asks the widget for its tooltip at `pos`, as Qt does when the mouse rests there.
+void Hover(QWidget* widget, QPoint pos)
 {
-public:
-    explicit TMemoryCap(qint64 extraMb)
-    {
-        getrlimit(RLIMIT_AS, &fOld);
-        const qint64 sizeKb = ProcNumber("/proc/self/status", "VmSize");
-        rlimit cap = fOld;
-        cap.rlim_cur = rlim_t(sizeKb + extraMb * 1024) * 1024;
-        if (sizeKb > 0 && (fOld.rlim_max == RLIM_INFINITY || cap.rlim_cur < fOld.rlim_max))
-            setrlimit(RLIMIT_AS, &cap);
-    }
-    ~TMemoryCap() { setrlimit(RLIMIT_AS, &fOld); }
-    TMemoryCap(const TMemoryCap&) = delete;
-    TMemoryCap& operator=(const TMemoryCap&) = delete;
+    QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &help);
+}
 
-private:
-    rlimit fOld{};
-};
+// A picture of the window with the tooltip that shows over it (a window of its own), drawn below the
+// pointer at `mouse` (window coordinates) as on a desk's screen: the test's screen is smaller than the
+// window, so Qt moves the tooltip itself aside to keep it on that screen.
+QString ShotWithToolTip(const QString& area, QWidget* window, QPoint mouse)
+{
+    const QString file = E2eShot(area, window);
+    QImage picture(file);
+    if (QLabel* tip = ShownTip(); tip && !picture.isNull()) {
+        QPainter p(&picture);
+        const qreal scale = picture.width() / qreal(window->width());
+        p.scale(scale, scale);
+        const QPoint at(qMin(mouse.x() + 2, window->width() - tip->width()), mouse.y() + 16);
+        p.drawPixmap(at, tip->grab());
+        p.end();
+        picture.save(file, "PNG");
+    }
+    return file;
+}
 
 // Pictures of the widget in both themes at the two window sizes (the dark theme stays on).
 void Shots(const QString& area, QWidget* widget)
@@ -164,23 +170,24 @@ protected:
     void MarkTheAnswers(std::initializer_list<const char*> paths = {"/shows", "/TicketTypes", "/ShowStatus", "/GetSeats",
                                                                      "/GetEvent", "/GetOrderDetails", "/GetVisitor",
                                                                      "/GetVisitorsAndOpenOrders", "/GetOrderHistory",
-                                                                     "/GetGiftCardInfo"})
+                                                                     "/GetGiftCardInfo"},
+                        const QString& mark = kMark)
     {
         for (const char* path : paths) {
             const TFakeHandler demo = backend.RouteFor("GET", path);
-            backend.On("GET", path, [demo](const TFakeRequest& request) {
+            backend.On("GET", path, [demo, mark](const TFakeRequest& request) {
                 TFakeAnswer answer = demo(request);
                 const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(answer.Body));
                 if (doc.isObject())
-                    answer.Body = QJsonDocument(Marked(doc.object(), {}).toObject()).toJson(QJsonDocument::Compact).toStdString();
+                    answer.Body = QJsonDocument(Marked(doc.object(), {}, mark).toObject()).toJson(QJsonDocument::Compact).toStdString();
                 else if (doc.isArray())
-                    answer.Body = QJsonDocument(Marked(doc.array(), {}).toArray()).toJson(QJsonDocument::Compact).toStdString();
+                    answer.Body = QJsonDocument(Marked(doc.array(), {}, mark).toArray()).toJson(QJsonDocument::Compact).toStdString();
                 return answer;
             });
         }
     }
     // Rows the session already holds get the same treatment.
-    static void MarkTable(MemTable* table)
+    static void MarkTable(MemTable* table, const QString& mark = kMark)
     {
         if (!table || !table->Active())
             return;
@@ -191,7 +198,7 @@ protected:
                 if (OutsideMember(table->FieldDef(f).Name)) {
                     TField field = table->Field(f);
                     if (!field.AsString().trimmed().isEmpty())
-                        field.SetAsString(field.AsString() + kMark);
+                        field.SetAsString(field.AsString() + mark);
                 }
             table->Post();
         }
@@ -215,6 +222,61 @@ protected:
             }
         if (w->isVisible())
             w->grab();   // painted too
+        AskTheTooltips();
+    }
+
+    // Every shown control that has a tooltip, asked for it as Qt does when the mouse rests on it, and
+    // the cells, tabs and cut labels whose tooltip holds outside markup: each tooltip shows its text
+    // as typed, as plain text, and none reads the image it names.
+    void AskTheTooltips()
+    {
+        auto ask = [this](QWidget* target, QPoint pos, const QString& text, const QString& what) {
+            QToolTip::hideText();
+            {
+                TMemoryCap tighter(512);
+                Hover(target, pos);
+                if (QLabel* tip = ShownTip()) {
+                    tip->sizeHint();
+                    tip->grab();
+                }
+            }
+            if (HoldsMarkup(text))
+                tooltips << what;
+            QLabel* tip = ShownTip();
+            ASSERT_TRUE(tip) << what.toStdString() << ": " << text.toStdString();
+            EXPECT_EQ(QToolTip::text().toStdString(), text.toStdString()) << what.toStdString();
+            EXPECT_EQ(tip->textFormat(), Qt::PlainText) << what.toStdString() << ": " << text.toStdString();
+        };
+        QList<QWidget*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowType() != Qt::ToolTip)
+                for (QWidget* c : top->findChildren<QWidget*>())
+                    if (c->isVisible() && !c->rect().isEmpty())
+                        shown << c;
+        for (QWidget* c : shown) {
+            const QString name = c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName();
+            if (!c->toolTip().isEmpty())
+                ask(c, c->rect().center(), c->toolTip(), name);
+            else if (auto* label = qobject_cast<TElidedLabel*>(c); label && label->IsElided() && HoldsMarkup(label->text()))
+                ask(label, label->rect().center(), label->text(), name);
+            if (auto* bar = qobject_cast<QTabBar*>(c))
+                for (int i = 0; i < bar->count(); ++i)
+                    if (!bar->tabToolTip(i).isEmpty() && bar->isTabVisible(i) && bar->tabAt(bar->tabRect(i).center()) == i)
+                        ask(bar, bar->tabRect(i).center(), bar->tabToolTip(i), name + QStringLiteral(" tab %1").arg(i));
+            auto* view = qobject_cast<QAbstractItemView*>(c);
+            if (!view || !view->model() || qobject_cast<QHeaderView*>(view))
+                continue;
+            const QAbstractItemModel* m = view->model();
+            for (int r = 0; r < qMin(m->rowCount(), 40); ++r)
+                for (int col = 0; col < m->columnCount(); ++col) {
+                    const QModelIndex index = m->index(r, col);
+                    const QString tip = index.data(Qt::ToolTipRole).toString();
+                    const QRect cell = view->visualRect(index);
+                    if (HoldsMarkup(tip) && view->viewport()->rect().contains(cell.center()))
+                        ask(view->viewport(), cell.center(), tip, name + QStringLiteral(" cell"));
+                }
+        }
+        QToolTip::hideText();
     }
 
     TFrameRoommap* Map() const { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; }
@@ -229,6 +291,17 @@ protected:
 
     // F4, the seated show found through the list's search box and chosen, then F5: its room map.
     ::testing::AssertionResult TheSeatedShowOnTheRoomMap()
+    {
+        if (auto r = TheSeatedShowChosen(); !r)
+            return r;
+        Key(Qt::Key_F5);
+        return Step("F5 shows the room map", [&] {
+            return w->ActiveLeftTab() == w->TabItemRoommap && Map() && SeatWithABuyer() && Idle();
+        });
+    }
+
+    // The seated show found through the list's search box and chosen, with its ticket types.
+    ::testing::AssertionResult TheSeatedShowChosen()
     {
         QTest::qWait(200);
         TFrameProgramListClassic* list = nullptr;
@@ -246,19 +319,14 @@ protected:
             !r)
             return r;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
-        if (auto r = Step("the show's ticket types", [&] {
-                return uCommon::CurrentShowTitle.startsWith(QLatin1String("Open repetitie"))
-                       && !::FrameTicketTypes->TicketTypeRows().empty() && Idle();
-            });
-            !r)
-            return r;
-        Key(Qt::Key_F5);
-        return Step("F5 shows the room map", [&] {
-            return w->ActiveLeftTab() == w->TabItemRoommap && Map() && SeatWithABuyer() && Idle();
+        return Step("the show's ticket types", [&] {
+            return uCommon::CurrentShowTitle.startsWith(QLatin1String("Open repetitie"))
+                   && !::FrameTicketTypes->TicketTypeRows().empty() && Idle();
         });
     }
 
     QStringList labels;
+    QStringList tooltips;
     std::unique_ptr<TMemoryCap> cap;
 };
 
@@ -424,6 +492,10 @@ TEST_F(EndToEndOutsideMarkup, EveryLabelShowsOutsideMarkupAsTyped)
         return l.endsWith(kMark) && (l.startsWith(QLatin1String("Middag")) || l.contains(QLatin1String("vond")));
     }))
         << "the matrix's time slots; seen: " << labels.join(u'|').toStdString();
+    // Tooltips with outside markup asked for on the way: the rank key, cut cells, the wallets.
+    tooltips.removeDuplicates();
+    for (const char* name : {"btnRanks", "GridShowList cell", "GridVisitors cell", "btnWallet0"})
+        EXPECT_TRUE(tooltips.contains(QLatin1String(name))) << name << " not seen; seen: " << tooltips.join(u'|').toStdString();
     EXPECT_LT(ReadMb() - readBefore, 200);
     EXPECT_LT(PeakResidentMb() - peakBefore, 400);
 }
@@ -448,4 +520,91 @@ TEST_F(OutsideMarkupLogin, TheLoginsErrorStripShowsTheBackEndsMessageAsTyped)
     EXPECT_EQ(login->lblError->textFormat(), Qt::PlainText);
     // The program's own link beside it stays a link.
     EXPECT_EQ(login->lblChangeServerConnection->textFormat(), Qt::RichText);
+}
+
+// The rank key above the ticket types names the chosen rank; a name too long for the key ends in "…"
+// and shows whole as the key's tooltip when the mouse rests on it. A rank named with markup showed
+// that tooltip as a page that read "/dev/zero": the till froze and grew to gigabytes.
+TEST_F(EndToEndOutsideMarkup, TheRankKeysTooltipShowsALongRankNameAsTyped)
+{
+    MarkTheAnswers({"/ShowStatus"});
+    ASSERT_TRUE(TheSeatedShowChosen());
+    TTQButton* key = ::FrameTicketTypes->btnRanks;
+    ASSERT_TRUE(Step("the rank key", [&] { return key->isVisible() && Idle(); }));
+    const QString name = dmMain->TableRanks->Current().AsString(QStringLiteral("Name"));
+    ASSERT_TRUE(name.endsWith(kMark)) << name.toStdString();
+    EXPECT_TRUE(key->text().endsWith(QStringLiteral("…"))) << key->text().toStdString();
+    ASSERT_EQ(key->toolTip(), name);
+
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        w->resize(size);
+        QTest::qWait(200);
+        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+            SCOPED_TRACE(book);
+            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+            QCoreApplication::processEvents();
+            QToolTip::hideText();
+            {
+                TMemoryCap tighter(512);
+                Hover(key, key->rect().center());
+                if (QLabel* tip = ShownTip())
+                    tip->grab();
+            }
+            QLabel* tip = ShownTip();
+            ASSERT_TRUE(tip);
+            EXPECT_EQ(QToolTip::text(), name);
+            EXPECT_EQ(tip->textFormat(), Qt::PlainText);
+            ShotWithToolTip(QStringLiteral("outside-markup-rank-tooltip-%1x%2").arg(size.width()).arg(size.height()), w,
+                            key->mapTo(w, key->rect().center()));
+        }
+    }
+    QToolTip::hideText();
+}
+
+// A name with "&" on a key shows as typed and makes no Alt key of the letter after it: the rank key
+// and the rank list, the payment quick keys and the payment selection's keys.
+TEST_F(EndToEndOutsideMarkup, AnAmpersandInANameShowsAsTypedOnEveryKey)
+{
+    const QString amp = QStringLiteral(" Bar&Buffet & co");
+    MarkTheAnswers({"/ShowStatus"}, amp);
+    MarkTable(dmMain->TablePaymentTypes, amp);
+    ASSERT_TRUE(TheSeatedShowChosen());
+    ASSERT_TRUE(Step("the rank key", [&] { return ::FrameTicketTypes->btnRanks->isVisible() && Idle(); }));
+    QTest::mouseClick(::FrameTicketTypes->btnRanks, Qt::LeftButton);   // the rank list
+    QTest::qWait(200);
+    w->BindPaymentType();
+    QTest::qWait(100);
+    E2eShot(QStringLiteral("outside-ampersand-ranks"), w);
+    FakeOrder({Currency::FromCents(4000)});
+    w->BindOrderDetailView(-1);
+    QTest::mouseClick(w->btnPaymentMore, Qt::LeftButton);
+    QPointer<TfrmPaymentTypes> payment;
+    ASSERT_TRUE(Step("payment selection", [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); }));
+    QTest::qWait(200);
+
+    // Every key, choice and check box whose caption holds a marked name, in every window.
+    QStringList seen;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+            if (!b->text().contains(QLatin1String("Buffet")))
+                continue;
+            const QString shown = OutsideCaption::Shown(b->text());
+            const QString name = b->objectName().isEmpty() ? b->parentWidget()->objectName() : b->objectName();
+            seen << name;
+            SCOPED_TRACE(name.toStdString() + ": " + b->text().toStdString());
+            EXPECT_TRUE(shown.endsWith(amp) || (shown.endsWith(QStringLiteral("…")) && shown.contains(QLatin1String("Bar&B"))))
+                << shown.toStdString();
+            EXPECT_TRUE(QKeySequence::mnemonic(b->text()).isEmpty());
+        }
+    const auto seenLike = [&](const char* prefix) {
+        return std::any_of(seen.begin(), seen.end(), [&](const QString& n) { return n.startsWith(QLatin1String(prefix)); });
+    };
+    for (const char* place : {"btnRanks", "btnPaymentType", "btnPayment"})
+        EXPECT_TRUE(seenLike(place)) << place << " not seen; seen: " << seen.join(u'|').toStdString();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& n) { return !n.startsWith(QLatin1String("btn")); }))
+        << "the rank list; seen: " << seen.join(u'|').toStdString();
+
+    Shots(QStringLiteral("outside-ampersand"), w);
+    payment->DoCancel();
+    ASSERT_TRUE(Step("payment selection closes", [&] { return payment.isNull() && Idle(); }));
 }

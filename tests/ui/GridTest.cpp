@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTextDocument>
 
 namespace {
 
@@ -481,8 +480,8 @@ TEST(GridTableGone, DestroyingTheBoundTableEmptiesTheGridAndAClickReadsNothing)
     EXPECT_FALSE(grid.grab().isNull());
 }
 
-// A tooltip that looks like markup is read by Qt as rich text: a name from the back end must show as
-// typed there too, and never load the picture it names.
+// A cell's tooltip holds the name from the back end as typed; the tooltip label shows it as plain text
+// and never loads the picture it names.
 TEST_F(GridFixture, ACellsTooltipShowsOutsideTextAsTyped)
 {
     const char* names[] = {R"(<img src="/tmp/x.png">Jan)", "<b>vet</b> & co", "Jan Jansen"};
@@ -490,18 +489,9 @@ TEST_F(GridFixture, ACellsTooltipShowsOutsideTextAsTyped)
                  {2, names[1], "1", At(2024, 1, 1), QDate(2024, 1, 1)},
                  {3, names[2], "1", At(2024, 1, 1), QDate(2024, 1, 1)}});
     Bind();
-    auto shown = [](const QString& tip) {
-        if (!Qt::mightBeRichText(tip))
-            return tip;
-        QTextDocument doc;
-        doc.setHtml(tip);
-        return doc.toPlainText();
-    };
     for (int id = 1; id <= 3; ++id) {
         SCOPED_TRACE(id);
-        const QString tip = grid.Model()->index(RowOfId(id) - 1, 1).data(Qt::ToolTipRole).toString();
-        EXPECT_EQ(shown(tip), QString::fromUtf8(names[id - 1]));
-        EXPECT_EQ(shown(PlainToolTip(QString::fromUtf8(names[id - 1]))), QString::fromUtf8(names[id - 1]));
+        // Every tooltip shows as plain text, so the cell hands the text over as it stands.
+        EXPECT_EQ(grid.Model()->index(RowOfId(id) - 1, 1).data(Qt::ToolTipRole).toString(), QString::fromUtf8(names[id - 1]));
     }
-    EXPECT_EQ(PlainToolTip(QStringLiteral("Jan Jansen")), QStringLiteral("Jan Jansen"));   // plain text stays as it is
 }

@@ -1,11 +1,13 @@
 // The interest and characteristic pickers: boxes two a row with the container's height, the ticked ids
 // as one text, the flat tree of sub-characteristics, and a rebind that replaces what was there.
 #include "core/MemTable.h"
+#include "ui/OutsideCaption.h"
 #include "ui/TQComponents.h"
 #include "visitors/uFrameAssociation.h"
 #include "visitors/uFrameHierarchy.h"
 
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QSet>
 #include <QTreeWidget>
 
@@ -127,4 +129,20 @@ TEST(Pickers, BindingAgainReplacesTheChoices)
     EXPECT_EQ(interests.CheckBoxes().size(), 1);
     EXPECT_TRUE(characteristics.treeList.isEmpty());
     EXPECT_EQ(characteristics.SelectedValueListAsString(), "");
+}
+
+// An interest named with "&" shows on its box as typed: "Jeugd & familie" showed "Jeugd _familie" and
+// "Bar&Buffet" answered Alt+B.
+TEST(InterestsPicker, AnAmpersandInANameShowsAsTypedOnItsBox)
+{
+    auto rows = Choices({{1, 0, "Jeugd & familie"}, {2, 0, "Bar&Buffet"}, {3, 0, "R&&D"}});
+    TfrmAssociation interests;
+    interests.Bind(rows.get(), "Id", "name", {});
+    const QList<QCheckBox*> boxes = interests.CheckBoxes();
+    ASSERT_EQ(boxes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(OutsideCaption::Shown(boxes[i]->text()), rows->Record(i).AsString(QStringLiteral("name")));
+        EXPECT_TRUE(QKeySequence::mnemonic(boxes[i]->text()).isEmpty());
+    }
 }
