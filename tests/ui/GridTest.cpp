@@ -1,7 +1,6 @@
 // The program grid over a memory table: display forms and raw-key sorting, the three-step header
 // sort, selection by key across refills, clicks moving the table, stored column widths.
 #include "core/uDmHelper.h"
-#include "ui/ElidedLabel.h"
 #include "ui/OutsideCaption.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
