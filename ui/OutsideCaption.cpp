@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QTabBar>
-#include <QTabWidget>
 
 namespace OutsideCaption {
 
@@ -42,11 +41,6 @@ int AddTab(QTabBar* bar, const QString& text)
 void SetTab(QTabBar* bar, int index, const QString& text)
 {
     bar->setTabText(index, Text(text));
-}
-
-int AddTab(QTabWidget* tabs, QWidget* page, const QString& text)
-{
-    return tabs->addTab(page, Text(text));
 }
 
 } // namespace OutsideCaption

@@ -9,8 +9,6 @@
 
 class QAbstractButton;
 class QTabBar;
-class QTabWidget;
-class QWidget;
 
 namespace OutsideCaption {
 
@@ -25,6 +23,5 @@ QString Elided(const QString& text, const QFontMetrics& fm, int width, Qt::TextE
 void Set(QAbstractButton* button, const QString& text);
 int AddTab(QTabBar* bar, const QString& text);
 void SetTab(QTabBar* bar, int index, const QString& text);
-int AddTab(QTabWidget* tabs, QWidget* page, const QString& text);
 
 } // namespace OutsideCaption

@@ -1,6 +1,7 @@
 // The grid's header: its own painting (sort mark, filter button), sorting on a click, and the filter
 // drop-downs of its columns.
 #include "ui/TQGrids.h"
+#include "ui/OutsideCaption.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -230,7 +231,9 @@ void TTQGrid::ShowFilterDropDown(int column)
     fFilterMenu->addAction(FilterAllText, this, [this, column] { SetColumnFilter(column, std::nullopt); });
     const std::optional<QString> current = fModel->ColumnFilter(column);
     for (const QString& value : FilterValues(column)) {
-        QAction* a = fFilterMenu->addAction(value, this, [this, column, value] { SetColumnFilter(column, value); });
+        // A column's values come from the back end: an "&" in one is no shortcut of the menu.
+        QAction* a = fFilterMenu->addAction(OutsideCaption::Text(value), this,
+                                            [this, column, value] { SetColumnFilter(column, value); });
         a->setCheckable(true);
         a->setChecked(current && *current == value);
     }

@@ -238,7 +238,8 @@ void TFrameVisitorWalletsAndPasses::UpdateWalletStatus(const TUpdateWalletButton
         lblBalance->setObjectName(QStringLiteral("lblBalance"));
         lblBalance->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         lblBalance->setGeometry(0, 0, button->width(), button->height() - 8);
-        auto* lblName = new QLabel(button->text(), button);
+        const QString name = OutsideCaption::Shown(button->text());   // the wallet's name as it came
+        auto* lblName = new QLabel(name, button);
         lblName->setObjectName(QStringLiteral("lblCardType"));
         lblName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         lblName->setGeometry(0, 8, button->width(), button->height() - 8);
@@ -249,7 +250,7 @@ void TFrameVisitorWalletsAndPasses::UpdateWalletStatus(const TUpdateWalletButton
                 Restyle(label, QStringLiteral("_labelErrorStyle"));
             label->show();
         }
-        button->setToolTip(OutsideCaption::Shown(button->text()));
+        button->setToolTip(name);
         button->setText(QString());
         button->installEventFilter(this);
         button->setUpdatesEnabled(true);

@@ -1,7 +1,7 @@
 // The program grid over a memory table: display forms and raw-key sorting, the three-step header
 // sort, selection by key across refills, clicks moving the table, stored column widths.
 #include "core/uDmHelper.h"
-#include "ui/ElidedLabel.h"
+#include "ui/OutsideCaption.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 
@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -478,6 +480,30 @@ TEST(GridTableGone, DestroyingTheBoundTableEmptiesTheGridAndAClickReadsNothing)
     grid.DoCellClick(1, 2);
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(grid.grab().isNull());
+}
+
+// A column's filter menu lists the names in it as typed: an "&" in one is no shortcut of the menu, and
+// choosing it filters on the name itself.
+TEST_F(GridFixture, TheFilterMenuListsANameWithAnAmpersandAsTyped)
+{
+    Fill(table, {{1, "Bar&Buffet", "1", At(2024, 1, 1), QDate(2024, 1, 1)},
+                 {2, "Jeugd & familie", "1", At(2024, 1, 1), QDate(2024, 1, 1)}});
+    Bind();
+    grid.ShowFilterDropDown(1);
+    auto* menu = grid.findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    QStringList shown;
+    for (QAction* a : menu->actions()) {
+        shown << OutsideCaption::Shown(a->text());
+        EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Bar&Buffet"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Jeugd & familie"))) << shown.join(u'|').toStdString();
+    for (QAction* a : menu->actions())
+        if (OutsideCaption::Shown(a->text()) == QStringLiteral("Bar&Buffet"))
+            a->trigger();
+    EXPECT_EQ(Column(1), QStringList{QStringLiteral("Bar&Buffet")});
+    menu->close();
 }
 
 // A cell's tooltip holds the name from the back end as typed; the tooltip label shows it as plain text

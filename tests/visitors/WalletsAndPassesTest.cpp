@@ -4,10 +4,12 @@
 #include "tests/visitors/MarkupProbe.h"
 
 #include "core/Messages.h"
+#include "ui/OutsideCaption.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "visitors/uFrameVisitorWalletsAndPasses.h"
 
+#include <QKeySequence>
 #include <QPushButton>
 
 namespace {
@@ -240,6 +242,35 @@ TEST_F(WalletsAndPasses, CardTypeNamesAndBalanceTextsShowAsPlainText)
     EXPECT_EQ(Balance(buttons[2]), probe.Markup);
     for (QPushButton* b : buttons)
         EXPECT_FALSE(TMarkupProbe::DrawsThePicture(b));
+}
+
+// A card type named with "&" shows as typed on its key, while its balance is looked up and after, and
+// in its tooltip: the "&" is no shortcut.
+TEST_F(WalletsAndPasses, ACardTypeNamedWithAnAmpersandShowsAsTyped)
+{
+    const QString name = QStringLiteral("Bar&Buffet & co");
+    ASSERT_TRUE(LoadVisitor(kBram));
+    MemTable* wallets = dm->TableVisitorWallets;
+    for (int i = 0; i < wallets->RecordCount(); ++i) {
+        wallets->SetRecNo(i);
+        wallets->Edit();
+        wallets->FieldByName("cardTypeName").SetAsString(name);
+        wallets->Post();
+    }
+    ShowOwner();
+    frame->show();
+    frame->BindPasses();
+    ASSERT_FALSE(frame->WalletButtons().isEmpty());
+    for (QPushButton* b : frame->WalletButtons()) {   // while their balances are looked up
+        EXPECT_EQ(OutsideCaption::Shown(b->text()), name);
+        EXPECT_TRUE(QKeySequence::mnemonic(b->text()).isEmpty());
+    }
+    ASSERT_TRUE(Loaded());
+    for (QPushButton* b : frame->WalletButtons()) {
+        EXPECT_TRUE(LabelTexts(b).contains(name)) << LabelTexts(b).join(u'|').toStdString();
+        EXPECT_EQ(b->toolTip(), name);
+        EXPECT_TRUE(QKeySequence::mnemonic(b->text()).isEmpty());
+    }
 }
 
 TEST_F(WalletsAndPasses, APanelDestroyedMidLookUpGivesTheCardTypesTheirControlsBack)
