@@ -149,6 +149,11 @@ struct TCase
     const char* Name;
 };
 
+void PrintTo(const TCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class KeptCardPayment : public TKeptCardPaymentFixture, public ::testing::WithParamInterface<TCase>
 {
 protected:
@@ -348,6 +353,7 @@ protected:
                 TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
                 QTest::qWait(50);
                 shots << E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), question);
+                shots << E2eShot(QStringLiteral("%1-window-%2x%3").arg(area).arg(size.width()).arg(size.height()), w);
             }
         }
         w->resize(was);
