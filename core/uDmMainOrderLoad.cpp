@@ -5,6 +5,7 @@
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
+#include "core/uOrderDelete.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,8 +105,7 @@ void TdmMain::OrderDeleteItems(int OrderItemId, std::function<void(bool, bool)> 
     if (ids.isEmpty())
         return answer(false, false);
 
-    const bool hasHorecaTables = HasRow(tblHorecaTablesInOrder);
-    if (ids.size() != TableOrderDetails->RecordCount() || hasHorecaTables) {
+    if (!DeletingDiscardsWholeOrder(*this, ids)) {
         // A line with a discount goes only together with its discount line.
         bool refused = false;
         uDataHelper::OperateDataSet(*TableOrderDetails, [&] {
@@ -155,6 +155,19 @@ void TdmMain::OrderDeleteItems(int OrderItemId, std::function<void(bool, bool)> 
             TMsg::Send(TOrderIsDeletedMessage{});
         },
         true);
+}
+
+bool DeletingDiscardsWholeOrder(const TdmMain& dm, const QStringList& ids)
+{
+    return !ids.isEmpty() && ids.size() == dm.TableOrderDetails->RecordCount() && !HasRow(dm.tblHorecaTablesInOrder);
+}
+
+bool OrderDeleteDiscardsOrder(TdmMain& dm, int OrderItemId)
+{
+    if (dm.TableOrderId() == 0 && !HasRow(dm.TableOrderDetails))
+        return false;
+    return DeletingDiscardsWholeOrder(
+        dm, OrderItemId < 1 ? dm.GetSelectedOrderItemIds() : QStringList{QString::number(OrderItemId)});
 }
 
 void TdmMain::DeleteAllPendingLockedItems(std::function<void(bool)> Callback)

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
+#include "orders/uCardPaymentsAtStake.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormEditNumber.h"
@@ -562,44 +563,33 @@ void TfrmPaymentTypes::btnDeletePaymenttypeRowClick(int row)
     if (row >= 0 && row < t->RecordCount())
         t->SetRecNo(row);
     const int rowId = t->Current().AsInteger(QStringLiteral("Id"));
-    const QString code = t->Current().AsString(QStringLiteral("ExternalRef1")).trimmed();
-    const auto remove = [this, rowId] {
-        if (!dmMain || !LocateRow(rowId))
+    // A card charged for this row, or whose charge was not confirmed, is not wiped without a word. An
+    // unconfirmed charge stays kept by order and card, so scanning the card again settles it first.
+    QPointer<TfrmPaymentTypes> self(this);
+    DropCardPaymentsAfterAsking(this, TCardPaymentDrop::Row, rowId, [self, rowId] {
+        if (!self || !dmMain || !self->LocateRow(rowId))
             return;
         dmMain->TableOrderPaymentTypes->Delete();
-        Validate();
-        RefreshGrid();
-        SetCardPanelVisibility();
-    };
-    // A card whose charge on this row was not confirmed: the cashier learns that it is kept before the
-    // row goes. The charge stays kept by order and card, so scanning the card again settles it first.
-    const std::optional<TUnsettledCardCharge> unsettled =
-        dmCards && !code.isEmpty()
-            ? dmCards->UnsettledCharge(dmMain->TableOrderId(), TUnsettledCardCharge::PaymentRow(rowId), code)
-            : std::nullopt;
-    if (!unsettled) {
-        remove();
-        return;
-    }
-    ShowTextMessage(
-        QStringLiteral("Het afwaarderen van %1 van kaart %2 is niet bevestigd: de kaart kan al zijn afgewaardeerd.\n\n"
-                       "Scant u deze kaart opnieuw voor deze bestelling, dan wordt eerst het saldo opgevraagd en wordt "
-                       "er niet dubbel afgewaardeerd. Betaalt u op een andere manier, controleer dan in Zelkora of "
-                       "kaart %2 voor bestelling %3 al is afgewaardeerd.\n\nDeze betaling toch wissen?")
-            .arg(CardMoneyText(unsettled->Amount), TdmCards::MaskedCode(code))
-            .arg(unsettled->OrderId),
-        QStringLiteral("Afwaardering niet bevestigd"), false, false, true, remove, [] {}, QString());
+        self->Validate();
+        self->RefreshGrid();
+        self->SetCardPanelVisibility();
+    });
 }
 
 void TfrmPaymentTypes::btnClearClick()
 {
-    lblMessage->hide();
-    MemTable* t = dmMain->TableOrderPaymentTypes;
-    t->Close();
-    t->Open();
-    Validate();
-    RefreshGrid();
-    SetCardPanelVisibility();
+    QPointer<TfrmPaymentTypes> self(this);
+    DropCardPaymentsAfterAsking(this, TCardPaymentDrop::AllPayments, 0, [self] {
+        if (!self || !dmMain)
+            return;
+        self->lblMessage->hide();
+        MemTable* t = dmMain->TableOrderPaymentTypes;
+        t->Close();
+        t->Open();
+        self->Validate();
+        self->RefreshGrid();
+        self->SetCardPanelVisibility();
+    });
 }
 
 void TfrmPaymentTypes::DoOk()

@@ -9,8 +9,10 @@
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
+#include "core/uOrderDelete.h"
 #include "core/uTranslatorHelp.h"
 #include "horeca/uDmHorecaRetail.h"
+#include "orders/uCardPaymentsAtStake.h"
 #include "shell/uCommitOutput.h"
 #include "ui/TQComponents.h"
 #include "ui/Styles.h"
@@ -382,30 +384,40 @@ void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
             return;
         }
     }
-    ShowBusyMask(false, QString());
-    dmMain->TableOrderDetails->DisableControls();
     QPointer<TfrmMain> self(this);
-    dmMain->OrderDeleteItems(orderItemId, [self, refreshSerials](bool orderDeleted, bool refused) {
+    const auto deleteLines = [self, orderItemId, refreshSerials] {
         if (!self)
             return;
-        self->HideBusyMask();
-        dmMain->TableOrderDetails->EnableControls();
-        if (refused)
-            return;
-        if (orderDeleted) {
-            dmMain->OrderRemoveAllOrderInfo(false);
-            self->SetLastOrderLabel(0);
-            self->SetTextCountOrderItem(0);
-        }
-        self->BindOrderDetailView(-1);
-        self->BindCapacityGrid();
-        self->FrameTicketTypes->BindTicketTypes();
-        if (refreshSerials)
-            self->FrameProgramListClassic->GetAvailableSerialsAndTotals([self] {
-                if (self)
-                    self->RefeshSeatMap();
-            });
-    });
+        self->ShowBusyMask(false, QString());
+        dmMain->TableOrderDetails->DisableControls();
+        dmMain->OrderDeleteItems(orderItemId, [self, refreshSerials](bool orderDeleted, bool refused) {
+            if (!self)
+                return;
+            self->HideBusyMask();
+            dmMain->TableOrderDetails->EnableControls();
+            if (refused)
+                return;
+            if (orderDeleted) {
+                dmMain->OrderRemoveAllOrderInfo(false);
+                self->SetLastOrderLabel(0);
+                self->SetTextCountOrderItem(0);
+            }
+            self->BindOrderDetailView(-1);
+            self->BindCapacityGrid();
+            self->FrameTicketTypes->BindTicketTypes();
+            if (refreshSerials)
+                self->FrameProgramListClassic->GetAvailableSerialsAndTotals([self] {
+                    if (self)
+                        self->RefeshSeatMap();
+                });
+        });
+    };
+    // Throwing the whole order away takes its payments with it: a card charged for it, or whose charge
+    // was not confirmed, goes only after the cashier has been told.
+    if (OrderDeleteDiscardsOrder(*dmMain, orderItemId))
+        DropCardPaymentsAfterAsking(this, TCardPaymentDrop::Order, 0, deleteLines);
+    else
+        deleteLines();
 }
 
 void TfrmMain::btnDeleteOrderItemsClick()
@@ -420,21 +432,27 @@ void TfrmMain::btnAddOrderItemClick()
 
 void TfrmMain::btnRefreshClick()
 {
+    // The reset drops the order's payments; a charged card, or one whose charge was not confirmed, only
+    // after the cashier has been told.
     QPointer<TfrmMain> self(this);
-    dmMain->DeleteAllPendingLockedItems([self](bool deleted) {
+    DropCardPaymentsAfterAsking(this, TCardPaymentDrop::Reset, 0, [self] {
         if (!self)
             return;
-        QWidget* tab = self->ActiveLeftTab();
-        const bool programTab =
-            tab == self->TabItemList || tab == self->TabItemMatrix || tab == self->TabItemSchedule;
-        self->ShowRightStartTab();
-        self->ResetTillora(false, true, false, false);
-        self->SetLastOrderLabel(0);
-        self->FrameVisitor->SetActiveTabToFirst();
-        if (deleted)
-            Helpers::PushStandardNotification(QStringLiteral("Transactie verwijderd"), TNotificationType::Information);
-        if (programTab)
-            self->LoadShows(true, false);
+        dmMain->DeleteAllPendingLockedItems([self](bool deleted) {
+            if (!self)
+                return;
+            QWidget* tab = self->ActiveLeftTab();
+            const bool programTab =
+                tab == self->TabItemList || tab == self->TabItemMatrix || tab == self->TabItemSchedule;
+            self->ShowRightStartTab();
+            self->ResetTillora(false, true, false, false);
+            self->SetLastOrderLabel(0);
+            self->FrameVisitor->SetActiveTabToFirst();
+            if (deleted)
+                Helpers::PushStandardNotification(QStringLiteral("Transactie verwijderd"), TNotificationType::Information);
+            if (programTab)
+                self->LoadShows(true, false);
+        });
     });
 }
 

@@ -94,12 +94,18 @@ TEST_F(PaymentTypesUnsettledCharge, WipingTheRowAsksFirstAndTheSameCardOnANewRow
     dialog->btnDeletePaymenttypeRowClick(0);
     ASSERT_NE(Question(), nullptr);
     EXPECT_EQ(Question()->windowTitle(), "Afwaardering niet bevestigd");
+    const QString order = QString::number(dm->TableOrderId());
     EXPECT_EQ(Question()->MemoText->toPlainText(),
-              "Het afwaarderen van € 5,00 van kaart ***0011 is niet bevestigd: de kaart kan al zijn afgewaardeerd.\n\n"
-              "Scant u deze kaart opnieuw voor deze bestelling, dan wordt eerst het saldo opgevraagd en wordt er niet "
-              "dubbel afgewaardeerd. Betaalt u op een andere manier, controleer dan in Zelkora of kaart ***0011 voor "
-              "bestelling "
-                  + QString::number(dm->TableOrderId()) + " al is afgewaardeerd.\n\nDeze betaling toch wissen?");
+              "Het afwaarderen van € 5,00 van kaart ***0011 voor bestelling " + order
+                  + " is niet bevestigd: de kaart kan al zijn afgewaardeerd.\n\n"
+                    "Wist u deze betaling, dan blijft wat al van de kaart is afgewaardeerd afgeschreven tot het in "
+                    "Zelkora wordt teruggeboekt. Scant u kaart ***0011 opnieuw voor deze bestelling, dan wordt eerst het "
+                    "saldo opgevraagd en wordt er niet dubbel afgewaardeerd. Betaalt u op een andere manier, controleer "
+                    "dan in Zelkora of kaart ***0011 voor bestelling "
+                  + order
+                  + " al is afgewaardeerd.\n\n"
+                    "Kiest u Nee, dan blijft de betaling staan en gaat ze bij het afronden van de bestelling mee, zonder "
+                    "dubbel af te waarderen.\n\nDeze betaling toch wissen?");
     ShootQuestion();
     Question()->btnNo->click();
     QTest::qWait(20);

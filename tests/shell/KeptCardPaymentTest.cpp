@@ -1,0 +1,480 @@
+// A wallet card charged for the order, or whose charge went out without an answer that settles it, is
+// never dropped without a word: wiping its row ("Wissen"), wiping all payments ("×"), throwing the order
+// away (the cart's trash) and resetting the till each ask first. "Nee" keeps the payment and the next
+// commit carries it without charging the card again; "Ja" drops it. Against the demo venue with every
+// work area as the program has it; the run through the window takes pictures of the question.
+#include "tests/shell/E2eFixture.h"
+#include "tests/shell/E2eShots.h"
+
+#include "core/uDmHelper.h"
+#include "orders/uFormPaymentTypes.h"
+#include "programme/sale/uFrameTicketType.h"
+#include "programme/sale/uFrameTicketTypes.h"
+#include "ui/Styles.h"
+#include "ui/uFormEditNumber.h"
+#include "ui/uFormSimpleTextDialog.h"
+#include "visitors/cards/uFormGiftCardAutoCharge.h"
+#include "visitors/uDmCards.h"
+#include "visitors/uFormScanBarcode.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTableWidget>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+const QString kCard = QStringLiteral("1000000011");   // the demo's wallet card of 50,00
+
+class TKeptCardPaymentFixture : public TEndToEndFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
+    void BeforeSession() override
+    {
+        // No printer: the commit's output is not what these runs look at.
+        MemTable& s = dmHelper->TableSettings;
+        s.Edit();
+        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(0);
+        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
+        s.Post();
+        dmHelper->SaveSettings();
+        w->resize(1200, 760);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QApplication::setActiveWindow(w);
+        // The demo charges the card; the answer of a charge can be made to get lost on the way back.
+        const TFakeHandler charges = backend.RouteFor("GET", "/ChargeGiftCard");
+        backend.On("GET", "/ChargeGiftCard", [this, charges](const TFakeRequest& r) {
+            const TFakeAnswer answer = charges(r);
+            return loseNextCharge.exchange(false) ? TFakeAnswer::Dropped() : answer;
+        });
+        // Likewise a commit, lost before it reached the back end: the order stays open there.
+        const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
+        backend.On("POST", "/CommitOrder", [this, commits](const TFakeRequest& r) {
+            return loseNextCommit.exchange(false) ? TFakeAnswer::Dropped() : commits(r);
+        });
+    }
+    void TearDown() override
+    {
+        TSaleFixture::TearDown();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+
+    static void Click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    static QAbstractButton* Button(QWidget* in, const QString& name)
+    {
+        return in ? in->findChild<QAbstractButton*>(name) : nullptr;
+    }
+    static MemTable* Payments() { return dmMain->TableOrderPaymentTypes; }
+    // The payment row of the card: its index, -1 without one.
+    static int CardRow()
+    {
+        if (!HasRow(Payments()))
+            return -1;
+        for (int i = 0; i < Payments()->RecordCount(); ++i)
+            if (Payments()->Record(i).AsString("ExternalRef1") == kCard)
+                return i;
+        return -1;
+    }
+    // The payments as (payment type, cents) in their order.
+    static QList<QPair<int, qint64>> PaymentsInCents()
+    {
+        QList<QPair<int, qint64>> out;
+        for (int i = 0; HasRow(Payments()) && i < Payments()->RecordCount(); ++i)
+            out << qMakePair(Payments()->Record(i).AsInteger("PaymentTypeId"),
+                             Payments()->Record(i).AsCurrency("Amount").Raw() / 100);
+        return out;
+    }
+    // The question about a card payment, when one is up.
+    static TSimpleTextDialog* Question()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (TSimpleTextDialog* d : top->findChildren<TSimpleTextDialog*>())
+                if (d->isVisible() && d->btnNo->isVisible() && d->btnNo->text() == QStringLiteral("Nee"))
+                    return d;
+        return nullptr;
+    }
+    // The message dialog with this caption that is up.
+    static TSimpleTextDialog* Message(const QString& caption)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (TSimpleTextDialog* d : top->findChildren<TSimpleTextDialog*>())
+                if (d->isVisible() && d->windowTitle() == caption)
+                    return d;
+        return nullptr;
+    }
+    // The payments each commit of the order sent: per commit, (payment type, amount, card code).
+    QList<QList<std::tuple<int, double, QString>>> CommittedPayments(int orderId) const
+    {
+        QList<QList<std::tuple<int, double, QString>>> out;
+        for (const auto& r : backend.Requests()) {
+            if (r.Path != "/CommitOrder" || QString::fromStdString(r.Header("orderId")).toInt() != orderId)
+                continue;
+            const QByteArray json = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+            QList<std::tuple<int, double, QString>> payments;
+            for (const QJsonValue& v : QJsonDocument::fromJson(json).array()) {
+                const QJsonObject o = v.toObject();
+                payments << std::make_tuple(o.value("paymentTypeId").toInt(), o.value("amount").toDouble(),
+                                            o.value("externalRef1").toString());
+            }
+            out << payments;
+        }
+        return out;
+    }
+
+    std::atomic<bool> loseNextCharge{false};
+    std::atomic<bool> loseNextCommit{false};
+};
+
+// ---------------------------------------------------------------- the table of roads
+
+enum class TRoad { Wissen, WipeAll, Trash, Reset };
+enum class TChargeState { Charged, Unsettled };
+
+struct TCase
+{
+    TRoad Road;
+    TChargeState State;
+    const char* Name;
+};
+
+void PrintTo(const TCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class KeptCardPayment : public TKeptCardPaymentFixture, public ::testing::WithParamInterface<TCase>
+{
+protected:
+    // A new order of two programme booklets (10,00): 5,00 on the card, charged or with its answer lost,
+    // and 5,00 cash.
+    ::testing::AssertionResult OrderWithCardPayment(TChargeState state)
+    {
+        TOrderItem booklets;
+        booklets.ShowId = 9010;
+        booklets.TicketTypeId = 901;
+        booklets.Count = 2;
+        const int adds = CountRequests("/AddOrderItem");
+        TMsg::Send(booklets);
+        if (auto r = Step("the booklets are added",
+                          [&] { return CountRequests("/AddOrderItem") == adds + 1 && dmMain->TableOrderId() > 0 && Idle(); });
+            !r)
+            return r;
+        dmMain->OrderCalcTotals();
+        if (dmMain->CurrentSumSelectedOrderDetails != Currency::FromUnits(10))
+            return ::testing::AssertionFailure() << "the order is not 10,00";
+        MemTable* p = Payments();
+        if (!p->Active())
+            p->Open();
+        p->Append();
+        p->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(12);   // Cadeaubon
+        p->FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::FromUnits(5));
+        p->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(2);
+        p->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(kCard);
+        p->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
+        p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(Currency::FromUnits(50));
+        p->Post();
+        p->Append();
+        p->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(1);   // Contant
+        p->FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::FromUnits(5));
+        p->Post();
+        w->BindOrderDetailView(-1);
+
+        // The charge the commit's checks open.
+        const int charges = CountRequests("/ChargeGiftCard");
+        loseNextCharge = state == TChargeState::Unsettled;
+        QPointer<TfrmGiftcardAutoCharge> charge = TFormBase::ChildForm<TfrmGiftcardAutoCharge>(w);
+        std::optional<bool> outcome;
+        charge->OnCompleted = [&](bool ok) { outcome = ok; };
+        charge->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
+                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
+        auto r = Step("the card's charge ends", [&] { return outcome.has_value() && Idle(); });
+        delete charge;
+        QCoreApplication::processEvents();
+        if (!r)
+            return r;
+        if (CountRequests("/ChargeGiftCard") != charges + 1)
+            return ::testing::AssertionFailure() << "the card was not charged once";
+        const int row = CardRow();
+        const bool charged = row >= 0 && Payments()->Record(row).AsBoolean("ExtenalIsComplete");
+        const bool unsettled = row >= 0
+                               && dmCards->UnsettledCharge(dmMain->TableOrderId(),
+                                                           TUnsettledCardCharge::PaymentRow(Payments()->Record(row).AsInteger("Id")),
+                                                           kCard);
+        if (charged != (state == TChargeState::Charged) || unsettled != (state == TChargeState::Unsettled))
+            return ::testing::AssertionFailure() << "charged " << charged << ", unsettled " << unsettled;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Payment selection, opened with "Meer".
+    ::testing::AssertionResult OpenPaymentSelection(QPointer<TfrmPaymentTypes>& payment)
+    {
+        Click(w->btnPaymentMore);
+        return Step("payment selection opens",
+                    [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && Idle(); });
+    }
+
+    // Takes the road; payment selection stays open for the roads that go through it.
+    void TakeTheRoad(TRoad road, QPointer<TfrmPaymentTypes>& payment)
+    {
+        switch (road) {
+        case TRoad::Wissen:
+        case TRoad::WipeAll: {
+            ASSERT_TRUE(OpenPaymentSelection(payment));
+            if (road == TRoad::WipeAll) {
+                Click(payment->btnClear);
+                return;
+            }
+            const int row = CardRow();
+            ASSERT_GE(row, 0);
+            Click(payment->DataGridOrderPayments->cellWidget(row, 0));
+            return;
+        }
+        case TRoad::Trash:
+            dmMain->OrderSelectAllItems(true, 0);
+            w->BindOrderDetailView(-1);
+            Click(w->btnDeleteOrderItems);
+            return;
+        case TRoad::Reset: Click(w->btnRefresh); return;
+        }
+    }
+};
+
+const QString kLastLine[] = {QStringLiteral("Deze betaling toch wissen?"), QStringLiteral("Alle betalingen toch wissen?"),
+                             QStringLiteral("De transactie toch verwijderen?"), QStringLiteral("De kassa toch resetten?")};
+
+TEST_P(KeptCardPayment, AsksFirstNeeKeepsItForTheNextCommitAndJaDropsIt)
+{
+    const TCase c = GetParam();
+    const bool charged = c.State == TChargeState::Charged;
+
+    // ---- Nee: the payment stays, and the commit carries it without a new charge
+    ASSERT_TRUE(OrderWithCardPayment(c.State));
+    const int orderId = dmMain->TableOrderId();
+    backend.ClearRequests();
+    QPointer<TfrmPaymentTypes> payment;
+    TakeTheRoad(c.Road, payment);
+    TSimpleTextDialog* question = nullptr;
+    ASSERT_TRUE(Step("the cashier is asked", [&] { return (question = Question()) != nullptr; }));
+    EXPECT_EQ(question->windowTitle(), charged ? QStringLiteral("Kaart al afgewaardeerd") : QStringLiteral("Afwaardering niet bevestigd"));
+    const QString text = question->MemoText->toPlainText();
+    const QString fact = charged ? QStringLiteral("Van kaart ***0011 is € 5,00 afgewaardeerd voor bestelling %1.").arg(orderId)
+                                 : QStringLiteral("Het afwaarderen van € 5,00 van kaart ***0011 voor bestelling %1 is niet "
+                                                  "bevestigd: de kaart kan al zijn afgewaardeerd.")
+                                       .arg(orderId);
+    EXPECT_TRUE(text.startsWith(fact)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("afgeschreven tot het in Zelkora wordt teruggeboekt"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(kLastLine[int(c.Road)])) << text.toStdString();
+    EXPECT_FALSE(text.contains(kCard));
+    EXPECT_EQ(QApplication::focusWidget(), question->btnNo) << "Enter keeps the payment";
+    Click(question->btnNo);
+    ASSERT_TRUE(Step("the question closes", [&] { return Question() == nullptr && Idle(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(dmMain->TableOrderId(), orderId);
+    EXPECT_EQ(PaymentsInCents(), (QList<QPair<int, qint64>>{{12, 500}, {1, 500}}));
+    EXPECT_EQ(CountRequests("/DiscardOrder") + CountRequests("/DiscardOrderItems"), 0);
+    if (payment) {
+        EXPECT_EQ(payment->DataGridOrderPayments->rowCount(), 2);
+        Click(payment->btnYes);
+        ASSERT_TRUE(Step("payment selection closes", [&] { return payment.isNull() || payment->isHidden(); }));
+    }
+
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the order is committed", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
+        << NoteTexts().join(u'|').toStdString();
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), 0) << "the card is not charged again";
+    EXPECT_EQ(CommittedPayments(orderId),
+              (QList<QList<std::tuple<int, double, QString>>>{{{12, 5.0, kCard}, {1, 5.0, QString()}}}));
+    // An unconfirmed charge is settled by the card's balance at the commit; that dialog waits for OK.
+    if (auto* charge = Open<TfrmGiftcardAutoCharge>())
+        Click(charge->btnYes);
+    CloseDialogs();
+
+    // ---- Ja: the payment goes
+    ASSERT_TRUE(OrderWithCardPayment(c.State));
+    const int second = dmMain->TableOrderId();
+    ASSERT_NE(second, orderId);
+    backend.ClearRequests();
+    payment.clear();
+    TakeTheRoad(c.Road, payment);
+    ASSERT_TRUE(Step("the cashier is asked again", [&] { return (question = Question()) != nullptr; }));
+    Click(question->btnYes);
+    ASSERT_TRUE(Step("the question closes", [&] { return Question() == nullptr && Idle(); }));
+    switch (c.Road) {
+    case TRoad::Wissen: EXPECT_EQ(PaymentsInCents(), (QList<QPair<int, qint64>>{{1, 500}})); break;
+    case TRoad::WipeAll: EXPECT_EQ(PaymentsInCents(), (QList<QPair<int, qint64>>{})); break;
+    case TRoad::Trash:
+    case TRoad::Reset:
+        ASSERT_TRUE(Step("the order is thrown away", [&] { return dmMain->TableOrderId() == 0 && Idle(); }));
+        EXPECT_EQ(CountRequests("/DiscardOrder"), 1);
+        EXPECT_EQ(CardRow(), -1);
+        break;
+    }
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), 0);
+    EXPECT_EQ(CountRequests("/CommitOrder"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, KeptCardPayment,
+    ::testing::Values(TCase{TRoad::Wissen, TChargeState::Charged, "WissenCharged"},
+                      TCase{TRoad::Wissen, TChargeState::Unsettled, "WissenUnsettled"},
+                      TCase{TRoad::WipeAll, TChargeState::Charged, "WipeAllCharged"},
+                      TCase{TRoad::WipeAll, TChargeState::Unsettled, "WipeAllUnsettled"},
+                      TCase{TRoad::Trash, TChargeState::Charged, "TrashCharged"},
+                      TCase{TRoad::Trash, TChargeState::Unsettled, "TrashUnsettled"},
+                      TCase{TRoad::Reset, TChargeState::Charged, "ResetCharged"},
+                      TCase{TRoad::Reset, TChargeState::Unsettled, "ResetUnsettled"}),
+    [](const ::testing::TestParamInfo<TCase>& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------- through the window
+
+class EndToEndKeptCardPayment : public TKeptCardPaymentFixture
+{
+protected:
+    // The question at both sizes of the window, in both themes (the dark one stays on).
+    void ShotsOfTheQuestion(const QString& area, TSimpleTextDialog* question)
+    {
+        const QSize was = w->size();
+        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+            w->resize(size);
+            QCoreApplication::processEvents();
+            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+                QTest::qWait(50);
+                shots << E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), question);
+                shots << E2eShot(QStringLiteral("%1-window-%2x%3").arg(area).arg(size.width()).arg(size.height()), w);
+            }
+        }
+        w->resize(was);
+        QCoreApplication::processEvents();
+    }
+    QStringList shots;
+};
+
+// The sale of the issue: 5,00 on the demo's wallet card, the rest cash; the charge is confirmed and the
+// commit's answer is lost. "Wissen" on the card's row, and then the cart's trash, ask first; "Nee" keeps
+// the card payment, and pay sends the order with it, the card charged once.
+TEST_F(EndToEndKeptCardPayment, AChargedCardPaymentIsKeptThroughWissenAndTheTrashAndCommittedOnce)
+{
+    QDate day;
+    uCommon::CurrentShowId = GruffaloShowId(&day);
+    uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
+    uCommon::CurrentShowStart = QDateTime(day, QTime(14, 0));
+    w->LoadShowStatus(true, nullptr);
+    ASSERT_TRUE(Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
+    Click(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes);
+    ASSERT_TRUE(Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && dmMain->TableOrderId() > 0 && Idle(); }));
+    const int orderId = dmMain->TableOrderId();
+    const Currency total = dmMain->CurrentSumSelectedOrderDetails;
+    ASSERT_GT(total, Currency::FromUnits(5));
+
+    // ---- payment selection: the card for 5,00 on the keypad, cash for the rest
+    Click(w->btnPaymentMore);
+    QPointer<TfrmPaymentTypes> payment;
+    ASSERT_TRUE(Step("payment selection opens", [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); }));
+    Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
+    TformGetBarcode* barcode = nullptr;
+    ASSERT_TRUE(Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }));
+    QTest::keyClicks(barcode->EditBarcode, kCard);
+    QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+    ASSERT_TRUE(Step("the card is on the payment", [&] { return Open<TformGetBarcode>() == nullptr && CardRow() >= 0 && Idle(); }));
+    Click(payment->btnEditAmount);
+    TfrmEditNumber* keypad = nullptr;
+    ASSERT_TRUE(Step("the keypad opens", [&] { return (keypad = Open<TfrmEditNumber>()) != nullptr; }));
+    QLineEdit* amount = keypad->findChild<QLineEdit*>(QStringLiteral("EditNumber"));
+    ASSERT_NE(amount, nullptr);
+    QWidget* top = amount->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, amount->mapTo(top, amount->rect().center()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+    Click(Button(keypad, QStringLiteral("btnKeypadOK")));
+    ASSERT_TRUE(Step("the keypad closes", [&] { return Open<TfrmEditNumber>() == nullptr; }));
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
+    const QList<QPair<int, qint64>> paid{{12, 500}, {1, (total - Currency::FromUnits(5)).Raw() / 100}};
+    ASSERT_EQ(PaymentsInCents(), paid);
+
+    // ---- OK + Betalen: the card is charged, the commit's answer is lost
+    loseNextCommit = true;
+    Click(payment->btnCommitOrder);
+    TSimpleTextDialog* unknown = nullptr;
+    ASSERT_TRUE(Step("the cashier reads that the commit's outcome is unknown", [&] {
+        return (unknown = Message(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
+    }, 20000)) << NoteTexts().join(u'|').toStdString();
+    ASSERT_EQ(CountRequests("/ChargeGiftCard"), 1);
+    ASSERT_EQ(CountRequests("/CommitOrder"), 1);
+    Click(unknown->btnYes);
+    if (auto* charge = Open<TfrmGiftcardAutoCharge>())
+        Click(charge->btnYes);
+    ASSERT_TRUE(Step("the messages close", [&] { return Message(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); }));
+    ASSERT_EQ(dmMain->TableOrderId(), orderId);
+    ASSERT_TRUE(Payments()->Record(CardRow()).AsBoolean("ExtenalIsComplete"));
+
+    // ---- "Wissen" on the charged card: the question, "Nee"
+    Click(w->btnPaymentMore);
+    ASSERT_TRUE(Step("payment selection opens again", [&] {
+        return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && Idle();
+    }));
+    ASSERT_EQ(payment->DataGridOrderPayments->rowCount(), 2);
+    Click(payment->DataGridOrderPayments->cellWidget(CardRow(), 0));
+    TSimpleTextDialog* question = nullptr;
+    ASSERT_TRUE(Step("Wissen asks first", [&] { return (question = Question()) != nullptr; }));
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Kaart al afgewaardeerd"));
+    EXPECT_EQ(question->MemoText->toPlainText(),
+              QStringLiteral("Van kaart ***0011 is € 5,00 afgewaardeerd voor bestelling %1.\n\n"
+                             "Wist u deze betaling, dan blijft wat al van de kaart is afgewaardeerd afgeschreven tot het "
+                             "in Zelkora wordt teruggeboekt. Een afgewaardeerde kaart die u opnieuw toevoegt, wordt nog "
+                             "een keer afgewaardeerd.\n\n"
+                             "Kiest u Nee, dan blijft de betaling staan en gaat ze bij het afronden van de bestelling mee, "
+                             "zonder dubbel af te waarderen.\n\n"
+                             "Deze betaling toch wissen?")
+                  .arg(orderId));
+    EXPECT_EQ(question->btnYes->text(), QStringLiteral("Ja"));
+    EXPECT_EQ(question->btnNo->text(), QStringLiteral("Nee"));
+    ShotsOfTheQuestion(QStringLiteral("kept-card-wissen"), question);
+    Click(question->btnNo);
+    ASSERT_TRUE(Step("the question closes", [&] { return Question() == nullptr; }));
+    EXPECT_EQ(PaymentsInCents(), paid);
+    EXPECT_EQ(payment->DataGridOrderPayments->rowCount(), 2);
+    Click(payment->btnYes);
+    ASSERT_TRUE(Step("payment selection closes", [&] { return (payment.isNull() || payment->isHidden()) && Idle(); }));
+
+    // ---- the cart's trash: the question, "Nee"; nothing is thrown away
+    Click(w->btnDeleteOrderItems);
+    ASSERT_TRUE(Step("the trash asks first", [&] { return (question = Question()) != nullptr; }));
+    EXPECT_TRUE(question->MemoText->toPlainText().endsWith(QStringLiteral("De transactie toch verwijderen?")));
+    ShotsOfTheQuestion(QStringLiteral("kept-card-trash"), question);
+    Click(question->btnNo);
+    ASSERT_TRUE(Step("the question closes", [&] { return Question() == nullptr && Idle(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(CountRequests("/DiscardOrder"), 0);
+    EXPECT_EQ(dmMain->TableOrderId(), orderId);
+
+    // ---- pay: the order is still open at the back end and goes with the card's payment, uncharged
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the order is committed", [&] { return CountRequests("/CommitOrder") == 2 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
+        << NoteTexts().join(u'|').toStdString();
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), 1) << "the card is charged once";
+    const auto commits = CommittedPayments(orderId);
+    ASSERT_EQ(commits.size(), 2);
+    EXPECT_EQ(commits[1], (QList<std::tuple<int, double, QString>>{{12, 5.0, kCard}, {1, (total - Currency::FromUnits(5)).ToDouble(), QString()}}));
+
+    for (const QString& file : shots) {
+        const QImage image(file);
+        EXPECT_TRUE(!image.isNull() && image.width() > 200 && image.height() > 100) << file.toStdString();
+    }
+}
+
+} // namespace
