@@ -48,9 +48,9 @@ const QString kCardName = QStringLiteral(
     // A member or parameter named just "code" (the card answer's own, a scanned or typed code) or
     // "card(s)". Not a word in running text ("Response code: 500"), hence no blank before it.
     "|(?<![A-Za-z0-9_ \\t-])(?:code|cards?))");
-// Visitors' and card holders' personal fields: names, contact details, address, birthday, photo.
-// Their values never reach a log line or a mail, not even in part.
-// A card holder or buyer named as a whole ("cardHolder"), and what a visitor typed to be found by.
+// Visitors', buyers' and card holders' personal fields: names, contact details, address, birthday,
+// photo, a holder named as a whole ("cardHolder"), and what was typed to find a visitor by. Their
+// values never reach a log line or a mail, not even in part.
 const QString kPersonalName = QStringLiteral(
     "(?<![A-Za-z0-9_-])((?:visitor|holder|customer|contact|buyer|shopper|owner|guest|card[-_]?holder)?[-_]?"
     "(?:(?:first|last|full|visitor|holder|customer|contact|buyer|shopper|owner|guest|sur|given|family|middle)"
@@ -301,7 +301,7 @@ QString CutAddresses(const QString& text)
 QString MaskMailAddresses(const QString& text)
 {
     static const QRegularExpression mail(
-        QStringLiteral("[A-Za-z0-9._%+-]+(?:@|%40)[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}"),
+        QStringLiteral("(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+(?:@|%40)[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}"),
         QRegularExpression::CaseInsensitiveOption);
     return ReplaceEach(text, mail, [](const QRegularExpressionMatch&) { return QStringLiteral("***"); });
 }

@@ -51,9 +51,13 @@ QString TDebugTableModel::VisibleText(const QString& fieldName, const QString& v
     if (!secret && redacted != asHeader && !value.contains(u'\n') && !value.contains(u'\r')
         && value.size() > 4 && redacted == fieldName + QStringLiteral(": ***") + value.right(4))
         return QStringLiteral("***") + value.right(4);   // a card code: its last four characters
+    // What was masked stands inside the value (an address's path, an e-mail address): the rest shows.
+    const QString inside = RedactSecrets(value);
+    if (!secret && redacted == fieldName + QStringLiteral(": ") + inside)
+        return inside;
     if (secret || redacted != asHeader)
         return QStringLiteral("***");
-    return RedactSecrets(value);
+    return inside;
 }
 
 QVariant TDebugTableModel::data(const QModelIndex& index, int role) const

@@ -256,7 +256,7 @@ TEST(Logging, EverySpellingOfPersonalDataCodesAndAddressesIsMasked)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RedactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+        EXPECT_EQ(RedactSecrets(QString::fromUtf8(c.in)).toStdString(), c.out);
     }
 }
 

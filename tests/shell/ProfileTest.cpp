@@ -235,6 +235,10 @@ TEST_F(Profile, DebugWindowHidesPasswordsTokensAndApiKeys)
     EXPECT_EQ(TDebugTableModel::VisibleText(QStringLiteral("ExternalRef1"), QStringLiteral("GC-99887766554433")),
               QStringLiteral("***4433"));
     EXPECT_EQ(TDebugTableModel::VisibleText(QStringLiteral("CardCode"), QStringLiteral("1234\n99887766")), QStringLiteral("***"));
+    // An address shows its server, as in the log; a person's e-mail address nothing.
+    EXPECT_EQ(TDebugTableModel::VisibleText(QStringLiteral("LogoUrl"), QStringLiteral("https://cdn.example.nl:8443/logo/4711.png")),
+              QString::fromUtf8("https://cdn.example.nl:8443/…"));
+    EXPECT_EQ(TDebugTableModel::VisibleText(QStringLiteral("Remark"), QStringLiteral("jan.jansen@example.nl")), QStringLiteral("***"));
     EXPECT_THROW(debug->btnCauseExceptionClick(), std::runtime_error);
     debug->btnEnableRankClick();
     EXPECT_TRUE(dm->TableRanks->Active());
