@@ -155,8 +155,11 @@ bool Expired(const TDemoCard& c)
 
 QJsonObject CardJson(const QString& code, const TDemoCard& c, const std::string& host)
 {
-    const bool usable = c.Usable && !Expired(c);
-    const char* status = !c.Usable ? "Geblokkeerd" : c.ValidDays < 0 ? "Verlopen" : "Actief";
+    // A wallet or strip card is usable once a sale has activated it; a voucher or museum card is looked
+    // up to be activated, so its look-up does not refuse it.
+    const bool inactive = c.Family == TFamily::Wallet && c.NeedsActivation;
+    const bool usable = c.Usable && !Expired(c) && !inactive;
+    const char* status = !c.Usable ? "Geblokkeerd" : c.ValidDays < 0 ? "Verlopen" : inactive ? "Niet geactiveerd" : "Actief";
     const QString photo = c.Photo ? QString("https://%1/CardPhoto/%2.png").arg(QString::fromStdString(host), code) : QString();
     return {{"Id", code}, {"typeId", c.TypeId}, {"zkProductId", c.ProductId}, {"voucherId", "0"}, {"zkVisitorId", c.VisitorId},
             {"refPos", 0}, {"currentBalance", Money(c.Cents)}, {"minActivationValue", Money(c.MinActivation)},
@@ -197,7 +200,7 @@ void AddDemoCardProductShows(std::vector<Demo::TProductShow>& shows)
     shows.push_back({9090, "Museumkaart", 0, {{909, "Museumkaart", 0, 2, 1}}});
 }
 
-TDemoVoucherSold InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeRequest&)> authorised)
+TDemoCardSold InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeRequest&)> authorised)
 {
     auto state = std::make_shared<TCardsState>();
     state->Cards = DemoCardList();
@@ -323,6 +326,8 @@ TDemoVoucherSold InstallDemoCards(TFakeBackend& backend, std::function<bool(cons
             return failed("De kaart is geblokkeerd.");
         if (Expired(*card))
             return failed("De kaart is verlopen.");
+        if (card->NeedsActivation)
+            return failed("De kaart is niet geactiveerd.");
         if (cents <= 0 || cents > card->Cents)
             return failed("Onvoldoende saldo");
         const qint64 before = card->Cents;
@@ -332,12 +337,19 @@ TDemoVoucherSold InstallDemoCards(TFakeBackend& backend, std::function<bool(cons
                                          {"hasMessage", false}, {"message", ""}}));
     });
 
-    return [state](const QString& code, qint64 cents) {
+    return [state](int externalType, const QString& code, qint64 cents) {
         std::lock_guard lock(state->Mutex);
         const auto it = state->Cards.find(code.trimmed());
-        if (it == state->Cards.end() || it->second.Family != TFamily::Voucher || cents <= 0)
+        if (it == state->Cards.end())
             return;
-        it->second.NeedsActivation = false;
-        it->second.Cents += cents;
+        TDemoCard& card = it->second;
+        const bool loaded = (externalType == 10 && card.Family == TFamily::Voucher)
+                            || ((externalType == 1 || externalType == 2) && card.Family == TFamily::Wallet);
+        if (loaded && cents > 0) {
+            card.NeedsActivation = false;
+            card.Cents += cents;
+        } else if (externalType == 50 && card.Family == TFamily::Museum) {
+            card.NeedsActivation = false;   // the sale activates it: it cannot be sold again
+        }
     };
 }
