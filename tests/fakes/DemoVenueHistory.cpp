@@ -197,25 +197,34 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         return TFakeAnswer::Json("{}");
     });
 
-    // The order a line was booked back into (reversed) or the order that holds it.
+    // The order that holds a line; reversed, the order on the other side of its book-back: for a
+    // book-back line the order of the line it booked back, for a booked-back line the book-back's order.
     backend.On("GET", "/GetOrderIdFromDetail", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         std::lock_guard lock(state->Mutex);
         const int lineId = HeaderInt(r, "orderDetailId");
         const bool reversed = Lower(r.Header("IsReversed")) == "true";
+        const auto holder = [&](const std::function<bool(const TLine&)>& match) {
+            for (const auto& [id, order] : state->Orders)
+                for (const TLine& l : order.Lines)
+                    if (match(l))
+                        return id;
+            return 0;
+        };
+        const auto answer = [](int orderId) { return TFakeAnswer::Json(ToJson({{"OrderId", orderId}})); };
         for (const auto& [id, order] : state->Orders)
-            for (const TLine& l : order.Lines)
-                if (l.OrderItemId == lineId && reversed && l.Count < 0 && l.BookedBackIn == 0) {
-                    // A booking-back line: the order holding the line it booked back.
-                    for (const auto& [fromId, from] : state->Orders)
-                        for (const TLine& original : from.Lines)
-                            if (original.BookedBackIn == lineId)
-                                return TFakeAnswer::Json(ToJson({{"OrderId", fromId}}));
-                } else if (l.OrderItemId == lineId) {
-                    return TFakeAnswer::Json(ToJson({{"OrderId", reversed ? l.BookedBackIn : id}}));
-                }
-        return TFakeAnswer::Json(ToJson({{"OrderId", 0}}));
+            for (const TLine& l : order.Lines) {
+                if (l.OrderItemId != lineId)
+                    continue;
+                if (!reversed)
+                    return answer(id);
+                if (l.Count < 0)
+                    return answer(holder([&](const TLine& original) { return original.BookedBackIn == lineId; }));
+                const int back = l.BookedBackIn;
+                return answer(back ? holder([back](const TLine& b) { return b.OrderItemId == back; }) : 0);
+            }
+        return answer(0);
     });
 
     // For a rebooked order the order that took its lines over; for a rebook order the one it came from.
