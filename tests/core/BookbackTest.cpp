@@ -522,12 +522,19 @@ TEST_F(DemoAfterSaleTest, LoadHandOutAndBookBackAProduct)
     ASSERT_TRUE(WaitFor([&] { return bookbackId.has_value(); }));
     EXPECT_GT(*bookbackId, orderId);
     ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderItemId", productLine));
-    EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("BookedBackIn"), *bookbackId);
+    // The booked-back line names the line that books it back, a line of the book-back order.
+    const int bookedBackIn = dm->TableOrderDetails->Current().AsInteger("BookedBackIn");
+    EXPECT_GT(bookedBackIn, 0);
 
-    std::optional<int> linked;
-    dm->GetOrderIdFromOrderDetailId(productLine, true, [&](int id) { linked = id; });
-    ASSERT_TRUE(WaitFor([&] { return linked.has_value(); }));
-    EXPECT_EQ(*linked, *bookbackId);
+    const auto linkedOrder = [&](int lineId, bool reversed) {
+        std::optional<int> linked;
+        dm->GetOrderIdFromOrderDetailId(lineId, reversed, [&](int id) { linked = id; });
+        EXPECT_TRUE(WaitFor([&] { return linked.has_value(); }));
+        return linked.value_or(-1);
+    };
+    EXPECT_EQ(linkedOrder(bookedBackIn, false), *bookbackId);
+    EXPECT_EQ(linkedOrder(productLine, true), *bookbackId);
+    EXPECT_EQ(linkedOrder(bookedBackIn, true), orderId);
 }
 
 TEST_F(DemoAfterSaleTest, RebookMovesATicketIntoANewSale)

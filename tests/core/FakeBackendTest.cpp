@@ -1,6 +1,7 @@
 // The fakes other tests rely on: what the fake back end records and answers, the raw TCP
 // printer and the fake print queue command.
 #include "core/TlsTrust.h"
+#include "tests/fakes/DemoScanning.h"
 #include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/FakeBackend.h"
 
@@ -366,9 +367,9 @@ const QByteArray kCashPayment = R"([{"paymentTypeId":1,"amount":25.0,"externalTy
 
 } // namespace
 
-// An expired card is as unusable as a blocked one: the look-up says so and a charge is refused.
-// One expired card is still taken, for the desk's warning.
-TEST_F(DemoVenueTest, AnExpiredOrBlockedWalletCardIsNotUsableAndItsChargeIsRefused)
+// An expired card is as unusable as a blocked one, or as a strip card no sale has activated yet: the
+// look-up says so and a charge is refused. One expired card is still taken, for the desk's warning.
+TEST_F(DemoVenueTest, AnExpiredBlockedOrInactiveWalletCardIsNotUsableAndItsChargeIsRefused)
 {
     struct Case { const char* code; bool usable; const char* refusal; };
     const Case cases[] = {
@@ -376,6 +377,7 @@ TEST_F(DemoVenueTest, AnExpiredOrBlockedWalletCardIsNotUsableAndItsChargeIsRefus
         {"1000000002", false, "De kaart is verlopen."},
         {"1000000012", true, ""},   // expired, but still taken: the desk warns
         {"1000000003", false, "De kaart is geblokkeerd."},
+        {"1000000024", false, "De kaart is niet geactiveerd."},
     };
     LogIn("kassa");
     for (const auto& c : cases) {
@@ -508,6 +510,179 @@ TEST_F(DemoVenueTest, ThePickUpDropsClearReservationsWaitingListAndCinevilleTick
     EXPECT_EQ(cinevilleLines(), 1);
     drop("/DeleteAllNotTakenCinevilleTicketsFromShow", {}, rehearsal);
     EXPECT_EQ(cinevilleLines(), 0);
+}
+
+// A card sold in a paid order is loaded at the commit, not before: a wallet top-up and a new strip card
+// with the line's amount (and activated), a museum card activated, so that it cannot be sold again.
+TEST_F(DemoVenueTest, ACardSoldInAPaidOrderIsLoadedOrActivatedAtTheCommit)
+{
+    LogIn("kassa");
+    const QByteArray newStripCard = "0002{6F9619FF8B86D011B42D00C04FC964FF}";
+    QJsonObject created{{"Id", ""}, {"typeId", 2}, {"code", QString::fromLatin1(newStripCard)}, {"needsActivation", true}};
+    ASSERT_EQ(Call("/SaveCard", {{"cardType", "ZelkopayAsUnit"}}, "POST", QJsonDocument(created).toJson(QJsonDocument::Compact)).first, 200);
+
+    struct Case { const char* what; const char* cardType; QByteArray code; int showId; int productId; int externalType;
+                  double amount; double balanceBefore; bool activeBefore; double balanceAfter; };
+    const Case cases[] = {
+        {"wallet top-up", "ZelkopayAsWallet", "1000000001", 9040, 907, 2, 10.0, 12.5, true, 22.5},
+        {"new strip card", "ZelkopayAsUnit", newStripCard, 9050, 908, 1, 100.0, 0.0, false, 100.0},
+        {"museum card", "InterSolveGiftCardMusea", "5000000000000000003", 9090, 909, 50, 64.9, 64.9, false, 64.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto card = [&] {
+            return Call("/GetGiftCardInfo", {{"cardType", c.cardType}, {"cardIdentifier", c.code}}).second["giftCard"].toObject();
+        };
+        const QJsonObject item{{"OrderId", 0}, {"Count", 1}, {"TicketTypeId", c.productId}, {"ShowId", c.showId},
+                               {"SalePrice", c.amount}, {"ExternalTypeId", c.externalType},
+                               {"ExternalRef1", QString::fromLatin1(c.code)}};
+        const auto [status, added] = Call("/AddOrderItem", {{"TilloraMode", "VerkopenNormaal"}}, "POST",
+                                          QJsonDocument(item).toJson(QJsonDocument::Compact));
+        ASSERT_EQ(status, 200) << added["message"].toString().toStdString();
+        const QJsonObject line = added["orderDetails"].toArray().first().toObject();
+        EXPECT_DOUBLE_EQ(line["SalePrice"].toDouble(), c.amount) << "the amount put on the card";
+        EXPECT_DOUBLE_EQ(card()["currentBalance"].toDouble(), c.balanceBefore) << "nothing loaded before the commit";
+        EXPECT_EQ(!card()["needsActivation"].toBool(), c.activeBefore);
+
+        const QByteArray payment = QJsonDocument(QJsonArray{QJsonObject{{"paymentTypeId", 1}, {"amount", c.amount}}})
+                                       .toJson(QJsonDocument::Compact);
+        const auto [committed, answer] = Commit(line["OrderId"].toInt(), payment);
+        ASSERT_EQ(committed, 200) << answer["message"].toString().toStdString();
+        const QJsonObject after = card();
+        EXPECT_DOUBLE_EQ(after["currentBalance"].toDouble(), c.balanceAfter);
+        EXPECT_FALSE(after["needsActivation"].toBool()) << "the sale activated it";
+        EXPECT_TRUE(after["cardIsUsable"].toBool());
+    }
+    const QJsonObject stripCard =
+        Call("/ChargeGiftCard", {{"cardType", "2"}, {"cardIdentifier", newStripCard}, {"moneyToCharge", "10.00"}}).second;
+    EXPECT_FALSE(stripCard["hasError"].toBool()) << "the new strip card pays a strip";
+}
+
+// A book-back is an order of its own: the booked-back line names the line that books it back, the two
+// links lead from one order to the other, the history lists it, and neither door scanning nor the
+// pick-up list takes its line (a negative count) for a ticket.
+TEST_F(DemoVenueTest, ABookBackIsAnOrderTheLinksTheHistoryAndTheDoorKnow)
+{
+    LogIn("kassa");
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    const int orderId = Order(show, {101});
+    ASSERT_EQ(Commit(orderId, kCashPayment).first, 200);
+    const QJsonObject sold = Call("/GetOrderDetails", {{"orderId", QByteArray::number(orderId)}}).second["orderDetails"].toArray().first().toObject();
+    const QByteArray body = QJsonDocument(QJsonArray{QJsonObject{{"orderItemId", sold["OrderItemId"].toInt()}}}).toJson(QJsonDocument::Compact);
+    const auto [status, answer] = Call("/BookbackOrderItems", {{"tilloraMode", "VerkopenNormaal"}, {"orderId", QByteArray::number(orderId)},
+                                                               {"paymentTypeId", "1"}, {"bookbackTilloraId", "1"}}, "POST", body);
+    ASSERT_EQ(status, 200);
+    const int bookbackId = answer["BookbackedOrderId"].toInt();
+    ASSERT_GT(bookbackId, 0);
+    const QJsonObject back = Call("/GetOrderDetails", {{"orderId", QByteArray::number(bookbackId)}}).second["orderDetails"].toArray().first().toObject();
+    EXPECT_EQ(back["Count"].toInt(), -1);
+    const int bookedBackIn = answer["orderDetails"].toArray().first().toObject()["BookedBackIn"].toInt();
+    EXPECT_EQ(bookedBackIn, back["OrderItemId"].toInt()) << "the line that books it back";
+
+    const auto linked = [&](int lineId, const char* reversed) {
+        return Call("/GetOrderIdFromDetail", {{"orderDetailId", QByteArray::number(lineId)}, {"IsReversed", reversed}}).second["OrderId"].toInt();
+    };
+    EXPECT_EQ(linked(bookedBackIn, "False"), bookbackId) << "Teruggeboekt in";
+    EXPECT_EQ(linked(back["OrderItemId"].toInt(), "True"), orderId) << "Terugboeking van";
+
+    std::map<int, int> historyCount;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray from = now.addSecs(-3600).toString(Qt::ISODate).toLatin1(), to = now.addSecs(3600).toString(Qt::ISODate).toLatin1();
+    for (const QJsonValue& row : Call("/GetOrderHistory", {{"fromDateTime", from}, {"toDateTime", to}, {"searchstring", ""},
+                                                           {"visitorId", "0"}}).second["orderHistory"].toArray())
+        historyCount[row.toObject()["OrderId"].toInt()] += row.toObject()["Count"].toInt();
+    EXPECT_EQ(historyCount[bookbackId], -1) << "the history lists the book-back";
+    EXPECT_EQ(historyCount[orderId], 1);
+
+    for (const QJsonValue& line : Call("/GetOrderDetailsForShow", {{"showId", QByteArray::number(show)}}).second["orderDetails"].toArray())
+        EXPECT_GT(line.toObject()["Count"].toInt(), 0) << "a book-back line is nothing to collect";
+
+    TFakeBackend scan;
+    ASSERT_TRUE(scan.Start());
+    InstallDemoScanService(scan);
+    for (const QString& code : {QStringLiteral("DEMO%1").arg(back["OrderItemId"].toInt()), QStringLiteral("DEMO80101"),
+                                QStringLiteral("DEMO%1").arg(sold["OrderItemId"].toInt())}) {
+        SCOPED_TRACE(code.toStdString());
+        QNetworkRequest request(QUrl(scan.Url("/api/barcode/" + code)));
+        request.setRawHeader("m", "demo");
+        const TReplyOutcome out = Send(request);
+        EXPECT_EQ(QJsonDocument::fromJson(out.Body).object()["processingResult"].toInt(), 9) << out.Body.toStdString();
+    }
+}
+
+// A shop line marked as damaged, promotion or own use replaces the line at the price the desk sends (0)
+// and takes no second piece from the stock.
+TEST_F(DemoVenueTest, AShopLineMarkedDamagedKeepsThePriceSentAndTakesStockOnce)
+{
+    LogIn("bar", 2);
+    const auto stock = [](const QJsonObject& answer) {
+        for (const QJsonValue& p : answer["shopProducts"].toArray())
+            if (p.toObject()["ticketTypeId"].toInt() == 3108)
+                return p.toObject()["capacity"].toInt();
+        return -1;
+    };
+    const auto add = [&](const QJsonObject& item) {
+        const auto [status, answer] = Call("/AddOrderItem", {{"TilloraMode", "VerkopenNormaal"}}, "POST",
+                                           QJsonDocument(item).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(status, 200) << answer["message"].toString().toStdString();
+        return answer;
+    };
+    const QJsonObject first = add({{"OrderId", 0}, {"Count", 1}, {"TicketTypeId", 3108}, {"ShowId", 9}, {"SalePrice", 4.5},
+                                   {"IsShopProduct", true}, {"Ticketname", "Jus d'orange vers"}});
+    const int left = stock(first);
+    ASSERT_GE(left, 0);
+    const QJsonObject line = first["orderDetails"].toArray().first().toObject();
+    const QJsonObject marked = add({{"OrderId", line["OrderId"].toInt()}, {"Count", 1}, {"TicketTypeId", 3108}, {"ShowId", 9},
+                                    {"SalePrice", 0.0}, {"IsShopProduct", true}, {"Ticketname", "Jus d'orange vers (Breuk)"},
+                                    {"DoUpdateExisting", true}, {"OrgOrderDetailId", line["OrderItemId"].toInt()}, {"RevenueType", 1}});
+    const QJsonArray lines = marked["orderDetails"].toArray();
+    ASSERT_EQ(lines.size(), 1) << "the marked line replaces the sold one";
+    EXPECT_EQ(lines.first().toObject()["OrderItemId"].toInt(), line["OrderItemId"].toInt());
+    EXPECT_DOUBLE_EQ(lines.first().toObject()["SalePrice"].toDouble(), 0.0);
+    EXPECT_EQ(stock(marked), left) << "the piece was taken once";
+}
+
+// Letting a show's reservations lapse removes those reservations only: an order without lines of
+// its own (a finished table booking) stays, and the show's places add up, never below none sold. A
+// capacity the desk sets shows in the programme's row.
+TEST_F(DemoVenueTest, LettingReservationsLapseKeepsOtherOrdersAndTheCapacityAddsUp)
+{
+    LogIn("planner");
+    const int gruffalo = ShowNamed("De Gruffalo");
+    ASSERT_GT(gruffalo, 0);
+    const auto row = [&] {
+        const QDate today = QDate::currentDate();
+        for (const QJsonValue& show : Call("/shows", {{"FromDateTime", today.toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                      {"ToDateTime", today.addDays(8).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                      {"SerieId", "0"}}).second["shows"].toArray())
+            if (show.toObject()["id"].toInt() == gruffalo)
+                return show.toObject();
+        return QJsonObject{};
+    };
+    const QJsonObject before = row();
+    ASSERT_FALSE(before.isEmpty());
+    const int places = before["capacity"].toInt() + before["sold"].toInt() + before["reserved"].toInt();
+    EXPECT_EQ(places, 120);
+    const int reservedTickets = 3;   // order 4912
+    EXPECT_GE(before["sold"].toInt(), reservedTickets) << "the seeded orders hold their places";
+
+    ASSERT_EQ(Call("/DeleteAllReservationsOrWaitingListFromShow", {{"showId", QByteArray::number(gruffalo)}, {"isReservation", "True"}}).first, 200);
+    const QJsonObject after = row();
+    EXPECT_EQ(after["sold"].toInt(), before["sold"].toInt() - reservedTickets);
+    EXPECT_GE(after["sold"].toInt(), 0);
+    EXPECT_EQ(after["capacity"].toInt() + after["sold"].toInt() + after["reserved"].toInt(), places);
+    EXPECT_EQ(Call("/GetOrderDetails", {{"orderId", "4006"}}).second["orderId"].toInt(), 4006) << "the table booking stays";
+    EXPECT_EQ(Call("/GetOrderDetails", {{"orderId", "4912"}}).second["orderId"].toInt(), 0) << "the reservation went";
+
+    const QByteArray schema = R"([{"Id":0,"RankId":3,"CapacityGroupId":1,"Count":100,"CountInternet":50}])";
+    ASSERT_EQ(Call("/SetCapacities", {{"showId", QByteArray::number(gruffalo)}}, "POST", schema).first, 200);
+    const QJsonObject changed = row();
+    EXPECT_EQ(changed["capacity"].toInt(), 100 - changed["sold"].toInt() - changed["reserved"].toInt());
+    int free = 0;
+    for (const QJsonValue& cap : Call("/ShowStatus", {{"ShowId", QByteArray::number(gruffalo)}}).second["capacitiesAvailable"].toArray())
+        free += cap.toObject()["capacity"].toInt();
+    EXPECT_EQ(free, changed["capacity"].toInt()) << "the show's capacity rows follow the schema";
 }
 
 // The demo run's update location says there is nothing newer, instead of a missing page.

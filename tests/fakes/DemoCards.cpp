@@ -53,6 +53,17 @@ QJsonObject Voucher(const char* id, const char* title, bool percentage, int valu
     return {{"isValid", true}, {"title", title}, {"valueIsPercentage", percentage}, {"voucherId", id}, {"voucherValue", value}};
 }
 
+// A wallet or strip card of the venue takes top-ups within its type's limits, as the back end answers
+// them with the card: a money wallet 5,00 to 500,00, a strip card 10,00 to 200,00.
+void WithWalletLimits(TDemoCard& c)
+{
+    if (c.Family != TFamily::Wallet || c.MaxReload != 0)
+        return;
+    c.Rechargeable = true;
+    c.MinReload = c.TypeId == 2 ? 1000 : 500;
+    c.MaxReload = c.TypeId == 2 ? 20000 : 50000;
+}
+
 std::map<QString, TDemoCard> DemoCardList()
 {
     const QJsonArray coupon{Voucher("V1", "Gratis drankje", false, 250), Voucher("V2", "25% korting", true, 2500)};
@@ -112,7 +123,7 @@ std::map<QString, TDemoCard> DemoCardList()
     museumForSale.MaxActivation = 10000;
     TDemoCard museumSold = museumForSale;
     museumSold.NeedsActivation = false;
-    return {
+    std::map<QString, TDemoCard> cards{
         {"1000000001", {TFamily::Wallet, 1, 1250}}, {"1000000002", expired}, {"1000000003", blocked},
         {"1000000012", expiredUsable},
         {"1000000004", strips(4000, 0)}, {"1000000005", {TFamily::Wallet, 99, 1000}}, {"1000000011", anna},
@@ -121,6 +132,9 @@ std::map<QString, TDemoCard> DemoCardList()
         {"4000000001", couponCard}, {"5000000001", museumCard}, {"5000000002", museumNew}, {"6000000001", bglCard},
         {"6000000002", bglUsed}, {"5000000000000000003", museumForSale}, {"5000000000000000004", museumSold},
     };
+    for (auto& [code, card] : cards)
+        WithWalletLimits(card);
+    return cards;
 }
 
 // The family a request's cardType names: the member name (look-up) or the ordinal (other requests).
@@ -155,8 +169,11 @@ bool Expired(const TDemoCard& c)
 
 QJsonObject CardJson(const QString& code, const TDemoCard& c, const std::string& host)
 {
-    const bool usable = c.Usable && !Expired(c);
-    const char* status = !c.Usable ? "Geblokkeerd" : c.ValidDays < 0 ? "Verlopen" : "Actief";
+    // A wallet or strip card is usable once a sale has activated it; a voucher or museum card is looked
+    // up to be activated, so its look-up does not refuse it.
+    const bool inactive = c.Family == TFamily::Wallet && c.NeedsActivation;
+    const bool usable = c.Usable && !Expired(c) && !inactive;
+    const char* status = !c.Usable ? "Geblokkeerd" : c.ValidDays < 0 ? "Verlopen" : inactive ? "Niet geactiveerd" : "Actief";
     const QString photo = c.Photo ? QString("https://%1/CardPhoto/%2.png").arg(QString::fromStdString(host), code) : QString();
     return {{"Id", code}, {"typeId", c.TypeId}, {"zkProductId", c.ProductId}, {"voucherId", "0"}, {"zkVisitorId", c.VisitorId},
             {"refPos", 0}, {"currentBalance", Money(c.Cents)}, {"minActivationValue", Money(c.MinActivation)},
@@ -197,7 +214,7 @@ void AddDemoCardProductShows(std::vector<Demo::TProductShow>& shows)
     shows.push_back({9090, "Museumkaart", 0, {{909, "Museumkaart", 0, 2, 1}}});
 }
 
-TDemoVoucherSold InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeRequest&)> authorised)
+TDemoCardSold InstallDemoCards(TFakeBackend& backend, std::function<bool(const TFakeRequest&)> authorised)
 {
     auto state = std::make_shared<TCardsState>();
     state->Cards = DemoCardList();
@@ -244,10 +261,14 @@ TDemoVoucherSold InstallDemoCards(TFakeBackend& backend, std::function<bool(cons
         if (it == state->Cards.end()) {
             TDemoCard card{TFamily::Wallet, body.value("typeId").toInt(), 0};
             card.NeedsActivation = body.value("needsActivation").toBool();
+            WithWalletLimits(card);
             it = state->Cards.emplace(code, card).first;
         }
+        // The card keeps what the desk saves on it: its name, holder and the product it is sold with.
         it->second.Name = body.value("Name").toString();
         it->second.VisitorId = body.value("zkVisitorId").toInt();
+        if (const int productId = body.value("zkProductId").toInt(); productId > 0)
+            it->second.ProductId = productId;
         QJsonObject stored = CardJson(code, it->second, r.Header("Host"));
         return TFakeAnswer::Json(ToJson({{"giftCard", stored}, {"result", "OK"}, {"hasMessage", "false"},
                                          {"hasError", "false"}, {"notification", 4}, {"message", ""}}));
@@ -323,6 +344,8 @@ TDemoVoucherSold InstallDemoCards(TFakeBackend& backend, std::function<bool(cons
             return failed("De kaart is geblokkeerd.");
         if (Expired(*card))
             return failed("De kaart is verlopen.");
+        if (card->NeedsActivation)
+            return failed("De kaart is niet geactiveerd.");
         if (cents <= 0 || cents > card->Cents)
             return failed("Onvoldoende saldo");
         const qint64 before = card->Cents;
@@ -332,12 +355,19 @@ TDemoVoucherSold InstallDemoCards(TFakeBackend& backend, std::function<bool(cons
                                          {"hasMessage", false}, {"message", ""}}));
     });
 
-    return [state](const QString& code, qint64 cents) {
+    return [state](int externalType, const QString& code, qint64 cents) {
         std::lock_guard lock(state->Mutex);
         const auto it = state->Cards.find(code.trimmed());
-        if (it == state->Cards.end() || it->second.Family != TFamily::Voucher || cents <= 0)
+        if (it == state->Cards.end())
             return;
-        it->second.NeedsActivation = false;
-        it->second.Cents += cents;
+        TDemoCard& card = it->second;
+        const bool loaded = (externalType == 10 && card.Family == TFamily::Voucher)
+                            || ((externalType == 1 || externalType == 2) && card.Family == TFamily::Wallet);
+        if (loaded && cents > 0) {
+            card.NeedsActivation = false;
+            card.Cents += cents;
+        } else if (externalType == 50 && card.Family == TFamily::Museum) {
+            card.NeedsActivation = false;   // the sale activates it: it cannot be sold again
+        }
     };
 }

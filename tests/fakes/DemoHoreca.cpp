@@ -405,9 +405,15 @@ TFakeAnswer AddShopLine(TState& state, const QJsonObject& item)
     auto order = state.Orders.find(orderId);
     if (order == state.Orders.end() || order->second.Committed)
         return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
-    // A discount line carries its own (negative) price.
+    auto& lines = order->second.Lines;
+    const int replaces = Member(item, "DoUpdateExisting").toBool() ? ToInt(Member(item, "OrgOrderDetailId")) : 0;
+    const auto old = std::find_if(lines.begin(), lines.end(), [replaces](const TLine& l) { return l.OrderItemId == replaces; });
+    const bool replacing = replaces != 0 && old != lines.end();
+    // A discount line carries its own (negative) price, and so does a line that replaces one (a product
+    // marked as damaged, promotion or own use: price 0). Only a new product line takes stock; the line it
+    // replaces took it already.
     const bool discount = cents == 0;
-    if (discount)
+    if (discount || replacing)
         cents = qRound64(Member(item, "SalePrice").toDouble() * 100);
     else if (!state.Horeca->Take(typeId, 1))
         return Notice(409, 2, "Niet beschikbaar.");
@@ -416,10 +422,7 @@ TFakeAnswer AddShopLine(TState& state, const QJsonObject& item)
     line.ShopMembers = {{"TicketTypeName", Member(item, "Ticketname").toString()}, {"CapacityIsUnlimited", unlimited},
                         {"discountedDealId", ToInt(Member(item, "DiscountedDealId"))},
                         {"IsShopProduct", line.ShopProduct}, {"IsProduct", true}};
-    auto& lines = order->second.Lines;
-    const int replaces = Member(item, "DoUpdateExisting").toBool() ? ToInt(Member(item, "OrgOrderDetailId")) : 0;
-    const auto old = std::find_if(lines.begin(), lines.end(), [replaces](const TLine& l) { return l.OrderItemId == replaces; });
-    if (replaces != 0 && old != lines.end()) {
+    if (replacing) {
         line.OrderItemId = old->OrderItemId;
         *old = line;
     } else {

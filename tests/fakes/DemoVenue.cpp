@@ -35,7 +35,7 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoSeatLockingAndCapacities(backend, state);
     InstallDemoCashBooks(backend, state);
     InstallDemoOrderNote(backend, state);
-    state->VoucherSold = InstallDemoCards(backend, [state](const TFakeRequest& r) { return state->Authorised(r); });
+    state->CardSold = InstallDemoCards(backend, [state](const TFakeRequest& r) { return state->Authorised(r); });
     InstallDemoVisitorEditor(backend);
     state->Horeca = InstallDemoHoreca(backend);
     // Table bookings open real orders of the venue, which the sale can load.

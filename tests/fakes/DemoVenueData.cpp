@@ -401,7 +401,50 @@ QJsonArray ShowCapacities(TState& state, int showId)
 {
     QDate day;
     int kind = 0;
-    return ShowFromId(showId, day, kind) ? Capacities(kShowKinds[kind], state.Sold[showId]) : QJsonArray{};
+    if (!ShowFromId(showId, day, kind))
+        return {};
+    const TShowKind& k = kShowKinds[kind];
+    const auto kept = state.CapacitySchemas.find(showId);
+    if (kept == state.CapacitySchemas.end())
+        return Capacities(k, state.Sold[showId]);
+    // The schema the desk set: its rows as they stand, the places taken filling them in order.
+    QJsonArray rows;
+    int left = state.Sold[showId];
+    const QJsonArray ranks = Ranks(k);
+    for (const QJsonValue& v : kept->second) {
+        const QJsonObject row = v.toObject();
+        const int count = row["count"].toInt();
+        const int soldHere = std::clamp(left, 0, std::max(0, count));
+        left -= soldHere;
+        const int rankId = row["rankId"].toInt();
+        const int groupId = row["capacityGroupId"].toInt();
+        QString rankName, groupName = "Algemeen";
+        for (const QJsonValue& rank : ranks)
+            if (rank["Id"].toInt() == rankId)
+                rankName = rank["Name"].toString();
+        for (const TSeatedGroup& g : kSeatedGroups)
+            if (k.Seated && g.Id == groupId)
+                groupName = g.Name;
+        rows.append(QJsonObject{{"capacityGroupId", groupId}, {"rankname", rankName}, {"rankId", rankId},
+                                {"capacityGroupname", groupName}, {"capacity", count - soldHere}, {"locked", 0},
+                                {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", rankId}});
+    }
+    return rows;
+}
+
+int ShowPlaces(TState& state, int showId)
+{
+    QDate day;
+    int kind = 0;
+    if (!ShowFromId(showId, day, kind))
+        return 0;
+    const auto kept = state.CapacitySchemas.find(showId);
+    if (kept == state.CapacitySchemas.end())
+        return kShowKinds[kind].Capacity;
+    int places = 0;
+    for (const QJsonValue& v : kept->second)
+        places += v.toObject()["count"].toInt();
+    return places;
 }
 
 // Frees the seat a ticket line holds. Called with the state locked.

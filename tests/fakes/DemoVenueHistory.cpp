@@ -157,21 +157,27 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
             ids.push_back(ToInt(Member(v.toObject(), "orderItemId")));
         const bool all = ids.empty() && order->second.Status == 2;
         const int bookbackId = state->NextOrderId++;
+        // The book-back is an order of its own, committed now at the chosen desk, for the same visitor.
         TOrder bookback;
         bookback.Committed = true;
         bookback.Status = 0;
+        bookback.VisitorId = order->second.VisitorId;
+        bookback.TilloraId = HeaderInt(r, "bookbackTilloraId");
+        bookback.CommittedAt = QDateTime::currentDateTime();
         qint64 refund = 0;
         for (TLine& l : order->second.Lines) {
             const bool chosen = all || std::find(ids.begin(), ids.end(), l.OrderItemId) != ids.end();
-            if (!chosen || l.BookedBackIn != 0 || l.Taken)
+            if (!chosen || l.BookedBackIn != 0 || l.Taken || l.Count < 0)
                 continue;
-            l.BookedBackIn = bookbackId;
             ReleaseSeat(*state, l);
             FreeTicketSeat(*state, orderId, l);
             TLine back = l;
             back.OrderItemId = state->NextItemId++;
             back.Count = -l.Count;
             back.BookedBackIn = 0;
+            back.Taken = back.Scanned = false;
+            // The booked-back line names the line that books it back ("Teruggeboekt in").
+            l.BookedBackIn = back.OrderItemId;
             bookback.Lines.push_back(back);
             refund += l.Cents * l.Count;
         }
@@ -191,25 +197,34 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         return TFakeAnswer::Json("{}");
     });
 
-    // The order a line was booked back into (reversed) or the order that holds it.
+    // The order that holds a line; reversed, the order on the other side of its book-back: for a
+    // book-back line the order of the line it booked back, for a booked-back line the book-back's order.
     backend.On("GET", "/GetOrderIdFromDetail", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         std::lock_guard lock(state->Mutex);
         const int lineId = HeaderInt(r, "orderDetailId");
         const bool reversed = Lower(r.Header("IsReversed")) == "true";
+        const auto holder = [&](const std::function<bool(const TLine&)>& match) {
+            for (const auto& [id, order] : state->Orders)
+                for (const TLine& l : order.Lines)
+                    if (match(l))
+                        return id;
+            return 0;
+        };
+        const auto answer = [](int orderId) { return TFakeAnswer::Json(ToJson({{"OrderId", orderId}})); };
         for (const auto& [id, order] : state->Orders)
-            for (const TLine& l : order.Lines)
-                if (l.OrderItemId == lineId && reversed && l.Count < 0 && l.BookedBackIn == 0) {
-                    // A booking-back line: the order holding the line it booked back.
-                    for (const auto& [fromId, from] : state->Orders)
-                        for (const TLine& original : from.Lines)
-                            if (original.BookedBackIn == lineId)
-                                return TFakeAnswer::Json(ToJson({{"OrderId", fromId}}));
-                } else if (l.OrderItemId == lineId) {
-                    return TFakeAnswer::Json(ToJson({{"OrderId", reversed ? l.BookedBackIn : id}}));
-                }
-        return TFakeAnswer::Json(ToJson({{"OrderId", 0}}));
+            for (const TLine& l : order.Lines) {
+                if (l.OrderItemId != lineId)
+                    continue;
+                if (!reversed)
+                    return answer(id);
+                if (l.Count < 0)
+                    return answer(holder([&](const TLine& original) { return original.BookedBackIn == lineId; }));
+                const int back = l.BookedBackIn;
+                return answer(back ? holder([back](const TLine& b) { return b.OrderItemId == back; }) : 0);
+            }
+        return answer(0);
     });
 
     // For a rebooked order the order that took its lines over; for a rebook order the one it came from.
@@ -426,6 +441,10 @@ void SeedDemoOrders(TState& state)
         }
         if (status != 2)
             o.Payments.emplace_back(payType, total);
+        // Its tickets hold their places in the show's capacity, as those of every other order do.
+        for (const TLine& l : o.Lines)
+            if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && status != 4)
+                state.Sold[l.ShowId] += l.Count;
         state.Orders[id] = std::move(o);
     };
     const QDate past = today.addDays(-33);
@@ -611,7 +630,8 @@ std::vector<TDemoTicket> DemoTicketsOf(TState& state)
         for (const TLine& l : o.Lines) {
             QDate day;
             int kind = 0;
-            if (l.ShopProduct || !ShowFromId(l.ShowId, day, kind))
+            // A book-back line (a negative count) is no ticket: nobody collects it or gets in with it.
+            if (l.ShopProduct || l.Count < 0 || !ShowFromId(l.ShowId, day, kind))
                 continue;
             const TTicketType* type = FindTicketType(l.TicketTypeId);
             TDemoTicket t;
@@ -656,9 +676,10 @@ void InstallDemoPickUpDrops(TFakeBackend& backend, const std::shared_ptr<TState>
         int count = 0;
         for (auto order = state->Orders.begin(); order != state->Orders.end();) {
             auto& lines = order->second.Lines;
+            const std::size_t before = lines.size();
             for (auto l = lines.begin(); l != lines.end();) {
                 if (order->second.Committed && l->ShowId == showId && !l->Taken && l->BookedBackIn == 0
-                    && dropped(order->second, *l)) {
+                    && l->Count > 0 && dropped(order->second, *l)) {
                     ReleaseSeat(*state, *l);
                     FreeTicketSeat(*state, order->first, *l);
                     l = lines.erase(l);
@@ -667,7 +688,9 @@ void InstallDemoPickUpDrops(TFakeBackend& backend, const std::shared_ptr<TState>
                     ++l;
                 }
             }
-            order = lines.empty() && order->second.Committed ? state->Orders.erase(order) : std::next(order);
+            // Only an order this drop emptied goes; an order that never had lines (a table booking) stays.
+            const bool emptied = lines.empty() && lines.size() != before;
+            order = emptied ? state->Orders.erase(order) : std::next(order);
         }
         return TFakeAnswer::Json(ToJson({{"hasError", false}, {"hasMessage", false}, {"notification", 4},
                                          {"message", QString("%1 kaarten vervallen.").arg(count)}}));

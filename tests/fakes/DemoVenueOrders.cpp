@@ -63,12 +63,14 @@ TFakeAnswer AddProductLine(TState& state, const QJsonObject& item, const TProduc
     auto order = state.Orders.find(orderId);
     if (order == state.Orders.end() || order->second.Committed)
         return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
-    // A product without a price of its own (a card's top-up) sells at the item's price.
-    const qint64 cents = type->Cents ? type->Cents : qRound64(Member(item, "SalePrice").toDouble() * 100);
+    // A card's line (a top-up, a voucher or card sold) and a product without a price of its own sell at
+    // the item's price.
+    const int externalType = ToInt(Member(item, "ExternalTypeId"));
+    const qint64 cents = type->Cents && externalType == 0 ? type->Cents : qRound64(Member(item, "SalePrice").toDouble() * 100);
     TLine line{state.NextItemId++, show.ShowId, typeId, 0, count, cents};
-    // A national cinema voucher's line names its card: the commit activates and loads it.
-    if (ToInt(Member(item, "ExternalTypeId")) == 10) {
-        line.ExternalType = 10;
+    // A card's line names its card: the commit of a paid sale loads or activates it.
+    if (externalType != 0) {
+        line.ExternalType = externalType;
         line.ExternalRef1 = Member(item, "ExternalRef1").toString();
         line.ExternalRef2 = Member(item, "ExternalRef2").toString();
     }
@@ -134,7 +136,6 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         const TTicketType* type = FindTicketType(typeId);
         if (!type || !ShowFromId(showId, day, kind))
             return Notice(400, 2, "Dit ticket type is niet te koop voor deze voorstelling.");
-        const TShowKind& k = kShowKinds[kind];
         // The sale of a show closes at 05:00 on the day after it.
         if (!state->Options.MayBookBeyondDayClosure
             && QDateTime::currentDateTime() > QDateTime(day.addDays(1), QTime(5, 0)))
@@ -149,7 +150,7 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         auto order = state->Orders.find(orderId);
         if (order == state->Orders.end() || order->second.Committed)
             return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
-        if (type->Prio == 1 && !waitingList && state->Sold[showId] + count > k.Capacity)
+        if (type->Prio == 1 && !waitingList && state->Sold[showId] + count > ShowPlaces(*state, showId))
             return Notice(409, 2, "Er zijn niet genoeg plaatsen meer vrij.");
         const int rankId = ToInt(Member(item, "RankId"));
         const qint64 cents = type->Prio == 1 && rankId == 2 && type->Cents > 0 ? type->Cents - 500 : type->Cents;
@@ -160,7 +161,7 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         QJsonArray lines;
         for (auto it = order->second.Lines.rbegin(); it != order->second.Lines.rend(); ++it)
             lines.append(LineJson(orderId, *it));
-        return TFakeAnswer::Json(ToJson({{"orderDetails", lines}, {"capacitiesAvailable", Capacities(k, state->Sold[showId])},
+        return TFakeAnswer::Json(ToJson({{"orderDetails", lines}, {"capacitiesAvailable", ShowCapacities(*state, showId)},
                                          {"horecaTables", QJsonArray{}}, {"shopProducts", QJsonArray{}}}));
     });
 
@@ -181,7 +182,7 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         int kind = 0;
         const int showId = HeaderInt(r, "activeShowId");
         if (ShowFromId(showId, day, kind))
-            caps = Capacities(kShowKinds[kind], state->Sold[showId]);
+            caps = ShowCapacities(*state, showId);
         return TFakeAnswer::Json(ToJson({{"capacitiesAvailable", caps}, {"hasMessage", "false"}, {"confirmationMessage", ""},
                                          {"hasError", "false"}, {"notification", 4}, {"message", ""}}));
     });
@@ -219,10 +220,11 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
             due += LineCents(l);
         const bool reservation = !waitingList && r.HasHeader("orderPayments") && order->second.Payments.empty() && due != 0;
         order->second.Status = waitingList ? 4 : reservation ? 2 : 0;   // a paid sale is paid, not only authorised
-        if (order->second.Status == 0 && state->VoucherSold)
+        // A card sold in a paid order is loaded (and activated) now.
+        if (order->second.Status == 0 && state->CardSold)
             for (const TLine& l : order->second.Lines)
-                if (l.ExternalType == 10 && l.BookedBackIn == 0)
-                    state->VoucherSold(l.ExternalRef1, LineCents(l));
+                if (l.ExternalType != 0 && l.BookedBackIn == 0 && l.Count > 0 && FindProductShow(l.ShowId))
+                    state->CardSold(l.ExternalType, l.ExternalRef1, LineCents(l));
         if (waitingList || reservation)
             return TFakeAnswer::Json(ToJson({{"CanPrintTemplatePass", false}, {"HasCinevillePas", false}, {"OrderId", orderId},
                                              {"PassId", 0}, {"ReservationId", reservation ? orderId : 0},

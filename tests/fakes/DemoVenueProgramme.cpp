@@ -49,12 +49,13 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
                     continue;
                 const int id = ShowId(day, kind);
                 const int sold = state->Sold[id];
-                const int reserved = k.Seated && !k.SoldOut ? std::min(12, k.Capacity - sold) : 0;
+                const int places = ShowPlaces(*state, id);
+                const int reserved = k.Seated && !k.SoldOut ? std::clamp(places - sold, 0, 12) : 0;
                 const int past = start < QDateTime::currentDateTime() ? sold / 2 : 0;
                 shows.append(QJsonObject{
                     {"id", id}, {"dateTimeStart", Iso(start)}, {"title", k.Title}, {"roommapId", k.RoommapId},
                     {"dateTimeEnd", Iso(start.addSecs(60 * k.Minutes))}, {"location", k.Location},
-                    {"capacity", k.Capacity - sold - reserved}, {"sold", sold}, {"reserved", reserved}, {"scanCount", past},
+                    {"capacity", places - sold - reserved}, {"sold", sold}, {"reserved", reserved}, {"scanCount", past},
                     {"dateTimeDoorClosed", Iso(start.addSecs(60 * (k.Minutes + 30)))}, {"hasMemoFile", k.HasMemoFile},
                     {"dateTimeDoorOpen", Iso(start.addSecs(-30 * 60))}, {"subTitle", k.SubTitle}, {"memo", k.Memo},
                     {"dateTimeStartSale", Iso(start.addDays(-60))}, {"genreId", k.GenreId}, {"timeSlotId", k.TimeSlotId},
@@ -85,7 +86,7 @@ void InstallDemoShowStatus(TFakeBackend& backend, const std::shared_ptr<TState>&
         if (typesOnly)
             return TFakeAnswer::Json(ToJson({{"ticketTypes", TicketTypes(k)}}));
         std::lock_guard lock(state->Mutex);
-        return TFakeAnswer::Json(ToJson({{"capacitiesAvailable", Capacities(k, state->Sold[HeaderInt(r, "ShowId")])},
+        return TFakeAnswer::Json(ToJson({{"capacitiesAvailable", ShowCapacities(*state, HeaderInt(r, "ShowId"))},
                                          {"ranks", Ranks(k)},
                                          {"sections", DemoSections(k.Seated)},
                                          {"ticketCategories", DemoTicketCategories(k.Seated)},

@@ -214,8 +214,9 @@ struct TState {
     int NextCapacityId = 801;
     std::shared_ptr<TDemoHoreca> Horeca;                 // the bar register's products and capacities
     std::map<int, bool> DeskMaySell;                     // desk id -> whether the user logged in there may sell
-    // A national cinema voucher sold in a paid order: activated and loaded at the commit (the cards' state).
-    std::function<void(const QString& code, qint64 cents)> VoucherSold;
+    // A card sold in a paid order (its external type, code and amount): loaded and activated at the
+    // commit (the cards' state).
+    std::function<void(int externalType, const QString& code, qint64 cents)> CardSold;
 
     bool Authorised(const TFakeRequest& r) const { return QString::fromStdString(r.Header("Authorization")) == "Bearer " + Token; }
 };
@@ -262,6 +263,10 @@ qint64 LineCents(const TLine& l);
 QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1);
 QJsonArray OrderLines(int orderId, const TOrder& order);
 void ReleaseSeat(TState& state, const TLine& l);
+// A show's capacity rows and its number of places: those of the capacity schema the desk set
+// ("SetCapacities"), or the show's own. Called with the state locked.
+QJsonArray ShowCapacities(TState& state, int showId);
+int ShowPlaces(TState& state, int showId);
 TFakeAnswer LinesAnswer(TState& state, int orderId, int showId);
 
 // ---- the seated hall (DemoVenueSeats.cpp); all called with the state locked

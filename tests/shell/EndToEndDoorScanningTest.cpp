@@ -135,6 +135,24 @@ TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
     ASSERT_TRUE(Step("Sluiten closes it", [&] { return !window; }));
 }
 
+// The line of order 4002 that books back a ticket of 4001 (DEMO80101) is no ticket: the door does not
+// let it in. Seen at the start size and at 1920 x 1080.
+TEST_F(EndToEndDoorScanning, ABookBackLineIsNoTicketAtTheDoor)
+{
+    QPointer<TfrmScanning> window;
+    ASSERT_TRUE(OpenScanning(window));
+    ScanCode(window, QStringLiteral("DEMO80101"));
+    ASSERT_TRUE(Step("the line is refused", [&] {
+        return window->_tblStatusValue->isVisible() && window->_lblStatusTitle->text() == QStringLiteral("Geen kaartje gevonden");
+    }));
+    EXPECT_NE(window->StatusBackgroundColor, 0xFF008000u) << "not the green of a ticket let in";
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        Shots(QStringLiteral("scanning-bookback-line-%1x%2").arg(size.width()).arg(size.height()), window);
+    }
+}
+
 // Ticket A's answer is slow; the attendant scans B meanwhile. A's "Kaartje is correct" never shows
 // under B, nor does A's order: the panel shows B's own answer, or B's failure.
 TEST_F(EndToEndDoorScanning, ASlowAnswerNeverShowsUnderTheNextCode)

@@ -1,0 +1,276 @@
+// Through the window against the demo venue, following the README: a sale booked back, whose two
+// orders lead to each other by the "Teruggeboekt in" and "Terugboeking van" links and are both in the
+// history, then the key above the order column back to selling; a table booking's order opening its
+// table; a strip card that no sale has activated yet. Pictures at the start size and at 1920 x 1080,
+// in both themes, go to the build folder.
+#include "tests/shell/E2eFixture.h"
+#include "tests/shell/E2eShots.h"
+
+#include "core/uDmHelper.h"
+#include "horeca/tables/uFormHorecaRetailReserveTable.h"
+#include "orders/bookback/uFormBookback.h"
+#include "programme/sale/uFrameTicketType.h"
+#include "programme/sale/uFrameTicketTypes.h"
+#include "ui/Styles.h"
+#include "ui/TQGrids.h"
+#include "ui/uFormSimpleTextDialog.h"
+#include "visitors/collecting/uFrameCollecting.h"
+#include "visitors/cards/uFormScanUnitcards.h"
+
+#include <QLabel>
+#include <QTabBar>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+class EndToEndDemoBooks : public TEndToEndFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
+    void BeforeSession() override
+    {
+        // No printer: the commit's output is not what these runs look at.
+        MemTable& s = dmHelper->TableSettings;
+        s.Edit();
+        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(0);
+        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
+        s.Post();
+        dmHelper->SaveSettings();
+        w->resize(1200, 760);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QApplication::setActiveWindow(w);
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            E2eShot(QStringLiteral("demo-books-failure"), w);
+        TSaleFixture::TearDown();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+
+    static void Click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    // The top search box, typed and Return, as the cashier does.
+    ::testing::AssertionResult Search(const QString& text)
+    {
+        QTest::mouseClick(w->tbSearch, Qt::LeftButton);
+        QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->tbSearch, text);
+        QTest::keyClick(w->tbSearch, Qt::Key_Return);
+        return Step("the search ends", [&] { return !w->MainSearchingBusy() && Idle(); });
+    }
+    // A work area's tab clicked in the tab bar (what its function key does).
+    void OpenTab(QWidget* tab)
+    {
+        QTabBar* bar = w->TabControlMainLeft->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->TabControlMainLeft->indexOf(tab)).center());
+    }
+    // The widget at the start size and at 1920 x 1080, in both themes.
+    void Shots(const QString& area, const std::function<QWidget*()>& widget)
+    {
+        const QSize was = w->size();
+        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+            w->resize(size);
+            QCoreApplication::processEvents();
+            QTest::qWait(100);
+            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+                QCoreApplication::processEvents();
+                E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), widget());
+            }
+        }
+        w->resize(was);
+        QCoreApplication::processEvents();
+    }
+    void ShotsOfTheSalePage(const QString& area)
+    {
+        Shots(area, [this] { return static_cast<QWidget*>(w); });
+    }
+    // The visible link of the order column with that name (a line's "Teruggeboekt in" and the like).
+    QPushButton* Link(const char* name) const
+    {
+        for (QPushButton* b : w->findChildren<QPushButton*>(QString::fromLatin1(name)))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    }
+    // The rows of the history grid that show this order number.
+    int HistoryRowsOf(TTQGrid* history, int orderId) const
+    {
+        int n = 0;
+        for (int r = 0; r < history->model()->rowCount(); ++r)
+            n += history->model()->index(r, 0).data().toString() == QString::number(orderId) ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace
+
+// A ticket of De Gruffalo sold in cash, loaded again by its number and booked back in cash. The booked-back
+// line's "Teruggeboekt in" opens the book-back order, whose line's "Terugboeking van" leads back; F9 lists
+// both orders. The refresh key above the order column empties it for the next sale.
+TEST_F(EndToEndDemoBooks, ABookBackLeadsToItsOrderAndBackAndTheKeyAboveTheOrderStartsAfresh)
+{
+    ASSERT_TRUE(ChooseGruffalo());
+    ASSERT_TRUE(Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
+    QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+    ASSERT_TRUE(Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && Idle(); }));
+    const int sold = dmMain->TableOrderId();
+    ASSERT_GT(sold, 0);
+    Click(w->btnPayment1);   // Contant
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the sale is committed", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }));
+
+    ASSERT_TRUE(Search(QString::number(sold)));
+    ASSERT_TRUE(Step("the sale is loaded", [&] { return dmMain->TableOrderId() == sold && Idle(); }));
+    if (!w->btnBookBackOrderItems->isEnabled())
+        Click(w->btnSelectAll);
+    Click(w->btnBookBackOrderItems);
+    QPointer<TfrmBookback> bookback;
+    QToolButton* cash = nullptr;
+    ASSERT_TRUE(Step("book back offers cash", [&] {
+        bookback = Open<TfrmBookback>();
+        if (bookback)
+            for (QToolButton* b : bookback->PaymentTypeButtons())
+                if (b->text() == QStringLiteral("Contant"))
+                    cash = b;
+        return cash != nullptr;
+    }));
+    Click(cash);
+    Click(bookback->btnYes);
+    ASSERT_TRUE(Step("the ticket is booked back", [&] { return bookback.isNull() && CountRequests("/BookbackOrderItems") == 1 && Idle(); }));
+
+    // The sale again: its line names the book-back.
+    ASSERT_TRUE(Search(QString::number(sold)));
+    QPushButton* bookedBackIn = nullptr;
+    ASSERT_TRUE(Step("the sale shows where its ticket went", [&] {
+        return dmMain->TableOrderId() == sold && Idle() && (bookedBackIn = Link("btnBookedBackIn")) != nullptr;
+    }));
+    EXPECT_EQ(bookedBackIn->text(), QStringLiteral("Teruggeboekt in"));
+    ShotsOfTheSalePage(QStringLiteral("demo-books-booked-back"));
+    Click(bookedBackIn);
+    int bookbackId = 0;
+    QPushButton* bookbackBy = nullptr;
+    ASSERT_TRUE(Step("Teruggeboekt in opens the book-back order", [&] {
+        bookbackId = dmMain->TableOrderId();
+        return bookbackId > 0 && bookbackId != sold && Idle() && (bookbackBy = Link("btnBookbackBy")) != nullptr;
+    }));
+    EXPECT_EQ(bookbackBy->text(), QStringLiteral("Terugboeking van"));
+    ShotsOfTheSalePage(QStringLiteral("demo-books-bookback-order"));
+    Click(bookbackBy);
+    ASSERT_TRUE(Step("Terugboeking van leads back to the sale", [&] { return dmMain->TableOrderId() == sold && Idle(); }));
+
+    // F9: the sale and its book-back, both.
+    OpenTab(w->TabItemHistory);
+    auto* history = w->TabItemHistory->findChild<TTQGrid*>(QStringLiteral("TQGridHistory"));
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(Step("F9 lists both orders", [&] {
+        return w->ActiveLeftTab() == w->TabItemHistory && Idle() && HistoryRowsOf(history, sold) > 0
+               && HistoryRowsOf(history, bookbackId) > 0;
+    }));
+    Shots(QStringLiteral("demo-books-history"), [this] { return w->TabItemHistory; });
+
+    // The refresh key above the order column ("Reset de tillora"): the loaded order goes, the start page shows.
+    ASSERT_TRUE(w->btnRefresh->isVisible());
+    EXPECT_EQ(w->btnRefresh->toolTip(), QStringLiteral("Reset de tillora"));
+    Click(w->btnRefresh);
+    ASSERT_TRUE(Step("the order column is empty", [&] { return dmMain->TableOrderId() == 0 && !HasRow(dmMain->TableOrderDetails) && Idle(); }));
+    ShotsOfTheSalePage(QStringLiteral("demo-books-after-reset"));
+    ASSERT_TRUE(ChooseGruffalo());
+    ASSERT_TRUE(Step("a show sells again", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
+}
+
+// Order 4006, a finished table booking, loaded by its number: the order column shows its table, and
+// clicking it opens the table booking on that table.
+TEST_F(EndToEndDemoBooks, ATableBookingsOrderOpensItsTable)
+{
+    ASSERT_TRUE(Search(QStringLiteral("4006")));
+    ASSERT_TRUE(Step("order 4006 and its table", [&] { return dmMain->TableOrderId() == 4006 && HasRow(dmMain->tblHorecaTablesInOrder) && Idle(); }));
+    QPushButton* table = nullptr;
+    ASSERT_TRUE(Step("the table shows in the order column", [&] { return (table = Link("btnGotoTable")) != nullptr; }));
+    ShotsOfTheSalePage(QStringLiteral("demo-books-table-order"));
+    Click(table);
+    QPointer<TfrmHorecaRetailReserveTable> booking;
+    ASSERT_TRUE(Step("the table booking opens on its table", [&] {
+        booking = Open<TfrmHorecaRetailReserveTable>();
+        return booking && !booking->LoadDataBusy() && booking->TileOf(21) && Idle();
+    }));
+    Shots(QStringLiteral("demo-books-tables"), [&] { return static_cast<QWidget*>(booking.data()); });
+}
+
+// A strip card that no sale has activated (1000000024) at the card scan of a strip-card ticket: the card
+// panel says it is not activated, the line is not accepted and OK stays grey.
+TEST_F(EndToEndDemoBooks, AStripCardNotYetActivatedIsNotAcceptedAndThePanelSaysWhy)
+{
+    CloseDialogs();
+    FakeOrder({});
+    dmMain->TableOrderDetails->AppendRecord(
+        {{QStringLiteral("OrderId"), 5001}, {QStringLiteral("OrderItemId"), 90001}, {QStringLiteral("TicketTypeId"), 104},
+         {QStringLiteral("TicketTypeName"), QStringLiteral("Strippenkaart")}, {QStringLiteral("ShowId"), 1},
+         {QStringLiteral("ShowTitle"), QStringLiteral("Open repetitie")}, {QStringLiteral("ShowDateTimeStart"), TClock::Now()},
+         {QStringLiteral("SalePrice"), QVariant::fromValue(Currency::FromCents(1000))}, {QStringLiteral("Count"), 1},
+         {QStringLiteral("IsChecked"), true}, {QStringLiteral("IsProduct"), false}, {QStringLiteral("WalletTypeId"), 2},
+         {QStringLiteral("TicketScanStatus"), QStringLiteral("N")}, {QStringLiteral("BookedBackIn"), 0}});
+    dmMain->OrderCalcTotals();
+    w->BindPaymentType();
+    w->DoCommitWithPreChecks(false, false, false, false);
+    QPointer<TfrmScanUnitCards> scan;
+    ASSERT_TRUE(Step("the strip card is asked", [&] { return !(scan = Open<TfrmScanUnitCards>()).isNull() && !scan->LoadDataBusy() && Idle(); }));
+    ASSERT_EQ(scan->LineCount(), 1);
+    ASSERT_TRUE(Step("the line's code has the keys", [&] { return QApplication::focusWidget() == scan->EditBarcode(0); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1000000024"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(Step("the card is looked up", [&] { return !scan->BusyMaskVisible() && CountRequests("/GetGiftCardInfo") == 1 && scan->lblStripActivated->isVisibleTo(scan); }));
+    EXPECT_EQ(scan->lblStripActivated->text(), QStringLiteral("Nee"));
+    EXPECT_EQ(scan->lblStripUnitsLeft->text(), QStringLiteral("3"));
+    EXPECT_FALSE(scan->TableOrderDetailsClone()->Current().AsBoolean(QStringLiteral("InternalCardOk")));
+    EXPECT_FALSE(scan->btnYes->isEnabled());
+    Shots(QStringLiteral("demo-books-strip-card-not-activated"), [&] { return static_cast<QWidget*>(scan.data()); });
+}
+
+// As "planner" on the pick-up tab of the next De Gruffalo: "Laat reserveringen vervallen" asks first,
+// then empties the list of tickets to collect; the collected tickets and the waiting list stay, and so
+// does every other order (4006, a table booking without lines of its own).
+TEST_F(EndToEndDemoBooks, LettingTheReservationsLapseEmptiesThatListOnly)
+{
+    AddRole("ReserveringenLatenVervallen");
+    QDate day = QDate::currentDate();
+    while (QByteArray("0010011")[day.dayOfWeek() - 1] != '1')
+        day = day.addDays(1);
+    uCommon::CurrentShowId = int(QDate(2020, 1, 1).daysTo(day)) * 10 + 1;
+    uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
+    OpenTab(w->TabItemCollectors);
+    TframeCollecting* frame = nullptr;
+    ASSERT_TRUE(Step("the pick-up tab", [&] {
+        return w->ActiveLeftTab() == w->TabItemCollectors && (frame = w->TabItemCollectors->findChild<TframeCollecting*>()) && Idle();
+    })) << "tab visible " << w->IsLeftTabVisible(w->TabItemCollectors) << " messages " << Messages().size();
+    frame->DoSecurityInits();
+    frame->GetOrderDetailsForShow();
+    ASSERT_TRUE(Step("the pick-up lists are filled", [&] { return frame->TableTicketsToBeTaken->RecordCount() > 0 && Idle(); }));
+    const int taken = frame->TableTicketsTaken->RecordCount();
+    const int waiting = frame->TableTicketsWaitingList->RecordCount();
+    ASSERT_GT(taken, 0);
+    Shots(QStringLiteral("demo-books-pickup-before"), [&] { return static_cast<QWidget*>(frame); });
+
+    Click(frame->btnDropReservations);
+    TSimpleTextDialog* ask = nullptr;
+    ASSERT_TRUE(Step("it asks first", [&] { return !Messages().isEmpty() && (ask = Messages().last()) != nullptr; }));
+    EXPECT_TRUE(ask->MemoText->toPlainText().startsWith(QStringLiteral("Weet u zeker dat u ALLE reserveringen wil verwijderen van")));
+    Click(ask->btnYes);
+    ASSERT_TRUE(Step("the reservations are gone", [&] {
+        return CountRequests("/DeleteAllReservationsOrWaitingListFromShow") == 1 && frame->TableTicketsToBeTaken->RecordCount() == 0
+               && Messages().isEmpty() && Idle();
+    }));
+    EXPECT_EQ(frame->TableTicketsTaken->RecordCount(), taken) << "the collected tickets stay";
+    EXPECT_EQ(frame->TableTicketsWaitingList->RecordCount(), waiting) << "the waiting list stays";
+    Shots(QStringLiteral("demo-books-pickup-after"), [&] { return static_cast<QWidget*>(frame); });
+
+    ASSERT_TRUE(Search(QStringLiteral("4006")));
+    ASSERT_TRUE(Step("the table booking is still there", [&] { return dmMain->TableOrderId() == 4006 && Idle(); }));
+}
