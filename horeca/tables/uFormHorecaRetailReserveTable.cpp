@@ -85,6 +85,10 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     TabControlArea = new QTabBar(TabItemSelectTables);
     TabControlArea->setObjectName(QStringLiteral("TabControlArea"));
     TabControlArea->setExpanding(false);
+    // Areas with long names share the strip: each ends in "…" (whole as its tooltip) rather than
+    // scrolling out of sight.
+    TabControlArea->setElideMode(Qt::ElideRight);
+    TabControlArea->setUsesScrollButtons(false);
     left->addWidget(TabControlArea);
     sbTables = new QScrollArea(TabItemSelectTables);
     sbTables->setObjectName(QStringLiteral("sbTables"));
@@ -324,6 +328,7 @@ void TfrmHorecaRetailReserveTable::BuildAreaTabs()
         for (int r = 0; r < n; ++r) {
             const TRecordView row = areas->Record(r);
             const int tab = TabControlArea->addTab(row.AsString(QStringLiteral("NameLabel")));
+            TabControlArea->setTabToolTip(tab, PlainToolTip(row.AsString(QStringLiteral("NameLabel"))));
             TabControlArea->setTabData(tab, row.AsInteger(QStringLiteral("Id")));
             if (row.AsInteger(QStringLiteral("Id")) == fCurrentAreaId)
                 TabControlArea->setCurrentIndex(tab);

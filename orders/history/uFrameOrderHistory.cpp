@@ -147,7 +147,7 @@ bool TframeOrderHistory::eventFilter(QObject* watched, QEvent* event)
         // The bar's left edge, the boxes' margins and a little to spare; the day keys keep 4 apart.
         // The search box keeps room for "Zoeken" beside its clear key, the range box for "Verleden".
         constexpr int kSearchWidth = 220, kRangeWidth = 190, kSearchLeast = 96, kRangeLeast = 72;
-        constexpr int kFixed = 10 + 2 * 10 + 2;
+        constexpr int kFixed = 10 + 2 * 10 + 2 + 12;   // and a gap before the refresh key
         int keys = btnRefresh->width();
         for (QRadioButton* day : {btnToday, btnYesterday, btnInPast}) {
             // As the style book draws it: its round mark with border, the gap and the whole text.

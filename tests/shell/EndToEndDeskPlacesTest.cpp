@@ -261,6 +261,11 @@ protected:
     ::testing::AssertionResult TheShop()
     {
         Hands();
+        if (w->ActiveLeftTab() == w->TabItemHorecaRetail) {
+            Key(Qt::Key_F9);   // in again, so the shop binds anew
+            if (auto r = Step("F9 leaves the shop", [&] { return w->ActiveLeftTab() == w->TabItemHistory && Idle(); }); !r)
+                return r;
+        }
         Key(Qt::Key_F11);
         return Step("F11 shows the shop with its matrix", [&] {
             return w->ActiveLeftTab() == w->TabItemHorecaRetail && FrameHorecaRetail && FrameHorecaRetail->MatrixIsCreated()
@@ -467,6 +472,8 @@ TEST_F(EndToEndDeskPlaces, HistoryShopAndTablesReadWholeOrCutAtTheEndAtBothSizes
             });
 
             // ---- the table booking: the chosen area's tables, names inside their tiles
+            SetMember("AllowTableBookingInHoreca", true);   // a venue that books tables in its bar
+            FrameHorecaRetailRight->Bind();
             ASSERT_TRUE(FrameHorecaRetailRight->btnTables->isVisible());
             QTest::mouseClick(FrameHorecaRetailRight->btnTables, Qt::LeftButton);
             QPointer<TfrmHorecaRetailReserveTable> booking;
@@ -479,8 +486,8 @@ TEST_F(EndToEndDeskPlaces, HistoryShopAndTablesReadWholeOrCutAtTheEndAtBothSizes
                     booking->TabControlArea->setCurrentIndex(tab);
                 QTest::qWait(50);
                 InBothThemes(QStringLiteral("tables-") + names + QString::number(tab), booking, [&] {
+                    // An area without tables to book (the kitchen's) shows none.
                     const auto shown = booking->ShownTiles();
-                    ASSERT_FALSE(shown.empty());
                     for (TframeHorecaTableCell* tile : shown) {
                         if (booking->TabControlArea->count() > 1)
                             EXPECT_EQ(tile->AreaId, booking->CurrentAreaId());
@@ -489,6 +496,10 @@ TEST_F(EndToEndDeskPlaces, HistoryShopAndTablesReadWholeOrCutAtTheEndAtBothSizes
                     }
                     for (TframeHorecaTableCell* tile : booking->Tiles())
                         EXPECT_EQ(tile->isHidden(), std::find(shown.begin(), shown.end(), tile) == shown.end());
+                    // Every area's tab lies in the strip; a name too long for it is cut at its end.
+                    QTabBar* areas = booking->TabControlArea;
+                    for (int i = 0; i < areas->count(); ++i)
+                        EXPECT_TRUE(areas->rect().contains(areas->tabRect(i))) << areas->tabText(i).toStdString();
                 });
             }
             booking->DoCancel();
