@@ -7,6 +7,8 @@
 #include "core/uDmMain.h"
 #include "horeca/uDmHorecaRetail.h"
 #include "horeca/uFrameHorecaRetailMatrixCells.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FittedText.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -167,6 +169,8 @@ void TFrameHorecaRetail::CreateControls()
             fDm->TableShows->SetRecNo(index);
     });
     connect(fDm->TableShows, &MemTable::Refilled, this, [this] { FillShowCombo(); });
+    connect(cmbShows, &QComboBox::currentIndexChanged, this, [this] { FitShowsCombo(); });
+    TQToolbar1->installEventFilter(this);
     GridList->OnCellClick = [this](int, int row) {
         bool ok = false;
         const int id = GridList->Cells(0, row).toInt(&ok);
@@ -177,6 +181,8 @@ void TFrameHorecaRetail::CreateControls()
 
 bool TFrameHorecaRetail::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == TQToolbar1 && event->type() == QEvent::Resize)
+        FitShowsCombo();
     if (watched == tbSearchEdit && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
@@ -247,6 +253,20 @@ void TFrameHorecaRetail::FillShowCombo()
         cmbShows->setCurrentIndex(shows->RecNo());
     }
     fFillingShows = false;
+    FitShowsCombo();
+}
+
+void TFrameHorecaRetail::FitShowsCombo()
+{
+    constexpr int kMost = 320, kLeast = 120, kArrow = 40;
+    // The bar's edges and the gaps between its controls, the view keys and the caption before it.
+    const int used = 24 + btnMatrix->width() + btnGrid->width() + 16 + Label1->sizeHint().width() + 10
+                     + btnShowListRefresh->width();
+    cmbShows->setFixedWidth(qBound(kLeast, TQToolbar1->width() - used, kMost));
+    // A show that does not fit ends in "…"; the whole of it is the tooltip then.
+    const QString text = cmbShows->currentText();
+    const bool cut = cmbShows->fontMetrics().horizontalAdvance(text) > cmbShows->width() - kArrow;
+    cmbShows->setToolTip(cut ? PlainToolTip(text) : QString());
 }
 
 void TFrameHorecaRetail::LoadShopProducts()
@@ -325,7 +345,8 @@ void TFrameHorecaRetail::CreateMatrix()
         auto* button = new QToolButton(GridPanelMatrixCategories);
         button->setObjectName(QStringLiteral("btnCategory%1").arg(id));
         button->setCheckable(true);
-        OutsideCaption::Set(button, category.AsString(QStringLiteral("name")));
+        // A long name wraps and, where even two lines are too few, ends in "…" (whole as tooltip).
+        SetFittedCaption(button, category.AsString(QStringLiteral("name")), 2);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFocusPolicy(Qt::NoFocus);

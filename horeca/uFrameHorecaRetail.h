@@ -81,6 +81,8 @@ private:
     void CreateControls();
     void Subscribe();
     void FillShowCombo();
+    // The revenue show's drop-down takes the room the bar has left of its refresh key.
+    void FitShowsCombo();
     void SelectCategory(QToolButton* button);
 
     TdmHorecaAndRetail* fDm = nullptr;

@@ -1,6 +1,8 @@
 #include "horeca/uFrameHorecaRetailCell.h"
 
 #include "core/MemTable.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FittedText.h"
 #include "ui/MemTableModel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
@@ -32,7 +34,38 @@ void TframeHorecaRetailCell::Bind(const TRecordView& row)
     const bool available = row.AsInteger(QStringLiteral("capacity")) > 0 || row.AsBoolean(QStringLiteral("capacityIsUnlimited"));
     fBackground = QColor::fromRgba(available ? AvailableColor : SoldOutColor);
     fTag = row.AsInteger(QStringLiteral("ticketTypeId"));
+    FitTitle();
     update();
+}
+
+QFont TframeHorecaRetailCell::TitleFont() const
+{
+    QFont title = font();
+    title.setBold(true);
+    return title;
+}
+
+QRect TframeHorecaRetailCell::PriceRect() const
+{
+    const QRect inner = rect().adjusted(kMargin + 4, kMargin + 2, -kMargin - 4, -kMargin - 2);
+    const int bottomBand = std::min(kBadge + 8, height() / 3);
+    const int lineHeight = QFontMetrics(font()).height();
+    return QRect(inner.left(), inner.bottom() - bottomBand - lineHeight, inner.width(), lineHeight);
+}
+
+QRect TframeHorecaRetailCell::TitleRect() const
+{
+    const QRect inner = rect().adjusted(kMargin + 4, kMargin + 2, -kMargin - 4, -kMargin - 2);
+    return QRect(inner.left(), inner.top(), inner.width(), qMax(0, PriceRect().top() - 2 - inner.top()));
+}
+
+void TframeHorecaRetailCell::FitTitle()
+{
+    const QRect room = TitleRect();
+    const int lines = qMax(1, room.height() / qMax(1, QFontMetrics(TitleFont()).lineSpacing()));
+    bool cut = false;
+    fShownTitle = FitLines(fTitle, TitleFont(), room.width(), lines, &cut);
+    setToolTip(cut ? PlainToolTip(fTitle) : QString());
 }
 
 void TframeHorecaRetailCell::BindOrderDetail(int count)
@@ -70,6 +103,7 @@ void TframeHorecaRetailCell::resizeEvent(QResizeEvent* event)
 {
     TframeBase::resizeEvent(event);
     PlaceMinus();
+    FitTitle();
 }
 
 void TframeHorecaRetailCell::paintEvent(QPaintEvent*)
@@ -86,17 +120,16 @@ void TframeHorecaRetailCell::paintEvent(QPaintEvent*)
 
     const QColor text(0xF5, 0xF5, 0xF5);   // white smoke
     p.setPen(text);
-    QFont title = font();
-    title.setBold(true);
-    p.setFont(title);
-    const QRect inner = rect().adjusted(kMargin + 4, kMargin + 2, -kMargin - 4, -kMargin - 2);
-    const int bottomBand = std::min(kBadge + 8, height() / 3);
-    const QRect titleRect(inner.left(), inner.top(), inner.width(), inner.height() - 2 * QFontMetrics(font()).height() - 4);
-    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, fTitle);
+    p.setFont(TitleFont());
+    // The name keeps above the price line: it has been fitted to the lines there are room for.
+    p.save();
+    p.setClipRect(TitleRect());
+    p.drawText(TitleRect(), Qt::AlignLeft | Qt::AlignTop, fShownTitle);
+    p.restore();
 
     p.setFont(font());
-    const int lineHeight = QFontMetrics(font()).height();
-    const QRect priceRect(inner.left(), inner.bottom() - bottomBand - lineHeight, inner.width(), lineHeight);
+    const QRect inner = rect().adjusted(kMargin + 4, kMargin + 2, -kMargin - 4, -kMargin - 2);
+    const QRect priceRect = PriceRect();
     p.drawText(priceRect, Qt::AlignLeft | Qt::AlignVCenter, fPrice);
     p.drawText(priceRect, Qt::AlignRight | Qt::AlignVCenter, fCapacity);
 

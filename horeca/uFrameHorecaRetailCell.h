@@ -7,6 +7,7 @@
 #include "ui/uFrameBase.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -34,6 +35,12 @@ public:
 
     // What the tile shows (the texts of its labels, the fill of its background).
     QString Title() const { return fTitle; }
+    // The name as the tile draws it: over the lines above the price that fit, cut with "…" only
+    // where they are too few; then the whole name is the tile's tooltip.
+    QString ShownTitle() const { return fShownTitle; }
+    // Where the name and the price line are drawn.
+    QRect TitleRect() const;
+    QRect PriceRect() const;
     QString PriceText() const { return fPrice; }
     QString CapacityText() const { return fCapacity; }
     QString CountText() const { return fCount; }
@@ -50,8 +57,10 @@ protected:
 
 private:
     void PlaceMinus();
+    void FitTitle();
+    QFont TitleFont() const;
 
-    QString fTitle, fPrice, fCapacity, fCount;
+    QString fTitle, fShownTitle, fPrice, fCapacity, fCount;
     bool fBadgeVisible = false;
     bool fPressed = false;
     QColor fBackground = QColor::fromRgba(AvailableColor);

@@ -90,12 +90,14 @@ TFrameHorecaRetailRight::TFrameHorecaRetailRight(QObject* owner, QWidget* parent
     btnClose = Button(TQToolbar1, "btnClose", QString(), TTQButtonType::btToolButtonSmall, "");
     TStyles::BindIcon(btnClose, QStringLiteral("close"));
     TQLayout::SetAlign(btnClose, TAlignLayout::Right);
+    btnClose->setFocusPolicy(Qt::TabFocus);
     comp->addWidget(TQToolbar1);
     btnDiscount = Button(LayoutDiscountComp, "btnDiscount", QStringLiteral("Korting"), TTQButtonType::tqPlainType, "buttonstyle");
     btnDamaged = Button(LayoutDiscountComp, "btnDamaged", QStringLiteral("Breuk"), TTQButtonType::tqPlainType, "buttonstyle");
     btnPromotion = Button(LayoutDiscountComp, "btnPromotion", QStringLiteral("Promotie"), TTQButtonType::tqPlainType, "buttonstyle");
     btnOwnUse = Button(LayoutDiscountComp, "btnOwnUse", QStringLiteral("Eigen gebruik"), TTQButtonType::tqPlainType, "buttonstyle");
     for (TTQButton* b : {btnDiscount, btnDamaged, btnPromotion, btnOwnUse}) {
+        b->setFocusPolicy(Qt::TabFocus);   // the menu is used from the keyboard too
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setMinimumHeight(48);
         comp->addWidget(b);
@@ -163,22 +165,85 @@ void TFrameHorecaRetailRight::OpenDiscountPopup()
     const QPoint at = btnShowDiscountComp->mapTo(host, QPoint(0, 0));
     PopupDiscount->move(std::max(0, at.x() - PopupDiscount->width() - 4), std::max(0, at.y()));
     PopupDiscount->raise();
+    const bool wasOpen = PopupDiscount->isVisible();
     PopupDiscount->show();
-    // The menu lies over the window, not in a dialog: Escape reaches it through the application,
-    // ahead of the window's own key handling (which would send it to the shop's barcode box).
+    // The menu lies over the window, not in a dialog: its keys reach it through the application,
+    // ahead of the window's own key handling (which would send them to the shop's barcode box).
+    qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
+    // The keyboard goes to the menu's first key, and back where it was when the menu closes.
+    if (!wasOpen)
+        fFocusBeforeMenu = QApplication::focusWidget();
+    const QList<TTQButton*> keys = MenuKeys();
+    if (!keys.isEmpty())
+        keys.first()->setFocus(Qt::TabFocusReason);
 }
 
 void TFrameHorecaRetailRight::CloseDiscountPopup()
 {
-    qApp->removeEventFilter(this);
+    if (fKeyDown == 0)
+        qApp->removeEventFilter(this);
+    const bool hadFocus = PopupDiscount->isAncestorOf(QApplication::focusWidget());
     PopupDiscount->hide();
+    if (hadFocus && fFocusBeforeMenu && fFocusBeforeMenu->isVisible())
+        fFocusBeforeMenu->setFocus(Qt::OtherFocusReason);
+    fFocusBeforeMenu = nullptr;
+}
+
+QList<TTQButton*> TFrameHorecaRetailRight::MenuKeys() const
+{
+    QList<TTQButton*> keys;
+    for (TTQButton* b : {btnDiscount, btnDamaged, btnPromotion, btnOwnUse, btnClose})
+        if (!b->isHidden() && b->isEnabled())
+            keys << b;
+    return keys;
+}
+
+bool TFrameHorecaRetailRight::MenuKey(QKeyEvent* key)
+{
+    const QList<TTQButton*> keys = MenuKeys();
+    const int at = keys.indexOf(qobject_cast<TTQButton*>(QApplication::focusWidget()));
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        CloseDiscountPopup();
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        if (keys.isEmpty())
+            return true;
+        const bool back = key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Up
+                          || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        const int next = at < 0 ? (back ? int(keys.size()) - 1 : 0) : (at + (back ? -1 : 1) + int(keys.size())) % int(keys.size());
+        keys[next]->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!key->isAutoRepeat() && at >= 0)
+            keys[at]->click();
+        return true;
+    default:
+        // A work area's F-key still changes the work area (which closes the menu); every other key is
+        // the menu's, so nothing typed lands in the barcode box behind it.
+        return !(key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12);
+    }
 }
 
 bool TFrameHorecaRetailRight::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-        && PopupDiscount->isVisible() && watched->isWidgetType()) {
+    if (event->type() == QEvent::KeyRelease && fKeyDown != 0 && static_cast<QKeyEvent*>(event)->key() == fKeyDown
+        && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        fKeyDown = 0;
+        if (!PopupDiscount->isVisible())
+            qApp->removeEventFilter(this);
+        return true;
+    }
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride
+                     || event->type() == QEvent::KeyRelease;
+    if (key && PopupDiscount->isVisible() && watched->isWidgetType()) {
         // Only a key aimed at the menu's own window; a dialog open over it (the discounts, a message)
         // keeps its Escape.
         auto* target = static_cast<QWidget*>(watched);
@@ -187,8 +252,18 @@ bool TFrameHorecaRetailRight::eventFilter(QObject* watched, QEvent* event)
         for (QWidget* p = target; p && p != host; p = p->parentWidget())
             inDialog = inDialog || qobject_cast<TFormBase*>(p);
         if (host && (target == host || host->isAncestorOf(target)) && !inDialog) {
-            CloseDiscountPopup();
-            return true;
+            auto* k = static_cast<QKeyEvent*>(event);
+            const bool fKey = k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F12;
+            if (fKey)
+                return false;
+            if (event->type() == QEvent::ShortcutOverride) {
+                k->accept();   // no shortcut of the window fires: the press comes to the menu
+                return true;
+            }
+            if (event->type() != QEvent::KeyPress)
+                return true;   // a release of a key the menu did not take stays out of the window
+            fKeyDown = k->key();
+            return MenuKey(k);
         }
     }
     return TframeBase::eventFilter(watched, event);

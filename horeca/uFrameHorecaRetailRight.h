@@ -6,9 +6,12 @@
 #include "core/uCommon.h"
 #include "ui/uFrameBase.h"
 
+#include <QList>
+#include <QPointer>
 #include <functional>
 
 class QFrame;
+class QKeyEvent;
 class TElasticPanel;
 class TTQButton;
 class TTQToolbar;
@@ -46,9 +49,19 @@ public:
     TTQButton* btnPromotion = nullptr;
     TTQButton* btnOwnUse = nullptr;
 
+    // The menu's keys that show, in Tab order: the choices, then its close key.
+    QList<TTQButton*> MenuKeys() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+private:
+    // What a key does while the menu is open; false leaves it to the window (a work area's F-key).
+    bool MenuKey(QKeyEvent* key);
+
+    QPointer<QWidget> fFocusBeforeMenu;
+    int fKeyDown = 0;   // a key the menu took; its release is the menu's too, also once it has closed
 };
 
 extern TFrameHorecaRetailRight* FrameHorecaRetailRight;

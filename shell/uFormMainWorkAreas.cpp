@@ -304,12 +304,13 @@ void TfrmMain::TabControlMainLeftChange()
 
     // Leaving the shop: the bar's default show gives way to the show sold before the shop took over.
     if (!uCommon::HorecaMode && wasShop && tab != TabItemProducts
-        && uCommon::CurrentShowId == MemberInt("BarRegisterDefaultShowId")) {
+        && uCommon::CurrentShowId == MemberInt("BarRegisterDefaultShowId"))
         uCommon::CurrentShowId = fLastTicketShowId != 0 ? fLastTicketShowId : 0;
-        // No show to sell and no order on the till: the start page, not a sale page without a show.
-        if (uCommon::CurrentShowId == 0 && dmMain->TableOrderId() <= 0 && !HasRow(dmMain->TableOrderDetails))
-            ShowRightStartTab();
-    }
+    // No show to sell and no order on the till: the start page, not a sale page without a show,
+    // whichever work area the cashier came from (the products sell without a show).
+    if (!uCommon::HorecaMode && tab != TabItemProducts && uCommon::CurrentShowId == 0 && dmMain->TableOrderId() <= 0
+        && !HasRow(dmMain->TableOrderDetails) && !HasRow(dmMain->tblHorecaTablesInOrder))
+        ShowRightStartTab();
 
     // A reset between customers (after a book back, for one) keeps the show but drops its status, and
     // the room map draws nothing without it: the status comes first, then the map of that show.

@@ -159,7 +159,14 @@ public:
 
     TMemTableModel* Model() const { return fModel; }
 
+    // A line the grid shows in place of rows while it has none (what was looked for and found
+    // nothing); empty shows a bare grid.
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const { return fEmptyText; }
+    bool EmptyTextShown() const;
+
 protected:
+    void paintEvent(QPaintEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -200,6 +207,7 @@ private:
     int fSortColumn = -1;
     bool fHeaderSorting = true;
     Qt::SortOrder fSortOrder = Qt::AscendingOrder;
+    QString fEmptyText;
     QPoint fLastReleasePos;
     int fResizedColumn = -1;
     QList<int> fSizedRows;   // view rows last given a height of their own

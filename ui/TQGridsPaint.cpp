@@ -2,6 +2,7 @@
 #include "ui/TQGrids.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 
 QRect TTQGridDelegate::IconRect(const QRect& cell, const QModelIndex& index)
@@ -66,4 +67,29 @@ void TTQGrid::ApplyStyle()
     GridCellColor = line.isValid() ? line : DefaultGridCellColor;
     GridBorderColor = border.isValid() ? border : DefaultGridBorderColor;
     viewport()->update();
+}
+
+void TTQGrid::SetEmptyText(const QString& text)
+{
+    if (text == fEmptyText)
+        return;
+    fEmptyText = text;
+    viewport()->update();
+}
+
+bool TTQGrid::EmptyTextShown() const
+{
+    return !fEmptyText.isEmpty() && fModel->rowCount() == 0;
+}
+
+void TTQGrid::paintEvent(QPaintEvent* e)
+{
+    QTableView::paintEvent(e);
+    if (!EmptyTextShown())
+        return;
+    // Under the header, across the grid's width, wrapped when the grid is narrow.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const QRect room = viewport()->rect().adjusted(8, 12, -8, -4);
+    painter.drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, fEmptyText);
 }

@@ -46,14 +46,17 @@ TRangeCalendar::TRangeCalendar(QWidget* parent) : QWidget(parent)
     UpdateTitle();
 }
 
+// A week's row holds its day numbers whole in the calendar's font, whatever the style book gives it.
 QSize TRangeCalendar::sizeHint() const
 {
-    return {7 * 30, NavHeight + WeekdayHeight + Rows * 26};
+    const int row = qMax(26, fontMetrics().height() + 10);
+    return {7 * qMax(30, fontMetrics().horizontalAdvance(QStringLiteral("30")) + 12), NavHeight + WeekdayHeight + Rows * row};
 }
 
 QSize TRangeCalendar::minimumSizeHint() const
 {
-    return {7 * 22, NavHeight + WeekdayHeight + Rows * 18};
+    const int row = qMax(18, fontMetrics().height() + 4);
+    return {7 * qMax(22, fontMetrics().horizontalAdvance(QStringLiteral("30")) + 6), NavHeight + WeekdayHeight + Rows * row};
 }
 
 void TRangeCalendar::resizeEvent(QResizeEvent* event)
@@ -164,8 +167,12 @@ void TRangeCalendar::paintEvent(QPaintEvent*)
     band.setAlphaF(0.35);
 
     // Weekday names, Monday first.
+    // The style book may size the font in pixels; then there is no point size to scale.
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    else if (small.pixelSize() > 0)
+        small.setPixelSize(qMax(1, qRound(small.pixelSize() * 0.85)));
     p.setFont(small);
     p.setPen(dim);
     const QRect area = DaysArea();

@@ -187,6 +187,9 @@ void ShowDateRange(TControlDateRange* frame, QWidget* popup,
     frame->HotPopup = popup;
     frame->OnOkay = std::move(onOkay);
     frame->OnCancel = std::move(onCancel);
+    // Room for six weeks of both calendars above the keys, in the style book's fonts.
+    frame->ensurePolished();
+    frame->resize(frame->size().expandedTo(frame->sizeHint()));
     popup->resize(frame->size());
     popup->show();
 }

@@ -8,6 +8,7 @@
 #include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
 #include "horeca/tables/uFrameHorecaTableDetail.h"
 #include "horeca/uDmHorecaRetail.h"
+#include "ui/ElidedLabel.h"
 #include "ui/TQComponents.h"
 
 #include "ui/Styles.h"
@@ -85,6 +86,10 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     TabControlArea = new QTabBar(TabItemSelectTables);
     TabControlArea->setObjectName(QStringLiteral("TabControlArea"));
     TabControlArea->setExpanding(false);
+    // Areas with long names share the strip: each ends in "…" (whole as its tooltip) rather than
+    // scrolling out of sight.
+    TabControlArea->setElideMode(Qt::ElideRight);
+    TabControlArea->setUsesScrollButtons(false);
     left->addWidget(TabControlArea);
     sbTables = new QScrollArea(TabItemSelectTables);
     sbTables->setObjectName(QStringLiteral("sbTables"));
@@ -98,7 +103,7 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     pnlSeats->setObjectName(QStringLiteral("pnlSeats"));
     pnlSeats->setFixedWidth(220);
     auto* seats = new QVBoxLayout(pnlSeats);
-    lblSelectedTable = new QLabel(QStringLiteral("Geen tafel geselecteerd"), pnlSeats);
+    lblSelectedTable = new TElidedLabel(QStringLiteral("Geen tafel geselecteerd"), pnlSeats);
     lblSelectedTable->setObjectName(QStringLiteral("lblSelectedTable"));
     lblSelectedTable->setTextFormat(Qt::PlainText);
     seats->addWidget(lblSelectedTable);
@@ -126,7 +131,7 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     MultiViewDetail->setFixedWidth(300);
     auto* drawer = new QVBoxLayout(MultiViewDetail);
     auto* drawerHead = new QHBoxLayout();
-    lblTableName = new QLabel(MultiViewDetail);
+    lblTableName = new TElidedLabel(MultiViewDetail);
     lblTableName->setObjectName(QStringLiteral("lblTableName"));
     lblTableName->setTextFormat(Qt::PlainText);
     btnCloseDetail = ToolButton(MultiViewDetail, "btnCloseDetail", QStringLiteral("×"));
@@ -177,7 +182,7 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
         MemoOrder->clear();
     });
 
-    lblStatus = new QLabel(TQButtonBottomBar1);
+    lblStatus = new TElidedLabel(TQButtonBottomBar1);   // the chosen tables' names, cut only past its room
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->move(10, 12);
@@ -324,6 +329,7 @@ void TfrmHorecaRetailReserveTable::BuildAreaTabs()
         for (int r = 0; r < n; ++r) {
             const TRecordView row = areas->Record(r);
             const int tab = OutsideCaption::AddTab(TabControlArea, row.AsString(QStringLiteral("NameLabel")));
+            TabControlArea->setTabToolTip(tab, row.AsString(QStringLiteral("NameLabel")));
             TabControlArea->setTabData(tab, row.AsInteger(QStringLiteral("Id")));
             if (row.AsInteger(QStringLiteral("Id")) == fCurrentAreaId)
                 TabControlArea->setCurrentIndex(tab);
@@ -389,6 +395,7 @@ void TfrmHorecaRetailReserveTable::BindTables()
         int index = 0;
         for (int br : RowsOfTable(b, tile->TableId)) {
             const TRecordView g = b->Record(br);
+            tile->AreaId = g.AsInteger(QStringLiteral("HorecaAreaId"));
             const int transactionId = g.AsInteger(QStringLiteral("TransactionId"));
             if (transactionId > 0) {
                 TGuest guest;
@@ -424,9 +431,10 @@ void TfrmHorecaRetailReserveTable::BindTables()
             tile->btnTable->setChecked(!checked);   // the click decides, not the toggle
             TableClick(tile);
         });
-        tile->show();
     }
-    PlaceTiles();
+    // Every table gets its tile, so the current booking keeps its tables in other areas too; the grid
+    // shows those of the chosen area.
+    ShowAreaTiles();
     fGridHost->setUpdatesEnabled(true);
     for (TframeHorecaTableCell* t : fCurrentBookingTiles)
         t->btnTable->setChecked(true);
@@ -436,12 +444,31 @@ void TfrmHorecaRetailReserveTable::BindTables()
     RefreshStatus();
 }
 
+void TfrmHorecaRetailReserveTable::ShowAreaTiles()
+{
+    // Without area tabs (one area or none) every table shows.
+    const bool narrowed = TabControlArea->count() > 1;
+    for (TframeHorecaTableCell* t : fTableButtonList)
+        t->setVisible(!narrowed || t->AreaId == fCurrentAreaId);
+    PlaceTiles();
+}
+
+std::vector<TframeHorecaTableCell*> TfrmHorecaRetailReserveTable::ShownTiles() const
+{
+    std::vector<TframeHorecaTableCell*> out;
+    for (TframeHorecaTableCell* t : fTableButtonList)
+        if (!t->isHidden())
+            out.push_back(t);
+    return out;
+}
+
 void TfrmHorecaRetailReserveTable::PlaceTiles()
 {
     const int width = qMax(200, sbTables->viewport()->width());
-    const QVector<QRect> rects = HorecaTables::GridLayout(int(fTableButtonList.size()), width);
-    for (size_t i = 0; i < fTableButtonList.size(); ++i)
-        fTableButtonList[i]->setGeometry(rects[int(i)]);
+    const std::vector<TframeHorecaTableCell*> shown = ShownTiles();
+    const QVector<QRect> rects = HorecaTables::GridLayout(int(shown.size()), width);
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i]->setGeometry(rects[int(i)]);
     fGridHost->resize(width, rects.isEmpty() ? 0 : rects.last().bottom() + 1);
 }
 

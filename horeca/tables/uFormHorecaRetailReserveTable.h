@@ -48,6 +48,8 @@ public:
     int Page() const;
 
     const std::vector<TframeHorecaTableCell*>& Tiles() const { return fTableButtonList; }
+    // The tiles of the chosen area, as the grid shows them.
+    std::vector<TframeHorecaTableCell*> ShownTiles() const;
     TframeHorecaTableCell* TileOf(int tableId) const;
     HorecaTables::TTableSeatCounts& TableSeatCounts() { return fSeatCounts; }
     bool BookingWasEdit() const { return fBookingWasEdit; }
@@ -93,6 +95,7 @@ private:
     void BuildAreaTabs();
     void BindTables();
     void PlaceTiles();
+    void ShowAreaTiles();
     void BuildSeatPanel();
     void RefreshStatus();
     void OpenGuestPopup();

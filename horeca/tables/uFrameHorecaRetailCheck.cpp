@@ -2,6 +2,7 @@
 
 #include "horeca/tables/uHorecaTableRules.h"
 #include "horeca/uDmHorecaRetail.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MemTableModel.h"
 
 #include "ui/Styles.h"
@@ -12,9 +13,11 @@
 
 namespace {
 
-QLabel* TileLabel(QWidget* parent, const char* name, int pointDelta = 0)
+// Names of tables, areas, guests and users end in "…" where the tile has no room, whole as tooltip;
+// the amount, the time and the order number are short and show whole.
+QLabel* TileLabel(QWidget* parent, const char* name, int pointDelta = 0, bool isName = true)
 {
-    auto* l = new QLabel(parent);
+    QLabel* l = isName ? new TElidedLabel(parent) : new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);   // names and tables as the back end has them, never markup
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -44,15 +47,15 @@ TFrameHorecaRetailCheck::TFrameHorecaRetailCheck(QObject* owner, QWidget* parent
     g->setContentsMargins(10, 6, 10, 6);
     lblTable = TileLabel(btnGotoOrder, "lblTable");
     lblTableName = TileLabel(btnGotoOrder, "lblTableName", 4);
-    lblTotalAmount = TileLabel(btnGotoOrder, "lblTotalAmount", 4);
+    lblTotalAmount = TileLabel(btnGotoOrder, "lblTotalAmount", 4, false);
     lblTotalAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblName = TileLabel(btnGotoOrder, "lblName");
     lblOrg = TileLabel(btnGotoOrder, "lblOrg");
     TStyles::SetStyleLookup(lblOrg, QStringLiteral("_labelSignalStyle"));
-    lblDateTime = TileLabel(btnGotoOrder, "lblDateTime");
+    lblDateTime = TileLabel(btnGotoOrder, "lblDateTime", 0, false);
     for (QLabel* l : {lblName, lblOrg, lblDateTime})
         l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    lblTransaction = TileLabel(btnGotoOrder, "lblTransaction");
+    lblTransaction = TileLabel(btnGotoOrder, "lblTransaction", 0, false);
     lblAccount = TileLabel(btnGotoOrder, "lblAccount");
     lblAccount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     g->addWidget(lblTable, 0, 0);

@@ -1,5 +1,6 @@
 #include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
 
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 
 #include <QGridLayout>
@@ -22,8 +23,9 @@ TframeHorecaTableCell::TframeHorecaTableCell(QObject* owner, QWidget* parent) : 
 
     auto* g = new QGridLayout(btnTable);
     g->setContentsMargins(10, 6, 6, 6);
+    // The table's and guests' names end in "…" where the tile has no room, whole as tooltip.
     auto label = [this](const char* name) {
-        auto* l = new QLabel(btnTable);
+        auto* l = new TElidedLabel(btnTable);
         l->setObjectName(QString::fromLatin1(name));
         l->setTextFormat(Qt::PlainText);   // table and guest names as the back end has them, never markup
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -38,7 +40,6 @@ TframeHorecaTableCell::TframeHorecaTableCell(QObject* owner, QWidget* parent) : 
     lblStatus->setText(QStringLiteral("Geblokkeerd"));
     lblStatus->setVisible(false);
     lblPersons = label("lblPersons");
-    lblPersons->setWordWrap(true);
     pnlSeatCount = new QWidget(btnTable);
     pnlSeatCount->setObjectName(QStringLiteral("pnlSeatCount"));
     pnlSeatCount->setAttribute(Qt::WA_TransparentForMouseEvents);

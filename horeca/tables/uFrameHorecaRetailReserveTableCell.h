@@ -48,6 +48,7 @@ public:
     int TotalSeatCountNotInOrder = 0;
     int SeatCountMax = 0;
     int TableId = 0;
+    int AreaId = 0;   // the hospitality area the table stands in
     QString TableText;
     QString OrganisationAndPersonName;
     bool TableHasAlreadyAnOrder = false;

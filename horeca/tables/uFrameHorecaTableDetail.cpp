@@ -5,6 +5,7 @@
 #include "core/uDmMain.h"
 #include "horeca/tables/uHorecaTableRules.h"
 #include "horeca/uDmHorecaRetail.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MemTableModel.h"
 #include "ui/uFormBase.h"
 
@@ -24,9 +25,9 @@ TframeHorecaTableDetail::TframeHorecaTableDetail(QObject* owner, QWidget* parent
     outer->addWidget(layContent);
     auto* form = new QFormLayout(layContent);
     auto label = [this](const char* name) {
-        auto* l = new QLabel(layContent);
+        // The booking as the back end has it, never markup; a long name ends in "…", whole as tooltip.
+        auto* l = new TElidedLabel(layContent);
         l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);   // the booking as the back end has it, never markup
         return l;
     };
     lblName = label("lblName");

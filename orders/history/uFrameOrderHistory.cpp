@@ -147,10 +147,11 @@ bool TframeOrderHistory::eventFilter(QObject* watched, QEvent* event)
         // The bar's left edge, the boxes' margins and a little to spare; the day keys keep 4 apart.
         // The search box keeps room for "Zoeken" beside its clear key, the range box for "Verleden".
         constexpr int kSearchWidth = 220, kRangeWidth = 190, kSearchLeast = 96, kRangeLeast = 72;
-        constexpr int kFixed = 10 + 2 * 10 + 2;
+        constexpr int kFixed = 10 + 2 * 10 + 2 + 12;   // and a gap before the refresh key
         int keys = btnRefresh->width();
         for (QRadioButton* day : {btnToday, btnYesterday, btnInPast}) {
-            day->setMinimumWidth(day->sizeHint().width());   // as the style book draws it
+            // As the style book draws it: its round mark with border, the gap and the whole text.
+            day->setMinimumWidth(qMax(day->sizeHint().width(), day->fontMetrics().horizontalAdvance(day->text()) + 30));
             keys += day->minimumWidth() + 4;
         }
         const int room = static_cast<QResizeEvent*>(event)->size().width() - keys - kFixed;
@@ -179,6 +180,7 @@ void TframeOrderHistory::Init()
     if (!TableOrderHistory->RestRequest()->Client() && dmMain)
         TableOrderHistory->RestRequest()->SetClient(dmMain->RESTClientMain);
     btnToday->setChecked(true);
+    fShownChoice = btnToday;
     tbSearchEdit->clear();
     tbShowsRangeSelect->clear();
     const QDateTime now = TClock::Now();
@@ -188,6 +190,7 @@ void TframeOrderHistory::Init()
 
 void TframeOrderHistory::Reset()
 {
+    TQGridHistory->SetEmptyText(QString());
     TableOrderHistory->Close();
 }
 
@@ -208,8 +211,10 @@ void TframeOrderHistory::DoFetchOrderHistory()
     params.ParameterByName(QStringLiteral("toDateTime")).Value = FormatJsonDateTime(fToDate);
     // The table goes with the frame, and its pending exchange with it: the callback never outlives it.
     TableOrderHistory->RestRequestExecuteAsync(
-        [this](const TServerResult&) {
+        [this](const TServerResult& result) {
             OrderHistoryParts::EmptyWhenBlankRow(TableOrderHistory, QStringLiteral("orderId"));
+            // A failed fetch found nothing either: its message is shown centrally.
+            TQGridHistory->SetEmptyText(result.HasError() ? QString() : QStringLiteral("Niets gevonden in deze periode."));
             BindHistory();
         },
         true);
@@ -235,16 +240,23 @@ void TframeOrderHistory::OpenPastSearch()
         fControlHistoryDateRange, PopupDateRange,
         [this](const QString& text, QDate from, QDate to) {
             tbShowsRangeSelect->setText(text);
+            fShownChoice = btnInPast;
             SetProperDateStartAndEnd(QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(0, 0)));
             DoFetchOrderHistory();
         },
-        [this] { tbShowsRangeSelect->setText(TLangHelper::DoGetText(TLangRes::Verleden)); });
+        [this] {
+            tbShowsRangeSelect->setText(TLangHelper::DoGetText(TLangRes::Verleden));
+            // Nothing new was fetched: the mark goes back to the day whose list still shows.
+            if (fShownChoice)
+                fShownChoice->setChecked(true);
+        });
 }
 
 // ------------------------------------------------------------------------------ choices
 
 void TframeOrderHistory::btnTodayClick()
 {
+    fShownChoice = btnToday;
     const QDateTime now = TClock::Now();
     SetProperDateStartAndEnd(now, now);
     DoFetchOrderHistory();
@@ -252,6 +264,7 @@ void TframeOrderHistory::btnTodayClick()
 
 void TframeOrderHistory::btnYesterdayClick()
 {
+    fShownChoice = btnYesterday;
     const QDateTime yesterday = TClock::Now().addSecs(-24 * 60 * 60);
     SetProperDateStartAndEnd(yesterday, yesterday);
     DoFetchOrderHistory();

@@ -72,6 +72,8 @@ private:
 
     QDateTime fFromDate;
     QDateTime fToDate;
+    // The choice whose list shows; a cancelled past range gives it back its mark.
+    QRadioButton* fShownChoice = nullptr;
 };
 
 // The till's order history of the main window; set by it.

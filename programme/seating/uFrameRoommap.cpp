@@ -590,6 +590,9 @@ void TFrameRoommap::ApplyStoredZoom()
 
 void TFrameRoommap::ClearSeatMap()
 {
+    // The hover line told of a seat of the map that goes now.
+    lblOrderInfo->clear();
+    lblSeat->clear();
     fLabelCollection.clear();
     fSeatMap->ClearSeatmap();
     SeatsContainer->RecalcSize();

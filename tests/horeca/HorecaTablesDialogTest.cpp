@@ -302,7 +302,10 @@ TEST_F(HorecaTablesUi, BookingGridOneColumnUpToFiveThenTwoAndBlockedCannotBeChos
     struct Case { int n; int columnsWidthDivisor; int height; };
     for (const Case c : {Case{5, 1, 500}, Case{6, 2, 300}, Case{7, 2, 400}}) {
         SCOPED_TRACE(c.n);
-        Serve(Tables(c.n));
+        auto rows = Tables(c.n);
+        for (TRow& r : rows)
+            r.AreaId = 1;   // all in the area shown
+        Serve(rows);
         auto* d = Open<TfrmHorecaRetailReserveTable>();
         ASSERT_EQ(int(d->Tiles().size()), c.n);
         const int width = d->sbTables->viewport()->width();
@@ -322,6 +325,58 @@ TEST_F(HorecaTablesUi, BookingGridOneColumnUpToFiveThenTwoAndBlockedCannotBeChos
     EXPECT_EQ(blocked->lblStatus->text(), "Geblokkeerd");
     d->TableClick(blocked);
     EXPECT_FALSE(d->TableSeatCounts().Has(12));
+}
+
+TEST_F(HorecaTablesUi, BookingAreaTabShowsThatAreasTablesAndTheBookingKeepsTheOthers)
+{
+    // T1..T4 in the foyer, T5 and T6 on the terrace; the loaded order sits at T2 and T6.
+    auto rows = Tables(6);
+    rows[1] = {12, "T2", 1, 801, 9001, "kassa1", "", "Jansen", "", 2};
+    rows[5] = {16, "T6", 2, 802, 9001, "kassa1", "", "Jansen", "", 3};
+    Serve(rows);
+    LoadOrder(9001, 1);
+    SetSetting("TableAreaIdLastSelected", 1);
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    ASSERT_EQ(d->TabControlArea->count(), 2);
+    auto shownIds = [d] {
+        QList<int> ids;
+        for (TframeHorecaTableCell* t : d->ShownTiles()) {
+            EXPECT_TRUE(t->isVisible());
+            ids << t->TableId;
+        }
+        return ids;
+    };
+    struct Case { int tab; QList<int> tables; int firstWidthDivisor; };
+    for (const Case& c : {Case{0, {11, 12, 13, 14}, 1}, Case{1, {15, 16}, 1}, Case{0, {11, 12, 13, 14}, 1}}) {
+        SCOPED_TRACE(c.tab);
+        d->TabControlArea->setCurrentIndex(c.tab);
+        EXPECT_EQ(d->CurrentAreaId(), c.tab + 1);
+        EXPECT_EQ(shownIds(), c.tables);
+        // The shown tables fill the grid from the top, one column for so few.
+        EXPECT_EQ(d->ShownTiles().front()->y(), 0);
+        EXPECT_EQ(d->ShownTiles().back()->geometry().bottom() + 1, 100 * int(c.tables.size()));
+        EXPECT_NEAR(d->ShownTiles().front()->width(), d->sbTables->viewport()->width(), 1);
+        for (TframeHorecaTableCell* t : d->Tiles())
+            EXPECT_EQ(t->isHidden(), !c.tables.contains(t->TableId)) << t->TableId;
+        // The booking's table on the other area is kept, seats and all, whichever area shows.
+        EXPECT_EQ(d->TableSeatCounts().Seats(12), 2);
+        EXPECT_EQ(d->TableSeatCounts().Seats(16), 3);
+        EXPECT_EQ(d->lblStatus->text(), "Er zijn 2 tafels nu geselecteerd: (T2,T6). ");
+    }
+    d->DoCancel();
+
+    // A venue with one area has no tabs and shows every table.
+    QJsonArray three;
+    for (const TRow& r : {TRow{11, "T1", 1}, TRow{12, "T2", 1}, TRow{21, "Terras 1", 2}})
+        three.append(RowJson(r));
+    const QJsonObject oneArea{{"horecaTableTransactions", three},
+                              {"horecaAreas", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Foyer"}, {"SortOrder", 1}}}}};
+    backend.On("GET", "/GetHorecaTableTransactions",
+               TFakeAnswer::Json(QJsonDocument(oneArea).toJson(QJsonDocument::Compact).toStdString()));
+    auto* single = Open<TfrmHorecaRetailReserveTable>();
+    EXPECT_TRUE(single->TabControlArea->isHidden());
+    EXPECT_EQ(single->ShownTiles().size(), 3u);
+    single->DoCancel();
 }
 
 TEST_F(HorecaTablesUi, BookingSeatsMinusStatusAndRebuild)

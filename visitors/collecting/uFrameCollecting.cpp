@@ -322,8 +322,10 @@ void TframeCollecting::ClearLists()
     for (MemTable* t : {TableTicketsToBeTaken, TableTicketsTaken, TableTicketsWaitingList})
         t->Close();
     TableOrderDetails->Close();
-    for (TTQGrid* g : {GridTicketToBeTaken, GridTicketTaken, GridWaitingList})
+    for (TTQGrid* g : {GridTicketToBeTaken, GridTicketTaken, GridWaitingList}) {
+        g->SetEmptyText(QString());
         g->BindGrid(nullptr, {}, {}, {}, true, 50, true);
+    }
 }
 
 void TframeCollecting::GetOrderDetailsForShow()
@@ -392,6 +394,7 @@ void TframeCollecting::BindGrids()
     for (TTQGrid* g : {GridTicketToBeTaken, GridTicketTaken, GridWaitingList}) {
         g->SetColumnMinWidth(kStatusColumn, 0);
         g->SetColumnWidth(kStatusColumn, 0);
+        g->SetEmptyText(QStringLiteral("Niets gevonden voor deze voorstelling."));
     }
 }
 
