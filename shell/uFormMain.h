@@ -200,6 +200,10 @@ public:
     void DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
     bool TotalVsDifferentPaymentTypesIsNotEqual();
     void DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
+    // Card charges kept unsettled (uFormMainKeptCharges.cpp): said after the login; while the open order
+    // has one (or a payment's, with paymentsOnly) it is said and true is returned: the commit waits.
+    void ShowKeptCardCharges();
+    bool KeptCardChargesHoldCommit(bool paymentsOnly);
     void btnDoTakePartialOrderClick();
     void ShowPassPrintingIfAny(int tempPassId);
     void StartPrinting();
