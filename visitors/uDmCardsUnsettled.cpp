@@ -264,7 +264,7 @@ void TdmCards::LoadUnsettledCharges()
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError)
-            why = QStringLiteral("het is afgebroken of geen geldige JSON (%1)").arg(error.errorString());
+            why = QStringLiteral("het is afgebroken of geen geldige JSON (teken %1)").arg(error.offset);
         else if (!doc.isObject() || !doc.object().value("unsettledCardCharges").isArray())
             why = QStringLiteral("de lijst \"unsettledCardCharges\" ontbreekt");
         else {

@@ -7,6 +7,7 @@
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
+#include "core/Utils.h"
 #include "core/uDmHelper.h"
 #include "orders/uFormPaymentTypes.h"
 #include "ui/Styles.h"
@@ -14,7 +15,9 @@
 #include "visitors/uDmCards.h"
 #include "visitors/uFormScanBarcode.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +33,13 @@ class EndToEndKeptCardCharge : public TEndToEndFixture
 {
 protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
+    virtual QByteArray KeptFile() const
+    {
+        return R"({"unsettledCardCharges":[{"orderId":4005,"row":"payment:1","lastFour":"0011","kind":3,
+            "paymentTypeId":12,"at":"2026-12-14T16:02:00","amount":"15.0000","voucherId":"","reference":"",
+            "before":{"balance":"65.0000","needsActivation":false,"vouchers":{}}}]})";
+    }
+    virtual QString LoginShots() const { return QStringLiteral("login"); }
     void BeforeSession() override
     {
         MemTable& s = dmHelper->TableSettings;
@@ -42,9 +52,7 @@ protected:
         // it held 65,00 (it holds 50,00 now); the answer never came.
         QFile kept(TdmCards::UnsettledChargesFileName());
         ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-        kept.write(R"({"unsettledCardCharges":[{"orderId":4005,"row":"payment:1","lastFour":"0011","kind":3,
-            "paymentTypeId":12,"at":"2026-12-14T16:02:00","amount":"15.0000","voucherId":"","reference":"",
-            "before":{"balance":"65.0000","needsActivation":false,"vouchers":{}}}]})");
+        kept.write(KeptFile());
         kept.close();
         // The card module reads the settings folder as at the program's start.
         dmCards->LoadUnsettledCharges();
@@ -63,7 +71,14 @@ protected:
         if (!QTest::qWaitFor([&] { return (message = Message(kCaption)) != nullptr; }, 10000))
             return false;
         loginMessage = message->MemoText->toPlainText();
-        Shots(QStringLiteral("kept-card-charge-login"), w);
+        // The fixture's stand-in login form goes first, so the picture shows what the cashier sees.
+        for (QObject* o : w->children())
+            if (auto* d = qobject_cast<TDialogBase*>(o); d && d != message && !d->isHidden())
+                d->DoCancel();
+        QTest::qWait(50);
+        Shots(QStringLiteral("kept-card-charge-%1").arg(LoginShots()), w);
+        loginOkText = message->btnYes->text();
+        unreadableAtLogin = dmCards->UnsettledFileUnreadable();
         Click(message->btnYes);
         return true;
     }
@@ -126,7 +141,17 @@ protected:
     }
 
     QString loginMessage;
+    QString loginOkText;            // the caption of the message's OK
+    bool unreadableAtLogin = false;
     QStringList shots;
+};
+
+// The same, with the file cut short as a crash while writing leaves it.
+class EndToEndKeptCardChargeUnreadable : public EndToEndKeptCardCharge
+{
+protected:
+    QByteArray KeptFile() const override { return EndToEndKeptCardCharge::KeptFile().left(90); }
+    QString LoginShots() const override { return QStringLiteral("unreadable"); }
 };
 
 } // namespace
@@ -197,6 +222,29 @@ TEST_F(EndToEndKeptCardCharge, AChargeOfAnEarlierSessionIsSaidWaitsForItsCardAnd
     EXPECT_EQ(committed.keys(), (QList<int>{1, 12}));
     EXPECT_DOUBLE_EQ(committed.value(12).first, 15.0);
     EXPECT_EQ(committed.value(12).second, QStringLiteral("1000000011"));
+    for (const QString& file : shots)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+}
+
+// A file that cannot be read is said after the login with where it was kept; until the cashier has
+// checked in Zelkora and says so, every card is asked about before it is charged.
+TEST_F(EndToEndKeptCardChargeUnreadable, AFileThatCannotBeReadIsSaidKeptAsideAndCheckedByTheCashier)
+{
+    EXPECT_TRUE(loginMessage.startsWith(QStringLiteral(
+        "Het bestand met niet-bevestigde kaartafwaarderingen van een eerdere sessie kon niet worden gelezen: het is "
+        "afgebroken of geen geldige JSON")))
+        << loginMessage.toStdString();
+    // Kept aside, marked checked once the cashier said so: never deleted.
+    const QStringList aside = QDir(Utils::GetSettingsPath()).entryList({"UnsettledCardCharges-gecontroleerd-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(loginMessage.contains(QStringLiteral("UnsettledCardCharges-onleesbaar-") + aside[0].mid(35)))
+        << loginMessage.toStdString() << " " << aside[0].toStdString();
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+    EXPECT_TRUE(unreadableAtLogin);
+    // OK of the message says what pressing it means.
+    EXPECT_EQ(loginOkText, QStringLiteral("Gecontroleerd"));
+    EXPECT_FALSE(dmCards->UnsettledFileUnreadable());
+    EXPECT_TRUE(TdmCards::SetAsideUnsettledFiles().isEmpty());
     for (const QString& file : shots)
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }
