@@ -1,5 +1,6 @@
-// TfrmPaymentTypes: the card charges kept unsettled for the open order. Each is listed above the
-// payments; the order is not committed while one is left. The cashier settles one by scanning its card
+// TfrmPaymentTypes: the card charges kept unsettled for the open order whose payment or line no longer
+// carries their card (one still on its row is settled by the charge at the commit). Each is listed
+// above the payments; the order is not committed while one is left. The cashier settles one by scanning its card
 // (the look-up tells whether the charge went through: if so it becomes a charged payment of the order,
 // carried by the commit and never charged again; if not it is forgotten) or, after checking in Zelkora,
 // by confirming that nothing was charged or that it was returned.
@@ -25,7 +26,7 @@ std::vector<TUnsettledCardCharge> KeptOfOpenOrder()
 {
     if (!dmCards || !dmMain || dmMain->TableOrderId() <= 0)
         return {};
-    return dmCards->UnsettledChargesOfOrder(dmMain->TableOrderId());
+    return dmCards->UnsettledChargesToSettle(dmMain->TableOrderId());
 }
 
 // The payment type a charged payment of this charge is booked on: the one it was made with, else the

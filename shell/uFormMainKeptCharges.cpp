@@ -56,7 +56,10 @@ bool TfrmMain::KeptCardChargesHoldCommit(bool paymentsOnly)
 {
     if (!dmCards || !dmMain || dmMain->TableOrderId() <= 0)
         return false;
-    std::vector<TUnsettledCardCharge> kept = dmCards->UnsettledChargesOfOrder(dmMain->TableOrderId());
+    // Before the card checks: the payments whose row no longer carries their card (the charge settles
+    // the others first). After them: whatever is left.
+    std::vector<TUnsettledCardCharge> kept = paymentsOnly ? dmCards->UnsettledChargesToSettle(dmMain->TableOrderId())
+                                                          : dmCards->UnsettledChargesOfOrder(dmMain->TableOrderId());
     if (paymentsOnly)
         std::erase_if(kept, [](const TUnsettledCardCharge& c) { return !c.IsPayment(); });
     if (kept.empty())

@@ -143,6 +143,9 @@ public:
     // Every one kept, and those of one order: an order is not committed while it has one.
     const std::vector<TUnsettledCardCharge>& UnsettledCharges() const { return fUnsettled; }
     std::vector<TUnsettledCardCharge> UnsettledChargesOfOrder(int orderId) const;
+    // Those of one order that no payment or line (of their kind) carries the card of any more (wiped, or
+    // gone with a restart): the charge at the commit cannot settle them, the cashier does.
+    std::vector<TUnsettledCardCharge> UnsettledChargesToSettle(int orderId) const;
     // Those kept on other orders for a card ending in the same four characters (with `code` as their Code).
     std::vector<TUnsettledCardCharge> UnsettledChargesElsewhere(int orderId, const QString& code) const;
     // Settled, whichever way: it goes from memory and from the file.
@@ -211,6 +214,8 @@ private:
     // the code it carries.
     static bool RowCarries(const QString& row, const QString& code);
     static std::optional<QString> RowCode(const QString& row);
+    // Whether a payment (or line, by the kind of `row`) of the open order carries a card ending so.
+    static bool SomeRowCarriesCard(const QString& row, const QString& lastFour);
     TZKRestFDMemTable* NewRestTable(const QString& name, const QString& resource, const QString& rootElement);
     // The main client, also when this module was made before the main data module had one.
     void UseMainClient(TZKRestFDMemTable* table);

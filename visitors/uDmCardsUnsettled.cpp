@@ -451,6 +451,35 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesOfOrder(int orderId)
     return out;
 }
 
+std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesToSettle(int orderId) const
+{
+    std::vector<TUnsettledCardCharge> out;
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (c.OrderId == orderId && !SomeRowCarriesCard(c.Row, c.LastFour))
+            out.push_back(c);
+    return out;
+}
+
+bool TdmCards::SomeRowCarriesCard(const QString& row, const QString& lastFour)
+{
+    if (!dmMain)
+        return false;
+    const QStringView kind = RowKind(row);
+    if (kind != u"payment" && kind != u"line")
+        return false;
+    MemTable* table = kind == u"payment" ? dmMain->TableOrderPaymentTypes : dmMain->TableOrderDetails;
+    if (!table->Active())
+        return false;
+    const std::unique_ptr<MemTable> rows = table->CloneCursor();
+    rows->SetFiltered(false);
+    for (int i = 0; i < rows->RecordCount(); ++i) {
+        const QString code = rows->Record(i).AsString(QStringLiteral("ExternalRef1")).trimmed();
+        if (!code.isEmpty() && LastFourOf(code) == lastFour)
+            return true;
+    }
+    return false;
+}
+
 std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesElsewhere(int orderId, const QString& code) const
 {
     std::vector<TUnsettledCardCharge> out;
