@@ -94,6 +94,7 @@ TfrmPaymentTypes::TfrmPaymentTypes(QWidget* parent) : TDialogBase(parent)
     lblMessage->setWordWrap(true);
     TStyles::SetStyleLookup(lblMessage, QStringLiteral("_labelSignalStyle"));
     content->addWidget(lblMessage);
+    BuildKeptCharges(content);
 
     DataGridOrderPayments = new QTableWidget(0, 4, LayoutContent);
     DataGridOrderPayments->setObjectName(QStringLiteral("DataGridOrderPayments"));
@@ -200,6 +201,7 @@ void TfrmPaymentTypes::LoadData()
     SetCardPanelVisibility();
     lblMessage->hide();
     RefreshGrid();
+    RefreshKeptCharges();
     if (fInitialPaymentTypeId > 0)
         AddPayment(fInitialPaymentTypeId, fInitialPaymentTypeName);
     // The base enables OK; what the last validation decided holds.
@@ -452,7 +454,8 @@ void TfrmPaymentTypes::Validate()
         lblMessage->hide();
     }
     btnYes->setEnabled(ok);
-    btnCommitOrder->setEnabled(ok);
+    // An order with a card charge kept unsettled is not committed until it is settled.
+    btnCommitOrder->setEnabled(ok && !HasKeptCharges());
     const bool rows = HasPaymentRows();
     btnClear->setEnabled(rows);
     btnEditAmount->setEnabled(rows);

@@ -6,10 +6,12 @@
 #include "core/ServerResult.h"
 #include "core/uCommon.h"
 #include "ui/uFormDialogBase.h"
+#include "visitors/CardAnswers.h"
 
 #include <QList>
 #include <QPointer>
 
+class QFrame;
 class QLabel;
 class QScrollArea;
 class QTableWidget;
@@ -58,6 +60,8 @@ public:
     QLabel* lblExtraInfo;
     QLabel* lblCardExpiration;
     QLabel* lblCardBarcode;
+    // The card charges kept unsettled for the open order (uFormPaymentTypesKept.cpp).
+    QFrame* LayoutKeptCharges = nullptr;
 
     const QList<QToolButton*>& Buttons() const { return fButtons; }
     // The dialogs this one opened last (tests drive them).
@@ -74,6 +78,14 @@ private:
     void RefreshGrid();
     bool LocateRow(int rowId);
     bool HasPaymentRows() const;
+    void BuildKeptCharges(QVBoxLayout* content);
+    bool HasKeptCharges() const;
+    void RefreshKeptCharges();
+    void ScanKeptCharge(const TUnsettledCardCharge& charge);
+    void ConfirmKeptCharge(const TUnsettledCardCharge& charge);
+    void KeptChargeLookedUp(const TUnsettledCardCharge& charge, const QString& code, const TServerResult& result);
+    void KeptChargesChanged();
+    void WriteLogKept(const QString& text) const;
 
     QList<QToolButton*> fButtons;
     int fInitialPaymentTypeId = -1;
@@ -82,4 +94,5 @@ private:
     QPointer<TformGetBarcode> fBarcodeDialog;
     QPointer<TfrmEditNumber> fEditNumberDialog;
     bool fRefreshing = false;
+    QVBoxLayout* fKeptRows = nullptr;
 };

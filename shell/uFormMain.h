@@ -200,6 +200,11 @@ public:
     void DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
     bool TotalVsDifferentPaymentTypesIsNotEqual();
     void DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
+    // Card charges kept unsettled (uFormMainKeptCharges.cpp): said after the login; while the open order
+    // has one (with paymentsOnly: a payment's that its row no longer carries) it is said and true is
+    // returned: the commit waits.
+    void ShowKeptCardCharges();
+    bool KeptCardChargesHoldCommit(bool paymentsOnly);
     void btnDoTakePartialOrderClick();
     void ShowPassPrintingIfAny(int tempPassId);
     void StartPrinting();

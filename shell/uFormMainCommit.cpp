@@ -183,6 +183,9 @@ bool TfrmMain::TotalVsDifferentPaymentTypesIsNotEqual()
 
 void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket)
 {
+    // A card payment kept unsettled waits for the cashier before anything else is charged.
+    if (KeptCardChargesHoldCommit(true))
+        return;
     QPointer<TfrmMain> self(this);
     // Runs the whole chain again with the flags of this start; the card dialogs and "Bijpinnen" call it.
     const auto again = [self, needAddressHardCopy, isTestTicket, sendMail, printTicket] {
@@ -285,6 +288,9 @@ void TfrmMain::btnDoTakePartialOrderClick()
 
 void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket)
 {
+    // What the card checks left unsettled (a strip line's charge is settled by its card dialog) waits too.
+    if (KeptCardChargesHoldCommit(false))
+        return;
     if (printTicket) {
         const QString blockedMessage = PrintingBlockageMessage(*dmMain->TableOrderDetails, TClock::Now());
         if (!blockedMessage.isEmpty()) {

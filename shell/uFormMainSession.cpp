@@ -180,6 +180,7 @@ void TfrmMain::PreLoadAnswer()
     fTilloraState.Exclude(TTilloraState::tqsPreLoading);
     if (dmHelper && !dmHelper->TableSettings.FieldByName(QStringLiteral("HasShownPrintWizard")).AsBoolean())
         ShowPrintDialog();
+    ShowKeptCardCharges();
     LoadShows(false, true);
 }
 

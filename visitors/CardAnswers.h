@@ -9,6 +9,7 @@
 #include "core/ExchangeOutcome.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <optional>
@@ -72,8 +73,10 @@ struct TUnsettledCardCharge
     int OrderId = 0;
     QString Row;                           // the payment or order line, e.g. "payment:3", "line:17"
     QString Code;                          // the card code, trimmed; empty for one kept from an earlier run
-    QString LastFour;                      // the card code's last four characters
-    QByteArray CodeHash;                   // a keyed hash of the whole code (hex), to know the card again
+    QString LastFour;                      // the card code's last four characters: all that is kept of it
+    int Kind = -1;                         // the card kind (TGiftCardKind's ordinal); -1: not known (older files)
+    int PaymentTypeId = 0;                 // a payment: its payment type; 0 when not known
+    QDateTime At;                          // when it went out; invalid when not known (older files)
     Currency Amount;                       // the amount asked
     QString VoucherId;                     // a coupon redemption: the voucher redeemed
     QString Reference;                     // the reference the redemption was made under
@@ -81,6 +84,7 @@ struct TUnsettledCardCharge
 
     static QString PaymentRow(int paymentId) { return QStringLiteral("payment:%1").arg(paymentId); }
     static QString LineRow(int orderItemId) { return QStringLiteral("line:%1").arg(orderItemId); }
+    bool IsPayment() const { return Row.startsWith(QLatin1String("payment:")); }
 };
 
 enum class TChargeOutcome { Done, NotDone, Unknown };

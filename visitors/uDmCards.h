@@ -15,6 +15,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -28,6 +29,13 @@ struct TCardLineFilter
 
     // This filter and one more condition: " and " + text.
     TCardLineFilter And(const QString& text, std::function<bool(const TRecordView&)> more) const;
+};
+
+// A question the cashier answers before a card is charged; Checked runs on "Ja".
+struct TCheckBeforeCharging
+{
+    QString Question;
+    std::function<void()> Checked;
 };
 
 class TdmCards : public TdmBase
@@ -134,8 +142,8 @@ public:
 
     // ---- charges and redemptions whose outcome is not known yet (uDmCardsUnsettled.cpp). They
     // outlive the dialog that sent them, the row they were made for and the program's run: the next
-    // attempt with the same card on the same order looks the card up first. They are kept in the
-    // settings folder with the card's last four and a keyed hash of its code, never the code itself.
+    // attempt with the same card, on this order or another, looks the card up first. They are kept in
+    // the settings folder with the card's last four characters only, never the code or a hash of it.
     // The card in TableCardInfo with its vouchers; none without a card row.
     std::optional<TCardSnapshot> CardSnapshot() const;
     // Keeps one per order and row (a newer one replaces the older), and stores the list.
@@ -144,10 +152,45 @@ public:
     // same kind (payment or line) that no longer carries this card (wiped, or gone with a restart). It
     // comes back with `code` as its Code.
     std::optional<TUnsettledCardCharge> UnsettledCharge(int orderId, const QString& row, const QString& code) const;
+    // Every one kept, and those of one order: an order is not committed while it has one.
+    const std::vector<TUnsettledCardCharge>& UnsettledCharges() const { return fUnsettled; }
+    std::vector<TUnsettledCardCharge> UnsettledChargesOfOrder(int orderId) const;
+    // Those of one order that no payment or line (of their kind) carries the card of any more (wiped, or
+    // gone with a restart): the charge at the commit cannot settle them, the cashier does.
+    std::vector<TUnsettledCardCharge> UnsettledChargesToSettle(int orderId) const;
+    // Those kept on other orders for a card ending in the same four characters (with `code` as their Code).
+    std::vector<TUnsettledCardCharge> UnsettledChargesElsewhere(int orderId, const QString& code) const;
+    // Settled, whichever way: it goes from memory and from the file.
     void ForgetUnsettledCharge(int orderId, const QString& row);
-    // The file in the settings folder that keeps them, and the one with the key of their code hashes.
+    // What the cashier must confirm before this card is charged or redeemed for `orderId`, with the card
+    // as just looked up (`now`; none when the look-up failed): a charge of it kept on another order
+    // that the balance does not show as not made (one that was not made is forgotten here), or any card
+    // while a file of them could not be read. None: charge.
+    std::optional<TCheckBeforeCharging> CheckBeforeCharging(int orderId, const QString& code,
+                                                            const std::optional<TCardSnapshot>& now);
+    // One as the screen lists it: "bestelling 5001: kaart ***7890, € 15,00, ma 14-12-2026 16:02".
+    static QString UnsettledChargeText(const TUnsettledCardCharge& charge);
+    // The question the cashier answers after checking in Zelkora: "Ja" means nothing was charged or it
+    // was returned.
+    static QString CheckInZelkoraQuestion(const TUnsettledCardCharge& charge);
+    // Reads them from the settings folder (at creation). A file that cannot be read is set aside and
+    // every card counts as unsettled until the cashier has checked (below).
+    void LoadUnsettledCharges();
+    // Why the kept file could not be read and where it was set aside, for the screen; empty when it
+    // was read (or the cashier has checked since).
+    QString UnreadableUnsettledText() const;
+    bool UnsettledFileUnreadable() const { return !fUnreadableWhy.isEmpty(); }
+    // The cashier has checked in Zelkora: the set-aside files are marked checked (renamed, kept).
+    void UnreadableUnsettledChecked();
+    // While a file could not be read: whether this card still needs the cashier's confirmation before a
+    // charge, and noting that it has had it.
+    bool CardNeedsCheckAfterUnreadableFile(const QString& code) const;
+    void CardCheckedAfterUnreadableFile(const QString& code);
+    // The file in the settings folder that keeps them; the key file of the previous version (removed
+    // once its file has been read); the files set aside as unreadable.
     static QString UnsettledChargesFileName();
     static QString CardCodeKeyFileName();
+    static QStringList SetAsideUnsettledFiles();
 
     // ---- the commit's questions about the current order (uDmCardsChecks.cpp). They count with
     // predicates and leave the order tables' filters and cursors as they were.
@@ -175,13 +218,18 @@ private:
     QSet<QPair<QString, int>> fUnsettledVisits;   // card code, show id
     QSet<QString> fUnsettledCardSaves;            // card codes
     std::vector<TUnsettledCardCharge> fUnsettled;
-    mutable QByteArray fCardCodeKey;   // read or made at first use
-    void LoadUnsettledCharges();
+    QString fUnreadableWhy;        // why the kept file could not be read; empty once read or checked
+    QString fSetAsideAs;           // where the unreadable file now is
+    bool fStoreBlocked = false;    // it could not be set aside: it is never written over
+    QSet<QString> fCheckedCodes;   // cards the cashier confirmed while the file was unreadable (memory only)
     void StoreUnsettledCharges() const;
-    // The keyed hash of a card code (hex); the key is made once and kept in the settings folder.
-    QByteArray CardCodeHash(const QString& code) const;
-    // Whether the payment or order line `row` of the open order still carries this card code.
+    void SetAsideUnreadable(const QString& name, const QString& why);
+    // Whether the payment or order line `row` of the open order still carries this card code, and
+    // the code it carries.
     static bool RowCarries(const QString& row, const QString& code);
+    static std::optional<QString> RowCode(const QString& row);
+    // Whether a payment (or line, by the kind of `row`) of the open order carries a card ending so.
+    static bool SomeRowCarriesCard(const QString& row, const QString& lastFour);
     TZKRestFDMemTable* NewRestTable(const QString& name, const QString& resource, const QString& rootElement);
     // The main client, also when this module was made before the main data module had one.
     void UseMainClient(TZKRestFDMemTable* table);

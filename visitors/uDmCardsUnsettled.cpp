@@ -1,7 +1,14 @@
 // TdmCards: charges and redemptions whose outcome is not known yet. Each is kept by order, card and
 // row, in memory and in the settings folder, so that neither wiping its row nor closing the program
-// lets the same card be charged blind: the next attempt with the card on the order looks it up first.
-// The file holds the card's last four characters and a keyed hash of its code, never the code itself.
+// lets the same card be charged blind: the next attempt with the card looks it up first, on its own
+// order and on any other. The file holds only what knowing a re-scanned card again needs: its last
+// four characters with the order, the amount and the card's balance before. Nothing in it leads back
+// to a whole code, so reading the settings folder gives none away.
+//
+// A file that cannot be read is never passed over: it is set aside under a name of its own (never
+// deleted), the cashier is told, and until the cashier has checked in Zelkora every card is looked up
+// and confirmed before it is charged. The file is opened without following a link, only when it is a
+// plain file, and read no further than its size limit.
 #include "visitors/uDmCards.h"
 
 #include "core/FileSave.h"
@@ -10,19 +17,28 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageAuthenticationCode>
-#include <QRandomGenerator>
+#include <QLocale>
+#include <QPointer>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
 constexpr int kMaxKept = 1000;
-constexpr int kKeyBytes = 32;
+const QString kSetAsidePrefix = QStringLiteral("UnsettledCardCharges-onleesbaar-");
+const QString kCheckedPrefix = QStringLiteral("UnsettledCardCharges-gecontroleerd-");
 
 QString LastFourOf(const QString& code)
 {
@@ -37,20 +53,18 @@ QStringView RowKind(const QString& row)
     return colon < 0 ? QStringView(row) : QStringView(row).left(colon);
 }
 
-std::optional<Currency> MoneyText(const QJsonValue& value)
-{
-    return value.isString() ? Currency::Parse(value.toString(), u'.') : std::nullopt;
-}
-
 QJsonObject ToJson(const TUnsettledCardCharge& c)
 {
     QJsonObject o{{"orderId", c.OrderId},
                   {"row", c.Row},
                   {"lastFour", c.LastFour},
-                  {"codeHash", QString::fromLatin1(c.CodeHash)},
+                  {"kind", c.Kind},
+                  {"paymentTypeId", c.PaymentTypeId},
                   {"amount", c.Amount.ToFixed(4)},
                   {"voucherId", c.VoucherId},
                   {"reference", c.Reference}};
+    if (c.At.isValid())
+        o.insert("at", c.At.toUTC().toString(Qt::ISODate));
     if (c.Before) {
         QJsonObject vouchers;
         for (auto it = c.Before->Vouchers.begin(); it != c.Before->Vouchers.end(); ++it)
@@ -62,33 +76,155 @@ QJsonObject ToJson(const TUnsettledCardCharge& c)
     return o;
 }
 
-std::optional<TUnsettledCardCharge> FromJson(const QJsonObject& o)
+// Reads one kept charge; a missing member that must be there, or a member of another type, makes the
+// whole file unreadable (`why` says which). Files of the previous version carry a "codeHash", which is
+// read past: matching needs only the last four.
+std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index, QString& why)
 {
+    const auto wrong = [&](const char* member) {
+        why = QStringLiteral("het veld \"%1\" van afwaardering %2 ontbreekt of is van een ander type")
+                  .arg(QLatin1String(member))
+                  .arg(index + 1);
+        return std::nullopt;
+    };
+    if (!value.isObject())
+        return wrong("(afwaardering)");
+    const QJsonObject o = value.toObject();
+    const auto wholeNumber = [](const QJsonValue& v) {
+        return v.isDouble() && std::isfinite(v.toDouble()) && std::floor(v.toDouble()) == v.toDouble()
+               && std::abs(v.toDouble()) < 2147483647.0;
+    };
+    const auto textOrAbsent = [&](const char* member) {
+        return !o.contains(QLatin1String(member)) || o.value(QLatin1String(member)).isString();
+    };
     TUnsettledCardCharge c;
+    if (!wholeNumber(o.value("orderId")) || o.value("orderId").toInt() <= 0)
+        return wrong("orderId");
     c.OrderId = o.value("orderId").toInt();
+    if (!o.value("row").isString() || o.value("row").toString().isEmpty())
+        return wrong("row");
     c.Row = o.value("row").toString();
+    if (!o.value("lastFour").isString() || o.value("lastFour").toString().size() > 4)
+        return wrong("lastFour");
     c.LastFour = o.value("lastFour").toString();
-    c.CodeHash = o.value("codeHash").toString().toLatin1();
+    if (!o.value("amount").isString())
+        return wrong("amount");
+    const std::optional<Currency> amount = Currency::Parse(o.value("amount").toString(), u'.');
+    if (!amount)
+        return wrong("amount");
+    c.Amount = *amount;
+    for (const char* member : {"voucherId", "reference", "codeHash", "at"})
+        if (!textOrAbsent(member))
+            return wrong(member);
     c.VoucherId = o.value("voucherId").toString();
     c.Reference = o.value("reference").toString();
-    const std::optional<Currency> amount = MoneyText(o.value("amount"));
-    if (c.OrderId <= 0 || c.Row.isEmpty() || c.CodeHash.size() != 64 || !amount)
-        return std::nullopt;
-    c.Amount = *amount;
-    if (o.value("before").isObject()) {
+    if (o.contains("at")) {
+        c.At = QDateTime::fromString(o.value("at").toString(), Qt::ISODate);
+        if (!c.At.isValid())
+            return wrong("at");
+    }
+    if (o.contains("kind")) {
+        if (!wholeNumber(o.value("kind")))
+            return wrong("kind");
+        c.Kind = o.value("kind").toInt();
+    }
+    if (o.contains("paymentTypeId")) {
+        if (!wholeNumber(o.value("paymentTypeId")))
+            return wrong("paymentTypeId");
+        c.PaymentTypeId = o.value("paymentTypeId").toInt();
+    }
+    if (o.contains("before")) {
+        if (!o.value("before").isObject())
+            return wrong("before");
         const QJsonObject b = o.value("before").toObject();
-        const std::optional<Currency> balance = MoneyText(b.value("balance"));
+        const std::optional<Currency> balance =
+            b.value("balance").isString() ? Currency::Parse(b.value("balance").toString(), u'.') : std::nullopt;
         if (!balance)
-            return std::nullopt;
+            return wrong("before.balance");
         TCardSnapshot before;
         before.Balance = *balance;
+        if (b.contains("needsActivation") && !b.value("needsActivation").isBool())
+            return wrong("before.needsActivation");
         before.NeedsActivation = b.value("needsActivation").toBool();
+        if (b.contains("vouchers") && !b.value("vouchers").isObject())
+            return wrong("before.vouchers");
         const QJsonObject vouchers = b.value("vouchers").toObject();
-        for (auto it = vouchers.begin(); it != vouchers.end(); ++it)
+        for (auto it = vouchers.begin(); it != vouchers.end(); ++it) {
+            if (!it.value().isBool())
+                return wrong("before.vouchers");
             before.Vouchers.insert(it.key(), it.value().toBool());
+        }
         c.Before = before;
     }
+    // Older files do not name the kind: a payment was a wallet's, a line with a voucher a coupon's,
+    // any other line a strip card's.
+    if (c.Kind < 0)
+        c.Kind = int(RowKind(c.Row) == u"payment"       ? TGiftCardKind::ZelkopayAsWallet
+                     : !c.VoucherId.isEmpty() ? TGiftCardKind::InterSolveCoupon
+                                              : TGiftCardKind::ZelkopayAsUnit);
     return c;
+}
+
+// The file's bytes, read without following a link and only from a plain file within the size limit.
+// Empty result and `why` set: the file is there and cannot be read. Empty `why`: there is none.
+QByteArray ReadPlainFile(const QString& name, QString& why, bool& exists)
+{
+    why.clear();
+    exists = false;
+    const QByteArray path = QFile::encodeName(name);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        const int error = errno;
+        exists = error != ENOENT;
+        if (exists)
+            why = QStringLiteral("het bestand kan niet worden geopend (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        return {};
+    }
+    exists = true;
+    if (S_ISLNK(st.st_mode)) {
+        why = QStringLiteral("het is een verwijzing naar een ander bestand");
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = QStringLiteral("het is geen gewoon bestand");
+        return {};
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = QStringLiteral("het bestand kan niet worden geopend (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = QStringLiteral("het is geen gewoon bestand");
+        return {};
+    }
+    if (st.st_size > kMaxFileBytes) {
+        why = QStringLiteral("het is groter dan %1 bytes").arg(kMaxFileBytes);
+        return {};
+    }
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = QStringLiteral("het bestand kan niet worden gelezen (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return {};
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+        if (bytes.size() > kMaxFileBytes) {
+            why = QStringLiteral("het is groter dan %1 bytes").arg(kMaxFileBytes);
+            return {};
+        }
+    }
+    return bytes;
 }
 
 } // namespace
@@ -103,44 +239,57 @@ QString TdmCards::CardCodeKeyFileName()
     return QDir(Utils::GetSettingsPath()).filePath(QStringLiteral("CardCodeKey.dat"));
 }
 
-QByteArray TdmCards::CardCodeHash(const QString& code) const
+QStringList TdmCards::SetAsideUnsettledFiles()
 {
-    if (fCardCodeKey.isEmpty()) {
-        QFile file(CardCodeKeyFileName());
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray key = QByteArray::fromBase64(file.read(1024).trimmed());
-            if (key.size() == kKeyBytes)
-                fCardCodeKey = key;
-        }
-    }
-    if (fCardCodeKey.isEmpty()) {
-        QByteArray key(kKeyBytes, Qt::Uninitialized);
-        QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
-                                             reinterpret_cast<quint32*>(key.data() + key.size()));
-        if (!Utils::WritePrivateFile(CardCodeKeyFileName(), key.toBase64()))
-            WriteLog(QStringLiteral("De sleutel voor kaartcodes kon niet worden bewaard."), TLogType::Error);
-        fCardCodeKey = key;
-    }
-    return QMessageAuthenticationCode::hash(code.trimmed().toUtf8(), fCardCodeKey, QCryptographicHash::Sha256).toHex();
+    QDir dir(Utils::GetSettingsPath());
+    QStringList out;
+    for (const QString& name : dir.entryList({kSetAsidePrefix + u'*'}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name))
+        out << dir.filePath(name);
+    return out;
 }
 
 void TdmCards::LoadUnsettledCharges()
 {
     fUnsettled.clear();
-    QFile file(UnsettledChargesFileName());
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
-        WriteLog(QStringLiteral("Niet-bevestigde kaartafwaarderingen konden niet worden gelezen: %1").arg(file.fileName()),
-                 TLogType::Error);
-        return;
+    fUnreadableWhy.clear();
+    fStoreBlocked = false;
+    const QString name = UnsettledChargesFileName();
+    QString why;
+    bool exists = false;
+    const QByteArray bytes = ReadPlainFile(name, why, exists);
+    bool hadCodeHashes = false;
+    std::vector<TUnsettledCardCharge> read;
+    if (exists && why.isEmpty()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError)
+            why = QStringLiteral("het is afgebroken of geen geldige JSON (teken %1)").arg(error.offset);
+        else if (!doc.isObject() || !doc.object().value("unsettledCardCharges").isArray())
+            why = QStringLiteral("de lijst \"unsettledCardCharges\" ontbreekt");
+        else {
+            const QJsonArray kept = doc.object().value("unsettledCardCharges").toArray();
+            if (kept.size() > kMaxKept)
+                why = QStringLiteral("het houdt meer dan %1 afwaarderingen").arg(kMaxKept);
+            for (int i = 0; why.isEmpty() && i < kept.size(); ++i) {
+                hadCodeHashes = hadCodeHashes || kept[i].toObject().contains("codeHash");
+                if (const auto c = FromJson(kept[i], i, why))
+                    read.push_back(*c);
+            }
+        }
     }
-    const QJsonArray kept = QJsonDocument::fromJson(file.readAll()).object().value("unsettledCardCharges").toArray();
-    for (const QJsonValue& v : kept) {
-        if (int(fUnsettled.size()) >= kMaxKept)
-            break;
-        if (const auto c = FromJson(v.toObject()))
-            fUnsettled.push_back(*c);
+    if (!why.isEmpty()) {
+        SetAsideUnreadable(name, why);
+    } else {
+        fUnsettled = std::move(read);
+        // The previous version kept a keyed hash of the code beside its key: both go.
+        if (hadCodeHashes)
+            StoreUnsettledCharges();
+        if (QFile::exists(CardCodeKeyFileName()) || QFileInfo(CardCodeKeyFileName()).isSymLink())
+            QFile::remove(CardCodeKeyFileName());
+    }
+    if (const QStringList aside = SetAsideUnsettledFiles(); !aside.isEmpty() && fUnreadableWhy.isEmpty()) {
+        fUnreadableWhy = QStringLiteral("het is eerder apart gezet en nog niet gecontroleerd");
+        fSetAsideAs = aside.first();
     }
     if (!fUnsettled.empty())
         WriteLog(QStringLiteral("%1 niet-bevestigde kaartafwaardering(en) van een eerdere sessie: bij de volgende poging "
@@ -149,9 +298,75 @@ void TdmCards::LoadUnsettledCharges()
                  TLogType::Warning);
 }
 
+void TdmCards::SetAsideUnreadable(const QString& name, const QString& why)
+{
+    fUnreadableWhy = why;
+    const QDir dir(Utils::GetSettingsPath());
+    QString aside;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 0; n < 100; ++n) {
+        aside = dir.filePath(kSetAsidePrefix + stamp + (n ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".json"));
+        struct stat st {};
+        if (::lstat(QFile::encodeName(aside).constData(), &st) != 0)
+            break;
+    }
+    // rename() moves a link itself, never what it points to.
+    if (::rename(QFile::encodeName(name).constData(), QFile::encodeName(aside).constData()) == 0) {
+        fSetAsideAs = aside;
+    } else {
+        // Left where it is, and never written over while it is there.
+        fSetAsideAs = name;
+        fStoreBlocked = true;
+    }
+    WriteLog(QStringLiteral("Niet-bevestigde kaartafwaarderingen konden niet worden gelezen (%1): bewaard als %2. Elke "
+                            "kaart wordt eerst opgevraagd totdat in Zelkora is gecontroleerd.")
+                 .arg(why, fSetAsideAs),
+             TLogType::Error);
+}
+
+QString TdmCards::UnreadableUnsettledText() const
+{
+    if (fUnreadableWhy.isEmpty())
+        return {};
+    return QStringLiteral("Het bestand met niet-bevestigde kaartafwaarderingen van een eerdere sessie kon niet worden "
+                          "gelezen: %1. Het is bewaard als \"%2\".\n\nControleer in Zelkora welke kaartafwaarderingen "
+                          "van de vorige sessie niet bij een afgeronde bestelling horen. Tot dat is gebeurd wordt elke "
+                          "kaart eerst opgevraagd en vraagt het programma uw bevestiging voordat er wordt afgewaardeerd.")
+        .arg(fUnreadableWhy, QDir::toNativeSeparators(fSetAsideAs.isEmpty() ? UnsettledChargesFileName() : fSetAsideAs));
+}
+
+void TdmCards::UnreadableUnsettledChecked()
+{
+    const QDir dir(Utils::GetSettingsPath());
+    for (const QString& file : SetAsideUnsettledFiles()) {
+        const QString checked = dir.filePath(kCheckedPrefix + QFileInfo(file).fileName().mid(kSetAsidePrefix.size()));
+        ::rename(QFile::encodeName(file).constData(), QFile::encodeName(checked).constData());
+    }
+    if (!fStoreBlocked)
+        fUnreadableWhy.clear();
+    fCheckedCodes.clear();
+    WriteLog(QStringLiteral("Onleesbare niet-bevestigde kaartafwaarderingen: in Zelkora gecontroleerd."), TLogType::Info);
+}
+
+bool TdmCards::CardNeedsCheckAfterUnreadableFile(const QString& code) const
+{
+    return !fUnreadableWhy.isEmpty() && !fCheckedCodes.contains(code.trimmed());
+}
+
+void TdmCards::CardCheckedAfterUnreadableFile(const QString& code)
+{
+    fCheckedCodes.insert(code.trimmed());
+}
+
 void TdmCards::StoreUnsettledCharges() const
 {
     const QString name = UnsettledChargesFileName();
+    if (fStoreBlocked) {
+        WriteLog(QStringLiteral("Niet-bevestigde kaartafwaarderingen niet bewaard: het onleesbare bestand %1 staat er nog.")
+                     .arg(name),
+                 TLogType::Error);
+        return;
+    }
     if (fUnsettled.empty()) {
         QFile::remove(name);
         return;
@@ -185,9 +400,10 @@ void TdmCards::NoteUnsettledCharge(const TUnsettledCardCharge& charge)
 {
     std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == charge.OrderId && c.Row == charge.Row; });
     TUnsettledCardCharge kept = charge;
-    kept.Code = charge.Code.trimmed();
-    kept.LastFour = LastFourOf(kept.Code);
-    kept.CodeHash = CardCodeHash(kept.Code);
+    kept.Code.clear();   // never kept, not even in memory beyond the call that has it
+    kept.LastFour = LastFourOf(charge.Code);
+    if (!kept.At.isValid())
+        kept.At = QDateTime::currentDateTime();
     fUnsettled.push_back(kept);
     if (int(fUnsettled.size()) > kMaxKept)
         fUnsettled.erase(fUnsettled.begin());
@@ -205,15 +421,12 @@ std::optional<TUnsettledCardCharge> TdmCards::UnsettledCharge(int orderId, const
         return std::nullopt;
     const QString trimmed = code.trimmed();
     const QString lastFour = LastFourOf(trimmed);
-    const QByteArray hash = CardCodeHash(trimmed);
     const auto found = [&](const TUnsettledCardCharge& c) {
         TUnsettledCardCharge out = c;
         out.Code = trimmed;
         return out;
     };
-    const auto sameCard = [&](const TUnsettledCardCharge& c) {
-        return c.OrderId == orderId && c.LastFour == lastFour && c.CodeHash == hash;
-    };
+    const auto sameCard = [&](const TUnsettledCardCharge& c) { return c.OrderId == orderId && c.LastFour == lastFour; };
     for (const TUnsettledCardCharge& c : fUnsettled)
         if (sameCard(c) && c.Row == row)
             return found(c);
@@ -221,6 +434,56 @@ std::optional<TUnsettledCardCharge> TdmCards::UnsettledCharge(int orderId, const
         if (sameCard(c) && RowKind(c.Row) == RowKind(row) && !RowCarries(c.Row, trimmed))
             return found(c);
     return std::nullopt;
+}
+
+std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesOfOrder(int orderId) const
+{
+    std::vector<TUnsettledCardCharge> out;
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (c.OrderId == orderId)
+            out.push_back(c);
+    return out;
+}
+
+std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesToSettle(int orderId) const
+{
+    std::vector<TUnsettledCardCharge> out;
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (c.OrderId == orderId && !SomeRowCarriesCard(c.Row, c.LastFour))
+            out.push_back(c);
+    return out;
+}
+
+bool TdmCards::SomeRowCarriesCard(const QString& row, const QString& lastFour)
+{
+    if (!dmMain)
+        return false;
+    const QStringView kind = RowKind(row);
+    if (kind != u"payment" && kind != u"line")
+        return false;
+    MemTable* table = kind == u"payment" ? dmMain->TableOrderPaymentTypes : dmMain->TableOrderDetails;
+    if (!table->Active())
+        return false;
+    const std::unique_ptr<MemTable> rows = table->CloneCursor();
+    rows->SetFiltered(false);
+    for (int i = 0; i < rows->RecordCount(); ++i) {
+        const QString code = rows->Record(i).AsString(QStringLiteral("ExternalRef1")).trimmed();
+        if (!code.isEmpty() && LastFourOf(code) == lastFour)
+            return true;
+    }
+    return false;
+}
+
+std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesElsewhere(int orderId, const QString& code) const
+{
+    std::vector<TUnsettledCardCharge> out;
+    const QString lastFour = LastFourOf(code);
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (c.OrderId != orderId && c.LastFour == lastFour) {
+            out.push_back(c);
+            out.back().Code = code.trimmed();
+        }
+    return out;
 }
 
 void TdmCards::ForgetUnsettledCharge(int orderId, const QString& row)
@@ -231,27 +494,96 @@ void TdmCards::ForgetUnsettledCharge(int orderId, const QString& row)
         StoreUnsettledCharges();
 }
 
+std::optional<TCheckBeforeCharging> TdmCards::CheckBeforeCharging(int orderId, const QString& code,
+                                                                  const std::optional<TCardSnapshot>& now)
+{
+    // A charge of this card kept unsettled on another order: the card as just looked up tells whether
+    // it went through. Not at all: it is forgotten. Otherwise the cashier checks in Zelkora first.
+    for (const TUnsettledCardCharge& other : UnsettledChargesElsewhere(orderId, code)) {
+        if (WhatBecameOf(other, now) == TChargeOutcome::NotDone) {
+            WriteLog(QStringLiteral("Kaart %1 was voor bestelling %2 niet afgewaardeerd: vervallen.")
+                         .arg(MaskedCode(code))
+                         .arg(other.OrderId),
+                     TLogType::Info);
+            ForgetUnsettledCharge(other.OrderId, other.Row);
+            continue;
+        }
+        QPointer<TdmCards> self(this);
+        return TCheckBeforeCharging{CheckInZelkoraQuestion(other), [self, other, code] {
+                                        if (!self)
+                                            return;
+                                        self->ForgetUnsettledCharge(other.OrderId, other.Row);
+                                        self->CardCheckedAfterUnreadableFile(code);
+                                    }};
+    }
+    if (CardNeedsCheckAfterUnreadableFile(code)) {
+        QPointer<TdmCards> self(this);
+        return TCheckBeforeCharging{
+            QStringLiteral("De niet-bevestigde kaartafwaarderingen van een eerdere sessie konden niet worden gelezen. "
+                           "Controleer in Zelkora of kaart %1 (saldo nu %2) niet al is afgewaardeerd voor een bestelling "
+                           "die niet is afgerond.\n\nIs dat niet het geval, of is het bedrag teruggeboekt?")
+                .arg(MaskedCode(code), now ? CardMoneyText(now->Balance) : QStringLiteral("onbekend")),
+            [self, code] {
+                if (self)
+                    self->CardCheckedAfterUnreadableFile(code);
+            }};
+    }
+    return std::nullopt;
+}
+
+QString TdmCards::UnsettledChargeText(const TUnsettledCardCharge& c)
+{
+    const QString card = c.LastFour.isEmpty() ? QStringLiteral("***") : QStringLiteral("***") + c.LastFour;
+    QString text = QStringLiteral("bestelling %1: kaart %2, %3").arg(c.OrderId).arg(card, CardMoneyText(c.Amount));
+    if (c.At.isValid())
+        text += QStringLiteral(", ") + QLocale(QLocale::Dutch).toString(c.At.toLocalTime(), QStringLiteral("ddd d-M-yyyy HH:mm"));
+    return text;
+}
+
+QString TdmCards::CheckInZelkoraQuestion(const TUnsettledCardCharge& c)
+{
+    const QString card = c.LastFour.isEmpty() ? QStringLiteral("***") : QStringLiteral("***") + c.LastFour;
+    return QStringLiteral("Het afwaarderen van %1 van kaart %2 voor bestelling %3%4 is niet bevestigd: de kaart kan zijn "
+                          "afgewaardeerd.\n\nControleer in Zelkora de transacties van kaart %2 bij bestelling %3. Is er "
+                          "niets afgewaardeerd, of is het bedrag teruggeboekt?\n\n\"Ja\" vergeet deze afwaardering; "
+                          "\"Nee\" laat haar staan.")
+        .arg(CardMoneyText(c.Amount), card)
+        .arg(c.OrderId)
+        .arg(c.At.isValid()
+                 ? QStringLiteral(" (") + QLocale(QLocale::Dutch).toString(c.At.toLocalTime(), QStringLiteral("d-M-yyyy HH:mm"))
+                       + u')'
+                 : QString());
+}
+
 bool TdmCards::RowCarries(const QString& row, const QString& code)
 {
+    const std::optional<QString> carried = RowCode(row);
+    return carried && *carried == code;
+}
+
+std::optional<QString> TdmCards::RowCode(const QString& row)
+{
     if (!dmMain)
-        return false;
+        return std::nullopt;
     const QStringView kind = RowKind(row);
     const bool payment = kind == u"payment";
     if (!payment && kind != u"line")
-        return false;
+        return std::nullopt;
     bool ok = false;
     const int id = QStringView(row).mid(kind.size() + 1).toInt(&ok);
     MemTable* table = payment ? dmMain->TableOrderPaymentTypes : dmMain->TableOrderDetails;
     if (!ok || !table->Active())
-        return false;
+        return std::nullopt;
     // A cursor of its own: the table's filter and current row stay as they are.
     const std::unique_ptr<MemTable> rows = table->CloneCursor();
     rows->SetFiltered(false);
     const QString idField = payment ? QStringLiteral("Id") : QStringLiteral("OrderItemId");
     for (int i = 0; i < rows->RecordCount(); ++i) {
         const TRecordView r = rows->Record(i);
-        if (r.AsInteger(idField) == id)
-            return r.AsString(QStringLiteral("ExternalRef1")).trimmed() == code;
+        if (r.AsInteger(idField) == id) {
+            const QString code = r.AsString(QStringLiteral("ExternalRef1")).trimmed();
+            return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+        }
     }
-    return false;
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // A wallet charge whose answer was lost after the back end carried it out: the charge is kept by order
 // and card, so neither wiping its payment row in "Meer" nor closing the program lets the same card be
-// charged a second time when it is scanned again; "Wissen" on such a row says so first.
+// charged a second time when it is scanned again; "Wissen" on such a row says so first. One that no
+// payment carries any more is shown and waits for the cashier.
 #include "tests/orders/PaymentTypesFixture.h"
 #include "tests/shell/E2eShots.h"
 
@@ -9,7 +10,9 @@
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <atomic>
 
@@ -163,4 +166,50 @@ TEST_F(PaymentTypesUnsettledCharge, AChargeLostBeforeTheProgramClosedIsSettledBy
     EXPECT_TRUE(CardCharged());
     // Settled: nothing is kept any more.
     EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+}
+
+// After a restart the kept charge no payment carries shows in the payment selection, and the order's
+// own commit button waits. "Gecontroleerd" asks what to check in Zelkora: "Nee" keeps it, "Ja" forgets
+// it (file and all) and the commit button is free again.
+TEST_F(PaymentTypesUnsettledCharge, AKeptChargeNoPaymentCarriesIsShownAndGoesOnlyWhenTheCashierHasChecked)
+{
+    Open();
+    PayWithCard("Cadeaubon", kCard);
+    EXPECT_FALSE(ChargeWallets());
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete cards;
+    Payments()->Close();
+    cards = new TdmCards();
+
+    Open();
+    ASSERT_TRUE(dialog->LayoutKeptCharges->isVisible());
+    QLabel* kept = dialog->findChild<QLabel*>(QStringLiteral("lblKeptCharge"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->text().startsWith(QStringLiteral("bestelling %1: kaart ***0011, € 20,00, ").arg(dm->TableOrderId())))
+        << kept->text().toStdString();
+    Button("Contant")->click();
+    EXPECT_FALSE(dialog->btnCommitOrder->isEnabled());
+    auto* checked = dialog->findChild<QToolButton*>(QStringLiteral("btnKeptChargeChecked"));
+    ASSERT_NE(checked, nullptr);
+    checked->click();
+    ASSERT_NE(Question(), nullptr);
+    EXPECT_TRUE(Question()->MemoText->toPlainText().contains(
+        QStringLiteral("Controleer in Zelkora de transacties van kaart ***0011 bij bestelling %1.").arg(dm->TableOrderId())))
+        << Question()->MemoText->toPlainText().toStdString();
+    Question()->btnNo->click();
+    QTest::qWait(20);
+    EXPECT_EQ(cards->UnsettledCharges().size(), 1u);
+    EXPECT_TRUE(dialog->LayoutKeptCharges->isVisible());
+    checked = dialog->findChild<QToolButton*>(QStringLiteral("btnKeptChargeChecked"));
+    ASSERT_NE(checked, nullptr);
+    checked->click();
+    ASSERT_NE(Question(), nullptr);
+    Question()->btnYes->click();
+    QTest::qWait(20);
+    EXPECT_TRUE(cards->UnsettledCharges().empty());
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+    EXPECT_FALSE(dialog->LayoutKeptCharges->isVisible());
+    EXPECT_TRUE(dialog->btnCommitOrder->isEnabled());
+    EXPECT_EQ(charges.load(), 1);
 }

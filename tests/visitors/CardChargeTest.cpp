@@ -9,10 +9,16 @@
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/uDmCards.h"
 
+#include "core/Utils.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTextEdit>
+
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <functional>
@@ -90,6 +96,40 @@ protected:
         delete dialog.data();
         outcomes.clear();
         Run(type, kind);
+    }
+
+    // A charge started; waits until it ends or asks the cashier first.
+    void Start(TExternalType type, TGiftCardKind kind)
+    {
+        delete dialog.data();
+        outcomes.clear();
+        dialog = new TfrmGiftcardAutoCharge();
+        dialog->OnCompleted = [this](bool ok) { outcomes << ok; };
+        dialog->CustomShow(type, kind, QStringLiteral("Automatisch afwaarderen cadeaubon"));
+        ASSERT_TRUE(WaitFor([&] { return (!outcomes.isEmpty() && !dialog->LoadDataBusy()) || Question(); }));
+        QTest::qWait(50);
+    }
+    // The question asked before a card is charged.
+    TSimpleTextDialog* Question() const
+    {
+        if (!dialog)
+            return nullptr;
+        for (auto* m : dialog->findChildren<TSimpleTextDialog*>())
+            if (m->isVisible() && m->windowTitle() == "Afwaardering niet bevestigd")
+                return m;
+        return nullptr;
+    }
+    // The card module as at a new start: it reads what the settings folder holds now.
+    void RestartCards()
+    {
+        cards.reset();
+        cards = std::make_unique<TdmCards>();
+    }
+    static void RemoveKeptFiles()
+    {
+        QDir dir(Utils::GetSettingsPath());
+        for (const QString& f : dir.entryList({"UnsettledCardCharges*", "CardCodeKey.dat"}, QDir::Files | QDir::System | QDir::Hidden))
+            QFile::remove(dir.filePath(f));
     }
 
     std::unique_ptr<TdmCards> cards;
@@ -422,6 +462,183 @@ TEST_F(CardCharge, ARefusedChargeKeepsTheDialogUntilTheCashierClosesItWithEnter)
         ASSERT_TRUE(dialog && dialog->isVisible());
         enter();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 2000));
+        delete dialog.data();
+    }
+}
+
+// A charge lost on order 5001 after the back end carried it out (or not), then a till reset, and the
+// same card pays order 5002: the card is looked up first. Charged before: nothing goes out until the
+// cashier, told what to check in Zelkora, confirms; not charged: the kept charge is forgotten and the
+// card charged for 5002 at once.
+TEST_F(CardCharge, TheSameCardOnAnotherOrderIsLookedUpBeforeItIsCharged)
+{
+    struct Case {
+        const char* name;
+        bool carriedOut;   // the lost charge took 15,00 off the card
+        bool answer;       // the cashier's answer to the question, when asked
+    };
+    const Case cases[] = {{"charged, the cashier says not returned", true, false},
+                          {"charged, the cashier says returned", true, true},
+                          {"not charged", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveKeptFiles();
+        RestartCards();
+        Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
+        OneWalletPayment();
+        std::atomic<qint64> cents{2500};
+        std::atomic<int> charges{0};
+        const auto money = [](qint64 v) { return Currency::FromCents(v).ToFixed(2).toStdString(); };
+        backend.On("GET", "/GetGiftCardInfo", [&](const TFakeRequest&) { return Card(money(cents).c_str()); });
+        backend.On("GET", "/ChargeGiftCard", [&](const TFakeRequest&) {
+            const qint64 before = cents;
+            if (++charges == 1) {
+                if (c.carriedOut)
+                    cents -= 1500;
+                return TFakeAnswer::Dropped();
+            }
+            cents -= 1500;
+            return Charged("15", money(before).c_str(), money(cents).c_str());
+        });
+        RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        ASSERT_EQ(outcomes, QList<bool>{false});
+
+        // The till is reset; order 5002 is paid with the same card.
+        delete dialog.data();
+        Fill(dm->TableOrder, R"({"Id":5002,"Status":3})");
+        Fill(dm->TableOrderPaymentTypes,
+             R"([{"Id":1,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":15,"ExternalIsOK":true,"ExternalRef1":"6064000011117890"}])");
+        backend.ClearRequests();
+        Start(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        ASSERT_FALSE(backend.Requests().empty());
+        EXPECT_EQ(backend.Requests().front().Path, "/GetGiftCardInfo");
+        if (!c.carriedOut) {
+            EXPECT_EQ(Question(), nullptr);
+            EXPECT_EQ(outcomes, QList<bool>{true});
+            EXPECT_EQ(charges.load(), 2);
+            EXPECT_TRUE(cards->UnsettledCharges().empty());
+            continue;
+        }
+        TSimpleTextDialog* question = Question();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(charges.load(), 1) << "nothing goes out before the cashier answers";
+        const QString text = question->MemoText->toPlainText();
+        EXPECT_TRUE(text.startsWith("Het afwaarderen van € 15,00 van kaart ***7890 voor bestelling 5001")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Controleer in Zelkora de transacties van kaart ***7890 bij bestelling 5001")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("Bij \"Ja\" wordt kaart ***7890 nu met € 15,00 afgewaardeerd voor bestelling 5002."))
+            << text.toStdString();
+        (c.answer ? question->btnYes : question->btnNo)->click();
+        ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty() && !dialog->LoadDataBusy(); }));
+        EXPECT_EQ(outcomes, QList<bool>{c.answer});
+        EXPECT_EQ(charges.load(), c.answer ? 2 : 1);
+        EXPECT_EQ(cards->UnsettledCharges().size(), c.answer ? 0u : 1u);
+        delete dialog.data();
+    }
+}
+
+// The file of kept charges as a restart finds it. One that cannot be read loses nothing silently: it
+// is said, set aside under a name of its own with what it held, and every card is looked up and asked
+// about before it is charged, until the cashier has checked. A file of the previous version (with a
+// hash of the code, its key file gone) is read: its charge is settled by the card's balance.
+TEST_F(CardCharge, AFileOfKeptChargesThatCannotBeReadLosesNothingAndEveryCardIsAskedAboutFirst)
+{
+    const QByteArray entry =
+        R"({"orderId":5001,"row":"payment:3","lastFour":"7890","codeHash":"4c1f0e33d3a2b41f9b5e2c3f6a7d8e9f0a1b2c3d4e5f60718293a4b5c6d7e8f9","amount":"15.0000","voucherId":"","reference":"","before":{"balance":"25.0000","needsActivation":false,"vouchers":{}}})";
+    const QByteArray whole = "{\"unsettledCardCharges\":[" + entry + "]}";
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> write;
+        bool readable;
+    };
+    const auto bytes = [](const QByteArray& b) {
+        return [b](const QString& file) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(b);
+        };
+    };
+    QByteArray large = whole;
+    large.insert(1, QByteArray(1024 * 1024 + 10, ' '));
+    QByteArray wrongType = whole;
+    wrongType.replace("\"orderId\":5001", "\"orderId\":\"5001\"");
+    const Case cases[] = {
+        {"cut short", bytes(whole.left(whole.size() / 2)), false},
+        {"over its size limit", bytes(large), false},
+        {"a field of another type", bytes(wrongType), false},
+        {"a link to /dev/zero", [](const QString& file) { ASSERT_TRUE(QFile::link("/dev/zero", file)); }, false},
+        {"the previous version's file, its key file missing", bytes(whole), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveKeptFiles();
+        const QString name = TdmCards::UnsettledChargesFileName();
+        c.write(name);
+        QElapsedTimer took;
+        took.start();
+        RestartCards();
+        EXPECT_LT(took.elapsed(), 2000) << "read within its limit";
+        OneWalletPayment();
+        std::atomic<int> charges{0};
+        backend.On("GET", "/GetGiftCardInfo", [&](const TFakeRequest&) { return Card("10"); });
+        backend.On("GET", "/ChargeGiftCard", [&](const TFakeRequest&) {
+            ++charges;
+            return Charged("15", "10", "-5");
+        });
+        backend.ClearRequests();
+        if (c.readable) {
+            // Nothing lost: the charge is kept, and the card's balance shows it was made.
+            ASSERT_EQ(cards->UnsettledCharges().size(), 1u);
+            EXPECT_FALSE(cards->UnsettledFileUnreadable());
+            EXPECT_TRUE(TdmCards::SetAsideUnsettledFiles().isEmpty());
+            QFile rewritten(name);
+            ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(rewritten.readAll().contains("codeHash")) << "no hash of the code is kept";
+            RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+            EXPECT_EQ(outcomes, QList<bool>{true});
+            EXPECT_EQ(charges.load(), 0);
+            EXPECT_TRUE(PaymentCharged());
+            EXPECT_TRUE(cards->UnsettledCharges().empty());
+            continue;
+        }
+        // Said, and set aside with what it held.
+        EXPECT_TRUE(cards->UnsettledFileUnreadable());
+        EXPECT_TRUE(cards->UnreadableUnsettledText().startsWith(
+            "Het bestand met niet-bevestigde kaartafwaarderingen van een eerdere sessie kon niet worden gelezen: "))
+            << cards->UnreadableUnsettledText().toStdString();
+        EXPECT_FALSE(QFileInfo(name).exists() || QFileInfo(name).isSymLink());
+        const QStringList aside = TdmCards::SetAsideUnsettledFiles();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(cards->UnreadableUnsettledText().contains(QFileInfo(aside[0]).fileName()));
+        if (QFileInfo(aside[0]).isSymLink()) {
+            EXPECT_EQ(QFileInfo(aside[0]).symLinkTarget(), "/dev/zero");
+        } else {
+            QFile kept(aside[0]);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.size(), QFileInfo(aside[0]).size());
+            EXPECT_GT(kept.size(), 0);
+        }
+        // Every card is looked up and asked about before it is charged.
+        Start(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        ASSERT_NE(Question(), nullptr);
+        EXPECT_EQ(backend.Requests().front().Path, "/GetGiftCardInfo");
+        EXPECT_TRUE(Question()->MemoText->toPlainText().startsWith(
+            "De niet-bevestigde kaartafwaarderingen van een eerdere sessie konden niet worden gelezen. Controleer in "
+            "Zelkora of kaart ***7890 (saldo nu € 10,00) niet al is afgewaardeerd"))
+            << Question()->MemoText->toPlainText().toStdString();
+        Question()->btnNo->click();
+        ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
+        EXPECT_EQ(charges.load(), 0);
+        // A start anew still asks: the file stays set aside until the cashier has checked.
+        RestartCards();
+        EXPECT_TRUE(cards->UnsettledFileUnreadable());
+        cards->UnreadableUnsettledChecked();
+        EXPECT_FALSE(cards->UnsettledFileUnreadable());
+        EXPECT_TRUE(TdmCards::SetAsideUnsettledFiles().isEmpty());
+        EXPECT_EQ(QDir(Utils::GetSettingsPath()).entryList({"UnsettledCardCharges-gecontroleerd-*"}, QDir::Files | QDir::System).size(), 1)
+            << "kept, marked checked";
+        RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        EXPECT_EQ(outcomes, QList<bool>{true});
+        EXPECT_EQ(charges.load(), 1);
         delete dialog.data();
     }
 }

@@ -114,6 +114,7 @@ void TfrmGiftcardAutoCharge::ChargeNext()
     fOrderId = dmMain->TableOrderId();
     if (fPayments) {
         fAmount = row.AsCurrency(QStringLiteral("Amount"));
+        fPaymentTypeId = row.AsInteger(QStringLiteral("PaymentTypeId"));
         fRow = TUnsettledCardCharge::PaymentRow(row.AsInteger(QStringLiteral("Id")));
     } else {
         // One strip per line, whatever the line's count.
@@ -140,8 +141,41 @@ void TfrmGiftcardAutoCharge::ChargeNext()
                                       result.HasError() ? result.Message
                                                         : QStringLiteral("de kaart is niet gevonden."));
         else
-            self->SendCharge(now);
+            self->CheckElsewhereThenCharge(now);
     });
+}
+
+void TfrmGiftcardAutoCharge::CheckElsewhereThenCharge(const std::optional<TCardSnapshot>& now)
+{
+    if (std::optional<TCheckBeforeCharging> check = dmCards->CheckBeforeCharging(fOrderId, fBarcode, now)) {
+        AskBeforeCharging(check->Question, now, check->Checked);
+        return;
+    }
+    SendCharge(now);
+}
+
+void TfrmGiftcardAutoCharge::AskBeforeCharging(const QString& question, const std::optional<TCardSnapshot>& now,
+                                               std::function<void()> checked)
+{
+    QPointer<TfrmGiftcardAutoCharge> self(this);
+    const QString text = question
+                         + QStringLiteral("\n\nBij \"Ja\" wordt kaart %1 nu met %2 afgewaardeerd voor bestelling %3.")
+                               .arg(TdmCards::MaskedCode(fBarcode), CardMoneyText(fAmount))
+                               .arg(fOrderId);
+    ShowTextMessage(
+        text, QStringLiteral("Afwaardering niet bevestigd"), false, false, true,
+        [self, now, checked] {
+            if (!self || !self->fCharging)
+                return;
+            checked();
+            self->CheckElsewhereThenCharge(now);
+        },
+        [self] {
+            if (self && self->fCharging)
+                self->Fail(QStringLiteral("Er is niets afgewaardeerd. Controleer de kaart in Zelkora en druk daarna "
+                                          "opnieuw op afrekenen."));
+        },
+        QString());
 }
 
 void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& earlier,
@@ -160,7 +194,7 @@ void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& ear
         WriteLog(QStringLiteral("Afwaarderen: kaart %1 was nog niet afgewaardeerd.").arg(TdmCards::MaskedCode(fBarcode)),
                  TLogType::Info);
         dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
-        SendCharge(now);
+        CheckElsewhereThenCharge(now);
         return;
     case TChargeOutcome::Unknown: break;
     }
@@ -244,6 +278,8 @@ void TfrmGiftcardAutoCharge::KeepUnsettled()
     charge.Row = fRow;
     charge.Code = fBarcode.trimmed();
     charge.Amount = fAmount;
+    charge.Kind = int(fGiftCardKind);
+    charge.PaymentTypeId = fPaymentTypeId;
     charge.Before = fBefore;
     dmCards->NoteUnsettledCharge(charge);
 }

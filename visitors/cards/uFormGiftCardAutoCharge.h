@@ -50,6 +50,11 @@ private:
     // An unsettled earlier charge of this row: the card's balance now decides.
     void SettleEarlierCharge(const TUnsettledCardCharge& earlier, const std::optional<TCardSnapshot>& now,
                              const QString& lookUpError);
+    // Charges kept unsettled for this card on other orders, and a file of them that could not be read:
+    // the cashier is asked before the card is charged.
+    void CheckElsewhereThenCharge(const std::optional<TCardSnapshot>& now);
+    void AskBeforeCharging(const QString& question, const std::optional<TCardSnapshot>& now,
+                           std::function<void()> checked);
     void SendCharge(const std::optional<TCardSnapshot>& before);
     void ChargeAnswered(const TRESTResponse& response, const QString& transportError);
     void MarkCharged(const Currency& charged, const Currency& before, const Currency& after);
@@ -68,6 +73,7 @@ private:
     QString fRow;                             // the row's key for the unsettled charges
     int fOrderId = 0;
     Currency fAmount;
+    int fPaymentTypeId = 0;                   // payments: the row's payment type
     std::optional<TCardSnapshot> fBefore;     // the card just before the charge in flight
     int fAmountPerUnit = 0;                   // strip lines: cents per strip
     TZKRestRequest* fRequest = nullptr;

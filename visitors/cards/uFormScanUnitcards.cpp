@@ -790,11 +790,25 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
     redemption.Row = TUnsettledCardCharge::LineRow(row.AsInteger(QStringLiteral("OrderItemId")));
     redemption.Code = code.trimmed();
     redemption.Amount = amount;
+    redemption.Kind = int(GiftCardKind);
     redemption.VoucherId = GiftCardKind == TGiftCardKind::InterSolveCoupon ? voucherId : QString();
     redemption.Before = dmCards->CardSnapshot();
     if (const auto earlier = dmCards->UnsettledCharge(redemption.OrderId, redemption.Row, redemption.Code)) {
         if (SettleEarlierRedemption(*earlier, redemption, moveOn))
             return;
+    }
+    // Kept unsettled for this card on another order, or a file of them that could not be read: the
+    // cashier checks in Zelkora before the card is redeemed.
+    if (std::optional<TCheckBeforeCharging> check = dmCards->CheckBeforeCharging(redemption.OrderId, code, redemption.Before)) {
+        ShowTextMessage(check->Question, QStringLiteral("Afwaardering niet bevestigd"), false, false, true,
+                        [self, code, moveOn, line, checked = check->Checked] {
+                            if (!self || !self->LocateLine(line))
+                                return;
+                            checked();
+                            self->RegisterVisit(code, moveOn);
+                        },
+                        [] {}, QString());
+        return;
     }
     const qint64 reference = Helpers::GetTicks(TClock::Now());
     redemption.Reference = QString::number(reference);

@@ -1,0 +1,238 @@
+// TfrmPaymentTypes: the card charges kept unsettled for the open order whose payment or line no longer
+// carries their card (one still on its row is settled by the charge at the commit). Each is listed
+// above the payments; the order is not committed while one is left. The cashier settles one by scanning its card
+// (the look-up tells whether the charge went through: if so it becomes a charged payment of the order,
+// carried by the commit and never charged again; if not it is forgotten) or, after checking in Zelkora,
+// by confirming that nothing was charged or that it was returned.
+#include "orders/uFormPaymentTypes.h"
+
+#include "core/Helpers.h"
+#include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
+#include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "visitors/uDmCards.h"
+#include "visitors/uFormScanBarcode.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::vector<TUnsettledCardCharge> KeptOfOpenOrder()
+{
+    if (!dmCards || !dmMain || dmMain->TableOrderId() <= 0)
+        return {};
+    return dmCards->UnsettledChargesToSettle(dmMain->TableOrderId());
+}
+
+// The payment type a charged payment of this charge is booked on: the one it was made with, else the
+// first of its kind at this desk.
+int PaymentTypeFor(const TUnsettledCardCharge& charge)
+{
+    if (charge.PaymentTypeId > 0)
+        return charge.PaymentTypeId;
+    if (TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon)
+        return MemberInt(QStringLiteral("CardCinemaPaymentTypeId"));
+    MemTable* types = dmMain->TablePaymentTypes;
+    if (types->Active())
+        for (int i = 0; i < types->RecordCount(); ++i) {
+            const int id = types->Record(i).AsInteger(QStringLiteral("id"));
+            if (dmMain->PaymenTypeIsOfWalletType(id))
+                return id;
+        }
+    return 0;
+}
+
+} // namespace
+
+void TfrmPaymentTypes::BuildKeptCharges(QVBoxLayout* content)
+{
+    LayoutKeptCharges = new QFrame(LayoutContent);
+    LayoutKeptCharges->setObjectName(QStringLiteral("LayoutKeptCharges"));
+    auto* layout = new QVBoxLayout(LayoutKeptCharges);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(4);
+    auto* caption = new QLabel(QStringLiteral("Niet-bevestigde kaartafwaarderingen: deze bestelling wordt pas afgerond als "
+                                              "elke afwaardering is afgehandeld."),
+                               LayoutKeptCharges);
+    caption->setObjectName(QStringLiteral("lblKeptChargesCaption"));
+    caption->setWordWrap(true);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    TStyles::SetStyleLookup(caption, QStringLiteral("_labelSignalStyle"));
+    layout->addWidget(caption);
+    fKeptRows = new QVBoxLayout();
+    fKeptRows->setSpacing(4);
+    layout->addLayout(fKeptRows);
+    content->addWidget(LayoutKeptCharges);
+    LayoutKeptCharges->hide();
+}
+
+bool TfrmPaymentTypes::HasKeptCharges() const
+{
+    return !KeptOfOpenOrder().empty();
+}
+
+void TfrmPaymentTypes::RefreshKeptCharges()
+{
+    if (!LayoutKeptCharges)
+        return;
+    while (QLayoutItem* item = fKeptRows->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    const std::vector<TUnsettledCardCharge> kept = KeptOfOpenOrder();
+    for (const TUnsettledCardCharge& charge : kept) {
+        auto* row = new QWidget(LayoutKeptCharges);
+        row->setObjectName(QStringLiteral("KeptCharge"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QLabel(TdmCards::UnsettledChargeText(charge), row);
+        text->setObjectName(QStringLiteral("lblKeptCharge"));
+        text->setWordWrap(true);
+        h->addWidget(text, 1);
+        if (charge.IsPayment()) {
+            auto* scan = new TTQButton(row);
+            scan->setObjectName(QStringLiteral("btnKeptChargeScan"));
+            scan->setText(QStringLiteral("Kaart scannen"));
+            connect(scan, &QToolButton::clicked, this, [this, charge] { ScanKeptCharge(charge); });
+            h->addWidget(scan);
+        }
+        auto* checked = new TTQButton(row);
+        checked->setObjectName(QStringLiteral("btnKeptChargeChecked"));
+        checked->setText(QStringLiteral("Gecontroleerd"));
+        connect(checked, &QToolButton::clicked, this, [this, charge] { ConfirmKeptCharge(charge); });
+        h->addWidget(checked);
+        fKeptRows->addWidget(row);
+    }
+    LayoutKeptCharges->setVisible(!kept.empty());
+}
+
+void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
+{
+    QPointer<TfrmPaymentTypes> self(this);
+    ShowTextMessage(
+        TdmCards::CheckInZelkoraQuestion(charge), QStringLiteral("Afwaardering niet bevestigd"), false, false, true,
+        [self, charge] {
+            if (!self || !dmCards)
+                return;
+            self->WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) na controle in Zelkora vervallen.")
+                             .arg(TdmCards::UnsettledChargeText(charge)));
+            dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
+            self->KeptChargesChanged();
+        },
+        [] {}, QString());
+}
+
+void TfrmPaymentTypes::ScanKeptCharge(const TUnsettledCardCharge& charge)
+{
+    auto* dialog = TFormBase::ChildForm<TformGetBarcode>(this);
+    fBarcodeDialog = dialog;
+    dialog->GiftCardKind = TGiftCardKind(charge.Kind);
+    dialog->SetTitle(QStringLiteral("Kaart %1 opvragen").arg(TdmCards::MaskedCode(QStringLiteral("0000") + charge.LastFour)));
+    lblMessage->hide();
+    QPointer<TfrmPaymentTypes> self(this);
+    dialog->OnGetBarcode = [self, charge](const QString& typed) {
+        if (!self || !dmCards)
+            return;
+        const QString code = typed.trimmed();
+        if (TdmCards::MaskedCode(code) != TdmCards::MaskedCode(QStringLiteral("0000") + charge.LastFour)) {
+            if (self->fBarcodeDialog) {
+                self->fBarcodeDialog->lblMessage->setText(
+                    QStringLiteral("Dit is niet kaart %1.").arg(TdmCards::MaskedCode(QStringLiteral("0000") + charge.LastFour)));
+                self->fBarcodeDialog->lblMessage->show();
+            }
+            return;
+        }
+        if (self->fBarcodeDialog)
+            self->fBarcodeDialog->ShowBusyMask(true, QStringLiteral("Contact maken met externe server."));
+        dmCards->TableCardInfo->Close();
+        dmCards->GetGiftCardInfo(TGiftCardKind(charge.Kind), code, true, [self, charge, code](const TServerResult& result) {
+            if (self)
+                self->KeptChargeLookedUp(charge, code, result);
+        });
+    };
+    dialog->show();
+}
+
+void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, const QString& code,
+                                          const TServerResult& result)
+{
+    if (fBarcodeDialog) {
+        fBarcodeDialog->HideBusyMask();
+        fBarcodeDialog->close();
+    }
+    const QString card = TdmCards::MaskedCode(code);
+    const bool found = !result.HasError() && HasRow(dmCards->TableCardInfo);
+    const std::optional<TCardSnapshot> now = found ? dmCards->CardSnapshot() : std::nullopt;
+    switch (WhatBecameOf(charge, now)) {
+    case TChargeOutcome::Done: {
+        // Charged: the order gets the payment, marked charged, so the commit carries it as it is.
+        const TRecordView cardRow = dmCards->TableCardInfo->Current();
+        const bool cinema = TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon;
+        MemTable* t = dmMain->TableOrderPaymentTypes;
+        t->DisableControls();
+        if (!t->Active())
+            t->Open();
+        t->Append();
+        t->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(PaymentTypeFor(charge));
+        t->FieldByName(QStringLiteral("Amount")).SetAsCurrency(charge.Amount);
+        t->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(cinema ? 10 : 2);
+        t->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(code);
+        t->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
+        t->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
+        t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(now->Balance);
+        t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
+        t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
+        t->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+        t->Post();
+        t->EnableControls();
+        WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was gelukt: als betaling toegevoegd.")
+                         .arg(TdmCards::UnsettledChargeText(charge)));
+        dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
+        KeptChargesChanged();
+        ShowMessage(QStringLiteral("Kaart %1 was al met %2 afgewaardeerd: die betaling staat nu bij de betalingen en wordt "
+                                   "niet opnieuw afgewaardeerd.")
+                        .arg(card, CardMoneyText(charge.Amount)));
+        return;
+    }
+    case TChargeOutcome::NotDone:
+        WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was niet gelukt: vervallen.")
+                         .arg(TdmCards::UnsettledChargeText(charge)));
+        dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
+        KeptChargesChanged();
+        ShowMessage(QStringLiteral("Kaart %1 is niet afgewaardeerd; de afwaardering van %2 is vervallen.")
+                        .arg(card, CardMoneyText(charge.Amount)));
+        return;
+    case TChargeOutcome::Unknown: break;
+    }
+    QString why;
+    if (!found)
+        why = QStringLiteral("De kaart kon niet worden opgevraagd: %1")
+                  .arg(result.Message.isEmpty() ? QStringLiteral("de kaart is niet gevonden.") : result.Message);
+    else if (!charge.Before)
+        why = QStringLiteral("Het saldo van de kaart vóór het afwaarderen is niet bekend.");
+    else
+        why = QStringLiteral("Het saldo van de kaart is %1; vóór het afwaarderen was het %2.")
+                  .arg(CardMoneyText(now->Balance), CardMoneyText(charge.Before->Balance));
+    ShowMessage(why + QStringLiteral(" Controleer kaart %1 in Zelkora en kies daarna \"Gecontroleerd\".").arg(card));
+}
+
+void TfrmPaymentTypes::KeptChargesChanged()
+{
+    Validate();
+    RefreshGrid();
+    SetCardPanelVisibility();
+    RefreshKeptCharges();
+}
+
+void TfrmPaymentTypes::WriteLogKept(const QString& text) const
+{
+    WriteLog(text, TLogType::Warning);
+}

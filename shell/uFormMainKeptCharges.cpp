@@ -1,0 +1,75 @@
+// The main window and the card charges kept unsettled from an earlier moment (this session or one
+// before): after the login the cashier reads that they exist, and an order that has one is not
+// committed until each is settled in the payment selection. A file of them that could not be read is
+// said too, with where it was set aside.
+#include "shell/uFormMain.h"
+
+#include "core/uDmMain.h"
+#include "visitors/uDmCards.h"
+
+namespace {
+
+QString KeptList(const std::vector<TUnsettledCardCharge>& kept)
+{
+    QString list;
+    for (const TUnsettledCardCharge& c : kept)
+        list += QStringLiteral("\n• ") + TdmCards::UnsettledChargeText(c);
+    return list;
+}
+
+} // namespace
+
+void TfrmMain::ShowKeptCardCharges()
+{
+    if (!dmCards)
+        return;
+    const std::vector<TUnsettledCardCharge>& kept = dmCards->UnsettledCharges();
+    QString text;
+    if (!kept.empty())
+        text = QStringLiteral("%1 kaartafwaardering(en) zijn niet bevestigd: de kaart kan zijn afgewaardeerd zonder dat de "
+                              "bestelling is afgerond.\n%2\n\nOpen de bestelling en kies een betaalwijze: daar staat elke "
+                              "afwaardering. Scan de kaart om haar saldo op te vragen, of kies \"Gecontroleerd\" nadat u in "
+                              "Zelkora hebt gecontroleerd dat er niets is afgewaardeerd of dat het bedrag is teruggeboekt. "
+                              "De bestelling wordt pas afgerond als elke afwaardering is afgehandeld.")
+                   .arg(kept.size())
+                   .arg(KeptList(kept));
+    const QString unreadable = dmCards->UnreadableUnsettledText();
+    if (!unreadable.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += unreadable;
+        QPointer<TfrmMain> self(this);
+        ShowTextMessage(text, QStringLiteral("Niet-bevestigde kaartafwaarderingen"), false, true, true,
+                        [] {
+                            if (dmCards)
+                                dmCards->UnreadableUnsettledChecked();
+                        },
+                        [] {}, QStringLiteral("Gecontroleerd"));
+        return;
+    }
+    if (!text.isEmpty())
+        ShowTextMessage(text, QStringLiteral("Niet-bevestigde kaartafwaarderingen"), false, false, true, nullptr, nullptr,
+                        QString());
+}
+
+bool TfrmMain::KeptCardChargesHoldCommit(bool paymentsOnly)
+{
+    if (!dmCards || !dmMain || dmMain->TableOrderId() <= 0)
+        return false;
+    // Before the card checks: the payments whose row no longer carries their card (the charge settles
+    // the others first). After them: whatever is left.
+    std::vector<TUnsettledCardCharge> kept = paymentsOnly ? dmCards->UnsettledChargesToSettle(dmMain->TableOrderId())
+                                                          : dmCards->UnsettledChargesOfOrder(dmMain->TableOrderId());
+    if (paymentsOnly)
+        std::erase_if(kept, [](const TUnsettledCardCharge& c) { return !c.IsPayment(); });
+    if (kept.empty())
+        return false;
+    ShowTextMessage(QStringLiteral("Bestelling %1 wordt nog niet afgerond: deze kaartafwaardering(en) zijn niet bevestigd.\n%2"
+                                   "\n\nKies een betaalwijze en handel elke afwaardering daar af: scan de kaart, of kies "
+                                   "\"Gecontroleerd\" nadat u in Zelkora hebt gecontroleerd dat er niets is afgewaardeerd "
+                                   "of dat het bedrag is teruggeboekt.")
+                        .arg(dmMain->TableOrderId())
+                        .arg(KeptList(kept)),
+                    QStringLiteral("Afrekenen wacht"), false, false, true, nullptr, nullptr, QString());
+    return true;
+}

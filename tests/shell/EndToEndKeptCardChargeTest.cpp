@@ -1,0 +1,250 @@
+// Through the window against the demo venue: a wallet charge of an earlier session whose answer never
+// came is kept in the settings folder. After the login the cashier reads that it exists; its order
+// (the demo's open order 4005) shows it in the payment selection and does not commit while it is
+// there; scanning the card settles it (the balance shows the charge, so it becomes a charged payment
+// of the order and is not charged again), and nothing is kept afterwards. Pictures of the message and
+// of the payment selection go to the build folder, at both sizes in both themes.
+#include "tests/shell/E2eFixture.h"
+#include "tests/shell/E2eShots.h"
+
+#include "core/Utils.h"
+#include "core/uDmHelper.h"
+#include "orders/uFormPaymentTypes.h"
+#include "ui/Styles.h"
+#include "ui/uFormSimpleTextDialog.h"
+#include "visitors/uDmCards.h"
+#include "visitors/uFormScanBarcode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTextEdit>
+#include <QUrl>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Niet-bevestigde kaartafwaarderingen");
+
+class EndToEndKeptCardCharge : public TEndToEndFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
+    virtual QByteArray KeptFile() const
+    {
+        return R"({"unsettledCardCharges":[{"orderId":4005,"row":"payment:1","lastFour":"0011","kind":3,
+            "paymentTypeId":12,"at":"2026-12-14T16:02:00","amount":"15.0000","voucherId":"","reference":"",
+            "before":{"balance":"65.0000","needsActivation":false,"vouchers":{}}}]})";
+    }
+    virtual QString LoginShots() const { return QStringLiteral("login"); }
+    void BeforeSession() override
+    {
+        MemTable& s = dmHelper->TableSettings;
+        s.Edit();
+        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(0);
+        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
+        s.Post();
+        dmHelper->SaveSettings();
+        // As an earlier session left it: 15,00 asked of the demo wallet 1000000011 for order 4005, when
+        // it held 65,00 (it holds 50,00 now); the answer never came.
+        QFile kept(TdmCards::UnsettledChargesFileName());
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write(KeptFile());
+        kept.close();
+        // The card module reads the settings folder as at the program's start.
+        dmCards->LoadUnsettledCharges();
+        w->resize(1200, 760);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QApplication::setActiveWindow(w);
+    }
+    // The session starts; the message that follows the login is read and pictured before the
+    // fixture closes what is open.
+    bool OpenSession() override
+    {
+        if (!StartSession())
+            return false;
+        TSimpleTextDialog* message = nullptr;
+        if (!QTest::qWaitFor([&] { return (message = Message(kCaption)) != nullptr; }, 10000))
+            return false;
+        loginMessage = message->MemoText->toPlainText();
+        // The fixture's stand-in login form goes first, so the picture shows what the cashier sees.
+        for (QObject* o : w->children())
+            if (auto* d = qobject_cast<TDialogBase*>(o); d && d != message && !d->isHidden())
+                d->DoCancel();
+        QTest::qWait(50);
+        Shots(QStringLiteral("kept-card-charge-%1").arg(LoginShots()), w);
+        loginOkText = message->btnYes->text();
+        unreadableAtLogin = dmCards->UnsettledFileUnreadable();
+        Click(message->btnYes);
+        return true;
+    }
+    void TearDown() override
+    {
+        TSaleFixture::TearDown();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+
+    static void Click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    TSimpleTextDialog* Message(const QString& caption) const
+    {
+        for (TSimpleTextDialog* d : Messages())
+            if (d->windowTitle() == caption)
+                return d;
+        return nullptr;
+    }
+    // The widget at both sizes, in both themes.
+    void Shots(const QString& area, QWidget* widget)
+    {
+        const QSize was = w->size();
+        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+            w->resize(size);
+            QTest::qWait(50);
+            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+                QTest::qWait(50);
+                shots << E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), widget);
+            }
+        }
+        w->resize(was);
+        QTest::qWait(50);
+    }
+    ::testing::AssertionResult Search(const QString& text)
+    {
+        QTest::mouseClick(w->tbSearch, Qt::LeftButton);
+        QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->tbSearch, text);
+        QTest::keyClick(w->tbSearch, Qt::Key_Return);
+        return Step("the search ends", [&] { return !w->MainSearchingBusy() && Idle(); });
+    }
+    // The payments a commit of that order sent: payment type -> (amount, card).
+    QMap<int, QPair<double, QString>> CommittedPayments(int orderId) const
+    {
+        QMap<int, QPair<double, QString>> out;
+        for (const auto& r : backend.Requests()) {
+            if (r.Path != "/CommitOrder" || QString::fromStdString(r.Header("orderId")).toInt() != orderId)
+                continue;
+            const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+            for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
+                out[v.toObject().value("paymentTypeId").toInt()] =
+                    qMakePair(v.toObject().value("amount").toDouble(), v.toObject().value("externalRef1").toString());
+        }
+        return out;
+    }
+
+    QString loginMessage;
+    QString loginOkText;            // the caption of the message's OK
+    bool unreadableAtLogin = false;
+    QStringList shots;
+};
+
+// The same, with the file cut short as a crash while writing leaves it.
+class EndToEndKeptCardChargeUnreadable : public EndToEndKeptCardCharge
+{
+protected:
+    QByteArray KeptFile() const override { return EndToEndKeptCardCharge::KeptFile().left(90); }
+    QString LoginShots() const override { return QStringLiteral("unreadable"); }
+};
+
+} // namespace
+
+TEST_F(EndToEndKeptCardCharge, AChargeOfAnEarlierSessionIsSaidWaitsForItsCardAndIsSettledByAScan)
+{
+    // ---- after the login: said on screen, with its order, card, amount and time
+    EXPECT_TRUE(loginMessage.startsWith(QStringLiteral("1 kaartafwaardering(en) zijn niet bevestigd")))
+        << loginMessage.toStdString();
+    EXPECT_TRUE(loginMessage.contains(QStringLiteral("• bestelling 4005: kaart ***0011, € 15,00, ma 14-12-2026 16:02")))
+        << loginMessage.toStdString();
+    EXPECT_FALSE(loginMessage.contains(QStringLiteral("1000000011")));
+
+    // ---- its order, paid in cash: the commit waits
+    ASSERT_TRUE(Search(QStringLiteral("4005")));
+    ASSERT_TRUE(Step("order 4005 is open", [&] { return dmMain->TableOrderId() == 4005 && Idle(); }));
+    EXPECT_FALSE(HasRow(dmMain->TableOrderPaymentTypes));
+    Click(w->btnPayment1);   // Contant
+    Click(w->btnCommitOrder);
+    TSimpleTextDialog* waits = nullptr;
+    ASSERT_TRUE(Step("the commit waits", [&] { return (waits = Message(QStringLiteral("Afrekenen wacht"))) != nullptr; }));
+    EXPECT_TRUE(waits->MemoText->toPlainText().contains(QStringLiteral("• bestelling 4005: kaart ***0011, € 15,00")))
+        << waits->MemoText->toPlainText().toStdString();
+    QTest::qWait(200);
+    EXPECT_EQ(CountRequests("/CommitOrder"), 0);
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), 0);
+    Shots(QStringLiteral("kept-card-charge-commit-waits"), w);
+    Click(waits->btnYes);
+
+    // ---- the payment selection shows it; its own commit button waits too
+    Click(w->btnPaymentMore);
+    QPointer<TfrmPaymentTypes> payment;
+    ASSERT_TRUE(Step("payment selection opens", [&] {
+        return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && payment->LayoutKeptCharges->isVisible();
+    }));
+    QLabel* kept = payment->findChild<QLabel*>(QStringLiteral("lblKeptCharge"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text(), QStringLiteral("bestelling 4005: kaart ***0011, € 15,00, ma 14-12-2026 16:02"));
+    EXPECT_FALSE(payment->btnCommitOrder->isEnabled());
+    Shots(QStringLiteral("kept-card-charge-payment"), w);
+
+    // ---- the card scanned: its balance shows the charge; it becomes a charged payment of the order
+    Click(payment->findChild<QToolButton*>(QStringLiteral("btnKeptChargeScan")));
+    TformGetBarcode* barcode = nullptr;
+    ASSERT_TRUE(Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }));
+    QTest::keyClicks(barcode->EditBarcode, QStringLiteral("1000000011"));
+    QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+    ASSERT_TRUE(Step("the scan settles it", [&] {
+        return Open<TformGetBarcode>() == nullptr && !payment->LayoutKeptCharges->isVisible() && Idle();
+    }));
+    EXPECT_TRUE(payment->lblMessage->text().startsWith(QStringLiteral("Kaart ***0011 was al met € 15,00 afgewaardeerd")))
+        << payment->lblMessage->text().toStdString();
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName())) << "nothing kept any more";
+    EXPECT_TRUE(dmCards->UnsettledCharges().empty());
+    Shots(QStringLiteral("kept-card-charge-settled"), w);
+
+    // ---- cash for the rest, and the order commits with the card's 15,00, charged once (before)
+    Click(payment->findChild<QToolButton*>(QStringLiteral("btnPaymentType1")));
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
+    Click(payment->btnCommitOrder);
+    ASSERT_TRUE(Step("order 4005 is committed", [&] {
+        return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle();
+    }, 20000)) << NoteTexts().join(u'|').toStdString();
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), 0) << "the card is not charged again";
+    const auto committed = CommittedPayments(4005);
+    EXPECT_EQ(committed.keys(), (QList<int>{1, 12}));
+    EXPECT_DOUBLE_EQ(committed.value(12).first, 15.0);
+    EXPECT_EQ(committed.value(12).second, QStringLiteral("1000000011"));
+    for (const QString& file : shots)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+}
+
+// A file that cannot be read is said after the login with where it was kept; until the cashier has
+// checked in Zelkora and says so, every card is asked about before it is charged.
+TEST_F(EndToEndKeptCardChargeUnreadable, AFileThatCannotBeReadIsSaidKeptAsideAndCheckedByTheCashier)
+{
+    EXPECT_TRUE(loginMessage.startsWith(QStringLiteral(
+        "Het bestand met niet-bevestigde kaartafwaarderingen van een eerdere sessie kon niet worden gelezen: het is "
+        "afgebroken of geen geldige JSON")))
+        << loginMessage.toStdString();
+    // Kept aside, marked checked once the cashier said so: never deleted.
+    const QStringList aside = QDir(Utils::GetSettingsPath()).entryList({"UnsettledCardCharges-gecontroleerd-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(loginMessage.contains(QStringLiteral("UnsettledCardCharges-onleesbaar-") + aside[0].mid(35)))
+        << loginMessage.toStdString() << " " << aside[0].toStdString();
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+    EXPECT_TRUE(unreadableAtLogin);
+    // OK of the message says what pressing it means.
+    EXPECT_EQ(loginOkText, QStringLiteral("Gecontroleerd"));
+    EXPECT_FALSE(dmCards->UnsettledFileUnreadable());
+    EXPECT_TRUE(TdmCards::SetAsideUnsettledFiles().isEmpty());
+    for (const QString& file : shots)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+}
