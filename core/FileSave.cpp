@@ -12,13 +12,19 @@ bool WriteWhole(const QString& fileName, const QByteArray& data, QString* error,
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     // The new file takes the old one's place by a rename, so the mode set on it here is the one that
-    // counts (it is still empty when it is set). Flushed before the commit: a write that fails only when
-    // the buffer is flushed (a full disk) must not replace the old file with a cut-off one, which
-    // commit() alone does not catch.
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-                         && file.write(data) == data.size() && file.flush() && file.commit();
+    // counts (it is still empty when it is set). A folder that knows no modes (a network share) still
+    // gets the file: losing it would be worse.
+    if (ownerOnly)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Flushed before the commit: a write that fails only when the buffer is flushed (a full disk) must
+    // not replace the old file with a cut-off one, which commit() alone does not catch.
+    const bool written = file.write(data) == data.size() && file.flush() && file.commit();
     if (!written && error)
         *error = file.errorString();
     return written;
