@@ -53,7 +53,8 @@ protected:
             TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
             QCoreApplication::processEvents();
             check();
-            E2eShot(QStringLiteral("layout-places-") + area + size, widget);
+            E2eShot(QStringLiteral("layout-places-") + area + (VenueNames == TDemoNames::Long ? QStringLiteral("-long") : QString()) + size,
+                    widget);
         }
     }
     // The run over every place, at both sizes.

@@ -99,11 +99,13 @@ protected:
     void TearDown() override
     {
         if (HasFailure())
-            E2eShot(QStringLiteral("layout-failure"), w);
+            E2eShot(QStringLiteral("layout-failure") + SetTag(), w);
         TSaleFixture::TearDown();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
+    // The pictures of the long names' run are marked as such.
+    QString SetTag() const { return VenueNames == TDemoNames::Long ? QStringLiteral("-long") : QString(); }
     // Both themes of a widget at the window's size (the dark one stays on).
     void Shots(const QString& area, QWidget* widget)
     {
@@ -111,7 +113,7 @@ protected:
         for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
             TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
             QCoreApplication::processEvents();
-            E2eShot(QStringLiteral("layout-") + area + size, widget);
+            E2eShot(QStringLiteral("layout-") + area + SetTag() + size, widget);
         }
     }
     // The area's faults, looked for in both themes; those on the list of known faults are noted as
@@ -429,10 +431,10 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
                 for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {   // the payments' panel, scrolled out of view or not
                     TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
                     QCoreApplication::processEvents();
-                    const QString file = QStringLiteral("%1/screenshots/e2e-%2-layout-order-payments-%3.png")
+                    const QString file = QStringLiteral("%1/screenshots/e2e-%2-layout-order-payments%3-%4.png")
                                              .arg(QCoreApplication::applicationDirPath(),
                                                   TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light"),
-                                                  QString::fromStdString(tag));
+                                                  SetTag(), QString::fromStdString(tag));
                     line->parentWidget()->parentWidget()->grab().save(file);
                 }
         // The table's block: its title whole; the account beside it ends in "…" where it must (whole
@@ -490,7 +492,7 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
             EXPECT_EQ(Check(QStringLiteral("messages"), w->LayoutNotifyContainer->parentWidget()).toStdString(), "");
         }
 
-        E2eShot(QStringLiteral("layout-window-") + QString::fromStdString(tag), w);
+        E2eShot(QStringLiteral("layout-window") + SetTag() + u'-' + QString::fromStdString(tag), w);
     }
     ExpectEveryKnownFaultSeen();
 }
