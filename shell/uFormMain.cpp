@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabBar>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -674,14 +673,8 @@ void TfrmMain::BuildLateFrames()
 
 void TfrmMain::LayoutContent()
 {
-    // Left half and right half side by side, ten pixels apart. The sale needs room for the order
-    // column, the ticket types and their categories side by side; below twice that the work areas give
-    // it theirs, keeping what their tab bar needs.
-    constexpr int kSaleLeast = 640;
-    const int total = LayoutContainer->width();
-    int half = total / 2;
-    if (TabControlMainLeft)
-        half = qMin(half, qMax(TabControlMainLeft->tabBar()->sizeHint().width() + 10, total - 10 - kSaleLeast));
+    // Left half and right half side by side, ten pixels apart.
+    const int half = LayoutContainer->width() / 2;
     LayoutContentLeft->setGeometry(0, 0, half, LayoutContainer->height());
     LayoutContentRight->setGeometry(half + 10, 0, qMax(0, LayoutContainer->width() - half - 10),
                                     LayoutContainer->height());
@@ -693,7 +686,7 @@ void TfrmMain::LayoutTitleBar()
     // order's number and a message strip of two lines leave them; a longer title ends in "…" (whole
     // as its tooltip).
     if (!lblTitle->text().isEmpty()) {
-        constexpr int kLeastStrip = 240, kLeastTitle = 60;
+        constexpr int kLeastStrip = 360, kLeastTitle = 60;
         int taken = kLeastStrip;
         for (QObject* o : TQToolbar3->children()) {
             auto* child = qobject_cast<QWidget*>(o);

@@ -569,6 +569,11 @@ void TFrameTicketTypes::InitCategoryMode(bool useStoredMode)
     GridTicketTypeCategories->BindGrid(dmMain->TableTicketCategories, dmHelper ? dmHelper->LoadAppSettings : nullptr,
                                        dmHelper ? dmHelper->SaveAppSettings : nullptr, {}, true, 50, true, {}, -1);
     GridTicketTypeCategories->SetColumnWidth(0, 1);
+    // The names fill the column and no more: a name longer than the column ends in "…" rather than
+    // running on out of view.
+    GridTicketTypeCategories->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (const int columns = GridTicketTypeCategories->model() ? GridTicketTypeCategories->model()->columnCount() : 0; columns > 1)
+        GridTicketTypeCategories->horizontalHeader()->setSectionResizeMode(columns - 1, QHeaderView::Stretch);
     Realign();   // the column as wide as the venue's categories
 }
 

@@ -296,6 +296,32 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     btnDoChangeCapacityGroupForSelectedSeats->hide();
     cmbTargetCapacityGroup->hide();
     column->addWidget(TQToolbar2);
+    // The drop-downs share the bar beside its key, so none lies over another where the bar is narrow
+    // (their texts end in "…").
+    new TRealignHook(TQToolbar2, [this] {
+        const QList<QComboBox*> boxes{cmbSelectSection, cmbRanks, cmbSelectSeatView, cmbTargetCapacityGroup};
+        const QList<int> wanted{150, 150, 130, 150};
+        QList<QComboBox*> shown;
+        QList<int> want, least;
+        int room = TQToolbar2->contentsRect().width();
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            if (boxes[i]->isHidden())
+                continue;
+            shown << boxes[i], want << wanted[i], least << 60;
+            room -= TQLayout::Margins(boxes[i]).left() + TQLayout::Margins(boxes[i]).right();
+        }
+        if (!btnDoChangeCapacityGroupForSelectedSeats->isHidden())
+            room -= btnDoChangeCapacityGroupForSelectedSeats->width() + 5;
+        const QList<int> widths = TQLayout::SharedWidths(want, least, room);
+        bool changed = false;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (shown[i]->width() != widths[i]) {
+                shown[i]->setFixedWidth(widths[i]);
+                changed = true;
+            }
+        if (changed)
+            TQLayout::ArrangeChildren(TQToolbar2);
+    });
 
     auto* layout3 = new QWidget(this);
     layout3->setObjectName(QStringLiteral("Layout3"));

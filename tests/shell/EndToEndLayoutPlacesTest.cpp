@@ -115,13 +115,21 @@ void EndToEndLayoutPlaces::ShowWholeAtBothSizes()
                     EXPECT_TRUE(key == other || !key->geometry().intersects(other->geometry()))
                         << key->objectName().toStdString() << " over " << other->objectName().toStdString();
             }
-            // The buyers' names lie in view, whole.
+            // The buyers' names lie in view, whole; a long name begins in view and, where its column
+            // cuts it, is whole as the cell's tooltip.
             TTQGrid* grid = collecting->GridTicketToBeTaken;
             const int name = 6;
             ASSERT_EQ(grid->Model()->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Achternaam"));
             for (int row = 0; row < grid->Model()->rowCount(); ++row) {
                 const QString buyer = grid->Model()->index(row, name).data().toString();
-                EXPECT_LE(grid->columnViewportPosition(name) + grid->fontMetrics().horizontalAdvance(buyer) + 8,
+                const int need = grid->fontMetrics().horizontalAdvance(buyer) + 8;
+                if (VenueNames == TDemoNames::Long) {
+                    EXPECT_LT(grid->columnViewportPosition(name), grid->viewport()->width()) << buyer.toStdString();
+                    if (need > grid->columnWidth(name))
+                        EXPECT_EQ(grid->Model()->index(row, name).data(Qt::ToolTipRole).toString(), buyer);
+                    continue;
+                }
+                EXPECT_LE(grid->columnViewportPosition(name) + need,
                           qMin(grid->viewport()->width(), grid->columnViewportPosition(name) + grid->columnWidth(name)))
                     << buyer.toStdString();
             }
