@@ -572,8 +572,15 @@ void TFrameTicketTypes::InitCategoryMode(bool useStoredMode)
     // The names fill the column and no more: a name longer than the column ends in "…" rather than
     // running on out of view.
     GridTicketTypeCategories->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    if (const int columns = GridTicketTypeCategories->model() ? GridTicketTypeCategories->model()->columnCount() : 0; columns > 1)
-        GridTicketTypeCategories->horizontalHeader()->setSectionResizeMode(columns - 1, QHeaderView::Stretch);
+    GridTicketTypeCategories->setMinimumWidth(0);   // the column sets its width, not the grid's own wish
+    GridTicketTypeCategories->setSizePolicy(QSizePolicy::Ignored, GridTicketTypeCategories->sizePolicy().verticalPolicy());
+    if (const QAbstractItemModel* model = GridTicketTypeCategories->model(); model && model->columnCount() > 1) {
+        int names = model->columnCount() - 1;
+        for (int column = 1; column < model->columnCount(); ++column)
+            if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Categorie"))
+                names = column;
+        GridTicketTypeCategories->horizontalHeader()->setSectionResizeMode(names, QHeaderView::Stretch);
+    }
     Realign();   // the column as wide as the venue's categories
 }
 
