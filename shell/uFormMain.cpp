@@ -8,6 +8,7 @@
 #include "core/uTranslatorHelp.h"
 #include "shell/NotifyStripFit.h"
 #include "shell/uCommitOutput.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabBar>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -302,7 +302,7 @@ void TfrmMain::CreateRightHalf()
     showRow->resize(showRow->width(), 34);
     auto* showRowLayout = new QHBoxLayout(showRow);
     showRowLayout->setContentsMargins(0, 0, 0, 4);
-    lblCurrentShow = new QLabel(showRow);
+    lblCurrentShow = new TElidedLabel(showRow);   // a long title ends in "…" beside the show's keys
     lblCurrentShow->setObjectName(QStringLiteral("lblCurrentShow"));
     TStyles::SetStyleLookup(lblCurrentShow, QStringLiteral("listboxheaderlabel"));
     btnInfo = NewButton(showRow, "btnInfo", QStringLiteral("Info"), TTQButtonType::btToolButtonSmall);
@@ -370,6 +370,26 @@ void TfrmMain::CreateRightHalf()
         payRow->addWidget(w);
     payRow->addStretch(1);
     payRow->addWidget(LayoutOptionButtons);
+    // The quick payment keys share the row's room beside the options: each as wide as its caption where
+    // the row holds them all, else the longest narrow first (keeping the start of their caption), so a
+    // short caption ("Reserveren") stays whole beside a long payment type.
+    new TRealignHook(LayoutPaymentButtons, [this, payRow] {
+        QList<QWidget*> keys;
+        for (QWidget* key : {static_cast<QWidget*>(btnPayment1), static_cast<QWidget*>(btnPayment2),
+                             static_cast<QWidget*>(btnPaymentMore)})
+            if (!key->isHidden())
+                keys << key;
+        const QMargins m = payRow->contentsMargins();
+        const int room = LayoutPaymentButtons->width() - m.left() - m.right() - LayoutOptionButtons->sizeHint().width()
+                         - payRow->spacing() * int(keys.size());
+        QList<int> wanted, least;
+        for (QWidget* key : keys)
+            wanted << key->sizeHint().width(), least << key->minimumWidth();
+        const QList<int> widths = TQLayout::SharedWidths(wanted, least, room);
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (keys[i]->maximumWidth() != widths[i])
+                keys[i]->setMaximumWidth(widths[i]);
+    });
     PanelButtonsPayment = NewLayout(pnlGroupPaymentButtons, "PanelButtonsPayment", TAlignLayout::Client);
     auto* commitRow = new QHBoxLayout(PanelButtonsPayment);
     commitRow->setContentsMargins(0, 4, 0, 4);
@@ -662,6 +682,26 @@ void TfrmMain::LayoutContent()
 
 void TfrmMain::LayoutTitleBar()
 {
+    // The desk and user take what they need, up to what the bar's keys, the search box, the last
+    // order's number and a message strip of two lines leave them; a longer title ends in "…" (whole
+    // as its tooltip).
+    if (!lblTitle->text().isEmpty()) {
+        constexpr int kLeastStrip = 360, kLeastTitle = 60;
+        int taken = kLeastStrip;
+        for (QObject* o : TQToolbar3->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (!child || child == lblTitle || child == LayoutNotifyContainer || child->isHidden() || child->isWindow())
+                continue;
+            const QMargins m = TQLayout::Margins(child);
+            taken += child->width() + m.left() + m.right();
+        }
+        const QMargins own = TQLayout::Margins(lblTitle);
+        const int room = TQToolbar3->width() - taken - own.left() - own.right();
+        const int natural = lblTitle->fontMetrics().horizontalAdvance(lblTitle->text()) + 12;
+        const int width = qMax(kLeastTitle, qMin(natural, room));
+        if (lblTitle->width() != width || lblTitle->minimumWidth() != width)
+            lblTitle->setFixedWidth(width);
+    }
     TQLayout::ArrangeChildren(TQToolbar3);
     btnPeekActionCodes->setGeometry(tbSearch->width() - 106, 2, 80, tbSearch->height() - 4);
     btnClearTopSearch->setGeometry(tbSearch->width() - 24, 2, 22, tbSearch->height() - 4);

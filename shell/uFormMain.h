@@ -268,7 +268,7 @@ public:
     QWidget* LayoutContainer;
     QWidget* LayoutContentLeft;
     QWidget* LayoutContentRight;
-    QTabWidget* TabControlMainLeft;
+    QTabWidget* TabControlMainLeft = nullptr;
     QWidget* TabItemMatrix;
     QWidget* TabItemList;
     QWidget* TabItemSchedule;

@@ -130,8 +130,8 @@ void TfrmMain::DoStartTillora()
                       + CurrentText(dmMain->TableTilloras, "name") + QStringLiteral(" - ")
                       + TLangHelper::DoGetText(TLangRes::User) + QStringLiteral(": ")
                       + CurrentText(dmMain->TableAccount, "name"));
-    lblTitle->setFixedWidth(lblTitle->fontMetrics().horizontalAdvance(lblTitle->text()) + 12);
     lblTitle->setVisible(true);
+    LayoutTitleBar();
 
     // The capacity grid's hint.
     QString hint;

@@ -1,5 +1,7 @@
 #include "ui/TQComponents.h"
 
+#include "ui/ElidedLabel.h"
+#include "ui/OutsideCaption.h"
 #include "ui/Styles.h"
 
 #include <QApplication>
@@ -13,9 +15,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
 
 // ---------------------------------------------------------------- alignment of children
 
@@ -228,6 +237,21 @@ void ElasticRealign(QWidget* host)
         host->setFixedHeight(height);
 }
 
+QList<int> SharedWidths(const QList<int>& wanted, const QList<int>& least, int room)
+{
+    QList<qsizetype> order(wanted.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return wanted[a] < wanted[b]; });
+    QList<int> widths(wanted.size());
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const qsizetype k = order[i];
+        const int share = room / int(order.size() - i);
+        widths[k] = qMax(least.value(k), qMin(wanted[k], share));
+        room -= widths[k];
+    }
+    return widths;
+}
+
 } // namespace TQLayout
 
 // ---------------------------------------------------------------- combo box list made when shown
@@ -422,6 +446,51 @@ void TTQButton::resizeEvent(QResizeEvent* event)
     const QSize target = TargetSize(fTQButtonType);
     if (!fInResize && target.width() >= 0 && width() != target.width())
         Resize();
+}
+
+QString TTQButton::Caption() const
+{
+    return OutsideCaption::Shown(text());
+}
+
+QString TTQButton::ShownText() const
+{
+    const QString caption = Caption();
+    if (caption.isEmpty() || toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return caption;
+    // The caption sits inside the key's border and padding (1 + 6 on each side in both style books),
+    // beside its icon when it has one.
+    const bool beside = !icon().isNull() && toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+    const int room = width() - 14 - (beside ? iconSize().width() + 4 : 0);
+    return fontMetrics().elidedText(caption, Qt::ElideRight, qMax(0, room));
+}
+
+void TTQButton::paintEvent(QPaintEvent* event)
+{
+    const QString shown = ShownText();
+    if (shown == Caption()) {
+        QToolButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text = OutsideCaption::Text(shown);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+bool TTQButton::event(QEvent* event)
+{
+    // A cut caption shows whole as the tooltip.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (IsElided())
+            QToolTip::showText(help->globalPos(), PlainToolTip(Caption()), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QToolButton::event(event);
 }
 
 // ---------------------------------------------------------------- TTQButtonBottomBar

@@ -40,6 +40,10 @@ QRect GetChildrenOnlyRect(const QWidget* host);
 // Sizes the host to its children: the width unless it is aligned to the top or bottom, the height
 // unless it is aligned to the left or right.
 void ElasticRealign(QWidget* host);
+// Widths for keys side by side that share `room`: each the width it wants where the room holds them
+// all, else the widest narrow first, to an equal share and never below their least width (the cut
+// falls on the long captions, which end in "…"; a short one stays whole).
+QList<int> SharedWidths(const QList<int>& wanted, const QList<int>& least, int room);
 } // namespace TQLayout
 
 // Runs a container's realign when it is resized (at once) and when a child is added, removed,
@@ -122,10 +126,18 @@ public:
     // Target width and height of a type; -1 keeps the current value.
     static QSize TargetSize(TTQButtonType type);
 
+    // The caption as it shows at the key's width: a caption longer than the room ends in "…", keeping
+    // its start, and then shows whole as the key's tooltip (a tooltip of its own goes first).
+    QString ShownText() const;
+    bool IsElided() const { return ShownText() != Caption(); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    QString Caption() const;   // the text as it reads, without its shortcut marks
     TTQButtonType fTQButtonType = TTQButtonType::btNormalButton;
     bool fUseAnimation = false;
     bool fInResize = false;

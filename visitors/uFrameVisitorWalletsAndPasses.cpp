@@ -30,14 +30,23 @@ QLabel* NewGroupLabel(QWidget* group, const QString& name, const QString& text, 
 }
 
 // A pass's text on the two lines its key has room for, broken at a space, where one line is too narrow.
+// The end of the text (its dates) stays whole on the second line; a first line that still has no room
+// ends in "…".
 QString PassKeyText(const QString& text, const QFontMetrics& fm, int room)
 {
     if (fm.horizontalAdvance(text) <= room)
         return text;
-    for (int i = text.lastIndexOf(u' '); i > 0; i = text.lastIndexOf(u' ', i - 1))
+    int tailBreak = -1;
+    for (int i = text.lastIndexOf(u' '); i > 0; i = text.lastIndexOf(u' ', i - 1)) {
+        if (fm.horizontalAdvance(text.mid(i + 1)) > room)
+            break;
+        tailBreak = i;
         if (fm.horizontalAdvance(text.left(i)) <= room)
             return text.left(i) + u'\n' + text.mid(i + 1);
-    return text;
+    }
+    if (tailBreak < 0)
+        return fm.elidedText(text, Qt::ElideRight, room);
+    return fm.elidedText(text.left(tailBreak), Qt::ElideRight, room) + u'\n' + text.mid(tailBreak + 1);
 }
 
 // Re-applies the style sheet after a change of the style key.
@@ -238,12 +247,11 @@ void TFrameVisitorWalletsAndPasses::UpdateWalletStatus(const TUpdateWalletButton
         lblBalance->setObjectName(QStringLiteral("lblBalance"));
         lblBalance->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         lblBalance->setGeometry(0, 0, button->width(), button->height() - 8);
-        const QString name = OutsideCaption::Shown(button->text());   // the wallet's name as it came
-        auto* lblName = new QLabel(name, button);
+        auto* lblName = new TElidedLabel(OutsideCaption::Shown(button->text()), button);   // the name as it came; a long one keeps its start
         lblName->setObjectName(QStringLiteral("lblCardType"));
         lblName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         lblName->setGeometry(0, 8, button->width(), button->height() - 8);
-        for (QLabel* label : {lblBalance, lblName}) {
+        for (QLabel* label : {lblBalance, static_cast<QLabel*>(lblName)}) {
             label->setTextFormat(Qt::PlainText);   // the back end's texts
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             if (error)
@@ -300,8 +308,11 @@ bool TFrameVisitorWalletsAndPasses::eventFilter(QObject* watched, QEvent* event)
             Relayout();
         } else if (auto* button = qobject_cast<QPushButton*>(watched)) {
             // A pass's text within its key: the key's padding and border (8 on each side) are left free.
-            if (const QVariant text = button->property("passText"); text.isValid())
-                button->setText(OutsideCaption::Text(PassKeyText(text.toString(), button->fontMetrics(), button->width() - 16)));
+            if (const QVariant text = button->property("passText"); text.isValid()) {
+                const QString shown = PassKeyText(text.toString(), button->fontMetrics(), button->width() - 16);
+                button->setText(OutsideCaption::Text(shown));
+                button->setToolTip(shown.contains(QStringLiteral("…")) ? PlainToolTip(text.toString()) : QString());
+            }
             // The balance labels follow the button's size.
             for (QLabel* label : button->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
                 label->setGeometry(0, label->objectName() == QLatin1String("lblCardType") ? 8 : 0, button->width(),

@@ -17,6 +17,7 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,18 +59,22 @@ std::optional<int> WholeNumber(const QString& text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-// A key of the bar as wide as its caption needs; a caption too long for the widest key ends in "…"
-// with the whole caption as tooltip.
-void SetCaption(QToolButton* key, const QString& caption)
+constexpr int kLeastKey = 44;
+
+// The width a key of the bar wants: as wide as its caption needs, at most the widest key.
+int WantedWidth(const QToolButton* key)
 {
-    constexpr int kPadding = 24, kLeast = 44, kMost = btToolButtonXExtraLargeFixedWidthButton;
+    constexpr int kPadding = 24, kMost = btToolButtonXExtraLargeFixedWidthButton;
+    return qBound(kLeastKey, key->fontMetrics().horizontalAdvance(key->text()) + kPadding, kMost);
+}
+
+// A key of the bar with its caption; the bar shares its width among its keys (FitToolbar), and a
+// caption longer than its key ends in "…" with the whole caption as tooltip.
+void SetCaption(TTQButton* key, const QString& caption)
+{
     key->ensurePolished();
-    const QFontMetrics fm = key->fontMetrics();
-    const int width = qBound(kLeast, fm.horizontalAdvance(caption) + kPadding, kMost);
-    const QString shown = OutsideCaption::Elided(caption, fm, width - 14);   // border and padding
-    key->setFixedWidth(width);
-    key->setText(shown);
-    key->setToolTip(shown == OutsideCaption::Text(caption) ? QString() : caption);
+    key->setText(OutsideCaption::Text(caption));
+    key->setFixedWidth(WantedWidth(key));
     if (QWidget* bar = key->parentWidget())
         TQLayout::ArrangeChildren(bar);
 }
@@ -251,6 +256,7 @@ TFrameTicketTypes::TFrameTicketTypes(QWidget* owner) : QFrame(owner)
     btnRanks->hide();
     BtnCapacityGroup->hide();
     fHook = new TRealignHook(this, [this] { Realign(); });
+    new TRealignHook(toolbarTickets, [this] { FitToolbar(); });
     Realign();
 }
 
@@ -265,7 +271,54 @@ TFrameTicketTypes::~TFrameTicketTypes()
 
 void TFrameTicketTypes::Realign()
 {
+    // The category column follows the panel's width.
+    if (fCategoryMode == TCategoryMode::TCatModeLeft && LayoutGridTicketTypeCategories->width() != CategoryColumnWidth())
+        LayoutGridTicketTypeCategories->resize(CategoryColumnWidth(), LayoutGridTicketTypeCategories->height());
     TQLayout::ArrangeChildren(this);
+}
+
+// The category column beside the ticket types: as wide as its names and caption need, so the ticket
+// types keep the rest, but never more than a third of the panel (a longer name ends in "…", whole as
+// its tooltip).
+int TFrameTicketTypes::CategoryColumnWidth() const
+{
+    constexpr int kCellPadding = 12, kLeast = 60;
+    const QFontMetrics fm = GridTicketTypeCategories->fontMetrics();
+    const QFontMetrics header = GridTicketTypeCategories->horizontalHeader()->fontMetrics();
+    int widest = header.horizontalAdvance(QStringLiteral("Categorie")) + kCellPadding;
+    if (const QAbstractItemModel* model = GridTicketTypeCategories->model())
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 1; column < model->columnCount(); ++column)
+                if (!GridTicketTypeCategories->isColumnHidden(column))
+                    widest = qMax(widest, fm.horizontalAdvance(model->index(row, column).data().toString()) + kCellPadding);
+    const int frame = 2 * GridTicketTypeCategories->frameWidth() + 1;   // and the hidden id column
+    const QMargins m = LayoutGridTicketTypeCategories->layout()->contentsMargins();
+    return qBound(kLeast, widest + frame + m.left() + m.right(), qMax(kLeast, width() / 3));
+}
+
+// The bar's keys share its width: each as wide as its caption where they all fit, else the longest
+// narrow first, so none lies beyond the bar (under the order column beside it).
+void TFrameTicketTypes::FitToolbar()
+{
+    QList<TTQButton*> keys;
+    QList<int> wanted, least;
+    int room = toolbarTickets->contentsRect().width();
+    for (TTQButton* key : {BtnCategory, btnRanks, BtnCapacityGroup, btnCount}) {
+        if (key->isHidden())
+            continue;
+        const QMargins m = TQLayout::Margins(key);
+        room -= m.left() + m.right();
+        keys << key, wanted << WantedWidth(key), least << kLeastKey;
+    }
+    const QList<int> widths = TQLayout::SharedWidths(wanted, least, room);
+    bool changed = false;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (keys[i]->width() != widths[i] || keys[i]->minimumWidth() != widths[i]) {
+            keys[i]->setFixedWidth(widths[i]);
+            changed = true;
+        }
+    if (changed)
+        TQLayout::ArrangeChildren(toolbarTickets);
 }
 
 int TFrameTicketTypes::MaxItems() const
@@ -470,7 +523,7 @@ void TFrameTicketTypes::SetCategoryMode(TCategoryMode mode)
         if (grid->parentWidget() != this)
             grid->setParent(this);
         TQLayout::SetAlign(grid, TAlignLayout::Left);
-        grid->resize(width() / 3, grid->height());
+        grid->resize(CategoryColumnWidth(), grid->height());
         grid->hide();
         grid->show();
         BtnCategory->hide();
@@ -517,6 +570,19 @@ void TFrameTicketTypes::InitCategoryMode(bool useStoredMode)
     GridTicketTypeCategories->BindGrid(dmMain->TableTicketCategories, dmHelper ? dmHelper->LoadAppSettings : nullptr,
                                        dmHelper ? dmHelper->SaveAppSettings : nullptr, {}, true, 50, true, {}, -1);
     GridTicketTypeCategories->SetColumnWidth(0, 1);
+    // The names fill the column and no more: a name longer than the column ends in "…" rather than
+    // running on out of view.
+    GridTicketTypeCategories->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GridTicketTypeCategories->setMinimumWidth(0);   // the column sets its width, not the grid's own wish
+    GridTicketTypeCategories->setSizePolicy(QSizePolicy::Ignored, GridTicketTypeCategories->sizePolicy().verticalPolicy());
+    if (const QAbstractItemModel* model = GridTicketTypeCategories->model(); model && model->columnCount() > 1) {
+        int names = model->columnCount() - 1;
+        for (int column = 1; column < model->columnCount(); ++column)
+            if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Categorie"))
+                names = column;
+        GridTicketTypeCategories->horizontalHeader()->setSectionResizeMode(names, QHeaderView::Stretch);
+    }
+    Realign();   // the column as wide as the venue's categories
 }
 
 void TFrameTicketTypes::HideTicketsCategory()

@@ -112,6 +112,8 @@ private:
     void SetCountCaption();
     void ScrollTo(int y);
     void Realign();
+    void FitToolbar();
+    int CategoryColumnWidth() const;
     int MaxItems() const;
 
     TFrameButtonList* fFrameRanks;

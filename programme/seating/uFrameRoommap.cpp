@@ -10,6 +10,8 @@
 #include "core/uTranslatorHelp.h"
 #include "programme/seating/uDmSeating.h"
 #include "programme/seating/uFormLegenda.h"
+#include "ui/ElidedComboBox.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
@@ -34,7 +36,10 @@ TTQButton* NewBarButton(QWidget* bar, const QString& name, const QString& text, 
     auto* b = new TTQButton(bar);
     b->setObjectName(name);
     b->setText(text);
-    b->SetTQButtonType(TTQButtonType::btToolButtonLarge);
+    // As wide as its caption ("(De)blokkeer"), at least the large tool key.
+    b->SetTQButtonType(TTQButtonType::tqPlainType);
+    b->ensurePolished();
+    b->setFixedWidth(qMax(btToolButtonLargeFixedWidthButton, b->fontMetrics().horizontalAdvance(text) + 24));
     TQLayout::SetAlign(b, align);
     TQLayout::SetMargins(b, QMargins(0, 0, 5, 0));
     return b;
@@ -42,7 +47,7 @@ TTQButton* NewBarButton(QWidget* bar, const QString& name, const QString& text, 
 
 QComboBox* NewBarCombo(QWidget* bar, const QString& name, int width, TAlignLayout align)
 {
-    auto* c = new QComboBox(bar);
+    auto* c = new TElidedComboBox(bar);   // a long section, rank or group ends in "…"
     c->setObjectName(name);
     c->setFixedSize(width, 28);
     TQLayout::SetAlign(c, align);
@@ -291,21 +296,48 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     btnDoChangeCapacityGroupForSelectedSeats->hide();
     cmbTargetCapacityGroup->hide();
     column->addWidget(TQToolbar2);
+    // The drop-downs share the bar beside its key, so none lies over another where the bar is narrow
+    // (their texts end in "…").
+    new TRealignHook(TQToolbar2, [this] {
+        const QList<QComboBox*> boxes{cmbSelectSection, cmbRanks, cmbSelectSeatView, cmbTargetCapacityGroup};
+        const QList<int> wanted{150, 150, 130, 150};
+        QList<QComboBox*> shown;
+        QList<int> want, least;
+        int room = TQToolbar2->contentsRect().width();
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            if (boxes[i]->isHidden())
+                continue;
+            shown << boxes[i], want << wanted[i], least << 60;
+            room -= TQLayout::Margins(boxes[i]).left() + TQLayout::Margins(boxes[i]).right();
+        }
+        if (!btnDoChangeCapacityGroupForSelectedSeats->isHidden())
+            room -= btnDoChangeCapacityGroupForSelectedSeats->width() + 5;
+        const QList<int> widths = TQLayout::SharedWidths(want, least, room);
+        bool changed = false;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (shown[i]->width() != widths[i]) {
+                shown[i]->setFixedWidth(widths[i]);
+                changed = true;
+            }
+        if (changed)
+            TQLayout::ArrangeChildren(TQToolbar2);
+    });
 
     auto* layout3 = new QWidget(this);
     layout3->setObjectName(QStringLiteral("Layout3"));
     auto* l3 = new QHBoxLayout(layout3);
     l3->setContentsMargins(6, 0, 6, 0);
-    lblOrderInfo = new QLabel(layout3);
+    // The hovered seat's order and seat lines: whole where the row has room, else ending in "…".
+    lblOrderInfo = new TElidedLabel(layout3);
     lblOrderInfo->setObjectName(QStringLiteral("lblOrderInfo"));
-    l3->addWidget(lblOrderInfo);
+    l3->addWidget(lblOrderInfo, 1);
     column->addWidget(layout3);
 
     auto* layout2 = new QWidget(this);
     layout2->setObjectName(QStringLiteral("Layout2"));
     auto* l2 = new QHBoxLayout(layout2);
     l2->setContentsMargins(6, 0, 6, 0);
-    lblSeat = new QLabel(layout2);
+    lblSeat = new TElidedLabel(layout2);
     lblSeat->setObjectName(QStringLiteral("lblSeat"));
     lblTotal = new QLabel(layout2);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));

@@ -1,10 +1,12 @@
 // Stand-alone fake back end: serves the demo venue over HTTPS on 127.0.0.1 until it is stopped,
 // and with --terminal-port the fake payment terminal service on a second port (payments succeed,
 // prints are accepted; the demo's terminal key is checked), and with --scan-port the demo's
-// barcode-scan service for door scanning on a third port.
-//   fake_backend --demo [--port N] [--garble-key K] [--terminal-port N] [--scan-port N]
+// barcode-scan service for door scanning on a third port; with --long-names the demo venue shows long
+// names (40 to 60 characters) in every field a cashier sees.
+//   fake_backend --demo [--port N] [--garble-key K] [--terminal-port N] [--scan-port N] [--long-names]
 #include "tests/fakes/DemoScanning.h"
 #include "tests/fakes/DemoVenue.h"
+#include "tests/fakes/DemoVenueLongNames.h"
 #include "tests/fakes/FakeBackend.h"
 #include "tests/fakes/FakeTerminal.h"
 
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
     int terminalPort = -1;
     int scanPort = -1;
     TDemoVenueOptions options;
+    TDemoNames names = TDemoNames::Demo;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--demo") {
@@ -33,15 +36,17 @@ int main(int argc, char** argv)
             terminalPort = std::atoi(argv[++i]);
         } else if (arg == "--scan-port" && i + 1 < argc) {
             scanPort = std::atoi(argv[++i]);
+        } else if (arg == "--long-names") {
+            names = TDemoNames::Long;
         } else if (arg == "--garble-key" && i + 1 < argc) {
             options.GarbleKey = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N] [--scan-port N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N] [--scan-port N] [--long-names]\n", argv[0]);
             return 2;
         }
     }
     if (!demo || port < 0 || port > 65535 || terminalPort > 65535 || scanPort > 65535) {
-        std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N] [--scan-port N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --demo [--port N] [--garble-key K] [--terminal-port N] [--scan-port N] [--long-names]\n", argv[0]);
         return 2;
     }
 
@@ -54,7 +59,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     TFakeBackend backend;
-    InstallDemoVenue(backend, options);
+    InstallDemoVenue(backend, names, options);
     if (!backend.Start(port)) {
         std::fprintf(stderr, "fake_backend: cannot serve on 127.0.0.1:%d (certificates in %s)\n", port,
                      TFakeBackend::CertDir().c_str());

@@ -36,7 +36,7 @@ protected:
         std::optional<bool> member;
         dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
         FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
-        if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), QStringLiteral("Kassa Foyer")))
+        if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), Named("Kassa Foyer")))
             return false;
         std::optional<bool> user;
         dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"), [&](bool ok, const QString&) { user = ok; });

@@ -1,6 +1,6 @@
 // The pick-up list, the visitor, the day view, the schedule, the programme list and the title bar's
 // message strip at the start size (1200 x 760) and on a large screen (1920 x 1080), in both themes,
-// against the demo venue at the foyer's desk: keys whole and apart, the buyer's name and the show
+// against the demo venue at the foyer's desk, with the demo's own names and with a venue's long names: keys whole and apart, the buyer's name and the show
 // tiles' texts in view, a message readable whole. Screenshots of each go to the build folder.
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
@@ -53,9 +53,13 @@ protected:
             TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
             QCoreApplication::processEvents();
             check();
-            E2eShot(QStringLiteral("layout-places-") + area + size, widget);
+            E2eShot(QStringLiteral("layout-places-") + area + (VenueNames == TDemoNames::Long ? QStringLiteral("-long") : QString()) + size,
+                    widget);
         }
     }
+    // The run over every place, at both sizes.
+    void ShowWholeAtBothSizes();
+
     void Area(Qt::Key key, QWidget* tab, const char* name)
     {
         Key(key);
@@ -64,9 +68,26 @@ protected:
     }
 };
 
+// The same venue with long names in every field the cashier sees.
+class EndToEndLayoutPlacesLongNames : public EndToEndLayoutPlaces
+{
+protected:
+    EndToEndLayoutPlacesLongNames() { VenueNames = TDemoNames::Long; }
+};
+
 } // namespace
 
 TEST_F(EndToEndLayoutPlaces, PickUpVisitorTilesListAndMessagesShowWholeAtBothSizes)
+{
+    ShowWholeAtBothSizes();
+}
+
+TEST_F(EndToEndLayoutPlacesLongNames, PickUpVisitorTilesListAndMessagesShowWholeAtBothSizes)
+{
+    ShowWholeAtBothSizes();
+}
+
+void EndToEndLayoutPlaces::ShowWholeAtBothSizes()
 {
     ASSERT_TRUE(ChooseGruffalo());
     for (const QSize size : kSizes) {
@@ -94,13 +115,21 @@ TEST_F(EndToEndLayoutPlaces, PickUpVisitorTilesListAndMessagesShowWholeAtBothSiz
                     EXPECT_TRUE(key == other || !key->geometry().intersects(other->geometry()))
                         << key->objectName().toStdString() << " over " << other->objectName().toStdString();
             }
-            // The buyers' names lie in view, whole.
+            // The buyers' names lie in view, whole; a long name begins in view and, where its column
+            // cuts it, is whole as the cell's tooltip.
             TTQGrid* grid = collecting->GridTicketToBeTaken;
             const int name = 6;
             ASSERT_EQ(grid->Model()->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Achternaam"));
             for (int row = 0; row < grid->Model()->rowCount(); ++row) {
                 const QString buyer = grid->Model()->index(row, name).data().toString();
-                EXPECT_LE(grid->columnViewportPosition(name) + grid->fontMetrics().horizontalAdvance(buyer) + 8,
+                const int need = grid->fontMetrics().horizontalAdvance(buyer) + 8;
+                if (VenueNames == TDemoNames::Long) {
+                    EXPECT_LT(grid->columnViewportPosition(name), grid->viewport()->width()) << buyer.toStdString();
+                    if (need > grid->columnWidth(name))
+                        EXPECT_EQ(grid->Model()->index(row, name).data(Qt::ToolTipRole).toString(), buyer);
+                    continue;
+                }
+                EXPECT_LE(grid->columnViewportPosition(name) + need,
                           qMin(grid->viewport()->width(), grid->columnViewportPosition(name) + grid->columnWidth(name)))
                     << buyer.toStdString();
             }
@@ -204,7 +233,7 @@ TEST_F(EndToEndLayoutPlaces, PickUpVisitorTilesListAndMessagesShowWholeAtBothSiz
             ASSERT_TRUE(Step("Bram Visser", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); }));
             MemTable* visitor = dmMain->TableVisitor;
             visitor->Edit();
-            visitor->FieldByName(QStringLiteral("Organisation")).SetAsString(QStringLiteral("Stichting Vrienden van het Theater"));
+            visitor->FieldByName(QStringLiteral("Organisation")).SetAsString(Named("Stichting Vrienden van het Theater"));
             visitor->Post();
         }
         Area(Qt::Key_F8, w->TabItemVisitor, "visitor");

@@ -1,5 +1,6 @@
 // The window at its start size (1200 x 760) and on a large screen (1920 x 1080), against the demo
-// venue at the foyer's desk (tickets and the shop): card codes, amounts, names and the texts of keys
+// venue at the foyer's desk (tickets and the shop), with the demo's own names and with a venue's long
+// names (40 to 60 characters, a long unbroken word in each): card codes, amounts, names and the texts of keys
 // show whole in every area the cashier works in, each key lies inside the window, and the work-area
 // tabs fit their bar. Screenshots of the areas in both themes go to the build folder.
 #include "tests/shell/E2eFixture.h"
@@ -16,6 +17,8 @@
 #include "orders/uFormPaymentTypes.h"
 #include "orders/uFrameOrderPaymentType.h"
 #include "programme/day/uFrameCell.h"
+#include "programme/seating/uFrameRoommap.h"
+#include "programme/seating/uFrameSeatmap.h"
 #include "programme/sale/uFrameProducts.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
@@ -56,6 +59,20 @@ const QStringList kKnownFaults{
     // the schedule's tiles: as wide as their show's time
     QStringLiteral("schedule elided ScrollBoxSchedule/btnCellTemplate/TCellText"),
 };
+// Those that show with a venue's long names only.
+const QStringList kKnownLongFaults{
+    // the open table bills: names, organisations and tables run past their tile
+    QStringLiteral("bills cut VertScrollBoxChecks/btnGotoOrder/lblName"),
+    QStringLiteral("bills cut VertScrollBoxChecks/btnGotoOrder/lblOrg"),
+    QStringLiteral("bills cut VertScrollBoxChecks/btnGotoOrder/lblTable"),
+    QStringLiteral("bills cut VertScrollBoxChecks/btnGotoOrder/lblTableName"),
+    // the book back's payment-type and desk keys: as wide as their caption, past the list's edge
+    QStringLiteral("book-back cut-off LayoutPaymentTypes/VertScrollBoxPaymentTypes/QToolButton"),
+    QStringLiteral("book-back cut-off LayoutTilloras/VertScrollBoxTillora/QToolButton"),
+    // the visitor's form: the e-mail and last-name boxes narrowed by the long names beside them
+    QStringLiteral("visitor cut LayoutFields/RowEmail/tbEmail"),
+    QStringLiteral("visitor cut LayoutFields/RowLastname/tbLastname"),
+};
 
 QStringList NotWhole(QWidget* area)
 {
@@ -87,14 +104,19 @@ protected:
     // The cashier at the foyer's desk, which sells tickets and runs the shop; a planner, who may change
     // the capacities at the desk.
     bool OpenSession() override { return OpenFoyerSession({"ContigentenInKassaAanpassen"}); }
+    // The run over every area, at both sizes.
+    void ShowsWholeAtBothSizes();
+
     void TearDown() override
     {
         if (HasFailure())
-            E2eShot(QStringLiteral("layout-failure"), w);
+            E2eShot(QStringLiteral("layout-failure") + SetTag(), w);
         TSaleFixture::TearDown();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
+    // The pictures of the long names' run are marked as such.
+    QString SetTag() const { return VenueNames == TDemoNames::Long ? QStringLiteral("-long") : QString(); }
     // Both themes of a widget at the window's size (the dark one stays on).
     void Shots(const QString& area, QWidget* widget)
     {
@@ -102,7 +124,7 @@ protected:
         for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
             TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
             QCoreApplication::processEvents();
-            E2eShot(QStringLiteral("layout-") + area + size, widget);
+            E2eShot(QStringLiteral("layout-") + area + SetTag() + size, widget);
         }
     }
     // The area's faults, looked for in both themes; those on the list of known faults are noted as
@@ -115,9 +137,9 @@ protected:
             QCoreApplication::processEvents();
             for (const QString& fault : NotWhole(widget)) {
                 const QString c = area + u' ' + fault;
-                const auto known = std::find_if(kKnownFaults.begin(), kKnownFaults.end(),
-                                                [&](const QString& k) { return c.startsWith(k + u' '); });
-                if (known != kKnownFaults.end())
+                const QStringList& list = KnownFaults();
+                const auto known = std::find_if(list.begin(), list.end(), [&](const QString& k) { return c.startsWith(k + u' '); });
+                if (known != list.end())
                     fSeenKnown.insert(*known);
                 else if (!cut.contains(c))
                     cut << c;
@@ -127,18 +149,40 @@ protected:
         return cut.join(u'\n');
     }
     // A known fault that no longer shows leaves the list.
+    const QStringList& KnownFaults() const
+    {
+        static const QStringList withLong = kKnownFaults + kKnownLongFaults;
+        return VenueNames == TDemoNames::Long ? withLong : kKnownFaults;
+    }
     void ExpectEveryKnownFaultSeen()
     {
-        for (const QString& known : kKnownFaults)
+        for (const QString& known : KnownFaults())
             EXPECT_TRUE(fSeenKnown.contains(known)) << "no longer seen: " << known.toStdString();
     }
     QSet<QString> fSeenKnown;
     TfrmVisitorSummary* Summary() const { return w->frmVisitorSummary->Widget()->findChild<TfrmVisitorSummary*>(); }
 };
 
+// The same venue with long names in every field the cashier sees.
+class EndToEndLayoutLongNames : public EndToEndLayout
+{
+protected:
+    EndToEndLayoutLongNames() { VenueNames = TDemoNames::Long; }
+};
+
 } // namespace
 
 TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALargeScreen)
+{
+    ShowsWholeAtBothSizes();
+}
+
+TEST_F(EndToEndLayoutLongNames, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALargeScreen)
+{
+    ShowsWholeAtBothSizes();
+}
+
+void EndToEndLayout::ShowsWholeAtBothSizes()
 {
     ASSERT_TRUE(w->isVisible());
 
@@ -178,11 +222,13 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
             const int last = list->Model()->columnCount() - 1;
             if (!CutCells(list, 4, uCommon::Row_Height).isEmpty())   // an icon beside the title
                 EXPECT_LE(list->columnWidth(last), list->horizontalHeader()->sectionSizeHint(last) + 60);
-            for (const char* show : {"De Gruffalo - Familievoorstelling", "Jazz in de Foyer - Trio Vermeer"})
-                for (int row = 0; row < list->Model()->rowCount(); ++row)
-                    if (list->Model()->index(row, 4).data().toString() == QString::fromLatin1(show))
-                        EXPECT_LE(list->fontMetrics().horizontalAdvance(QString::fromLatin1(show)) + 8 + uCommon::Row_Height,
-                                  list->columnWidth(4)) << show;
+            // The demo's titles are short enough to show whole there.
+            if (VenueNames == TDemoNames::Demo)
+                for (const char* show : {"De Gruffalo - Familievoorstelling", "Jazz in de Foyer - Trio Vermeer"})
+                    for (int row = 0; row < list->Model()->rowCount(); ++row)
+                        if (list->Model()->index(row, 4).data().toString() == QString::fromLatin1(show))
+                            EXPECT_LE(list->fontMetrics().horizontalAdvance(QString::fromLatin1(show)) + 8 + uCommon::Row_Height,
+                                      list->columnWidth(4)) << show;
         }
 
         // ---- the products panel: every card key inside the window, whole
@@ -232,11 +278,38 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
         dmMain->ResetTillora(false, false, false);
         w->BindOrderDetailView(-1);
         uCommon::CurrentShowId = int(QDate(2020, 1, 1).daysTo(QDate::currentDate())) * 10 + 2;
-        uCommon::CurrentShowTitle = QStringLiteral("Het Zwanenmeer");
+        uCommon::CurrentShowTitle = Named("Het Zwanenmeer");
         w->LoadShowStatus(true, nullptr);
         ASSERT_TRUE(Step("the ballet's ticket types", [&] { return Idle() && HasRow(dmMain->TableTicketTypes); }));
         QTest::qWait(300);
         EXPECT_EQ(Check(QStringLiteral("sale-ranks"), w->TabItemRightTickets).toStdString(), "");
+
+        // ---- its room map, the pointer on the sold seat with the longest line of its order
+        Key(Qt::Key_F5);
+        const auto map = [&] { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; };
+        ASSERT_TRUE(Step("the room map", [&] {
+            if (w->ActiveLeftTab() != w->TabItemRoommap || !map() || !map()->SeatMap() || !Idle())
+                return false;
+            for (const auto& seat : map()->SeatMap()->Seats)
+                if (seat->OrderId > 0)
+                    return true;
+            return false;
+        }));
+        QTest::qWait(200);
+        TSeat* longest = nullptr;
+        qsizetype longestLine = 0;
+        for (const auto& seat : map()->SeatMap()->Seats) {
+            if (seat->OrderId <= 0)
+                continue;
+            map()->DoMouseMove(QPointF(seat->X + 5, seat->Y + 5), false);
+            if (map()->lblOrderInfo->text().size() > longestLine)
+                longest = seat.get(), longestLine = map()->lblOrderInfo->text().size();
+        }
+        ASSERT_NE(longest, nullptr);
+        map()->DoMouseMove(QPointF(longest->X + 5, longest->Y + 5), false);
+        QTest::qWait(100);
+        EXPECT_TRUE(map()->lblOrderInfo->text().contains(Named("Demo Kassamedewerker"))) << map()->lblOrderInfo->text().toStdString();
+        EXPECT_EQ(Check(QStringLiteral("roommap"), w->TabItemRoommap).toStdString(), "");
         ASSERT_TRUE(ChooseGruffalo());
 
         // ---- the card sale: a new voucher (activation and top-up), then an activated one
@@ -369,10 +442,10 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
                 for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {   // the payments' panel, scrolled out of view or not
                     TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
                     QCoreApplication::processEvents();
-                    const QString file = QStringLiteral("%1/screenshots/e2e-%2-layout-order-payments-%3.png")
+                    const QString file = QStringLiteral("%1/screenshots/e2e-%2-layout-order-payments%3-%4.png")
                                              .arg(QCoreApplication::applicationDirPath(),
                                                   TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light"),
-                                                  QString::fromStdString(tag));
+                                                  SetTag(), QString::fromStdString(tag));
                     line->parentWidget()->parentWidget()->grab().save(file);
                 }
         // The table's block: its title whole; the account beside it ends in "…" where it must (whole
@@ -399,7 +472,7 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
             ASSERT_TRUE(Step("Bram Visser", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); }));
             MemTable* visitor = dmMain->TableVisitor;
             visitor->Edit();
-            visitor->FieldByName(QStringLiteral("Organisation")).SetAsString(QStringLiteral("Stichting Vrienden van het Theater"));
+            visitor->FieldByName(QStringLiteral("Organisation")).SetAsString(Named("Stichting Vrienden van het Theater"));
             visitor->Post();
         }
         ASSERT_TRUE(Step("the summary", [&] { return Summary() && !w->PanelVisitorSummary->isHidden(); }));
@@ -409,7 +482,7 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
             return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull && Idle();
         }));
         QTest::qWait(500);   // the picture and the passes fade in
-        EXPECT_EQ(Summary()->lblOrganisation->text(), QStringLiteral("Stichting Vrienden van het Theater"));
+        EXPECT_EQ(Summary()->lblOrganisation->text(), Named("Stichting Vrienden van het Theater"));
         EXPECT_EQ(Check(QStringLiteral("visitor-summary"), Summary()).toStdString(), "");
 
         // ---- the visitor, the history and the pick-up list, with Bram Visser loaded
@@ -430,7 +503,7 @@ TEST_F(EndToEndLayout, CodesAmountsTextsAndKeysShowWholeAtTheStartSizeAndOnALarg
             EXPECT_EQ(Check(QStringLiteral("messages"), w->LayoutNotifyContainer->parentWidget()).toStdString(), "");
         }
 
-        E2eShot(QStringLiteral("layout-window-") + QString::fromStdString(tag), w);
+        E2eShot(QStringLiteral("layout-window") + SetTag() + u'-' + QString::fromStdString(tag), w);
     }
     ExpectEveryKnownFaultSeen();
 }

@@ -6,7 +6,9 @@
 // where <where> names the control by the object names of its nearest named ancestors, so a fault
 // reads the same at every size and in both themes up to its detail.
 #include "programme/day/uFrameCell.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/ElidedLabel.h"
+#include "ui/TQComponents.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -106,6 +108,8 @@ inline QString ShownText(const QWidget* w)
         return IsPlainLabel(e) ? e->ShownText() : QString();
     if (auto* l = qobject_cast<const QLabel*>(w))
         return IsPlainLabel(l) ? l->text() : QString();
+    if (auto* k = qobject_cast<const TTQButton*>(w))
+        return qobject_cast<const QTabBar*>(w->parentWidget()) ? QString() : k->ShownText();
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
         return qobject_cast<const QTabBar*>(w->parentWidget()) ? QString() : KeyText(b);
     if (auto* t = qobject_cast<const TCellText*>(w))
@@ -120,6 +124,8 @@ inline QString WholeText(const QWidget* w)
     QString text = ShownText(w);
     if (auto* l = qobject_cast<const QLabel*>(w))
         text = l->text();
+    if (auto* k = qobject_cast<const TTQButton*>(w); k && !text.isEmpty())
+        text = KeyText(k);
     if (text.contains(kEllipsis) && !w->toolTip().isEmpty()) {
         QTextDocument doc;   // a tooltip may be escaped markup
         doc.setHtml(w->toolTip());
@@ -307,7 +313,7 @@ inline QStringList Faults(QWidget* root)
                 roomHeight = t->height() + 1;
             }
             const bool elided = text != whole || text.endsWith(kEllipsis) || text.contains(kEllipsis + u' ');
-            const bool tipped = qobject_cast<TElidedLabel*>(w) || !w->toolTip().isEmpty()
+            const bool tipped = qobject_cast<TElidedLabel*>(w) || qobject_cast<TTQButton*>(w) || !w->toolTip().isEmpty()
                                 || (w->parentWidget() && w->parentWidget()->toolTip().contains(whole));
             if (need > room + 1 && !qobject_cast<TCellText*>(w))
                 faults << Fault("cut", w, whole, QStringLiteral("%1 wide > %2").arg(need).arg(room));
@@ -344,7 +350,13 @@ inline QStringList Faults(QWidget* root)
         }
         if (auto* c = qobject_cast<QComboBox*>(w)) {
             const int room = c->width() - 36;   // padding, border and the arrow
-            if (!c->currentText().isEmpty() && fm.horizontalAdvance(c->currentText()) > room)
+            // A box that cuts its text with "…" shows the whole as its tooltip.
+            const auto* elided = dynamic_cast<TElidedComboBox*>(c);
+            const QString shown = elided ? elided->ShownText() : c->currentText();
+            if (elided && elided->IsElided() && shown.size() > 1) {
+                if (const int beside = RoomBeside(w); beside >= fm.horizontalAdvance(c->currentText()) - fm.horizontalAdvance(shown) + 4)
+                    faults << Fault("elided", w, c->currentText(), QStringLiteral("shown as \"%1\", %2 px free beside it").arg(shown).arg(beside));
+            } else if (!c->currentText().isEmpty() && fm.horizontalAdvance(c->currentText()) > room)
                 faults << Fault("cut", w, c->currentText(), QStringLiteral("%1 wide > %2").arg(fm.horizontalAdvance(c->currentText())).arg(room));
         }
 

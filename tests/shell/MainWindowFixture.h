@@ -14,6 +14,7 @@
 #include "shell/uFormMain.h"
 #include "tests/shell/StandIns.h"
 #include "tests/fakes/DemoVenue.h"
+#include "tests/fakes/DemoVenueLongNames.h"
 #include "tests/fakes/FakeBackend.h"
 #include "ui/uFormSimpleTextDialog.h"
 
@@ -39,7 +40,7 @@ protected:
         InitalRestBaseURL.clear();
         uCommon::UserisSuper = false;
         TfrmMain::MainTimings = TfrmMainTimings{300, 40};
-        InstallDemoVenue(backend);
+        InstallDemoVenue(backend, VenueNames);
         ASSERT_TRUE(backend.Start());
 
         ResetToStandIns();
@@ -82,6 +83,11 @@ protected:
         TAppConfig::Reload();
         InitalRestBaseURL.clear();
     }
+
+    // The data set the demo venue serves: a fixture for another venue's names sets it in its constructor.
+    TDemoNames VenueNames = TDemoNames::Demo;
+    // The name the venue shows for one of the demo's names.
+    QString Named(const char* demoName) const { return DemoName(VenueNames, QString::fromUtf8(demoName)); }
 
     // A fixture that wants real pieces in place of some stand-ins puts them in here, before the
     // window is made.

@@ -191,7 +191,7 @@ public:
     {
         QDate day;
         uCommon::CurrentShowId = GruffaloShowId(&day);
-        uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
+        uCommon::CurrentShowTitle = Named("De Gruffalo");
         uCommon::CurrentShowStart = QDateTime(day, QTime(14, 0));
         w->LoadShowStatus(true, nullptr);
         return WaitIdle() && HasRow(dmMain->TableTicketTypes);
