@@ -862,9 +862,11 @@ TEST_F(EndToEndSaleWithCards, SellsAWalletTopUpAndANewStripCardFromTheProductsPa
         }
     ASSERT_EQ(cardItems.size(), 2u);
     EXPECT_EQ(cardItems[0].value("showId").toInt(), 9040);
+    EXPECT_EQ(cardItems[0].value("ticketTypeId").toInt(), 907);   // the wallet's product
     EXPECT_DOUBLE_EQ(cardItems[0].value("salePrice").toDouble(), 25.0);
     EXPECT_EQ(cardItems[0].value("externalRef1").toString(), "1000000001");
     EXPECT_EQ(cardItems[1].value("showId").toInt(), 9050);
+    EXPECT_EQ(cardItems[1].value("ticketTypeId").toInt(), 908);   // the strip card's product
     EXPECT_EQ(cardItems[1].value("extraInfo").toString(), "[Unit card] [Unit=1000] " + code);
     EXPECT_EQ(CountRequests("/SaveCard"), 3);   // the wallet's save, the new card, the strip card's save
     ASSERT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 150,00"));
