@@ -15,7 +15,12 @@
 #include "ui/TQGrids.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/collecting/uFrameCollecting.h"
+#include "visitors/cards/uFormGiftCardBuy.h"
 #include "visitors/cards/uFormScanUnitcards.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QComboBox>
 
 #include <QLabel>
 #include <QTabBar>
@@ -202,6 +207,67 @@ TEST_F(EndToEndDemoBooks, ATableBookingsOrderOpensItsTable)
         return booking && !booking->LoadDataBusy() && booking->TileOf(21) && Idle();
     }));
     Shots(QStringLiteral("demo-books-tables"), [&] { return static_cast<QWidget*>(booking.data()); });
+}
+
+// The README's top-up: a show chosen, F6, "Cadeaubon opladen", wallet 1000000001 (€ 12,50) topped up by
+// € 25,00 with the wallet's product, paid in cash and committed; the wallet then holds € 37,50.
+TEST_F(EndToEndDemoBooks, AWalletTopUpPaidInCashLoadsTheWallet)
+{
+    ASSERT_TRUE(ChooseGruffalo());
+    ASSERT_TRUE(Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
+    OpenTab(w->TabItemProducts);   // F6
+    QAbstractButton* topUp = nullptr;
+    ASSERT_TRUE(Step("the products panel offers the top-up", [&] {
+        topUp = w->TabItemProducts->findChild<QAbstractButton*>(QStringLiteral("btnWalletAsWalletCard"));
+        return w->ActiveLeftTab() == w->TabItemProducts && topUp && topUp->isVisible() && Idle();
+    }));
+    EXPECT_EQ(topUp->text(), QStringLiteral("Cadeaubon opladen"));
+    Click(topUp);
+    QPointer<TfrmGiftCardBuy> sale;
+    ASSERT_TRUE(Step("the card sale opens", [&] { return !(sale = Open<TfrmGiftCardBuy>()).isNull(); }));
+    QTest::keyClicks(sale->tbCardNumber, QStringLiteral("1000000001"));
+    QTest::keyClick(sale->tbCardNumber, Qt::Key_Return);
+    ASSERT_TRUE(Step("the wallet shows with its product", [&] {
+        return sale->grInfo->isVisible() && sale->_ddProductsOnCardTypes->count() > 0 && !sale->BusyMaskVisible();
+    }));
+    EXPECT_EQ(sale->lblValueCurrentBalace->text(), QStringLiteral("€ 12,50"));
+    EXPECT_EQ(sale->_ddProductsOnCardTypes->currentText(), QStringLiteral("Cadeaubon"));
+    sale->_tbAmount->selectAll();
+    QTest::keyClicks(sale->_tbAmount, QStringLiteral("25"));
+    Shots(QStringLiteral("demo-books-wallet-top-up"), [&] { return static_cast<QWidget*>(sale.data()); });
+    Click(sale->_btnActionOnCard);
+    ASSERT_TRUE(Step("the top-up is in the order", [&] {
+        return sale.isNull() && CountRequests("/AddOrderItem") == 1 && HasRow(dmMain->TableOrderDetails) && Idle();
+    })) << NoteTexts().join(u'|').toStdString();
+    QJsonObject item;
+    for (const auto& r : backend.Requests())
+        if (r.Path == "/AddOrderItem")
+            item = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+    EXPECT_EQ(item.value("ticketTypeId").toInt(), 907) << "the wallet's product";
+    EXPECT_EQ(item.value("showId").toInt(), 9040);
+    EXPECT_EQ(item.value("externalTypeId").toInt(), 2);
+    EXPECT_EQ(item.value("externalRef1").toString(), QStringLiteral("1000000001"));
+    EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 25,00"));
+    ShotsOfTheSalePage(QStringLiteral("demo-books-wallet-top-up-order"));
+
+    Click(w->btnPayment1);   // Contant
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the top-up is committed", [&] {
+        return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle();
+    }, 20000)) << NoteTexts().join(u'|').toStdString();
+
+    // The wallet looked up again: its balance holds the top-up.
+    OpenTab(w->TabItemProducts);
+    ASSERT_TRUE(Step("the products panel again", [&] { return w->ActiveLeftTab() == w->TabItemProducts && topUp->isVisible() && Idle(); }));
+    Click(topUp);
+    ASSERT_TRUE(Step("the card sale opens again", [&] { return !(sale = Open<TfrmGiftCardBuy>()).isNull(); }));
+    QTest::keyClicks(sale->tbCardNumber, QStringLiteral("1000000001"));
+    QTest::keyClick(sale->tbCardNumber, Qt::Key_Return);
+    ASSERT_TRUE(Step("the wallet shows", [&] {
+        return sale->grInfo->isVisible() && sale->_ddProductsOnCardTypes->count() > 0 && !sale->BusyMaskVisible();
+    }));
+    EXPECT_EQ(sale->lblValueCurrentBalace->text(), QStringLiteral("€ 37,50"));
+    Shots(QStringLiteral("demo-books-wallet-loaded"), [&] { return static_cast<QWidget*>(sale.data()); });
 }
 
 // A strip card that no sale has activated (1000000024) at the card scan of a strip-card ticket: the card

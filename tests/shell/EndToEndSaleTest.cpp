@@ -862,9 +862,11 @@ TEST_F(EndToEndSaleWithCards, SellsAWalletTopUpAndANewStripCardFromTheProductsPa
         }
     ASSERT_EQ(cardItems.size(), 2u);
     EXPECT_EQ(cardItems[0].value("showId").toInt(), 9040);
+    EXPECT_EQ(cardItems[0].value("ticketTypeId").toInt(), 907);   // the wallet's product
     EXPECT_DOUBLE_EQ(cardItems[0].value("salePrice").toDouble(), 25.0);
     EXPECT_EQ(cardItems[0].value("externalRef1").toString(), "1000000001");
     EXPECT_EQ(cardItems[1].value("showId").toInt(), 9050);
+    EXPECT_EQ(cardItems[1].value("ticketTypeId").toInt(), 908);   // the strip card's product
     EXPECT_EQ(cardItems[1].value("extraInfo").toString(), "[Unit card] [Unit=1000] " + code);
     EXPECT_EQ(CountRequests("/SaveCard"), 3);   // the wallet's save, the new card, the strip card's save
     ASSERT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 150,00"));
@@ -880,6 +882,20 @@ TEST_F(EndToEndSaleWithCards, SellsAWalletTopUpAndANewStripCardFromTheProductsPa
     Click(payment->btnCommitOrder);
     ASSERT_TRUE(Step("the commit is done", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
         << NoteTexts().join(u'|').toStdString();
+
+    // ---- the new strip card, looked up again: the paid sale activated it and put its ten strips on it
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(Step("the products panel again", [&] { return w->ActiveLeftTab() == w->TabItemProducts && Idle(); }));
+    Click(Button(w->TabItemProducts, QStringLiteral("btnWalletAsUnitCard")));
+    ASSERT_TRUE(Step("the strip card sale opens again", [&] { return !(sale = Open<TfrmGiftCardBuy>()).isNull(); }));
+    QTest::keyClicks(sale->tbCardNumber, code);
+    QTest::keyClick(sale->tbCardNumber, Qt::Key_Return);
+    ASSERT_TRUE(Step("the strip card shows", [&] {
+        return sale->grInfo->isVisible() && sale->_ddProductsOnCardTypes->count() > 0 && !sale->BusyMaskVisible();
+    }));
+    EXPECT_EQ(sale->_lblValueHuidigeBalansUnits->text(), QStringLiteral("10"));
+    EXPECT_EQ(sale->lblValueIsActivated->text(), QStringLiteral("Ja"));
+    Shots(QStringLiteral("card-sale-strips-loaded"), sale);
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();
 }
