@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QWindow>
 
+#include <memory>
+
 namespace {
 
 using Sale = TSaleFixture;
@@ -662,7 +664,9 @@ TEST_F(Sale, TheCapacityViewKeyFlipsAndKeepsItsSizeAndTheActionCodesKeyOpensItsP
 TEST_F(Sale, DeletingALineWhoseCardChargeIsUnsettledAsksFirst)
 {
     QFile::remove(TdmCards::UnsettledChargesFileName());
-    TdmCards cards;
+    std::unique_ptr<TdmCards> own;
+    if (!dmCards)
+        own = std::make_unique<TdmCards>();
     FakeOrder({Euro(10), Euro(12)});
     MemTable* lines = dmMain->TableOrderDetails;
     ASSERT_TRUE(lines->Locate(QStringLiteral("OrderItemId"), 90001));
@@ -675,7 +679,7 @@ TEST_F(Sale, DeletingALineWhoseCardChargeIsUnsettledAsksFirst)
     charge.Code = QStringLiteral("7000001234");
     charge.LastFour = QStringLiteral("1234");
     charge.Amount = Euro(10);
-    cards.NoteUnsettledCharge(charge);
+    dmCards->NoteUnsettledCharge(charge);
     w->BindOrderDetailView(-1);
     backend.On("POST", "/DiscardOrderItems", TFakeAnswer::Json(R"({"orderDetails":[]})"));
     backend.ClearRequests();
@@ -707,4 +711,5 @@ TEST_F(Sale, DeletingALineWhoseCardChargeIsUnsettledAsksFirst)
     asked->btnYes->click();
     ASSERT_TRUE(FakeWaitUntil([&] { return CountRequests("/DiscardOrderItems") == 2; }, std::chrono::seconds(10)));
     ASSERT_TRUE(WaitIdle());
+    dmCards->ForgetUnsettledCharge(5001, charge.Row);
 }
