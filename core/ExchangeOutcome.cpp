@@ -41,8 +41,6 @@ TExchangeOutcome JudgeAnswer(const QByteArray& body, int httpStatus, const TExch
     // A redirect is the usual "done, look there" after a POST: it confirms nothing and refuses nothing.
     if (httpStatus >= 300 && httpStatus < 400)
         return TExchangeOutcome::Unknown;
-    if (words.RefusingStatus && words.RefusingStatus(httpStatus))
-        return TExchangeOutcome::Refused;
     // A gateway or proxy in between answers in words of its own (an HTML page, nothing, a bare status).
     const std::optional<QJsonObject> answer = JsonObjectOf(body);
     if (!answer)

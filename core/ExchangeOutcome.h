@@ -30,9 +30,6 @@ struct TExchangeWords
     std::function<bool(const QJsonObject& answer)> Confirms;
     // Optional: a refusal in the exchange's own terms (a card's refusing status code).
     std::function<bool(const QJsonObject& answer)> Refuses;
-    // Optional: an HTTP status by which the other side itself refuses, whatever the body (a terminal
-    // service that turns the key away before anything reaches the terminal).
-    std::function<bool(int httpStatus)> RefusingStatus;
 };
 
 // One answer that arrived: the HTTP status and the body as they came.

@@ -214,12 +214,8 @@ TExchangeWords PaymentWords()
         const QString paid = Text(result(root));
         if (!paid.isEmpty())
             return paid.toLower() != u"success";
-        if (Path(root, {u"SaleToPOIRequest", u"EventNotification"}).isObject())
-            return true;
-        return false;
+        return Path(root, {u"SaleToPOIRequest", u"EventNotification"}).isObject();
     };
-    // The service turns a request away whose key or terminal it does not accept: nothing reached the terminal.
-    words.RefusingStatus = [](int httpStatus) { return httpStatus == 401 || httpStatus == 403; };
     return words;
 }
 

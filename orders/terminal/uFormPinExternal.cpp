@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "ui/TQComponents.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QToolButton>
@@ -49,8 +50,15 @@ TFormPinExternal::TFormPinExternal(QWidget* parent)
     content->addWidget(btnRetryPayment, 0, Qt::AlignHCenter);
     btnReceiptChecked = new TTQButton(LayoutContent);
     btnReceiptChecked->setObjectName(QStringLiteral("btnReceiptChecked"));
-    btnReceiptChecked->SetTQButtonType(TTQButtonType::btLargeButton);
+    btnReceiptChecked->SetTQButtonType(TTQButtonType::btExtraLargeButton);
     btnReceiptChecked->setText(QStringLiteral("Bon gecontroleerd: niet betaald"));
+    {
+        // Its caption is longer than a large button holds, and buttons draw it in bold.
+        QFont bold = btnReceiptChecked->font();
+        bold.setBold(true);
+        btnReceiptChecked->setFixedWidth(
+            qMax(btnReceiptChecked->width(), QFontMetrics(bold).horizontalAdvance(btnReceiptChecked->text()) + 48));
+    }
     content->addWidget(btnReceiptChecked, 0, Qt::AlignHCenter);
     content->addStretch(1);
     connect(btnRetryPayment, &QToolButton::clicked, this, [this] { StartPinTerminal(); });

@@ -315,9 +315,9 @@ TEST_F(TerminalTest, PaymentRequestCarriesAttemptOrderAndAmount)
         EXPECT_FALSE(sale["SaleTransactionID"].toObject()["TimeStamp"].toString().isEmpty());
         EXPECT_EQ(sale["SaleToAcquirerData"].toString(),
                   receiptHandler ? "tenderOption=ReceiptHandler" : "tenderOption=");
-        // The fake's default answer holds no result: a failure without a reason.
+        // The fake's default answer holds no result ({}): it neither confirms nor refuses the payment.
         EXPECT_EQ(outcome->Status, TTerminalOrderResultStatus::torFailure);
-        EXPECT_EQ(outcome->Reason, "");
+        EXPECT_TRUE(outcome->OutcomeUnknown);
     }
 }
 

@@ -324,9 +324,7 @@ TEST_F(PinPaymentDialog, AnAnswerThatNeitherConfirmsNorRefusesWaitsForTheReceipt
     const auto json = [](const TFakeTerminalAnswer& a) { return TFakeAnswer::Json(a.Body, a.Status); };
     const TFakeAnswer paid = json(TFakeTerminalAnswer::PaymentReply("Success"));
     const TFakeAnswer refused = json(TFakeTerminalAnswer::PaymentReply("Failure", "refusalReason=Not enough balance"));
-    std::vector<TExchangeAnswerCase> cases = ExchangeAnswerCases(refused, paid);
-    cases.push_back({"a key turned away", TFakeAnswer::Text("Unauthorized", 401), TAnswerMeaning::Refused});
-    for (const TExchangeAnswerCase& c : cases) {
+    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(refused, paid)) {
         SCOPED_TRACE(c.Name);
         auto count = std::make_shared<std::atomic<int>>(0);
         Terminal.Backend().On("POST", "/sync", [=](const TFakeRequest&) { return ++*count == 1 ? c.Answer : paid; });
@@ -345,7 +343,7 @@ TEST_F(PinPaymentDialog, AnAnswerThatNeitherConfirmsNorRefusesWaitsForTheReceipt
         }
         ASSERT_TRUE(FakeWaitUntil([&] { return dialog && dialog->btnNo->isVisible(); }, milliseconds(10000)));
         const bool unknown = c.Meaning == TAnswerMeaning::Unknown;
-        EXPECT_EQ(dialog->OutcomeUnknown(), unknown);
+        EXPECT_EQ(dialog->OutcomeUnknown(), unknown) << dialog->lblReason->text().toStdString();
         EXPECT_EQ(dialog->lblStatus->text(),
                   unknown ? "Uitkomst van de betaling onbekend." : "Aansturen PIN terminal mislukt.");
         EXPECT_EQ(dialog->btnReceiptChecked->isVisible(), unknown);

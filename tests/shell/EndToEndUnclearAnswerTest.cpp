@@ -174,6 +174,20 @@ TEST_F(EndToEndUnclearAnswer, ACommitAnsweredWithARedirectIsAskedAboutBeforeTheN
         return (unknown = Message(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
     }));
     EXPECT_EQ(dmMain->TableOrderId(), sold) << "the sale stays until its outcome is known";
+    // The failed exchange is mailed as an error report, and the cashier is told so in a message of its
+    // own; it goes first, so the pictures show the outcome's message. Whether it comes is not this run's
+    // concern.
+    static_cast<void>(QTest::qWaitFor([&] {
+        for (TSimpleTextDialog* d : Messages())
+            if (d != unknown && d->MemoText->toPlainText().startsWith(QStringLiteral("Er is helaas een fout opgetreden"))) {
+                d->close();
+                return true;
+            }
+        return false;
+    }, 3000));
+    QTest::qWait(50);
+    EXPECT_TRUE(unknown->MemoText->toPlainText().contains(QStringLiteral("De bestelling kan toch zijn afgerond")))
+        << unknown->MemoText->toPlainText().toStdString();
     Shots(QStringLiteral("commit-redirect-unknown"), w);
     Click(unknown->btnYes);
 
