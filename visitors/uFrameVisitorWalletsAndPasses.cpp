@@ -247,7 +247,8 @@ void TFrameVisitorWalletsAndPasses::UpdateWalletStatus(const TUpdateWalletButton
         lblBalance->setObjectName(QStringLiteral("lblBalance"));
         lblBalance->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         lblBalance->setGeometry(0, 0, button->width(), button->height() - 8);
-        auto* lblName = new TElidedLabel(OutsideCaption::Shown(button->text()), button);   // the name as it came; a long one keeps its start
+        const QString name = OutsideCaption::Shown(button->text());   // the wallet's name as it came
+        auto* lblName = new TElidedLabel(name, button);   // a long name keeps its start
         lblName->setObjectName(QStringLiteral("lblCardType"));
         lblName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         lblName->setGeometry(0, 8, button->width(), button->height() - 8);
