@@ -129,6 +129,7 @@ public:
     // The caption as it shows at the key's width: a caption longer than the room ends in "…", keeping
     // its start, and then shows whole as the key's tooltip (a tooltip of its own goes first).
     QString ShownText() const;
+    QString Caption() const;   // the text as it reads, without its shortcut marks
     bool IsElided() const { return ShownText() != Caption(); }
 
 protected:
@@ -137,7 +138,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QString Caption() const;   // the text as it reads, without its shortcut marks
     TTQButtonType fTQButtonType = TTQButtonType::btNormalButton;
     bool fUseAnimation = false;
     bool fInResize = false;

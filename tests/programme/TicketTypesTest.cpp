@@ -398,8 +398,11 @@ TEST_F(TicketCategoriesTest, StoredModeZeroPutsTheGridLeftAtAThirdOfTheWidth)
     EXPECT_EQ(frame->CategoryMode(), TCategoryMode::TCatModeLeft);
     EXPECT_TRUE(frame->LayoutGridTicketTypeCategories->isVisible());
     EXPECT_EQ(frame->LayoutGridTicketTypeCategories->geometry().x(), 0);
-    EXPECT_EQ(frame->LayoutGridTicketTypeCategories->width(), frame->width() / 3);
-    EXPECT_GE(frame->ScrollBoxTicketTypes->geometry().x(), frame->width() / 3);
+    // As wide as the names need, never more than a third: the ticket types keep the rest.
+    EXPECT_LE(frame->LayoutGridTicketTypeCategories->width(), frame->width() / 3);
+    EXPECT_GE(frame->LayoutGridTicketTypeCategories->width(),
+              frame->GridTicketTypeCategories->fontMetrics().horizontalAdvance(QStringLiteral("Jongeren")));
+    EXPECT_GE(frame->ScrollBoxTicketTypes->geometry().x(), frame->LayoutGridTicketTypeCategories->width());
     EXPECT_TRUE(frame->BtnCategory->isHidden());
     EXPECT_EQ(frame->GridTicketTypeCategories->Cells(1, 0), QString("Categorie"));
     EXPECT_EQ(frame->GridTicketTypeCategories->Cells(1, 1), QString("Regulier"));

@@ -61,11 +61,6 @@ const QStringList kKnownFaults{
 };
 // Those that show with a venue's long names only.
 const QStringList kKnownLongFaults{
-    // the open table bills: names, organisations and tables run past their tile
-    QStringLiteral("bills cut VertScrollBoxChecks/btnGotoOrder/lblName"),
-    QStringLiteral("bills cut VertScrollBoxChecks/btnGotoOrder/lblOrg"),
-    QStringLiteral("bills cut VertScrollBoxChecks/btnGotoOrder/lblTable"),
-    QStringLiteral("bills cut VertScrollBoxChecks/btnGotoOrder/lblTableName"),
     // the book back's payment-type and desk keys: as wide as their caption, past the list's edge
     QStringLiteral("book-back cut-off LayoutPaymentTypes/VertScrollBoxPaymentTypes/QToolButton"),
     QStringLiteral("book-back cut-off LayoutTilloras/VertScrollBoxTillora/QToolButton"),

@@ -259,6 +259,8 @@ protected:
                 ask(c, c->rect().center(), c->toolTip(), name);
             else if (auto* label = qobject_cast<TElidedLabel*>(c); label && label->IsElided() && HoldsMarkup(label->text()))
                 ask(label, label->rect().center(), label->text(), name);
+            else if (auto* key = qobject_cast<TTQButton*>(c); key && key->IsElided())
+                ask(key, key->rect().center(), key->Caption(), name);   // a cut key shows its whole caption
             if (auto* bar = qobject_cast<QTabBar*>(c))
                 for (int i = 0; i < bar->count(); ++i)
                     if (!bar->tabToolTip(i).isEmpty() && bar->isTabVisible(i) && bar->tabAt(bar->tabRect(i).center()) == i)
@@ -533,8 +535,8 @@ TEST_F(EndToEndOutsideMarkup, TheRankKeysTooltipShowsALongRankNameAsTyped)
     ASSERT_TRUE(Step("the rank key", [&] { return key->isVisible() && Idle(); }));
     const QString name = dmMain->TableRanks->Current().AsString(QStringLiteral("Name"));
     ASSERT_TRUE(name.endsWith(kMark)) << name.toStdString();
-    EXPECT_TRUE(key->text().endsWith(QStringLiteral("…"))) << key->text().toStdString();
-    ASSERT_EQ(key->toolTip(), name);
+    EXPECT_TRUE(key->ShownText().endsWith(QStringLiteral("…"))) << key->ShownText().toStdString();
+    ASSERT_EQ(key->Caption(), name);
 
     for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
         w->resize(size);
