@@ -1,6 +1,6 @@
 #pragma once
 // What the runs through the window share: waiting for a step by its name, the busy mask, a key where
-// the focus is, and the dialog that is up.
+// the focus is, the dialog that is up, a click on a key, and the window at its start size without a printer.
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "tests/shell/SaleFixture.h"
@@ -28,7 +28,7 @@ protected:
 
     // The demo's cashier at the foyer's desk (which sells tickets and runs the shop), logged in through
     // the data module, with the given roles beside those of the account.
-    bool OpenFoyerSession(const QList<const char*>& roles)
+    bool OpenFoyerSession(const QList<const char*>& roles, const QString& user = QStringLiteral("kassa"))
     {
         w->show();
         if (!QTest::qWaitForWindowExposed(w))
@@ -38,10 +38,10 @@ protected:
         FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
         if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), Named("Kassa Foyer")))
             return false;
-        std::optional<bool> user;
-        dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"), [&](bool ok, const QString&) { user = ok; });
-        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
-        if (!user.value_or(false))
+        std::optional<bool> loggedIn;
+        dmMain->LoginAccountUser(user, QStringLiteral("demo"), [&](bool ok, const QString&) { loggedIn = ok; });
+        FakeWaitUntil([&] { return loggedIn.has_value(); }, std::chrono::seconds(10));
+        if (!loggedIn.value_or(false))
             return false;
         for (const char* role : roles)
             AddRole(role);
@@ -81,6 +81,34 @@ protected:
         return Step("the search", [&] {
             return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle();
         });
+    }
+    // No ticket printer and the print wizard seen, saved: for runs that do not look at the commit's
+    // output. `more` sets further settings in the same edit.
+    void SaveSettingsWithoutPrinter(const std::function<void(MemTable&)>& more = nullptr)
+    {
+        MemTable& s = dmHelper->TableSettings;
+        s.Edit();
+        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(0);
+        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
+        if (more)
+            more(s);
+        s.Post();
+        dmHelper->SaveSettings();
+    }
+    // The window at its start size, shown and active.
+    void ShowAtStartSize()
+    {
+        w->resize(1200, 760);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QApplication::setActiveWindow(w);
+    }
+    // A click on a key that must be there and enabled.
+    static void Click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
     }
     // A key pressed where the focus is, as on the keyboard.
     void Key(Qt::Key key)

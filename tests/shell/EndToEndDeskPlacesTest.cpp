@@ -187,22 +187,7 @@ protected:
     // marking roles), logged in through the data module.
     bool OpenSession() override
     {
-        w->show();
-        if (!QTest::qWaitForWindowExposed(w))
-            return false;
-        std::optional<bool> member;
-        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
-        FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
-        if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), QStringLiteral("Kassa Foyer")))
-            return false;
-        std::optional<bool> user;
-        dmMain->LoginAccountUser(QStringLiteral("bar"), QStringLiteral("demo"), [&](bool ok, const QString&) { user = ok; });
-        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
-        if (!user.value_or(false))
-            return false;
-        AddRole("ReserveringenLatenVervallen");
-        TMsg::Send(TLoginSuccesFullMessage{});
-        if (!FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); }, std::chrono::seconds(10)))
+        if (!OpenFoyerSession({"ReserveringenLatenVervallen"}, QStringLiteral("bar")))
             return false;
         QApplication::setActiveWindow(w);
         return true;

@@ -42,12 +42,7 @@ protected:
     virtual QString LoginShots() const { return QStringLiteral("login"); }
     void BeforeSession() override
     {
-        MemTable& s = dmHelper->TableSettings;
-        s.Edit();
-        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(0);
-        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
-        s.Post();
-        dmHelper->SaveSettings();
+        SaveSettingsWithoutPrinter();
         // As an earlier session left it: 15,00 asked of the demo wallet 1000000011 for order 4005, when
         // it held 65,00 (it holds 50,00 now); the answer never came.
         QFile kept(TdmCards::UnsettledChargesFileName());
@@ -56,10 +51,7 @@ protected:
         kept.close();
         // The card module reads the settings folder as at the program's start.
         dmCards->LoadUnsettledCharges();
-        w->resize(1200, 760);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QApplication::setActiveWindow(w);
+        ShowAtStartSize();
     }
     // The session starts; the message that follows the login is read and pictured before the
     // fixture closes what is open.
@@ -88,12 +80,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    static void Click(QWidget* widget)
-    {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton);
-    }
     TSimpleTextDialog* Message(const QString& caption) const
     {
         for (TSimpleTextDialog* d : Messages())

@@ -29,17 +29,8 @@ protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     void BeforeSession() override
     {
-        // No printer: the commit's output is not what these runs look at.
-        MemTable& s = dmHelper->TableSettings;
-        s.Edit();
-        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(0);
-        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
-        s.Post();
-        dmHelper->SaveSettings();
-        w->resize(1200, 760);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QApplication::setActiveWindow(w);
+        SaveSettingsWithoutPrinter();
+        ShowAtStartSize();
     }
     void TearDown() override
     {
@@ -47,12 +38,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    static void Click(QWidget* widget)
-    {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton);
-    }
     // The show chosen, then `count` tickets of its first type, one click each.
     ::testing::AssertionResult Tickets(int count)
     {

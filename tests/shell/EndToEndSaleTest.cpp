@@ -202,12 +202,6 @@ protected:
     {
         return in ? in->findChild<QAbstractButton*>(name) : nullptr;
     }
-    static void Click(QWidget* widget)
-    {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton);
-    }
 
     TFrameRoommap* Map() const { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; }
     TSeat* Seat(quint32 id) const

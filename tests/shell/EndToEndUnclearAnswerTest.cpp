@@ -35,18 +35,11 @@ protected:
         qputenv("TILLORA_TERMINAL_URL_TEST", Terminal.SyncUrl().toUtf8());
         TAppConfig::Reload();
         TAdyenTerminalPayment::ResetLastServiceIdForTests();
-        // No printer: the commit's output is not what these runs look at. The foyer's terminal is chosen.
-        MemTable& s = dmHelper->TableSettings;
-        s.Edit();
-        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(0);
-        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
-        s.FieldByName(QStringLiteral("ExternalPinUID")).SetAsString(QStringLiteral("V400c-100000002"));
-        s.Post();
-        dmHelper->SaveSettings();
-        w->resize(1200, 760);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QApplication::setActiveWindow(w);
+        // The foyer's terminal is chosen.
+        SaveSettingsWithoutPrinter([](MemTable& s) {
+            s.FieldByName(QStringLiteral("ExternalPinUID")).SetAsString(QStringLiteral("V400c-100000002"));
+        });
+        ShowAtStartSize();
     }
     void TearDown() override
     {
@@ -58,12 +51,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    static void Click(QWidget* widget)
-    {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton);
-    }
     ::testing::AssertionResult OneTicket()
     {
         if (!HasRow(dmMain->TableTicketTypes) && !ChooseGruffalo())

@@ -37,17 +37,8 @@ protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     void BeforeSession() override
     {
-        // No printer: the commit's output is not what these runs look at.
-        MemTable& s = dmHelper->TableSettings;
-        s.Edit();
-        s.FieldByName(QStringLiteral("PrinterTicketTypeId")).SetAsInteger(0);
-        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
-        s.Post();
-        dmHelper->SaveSettings();
-        w->resize(1200, 760);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QApplication::setActiveWindow(w);
+        SaveSettingsWithoutPrinter();
+        ShowAtStartSize();
         // The demo charges the card; the answer of a charge can be made to get lost on the way back.
         const TFakeHandler charges = backend.RouteFor("GET", "/ChargeGiftCard");
         backend.On("GET", "/ChargeGiftCard", [this, charges](const TFakeRequest& r) {
@@ -66,12 +57,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    static void Click(QWidget* widget)
-    {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton);
-    }
     static QAbstractButton* Button(QWidget* in, const QString& name)
     {
         return in ? in->findChild<QAbstractButton*>(name) : nullptr;
