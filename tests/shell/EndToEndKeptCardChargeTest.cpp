@@ -80,13 +80,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    TSimpleTextDialog* Message(const QString& caption) const
-    {
-        for (TSimpleTextDialog* d : Messages())
-            if (d->windowTitle() == caption)
-                return d;
-        return nullptr;
-    }
     // The widget at both sizes, in both themes.
     void Shots(const QString& area, QWidget* widget)
     {

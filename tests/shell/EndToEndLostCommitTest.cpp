@@ -54,13 +54,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
     // The message dialog that is up, with its caption.
-    TSimpleTextDialog* Message(const QString& caption) const
-    {
-        for (TSimpleTextDialog* d : Messages())
-            if (d->windowTitle() == caption)
-                return d;
-        return nullptr;
-    }
     // The top search box, typed and Return, as the cashier does.
     ::testing::AssertionResult Search(const QString& text)
     {

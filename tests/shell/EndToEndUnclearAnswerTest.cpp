@@ -61,13 +61,6 @@ protected:
         QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
         return Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); });
     }
-    TSimpleTextDialog* Message(const QString& caption) const
-    {
-        for (TSimpleTextDialog* d : Messages())
-            if (d->windowTitle() == caption)
-                return d;
-        return nullptr;
-    }
     // The widget at both sizes of the window, in both themes.
     void Shots(const QString& area, QWidget* widget)
     {

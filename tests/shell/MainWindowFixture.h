@@ -145,6 +145,14 @@ protected:
                 list << d;
         return list;
     }
+    // The open message dialog with this caption.
+    TSimpleTextDialog* Message(const QString& caption) const
+    {
+        for (TSimpleTextDialog* d : Messages())
+            if (d->windowTitle() == caption)
+                return d;
+        return nullptr;
+    }
     QStringList MessageTexts() const
     {
         QStringList texts;
