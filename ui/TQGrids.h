@@ -58,7 +58,12 @@ class TTQGridDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     static QRect IconRect(const QRect& cell, const QModelIndex& index);
+    // The text a cell shows: whole where it fits in the part of the cell in view, else its start
+    // ending in "…".
+    static QString ShownText(const QAbstractItemView* view, const QModelIndex& index);
 };
 
 class TTQGrid : public QTableView

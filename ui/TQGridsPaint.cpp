@@ -2,6 +2,8 @@
 #include "ui/TQGrids.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -16,6 +18,41 @@ QRect TTQGridDelegate::IconRect(const QRect& cell, const QModelIndex& index)
     const auto align = Qt::Alignment(index.data(TMemTableModel::IconAlignmentRole).toInt());
     const int x = align.testFlag(Qt::AlignLeft) ? cell.left() + 2 : cell.right() - size.width() - 1;
     return QRect(QPoint(x, cell.top() + (cell.height() - size.height()) / 2), size);
+}
+
+namespace {
+constexpr int kTextPadding = 8;   // the style's margins either side of a cell's text
+
+// The part of a cell the view shows: a column may reach past the view's right edge.
+QRect CellInView(const QAbstractItemView* view, const QModelIndex& index)
+{
+    return view->visualRect(index).intersected(view->viewport()->rect());
+}
+}
+
+QString TTQGridDelegate::ShownText(const QAbstractItemView* view, const QModelIndex& index)
+{
+    const QString text = index.data().toString();
+    int room = CellInView(view, index).width() - kTextPadding;
+    if (!index.data(Qt::DecorationRole).value<QIcon>().isNull())
+        room -= view->iconSize().width() + 4;
+    const QFontMetrics fm = view->fontMetrics();
+    return fm.horizontalAdvance(text) <= room ? text : fm.elidedText(text, Qt::ElideRight, qMax(0, room));
+}
+
+bool TTQGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    // A cut cell tells its whole text, unless the model has a tooltip of its own.
+    if (event && view && index.isValid() && event->type() == QEvent::ToolTip &&
+        index.data(Qt::ToolTipRole).isNull() && !index.data(TMemTableModel::GroupRowRole).toBool()) {
+        const QString text = index.data().toString();
+        if (!text.isEmpty() && ShownText(view, index) != text) {
+            QToolTip::showText(event->globalPos(), text, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void TTQGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -35,8 +72,21 @@ void TTQGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         return;
     }
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     if (icon.isNull()) {
-        QStyledItemDelegate::paint(painter, option, index);
+        // A cell reaching past the view's edge is cut where the view ends: its text ends in "…" there.
+        const QRect inView = view ? CellInView(view, index) : option.rect;
+        if (!view || inView.right() >= option.rect.right() || inView.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.rect.setRight(inView.right());
+        opt.text = ShownText(view, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         return;
     }
     QStyleOptionViewItem opt(option);

@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
+#include "ui/TQGrids.h"
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -380,6 +381,21 @@ inline QStringList Faults(QWidget* root)
                     const int cellNeed = grid->fontMetrics().horizontalAdvance(cell) + 8 + icon;
                     if (cellNeed > grid->columnWidth(col) && cellNeed > widest)
                         widest = cellNeed, cut = cell;
+                }
+                // In a grid that cannot scroll sideways a column reaching past the view's edge is cut
+                // there: the cell's text must end in "…" at the edge rather than be clipped mid-letter.
+                const int inView = qMin(grid->columnWidth(col), grid->viewport()->width() - grid->columnViewportPosition(col));
+                const bool scrolls = grid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+                for (int row = 0; row < qMin(model->rowCount(), 200) && !scrolls && inView < grid->columnWidth(col); ++row) {
+                    const QModelIndex index = model->index(row, col);
+                    const QString cell = index.data().toString();
+                    if (cell.isEmpty() || grid->fontMetrics().horizontalAdvance(cell) + 8 <= inView)
+                        continue;
+                    const bool elides = qobject_cast<TTQGridDelegate*>(grid->itemDelegate()) &&
+                                        TTQGridDelegate::ShownText(grid, index).endsWith(QChar(0x2026));
+                    if (!elides)
+                        faults << Fault("cut", grid, cell, QStringLiteral("column %1 runs %2 px past the view's edge, cut without \"\u2026\"")
+                                                                 .arg(col).arg(grid->columnWidth(col) - inView));
                 }
                 if (widest && widest - grid->columnWidth(col) + 4 <= free)
                     faults << Fault("elided", grid, cut, QStringLiteral("column %1: %2 px short, %3 px free beside the grid")
