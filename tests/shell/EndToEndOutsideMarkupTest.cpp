@@ -4,6 +4,7 @@
 #include "tests/shell/E2eShots.h"
 #include "tests/shell/LoginFixture.h"
 #include "tests/support/MemoryCap.h"
+#include "tests/support/ToolTips.h"
 
 #include "core/uCommon.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
@@ -76,23 +77,6 @@ QJsonValue Marked(const QJsonValue& value, const QString& key, const QString& ma
     if (value.isString() && OutsideMember(key) && !value.toString().trimmed().isEmpty())
         return value.toString() + mark;
     return value;
-}
-
-// The label Qt shows the tooltip in, while one shows.
-QLabel* ShownTip()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->windowType() == Qt::ToolTip && top->isVisible())
-            if (auto* label = qobject_cast<QLabel*>(top))
-                return label;
-    return nullptr;
-}
-
-// Asks the widget for its tooltip at `pos`, as Qt does when the mouse rests there.
-void Hover(QWidget* widget, QPoint pos)
-{
-    QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
-    QApplication::sendEvent(widget, &help);
 }
 
 // A picture of the window with the tooltip that shows over it (a window of its own), drawn below the

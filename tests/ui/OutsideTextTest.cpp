@@ -3,6 +3,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/OutsideCaption.h"
 #include "tests/support/MemoryCap.h"
+#include "tests/support/ToolTips.h"
 
 #include <gtest/gtest.h>
 
@@ -29,23 +30,6 @@
 namespace {
 
 const QString kMarkup = QStringLiteral(R"(Jansen <img src="/dev/zero"><b>vet</b> & co)");
-
-// The label Qt shows the tooltip in, while one shows.
-QLabel* ShownTip()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->windowType() == Qt::ToolTip && top->isVisible())
-            if (auto* label = qobject_cast<QLabel*>(top))
-                return label;
-    return nullptr;
-}
-
-// Asks the widget for its tooltip at `pos` as Qt does when the mouse rests there.
-void Hover(QWidget* widget, QPoint pos)
-{
-    QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
-    QApplication::sendEvent(widget, &help);
-}
 
 class Tooltips : public ::testing::Test
 {
