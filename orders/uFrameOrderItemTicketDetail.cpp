@@ -253,8 +253,26 @@ void TFrameOrderItemTicketDetail::Arrange()
     const int priceWidth = TextWidth(lblPrice, lblPrice->text());
     lblPrice->setGeometry(right - priceWidth, 0, priceWidth, rowH);
     right -= priceWidth;
-    if (!lblScanned->text().isEmpty()) {
-        const int scanWidth = TextWidth(lblScanned, lblScanned->text());
+
+    // The scan state sits beside the name where the name fits whole beside it; in a narrow order
+    // column it goes to the end of the ticket number's row when that row holds it whole.
+    const int scanWidth = lblScanned->text().isEmpty() ? 0 : TextWidth(lblScanned, lblScanned->text());
+    const int seating = qMax(0, w - indent - kSelectMargin);
+    const int number = lblTicketNr->isHidden() ? 0 : qMin(TextWidth(lblTicketNr, lblTicketNr->text()), seating);
+    bool scanBelow = false;
+    if (scanWidth > 0 && !LayoutSeating->isHidden()
+        && TextWidth(lblTicketName, lblTicketName->text()) > right - scanWidth - indent) {
+        int seats = 0;
+        for (QLabel* label : {lblSeat, lblRow, lblRankName, lblSection})
+            seats += label->isHidden() ? 0 : TextWidth(label, label->text());
+        scanBelow = number + seats + scanWidth <= seating;
+    }
+    QWidget* home = scanBelow ? LayoutSeating : LayoutTicketDetailTitle;
+    if (lblScanned->parentWidget() != home) {
+        lblScanned->setParent(home);
+        lblScanned->show();
+    }
+    if (scanWidth > 0 && !scanBelow) {
         lblScanned->setGeometry(right - scanWidth, 0, scanWidth, rowH);
         right -= scanWidth;
     }
@@ -262,12 +280,14 @@ void TFrameOrderItemTicketDetail::Arrange()
     y += rowH;
 
     if (!LayoutSeating->isHidden()) {
-        LayoutSeating->setGeometry(indent, y, qMax(0, w - indent - kSelectMargin), rowH);
+        LayoutSeating->setGeometry(indent, y, seating, rowH);
         // The ticket number keeps its whole width first; the seat, row, rank and section share what
         // is left, each at least its "…" (whole as tooltip).
-        const int seating = LayoutSeating->width();
-        const int number = lblTicketNr->isHidden() ? 0 : qMin(TextWidth(lblTicketNr, lblTicketNr->text()), seating);
         int r = seating;
+        if (scanBelow) {
+            lblScanned->setGeometry(r - scanWidth, 0, scanWidth, rowH);
+            r -= scanWidth;
+        }
         for (QLabel* label : {lblSeat, lblRow, lblRankName, lblSection}) {
             if (label->isHidden())
                 continue;

@@ -47,6 +47,30 @@ protected:
     }
 };
 
+// Runs a step once the page has taken its new width and laid out what is on it.
+class TAfterResize : public QObject
+{
+public:
+    TAfterResize(QWidget* page, std::function<void()> step) : QObject(page), fStep(std::move(step))
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && !fPending) {
+            fPending = true;
+            QMetaObject::invokeMethod(this, [this] { fPending = false; fStep(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> fStep;
+    bool fPending = false;
+};
+
 // The work-area tabs show icons only. Where the bar is too narrow for all of them at their natural
 // width (a desk with tickets and the shop, the visitor summary open), the shown tabs share its width,
 // never narrower than the icon and the style book's padding, so no tab hides behind scroll arrows.
@@ -265,6 +289,11 @@ void TfrmMain::CreateRightHalf()
     TQLayout::SetAlign(TabControlMainRight, TAlignLayout::Client);
     TabItemRightStart = Arranged(NewLayout(nullptr, "TabItemRightStart"));
     TabItemRightTickets = Arranged(NewLayout(nullptr, "TabItemRightTickets"));
+    // The order column's split with the ticket keys follows the page's width.
+    new TAfterResize(TabItemRightTickets, [this] {
+        if (!uCommon::HorecaMode && LayoutCart)
+            SetSplitterSizes();
+    });
     TabControlMainRight->addTab(TabItemRightStart, QString());
     TabControlMainRight->addTab(TabItemRightTickets, QString());
 
@@ -619,6 +648,17 @@ void TfrmMain::CreateFrames()
     FrameTicketTypes->OnAddTicketType = [this] { OrderAddItem(nullptr, true); };
     FrameTicketTypes->OnDeleteTicketType = [this](int orderItemId) { DoDeleteOrderItems(orderItemId, true); };
     FrameTicketTypes->OnCategoryClick = [this] { BindTicketTypeView(); };
+    // New keys may need another split with the order column; so may a new width of the page.
+    FrameTicketTypes->OnKeysBound = [this] {
+        if (!uCommon::HorecaMode)
+            SetSplitterSizes();
+    };
+    // Keys left short of their names (the order column dragged wider, say) get that width back.
+    FrameTicketTypes->OnKeysShort = [this] {
+        if (!uCommon::HorecaMode && !LayoutTicketTypeAndPayments->isHidden())
+            if (const int beside = BesideWholeKeys(LayoutCart->width()); beside < LayoutCart->width())
+                LayoutCart->resize(beside, LayoutCart->height());
+    };
 
     FrameProgramListClassic = Dock(make.FrameProgramListClassic(this, TabItemList), TabItemList);
     FrameProgramListClassic->OnItemClick = [this] { LoadShowStatus(true, nullptr); };

@@ -89,6 +89,7 @@ public:
     void SetupAlignments();
     void SetCapacityViewSize();
     int CartWidth() const;   // the order column's width for the window's size
+    int BesideWholeKeys(int width) const;   // narrower where the ticket keys need it
     void SetSplitterSizes();
     void DockVisitorSummary(bool forceDocked);
     void UndockVisitorSummary();

@@ -121,7 +121,21 @@ int TfrmMain::CartWidth() const
     int width = qMax(Setting("SplitterSummarySize").toInt(), this->width() / 4);
     if (room > 350)
         width = qMin(width, room - 150);
-    return qMax(width, 200);
+    return BesideWholeKeys(qMax(width, 200));
+}
+
+int TfrmMain::BesideWholeKeys(int width) const
+{
+    // The order column gives way, down to kLeastCart, where that lets every ticket key beside it read
+    // whole; where the keys' names are too long for that it keeps its width (they end in "…").
+    constexpr int kLeastCart = 240;
+    if (LayoutTicketTypeAndPayments->isHidden() || !FrameTicketTypes)
+        return width;
+    const std::optional<int> shortBy = FrameTicketTypes->KeysShortBy();
+    if (!shortBy)
+        return width;
+    const int fits = LayoutCart->width() - *shortBy;   // the widest order column beside whole keys
+    return fits >= kLeastCart && fits < width ? fits : width;
 }
 
 void TfrmMain::SetSplitterSizes()

@@ -4,14 +4,22 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace {
-constexpr int kDeleteMargin = 5;
-}
+constexpr int kDeleteMargin = 5;   // left and right of the minus key
+constexpr int kRightMargin = 8;
+constexpr int kGap = 4;            // between badge and price
+constexpr int kLeastBadge = 28;
+constexpr int kBadgeHeight = 22, kBadgeHeightUnder = 16;
+constexpr int kLineTop = 2;        // the first of two lines starts here
+} // namespace
 
 TFrameTicketType::TFrameTicketType(QWidget* owner) : QFrame(owner)
 {
@@ -29,10 +37,7 @@ TFrameTicketType::TFrameTicketType(QWidget* owner) : QFrame(owner)
     TStyles::SetStyleLookup(btnAddTicketTypes, QStringLiteral("buttonstyle"));
     rowLayout->addWidget(btnAddTicketTypes);
 
-    auto* inside = new QHBoxLayout(btnAddTicketTypes);
-    inside->setContentsMargins(0, 0, 8, 0);
-    inside->setSpacing(0);
-
+    // Name, badge and price are placed by Arrange, on one line or two.
     btnDeleteTicketType = new QToolButton(btnAddTicketTypes);
     btnDeleteTicketType->setObjectName(QStringLiteral("btnDeleteTicketType"));
     btnDeleteTicketType->setFixedSize(uCommon::Row_Height - 2 * kDeleteMargin, uCommon::Row_Height - 2 * kDeleteMargin);
@@ -40,14 +45,10 @@ TFrameTicketType::TFrameTicketType(QWidget* owner) : QFrame(owner)
     btnDeleteTicketType->setFocusPolicy(Qt::NoFocus);
     TStyles::SetStyleLookup(btnDeleteTicketType, QStringLiteral("listitembutton"));
     TStyles::BindIcon(btnDeleteTicketType, QStringLiteral("minus"));
-    inside->addSpacing(kDeleteMargin);
-    inside->addWidget(btnDeleteTicketType);
-    inside->addSpacing(kDeleteMargin);
 
     lblTitle = new TElidedLabel(btnAddTicketTypes);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-    inside->addWidget(lblTitle, 1);
 
     PanelPrice = new QFrame(btnAddTicketTypes);
     PanelPrice->setObjectName(QStringLiteral("PanelPrice"));
@@ -59,17 +60,14 @@ TFrameTicketType::TFrameTicketType(QWidget* owner) : QFrame(owner)
     lblCount->setObjectName(QStringLiteral("lblCount"));
     lblCount->setAlignment(Qt::AlignCenter);
     badge->addWidget(lblCount);
-    PanelPrice->setMinimumWidth(28);
-    PanelPrice->setFixedHeight(22);
-    inside->addWidget(PanelPrice, 0, Qt::AlignVCenter);
-    inside->addSpacing(4);
 
     lblCurrency = new QLabel(btnAddTicketTypes);
     lblCurrency->setObjectName(QStringLiteral("lblCurrency"));
     lblCurrency->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblCurrency->setAttribute(Qt::WA_TransparentForMouseEvents);
-    inside->addWidget(lblCurrency);
 
+    for (QWidget* w : std::initializer_list<QWidget*>{btnAddTicketTypes, btnDeleteTicketType, PanelPrice, lblTitle})
+        w->installEventFilter(this);
     PanelPrice->hide();
 }
 
@@ -95,4 +93,86 @@ void TFrameTicketType::HideDeleteButtonKeepTitleInLine()
 {
     btnDeleteTicketType->hide();
     lblTitle->setContentsMargins(btnDeleteTicketType->width(), 0, 0, 0);
+    Arrange();
+}
+
+TFrameTicketType::TParts TFrameTicketType::Parts() const
+{
+    lblTitle->ensurePolished();
+    lblCurrency->ensurePolished();
+    lblCount->ensurePolished();
+    TParts p{};
+    p.Left = 2 * kDeleteMargin + (btnDeleteTicketType->isHidden() ? 0 : btnDeleteTicketType->width());
+    const QMargins indent = lblTitle->contentsMargins();
+    p.Title = lblTitle->fontMetrics().horizontalAdvance(lblTitle->text()) + indent.left() + indent.right() + 2;
+    p.Price = lblCurrency->fontMetrics().horizontalAdvance(lblCurrency->text()) + 2;
+    if (!PanelPrice->isHidden()) {
+        const QMargins m = PanelPrice->layout()->contentsMargins();
+        p.Badge = qMax(kLeastBadge, lblCount->fontMetrics().horizontalAdvance(lblCount->text()) + m.left() + m.right() + 2);
+    }
+    return p;
+}
+
+int TFrameTicketType::OneLineWidth() const
+{
+    const TParts p = Parts();
+    return p.Left + p.Title + (p.Badge ? p.Badge + kGap : 0) + p.Price + kRightMargin;
+}
+
+int TFrameTicketType::TwoLineWidth() const
+{
+    const TParts p = Parts();
+    return p.Left + qMax(p.Title, (p.Badge ? p.Badge + kGap : 0) + p.Price) + kRightMargin;
+}
+
+void TFrameTicketType::Arrange()
+{
+    const TParts p = Parts();
+    const int width = btnAddTicketTypes->width();
+    const int height = btnAddTicketTypes->height();
+    const int right = width - kRightMargin;
+    btnDeleteTicketType->move(kDeleteMargin, (height - btnDeleteTicketType->height()) / 2);
+    fTwoLines = width < OneLineWidth();
+    const QString badgeStyle = fTwoLines ? QStringLiteral("_badgeLightsmallstyle") : QStringLiteral("_badgeLightstyle");
+    if (TStyles::StyleLookup(PanelPrice) != badgeStyle)
+        TStyles::SetStyleLookup(PanelPrice, badgeStyle);   // a lower badge, rounded to its height
+    if (!fTwoLines) {
+        const int priceX = right - p.Price;
+        const int badgeX = priceX - (p.Badge ? p.Badge + kGap : 0);
+        lblTitle->setGeometry(p.Left, 0, qMax(0, badgeX - p.Left), height);
+        lblCurrency->setGeometry(priceX, 0, p.Price, height);
+        PanelPrice->setGeometry(badgeX, (height - kBadgeHeight) / 2, p.Badge, kBadgeHeight);
+    } else {
+        // The name on the first line, the key's whole width; badge and price right-aligned under it.
+        const int line = (height - 2 * kLineTop) / 2;
+        lblTitle->setGeometry(p.Left, kLineTop, qMax(0, right - p.Left), line);
+        const int priceX = qMax(p.Left, right - p.Price);
+        lblCurrency->setGeometry(priceX, kLineTop + line, right - priceX, line);
+        const int badgeX = qMax(p.Left, priceX - kGap - p.Badge);
+        PanelPrice->setGeometry(badgeX, kLineTop + line + (line - kBadgeHeightUnder) / 2, p.Badge, kBadgeHeightUnder);
+    }
+    // The name lets the pointer through to the key, so the key carries a cut name as its tooltip.
+    const auto* title = static_cast<const TElidedLabel*>(lblTitle);
+    const QString tip = title->IsElided() ? lblTitle->text() : QString();
+    if (btnAddTicketTypes->toolTip() != tip)
+        btnAddTicketTypes->setToolTip(tip);
+}
+
+bool TFrameTicketType::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == btnAddTicketTypes)
+            Arrange();
+        break;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+        Arrange();
+        break;
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
 }

@@ -3,6 +3,10 @@
 // name and price and a badge with how many of the type the order holds, and a minus button at its
 // left that removes one order line of the type. Both buttons carry the type's id ("Tag") and
 // priority ("TagFloat") as properties.
+//
+// Name, badge and price share one line where the name fits whole beside them; on a narrower key the
+// badge and price go under the name, so the name keeps the key's width and ends in "…" (whole as
+// its tooltip) only where even that is too little.
 #include <QFrame>
 
 class QLabel;
@@ -29,4 +33,26 @@ public:
     // Hides the minus button and indents the title by the button's width, so that it stays in line
     // with the titles of rows that show one (the button's margins stay in the row either way).
     void HideDeleteButtonKeepTitleInLine();
+
+    // The key's width that shows name, badge and price whole on one line, and with badge and price
+    // under the name.
+    int OneLineWidth() const;
+    int TwoLineWidth() const;
+    bool IsTwoLines() const { return fTwoLines; }
+    // Places name, badge and price for the key's width and texts (the panel calls it after setting them).
+    void Arrange();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TParts
+    {
+        int Left;     // where the name begins
+        int Title;    // the name's need, its indent included
+        int Badge;    // 0 without a badge
+        int Price;
+    };
+    TParts Parts() const;
+    bool fTwoLines = false;
 };

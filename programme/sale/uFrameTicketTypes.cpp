@@ -148,6 +148,7 @@ TFrameTicketTypes::TFrameTicketTypes(QWidget* owner) : QFrame(owner)
     fRowsLayout->setSpacing(0);
     fRowsLayout->addStretch(1);
     ScrollBoxTicketTypes->setWidget(fRowsHost);
+    ScrollBoxTicketTypes->viewport()->installEventFilter(this);
     TQLayout::SetAlign(ScrollBoxTicketTypes, TAlignLayout::Client);
     fRowGroup = new QButtonGroup(this);
     fRowGroup->setExclusive(true);
@@ -353,6 +354,13 @@ void TFrameTicketTypes::ClearTicketTypes()
 void TFrameTicketTypes::DoBindTicketTypes()
 {
     ClearTicketTypes();
+    BindRows();
+    if (OnKeysBound)
+        OnKeysBound();
+}
+
+void TFrameTicketTypes::BindRows()
+{
     if (!dmMain || !HasRow(dmMain->TableTicketTypes))
         return;
     if (!dmMain->TableOrderDetails->Active())
@@ -397,10 +405,26 @@ void TFrameTicketTypes::DoBindTicketTypes()
         else if (prio > 2)
             row->HideDeleteButtonKeepTitleInLine();
         row->show();
+        row->Arrange();
     }
     fRowsHost->setUpdatesEnabled(true);
     if (fLastScrollPosition != 0)
         ScrollTo(fLastScrollPosition);
+}
+
+std::optional<int> TFrameTicketTypes::KeysShortBy() const
+{
+    if (fTicketTypeList.empty() || ScrollBoxTicketTypes->isHidden())
+        return std::nullopt;
+    // The keys' width as the scroll box gives it now (the rows follow it when their layout next runs).
+    const QMargins m = fRowsLayout->contentsMargins();
+    int have = ScrollBoxTicketTypes->viewport()->width() - m.left() - m.right();
+    if (!ScrollBoxTicketTypes->verticalScrollBar()->isVisible() && fRowsHost->sizeHint().height() > ScrollBoxTicketTypes->viewport()->height())
+        have -= ScrollBoxTicketTypes->verticalScrollBar()->sizeHint().width();
+    int need = 0;
+    for (const TFrameTicketType* row : fTicketTypeList)
+        need = qMax(need, row->TwoLineWidth());
+    return need - have;
 }
 
 void TFrameTicketTypes::ScrollTo(int y)
@@ -710,6 +734,16 @@ bool TFrameTicketTypes::eventFilter(QObject* watched, QEvent* event)
             btnOkClick();
             return true;
         }
+    }
+    if (watched == ScrollBoxTicketTypes->viewport() && event->type() == QEvent::Resize && OnKeysShort) {
+        // Told once the new width has settled, so the main window measures what the cashier sees.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (OnKeysShort && KeysShortBy().value_or(0) > 0)
+                    OnKeysShort();
+            },
+            Qt::QueuedConnection);
     }
     if (watched == BtnCategory && event->type() == QEvent::Show) {
         // Fades in whenever it appears.

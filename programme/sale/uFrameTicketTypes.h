@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,14 @@ public:
     QToolButton* btnUp;
     QToolButton* btnOk;
 
+    // How many pixels the keys are short of showing every name whole (badge and price under the name
+    // where needed); 0 or less where they do, and nothing without keys.
+    std::optional<int> KeysShortBy() const;
+    // The keys were bound again (their names may need another width).
+    std::function<void()> OnKeysBound;
+    // The keys' room became too narrow for their names.
+    std::function<void()> OnKeysShort;
+
     // The rows in list order.
     const std::vector<TFrameTicketType*>& TicketTypeRows() const { return fTicketTypeList; }
     TFrameButtonList* RankList() const { return fFrameRanks; }
@@ -108,6 +117,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BindRows();   // the rows of the filtered ticket types
     void ClearTicketTypes();
     void SetCountCaption();
     void ScrollTo(int y);

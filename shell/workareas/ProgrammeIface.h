@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // How the day view shows the loaded day.
 #include "programme/day/OneDayType.h"
@@ -67,6 +68,8 @@ public:
     std::function<void()> OnAddTicketType;          // the chosen type is the current row of TableTicketTypes
     std::function<void(int)> OnDeleteTicketType;    // order-item id of the line to delete
     std::function<void()> OnCategoryClick;
+    std::function<void()> OnKeysBound;              // the keys were bound again
+    std::function<void()> OnKeysShort;              // the keys' room became too narrow for their names
     bool HasDeleteButton = false;
 
     virtual void BindTicketTypes() = 0;
@@ -81,6 +84,8 @@ public:
     virtual void SetCategoryOfTicketTypeId(int ticketTypeId) = 0;
     // The tool bar (toolbarTickets) and its buttons btnRanks and BtnCapacityGroup, shown by the main window.
     virtual void SetToolbarVisible(bool visible) = 0;
+    // How many pixels the keys are short of showing every name whole; nothing without keys.
+    virtual std::optional<int> KeysShortBy() const { return std::nullopt; }
 };
 
 // TFrameProducts

@@ -166,6 +166,7 @@ public:
     void HideTicketsCategory() override { Sync()->HideTicketsCategory(); }
     void SetCategoryOfTicketTypeId(int ticketTypeId) override { Sync()->SetCategoryOfTicketTypeId(ticketTypeId); }
     void SetToolbarVisible(bool visible) override { Frame()->toolbarTickets->setVisible(visible); }
+    std::optional<int> KeysShortBy() const override { return Built() ? Frame()->KeysShortBy() : std::nullopt; }
 
 protected:
     void Wire(TFrameTicketTypes* frame) override
@@ -181,6 +182,14 @@ protected:
         frame->OnCategoryClick = [this] {
             if (OnCategoryClick)
                 OnCategoryClick();
+        };
+        frame->OnKeysBound = [this] {
+            if (OnKeysBound)
+                OnKeysBound();
+        };
+        frame->OnKeysShort = [this] {
+            if (OnKeysShort)
+                OnKeysShort();
         };
         frame->OrderMaxItems = [] { return dmMain ? dmMain->OrderMaxItems() : 500; };
         frame->HasDeleteButton = HasDeleteButton;

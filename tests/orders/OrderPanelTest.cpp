@@ -769,3 +769,38 @@ TEST_F(OrderPanel, ATicketTypeChangeKeepsTheScrollPositionForOneRebuild)
     panel->Bind(-1);
     EXPECT_EQ(bar->value(), 0);
 }
+
+TEST_F(OrderPanel, InANarrowColumnTheScanStateMovesUnderTheNameWhereTheNumbersRowHoldsIt)
+{
+    struct Case { const char* name; const char* fields; int width; bool below; };
+    const Case cases[] = {
+        {"wide: beside the name", R"("Barcode":"DEMO90002","HasRoommap":false)", 420, false},
+        {"narrow: under the name", R"("Barcode":"DEMO90002","HasRoommap":false)", 240, true},
+        {"narrow, no number row: beside the name", R"("Barcode":"","HasRoommap":false)", 240, false},
+        {"narrow, the seat fills the number row: beside the name",
+         R"("Barcode":"DEMO90002","HasRoommap":true,"RoommapSection":"Balkon links","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1")", 240, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString json = QStringLiteral(R"([{"OrderId":1,"OrderItemId":5,"ShowId":2,"TicketTypeName":"Kind t/m 12 jaar","SalePrice":12.5,"Count":1,"TicketScanStatus":"N",%1}])")
+                                 .arg(QString::fromLatin1(c.fields));
+        Fill(dm->TableOrderDetails, json.toUtf8().constData());
+        SetOrder(1, 3);
+        panel->Bind(-1);
+        TFrameOrderItemTicketDetail* line = Ticket(5);
+        ASSERT_NE(line, nullptr);
+        line->resize(c.width, line->height());
+        EXPECT_TRUE(Shown(line->lblScanned));
+        EXPECT_EQ(line->lblScanned->text(), "gescand: N");
+        EXPECT_EQ(line->lblScanned->parentWidget() == line->LayoutSeating, c.below);
+        const auto* name = static_cast<TElidedLabel*>(line->lblTicketName);
+        if (c.below || c.width > 400)
+            EXPECT_FALSE(name->IsElided()) << name->ShownText().toStdString();
+        // Whatever its row, nothing on it lies over another.
+        const QWidget* row = line->lblScanned->parentWidget();
+        for (const QWidget* other : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != line->lblScanned && !other->isHidden())
+                EXPECT_FALSE(other->geometry().intersects(line->lblScanned->geometry())) << other->objectName().toStdString();
+        EXPECT_LE(line->lblScanned->geometry().right(), row->width());
+    }
+}

@@ -4,10 +4,12 @@
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "tests/programme/SaleFixture.h"
+#include "ui/ElidedLabel.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 #include "ui/uFrameButtonList.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -502,5 +504,60 @@ TEST_F(TicketCategoriesTest, ATicketTypeSelectsTheFirstNumberOfItsCategoryIds)
             const int row = frame->GridTicketTypeCategories->FocusedRow();
             EXPECT_EQ(frame->GridTicketTypeCategories->Cells(0, row), QString::number(c.category));
         }
+    }
+}
+
+TEST_F(TicketTypesTest, AKeyTooNarrowForNameBadgeAndPriceOnOneLinePutsBadgeAndPriceUnderTheName)
+{
+    LoadShow(R"([{"HasRanks":true}])", R"([
+      {"TicketTypeId":101,"Name":"Reserveringskosten","RankId":1,"Prio":1,"SortOrder":1,"SalePrice":1045}])");
+    Fill(dm->TableOrderDetails, R"([{"OrderItemId":1,"ShowId":7,"RankId":1,"TicketTypeId":101,"Count":12}])");
+    ShowHost();
+    frame->BindTicketTypes();
+    TFrameTicketType* row = RowOf(*frame, "Reserveringskosten");
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->PanelPrice->isHidden());
+    const auto* title = static_cast<TElidedLabel*>(row->lblTitle);
+    const int oneLine = row->OneLineWidth(), twoLines = row->TwoLineWidth();
+    ASSERT_LT(twoLines, oneLine);
+
+    struct Case
+    {
+        const char* name;
+        int width;   // of the key
+        bool twoLines;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"room for one line", oneLine, false, false},
+        {"one pixel short of one line", oneLine - 1, true, false},
+        {"just two lines", twoLines, true, false},
+        {"too narrow for the name", twoLines - 20, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row->btnAddTicketTypes->setFixedWidth(c.width);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(row->btnAddTicketTypes->width(), c.width);
+        EXPECT_EQ(row->IsTwoLines(), c.twoLines);
+        EXPECT_EQ(title->IsElided(), c.elided) << title->ShownText().toStdString();
+        if (c.elided)
+            EXPECT_EQ(row->btnAddTicketTypes->toolTip(), QString("Reserveringskosten"));
+        else
+            EXPECT_EQ(row->btnAddTicketTypes->toolTip(), QString());
+        // Name, badge and price lie inside the key and apart.
+        const QRect key = row->btnAddTicketTypes->rect();
+        const QRect name = row->lblTitle->geometry(), badge = row->PanelPrice->geometry(), price = row->lblCurrency->geometry();
+        for (const QRect& part : {name, badge, price})
+            EXPECT_TRUE(key.contains(part)) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+        EXPECT_FALSE(badge.intersects(price));
+        EXPECT_FALSE(name.intersects(badge));
+        EXPECT_FALSE(name.intersects(price));
+        EXPECT_GE(price.width(), row->lblCurrency->fontMetrics().horizontalAdvance(QString("€ 1.045,00")));
+        EXPECT_GE(badge.width(), row->lblCount->fontMetrics().horizontalAdvance(QString("12")));
+        if (c.twoLines)
+            EXPECT_GE(badge.top(), name.bottom());
+        else
+            EXPECT_EQ(badge.center().y(), name.center().y());
     }
 }

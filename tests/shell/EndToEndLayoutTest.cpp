@@ -8,6 +8,7 @@
 #include "tests/shell/LayoutFaults.h"
 
 #include "core/Helpers.h"
+#include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "horeca/tables/uFormHorecaRetailChecks.h"
 #include "horeca/tables/uFrameHorecaRetailCheck.h"
@@ -15,6 +16,7 @@
 #include "orders/bookback/uFormBookback.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
 #include "orders/uFormPaymentTypes.h"
+#include "orders/uFrameOrderItemTicketDetail.h"
 #include "orders/uFrameOrderPaymentType.h"
 #include "programme/day/uFrameCell.h"
 #include "programme/seating/uFrameRoommap.h"
@@ -268,6 +270,35 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         }
         QTest::qWait(300);
         EXPECT_EQ(Check(QStringLiteral("sale-lines"), w->TabItemRightTickets).toStdString(), "");
+        // With the demo's names the keys and the order's lines beside them read whole at either size:
+        // the order column gives way where the keys need it.
+        if (VenueNames != TDemoNames::Long) {
+            for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows()) {
+                const auto* title = static_cast<const TElidedLabel*>(row->lblTitle);
+                EXPECT_FALSE(title->IsElided()) << title->text().toStdString() << " shown as " << title->ShownText().toStdString();
+            }
+            for (const auto* line : w->TabItemRightTickets->findChildren<TFrameOrderItemTicketDetail*>()) {
+                const auto* name = static_cast<const TElidedLabel*>(line->lblTicketName);
+                if (line->isVisible())
+                    EXPECT_FALSE(name->IsElided()) << name->text().toStdString() << " shown as " << name->ShownText().toStdString();
+            }
+            // Dragged as wide as the page allows, the order column stops where the keys still read whole.
+            const int before = w->LayoutCart->width();
+            w->LayoutCart->resize(w->TabControlMainRight->width() - 150, w->LayoutCart->height());
+            w->SplitterRightMouseUp();
+            QTest::qWait(100);
+            EXPECT_LT(w->LayoutCart->width(), w->TabControlMainRight->width() - 150);
+            for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows())
+                EXPECT_FALSE(static_cast<const TElidedLabel*>(row->lblTitle)->IsElided()) << row->lblTitle->text().toStdString();
+            // Back to the venue's width for what follows.
+            w->LayoutCart->resize(before, w->LayoutCart->height());
+            w->SplitterRightMouseUp();
+            dmHelper->TableSettings.Edit();
+            dmHelper->TableSettings.FieldByName(QStringLiteral("SplitterSummarySize")).SetAsInteger(300);
+            dmHelper->SaveSettings();
+            w->SetSplitterSizes();
+            QTest::qWait(100);
+        }
 
         // ---- today's ballet: ranks and capacity groups on the ticket types' bar
         dmMain->ResetTillora(false, false, false);
