@@ -97,6 +97,11 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     sbTables->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fGridHost = new QWidget(sbTables);
     sbTables->setWidget(fGridHost);
+    lblNoTables = new QLabel(fGridHost);
+    lblNoTables->setObjectName(QStringLiteral("lblNoTables"));
+    lblNoTables->setAlignment(Qt::AlignCenter);
+    lblNoTables->setWordWrap(true);
+    lblNoTables->hide();
     left->addWidget(sbTables, 1);
 
     pnlSeats = new QWidget(TabItemSelectTables);
@@ -446,10 +451,16 @@ void TfrmHorecaRetailReserveTable::BindTables()
 
 void TfrmHorecaRetailReserveTable::ShowAreaTiles()
 {
-    // Without area tabs (one area or none) every table shows.
+    // Without area tabs (one area or none) every table shows. A grid left empty says so.
     const bool narrowed = TabControlArea->count() > 1;
-    for (TframeHorecaTableCell* t : fTableButtonList)
-        t->setVisible(!narrowed || t->AreaId == fCurrentAreaId);
+    bool any = false;
+    for (TframeHorecaTableCell* t : fTableButtonList) {
+        const bool shown = !narrowed || t->AreaId == fCurrentAreaId;
+        t->setVisible(shown);
+        any = any || shown;
+    }
+    lblNoTables->setText(narrowed ? QStringLiteral("Geen tafels in dit gebied.") : QStringLiteral("Geen tafels gevonden."));
+    lblNoTables->setVisible(!any);
     PlaceTiles();
 }
 
@@ -469,7 +480,13 @@ void TfrmHorecaRetailReserveTable::PlaceTiles()
     const QVector<QRect> rects = HorecaTables::GridLayout(int(shown.size()), width);
     for (size_t i = 0; i < shown.size(); ++i)
         shown[i]->setGeometry(rects[int(i)]);
-    fGridHost->resize(width, rects.isEmpty() ? 0 : rects.last().bottom() + 1);
+    int height = rects.isEmpty() ? 0 : rects.last().bottom() + 1;
+    if (!lblNoTables->isHidden()) {
+        const int lineHeight = lblNoTables->heightForWidth(width) + 2 * 20;
+        lblNoTables->setGeometry(0, 0, width, lineHeight);
+        height = qMax(height, lineHeight);
+    }
+    fGridHost->resize(width, height);
 }
 
 void TfrmHorecaRetailReserveTable::resizeEvent(QResizeEvent* event)

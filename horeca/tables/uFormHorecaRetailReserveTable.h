@@ -65,6 +65,7 @@ public:
     QWidget* TabNameEntry;
     QTabBar* TabControlArea;
     QScrollArea* sbTables;
+    QLabel* lblNoTables;   // the grid's line when the chosen area (or the venue) has no tables
     QWidget* pnlSeats;
     QLabel* lblSelectedTable;
     QWidget* LayoutGuestCount;

@@ -342,11 +342,15 @@ protected:
         return orderId;
     }
 
-    std::pair<int, QJsonObject> Commit(int orderId, const QByteArray& payments, int desk = 1)
+    std::pair<int, QJsonObject> Commit(int orderId, const QByteArray& payments, int desk = 1, const QByteArray& lines = "[]")
     {
         return Call("/CommitOrder", {{"orderId", QByteArray::number(orderId)}, {"TilloraId", QByteArray::number(desk)},
                                      {"orderPayments", QUrl::toPercentEncoding(payments)}},
-                    "POST", "[]");
+                    "POST", lines);
+    }
+    QJsonArray Lines(int orderId)
+    {
+        return Call("/GetOrderDetails", {{"orderId", QByteArray::number(orderId)}}).second["orderDetails"].toArray();
     }
 
     // The lines of the show's pick-up list, by order status.
@@ -609,6 +613,48 @@ TEST_F(DemoVenueTest, ABookBackIsAnOrderTheLinksTheHistoryAndTheDoorKnow)
         const TReplyOutcome out = Send(request);
         EXPECT_EQ(QJsonDocument::fromJson(out.Body).object()["processingResult"].toInt(), 9) << out.Body.toStdString();
     }
+}
+
+// A rebook committed with its new order books the rebooked line back into that order: the line's
+// "Omgeboekt naar" names the new order, its "Teruggeboekt in" the new order's credit line (the opposite
+// count), whose "Terugboeking van" leads back; the orders know each other as rebook and rebooked.
+TEST_F(DemoVenueTest, ARebookBooksTheLineBackIntoTheNewOrderAndTheLinksLeadBothWays)
+{
+    LogIn("kassa");
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    const int sold = Order(show, {101});
+    ASSERT_EQ(Commit(sold, kCashPayment).first, 200);
+    const int soldLine = Lines(sold).first().toObject()["OrderItemId"].toInt();
+
+    // The new order: a ticket of another type, sent with the rebook line (the sold line, its price negated).
+    const int rebook = Order(show, {102});
+    const int newLine = Lines(rebook).first().toObject()["OrderItemId"].toInt();
+    const QJsonArray body{QJsonObject{{"orderId", rebook}, {"orderItemId", newLine}, {"count", 1}, {"isRebook", false}},
+                          QJsonObject{{"orderId", sold}, {"orderItemId", soldLine}, {"count", 1}, {"salePrice", -25.0},
+                                      {"isRebook", true}}};
+    ASSERT_EQ(Commit(rebook, kCashPayment, 1, QJsonDocument(body).toJson(QJsonDocument::Compact)).first, 200);
+
+    const QJsonObject rebooked = Lines(sold).first().toObject();
+    EXPECT_EQ(rebooked["OrderItemRebookOrderId"].toInt(), rebook) << "Omgeboekt naar";
+    EXPECT_EQ(rebooked["RebookOrderId"].toInt(), rebook);
+    const int bookedBackIn = rebooked["BookedBackIn"].toInt();
+    ASSERT_GT(bookedBackIn, 0);
+    QJsonObject credit;
+    for (const QJsonValue& line : Lines(rebook))
+        if (line.toObject()["OrderItemId"].toInt() == bookedBackIn)
+            credit = line.toObject();
+    ASSERT_FALSE(credit.isEmpty()) << "the line that books it back is the new order's";
+    EXPECT_EQ(credit["Count"].toInt(), -1);
+    EXPECT_EQ(credit["TicketTypeId"].toInt(), 101);
+
+    const auto linked = [&](const char* path, const char* idHeader, int id, const char* flagHeader, const char* flag) {
+        return Call(path, {{idHeader, QByteArray::number(id)}, {flagHeader, flag}}).second["OrderId"].toInt();
+    };
+    EXPECT_EQ(linked("/GetOrderIdFromDetail", "orderDetailId", bookedBackIn, "IsReversed", "False"), rebook) << "Teruggeboekt in";
+    EXPECT_EQ(linked("/GetOrderIdFromDetail", "orderDetailId", bookedBackIn, "IsReversed", "True"), sold) << "Terugboeking van";
+    EXPECT_EQ(linked("/GetOrderIdFromRebookId", "orderId", sold, "isBookedBackOrder", "True"), rebook);
+    EXPECT_EQ(linked("/GetOrderIdFromRebookId", "orderId", rebook, "isBookedBackOrder", "False"), sold);
 }
 
 // A shop line marked as damaged, promotion or own use replaces the line at the price the desk sends (0)

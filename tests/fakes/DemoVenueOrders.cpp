@@ -22,8 +22,10 @@ namespace Demo {
 
 namespace {
 
-// What a commit brings besides the order: the payments, the visitor and rebooked lines, whose
-// original lines are then booked back into this order. Called with the state locked.
+// What a commit brings besides the order: the payments, the visitor and rebooked lines. A rebooked line
+// is booked back into this order as a book-back is: the order takes a line of the opposite count for it
+// (its credit), the rebooked line names that line ("Teruggeboekt in") and this order ("Omgeboekt naar"),
+// and its seat is free again. Called with the state locked.
 void RecordCommit(TState& state, int orderId, const TFakeRequest& r)
 {
     TOrder& order = state.Orders[orderId];
@@ -34,18 +36,31 @@ void RecordCommit(TState& state, int orderId, const TFakeRequest& r)
     for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
         order.Payments.emplace_back(ToInt(Member(v.toObject(), "paymentTypeId")),
                                     qRound64(Member(v.toObject(), "amount").toDouble() * 100));
+    std::vector<TLine> credits;
     for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array()) {
         const QJsonObject line = v.toObject();
         if (!Member(line, "isRebook").toBool())
             continue;
         auto from = state.Orders.find(ToInt(Member(line, "orderId")));
-        if (from == state.Orders.end())
+        if (from == state.Orders.end() || from->first == orderId)
             continue;
-        for (TLine& l : from->second.Lines)
-            if (l.OrderItemId == ToInt(Member(line, "orderItemId")) && l.BookedBackIn == 0)
-                l.BookedBackIn = orderId;
+        for (TLine& l : from->second.Lines) {
+            if (l.OrderItemId != ToInt(Member(line, "orderItemId")) || l.BookedBackIn != 0 || l.Count < 0)
+                continue;
+            ReleaseSeat(state, l);
+            FreeTicketSeat(state, from->first, l);
+            TLine credit = l;
+            credit.OrderItemId = state.NextItemId++;
+            credit.Count = -l.Count;
+            credit.RebookOrderId = 0;
+            credit.Taken = credit.Scanned = false;
+            l.BookedBackIn = credit.OrderItemId;
+            l.RebookOrderId = orderId;
+            credits.push_back(credit);
+        }
         order.RebookedFrom = from->first;
     }
+    order.Lines.insert(order.Lines.end(), credits.begin(), credits.end());
 }
 
 // Adds a product of a product show to an order (a new one when the item names none).
@@ -214,10 +229,12 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         // A waiting-list order and a reservation (no payments) print nothing yet.
         const bool waitingList = std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
                                              [](const TLine& l) { return l.WaitingList; });
-        // Nothing to pay (tickets a card covers) is a sale, not a reservation.
+        // Nothing to pay (tickets a card covers) is a sale, not a reservation. A rebook's credit lines
+        // (a negative count) count against it.
+        const auto owed = [](const TLine& l) { return l.Count < 0 ? -LineCents(l) : LineCents(l); };
         qint64 due = 0;
         for (const TLine& l : order->second.Lines)
-            due += LineCents(l);
+            due += owed(l);
         const bool reservation = !waitingList && r.HasHeader("orderPayments") && order->second.Payments.empty() && due != 0;
         order->second.Status = waitingList ? 4 : reservation ? 2 : 0;   // a paid sale is paid, not only authorised
         // A card sold in a paid order is loaded (and activated) now.
@@ -231,14 +248,15 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
                                              {"TransactieStatus", order->second.Status}, {"ClientPrintLineA", ""},
                                              {"ClientPrintLineB", waitingList ? "Wachtlijst" : "Reservering"},
                                              {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
-        // A ticket per piece, with its seat; the receipt counts equal lines that follow each other together.
+        // A ticket per piece, with its seat; the receipt counts equal lines that follow each other together,
+        // a rebook's credits apart.
         QString tickets, receipt = QString("Demotheater De Schouwburg\nBestelling %1\n").arg(orderId);
         qint64 total = 0;
         QString lastName;
         qint64 lastUnit = -1;
         int pieces = 0;
         auto receiptLine = [&] {
-            if (pieces > 0)
+            if (pieces != 0)
                 receipt += QString("%1 x %2  %3\n").arg(pieces).arg(lastName).arg(Euro(lastUnit * pieces));
         };
         for (const TLine& l : order->second.Lines) {
@@ -250,9 +268,9 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
                 tickets += QString("<RC10,10><F3>%1<RC50,10><F2>%2 %3<RC80,10>%4%5<p>")
                                .arg(line["ShowTitle"].toString(), line["ShowDateTimeStart"].toString(),
                                     line["TicketTypeName"].toString(), line["Barcode"].toString() + QString("-%1").arg(i + 1), seat);
-            total += LineCents(l);
+            total += owed(l);
             const QString name = line["TicketTypeName"].toString();
-            if (name != lastName || l.Cents != lastUnit) {
+            if (name != lastName || l.Cents != lastUnit || (l.Count < 0) != (pieces < 0)) {
                 receiptLine();
                 lastName = name, lastUnit = l.Cents, pieces = 0;
             }

@@ -379,6 +379,49 @@ TEST_F(HorecaTablesUi, BookingAreaTabShowsThatAreasTablesAndTheBookingKeepsTheOt
     single->DoCancel();
 }
 
+// An area whose tables the grid does not list (the kitchen's, area 4) or that has none says so in the
+// grid; the line goes when an area with tables is chosen again. A venue without areas or tables says
+// it found none.
+TEST_F(HorecaTablesUi, BookingAreaWithoutTablesSaysSo)
+{
+    QJsonArray rows;
+    for (const TRow& r : {TRow{11, "T1", 1}, TRow{12, "T2", 1}, TRow{21, "Terras 1", 2}, TRow{41, "Keukentafel", 4}})
+        rows.append(RowJson(r));
+    QJsonArray areas;
+    for (const auto& [id, name] : std::initializer_list<std::pair<int, const char*>>{{1, "Foyer"}, {2, "Terras"}, {4, "Keuken"}})
+        areas.append(QJsonObject{{"Id", id}, {"Name", name}, {"SortOrder", id}, {"TablesInUse", 0}, {"TablesTotal", 1}});
+    backend.On("GET", "/GetHorecaTableTransactions",
+               TFakeAnswer::Json(QJsonDocument(QJsonObject{{"horecaTableTransactions", rows}, {"horecaAreas", areas}})
+                                     .toJson(QJsonDocument::Compact).toStdString()));
+    SetSetting("TableAreaIdLastSelected", 1);
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    ASSERT_EQ(d->TabControlArea->count(), 3);
+    struct Case { int tab; size_t tiles; bool line; };
+    for (const Case c : {Case{0, 2, false}, Case{2, 0, true}, Case{1, 1, false}, Case{2, 0, true}, Case{0, 2, false}}) {
+        SCOPED_TRACE(c.tab);
+        d->TabControlArea->setCurrentIndex(c.tab);
+        EXPECT_EQ(d->ShownTiles().size(), c.tiles);
+        EXPECT_EQ(d->lblNoTables->isVisible(), c.line);
+        if (c.line) {
+            EXPECT_EQ(d->lblNoTables->text(), "Geen tafels in dit gebied.");
+            // Whole and in sight at the grid's top.
+            EXPECT_EQ(d->lblNoTables->geometry().topLeft(), QPoint(0, 0));
+            EXPECT_GE(d->lblNoTables->width(), d->lblNoTables->fontMetrics().horizontalAdvance(d->lblNoTables->text()));
+            EXPECT_GE(d->lblNoTables->height(), d->lblNoTables->fontMetrics().height());
+            EXPECT_TRUE(d->sbTables->viewport()->rect().contains(
+                QRect(d->lblNoTables->mapTo(d->sbTables->viewport(), QPoint(0, 0)), d->lblNoTables->size())));
+        }
+    }
+    d->DoCancel();
+
+    backend.On("GET", "/GetHorecaTableTransactions", TFakeAnswer::Json(R"({"horecaTableTransactions":[],"horecaAreas":[]})"));
+    auto* none = Open<TfrmHorecaRetailReserveTable>();
+    EXPECT_TRUE(none->TabControlArea->isHidden());
+    EXPECT_TRUE(none->lblNoTables->isVisible());
+    EXPECT_EQ(none->lblNoTables->text(), "Geen tafels gevonden.");
+    none->DoCancel();
+}
+
 TEST_F(HorecaTablesUi, BookingSeatsMinusStatusAndRebuild)
 {
     Serve(Tables(3));

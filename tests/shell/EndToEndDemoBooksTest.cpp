@@ -1,6 +1,7 @@
 // Through the window against the demo venue, following the README: a sale booked back, whose two
 // orders lead to each other by the "Teruggeboekt in" and "Terugboeking van" links and are both in the
-// history, then the key above the order column back to selling; a table booking's order opening its
+// history, then the key above the order column back to selling; a rebook whose orders lead to each
+// other by "Omgeboekt naar", "Teruggeboekt in" and "Terugboeking van"; a table booking's order opening its
 // table; a strip card that no sale has activated yet. Pictures at the start size and at 1920 x 1080,
 // in both themes, go to the build folder.
 #include "tests/shell/E2eFixture.h"
@@ -9,6 +10,7 @@
 #include "core/uDmHelper.h"
 #include "horeca/tables/uFormHorecaRetailReserveTable.h"
 #include "orders/bookback/uFormBookback.h"
+#include "orders/uFrameOrderDetailActions.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "ui/Styles.h"
@@ -174,6 +176,79 @@ TEST_F(EndToEndDemoBooks, ABookBackLeadsToItsOrderAndBackAndTheKeyAboveTheOrderS
     ShotsOfTheSalePage(QStringLiteral("demo-books-after-reset"));
     ASSERT_TRUE(ChooseGruffalo());
     ASSERT_TRUE(Step("a show sells again", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
+}
+
+// At a venue with a rebook payment type (the demo's has none: the run gives it one), a ticket of De
+// Gruffalo sold in cash, loaded again and rebooked ("Acties", "Omboeken") to a new ticket of the same
+// show. The sold line then names its rebook: "Omgeboekt naar" opens the rebook order, whose credit line's
+// "Terugboeking van" leads back, and "Teruggeboekt in" opens the rebook order as well.
+TEST_F(EndToEndDemoBooks, ARebookLeadsToItsOrderAndBack)
+{
+    SetMember("RebookPaymenttypeId", 2);
+    ASSERT_TRUE(ChooseGruffalo());
+    ASSERT_TRUE(Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
+    QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+    ASSERT_TRUE(Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && Idle(); }));
+    const int sold = dmMain->TableOrderId();
+    ASSERT_GT(sold, 0);
+    Click(w->btnPayment1);   // Contant
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the sale is committed", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }));
+
+    // The sale loaded, its ticket chosen and rebooked from "Acties".
+    ASSERT_TRUE(Search(QString::number(sold)));
+    ASSERT_TRUE(Step("the sale is loaded", [&] { return dmMain->TableOrderId() == sold && Idle(); }));
+    if (dmMain->CurrentCountSelectedOrderDetails == 0)
+        Click(w->btnSelectAll);
+    ASSERT_EQ(dmMain->CurrentCountSelectedOrderDetails, 1);
+    Click(w->btnOrderDetailActions);
+    TframeOrderDetailActions* actions = nullptr;
+    ASSERT_TRUE(Step("the actions offer the rebook", [&] {
+        actions = w->PopupOrderDetailActions->findChild<TframeOrderDetailActions*>();
+        return w->PopupOrderDetailActions->isVisible() && actions && actions->btnRebook->isVisible();
+    }));
+    Click(actions->btnRebook);
+    ASSERT_TRUE(Step("the rebook is under way", [&] { return dmMain->IsRebookActive() && Idle(); }));
+
+    // The new ticket, of equal value: the pay key reads "Omboeken".
+    ASSERT_TRUE(ChooseGruffalo());
+    ASSERT_TRUE(Step("the ticket types show again", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
+    QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+    ASSERT_TRUE(Step("the new ticket is added", [&] { return CountRequests("/AddOrderItem") == 2 && Idle(); }));
+    const int rebook = dmMain->TableOrderId();
+    ASSERT_GT(rebook, 0);
+    ASSERT_NE(rebook, sold);
+    EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Omboeken"));
+    ShotsOfTheSalePage(QStringLiteral("demo-books-rebook-sale"));
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the rebook is committed", [&] {
+        return CountRequests("/CommitOrder") == 2 && dmMain->TableOrderId() == 0 && !dmMain->IsRebookActive() && Idle();
+    }, 20000)) << NoteTexts().join(u'|').toStdString();
+
+    // The sale again: its line names where it went.
+    ASSERT_TRUE(Search(QString::number(sold)));
+    QPushButton* rebookedTo = nullptr;
+    QPushButton* bookedBackIn = nullptr;
+    ASSERT_TRUE(Step("the sale shows its rebook", [&] {
+        return dmMain->TableOrderId() == sold && Idle() && (rebookedTo = Link("btnRebookBy")) != nullptr
+               && (bookedBackIn = Link("btnBookedBackIn")) != nullptr;
+    }));
+    EXPECT_EQ(rebookedTo->text(), QStringLiteral("Omgeboekt naar"));
+    EXPECT_EQ(bookedBackIn->text(), QStringLiteral("Teruggeboekt in"));
+    ShotsOfTheSalePage(QStringLiteral("demo-books-rebooked"));
+    Click(rebookedTo);
+    QPushButton* bookbackBy = nullptr;
+    ASSERT_TRUE(Step("Omgeboekt naar opens the rebook order", [&] {
+        return dmMain->TableOrderId() == rebook && Idle() && (bookbackBy = Link("btnBookbackBy")) != nullptr;
+    }));
+    EXPECT_EQ(bookbackBy->text(), QStringLiteral("Terugboeking van"));
+    ShotsOfTheSalePage(QStringLiteral("demo-books-rebook-order"));
+    Click(bookbackBy);
+    ASSERT_TRUE(Step("Terugboeking van leads back to the sale", [&] {
+        return dmMain->TableOrderId() == sold && Idle() && (bookedBackIn = Link("btnBookedBackIn")) != nullptr;
+    }));
+    Click(bookedBackIn);
+    ASSERT_TRUE(Step("Teruggeboekt in opens the rebook order", [&] { return dmMain->TableOrderId() == rebook && Idle(); }));
 }
 
 // Order 4006, a finished table booking, loaded by its number: the order column shows its table, and

@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -466,13 +467,19 @@ TEST_F(EndToEndDeskPlaces, HistoryShopAndTablesReadWholeOrCutAtTheEndAtBothSizes
                 return !(booking = Open<TfrmHorecaRetailReserveTable>()).isNull() && !booking->LoadDataBusy() && Idle();
             }));
             QTest::qWait(150);
+            int emptyAreas = 0;
             for (int tab = 0; tab < qMax(1, booking->TabControlArea->count()); ++tab) {
                 if (booking->TabControlArea->count() > 1)
                     booking->TabControlArea->setCurrentIndex(tab);
                 QTest::qWait(50);
                 InBothThemes(QStringLiteral("tables-") + names + QString::number(tab), booking, [&] {
-                    // An area without tables to book (the kitchen's) shows none.
+                    // An area without tables to book (the kitchen's) shows none, and says so in the grid.
                     const auto shown = booking->ShownTiles();
+                    EXPECT_EQ(booking->lblNoTables->isVisible(), shown.empty());
+                    if (shown.empty()) {
+                        EXPECT_EQ(booking->lblNoTables->text(), QStringLiteral("Geen tafels in dit gebied."));
+                        ExpectInsideAndWholeOrTipped(booking->lblNoTables, booking->sbTables->viewport());
+                    }
                     for (TframeHorecaTableCell* tile : shown) {
                         if (booking->TabControlArea->count() > 1)
                             EXPECT_EQ(tile->AreaId, booking->CurrentAreaId());
@@ -486,7 +493,10 @@ TEST_F(EndToEndDeskPlaces, HistoryShopAndTablesReadWholeOrCutAtTheEndAtBothSizes
                     for (int i = 0; i < areas->count(); ++i)
                         EXPECT_TRUE(areas->rect().contains(areas->tabRect(i))) << areas->tabText(i).toStdString();
                 });
+                emptyAreas += booking->ShownTiles().empty() ? 1 : 0;
             }
+            // The demo's kitchen has no table the grid lists.
+            EXPECT_EQ(emptyAreas, longNames ? 0 : 1);
             booking->DoCancel();
             ASSERT_TRUE(Step("the booking closes", [&] { return booking.isNull() || !booking->isVisible(); }));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
