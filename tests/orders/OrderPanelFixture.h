@@ -44,6 +44,18 @@ protected:
         panel->Bind(bindArgument);
     }
 
+    // The panel over one ticket line (order 1, line 5, show 2) of the given name and price, with the
+    // extra fields given as JSON members ("Barcode":"1234",...).
+    TFrameOrderItemTicketDetail* BindOneTicketLine(const QString& name, double price, const char* fields)
+    {
+        const QString json = QStringLiteral(R"([{"OrderId":1,"OrderItemId":5,"ShowId":2,"TicketTypeName":"%1","SalePrice":%2,"Count":1,%3}])")
+                                 .arg(name).arg(price).arg(QString::fromLatin1(fields));
+        Fill(dm->TableOrderDetails, json.toUtf8().constData());
+        SetOrder(1, 3);
+        panel->Bind(-1);
+        return Ticket(5);
+    }
+
     static TFrameOrderItemTicketDetail* Ticket(int orderItemId)
     {
         for (auto* line : OrderItemDetailTickets)

@@ -203,12 +203,7 @@ TEST_F(OrderPanel, TicketLineHeightAndSeatingFollowBarcodeSeatAndRoomMap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString json = QStringLiteral(R"([{"OrderId":1,"OrderItemId":5,"ShowId":2,"TicketTypeName":"Volwassene","SalePrice":25,"Count":1,%1}])")
-                                 .arg(QString::fromLatin1(c.fields));
-        Fill(dm->TableOrderDetails, json.toUtf8().constData());
-        SetOrder(1, 3);
-        panel->Bind(-1);
-        TFrameOrderItemTicketDetail* line = Ticket(5);
+        TFrameOrderItemTicketDetail* line = BindOneTicketLine(QStringLiteral("Volwassene"), 25, c.fields);
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->height(), c.height);
         EXPECT_EQ(Shown(line->LayoutSeating), c.seating);
@@ -774,20 +769,15 @@ TEST_F(OrderPanel, InANarrowColumnTheScanStateMovesUnderTheNameWhereTheNumbersRo
 {
     struct Case { const char* name; const char* fields; int width; bool below; };
     const Case cases[] = {
-        {"wide: beside the name", R"("Barcode":"DEMO90002","HasRoommap":false)", 420, false},
-        {"narrow: under the name", R"("Barcode":"DEMO90002","HasRoommap":false)", 240, true},
-        {"narrow, no number row: beside the name", R"("Barcode":"","HasRoommap":false)", 240, false},
+        {"wide: beside the name", R"("TicketScanStatus":"N","Barcode":"DEMO90002","HasRoommap":false)", 420, false},
+        {"narrow: under the name", R"("TicketScanStatus":"N","Barcode":"DEMO90002","HasRoommap":false)", 240, true},
+        {"narrow, no number row: beside the name", R"("TicketScanStatus":"N","Barcode":"","HasRoommap":false)", 240, false},
         {"narrow, the seat fills the number row: beside the name",
-         R"("Barcode":"DEMO90002","HasRoommap":true,"RoommapSection":"Balkon links","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1")", 240, false},
+         R"("TicketScanStatus":"N","Barcode":"DEMO90002","HasRoommap":true,"RoommapSection":"Balkon links","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1")", 240, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString json = QStringLiteral(R"([{"OrderId":1,"OrderItemId":5,"ShowId":2,"TicketTypeName":"Kind t/m 12 jaar","SalePrice":12.5,"Count":1,"TicketScanStatus":"N",%1}])")
-                                 .arg(QString::fromLatin1(c.fields));
-        Fill(dm->TableOrderDetails, json.toUtf8().constData());
-        SetOrder(1, 3);
-        panel->Bind(-1);
-        TFrameOrderItemTicketDetail* line = Ticket(5);
+        TFrameOrderItemTicketDetail* line = BindOneTicketLine(QStringLiteral("Kind t/m 12 jaar"), 12.5, c.fields);
         ASSERT_NE(line, nullptr);
         line->resize(c.width, line->height());
         EXPECT_TRUE(Shown(line->lblScanned));

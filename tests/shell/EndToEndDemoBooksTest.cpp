@@ -100,6 +100,22 @@ protected:
             n += history->model()->index(r, 0).data().toString() == QString::number(orderId) ? 1 : 0;
         return n;
     }
+    // A ticket of De Gruffalo sold in cash: its order's id, or 0 where a step failed.
+    int SellATicketInCash()
+    {
+        if (!ChooseGruffalo()
+            || !Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }))
+            return 0;
+        QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+        if (!Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && Idle(); }))
+            return 0;
+        const int sold = dmMain->TableOrderId();
+        Click(w->btnPayment1);   // Contant
+        Click(w->btnCommitOrder);
+        if (sold <= 0 || !Step("the sale is committed", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }))
+            return 0;
+        return sold;
+    }
 };
 
 } // namespace
@@ -109,15 +125,8 @@ protected:
 // both orders. The refresh key above the order column empties it for the next sale.
 TEST_F(EndToEndDemoBooks, ABookBackLeadsToItsOrderAndBackAndTheKeyAboveTheOrderStartsAfresh)
 {
-    ASSERT_TRUE(ChooseGruffalo());
-    ASSERT_TRUE(Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
-    QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
-    ASSERT_TRUE(Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && Idle(); }));
-    const int sold = dmMain->TableOrderId();
+    const int sold = SellATicketInCash();
     ASSERT_GT(sold, 0);
-    Click(w->btnPayment1);   // Contant
-    Click(w->btnCommitOrder);
-    ASSERT_TRUE(Step("the sale is committed", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }));
 
     ASSERT_TRUE(Search(QString::number(sold)));
     ASSERT_TRUE(Step("the sale is loaded", [&] { return dmMain->TableOrderId() == sold && Idle(); }));
@@ -185,15 +194,8 @@ TEST_F(EndToEndDemoBooks, ABookBackLeadsToItsOrderAndBackAndTheKeyAboveTheOrderS
 TEST_F(EndToEndDemoBooks, ARebookLeadsToItsOrderAndBack)
 {
     SetMember("RebookPaymenttypeId", 2);
-    ASSERT_TRUE(ChooseGruffalo());
-    ASSERT_TRUE(Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
-    QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
-    ASSERT_TRUE(Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && Idle(); }));
-    const int sold = dmMain->TableOrderId();
+    const int sold = SellATicketInCash();
     ASSERT_GT(sold, 0);
-    Click(w->btnPayment1);   // Contant
-    Click(w->btnCommitOrder);
-    ASSERT_TRUE(Step("the sale is committed", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }));
 
     // The sale loaded, its ticket chosen and rebooked from "Acties".
     ASSERT_TRUE(Search(QString::number(sold)));

@@ -29,6 +29,7 @@
 #include "orders/uFormPaymentTypes.h"
 #include "orders/uFrameOrderItems.h"
 #include "programme/sale/uFrameTicketType.h"
+#include "ui/ElidedLabel.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "programme/seating/uFrameRoommap.h"
 #include "programme/seating/uFormLegenda.h"
@@ -1031,7 +1032,11 @@ TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
         QTest::qWait(300);
         EXPECT_EQ(CutTexts(w->TabItemRightTickets).join(u'|').toStdString(), "");
         EXPECT_EQ(CutTexts(w->TabItemRoommap).join(u'|').toStdString(), "");
-        EXPECT_GE(w->LayoutCart->width(), qMin(size.width() / 4, w->TabItemRightTickets->width() - 150));
+        // The order column keeps a quarter of the window, but gives way (to 240 at least) so that the
+        // ticket keys beside it read whole.
+        EXPECT_GE(w->LayoutCart->width(), qMin({size.width() / 4, w->TabItemRightTickets->width() - 150, 240}));
+        for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows())
+            EXPECT_FALSE(static_cast<const TElidedLabel*>(row->lblTitle)->IsElided()) << row->lblTitle->text().toStdString();
         Shots(QStringLiteral("sale-page-") + tag, w->TabItemRightTickets);
         Shots(QStringLiteral("sale-column-") + tag, w->LayoutOrderItems->parentWidget());
         Shots(QStringLiteral("order-lines-") + tag, w->frameOrderItems->Widget());
