@@ -492,11 +492,11 @@ void TFrameVisitor::LayoutFrame()
         LayoutRight->setGeometry(left + 10, kToolbarHeight + 5, std::max(0, w - left - 10), std::max(0, h - kToolbarHeight - 5));
         return;
     }
-    // Under each other: the fields as high as their rows, or half the room where the column below
-    // needs the rest.
+    // Under each other: the fields as high as their rows; where the column below needs more than the
+    // rest, the fields keep two thirds of the room (they are what the form is for) and both scroll.
     const int room = std::max(0, h - y);
     const int rightWanted = LayoutRight->layout()->sizeHint().height();
-    const int fields = std::min(LayoutFields->height(), std::max(room / 2, room - rightWanted - 10));
+    const int fields = std::min(LayoutFields->height(), std::max(room * 2 / 3, room - rightWanted - 10));
     VertScrollBoxVisitor->setGeometry(0, y, w, fields);
     FitRowsToWidth();
     LayoutRight->setGeometry(0, y + fields + 10, w, std::max(0, room - fields - 10));
