@@ -87,15 +87,15 @@ bool HasWordWiderThan(const QString& text, const QFont& font, int width)
     return false;
 }
 
-// The visitor's field on the label, on as many lines as it takes at the label's width: wrapped at
-// its words, and a word wider than the line (a long e-mail address or place name) broken where the
-// line ends rather than cut off.
+// The visitor's field on the label, kept whole for FitInfoText.
 void SetInfoText(QLabel* label, const QString& text)
 {
     label->setProperty(kWholeText, text);
     label->setText(text);
 }
 
+// The field on as many lines as it takes at the label's width: wrapped at its words, and a word wider
+// than the line (a long e-mail address or place name) broken where the line ends rather than cut off.
 void FitInfoText(QLabel* label, int width)
 {
     label->ensurePolished();   // the style book's font

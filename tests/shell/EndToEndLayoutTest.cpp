@@ -61,8 +61,6 @@ const QStringList kKnownFaults{
 };
 // Those that show with a venue's long names only.
 const QStringList kKnownLongFaults{
-    // the book back's payment-type and desk keys: as wide as their caption, past the list's edge
-    // the visitor's form: the e-mail and last-name boxes narrowed by the long names beside them
 };
 
 QStringList NotWhole(QWidget* area)
