@@ -39,6 +39,8 @@ constexpr int kEditPadding = 14;   // an edit's frame and its text margins
 constexpr int kToolbarHeight = 50;
 constexpr int kTabBarHeight = 36;
 constexpr int kErrorBarHeight = 60;
+constexpr int kCaptionAboveSpacing = 2;
+const char* const kRowHeightProperty = "rowHeight";
 
 const char* const kContextFields[] = {
     "gender",   "initials", "firstName",       "lastNamePrefix", "lastName",    "streetName",
@@ -172,6 +174,7 @@ QWidget* TFrameVisitor::NewRow(const QString& name, const QString& caption, QWid
     auto* row = new QWidget(LayoutFields);
     row->setObjectName(name);
     row->setFixedHeight(height > 0 ? height : kRowHeight);
+    row->setProperty(kRowHeightProperty, row->height());   // with its caption beside the field
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, kRowMarginRight, 0);
     layout->setSpacing(kRowSpacing);
@@ -366,42 +369,93 @@ void TFrameVisitor::resizeEvent(QResizeEvent* event)
     LayoutFrame();
 }
 
-int TFrameVisitor::FieldsWidthNeeded()
+QList<QLabel*> TFrameVisitor::Captions() const
 {
-    // The captions take the width of the widest of them; the fields as much as the longest value
-    // (an e-mail address, an organisation) needs to show whole.
+    return LayoutFields->findChildren<QLabel*>(QRegularExpression(QStringLiteral("Caption$")));
+}
+
+int TFrameVisitor::FieldsWidthNeeded() const
+{
+    // The captions beside the fields take the width of the widest of them; the fields as much as the
+    // longest value (an e-mail address, a last name) needs to show whole. Rows the form hides count not.
     int caption = 0;
-    for (const QLabel* label : LayoutFields->findChildren<QLabel*>(QRegularExpression(QStringLiteral("Caption$"))))
-        caption = std::max(caption, label->fontMetrics().horizontalAdvance(label->text()) + 4);
-    for (QLabel* label : LayoutFields->findChildren<QLabel*>(QRegularExpression(QStringLiteral("Caption$"))))
-        label->setFixedWidth(caption);
     int value = 0;
-    for (const QLineEdit* edit : LayoutFields->findChildren<QLineEdit*>())
-        if (edit->echoMode() == QLineEdit::Normal)
-            value = std::max(value, edit->fontMetrics().horizontalAdvance(edit->text()) + kEditPadding);
+    for (const QLabel* label : Captions()) {
+        if (label->parentWidget()->isHidden())
+            continue;
+        caption = std::max(caption, label->fontMetrics().horizontalAdvance(label->text()) + 4);
+        for (const QLineEdit* edit : label->parentWidget()->findChildren<QLineEdit*>())
+            if (edit->echoMode() == QLineEdit::Normal)
+                value = std::max(value, edit->fontMetrics().horizontalAdvance(edit->text()) + kEditPadding);
+    }
     const int scrollBar = VertScrollBoxVisitor->verticalScrollBar()->sizeHint().width();
     return caption + kRowSpacing + value + kRowMarginRight + scrollBar;
 }
 
-int TFrameVisitor::KeysWidthNeeded() const
+int TFrameVisitor::KeysLeastWidth() const
 {
-    // The cards' keys show their type and balance on a line each; a pass's key breaks its text over
-    // two lines at a space. Each key's padding and border take 8 on each side.
+    // What the keys cannot do without: a card's balance, and a pass's dates (its last two words) on
+    // the pass's second line; the names before them end in "…" with the whole as tooltip. The
+    // column's own lines ("Geen passen gekoppeld") stay whole.
     constexpr int keyPadding = 16;
-    int widest = 0;
+    int least = 0;
+    for (const QLabel* label : fFrameWalletsAndPasses->findChildren<QLabel*>())
+        if (label->parentWidget() == fFrameWalletsAndPasses->gpPasses || label->parentWidget() == fFrameWalletsAndPasses->gpWallets)
+            least = std::max(least, label->fontMetrics().horizontalAdvance(label->text()) + 4);
     for (const QPushButton* key : fFrameWalletsAndPasses->findChildren<QPushButton*>()) {
-        const QString pass = key->property("passText").toString();
-        if (!pass.isEmpty()) {
-            int best = key->fontMetrics().horizontalAdvance(pass);
-            for (int i = int(pass.indexOf(u' ')); i > 0; i = int(pass.indexOf(u' ', i + 1)))
-                best = std::min(best, std::max(key->fontMetrics().horizontalAdvance(pass.left(i)),
-                                               key->fontMetrics().horizontalAdvance(pass.mid(i + 1))));
-            widest = std::max(widest, best + keyPadding);
-        }
-        for (const QLabel* label : key->findChildren<QLabel*>())
-            widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()) + keyPadding);
+        const QStringList words = key->property("passText").toString().split(u' ', Qt::SkipEmptyParts);
+        if (!words.isEmpty())
+            least = std::max(least, key->fontMetrics().horizontalAdvance(words.mid(std::max(0, int(words.size()) - 2)).join(u' '))
+                                        + keyPadding);
+        for (const QLabel* label : key->findChildren<QLabel*>(QStringLiteral("lblBalance")))
+            least = std::max(least, label->fontMetrics().horizontalAdvance(label->text()) + keyPadding);
     }
-    return widest;
+    return least;
+}
+
+void TFrameVisitor::SetCaptionsAbove(bool above)
+{
+    int caption = 0;
+    for (const QLabel* label : Captions())
+        if (!label->parentWidget()->isHidden())
+            caption = std::max(caption, label->fontMetrics().horizontalAdvance(label->text()) + 4);
+    for (QLabel* label : Captions()) {
+        QWidget* row = label->parentWidget();
+        auto* layout = static_cast<QBoxLayout*>(row->layout());
+        const int height = row->property(kRowHeightProperty).toInt();
+        if (above) {
+            // The caption on a line of its own over the field, which takes the row's whole width.
+            const int line = label->fontMetrics().height() + 2;
+            label->setMinimumWidth(0);
+            label->setMaximumWidth(QWIDGETSIZE_MAX);
+            label->setFixedHeight(line);
+            layout->setDirection(QBoxLayout::TopToBottom);
+            layout->setSpacing(kCaptionAboveSpacing);
+            row->setFixedHeight(height + line + kCaptionAboveSpacing);
+        } else {
+            label->setFixedWidth(caption);
+            label->setMinimumHeight(0);
+            label->setMaximumHeight(QWIDGETSIZE_MAX);
+            layout->setDirection(QBoxLayout::LeftToRight);
+            layout->setSpacing(kRowSpacing);
+            row->setFixedHeight(height);
+        }
+    }
+    if (above == fCaptionsAbove)
+        return;
+    fCaptionsAbove = above;
+    // The shown rows one under the other again, in their order, at their new heights.
+    QList<QWidget*> rows;
+    for (QWidget* row : LayoutFields->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!row->isHidden())
+            rows << row;
+    std::sort(rows.begin(), rows.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    int top = 5;
+    for (QWidget* row : rows) {
+        row->move(0, top);
+        top += row->height() + kRowMarginTop + kRowMarginBottom;
+    }
+    LayoutFields->resize(LayoutFields->width(), top + 10);
 }
 
 void TFrameVisitor::LayoutFrame()
@@ -409,11 +463,19 @@ void TFrameVisitor::LayoutFrame()
     const int w = width();
     const int h = height();
     ToolbarVisitor->setGeometry(0, 0, w, kToolbarHeight);
-    // The fields take half the frame, more where a value needs it to show whole and the right-hand
-    // column, with the passes and cards, keeps what its keys need.
-    const int rightNeeded = KeysWidthNeeded() + VertScrollBoxRight->verticalScrollBar()->sizeHint().width();
-    const int left = std::clamp(FieldsWidthNeeded(), (w - 10) / 2, std::max((w - 10) / 2, w - 10 - rightNeeded));
-    const int right = std::max(0, w - left - 10);
+    // The fields take half the frame, more where a value needs it to show whole: the right-hand
+    // column, with the passes and cards, gives way down to what its keys cannot do without (their
+    // names end in "…"). Where even that leaves the fields too little, the column goes under the
+    // fields, and where the frame is narrower than a caption beside its field, the captions go over
+    // their fields.
+    const int half = (w - 10) / 2;
+    const int fieldsNeeded = FieldsWidthNeeded();
+    const int rightScrollBar = VertScrollBoxRight->verticalScrollBar()->sizeHint().width();
+    const int rightLeast = KeysLeastWidth() + rightScrollBar;
+    const bool stacked = fieldsNeeded > std::max(half, w - 10 - rightLeast);
+    SetCaptionsAbove(stacked && fieldsNeeded > w);
+    // Beside each other the column keeps what its keys need to show whole where the fields leave it.
+    const int left = stacked ? w : std::max(half, std::min(fieldsNeeded, w - 10 - rightLeast));
     int y = kToolbarHeight + 5;
     TabControlVisitor->setGeometry(0, y, left, kTabBarHeight);
     y += kTabBarHeight + 5;
@@ -424,9 +486,20 @@ void TFrameVisitor::LayoutFrame()
         btnClearShowSearchEdit->setGeometry(left - 40, 8, 32, 32);
         y += barHeight + 5;
     }
-    VertScrollBoxVisitor->setGeometry(0, y, left, std::max(0, h - y));
+    if (!stacked) {
+        VertScrollBoxVisitor->setGeometry(0, y, left, std::max(0, h - y));
+        FitRowsToWidth();
+        LayoutRight->setGeometry(left + 10, kToolbarHeight + 5, std::max(0, w - left - 10), std::max(0, h - kToolbarHeight - 5));
+        return;
+    }
+    // Under each other: the fields as high as their rows; where the column below needs more than the
+    // rest, the fields keep two thirds of the room (they are what the form is for) and both scroll.
+    const int room = std::max(0, h - y);
+    const int rightWanted = LayoutRight->layout()->sizeHint().height();
+    const int fields = std::min(LayoutFields->height(), std::max(room * 2 / 3, room - rightWanted - 10));
+    VertScrollBoxVisitor->setGeometry(0, y, w, fields);
     FitRowsToWidth();
-    LayoutRight->setGeometry(left + 10, kToolbarHeight + 5, right, std::max(0, h - kToolbarHeight - 5));
+    LayoutRight->setGeometry(0, y + fields + 10, w, std::max(0, room - fields - 10));
 }
 
 void TFrameVisitor::FitRowsToWidth()
@@ -511,6 +584,7 @@ int TFrameVisitor::ActiveTab() const
 void TFrameVisitor::TabControlVisitorChange()
 {
     SetContextType(false);
+    LayoutFrame();   // the mode's rows may need another split
 }
 
 // ---------------------------------------------------------------- binding
@@ -559,9 +633,9 @@ void TFrameVisitor::SetContextType(bool binding)
         tbPassword->setEchoMode(QLineEdit::Password);
         RowNumber->move(0, 5);
         RowNumber->show();
-        RowUpdate->move(0, 40);
+        RowUpdate->move(0, RowNumber->y() + RowNumber->height() + kRowMarginTop + kRowMarginBottom);
         RowUpdate->show();
-        top = 75;
+        top = RowUpdate->y() + RowUpdate->height() + kRowMarginTop + kRowMarginBottom;
         const bool male = visitor->FieldByName(QStringLiteral("Gender")).AsBoolean();
         (male ? sbMale : sbFemale)->setChecked(true);
         CheckBoxGender->setChecked(male);

@@ -187,8 +187,10 @@ private:
     void CheckForAndDoAddressLookup();
     void UploadPhoto(int visitorId, std::function<void(bool hasError)> OnDone);
     void LayoutFrame();
-    int FieldsWidthNeeded();
-    int KeysWidthNeeded() const;
+    QList<QLabel*> Captions() const;
+    int FieldsWidthNeeded() const;
+    int KeysLeastWidth() const;
+    void SetCaptionsAbove(bool above);
     void FitRowsToWidth();
     void RefreshContexts();
     // The ids of a stored choice list ("[2,5]").
@@ -197,6 +199,7 @@ private:
     QList<QWidget*> fRequiredFields;
     int fWalletLastLoadedVisitorId = -1;
     double fControlWidth = -1;
+    bool fCaptionsAbove = false;
     bool fSaving = false;
     QImage fPhoto;
     QString fPermissionCamera;   // no permission service here: the camera counts as allowed

@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/uDmMain.h"
+#include "ui/FittedText.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QTextLayout>
 
 namespace {
 
@@ -59,6 +61,49 @@ QLabel* NewInfoLabel(QWidget* parent, const QString& name)
     l->setTextFormat(Qt::PlainText);   // the visitor's own fields
     l->setWordWrap(true);   // a long organisation or address takes a second line rather than being cut
     return l;
+}
+
+const char* const kWholeText = "wholeText";
+
+// Whether a word of the text is wider than `width`: a label that wraps at word boundaries cannot
+// break it and clips it at its edge.
+bool HasWordWiderThan(const QString& text, const QFont& font, int width)
+{
+    for (const QString& paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool wider = false;
+        for (QTextLine line = layout.createLine(); line.isValid() && !wider; line = layout.createLine()) {
+            line.setLineWidth(width);
+            wider = line.naturalTextWidth() > width;
+        }
+        layout.endLayout();
+        if (wider)
+            return true;
+    }
+    return false;
+}
+
+// The visitor's field on the label, kept whole for FitInfoText.
+void SetInfoText(QLabel* label, const QString& text)
+{
+    label->setProperty(kWholeText, text);
+    label->setText(text);
+}
+
+// The field on as many lines as it takes at the label's width: wrapped at its words, and a word wider
+// than the line (a long e-mail address or place name) broken where the line ends rather than cut off.
+void FitInfoText(QLabel* label, int width)
+{
+    label->ensurePolished();   // the style book's font
+    const int room = width - (label->width() - label->contentsRect().width()) - 2 * label->margin();
+    const QString whole = label->property(kWholeText).toString();
+    const QString shown = HasWordWiderThan(whole, label->font(), room) ? FitLines(whole, label->font(), room, 1000) : whole;
+    if (label->text() != shown)
+        label->setText(shown);
 }
 
 } // namespace
@@ -236,12 +281,12 @@ void TfrmVisitorSummary::SetVisitorSummaryModus(TVisitorSummaryModus mode)
         const auto field = [&](const char* name) {
             return v.Table() ? v.AsString(QString::fromLatin1(name)).trimmed() : QString();
         };
-        lblLastname->setText(dmMain && dmMain->VisitorIsLoaded() ? dmMain->GetNameComplete().trimmed() : QString());
-        lblEmail->setText(field("Email"));
-        lblOrganisation->setText(field("Organisation"));
+        SetInfoText(lblLastname, dmMain && dmMain->VisitorIsLoaded() ? dmMain->GetNameComplete().trimmed() : QString());
+        SetInfoText(lblEmail, field("Email"));
+        SetInfoText(lblOrganisation, field("Organisation"));
         const QString zip = field("Zipcode");
         const QString city = field("City");
-        lblZipCode->setText(zip.isEmpty() ? city : zip + QStringLiteral(" ") + city);
+        SetInfoText(lblZipCode, zip.isEmpty() ? city : zip + QStringLiteral(" ") + city);
         for (QLabel* label : {lblLastname, lblEmail, lblOrganisation, lblZipCode})
             label->setVisible(!label->text().isEmpty());
         lblSideSummary->hide();
@@ -335,6 +380,7 @@ void TfrmVisitorSummary::LayoutFull()
         for (QLabel* label : {lblLastname, lblEmail, lblOrganisation, lblZipCode}) {
             if (label->isHidden())
                 continue;
+            FitInfoText(label, w - 2 * kSpacing);
             const int labelHeight = std::max(kLabelHeight, label->heightForWidth(w - 2 * kSpacing));
             label->setGeometry(kSpacing, infoY, w - 2 * kSpacing, labelHeight);
             infoY += labelHeight;

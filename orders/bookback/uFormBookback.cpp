@@ -144,13 +144,16 @@ void TfrmBookback::LoadData()
 QToolButton* TfrmBookback::AddListButton(QScrollArea* box, QButtonGroup* group, const QString& caption, int id)
 {
     auto* layout = static_cast<QVBoxLayout*>(box->widget()->layout());
-    auto* b = new QToolButton(box->widget());
+    // As wide as the list, whatever the name: a name longer than the key ends in "…", keeping its
+    // start, and shows whole as the key's tooltip.
+    auto* b = new TTQButton(box->widget());
+    b->SetTQButtonType(TTQButtonType::tqPlainType);
     OutsideCaption::Set(b, caption);   // a payment type's or desk's name
     b->setProperty("tag", id);
     b->setCheckable(true);
     b->setChecked(false);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     b->setMinimumHeight(44);
     group->addButton(b);
     layout->insertWidget(layout->count() - 1, b);   // stacked above the closing stretch

@@ -63,12 +63,6 @@ const QStringList kKnownFaults{
 };
 // Those that show with a venue's long names only.
 const QStringList kKnownLongFaults{
-    // the book back's payment-type and desk keys: as wide as their caption, past the list's edge
-    QStringLiteral("book-back cut-off LayoutPaymentTypes/VertScrollBoxPaymentTypes/QToolButton"),
-    QStringLiteral("book-back cut-off LayoutTilloras/VertScrollBoxTillora/QToolButton"),
-    // the visitor's form: the e-mail and last-name boxes narrowed by the long names beside them
-    QStringLiteral("visitor cut LayoutFields/RowEmail/tbEmail"),
-    QStringLiteral("visitor cut LayoutFields/RowLastname/tbLastname"),
 };
 
 QStringList NotWhole(QWidget* area)

@@ -26,6 +26,8 @@
 #include <QTableView>
 #include "ui/TQGrids.h"
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 #include <QToolButton>
 
 #include <algorithm>
@@ -93,6 +95,27 @@ inline int Widest(const QFontMetrics& fm, const QString& text)
     for (const QString& line : text.split(u'\n'))
         need = qMax(need, fm.horizontalAdvance(line));
     return need;
+}
+
+// The widest line of the text wrapped at its words to `width`, as a label that wraps its words lays
+// it out: wider than `width` where a word has no room on a line of its own (the label cannot break
+// it and clips it at its edge).
+inline int WidestWrappedLine(const QString& text, const QFont& font, int width)
+{
+    int widest = 0;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            widest = qMax(widest, qCeil(line.naturalTextWidth()));
+        }
+        layout.endLayout();
+    }
+    return widest;
 }
 
 inline QString KeyText(const QAbstractButton* b)
@@ -297,6 +320,8 @@ inline QStringList Faults(QWidget* root)
                 if (l->wordWrap()) {
                     if (l->heightForWidth(l->width()) > l->height() + 1)
                         faults << Fault("cut", w, whole, QStringLiteral("%1 high > %2").arg(l->heightForWidth(l->width())).arg(l->height()));
+                    if (const int line = WidestWrappedLine(text, l->font(), room); line > room + 1)
+                        faults << Fault("cut", w, whole, QStringLiteral("a word too long for a line: %1 wide > %2").arg(line).arg(room));
                     room = need;
                     roomHeight = lines * fm.height();
                 }

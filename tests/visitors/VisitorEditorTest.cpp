@@ -15,7 +15,11 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -318,4 +322,58 @@ TEST_F(VisitorEditor, TheCharacteristicsPickerFollowsTheRoleAndTheVisitor)
     EXPECT_FALSE(frame->FrmCharacteristics()->TreeView->isEnabled());
     // Every group's characteristics, none of the groups.
     EXPECT_EQ(frame->FrmCharacteristics()->treeList.size(), 5);
+}
+
+// A visitor with a long last name and e-mail address, with passes and cards of long names beside:
+// in a form as wide as the work area at 1920 x 1080 the passes' column gives way; in one as narrow as
+// at 1200 x 760 it goes under the fields and the captions over theirs. In every mode the values and
+// captions show whole and nothing lies over another.
+TEST_F(VisitorEditor, ALongNameShowsWholeInEveryModeWhateverTheFormsWidth)
+{
+    ShowOwner();   // the rows' layouts size their fields once shown
+    ASSERT_TRUE(LoadVisitor(kBram));
+    MemTable* visitor = dm->TableVisitor;
+    visitor->Edit();
+    visitor->FieldByName(QStringLiteral("Lastname")).SetAsString(QStringLiteral("Visser-Hoogeveenvanderlinden van den Bosch tot Nijburg"));
+    visitor->FieldByName(QStringLiteral("Email")).SetAsString(QStringLiteral("bram.visser-hoogeveen@vriendenvanhettheater.example.org"));
+    visitor->Post();
+    const struct
+    {
+        QSize Size;
+        bool Beside;
+    } cases[] = {{QSize(860, 996), true}, {QSize(500, 674), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size.width());
+        frame->resize(c.Size);
+        frame->TabControlVisitor->setCurrentIndex(TFrameVisitor::TabItemQuick);
+        frame->Bind();
+        for (const int tab : {TFrameVisitor::TabItemQuick, TFrameVisitor::TabItemNormal, TFrameVisitor::TabItemQuick}) {
+            SCOPED_TRACE(tab);
+            frame->TabControlVisitor->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            const QRect fields = frame->VertScrollBoxVisitor->geometry();
+            const QRect right = frame->LayoutRight->geometry();
+            EXPECT_FALSE(fields.intersects(right));
+            EXPECT_EQ(right.left() > fields.right(), c.Beside);
+            EXPECT_GE(right.width(), c.Beside ? 150 : c.Size.width());
+            QList<QWidget*> rows;
+            for (QWidget* row : frame->LayoutFields->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (!row->isHidden())
+                    rows << row;
+            std::sort(rows.begin(), rows.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+            ASSERT_GE(rows.size(), 4);
+            for (int i = 1; i < rows.size(); ++i)
+                EXPECT_GE(rows[i]->y(), rows[i - 1]->y() + rows[i - 1]->height()) << rows[i]->objectName().toStdString();
+            for (QWidget* row : rows) {
+                SCOPED_TRACE(row->objectName().toStdString());
+                EXPECT_LE(row->x() + row->width(), frame->VertScrollBoxVisitor->viewport()->width());
+                for (const QLineEdit* edit : row->findChildren<QLineEdit*>())
+                    if (edit->echoMode() == QLineEdit::Normal)
+                        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width() - 8) << edit->text().toStdString();
+                for (const QLabel* caption : row->findChildren<QLabel*>(QRegularExpression(QStringLiteral("Caption$"))))
+                    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width()) << caption->text().toStdString();
+            }
+        }
+        EXPECT_EQ(frame->tbLastname->text(), QStringLiteral("Visser-Hoogeveenvanderlinden van den Bosch tot Nijburg"));
+    }
 }
