@@ -68,7 +68,8 @@ QString Iso(const QDateTime& dt)
 }
 
 // The open rehearsal started an hour and a half before the demo did, so the list always has a past
-// show with places left.
+// show with places left; in the evening it is over by 19:30, before the hall's evening show begins
+// (a venue does not book one hall twice).
 QTime RehearsalStart()
 {
     static const QTime start = [] {
@@ -76,7 +77,7 @@ QTime RehearsalStart()
         const QDateTime t = now.addSecs(-90 * 60);
         if (t.date() != now.date())
             return QTime(0, 0);
-        return QTime(t.time().hour(), t.time().minute() >= 30 ? 30 : 0);
+        return qMin(QTime(t.time().hour(), t.time().minute() >= 30 ? 30 : 0), QTime(18, 30));
     }();
     return start;
 }

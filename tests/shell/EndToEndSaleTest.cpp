@@ -1034,7 +1034,7 @@ TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
         EXPECT_EQ(CutTexts(w->TabItemRoommap).join(u'|').toStdString(), "");
         // The order column keeps a quarter of the window, but gives way (to 240 at least) so that the
         // ticket keys beside it read whole.
-        EXPECT_GE(w->LayoutCart->width(), qMin({size.width() / 4, w->TabItemRightTickets->width() - 150, 240}));
+        EXPECT_GE(w->LayoutCart->width(), std::min({size.width() / 4, w->TabItemRightTickets->width() - 150, 240}));
         for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows())
             EXPECT_FALSE(static_cast<const TElidedLabel*>(row->lblTitle)->IsElided()) << row->lblTitle->text().toStdString();
         Shots(QStringLiteral("sale-page-") + tag, w->TabItemRightTickets);
