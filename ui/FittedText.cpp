@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QStringList>
 #include <QTextLayout>
+#include <QtMath>
 
 QString FitLines(const QString& text, const QFont& font, int width, int maxLines, bool* cut)
 {
@@ -90,4 +91,22 @@ void SetFittedCaption(QAbstractButton* key, const QString& caption, int maxLines
 QString FittedCaption(const QAbstractButton* key)
 {
     return key ? key->property(kCaption).toString() : QString();
+}
+
+int WidestWrappedLine(const QString& text, const QFont& font, int width)
+{
+    int widest = 0;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            widest = qMax(widest, qCeil(line.naturalTextWidth()));
+        }
+        layout.endLayout();
+    }
+    return widest;
 }

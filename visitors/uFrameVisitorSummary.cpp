@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
-#include <QTextLayout>
 
 namespace {
 
@@ -65,28 +64,6 @@ QLabel* NewInfoLabel(QWidget* parent, const QString& name)
 
 const char* const kWholeText = "wholeText";
 
-// Whether a word of the text is wider than `width`: a label that wraps at word boundaries cannot
-// break it and clips it at its edge.
-bool HasWordWiderThan(const QString& text, const QFont& font, int width)
-{
-    for (const QString& paragraph : text.split(u'\n')) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        bool wider = false;
-        for (QTextLine line = layout.createLine(); line.isValid() && !wider; line = layout.createLine()) {
-            line.setLineWidth(width);
-            wider = line.naturalTextWidth() > width;
-        }
-        layout.endLayout();
-        if (wider)
-            return true;
-    }
-    return false;
-}
-
 // The visitor's field on the label, kept whole for FitInfoText.
 void SetInfoText(QLabel* label, const QString& text)
 {
@@ -101,7 +78,7 @@ void FitInfoText(QLabel* label, int width)
     label->ensurePolished();   // the style book's font
     const int room = width - (label->width() - label->contentsRect().width()) - 2 * label->margin();
     const QString whole = label->property(kWholeText).toString();
-    const QString shown = HasWordWiderThan(whole, label->font(), room) ? FitLines(whole, label->font(), room, 1000) : whole;
+    const QString shown = WidestWrappedLine(whole, label->font(), room) > room ? FitLines(whole, label->font(), room, 1000) : whole;
     if (label->text() != shown)
         label->setText(shown);
 }

@@ -8,6 +8,7 @@
 #include "programme/day/uFrameCell.h"
 #include "ui/ElidedComboBox.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FittedText.h"
 #include "ui/TQComponents.h"
 
 #include <QAbstractButton>
@@ -26,7 +27,6 @@
 #include <QTableView>
 #include "ui/TQGrids.h"
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QtMath>
 #include <QToolButton>
 
@@ -95,27 +95,6 @@ inline int Widest(const QFontMetrics& fm, const QString& text)
     for (const QString& line : text.split(u'\n'))
         need = qMax(need, fm.horizontalAdvance(line));
     return need;
-}
-
-// The widest line of the text wrapped at its words to `width`, as a label that wraps its words lays
-// it out: wider than `width` where a word has no room on a line of its own (the label cannot break
-// it and clips it at its edge).
-inline int WidestWrappedLine(const QString& text, const QFont& font, int width)
-{
-    int widest = 0;
-    for (const QString& paragraph : text.split(u'\n')) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(qMax(1, width));
-            widest = qMax(widest, qCeil(line.naturalTextWidth()));
-        }
-        layout.endLayout();
-    }
-    return widest;
 }
 
 inline QString KeyText(const QAbstractButton* b)

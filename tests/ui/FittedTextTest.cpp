@@ -44,6 +44,23 @@ TEST(FittedText, WrapsOverTheLinesThereAreAndCutsOnlyAtTheEnd)
     EXPECT_TRUE(word.startsWith(lines[0] + lines[1].chopped(1)));
 }
 
+TEST(FittedText, AWrappedTextIsWiderThanItsRoomOnlyWhereAWordHasNoLineOfItsOwn)
+{
+    const QFont font = QApplication::font();
+    const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("Koffie en gebak")) + 4;
+    struct Case { const char* name; QString text; bool wider; };
+    const Case cases[] = {
+        {"one line", QStringLiteral("Koffie"), false},
+        {"words over lines", QStringLiteral("Koffie en gebak van de dag met slagroom"), false},
+        {"a word too long", QStringLiteral("Koffie Koffiezetapparaatonderhoudsbeurt"), true},
+        {"in a later paragraph", QStringLiteral("Koffie\nKoffiezetapparaatonderhoudsbeurt"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WidestWrappedLine(c.text, font, width) > width, c.wider);
+    }
+}
+
 TEST(FittedText, AKeysCaptionFollowsItsSizeWithTheWholeAsTooltipOnlyWhenCut)
 {
     QToolButton key;
