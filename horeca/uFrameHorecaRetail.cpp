@@ -266,7 +266,7 @@ void TFrameHorecaRetail::FitShowsCombo()
     // A show that does not fit ends in "…"; the whole of it is the tooltip then.
     const QString text = cmbShows->currentText();
     const bool cut = cmbShows->fontMetrics().horizontalAdvance(text) > cmbShows->width() - kArrow;
-    cmbShows->setToolTip(cut ? PlainToolTip(text) : QString());
+    cmbShows->setToolTip(cut ? text : QString());
 }
 
 void TFrameHorecaRetail::LoadShopProducts()

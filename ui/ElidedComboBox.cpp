@@ -2,10 +2,9 @@
 
 #include "ui/ElidedLabel.h"
 
-#include <QHelpEvent>
+#include <QEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QToolTip>
 
 TElidedComboBox::TElidedComboBox(QWidget* parent) : QComboBox(parent) {}
 
@@ -35,13 +34,7 @@ void TElidedComboBox::paintEvent(QPaintEvent* event)
 bool TElidedComboBox::event(QEvent* event)
 {
     // A cut text shows whole as the tooltip.
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (IsElided())
-            QToolTip::showText(help->globalPos(), PlainToolTip(currentText()), this);
-        else
-            QToolTip::hideText();
+    if (event->type() == QEvent::ToolTip && ShowWholeTextAsToolTip(this, event, IsElided(), currentText()))
         return true;
-    }
     return QComboBox::event(event);
 }

@@ -92,11 +92,6 @@ bool HasOwnMarkupToolTip(const QWidget* widget)
     return widget->property(kOwnMarkupToolTip).toBool();
 }
 
-QString PlainToolTip(const QString& text)
-{
-    return text;
-}
-
 void InstallPlainLabels()
 {
     static QPointer<QObject> filter;
@@ -143,16 +138,20 @@ void TElidedLabel::paintEvent(QPaintEvent* event)
                           isEnabled(), ShownText(), foregroundRole());
 }
 
+bool ShowWholeTextAsToolTip(QWidget* widget, QEvent* event, bool cut, const QString& whole)
+{
+    if (event->type() != QEvent::ToolTip || !widget->toolTip().isEmpty())
+        return false;
+    if (cut)
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, widget);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 bool TElidedLabel::event(QEvent* event)
 {
-    // A cut text shows whole as the tooltip (a tooltip of its own goes first).
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (IsElided())
-            QToolTip::showText(help->globalPos(), text(), this);
-        else
-            QToolTip::hideText();
+    if (event->type() == QEvent::ToolTip && ShowWholeTextAsToolTip(this, event, IsElided(), text()))
         return true;
-    }
     return QLabel::event(event);
 }

@@ -21,9 +21,9 @@ void InstallPlainLabels();
 void SetOwnMarkupToolTip(QWidget* widget, const QString& html);
 bool HasOwnMarkupToolTip(const QWidget* widget);
 
-// A tooltip's text as it is handed to Qt. Every tooltip shows as plain text (above), so this is the
-// text as it stands; kept so that the places that ask for it read the same.
-QString PlainToolTip(const QString& text);
+// For a control that cuts its text: a tooltip request, where the control has no tooltip of its own,
+// shows the whole text when it is cut and none when it is not. True when it took the event.
+bool ShowWholeTextAsToolTip(QWidget* widget, QEvent* event, bool cut, const QString& whole);
 
 class TElidedLabel : public QLabel
 {

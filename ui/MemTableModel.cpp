@@ -725,7 +725,7 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         const QString text = look && look->Text ? *look->Text : field >= 0 ? SourceText(row.Source, field) : QString();
-        return role == Qt::ToolTipRole ? PlainToolTip(text) : text;
+        return text;
     }
     case Qt::ForegroundRole:
         return look && look->FontColor.isValid() ? QVariant(look->FontColor) : QVariant();

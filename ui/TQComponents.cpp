@@ -15,12 +15,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QHelpEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -482,14 +480,8 @@ void TTQButton::paintEvent(QPaintEvent* event)
 bool TTQButton::event(QEvent* event)
 {
     // A cut caption shows whole as the tooltip.
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (IsElided())
-            QToolTip::showText(help->globalPos(), PlainToolTip(Caption()), this);
-        else
-            QToolTip::hideText();
+    if (event->type() == QEvent::ToolTip && ShowWholeTextAsToolTip(this, event, IsElided(), Caption()))
         return true;
-    }
     return QToolButton::event(event);
 }
 

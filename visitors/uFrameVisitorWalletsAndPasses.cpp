@@ -312,7 +312,7 @@ bool TFrameVisitorWalletsAndPasses::eventFilter(QObject* watched, QEvent* event)
             if (const QVariant text = button->property("passText"); text.isValid()) {
                 const QString shown = PassKeyText(text.toString(), button->fontMetrics(), button->width() - 16);
                 button->setText(OutsideCaption::Text(shown));
-                button->setToolTip(shown.contains(QStringLiteral("…")) ? PlainToolTip(text.toString()) : QString());
+                button->setToolTip(shown.contains(QStringLiteral("…")) ? text.toString() : QString());
             }
             // The balance labels follow the button's size.
             for (QLabel* label : button->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))

@@ -296,7 +296,7 @@ void TfrmCell::Bind()
     if (!vpn.trimmed().isEmpty())
         tip << vpn.trimmed();
     tip << lblCapacity->text();
-    btnCellTemplate->setToolTip(PlainToolTip(tip.join(u'\n')));
+    btnCellTemplate->setToolTip(tip.join(u'\n'));
 
     const int showId = row.AsInteger(QStringLiteral("Id"));
     ShowIconButton(_btnNote, !Memo.isEmpty());

@@ -7,7 +7,7 @@
 void TRotatedLabel::SetText(const QString& text)
 {
     fText = text;
-    setToolTip(PlainToolTip(text));
+    setToolTip(text);
     update();
 }
 

@@ -113,16 +113,24 @@ TFrameTicketType::TParts TFrameTicketType::Parts() const
     return p;
 }
 
+int TFrameTicketType::TParts::OneLine() const
+{
+    return Left + Title + (Badge ? Badge + kGap : 0) + Price + kRightMargin;
+}
+
+int TFrameTicketType::TParts::TwoLines() const
+{
+    return Left + qMax(Title, (Badge ? Badge + kGap : 0) + Price) + kRightMargin;
+}
+
 int TFrameTicketType::OneLineWidth() const
 {
-    const TParts p = Parts();
-    return p.Left + p.Title + (p.Badge ? p.Badge + kGap : 0) + p.Price + kRightMargin;
+    return Parts().OneLine();
 }
 
 int TFrameTicketType::TwoLineWidth() const
 {
-    const TParts p = Parts();
-    return p.Left + qMax(p.Title, (p.Badge ? p.Badge + kGap : 0) + p.Price) + kRightMargin;
+    return Parts().TwoLines();
 }
 
 void TFrameTicketType::Arrange()
@@ -132,7 +140,7 @@ void TFrameTicketType::Arrange()
     const int height = btnAddTicketTypes->height();
     const int right = width - kRightMargin;
     btnDeleteTicketType->move(kDeleteMargin, (height - btnDeleteTicketType->height()) / 2);
-    fTwoLines = width < OneLineWidth();
+    fTwoLines = width < p.OneLine();
     const QString badgeStyle = fTwoLines ? QStringLiteral("_badgeLightsmallstyle") : QStringLiteral("_badgeLightstyle");
     if (TStyles::StyleLookup(PanelPrice) != badgeStyle)
         TStyles::SetStyleLookup(PanelPrice, badgeStyle);   // a lower badge, rounded to its height

@@ -52,6 +52,8 @@ private:
         int Title;    // the name's need, its indent included
         int Badge;    // 0 without a badge
         int Price;
+        int OneLine() const;    // the key's width for these on one line
+        int TwoLines() const;   // and with badge and price under the name
     };
     TParts Parts() const;
     bool fTwoLines = false;

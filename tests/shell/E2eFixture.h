@@ -5,6 +5,7 @@
 #include "programme/uFrameProgramListClassic.h"
 #include "tests/shell/SaleFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -71,13 +72,24 @@ protected:
         QTest::keyClicks(search, text);
         return ::testing::AssertionSuccess();
     }
-    // The text searched in the window's top search box, until the visitors and open orders it found show.
-    [[nodiscard]] ::testing::AssertionResult SearchAtTheTop(const QString& text, QPointer<TfrmSearchVisitorsAndOpenOrders>& found)
+    // The text typed over what the window's top search box holds, and Return, as the cashier does.
+    void TypeAtTheTop(const QString& text)
     {
         QTest::mouseClick(w->tbSearch, Qt::LeftButton);
         QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(w->tbSearch, text);
         QTest::keyClick(w->tbSearch, Qt::Key_Return);
+    }
+    // The same, until the search has ended (an order's number loads the order).
+    [[nodiscard]] ::testing::AssertionResult Search(const QString& text)
+    {
+        TypeAtTheTop(text);
+        return Step("the search ends", [&] { return !w->MainSearchingBusy() && Idle(); });
+    }
+    // The text searched in the window's top search box, until the visitors and open orders it found show.
+    [[nodiscard]] ::testing::AssertionResult SearchAtTheTop(const QString& text, QPointer<TfrmSearchVisitorsAndOpenOrders>& found)
+    {
+        TypeAtTheTop(text);
         return Step("the search", [&] {
             return !(found = Open<TfrmSearchVisitorsAndOpenOrders>()).isNull() && !found->LoadDataBusy() && Idle();
         });
@@ -109,6 +121,11 @@ protected:
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
         QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    // The key of that name inside a dialog or frame; null without one.
+    static QAbstractButton* Button(QWidget* in, const QString& name)
+    {
+        return in ? in->findChild<QAbstractButton*>(name) : nullptr;
     }
     // A key pressed where the focus is, as on the keyboard.
     void Key(Qt::Key key)

@@ -4,8 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QList>
+#include <QPair>
 #include <QSaveFile>
+#include <QStringList>
+#include <QTest>
 #include <QWidget>
+
+#include <functional>
 
 // A picture of the widget in the current theme; returns the file.
 inline QString E2eShot(const QString& area, QWidget* widget)
@@ -26,4 +32,44 @@ inline QString E2eShot(const QString& area, QWidget* widget)
 
     }
     return file;
+}
+
+// The widget in the light and then the dark theme (the dark one stays on); returns the files.
+inline QStringList E2eShotsInBothThemes(const QString& area, QWidget* widget)
+{
+    QStringList files;
+    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        files << E2eShot(area, widget);
+    }
+    return files;
+}
+
+// The window at the start size (1200 x 760) and on a large screen (1920 x 1080), each in both themes,
+// named "<area>-<width>x<height>"; then the window's size as it was. `widgets` names what to take at
+// each size (asked again after the resize, as an area may be rebuilt); returns the files.
+inline QStringList E2eShotsAtBothSizes(QWidget* window, const QString& area,
+                                       const std::function<QList<QPair<QString, QWidget*>>()>& widgets)
+{
+    QStringList files;
+    const QSize was = window->size();
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        QTest::qWait(100);
+        const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        for (const auto& [name, widget] : widgets())
+            files << E2eShotsInBothThemes(area + name + tag, widget);
+    }
+    window->resize(was);
+    QCoreApplication::processEvents();
+    return files;
+}
+
+// The same for one widget.
+inline QStringList E2eShotsAtBothSizes(QWidget* window, const QString& area, QWidget* widget)
+{
+    return E2eShotsAtBothSizes(window, area, [widget] { return QList<QPair<QString, QWidget*>>{{QString(), widget}}; });
 }

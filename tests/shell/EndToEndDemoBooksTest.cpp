@@ -48,15 +48,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    // The top search box, typed and Return, as the cashier does.
-    ::testing::AssertionResult Search(const QString& text)
-    {
-        QTest::mouseClick(w->tbSearch, Qt::LeftButton);
-        QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w->tbSearch, text);
-        QTest::keyClick(w->tbSearch, Qt::Key_Return);
-        return Step("the search ends", [&] { return !w->MainSearchingBusy() && Idle(); });
-    }
     // A work area's tab clicked in the tab bar (what its function key does).
     void OpenTab(QWidget* tab)
     {
@@ -66,19 +57,7 @@ protected:
     // The widget at the start size and at 1920 x 1080, in both themes.
     void Shots(const QString& area, const std::function<QWidget*()>& widget)
     {
-        const QSize was = w->size();
-        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
-            w->resize(size);
-            QCoreApplication::processEvents();
-            QTest::qWait(100);
-            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-                QCoreApplication::processEvents();
-                E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), widget());
-            }
-        }
-        w->resize(was);
-        QCoreApplication::processEvents();
+        E2eShotsAtBothSizes(w, area, [&] { return QList<QPair<QString, QWidget*>>{{QString(), widget()}}; });
     }
     void ShotsOfTheSalePage(const QString& area)
     {
@@ -338,13 +317,8 @@ TEST_F(EndToEndDemoBooks, AStripCardNotYetActivatedIsNotAcceptedAndThePanelSaysW
 {
     CloseDialogs();
     FakeOrder({});
-    dmMain->TableOrderDetails->AppendRecord(
-        {{QStringLiteral("OrderId"), 5001}, {QStringLiteral("OrderItemId"), 90001}, {QStringLiteral("TicketTypeId"), 104},
-         {QStringLiteral("TicketTypeName"), QStringLiteral("Strippenkaart")}, {QStringLiteral("ShowId"), 1},
-         {QStringLiteral("ShowTitle"), QStringLiteral("Open repetitie")}, {QStringLiteral("ShowDateTimeStart"), TClock::Now()},
-         {QStringLiteral("SalePrice"), QVariant::fromValue(Currency::FromCents(1000))}, {QStringLiteral("Count"), 1},
-         {QStringLiteral("IsChecked"), true}, {QStringLiteral("IsProduct"), false}, {QStringLiteral("WalletTypeId"), 2},
-         {QStringLiteral("TicketScanStatus"), QStringLiteral("N")}, {QStringLiteral("BookedBackIn"), 0}});
+    AddStripCardLine(90001, 104, {{QStringLiteral("ShowTitle"), QStringLiteral("Open repetitie")},
+                                  {QStringLiteral("ShowDateTimeStart"), TClock::Now()}});
     dmMain->OrderCalcTotals();
     w->BindPaymentType();
     w->DoCommitWithPreChecks(false, false, false, false);

@@ -439,14 +439,7 @@ TEST_F(EndToEndDialogKeyboard, TheStripsShortMessageGoesWithEnterAndDoesNotComeB
     CloseDialogs();
     FakeOrder({});
     for (int item : {90001, 90002})
-        dmMain->TableOrderDetails->AppendRecord(
-            {{QStringLiteral("OrderId"), 5001}, {QStringLiteral("OrderItemId"), item}, {QStringLiteral("TicketTypeId"), 101},
-             {QStringLiteral("TicketTypeName"), QStringLiteral("Strippenkaart")}, {QStringLiteral("ShowId"), 1},
-             {QStringLiteral("ShowTitle"), QStringLiteral("De Gruffalo")},
-             {QStringLiteral("ShowDateTimeStart"), TClock::Now().addDays(1)},
-             {QStringLiteral("SalePrice"), QVariant::fromValue(Currency::FromCents(1000))}, {QStringLiteral("Count"), 1},
-             {QStringLiteral("IsChecked"), true}, {QStringLiteral("IsProduct"), false}, {QStringLiteral("WalletTypeId"), 2},
-             {QStringLiteral("TicketScanStatus"), QStringLiteral("N")}, {QStringLiteral("BookedBackIn"), 0}});
+        AddStripCardLine(item, 101);
     dmMain->OrderCalcTotals();
     w->BindPaymentType();
     w->DoCommitWithPreChecks(false, false, false, false);

@@ -81,29 +81,7 @@ protected:
     }
 
     // The widget at both sizes, in both themes.
-    void Shots(const QString& area, QWidget* widget)
-    {
-        const QSize was = w->size();
-        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
-            w->resize(size);
-            QTest::qWait(50);
-            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-                QTest::qWait(50);
-                shots << E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), widget);
-            }
-        }
-        w->resize(was);
-        QTest::qWait(50);
-    }
-    ::testing::AssertionResult Search(const QString& text)
-    {
-        QTest::mouseClick(w->tbSearch, Qt::LeftButton);
-        QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w->tbSearch, text);
-        QTest::keyClick(w->tbSearch, Qt::Key_Return);
-        return Step("the search ends", [&] { return !w->MainSearchingBusy() && Idle(); });
-    }
+    void Shots(const QString& area, QWidget* widget) { shots << E2eShotsAtBothSizes(w, area, widget); }
     // The payments a commit of that order sent: payment type -> (amount, card).
     QMap<int, QPair<double, QString>> CommittedPayments(int orderId) const
     {

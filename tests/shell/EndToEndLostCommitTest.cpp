@@ -54,32 +54,8 @@ protected:
         return ::testing::AssertionSuccess();
     }
     // The message dialog that is up, with its caption.
-    // The top search box, typed and Return, as the cashier does.
-    ::testing::AssertionResult Search(const QString& text)
-    {
-        QTest::mouseClick(w->tbSearch, Qt::LeftButton);
-        QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w->tbSearch, text);
-        QTest::keyClick(w->tbSearch, Qt::Key_Return);
-        return Step("the search ends", [&] { return !w->MainSearchingBusy() && Idle(); });
-    }
     // The order column at both sizes, in both themes.
-    void ShotsOfTheOrderColumn(const QString& area)
-    {
-        const QSize was = w->size();
-        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
-            w->resize(size);
-            QCoreApplication::processEvents();
-            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-                QCoreApplication::processEvents();
-                E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()),
-                        w->LayoutOrderItems->parentWidget());
-            }
-        }
-        w->resize(was);
-        QCoreApplication::processEvents();
-    }
+    void ShotsOfTheOrderColumn(const QString& area) { E2eShotsAtBothSizes(w, area, w->LayoutOrderItems->parentWidget()); }
     // The payments a commit of that order sent: (payment type, amount) in their order.
     QList<QPair<int, double>> CommittedPayments(int orderId) const
     {

@@ -101,18 +101,7 @@ QString ShotWithToolTip(const QString& area, QWidget* window, QPoint mouse)
 // Pictures of the widget in both themes at the two window sizes (the dark theme stays on).
 void Shots(const QString& area, QWidget* widget)
 {
-    QWidget* top = widget->window();
-    const QSize before = top->size();
-    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
-        top->resize(size);
-        QTest::qWait(200);
-        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
-            E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), widget);
-        }
-    }
-    top->resize(before);
+    E2eShotsAtBothSizes(widget->window(), area, widget);
 }
 
 // The labels that still hold markup are emptied before the window closes: a run of the unmended

@@ -199,11 +199,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    static QAbstractButton* Button(QWidget* in, const QString& name)
-    {
-        return in ? in->findChild<QAbstractButton*>(name) : nullptr;
-    }
-
     TFrameRoommap* Map() const { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; }
     TSeat* Seat(quint32 id) const
     {

@@ -62,22 +62,7 @@ protected:
         return Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); });
     }
     // The widget at both sizes of the window, in both themes.
-    void Shots(const QString& area, QWidget* widget)
-    {
-        const QSize was = w->size();
-        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
-            w->resize(size);
-            QCoreApplication::processEvents();
-            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-                QCoreApplication::processEvents();
-                QTest::qWait(50);
-                E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), widget);
-            }
-        }
-        w->resize(was);
-        QCoreApplication::processEvents();
-    }
+    void Shots(const QString& area, QWidget* widget) { E2eShotsAtBothSizes(w, area, widget); }
 
     TFakeTerminal Terminal;
 };

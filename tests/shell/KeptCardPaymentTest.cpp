@@ -57,10 +57,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    static QAbstractButton* Button(QWidget* in, const QString& name)
-    {
-        return in ? in->findChild<QAbstractButton*>(name) : nullptr;
-    }
     static MemTable* Payments() { return dmMain->TableOrderPaymentTypes; }
     // The payment row of the card: its index, -1 without one.
     static int CardRow()
@@ -330,19 +326,9 @@ protected:
     // The question at both sizes of the window, in both themes (the dark one stays on).
     void ShotsOfTheQuestion(const QString& area, TSimpleTextDialog* question)
     {
-        const QSize was = w->size();
-        for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
-            w->resize(size);
-            QCoreApplication::processEvents();
-            for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-                TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-                QTest::qWait(50);
-                shots << E2eShot(QStringLiteral("%1-%2x%3").arg(area).arg(size.width()).arg(size.height()), question);
-                shots << E2eShot(QStringLiteral("%1-window-%2x%3").arg(area).arg(size.width()).arg(size.height()), w);
-            }
-        }
-        w->resize(was);
-        QCoreApplication::processEvents();
+        shots << E2eShotsAtBothSizes(w, area, [&] {
+            return QList<QPair<QString, QWidget*>>{{QString(), question}, {QStringLiteral("-window"), w}};
+        });
     }
     QStringList shots;
 };

@@ -66,17 +66,26 @@ public:
             AddLine(orderId, item++, price);
         dmMain->OrderCalcTotals();
     }
+    // A ticket line of tomorrow's De Gruffalo; `more` sets or adds fields of the line.
     void AddLine(int orderId, int orderItemId, Currency price, int ticketTypeId = 101, bool isProduct = false,
-                 bool checked = true)
+                 bool checked = true, const QVariantMap& more = {})
     {
-        dmMain->TableOrderDetails->AppendRecord(
-            {{QStringLiteral("OrderId"), orderId}, {QStringLiteral("OrderItemId"), orderItemId},
-             {QStringLiteral("TicketTypeId"), ticketTypeId}, {QStringLiteral("TicketTypeName"), QStringLiteral("Volwassene")},
-             {QStringLiteral("ShowId"), 1}, {QStringLiteral("ShowTitle"), QStringLiteral("De Gruffalo")},
-             {QStringLiteral("ShowDateTimeStart"), TClock::Now().addDays(1)},
-             {QStringLiteral("SalePrice"), QVariant::fromValue(price)}, {QStringLiteral("Count"), 1},
-             {QStringLiteral("IsChecked"), checked}, {QStringLiteral("IsProduct"), isProduct},
-             {QStringLiteral("TicketScanStatus"), QStringLiteral("N")}, {QStringLiteral("BookedBackIn"), 0}});
+        QVariantMap line{{QStringLiteral("OrderId"), orderId}, {QStringLiteral("OrderItemId"), orderItemId},
+                         {QStringLiteral("TicketTypeId"), ticketTypeId}, {QStringLiteral("TicketTypeName"), QStringLiteral("Volwassene")},
+                         {QStringLiteral("ShowId"), 1}, {QStringLiteral("ShowTitle"), QStringLiteral("De Gruffalo")},
+                         {QStringLiteral("ShowDateTimeStart"), TClock::Now().addDays(1)},
+                         {QStringLiteral("SalePrice"), QVariant::fromValue(price)}, {QStringLiteral("Count"), 1},
+                         {QStringLiteral("IsChecked"), checked}, {QStringLiteral("IsProduct"), isProduct},
+                         {QStringLiteral("TicketScanStatus"), QStringLiteral("N")}, {QStringLiteral("BookedBackIn"), 0}};
+        line.insert(more);
+        dmMain->TableOrderDetails->AppendRecord(line);
+    }
+    // A strip-card line of € 10,00 (wallet type 2) on order 5001.
+    void AddStripCardLine(int orderItemId, int ticketTypeId, const QVariantMap& more = {})
+    {
+        QVariantMap card{{QStringLiteral("TicketTypeName"), QStringLiteral("Strippenkaart")}, {QStringLiteral("WalletTypeId"), 2}};
+        card.insert(more);
+        AddLine(5001, orderItemId, Currency::FromCents(1000), ticketTypeId, false, true, card);
     }
     void AddPayment(int paymentTypeId, Currency amount)
     {
