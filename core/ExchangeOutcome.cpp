@@ -27,6 +27,24 @@ bool IsWholeNumber(const QJsonValue& value)
     return ok;
 }
 
+std::optional<qint64> StrictWholeNumber(const QJsonObject& object, QStringView name)
+{
+    const QJsonValue value = JsonMember(object, name);
+    if (!IsWholeNumber(value))
+        return std::nullopt;
+    return value.isDouble() ? value.toInteger() : value.toString().trimmed().toLongLong();
+}
+
+std::optional<Currency> StrictAmount(const QJsonObject& object, QStringView name)
+{
+    const QJsonValue value = JsonMember(object, name);
+    if (value.isDouble())
+        return Currency::TryFromDouble(value.toDouble());
+    if (value.isString())
+        return Currency::FromJsonNumberText(value.toString().trimmed());
+    return std::nullopt;
+}
+
 std::optional<QJsonObject> JsonObjectOf(const QByteArray& body)
 {
     QJsonParseError error;

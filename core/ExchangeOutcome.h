@@ -9,6 +9,7 @@
 //              followed. The other side may have carried it out: ask it (look the card, the order or
 //              the list up; for the terminal, the cashier) before the same exchange goes out again.
 // A request that never left (no connection could be made) is not sent: it may simply go again.
+#include "core/Currency.h"
 #include "core/JsonWriter.h"   // JsonMember: members matched without regard to case
 
 #include <QByteArray>
@@ -52,3 +53,9 @@ bool IsWholeNumber(const QJsonValue& value);
 // A body that is a JSON object, or nothing.
 std::optional<QJsonObject> JsonObjectOf(const QByteArray& body);
 
+
+// The look-ups that settle an unknown exchange (the order, the cash books, the card) read what they
+// decide on strictly: a member that is missing, null, or neither a number nor a number's text gives
+// nothing, and the exchange stays unknown. They never read as "done" or "not done" by default.
+std::optional<qint64> StrictWholeNumber(const QJsonObject& object, QStringView name);
+std::optional<Currency> StrictAmount(const QJsonObject& object, QStringView name);
