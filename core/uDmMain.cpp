@@ -319,6 +319,9 @@ void TdmMain::TableOrderPaymentTypesBeforePost(MemTable& table)
         return;
     if (table.FieldByName(QStringLiteral("ExternalRef1")).AsString().isEmpty())
         return;
+    // A charged payment is what the card was charged, whatever the card holds now.
+    if (table.FieldByName(QStringLiteral("ExtenalIsComplete")).AsBoolean())
+        return;
     const Currency balance = table.FieldByName(QStringLiteral("CardCurrentBalance")).AsCurrency();
     TField amount = table.FieldByName(QStringLiteral("Amount"));
     if (amount.AsCurrency() > balance) {

@@ -363,6 +363,9 @@ public:
     // back end committed it, nothing is sent and the callback gets a result without error with
     // OrderCommitFoundDone() set.
     bool CommitOutcomeUnknown() const { return fLostCommitOrderId != 0 && fLostCommitOrderId == TableOrderId(); }
+    // A card charge of this order confirmed in an earlier run of the program: a commit may have gone out
+    // since, so the next commit of the order looks its state up first.
+    void NoteCommitOutcomeUnknown(int orderId) { fLostCommitOrderId = orderId; }
     bool OrderCommitFoundDone() const { return fCommitFoundDone; }
     // The longest answer text a commit log line keeps.
     static constexpr int CommitLogMaxChars = 20000;

@@ -1,6 +1,7 @@
 #include "orders/uCardPaymentsAtStake.h"
 
 #include "core/uDmMain.h"
+#include "core/uMemberSwitches.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "ui/TQComponents.h"
 #include "visitors/CardAnswers.h"
@@ -9,9 +10,11 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <memory>
+
 namespace {
 
-// The question: "Ja" drops, "Nee" keeps; Enter, Escape and the close key all keep.
+// A question whose safe answer has the focus: Enter, Escape and the close key all keep.
 class TCardPaymentQuestion : public TSimpleTextDialog
 {
 public:
@@ -30,7 +33,66 @@ QString CardsText(const QStringList& masked)
            + masked.last();
 }
 
+// The payment type a charged payment of this charge is booked on: the one it was made with, else the
+// first of its kind at this desk.
+int PaymentTypeFor(const TUnsettledCardCharge& charge)
+{
+    if (charge.PaymentTypeId > 0)
+        return charge.PaymentTypeId;
+    if (TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon)
+        return MemberInt(QStringLiteral("CardCinemaPaymentTypeId"));
+    MemTable* types = dmMain->TablePaymentTypes;
+    if (types->Active())
+        for (int i = 0; i < types->RecordCount(); ++i) {
+            const int id = types->Record(i).AsInteger(QStringLiteral("id"));
+            if (dmMain->PaymenTypeIsOfWalletType(id))
+                return id;
+        }
+    return 0;
+}
+
+QString RowIdText(const QString& row)
+{
+    return row.mid(row.indexOf(u':') + 1);
+}
+
 } // namespace
+
+std::vector<TCardPaymentAtStake> LineChargesAtStake(const QStringList& orderItemIds)
+{
+    std::vector<TCardPaymentAtStake> out;
+    if (!dmMain || !dmCards || !dmMain->TableOrderDetails->Active())
+        return out;
+    const int orderId = dmMain->TableOrderId();
+    const std::vector<TUnsettledCardCharge> charged = dmCards->ChargedOfOrder(orderId);
+    const std::unique_ptr<MemTable> lines = dmMain->TableOrderDetails->CloneCursor();
+    lines->SetFiltered(false);
+    for (int i = 0; i < lines->RecordCount(); ++i) {
+        const TRecordView line = lines->Record(i);
+        const int id = line.AsInteger(QStringLiteral("OrderItemId"));
+        const QString code = line.AsString(QStringLiteral("ExternalRef1")).trimmed();
+        if (!orderItemIds.contains(QString::number(id)) || code.isEmpty())
+            continue;
+        TCardPaymentAtStake stake;
+        stake.OrderId = orderId;
+        stake.OrderItemId = id;
+        stake.Code = code;
+        const QString row = TUnsettledCardCharge::LineRow(id);
+        if (const auto open = dmCards->UnsettledCharge(orderId, row, code)) {
+            stake.Amount = open->Amount;
+        } else if (line.AsBoolean(QStringLiteral("InternalCardIsComplete"))) {
+            stake.Charged = true;
+            stake.Amount = Currency::FromCents(line.AsInteger(QStringLiteral("InternalCardAmountPerUnit")));
+            for (const TUnsettledCardCharge& c : charged)
+                if (c.Row == row)
+                    stake.Amount = c.Amount;
+        } else {
+            continue;
+        }
+        out.push_back(stake);
+    }
+    return out;
+}
 
 std::vector<TCardPaymentAtStake> CardPaymentsAtStake(int paymentRowId)
 {
@@ -99,7 +161,8 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
         }
     }
     const bool many = atStake.size() > 1;
-    const bool paymentsOnly = road == TCardPaymentDrop::Row || road == TCardPaymentDrop::AllPayments;
+    const bool paymentsOnly = road == TCardPaymentDrop::Row || road == TCardPaymentDrop::AllPayments
+                              || road == TCardPaymentDrop::Reservation;
 
     QString what;
     switch (road) {
@@ -107,6 +170,19 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
     case TCardPaymentDrop::AllPayments: what = QStringLiteral("Wist u alle betalingen"); break;
     case TCardPaymentDrop::Order: what = QStringLiteral("Verwijdert u de transactie"); break;
     case TCardPaymentDrop::Reset: what = QStringLiteral("Reset u de kassa"); break;
+    case TCardPaymentDrop::Lines: what = many ? QStringLiteral("Verwijdert u deze regels") : QStringLiteral("Verwijdert u deze regel"); break;
+    case TCardPaymentDrop::Reservation: what = QStringLiteral("Maakt u er een reservering van (die heeft geen betalingen)"); break;
+    case TCardPaymentDrop::OtherOrder: break;
+    }
+    if (road == TCardPaymentDrop::OtherOrder) {
+        const QString stays =
+            QStringLiteral("Opent u een andere bestelling, dan blijft %1 bij bestelling %2: het komt terug zodra u "
+                           "bestelling %2 weer opent, en gaat nooit mee met een andere bestelling.")
+                .arg(many ? QStringLiteral("wat van de kaarten is afgewaardeerd") : QStringLiteral("wat van de kaart is afgewaardeerd"))
+                .arg(orderId);
+        return facts.join(u'\n') + QStringLiteral("\n\n") + stays
+               + QStringLiteral("\n\nKiest u Nee, dan blijft bestelling %1 open.\n\nToch een andere bestelling openen?")
+                     .arg(orderId);
     }
     QString then = what
                    + QStringLiteral(", dan blijft wat al van de %1 is afgewaardeerd afgeschreven tot het in Zelkora wordt "
@@ -144,6 +220,16 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
                               "bestelling mee, zonder dubbel af te waarderen.");
         ask = QStringLiteral("Alle betalingen toch wissen?");
         break;
+    case TCardPaymentDrop::Lines:
+        keep = QStringLiteral("Kiest u Nee, dan blijft de regel staan.");
+        ask = many ? QStringLiteral("De regels toch verwijderen?") : QStringLiteral("De regel toch verwijderen?");
+        break;
+    case TCardPaymentDrop::Reservation:
+        keep = QStringLiteral("Kiest u Nee, dan blijven de betalingen staan en gaan ze bij het afronden van de "
+                              "bestelling mee, zonder dubbel af te waarderen.");
+        ask = QStringLiteral("Toch reserveren?");
+        break;
+    case TCardPaymentDrop::OtherOrder: break;
     case TCardPaymentDrop::Order:
     case TCardPaymentDrop::Reset:
         keep = QStringLiteral("Kiest u Nee, dan blijft de transactie met haar betalingen staan en gaan die bij het "
@@ -158,7 +244,27 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
 void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int paymentRowId, std::function<void()> drop,
                                  std::function<void()> keep)
 {
-    const std::vector<TCardPaymentAtStake> atStake = CardPaymentsAtStake(paymentRowId);
+    AskBeforeDroppingCardPayments(owner, road, CardPaymentsAtStake(paymentRowId), std::move(drop), std::move(keep));
+}
+
+void AskWithSafeDefault(TFormBase* owner, const QString& caption, const QString& text, const QString& yesText,
+                        const QString& noText, std::function<void()> onYes, std::function<void()> onNo)
+{
+    auto* question = TFormBase::ChildForm<TCardPaymentQuestion>(owner);
+    question->setWindowTitle(caption);
+    question->SetMemoText(text);
+    question->SVG2LinkedImage1->setVisible(true);
+    question->btnYes->setText(yesText);
+    question->btnNo->setText(noText);
+    question->btnNo->show();
+    question->OnOk = std::move(onYes);
+    question->OnCancel = std::move(onNo);
+    question->show();
+}
+
+void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
+                                   std::function<void()> drop, std::function<void()> keep)
+{
     if (atStake.empty() || !owner) {
         if (drop)
             drop();
@@ -172,25 +278,108 @@ void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int pa
     const QString summary = QStringLiteral("bestelling %1, kaart %2").arg(atStake.front().OrderId).arg(cards.join(QStringLiteral(", ")));
     owner->WriteLog(QStringLiteral("Kaartbetaling zou vervallen; de kassier wordt gevraagd: ") + summary, TLogType::Warning);
 
-    auto* question = TFormBase::ChildForm<TCardPaymentQuestion>(owner);
-    question->setWindowTitle(CardPaymentsAtStakeCaption(atStake));
-    question->SetMemoText(CardPaymentsAtStakeText(atStake, road));
-    question->SVG2LinkedImage1->setVisible(true);
-    question->btnYes->setText(QStringLiteral("Ja"));
-    question->btnNo->setText(QStringLiteral("Nee"));
-    question->btnNo->show();
     QPointer<TFormBase> log(owner);
-    question->OnOk = [log, summary, drop] {
-        if (log)
-            log->WriteLog(QStringLiteral("Kaartbetaling toch laten vervallen: ") + summary, TLogType::Warning);
-        if (drop)
-            drop();
-    };
-    question->OnCancel = [log, summary, keep] {
-        if (log)
-            log->WriteLog(QStringLiteral("Kaartbetaling blijft staan: ") + summary, TLogType::Info);
-        if (keep)
-            keep();
-    };
-    question->show();
+    AskWithSafeDefault(
+        owner, CardPaymentsAtStakeCaption(atStake), CardPaymentsAtStakeText(atStake, road), QStringLiteral("Ja"),
+        QStringLiteral("Nee"),
+        [log, summary, drop, road, atStake] {
+            if (log)
+                log->WriteLog(QStringLiteral("Kaartbetaling toch laten vervallen: ") + summary, TLogType::Warning);
+            // A charged payment that goes takes its record with it: the cashier was told it stays
+            // charged. One whose outcome is not known stays kept: the next scan of its card looks it up.
+            if (dmCards && road != TCardPaymentDrop::OtherOrder)
+                for (const TCardPaymentAtStake& s : atStake)
+                    if (s.Charged)
+                        for (const TUnsettledCardCharge& c : dmCards->ChargedOfOrder(s.OrderId))
+                            if (c.Row == (s.OrderItemId > 0 ? TUnsettledCardCharge::LineRow(s.OrderItemId)
+                                                            : TUnsettledCardCharge::PaymentRow(s.PaymentRowId)))
+                                dmCards->ForgetUnsettledCharge(c.OrderId, c.Row);
+            if (drop)
+                drop();
+        },
+        [log, summary, keep] {
+            if (log)
+                log->WriteLog(QStringLiteral("Kaartbetaling blijft staan: ") + summary, TLogType::Info);
+            if (keep)
+                keep();
+        });
+}
+
+int AppendChargedPayment(const TUnsettledCardCharge& charge, const QString& code, const Currency& balanceNow)
+{
+    const bool cinema = TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon;
+    MemTable* t = dmMain->TableOrderPaymentTypes;
+    t->DisableControls();
+    if (!t->Active())
+        t->Open();
+    t->Append();
+    t->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(PaymentTypeFor(charge));
+    t->FieldByName(QStringLiteral("Amount")).SetAsCurrency(charge.Amount);
+    t->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(cinema ? 10 : 2);
+    t->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(code);
+    t->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
+    t->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
+    t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(balanceNow);
+    t->Post();
+    const int id = t->Current().AsInteger(QStringLiteral("Id"));
+    t->EnableControls();
+    return id;
+}
+
+int RestoreChargedPayments()
+{
+    if (!dmMain || !dmCards || dmMain->TableOrderId() <= 0)
+        return 0;
+    const int orderId = dmMain->TableOrderId();
+    const std::vector<TUnsettledCardCharge> charged = dmCards->ChargedOfOrder(orderId);
+    if (charged.empty())
+        return 0;
+    int restored = 0;
+    for (const TUnsettledCardCharge& c : charged) {
+        bool ok = false;
+        const int id = RowIdText(c.Row).toInt(&ok);
+        if (!ok)
+            continue;
+        if (c.IsPayment()) {
+            // Still on its row (this session): nothing to restore.
+            bool carried = false;
+            MemTable* t = dmMain->TableOrderPaymentTypes;
+            for (int i = 0; t->Active() && i < t->RecordCount(); ++i) {
+                const TRecordView r = t->Record(i);
+                carried = carried
+                          || (r.AsInteger(QStringLiteral("Id")) == id && r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
+                              && r.AsString(QStringLiteral("ExternalRef1")).trimmed().endsWith(c.LastFour));
+            }
+            if (carried)
+                continue;
+            // Only the last four are kept of a card code: that is what the payment carries.
+            const int row = AppendChargedPayment(c, QStringLiteral("***") + c.LastFour, c.After.value_or(Currency()));
+            dmCards->MoveChargeToRow(orderId, c.Row, TUnsettledCardCharge::PaymentRow(row));
+            ++restored;
+        } else {
+            MemTable* lines = dmMain->TableOrderDetails;
+            if (!lines->Active())
+                continue;
+            const std::unique_ptr<MemTable> cursor = lines->CloneCursor();
+            cursor->SetFiltered(false);
+            for (int i = 0; i < cursor->RecordCount(); ++i) {
+                if (cursor->Record(i).AsInteger(QStringLiteral("OrderItemId")) != id
+                    || cursor->Record(i).AsBoolean(QStringLiteral("InternalCardIsComplete")))
+                    continue;
+                cursor->SetRecNo(i);
+                cursor->Edit();
+                cursor->FieldByName(QStringLiteral("InternalCardIsComplete")).SetAsBoolean(true);
+                cursor->Post();
+                ++restored;
+            }
+        }
+    }
+    if (restored > 0) {
+        dmMain->NoteCommitOutcomeUnknown(orderId);
+        dmMain->WriteLog(QStringLiteral("Bestelling %1: %2 bevestigde kaartafwaardering(en) teruggezet als vaste betaling.")
+                     .arg(orderId)
+                     .arg(restored),
+                 TLogType::Warning);
+    }
+    return restored;
 }

@@ -1,13 +1,21 @@
 #pragma once
 // Card payments of the open order that dropping their row would lose: a wallet or voucher card that
 // was charged for the order (ExtenalIsComplete), or whose charge went out without an answer that
-// settles it. Every road that drops payment rows (wiping one in payment selection, wiping them all,
-// throwing the order away, resetting the till) asks here first: the cashier is told which card, how
-// much and for which order, and that the amount stays charged unless it is returned in Zelkora.
-// "Nee" keeps the payment; a kept charged payment goes with the next commit without a new charge.
+// settles it, and the same for card charges made for order lines. Every road that takes payments or
+// charged lines away (wiping one in payment selection, wiping them all, deleting lines, throwing the
+// order away, resetting the till, the reservation key, opening another order) asks here first, with
+// one question: the cashier is told which card, how much and for which order, and that the amount
+// stays charged unless it is returned in Zelkora. "Nee" keeps the payment; a kept charged payment goes
+// with the next commit without a new charge.
+//
+// The record of each charge (TdmCards, on disk) is what the payments are restored from: a confirmed
+// charge of the open order comes back as a fixed payment at the amount charged.
 #include "core/Currency.h"
 
+#include "visitors/CardAnswers.h"
+
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -19,12 +27,16 @@ enum class TCardPaymentDrop {
     AllPayments,   // wiping every payment of the order
     Order,         // throwing the order away
     Reset,         // resetting the till
+    Lines,         // deleting order lines charged on a card
+    Reservation,   // the reservation key: a reservation carries no payments
+    OtherOrder,    // opening another order: the payment stays with its own order
 };
 
 struct TCardPaymentAtStake
 {
     int OrderId = 0;
-    int PaymentRowId = 0;   // Id of the row in TableOrderPaymentTypes
+    int PaymentRowId = 0;   // Id of the row in TableOrderPaymentTypes (0: an order line's charge)
+    int OrderItemId = 0;    // an order line's charge: the line
     QString Code;           // the card code, trimmed
     Currency Amount;        // charged: the row's amount; unsettled: the amount asked
     bool Charged = false;   // false: the outcome of its charge is not known
@@ -37,7 +49,28 @@ std::vector<TCardPaymentAtStake> CardPaymentsAtStake(int paymentRowId = 0);
 QString CardPaymentsAtStakeCaption(const std::vector<TCardPaymentAtStake>& atStake);
 QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake, TCardPaymentDrop road);
 
+// The card charges made for these order lines (ids) whose outcome is not known or that were charged.
+std::vector<TCardPaymentAtStake> LineChargesAtStake(const QStringList& orderItemIds);
+
 // Runs drop at once when the road loses no card payment; otherwise asks over owner (not modal) and
 // runs drop after "Ja", keep (when given) after "Nee" or closing. "Nee" is the key Enter presses.
+// After "Ja" the record of a charged payment that goes is dropped with it (not on OtherOrder: there
+// the payment stays with its order and comes back when that order is opened again).
 void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int paymentRowId,
                                  std::function<void()> drop, std::function<void()> keep = {});
+void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
+                                   std::function<void()> drop, std::function<void()> keep = {});
+
+// A question whose safe answer ("Nee", or the given text) has the focus, so a reflex Enter keeps
+// what is at stake. The keys read as the question's text says.
+void AskWithSafeDefault(TFormBase* owner, const QString& caption, const QString& text, const QString& yesText,
+                        const QString& noText, std::function<void()> onYes, std::function<void()> onNo = {});
+
+// The confirmed charges of the open order come back as fixed payments at the amount charged (a
+// payment row that still carries one is left as it is) and their lines as charged. Returns how many
+// came back. The order's next commit looks its state up first: one may have gone out already.
+int RestoreChargedPayments();
+
+// Appends a charged payment of this charge to the open order: its amount is what was charged, its
+// card what the record holds (`code`, or the last four alone). Returns the new row's Id.
+int AppendChargedPayment(const TUnsettledCardCharge& charge, const QString& code, const Currency& balanceNow);

@@ -534,6 +534,24 @@ void TfrmPaymentTypes::GridCurrentRowChanged(int row)
     SetCardPanelVisibility();
 }
 
+bool TfrmPaymentTypes::PaymentAmountIsFixed(const TRecordView& row)
+{
+    return row.AsBoolean(QStringLiteral("ExtenalIsComplete"));
+}
+
+void TfrmPaymentTypes::ShowFixedAmountRefusal(const TRecordView& row)
+{
+    const QString card = row.AsString(QStringLiteral("ExternalRef1")).trimmed();
+    lblMessage->setText(
+        card.isEmpty()
+            ? QStringLiteral("Deze betaling is al voldaan: het bedrag van %1 ligt vast.")
+                  .arg(row.AsCurrency(QStringLiteral("Amount")).ToDutch(true))
+            : QStringLiteral("Van kaart %1 is %2 afgewaardeerd: dat bedrag ligt vast. Klopt de betaling niet, wis haar dan "
+                             "en boek het bedrag in Zelkora terug.")
+                  .arg(TdmCards::MaskedCode(card), row.AsCurrency(QStringLiteral("Amount")).ToDutch(true)));
+    lblMessage->show();
+}
+
 void TfrmPaymentTypes::btnEditAmountClick()
 {
     if (!HasPaymentRows())
@@ -542,6 +560,10 @@ void TfrmPaymentTypes::btnEditAmountClick()
     const auto row = dmMain->TableOrderPaymentTypes->Current();
     const int rowId = row.AsInteger(QStringLiteral("Id"));
     const QString name = row.AsString(QStringLiteral("PaymentName"));
+    if (PaymentAmountIsFixed(row)) {
+        ShowFixedAmountRefusal(row);
+        return;
+    }
     auto* keypad = TFormBase::ChildForm<TfrmEditNumber>(this);
     fEditNumberDialog = keypad;
     keypad->InitCurrencyInput(name, row.AsCurrency(QStringLiteral("Amount")));
@@ -550,6 +572,11 @@ void TfrmPaymentTypes::btnEditAmountClick()
         if (!dmMain || !LocateRow(rowId))
             return;
         MemTable* t = dmMain->TableOrderPaymentTypes;
+        // Charged while the keypad was open: what moved is what counts.
+        if (PaymentAmountIsFixed(t->Current())) {
+            ShowFixedAmountRefusal(t->Current());
+            return;
+        }
         t->Edit();
         t->FieldByName(QStringLiteral("Amount")).SetAsCurrency(amount);
         t->Post();
@@ -576,6 +603,8 @@ void TfrmPaymentTypes::btnDeletePaymenttypeRowClick(int row)
         self->Validate();
         self->RefreshGrid();
         self->SetCardPanelVisibility();
+        // A charge not confirmed whose row went now waits in the list above the payments.
+        self->RefreshKeptCharges();
     });
 }
 
@@ -592,6 +621,7 @@ void TfrmPaymentTypes::btnClearClick()
         self->Validate();
         self->RefreshGrid();
         self->SetCardPanelVisibility();
+        self->RefreshKeptCharges();
     });
 }
 

@@ -21,6 +21,8 @@ class QWidget;
 #include "visitors/uFormScanBarcode.h"
 #include "ui/uFormEditNumber.h"
 
+class TRecordView;
+
 class TfrmPaymentTypes : public TDialogBase
 {
     Q_OBJECT
@@ -83,6 +85,9 @@ private:
     void RefreshKeptCharges();
     void ScanKeptCharge(const TUnsettledCardCharge& charge);
     void ConfirmKeptCharge(const TUnsettledCardCharge& charge);
+    // A charged row's amount is what moved: the pencil and the keypad leave it as it is.
+    static bool PaymentAmountIsFixed(const TRecordView& row);
+    void ShowFixedAmountRefusal(const TRecordView& row);
     void KeptChargeLookedUp(const TUnsettledCardCharge& charge, const QString& code, const TServerResult& result);
     void KeptChargesChanged();
     void WriteLogKept(const QString& text) const;

@@ -8,7 +8,7 @@
 
 #include "core/Helpers.h"
 #include "core/uDmMain.h"
-#include "core/uMemberSwitches.h"
+#include "orders/uCardPaymentsAtStake.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "visitors/uDmCards.h"
@@ -27,24 +27,6 @@ std::vector<TUnsettledCardCharge> KeptOfOpenOrder()
     if (!dmCards || !dmMain || dmMain->TableOrderId() <= 0)
         return {};
     return dmCards->UnsettledChargesToSettle(dmMain->TableOrderId());
-}
-
-// The payment type a charged payment of this charge is booked on: the one it was made with, else the
-// first of its kind at this desk.
-int PaymentTypeFor(const TUnsettledCardCharge& charge)
-{
-    if (charge.PaymentTypeId > 0)
-        return charge.PaymentTypeId;
-    if (TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon)
-        return MemberInt(QStringLiteral("CardCinemaPaymentTypeId"));
-    MemTable* types = dmMain->TablePaymentTypes;
-    if (types->Active())
-        for (int i = 0; i < types->RecordCount(); ++i) {
-            const int id = types->Record(i).AsInteger(QStringLiteral("id"));
-            if (dmMain->PaymenTypeIsOfWalletType(id))
-                return id;
-        }
-    return 0;
 }
 
 } // namespace
@@ -117,8 +99,9 @@ void TfrmPaymentTypes::RefreshKeptCharges()
 void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
 {
     QPointer<TfrmPaymentTypes> self(this);
-    ShowTextMessage(
-        TdmCards::CheckInZelkoraQuestion(charge), QStringLiteral("Afwaardering niet bevestigd"), false, false, true,
+    AskWithSafeDefault(
+        this, QStringLiteral("Afwaardering niet bevestigd"), TdmCards::CheckInZelkoraQuestion(charge), QStringLiteral("Ja"),
+        QStringLiteral("Nee"),
         [self, charge] {
             if (!self || !dmCards)
                 return;
@@ -126,8 +109,7 @@ void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
                              .arg(TdmCards::UnsettledChargeText(charge)));
             dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
             self->KeptChargesChanged();
-        },
-        [] {}, QString());
+        });
 }
 
 void TfrmPaymentTypes::ScanKeptCharge(const TUnsettledCardCharge& charge)
@@ -170,32 +152,29 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
     }
     const QString card = TdmCards::MaskedCode(code);
     const bool found = !result.HasError() && HasRow(dmCards->TableCardInfo);
-    const std::optional<TCardSnapshot> now = found ? dmCards->CardSnapshot() : std::nullopt;
+    const std::optional<TCardSnapshot> now = found ? dmCards->ChargeSnapshot() : std::nullopt;
     switch (WhatBecameOf(charge, now)) {
     case TChargeOutcome::Done: {
-        // Charged: the order gets the payment, marked charged, so the commit carries it as it is.
+        // Charged: the order gets the payment at the amount charged (whatever the card holds now), marked
+        // charged, so the commit carries it as it is. Its record stays, confirmed, until that commit is.
         const TRecordView cardRow = dmCards->TableCardInfo->Current();
-        const bool cinema = TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon;
+        const int rowId = AppendChargedPayment(charge, code, now->Balance);
         MemTable* t = dmMain->TableOrderPaymentTypes;
-        t->DisableControls();
-        if (!t->Active())
-            t->Open();
-        t->Append();
-        t->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(PaymentTypeFor(charge));
-        t->FieldByName(QStringLiteral("Amount")).SetAsCurrency(charge.Amount);
-        t->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(cinema ? 10 : 2);
-        t->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(code);
-        t->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
-        t->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
-        t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(now->Balance);
-        t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
-        t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
-        t->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
-        t->Post();
-        t->EnableControls();
+        if (t->Locate(QStringLiteral("Id"), rowId)) {
+            t->DisableControls();
+            t->Edit();
+            t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
+            t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
+            t->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+            t->Post();
+            t->EnableControls();
+        }
         WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was gelukt: als betaling toegevoegd.")
                          .arg(TdmCards::UnsettledChargeText(charge)));
         dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
+        TUnsettledCardCharge confirmed = charge;
+        confirmed.Row = TUnsettledCardCharge::PaymentRow(rowId);
+        dmCards->NoteChargeConfirmed(confirmed, charge.Amount, now->Balance);
         KeptChargesChanged();
         ShowMessage(QStringLiteral("Kaart %1 was al met %2 afgewaardeerd: die betaling staat nu bij de betalingen en wordt "
                                    "niet opnieuw afgewaardeerd.")

@@ -120,7 +120,10 @@ public:
     void ReloadShowStatus(std::function<void()> after);
     void OrderAddItem(const TOrderItem* item, bool refreshSerials);
     void DoDeleteOrderItems(int orderItemId, bool refreshSerials);
-    void LoadOrderItems(int orderId, std::function<void()> after);
+    // Loads an order; when a card payment of the open order is at stake it asks first, and "Nee"
+    // keeps the open order and calls `kept` instead of `after`.
+    void LoadOrderItems(int orderId, std::function<void()> after, std::function<void()> kept = {});
+    void LoadOrderAfterAsking(int orderId, std::function<void()> after);
     void ReloadOrderItems();
     void VisitorLoad(int visitorId);
     void SetTextCountOrderItem(int count);

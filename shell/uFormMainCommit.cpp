@@ -310,7 +310,11 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
     QPointer<TfrmMain> self(this);
     // A callback while OrderCommit has not returned yet is a refusal decided there: nothing went out.
     auto underway = std::make_shared<bool>(true);
-    dmMain->OrderCommit(printTicket, needAddressHardCopy, sendMail, isTestTicket, [self, underway](const TServerResult& result) {
+    const int committing = dmMain->TableOrderId();
+    dmMain->OrderCommit(printTicket, needAddressHardCopy, sendMail, isTestTicket, [self, underway, committing](const TServerResult& result) {
+        // The commit that carries the order's card charges is confirmed (or found done): their records go.
+        if (!result.HasError() && !dmMain->CommitOutcomeUnknown() && committing > 0 && dmCards)
+            dmCards->OrderCommitConfirmed(committing);
         if (!self)
             return;
         // A refused second press leaves the mask of the commit under way.

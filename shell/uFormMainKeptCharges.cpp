@@ -5,6 +5,7 @@
 #include "shell/uFormMain.h"
 
 #include "core/uDmMain.h"
+#include "orders/uCardPaymentsAtStake.h"
 #include "visitors/uDmCards.h"
 
 namespace {
@@ -23,7 +24,8 @@ void TfrmMain::ShowKeptCardCharges()
 {
     if (!dmCards)
         return;
-    const std::vector<TUnsettledCardCharge>& kept = dmCards->UnsettledCharges();
+    const std::vector<TUnsettledCardCharge> kept = dmCards->UnsettledCharges();
+    const std::vector<TUnsettledCardCharge> charged = dmCards->ChargedOfOrder(0);
     QString text;
     if (!kept.empty())
         text = QStringLiteral("%1 kaartafwaardering(en) zijn niet bevestigd: de kaart kan zijn afgewaardeerd zonder dat de "
@@ -33,18 +35,27 @@ void TfrmMain::ShowKeptCardCharges()
                               "De bestelling wordt pas afgerond als elke afwaardering is afgehandeld.")
                    .arg(kept.size())
                    .arg(KeptList(kept));
+    // Charged for an order whose commit was not confirmed: the payment comes back with its order.
+    if (!charged.empty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling die nog niet is afgerond:%2\n\n"
+                               "Open de bestelling: de betaling staat er weer, voor het bedrag dat is afgewaardeerd, en "
+                               "gaat bij het afronden mee zonder de kaart opnieuw af te waarderen.")
+                    .arg(charged.size())
+                    .arg(KeptList(charged));
+    }
     const QString unreadable = dmCards->UnreadableUnsettledText();
     if (!unreadable.isEmpty()) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
         text += unreadable;
-        QPointer<TfrmMain> self(this);
-        ShowTextMessage(text, QStringLiteral("Niet-bevestigde kaartafwaarderingen"), false, true, true,
-                        [] {
-                            if (dmCards)
-                                dmCards->UnreadableUnsettledChecked();
-                        },
-                        [] {}, QStringLiteral("Gecontroleerd"));
+        // "Gecontroleerd" lifts the safeguard: a reflex Enter must not, so the other key has the focus.
+        AskWithSafeDefault(this, QStringLiteral("Niet-bevestigde kaartafwaarderingen"), text, QStringLiteral("Gecontroleerd"),
+                           QStringLiteral("Later controleren"), [] {
+                               if (dmCards)
+                                   dmCards->UnreadableUnsettledChecked();
+                           });
         return;
     }
     if (!text.isEmpty())

@@ -330,60 +330,8 @@ void TfrmMain::AddAutomaticProductCostForReservationIfNecessary()
         OrderAddItem(&*fee, false);
 }
 
-namespace {
-
-// Set while a deletion goes on after the cashier answered the question about unsettled card charges.
-bool gUnsettledLineChargesConfirmed = false;
-
-// The question to ask before the lines go when a card charge made for one of them has not been
-// settled (the card may have been charged); empty when there is none.
-QString UnsettledLineChargesQuestion(int orderItemId)
-{
-    if (!dmCards || !dmMain)
-        return {};
-    const int orderId = dmMain->TableOrderId();
-    const QStringList ids = orderItemId > 0 ? QStringList{QString::number(orderItemId)} : dmMain->GetSelectedOrderItemIds();
-    QStringList charges;
-    const std::unique_ptr<MemTable> lines = dmMain->TableOrderDetails->CloneCursor();
-    for (int i = 0; i < lines->RecordCount(); ++i) {
-        const TRecordView line = lines->Record(i);
-        const int id = line.AsInteger(QStringLiteral("OrderItemId"));
-        const QString code = line.AsString(QStringLiteral("ExternalRef1")).trimmed();
-        if (!ids.contains(QString::number(id)) || code.isEmpty())
-            continue;
-        if (const auto charge = dmCards->UnsettledCharge(orderId, TUnsettledCardCharge::LineRow(id), code))
-            charges << QStringLiteral("kaart %1 (%2)").arg(TdmCards::MaskedCode(code), CardMoneyText(charge->Amount));
-    }
-    if (charges.isEmpty())
-        return {};
-    return QStringLiteral("Voor deze regel is een afwaardering van %1 verstuurd zonder dat de server die bevestigde; "
-                          "het bedrag kan van de kaart af zijn. Controleer in Zelkora of de kaart voor bestelling %2 is "
-                          "afgewaardeerd. Wordt de regel verwijderd, dan blijft het bedrag afgewaardeerd tenzij het in "
-                          "Zelkora wordt teruggeboekt.")
-        .arg(charges.join(QStringLiteral(", ")))
-        .arg(orderId);
-}
-
-} // namespace
-
 void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
 {
-    // A line whose card charge is unsettled may have been charged: the cashier is asked first.
-    if (!std::exchange(gUnsettledLineChargesConfirmed, false)) {
-        const QString question = UnsettledLineChargesQuestion(orderItemId);
-        if (!question.isEmpty()) {
-            QPointer<TfrmMain> asking(this);
-            ShowTextMessage(question, QStringLiteral("Afwaardering onbekend"), false, false, true,
-                            [asking, orderItemId, refreshSerials] {
-                                if (!asking)
-                                    return;
-                                gUnsettledLineChargesConfirmed = true;
-                                asking->DoDeleteOrderItems(orderItemId, refreshSerials);
-                            },
-                            [] {}, QStringLiteral("Toch verwijderen"));
-            return;
-        }
-    }
     QPointer<TfrmMain> self(this);
     const auto deleteLines = [self, orderItemId, refreshSerials] {
         if (!self)
@@ -412,12 +360,17 @@ void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
                 });
         });
     };
-    // Throwing the whole order away takes its payments with it: a card charged for it, or whose charge
-    // was not confirmed, goes only after the cashier has been told.
-    if (OrderDeleteDiscardsOrder(*dmMain, orderItemId))
-        DropCardPaymentsAfterAsking(this, TCardPaymentDrop::Order, 0, deleteLines);
-    else
-        deleteLines();
+    // A line charged on a card, or whose charge was not confirmed, goes only after the cashier has been
+    // told; throwing the whole order away takes its payments with it, asked in the same question.
+    const QStringList ids =
+        orderItemId > 0 ? QStringList{QString::number(orderItemId)} : dmMain->GetSelectedOrderItemIds();
+    std::vector<TCardPaymentAtStake> atStake = LineChargesAtStake(ids);
+    const bool wholeOrder = OrderDeleteDiscardsOrder(*dmMain, orderItemId);
+    if (wholeOrder)
+        for (const TCardPaymentAtStake& p : CardPaymentsAtStake())
+            atStake.push_back(p);
+    AskBeforeDroppingCardPayments(this, wholeOrder ? TCardPaymentDrop::Order : TCardPaymentDrop::Lines, atStake,
+                                  deleteLines);
 }
 
 void TfrmMain::btnDeleteOrderItemsClick()
@@ -458,7 +411,29 @@ void TfrmMain::btnRefreshClick()
 
 // ---------------------------------------------------------------- loading an order or a visitor
 
-void TfrmMain::LoadOrderItems(int orderId, std::function<void()> after)
+void TfrmMain::LoadOrderItems(int orderId, std::function<void()> after, std::function<void()> kept)
+{
+    // A card payment belongs to its order: opening another one asks first, and the payment stays with
+    // its own order (its record brings it back when that order is opened again).
+    const int open = dmMain->TableOrderId();
+    if (open > 0 && orderId != open) {
+        std::vector<TCardPaymentAtStake> atStake = CardPaymentsAtStake();
+        if (!atStake.empty()) {
+            QPointer<TfrmMain> self(this);
+            AskBeforeDroppingCardPayments(
+                this, TCardPaymentDrop::OtherOrder, std::move(atStake),
+                [self, orderId, after] {
+                    if (self)
+                        self->LoadOrderAfterAsking(orderId, after);
+                },
+                kept);
+            return;
+        }
+    }
+    LoadOrderAfterAsking(orderId, after);
+}
+
+void TfrmMain::LoadOrderAfterAsking(int orderId, std::function<void()> after)
 {
     ShowBusyMask(false, QString());
     fUserPushedEmailButton = false;
@@ -473,6 +448,8 @@ void TfrmMain::LoadOrderItems(int orderId, std::function<void()> after)
             if (!alreadySaid)
                 Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."), TNotificationType::Information);
         }
+        // The card charges confirmed for this order come back as its fixed payments.
+        RestoreChargedPayments();
         self->ShowRightTicketTab();
         self->BindOrderDetailView(0);
         self->BindPaymentType();
@@ -660,7 +637,9 @@ void TfrmMain::BindPaymentType()
         if (!reservationRule)
             return;
         SetReservationButton(btnPayment1);
-        dmMain->SetHotPaymentTypeId(uCommon::RESERVATION_ID);
+        // A reservation carries no payments: a card payment at stake is never dropped unasked.
+        if (CardPaymentsAtStake().empty())
+            dmMain->SetHotPaymentTypeId(uCommon::RESERVATION_ID);
     } else {
         types->DisableControls();
         try {
@@ -708,6 +687,24 @@ void TfrmMain::BindPaymentType()
 void TfrmMain::btnPayment1Click(TTQButton* sender)
 {
     const int id = Tag(sender);
+    // The reservation key empties the payments: a card payment among them goes only after asking.
+    if (id == uCommon::RESERVATION_ID && dmMain->HotPaymentTypeId() != id) {
+        const int before = dmMain->HotPaymentTypeId();
+        QPointer<TfrmMain> self(this);
+        DropCardPaymentsAfterAsking(
+            this, TCardPaymentDrop::Reservation, 0, [id] { dmMain->SetHotPaymentTypeId(id); },
+            [self, before] {
+                if (!self)
+                    return;
+                for (TTQButton* b : {self->btnPayment1, self->btnPayment2})
+                    if (Tag(b) == before)
+                        b->setChecked(true);
+                if (Tag(self->btnPayment1) != before && Tag(self->btnPayment2) != before)
+                    for (TTQButton* b : {self->btnPayment1, self->btnPayment2})
+                        b->setChecked(false);
+            });
+        return;
+    }
     dmMain->SetHotPaymentTypeId(id);
     if (dmMain->PaymenTypeIsOfWalletType(id) || (id != 0 && id == MemberInt("CardCinemaPaymentTypeId")))
         DoShowMorePaymentTypes(id, OutsideCaption::Shown(sender->text()));

@@ -130,7 +130,7 @@ void TfrmMain::DoStandardSearchFlow(const QString& text, std::function<void()> d
             self->ShowStandardSearchFlow(value, done);
         else
             finish();
-    });
+    }, finish);
 }
 
 void TfrmMain::ShowStandardSearchFlow(const QString& text, std::function<void()> done)

@@ -66,8 +66,14 @@ struct TCardSnapshot
     bool operator==(const TCardSnapshot&) const = default;
 };
 
-// A charge or redemption that went out without an answer that settles it: the back end may have
-// carried it out. Kept by order, card and row until a look-up of the card has told what became of it.
+// Where a kept card charge stands. Sent: its request went out and no answer is in yet (after a
+// restart that is Unknown). Confirmed: the back end charged the card; the payment is money that moved
+// and stays kept until the commit that carries it is confirmed. Unknown: the answer did not settle it.
+enum class TKeptChargeState { Sent, Confirmed, Unknown };
+
+// A card charge (or redemption) kept from the moment its request goes out: while its outcome is not
+// known, by order, card and row until a look-up of the card has told what became of it; once
+// confirmed, until its order's commit is confirmed.
 struct TUnsettledCardCharge
 {
     int OrderId = 0;
@@ -81,10 +87,14 @@ struct TUnsettledCardCharge
     QString VoucherId;                     // a coupon redemption: the voucher redeemed
     QString Reference;                     // the reference the redemption was made under
     std::optional<TCardSnapshot> Before;   // the card just before sending; none when it could not be looked up
+    TKeptChargeState State = TKeptChargeState::Unknown;
+    std::optional<Currency> After;         // confirmed: the card's balance after the charge, when known
 
     static QString PaymentRow(int paymentId) { return QStringLiteral("payment:%1").arg(paymentId); }
     static QString LineRow(int orderItemId) { return QStringLiteral("line:%1").arg(orderItemId); }
     bool IsPayment() const { return Row.startsWith(QLatin1String("payment:")); }
+    // Not yet known to be charged: what a look-up of the card or the cashier has to settle.
+    bool IsOpen() const { return State != TKeptChargeState::Confirmed; }
 };
 
 enum class TChargeOutcome { Done, NotDone, Unknown };

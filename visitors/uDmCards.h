@@ -38,6 +38,8 @@ struct TCheckBeforeCharging
     std::function<void()> Checked;
 };
 
+class QJsonArray;
+
 class TdmCards : public TdmBase
 {
     Q_OBJECT
@@ -146,14 +148,30 @@ public:
     // the settings folder with the card's last four characters only, never the code or a hash of it.
     // The card in TableCardInfo with its vouchers; none without a card row.
     std::optional<TCardSnapshot> CardSnapshot() const;
-    // Keeps one per order and row (a newer one replaces the older), and stores the list.
+    // The same for settling a card charge: none unless the look-up's answer names the balance as a
+    // number (or a number's text).
+    std::optional<TCardSnapshot> ChargeSnapshot() const;
+    // The one record of a card charge, kept per order and row (a newer one replaces the older) and
+    // stored at once: written before the request goes out (sent), then confirmed with what was charged
+    // and the balance after, or left unknown when no answer settled it.
+    void NoteChargeSent(const TUnsettledCardCharge& charge);
     void NoteUnsettledCharge(const TUnsettledCardCharge& charge);
+    void NoteChargeConfirmed(const TUnsettledCardCharge& charge, const Currency& charged,
+                             const std::optional<Currency>& after);
+    // The confirmed ones of an order (0: of every order): money that moved, fixed payments of it.
+    std::vector<TUnsettledCardCharge> ChargedOfOrder(int orderId) const;
+    // The record follows its payment to the row it is restored on.
+    void MoveChargeToRow(int orderId, const QString& row, const QString& toRow);
+    // The commit that carries them is confirmed (or found done): the confirmed ones of the order go.
+    void OrderCommitConfirmed(int orderId);
+    // Every record, whatever its state.
+    const std::vector<TUnsettledCardCharge>& KeptCharges() const { return fUnsettled; }
     // The one kept for this order and card code: the one made on this row, else one made on a row of the
     // same kind (payment or line) that no longer carries this card (wiped, or gone with a restart). It
     // comes back with `code` as its Code.
     std::optional<TUnsettledCardCharge> UnsettledCharge(int orderId, const QString& row, const QString& code) const;
     // Every one kept, and those of one order: an order is not committed while it has one.
-    const std::vector<TUnsettledCardCharge>& UnsettledCharges() const { return fUnsettled; }
+    std::vector<TUnsettledCardCharge> UnsettledCharges() const;
     std::vector<TUnsettledCardCharge> UnsettledChargesOfOrder(int orderId) const;
     // Those of one order that no payment or line (of their kind) carries the card of any more (wiped, or
     // gone with a restart): the charge at the commit cannot settle them, the cashier does.
@@ -219,11 +237,14 @@ private:
     QSet<QString> fUnsettledCardSaves;            // card codes
     std::vector<TUnsettledCardCharge> fUnsettled;
     QString fUnreadableWhy;        // why the kept file could not be read; empty once read or checked
+    int fUnreadableEntries = 0;    // only these entries of it could not be read (0: the whole file)
     QString fSetAsideAs;           // where the unreadable file now is
     bool fStoreBlocked = false;    // it could not be set aside: it is never written over
     QSet<QString> fCheckedCodes;   // cards the cashier confirmed while the file was unreadable (memory only)
     void StoreUnsettledCharges() const;
+    void KeepCharge(const TUnsettledCardCharge& charge);
     void SetAsideUnreadable(const QString& name, const QString& why);
+    void SetAsideUnreadableEntries(const QJsonArray& entries, const QString& why);
     // Whether the payment or order line `row` of the open order still carries this card code, and
     // the code it carries.
     static bool RowCarries(const QString& row, const QString& code);

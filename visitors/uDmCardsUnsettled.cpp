@@ -11,7 +11,9 @@
 // plain file, and read no further than its size limit.
 #include "visitors/uDmCards.h"
 
+#include "core/ExchangeOutcome.h"
 #include "core/FileSave.h"
+#include "core/Helpers.h"
 #include "core/Utils.h"
 #include "core/uDmMain.h"
 
@@ -53,6 +55,16 @@ QStringView RowKind(const QString& row)
     return colon < 0 ? QStringView(row) : QStringView(row).left(colon);
 }
 
+QString StateName(TKeptChargeState state)
+{
+    switch (state) {
+    case TKeptChargeState::Sent: return QStringLiteral("sent");
+    case TKeptChargeState::Confirmed: return QStringLiteral("confirmed");
+    case TKeptChargeState::Unknown: break;
+    }
+    return QStringLiteral("unknown");
+}
+
 QJsonObject ToJson(const TUnsettledCardCharge& c)
 {
     QJsonObject o{{"orderId", c.OrderId},
@@ -65,6 +77,9 @@ QJsonObject ToJson(const TUnsettledCardCharge& c)
                   {"reference", c.Reference}};
     if (c.At.isValid())
         o.insert("at", c.At.toUTC().toString(Qt::ISODate));
+    o.insert("state", StateName(c.State));
+    if (c.After)
+        o.insert("after", c.After->ToFixed(4));
     if (c.Before) {
         QJsonObject vouchers;
         for (auto it = c.Before->Vouchers.begin(); it != c.Before->Vouchers.end(); ++it)
@@ -76,9 +91,9 @@ QJsonObject ToJson(const TUnsettledCardCharge& c)
     return o;
 }
 
-// Reads one kept charge; a missing member that must be there, or a member of another type, makes the
-// whole file unreadable (`why` says which). Files of the previous version carry a "codeHash", which is
-// read past: matching needs only the last four.
+// Reads one kept charge; a missing member that must be there, or a member of another type, makes that
+// entry unreadable (`why` says which). Files of the previous version carry a "codeHash", which is read
+// past: matching needs only the last four; they carry no "state" either: all they kept was unknown.
 std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index, QString& why)
 {
     const auto wrong = [&](const char* member) {
@@ -113,7 +128,7 @@ std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index,
     if (!amount)
         return wrong("amount");
     c.Amount = *amount;
-    for (const char* member : {"voucherId", "reference", "codeHash", "at"})
+    for (const char* member : {"voucherId", "reference", "codeHash", "at", "state", "after"})
         if (!textOrAbsent(member))
             return wrong(member);
     c.VoucherId = o.value("voucherId").toString();
@@ -122,6 +137,22 @@ std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index,
         c.At = QDateTime::fromString(o.value("at").toString(), Qt::ISODate);
         if (!c.At.isValid())
             return wrong("at");
+    }
+    if (o.contains("state")) {
+        const QString state = o.value("state").toString();
+        if (state == u"sent")
+            c.State = TKeptChargeState::Sent;
+        else if (state == u"confirmed")
+            c.State = TKeptChargeState::Confirmed;
+        else if (state == u"unknown")
+            c.State = TKeptChargeState::Unknown;
+        else
+            return wrong("state");
+    }
+    if (o.contains("after")) {
+        c.After = Currency::Parse(o.value("after").toString(), u'.');
+        if (!c.After)
+            return wrong("after");
     }
     if (o.contains("kind")) {
         if (!wholeNumber(o.value("kind")))
@@ -252,13 +283,17 @@ void TdmCards::LoadUnsettledCharges()
 {
     fUnsettled.clear();
     fUnreadableWhy.clear();
+    fUnreadableEntries = 0;
     fStoreBlocked = false;
     const QString name = UnsettledChargesFileName();
     QString why;
     bool exists = false;
     const QByteArray bytes = ReadPlainFile(name, why, exists);
     bool hadCodeHashes = false;
+    bool hadInFlight = false;
     std::vector<TUnsettledCardCharge> read;
+    QJsonArray unreadable;
+    QString entryWhy;
     if (exists && why.isEmpty()) {
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -270,32 +305,77 @@ void TdmCards::LoadUnsettledCharges()
             const QJsonArray kept = doc.object().value("unsettledCardCharges").toArray();
             if (kept.size() > kMaxKept)
                 why = QStringLiteral("het houdt meer dan %1 afwaarderingen").arg(kMaxKept);
+            // One entry that does not read costs only itself: the others still hold their orders.
             for (int i = 0; why.isEmpty() && i < kept.size(); ++i) {
                 hadCodeHashes = hadCodeHashes || kept[i].toObject().contains("codeHash");
-                if (const auto c = FromJson(kept[i], i, why))
+                QString bad;
+                if (std::optional<TUnsettledCardCharge> c = FromJson(kept[i], i, bad)) {
+                    // A charge still in flight when the program stopped: its answer is lost.
+                    if (c->State == TKeptChargeState::Sent) {
+                        c->State = TKeptChargeState::Unknown;
+                        hadInFlight = true;
+                    }
                     read.push_back(*c);
+                } else {
+                    unreadable.append(kept[i]);
+                    if (entryWhy.isEmpty())
+                        entryWhy = bad;
+                }
             }
+            // Nothing in it reads: the file is set aside whole, as it stands.
+            if (why.isEmpty() && read.empty() && !unreadable.isEmpty())
+                why = entryWhy;
         }
     }
+    // The previous version kept a keyed hash of the code beside its key: the key goes whatever became
+    // of the file, since nothing is ever matched with it again.
+    if (QFile::exists(CardCodeKeyFileName()) || QFileInfo(CardCodeKeyFileName()).isSymLink())
+        QFile::remove(CardCodeKeyFileName());
     if (!why.isEmpty()) {
         SetAsideUnreadable(name, why);
     } else {
         fUnsettled = std::move(read);
-        // The previous version kept a keyed hash of the code beside its key: both go.
-        if (hadCodeHashes)
+        if (!unreadable.isEmpty())
+            SetAsideUnreadableEntries(unreadable, entryWhy);
+        if (hadCodeHashes || hadInFlight || !unreadable.isEmpty())
             StoreUnsettledCharges();
-        if (QFile::exists(CardCodeKeyFileName()) || QFileInfo(CardCodeKeyFileName()).isSymLink())
-            QFile::remove(CardCodeKeyFileName());
     }
     if (const QStringList aside = SetAsideUnsettledFiles(); !aside.isEmpty() && fUnreadableWhy.isEmpty()) {
         fUnreadableWhy = QStringLiteral("het is eerder apart gezet en nog niet gecontroleerd");
         fSetAsideAs = aside.first();
     }
     if (!fUnsettled.empty())
-        WriteLog(QStringLiteral("%1 niet-bevestigde kaartafwaardering(en) van een eerdere sessie: bij de volgende poging "
-                                "wordt de kaart eerst opgevraagd.")
+        WriteLog(QStringLiteral("%1 kaartafwaardering(en) van een eerdere sessie bewaard: een niet-bevestigde wordt bij de "
+                                "volgende poging eerst opgevraagd, een bevestigde komt terug bij haar bestelling.")
                      .arg(fUnsettled.size()),
                  TLogType::Warning);
+}
+
+void TdmCards::SetAsideUnreadableEntries(const QJsonArray& entries, const QString& why)
+{
+    fUnreadableEntries = int(entries.size());
+    fUnreadableWhy = why;
+    const QDir dir(Utils::GetSettingsPath());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside;
+    for (int n = 0; n < 100; ++n) {
+        aside = dir.filePath(kSetAsidePrefix + stamp + (n ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".json"));
+        struct stat st {};
+        if (::lstat(QFile::encodeName(aside).constData(), &st) != 0)
+            break;
+    }
+    if (Utils::WritePrivateFile(aside, QJsonDocument(QJsonObject{{"unsettledCardCharges", entries}}).toJson())) {
+        fSetAsideAs = aside;
+    } else {
+        // The entries that do not read stay in the file, which is then never written over.
+        fSetAsideAs = UnsettledChargesFileName();
+        fStoreBlocked = true;
+    }
+    WriteLog(QStringLiteral("%1 niet-bevestigde kaartafwaardering(en) konden niet worden gelezen (%2): bewaard als %3. Elke "
+                            "kaart wordt eerst opgevraagd totdat in Zelkora is gecontroleerd.")
+                 .arg(entries.size())
+                 .arg(why, fSetAsideAs),
+             TLogType::Error);
 }
 
 void TdmCards::SetAsideUnreadable(const QString& name, const QString& why)
@@ -328,6 +408,14 @@ QString TdmCards::UnreadableUnsettledText() const
 {
     if (fUnreadableWhy.isEmpty())
         return {};
+    if (fUnreadableEntries > 0)
+        return QStringLiteral("%1 kaartafwaardering(en) in het bestand van een eerdere sessie konden niet worden gelezen: "
+                              "%2. Die zijn bewaard als \"%3\"; de andere staan hierboven en wachten bij hun bestelling."
+                              "\n\nControleer in Zelkora welke kaartafwaarderingen van de vorige sessie niet bij een "
+                              "afgeronde bestelling horen. Tot dat is gebeurd wordt elke kaart eerst opgevraagd en vraagt "
+                              "het programma uw bevestiging voordat er wordt afgewaardeerd.")
+            .arg(fUnreadableEntries)
+            .arg(fUnreadableWhy, QDir::toNativeSeparators(fSetAsideAs));
     return QStringLiteral("Het bestand met niet-bevestigde kaartafwaarderingen van een eerdere sessie kon niet worden "
                           "gelezen: %1. Het is bewaard als \"%2\".\n\nControleer in Zelkora welke kaartafwaarderingen "
                           "van de vorige sessie niet bij een afgeronde bestelling horen. Tot dat is gebeurd wordt elke "
@@ -345,6 +433,7 @@ void TdmCards::UnreadableUnsettledChecked()
     if (!fStoreBlocked)
         fUnreadableWhy.clear();
     fCheckedCodes.clear();
+    fUnreadableEntries = 0;
     WriteLog(QStringLiteral("Onleesbare niet-bevestigde kaartafwaarderingen: in Zelkora gecontroleerd."), TLogType::Info);
 }
 
@@ -396,23 +485,121 @@ std::optional<TCardSnapshot> TdmCards::CardSnapshot() const
     return snapshot;
 }
 
-void TdmCards::NoteUnsettledCharge(const TUnsettledCardCharge& charge)
+std::optional<TCardSnapshot> TdmCards::ChargeSnapshot() const
+{
+    std::optional<TCardSnapshot> snapshot = CardSnapshot();
+    if (!snapshot)
+        return std::nullopt;
+    // The balance decides what became of a charge, so it is read strictly from the answer itself: a
+    // missing balance, or one that is not a number, is not 0,00 but unknown.
+    const std::optional<QJsonObject> answer = JsonObjectOf(TableCardInfo->RestResponse().RawBytes);
+    const QJsonValue giftCard = answer ? JsonMember(*answer, u"giftCard") : QJsonValue();
+    const std::optional<Currency> balance =
+        giftCard.isObject() ? StrictAmount(giftCard.toObject(), u"currentBalance") : std::nullopt;
+    if (!balance)
+        return std::nullopt;
+    snapshot->Balance = *balance;
+    return snapshot;
+}
+
+void TdmCards::KeepCharge(const TUnsettledCardCharge& charge)
 {
     std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == charge.OrderId && c.Row == charge.Row; });
     TUnsettledCardCharge kept = charge;
     kept.Code.clear();   // never kept, not even in memory beyond the call that has it
-    kept.LastFour = LastFourOf(charge.Code);
+    if (!charge.Code.trimmed().isEmpty())
+        kept.LastFour = LastFourOf(charge.Code);
     if (!kept.At.isValid())
         kept.At = QDateTime::currentDateTime();
     fUnsettled.push_back(kept);
     if (int(fUnsettled.size()) > kMaxKept)
         fUnsettled.erase(fUnsettled.begin());
     StoreUnsettledCharges();
+}
+
+void TdmCards::NoteChargeSent(const TUnsettledCardCharge& charge)
+{
+    TUnsettledCardCharge sent = charge;
+    sent.State = TKeptChargeState::Sent;
+    sent.After.reset();
+    KeepCharge(sent);
+}
+
+void TdmCards::NoteUnsettledCharge(const TUnsettledCardCharge& charge)
+{
+    TUnsettledCardCharge unknown = charge;
+    unknown.State = TKeptChargeState::Unknown;
+    KeepCharge(unknown);
     WriteLog(QStringLiteral("Afwaardering van kaart %1 (%2, bestelling %3) niet bevestigd: bij de volgende poging "
                             "wordt de kaart eerst opgevraagd.")
                  .arg(MaskedCode(charge.Code), charge.Row)
                  .arg(charge.OrderId),
              TLogType::Warning);
+}
+
+void TdmCards::NoteChargeConfirmed(const TUnsettledCardCharge& charge, const Currency& charged,
+                                   const std::optional<Currency>& after)
+{
+    TUnsettledCardCharge confirmed = charge;
+    confirmed.State = TKeptChargeState::Confirmed;
+    confirmed.Amount = charged;
+    confirmed.After = after;
+    KeepCharge(confirmed);
+    WriteLog(QStringLiteral("Afwaardering van kaart %1 (%2, bestelling %3, %4) bevestigd: bewaard tot de bestelling is "
+                            "afgerond.")
+                 .arg(charge.Code.isEmpty() ? QStringLiteral("***") + charge.LastFour : MaskedCode(charge.Code), charge.Row)
+                 .arg(charge.OrderId)
+                 .arg(Helpers::CurrencyToRestString(charged)),
+             TLogType::Info);
+}
+
+std::vector<TUnsettledCardCharge> TdmCards::UnsettledCharges() const
+{
+    std::vector<TUnsettledCardCharge> out;
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (c.IsOpen())
+            out.push_back(c);
+    return out;
+}
+
+std::vector<TUnsettledCardCharge> TdmCards::ChargedOfOrder(int orderId) const
+{
+    std::vector<TUnsettledCardCharge> out;
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (!c.IsOpen() && (orderId == 0 || c.OrderId == orderId))
+            out.push_back(c);
+    return out;
+}
+
+void TdmCards::MoveChargeToRow(int orderId, const QString& row, const QString& toRow)
+{
+    if (row == toRow)
+        return;
+    for (TUnsettledCardCharge& c : fUnsettled)
+        if (c.OrderId == orderId && c.Row == row) {
+            // A kept one on the row it moves to would be two records of one row: the newer goes.
+            std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& o) { return o.OrderId == orderId && o.Row == toRow; });
+            break;
+        }
+    bool moved = false;
+    for (TUnsettledCardCharge& c : fUnsettled)
+        if (c.OrderId == orderId && c.Row == row) {
+            c.Row = toRow;
+            moved = true;
+        }
+    if (moved)
+        StoreUnsettledCharges();
+}
+
+void TdmCards::OrderCommitConfirmed(int orderId)
+{
+    const std::size_t before = fUnsettled.size();
+    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == orderId && !c.IsOpen(); });
+    if (fUnsettled.size() != before) {
+        StoreUnsettledCharges();
+        WriteLog(QStringLiteral("Bestelling %1 is afgerond: haar bevestigde kaartafwaarderingen zijn afgehandeld.").arg(orderId),
+                 TLogType::Info);
+    }
 }
 
 std::optional<TUnsettledCardCharge> TdmCards::UnsettledCharge(int orderId, const QString& row, const QString& code) const
@@ -426,7 +613,9 @@ std::optional<TUnsettledCardCharge> TdmCards::UnsettledCharge(int orderId, const
         out.Code = trimmed;
         return out;
     };
-    const auto sameCard = [&](const TUnsettledCardCharge& c) { return c.OrderId == orderId && c.LastFour == lastFour; };
+    const auto sameCard = [&](const TUnsettledCardCharge& c) {
+        return c.IsOpen() && c.OrderId == orderId && c.LastFour == lastFour;
+    };
     for (const TUnsettledCardCharge& c : fUnsettled)
         if (sameCard(c) && c.Row == row)
             return found(c);
@@ -440,7 +629,7 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesOfOrder(int orderId)
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.OrderId == orderId)
+        if (c.IsOpen() && c.OrderId == orderId)
             out.push_back(c);
     return out;
 }
@@ -449,7 +638,7 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesToSettle(int orderId
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.OrderId == orderId && !SomeRowCarriesCard(c.Row, c.LastFour))
+        if (c.IsOpen() && c.OrderId == orderId && !SomeRowCarriesCard(c.Row, c.LastFour))
             out.push_back(c);
     return out;
 }
@@ -479,7 +668,7 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesElsewhere(int orderI
     std::vector<TUnsettledCardCharge> out;
     const QString lastFour = LastFourOf(code);
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.OrderId != orderId && c.LastFour == lastFour) {
+        if (c.IsOpen() && c.OrderId != orderId && c.LastFour == lastFour) {
             out.push_back(c);
             out.back().Code = code.trimmed();
         }

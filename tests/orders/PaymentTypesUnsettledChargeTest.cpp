@@ -5,7 +5,9 @@
 #include "tests/orders/PaymentTypesFixture.h"
 #include "tests/shell/E2eShots.h"
 
+#include "orders/uCardPaymentsAtStake.h"
 #include "ui/TQComponents.h"
+#include "ui/uFormEditNumber.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 
@@ -26,6 +28,9 @@ protected:
     void SetUp() override
     {
         TPaymentTypesFixture::SetUp();
+        // Each case starts without a charge kept by one before it: a charge confirmed for an order that
+        // was never committed stays kept.
+        ForgetAllKept();
         // The demo venue charges the card; the answer of the first charge is lost on the way back.
         const TFakeHandler demo = backend.RouteFor("GET", "/ChargeGiftCard");
         backend.On("GET", "/ChargeGiftCard", [this, demo](const TFakeRequest& r) {
@@ -72,6 +77,18 @@ protected:
                 E2eShot(QStringLiteral("payment-wissen-unsettled-%1x%2").arg(size.width()).arg(size.height()), owner);
             }
         TStyles::Instance().ApplyStyleBook(before.isEmpty() ? QStringLiteral("sbLightWaikawa") : before);
+    }
+
+    void TearDown() override
+    {
+        ForgetAllKept();
+        TPaymentTypesFixture::TearDown();
+    }
+    void ForgetAllKept()
+    {
+        const std::vector<TUnsettledCardCharge> kept = cards->KeptCharges();
+        for (const TUnsettledCardCharge& k : kept)
+            cards->ForgetUnsettledCharge(k.OrderId, k.Row);
     }
 
     std::atomic<int> charges{0};
@@ -164,7 +181,10 @@ TEST_F(PaymentTypesUnsettledCharge, AChargeLostBeforeTheProgramClosedIsSettledBy
     EXPECT_EQ(charges.load(), 1);
     EXPECT_EQ(Sent("/GetGiftCardInfo").size(), 1u);
     EXPECT_TRUE(CardCharged());
-    // Settled: nothing is kept any more.
+    // Settled as charged: kept as money that moved until the commit that carries it is confirmed.
+    EXPECT_TRUE(cards->UnsettledCharges().empty());
+    EXPECT_EQ(cards->ChargedOfOrder(dm->TableOrderId()).size(), 1u);
+    cards->OrderCommitConfirmed(dm->TableOrderId());
     EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
 }
 
@@ -212,4 +232,68 @@ TEST_F(PaymentTypesUnsettledCharge, AKeptChargeNoPaymentCarriesIsShownAndGoesOnl
     EXPECT_FALSE(dialog->LayoutKeptCharges->isVisible());
     EXPECT_TRUE(dialog->btnCommitOrder->isEnabled());
     EXPECT_EQ(charges.load(), 1);
+}
+
+// A charge the back end confirmed comes back on its order at the amount charged, whatever the card holds
+// now (the look-up's balance, or the balance after the charge, never cuts it), once, with the last four
+// of its card; its amount is fixed: the pencil and a click on the amount open no keypad. The order's
+// next commit looks the order up first, since a commit may have gone out before the restart.
+TEST_F(PaymentTypesUnsettledCharge, AConfirmedChargeComesBackAtTheAmountChargedWhateverTheCardHoldsNow)
+{
+    struct Case {
+        const char* name;
+        std::optional<Currency> after;
+    };
+    const Case cases[] = {
+        {"the charge emptied the card", Currency()},
+        {"less is left than was charged", Currency::FromCents(750)},
+        {"the balance after is not known", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int orderId = dm->TableOrderId();
+        ASSERT_GT(orderId, 0);
+        TUnsettledCardCharge charge;
+        charge.OrderId = orderId;
+        charge.Row = TUnsettledCardCharge::PaymentRow(7);
+        charge.Code = kCard;
+        charge.Kind = int(TGiftCardKind::ZelkopayAsWallet);
+        charge.PaymentTypeId = 12;
+        cards->NoteChargeConfirmed(charge, Currency::FromCents(1250), c.after);
+        // As after a restart: the payments are gone, the card module reads the settings folder anew.
+        delete cards;
+        Payments()->Close();
+        cards = new TdmCards();
+
+        EXPECT_EQ(RestoreChargedPayments(), 1);
+        EXPECT_EQ(RestoreChargedPayments(), 0) << "restored once";
+        ASSERT_EQ(AmountsInCents(), QList<qint64>{1250});
+        const TRecordView row = Payments()->Record(0);
+        EXPECT_TRUE(row.AsBoolean("ExtenalIsComplete"));
+        EXPECT_EQ(row.AsString("ExternalRef1"), QStringLiteral("***0011"));
+        EXPECT_EQ(row.AsInteger("PaymentTypeId"), 12);
+        ASSERT_EQ(cards->ChargedOfOrder(orderId).size(), 1u);
+        EXPECT_EQ(cards->ChargedOfOrder(orderId)[0].Row, TUnsettledCardCharge::PaymentRow(row.AsInteger("Id")));
+        EXPECT_TRUE(dm->CommitOutcomeUnknown()) << "the next commit looks the order up first";
+
+        // Fixed: neither the pencil nor a click on the amount changes it.
+        Open();
+        ASSERT_EQ(dialog->DataGridOrderPayments->rowCount(), 1);
+        for (const auto& edit : std::vector<std::function<void()>>{
+                 [&] { dialog->btnEditAmount->click(); },
+                 [&] { emit dialog->DataGridOrderPayments->cellClicked(0, 3); },
+             }) {
+            edit();
+            QTest::qWait(20);
+            EXPECT_EQ(dialog->findChild<TfrmEditNumber*>(), nullptr) << "no keypad";
+            EXPECT_TRUE(dialog->lblMessage->text().contains(QStringLiteral("€ 12,50 afgewaardeerd: dat bedrag ligt vast")))
+                << dialog->lblMessage->text().toStdString();
+        }
+        EXPECT_EQ(AmountsInCents(), QList<qint64>{1250});
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        cards->OrderCommitConfirmed(orderId);
+        dm->NoteCommitOutcomeUnknown(0);
+        Payments()->Close();
+    }
 }

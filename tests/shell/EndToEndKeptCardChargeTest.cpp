@@ -70,6 +70,8 @@ protected:
         QTest::qWait(50);
         Shots(QStringLiteral("kept-card-charge-%1").arg(LoginShots()), w);
         loginOkText = message->btnYes->text();
+        loginFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        loginSafeText = message->btnNo->isVisible() ? message->btnNo->text() : QString();
         unreadableAtLogin = dmCards->UnsettledFileUnreadable();
         Click(message->btnYes);
         return true;
@@ -99,6 +101,8 @@ protected:
 
     QString loginMessage;
     QString loginOkText;            // the caption of the message's OK
+    QString loginFocus;             // the key that had the focus in the message
+    QString loginSafeText;          // the caption of its other key, when it has one
     bool unreadableAtLogin = false;
     QStringList shots;
 };
@@ -109,6 +113,20 @@ class EndToEndKeptCardChargeUnreadable : public EndToEndKeptCardCharge
 protected:
     QByteArray KeptFile() const override { return EndToEndKeptCardCharge::KeptFile().left(90); }
     QString LoginShots() const override { return QStringLiteral("unreadable"); }
+};
+
+// The same charge beside one entry that cannot be read.
+class EndToEndKeptCardChargeOneBadEntry : public EndToEndKeptCardCharge
+{
+protected:
+    QByteArray KeptFile() const override
+    {
+        QByteArray file = EndToEndKeptCardCharge::KeptFile();
+        file.replace("\"unsettledCardCharges\":[",
+                     R"("unsettledCardCharges":[{"orderId":"vier","row":"payment:9","lastFour":"0022","amount":"3.0000"},)");
+        return file;
+    }
+    QString LoginShots() const override { return QStringLiteral("one-bad-entry"); }
 };
 
 } // namespace
@@ -161,8 +179,9 @@ TEST_F(EndToEndKeptCardCharge, AChargeOfAnEarlierSessionIsSaidWaitsForItsCardAnd
     }));
     EXPECT_TRUE(payment->lblMessage->text().startsWith(QStringLiteral("Kaart ***0011 was al met € 15,00 afgewaardeerd")))
         << payment->lblMessage->text().toStdString();
-    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName())) << "nothing kept any more";
+    // Found carried out: no longer unsettled, but kept as charged until the commit that carries it.
     EXPECT_TRUE(dmCards->UnsettledCharges().empty());
+    EXPECT_EQ(dmCards->ChargedOfOrder(4005).size(), 1u);
     Shots(QStringLiteral("kept-card-charge-settled"), w);
 
     // ---- cash for the rest, and the order commits with the card's 15,00, charged once (before)
@@ -179,6 +198,8 @@ TEST_F(EndToEndKeptCardCharge, AChargeOfAnEarlierSessionIsSaidWaitsForItsCardAnd
     EXPECT_EQ(committed.keys(), (QList<int>{1, 12}));
     EXPECT_DOUBLE_EQ(committed.value(12).first, 15.0);
     EXPECT_EQ(committed.value(12).second, QStringLiteral("1000000011"));
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName())) << "nothing kept any more";
+    EXPECT_TRUE(dmCards->KeptCharges().empty());
     for (const QString& file : shots)
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }
@@ -202,6 +223,36 @@ TEST_F(EndToEndKeptCardChargeUnreadable, AFileThatCannotBeReadIsSaidKeptAsideAnd
     EXPECT_EQ(loginOkText, QStringLiteral("Gecontroleerd"));
     EXPECT_FALSE(dmCards->UnsettledFileUnreadable());
     EXPECT_TRUE(TdmCards::SetAsideUnsettledFiles().isEmpty());
+    for (const QString& file : shots)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+}
+
+// One entry that does not read costs only itself: the good one is listed after the login and still
+// holds its order; the bad one is kept aside and said. Enter on that message keeps the safeguard.
+TEST_F(EndToEndKeptCardChargeOneBadEntry, TheGoodEntriesAreListedAndHoldTheirOrder)
+{
+    EXPECT_TRUE(loginMessage.contains(QStringLiteral("• bestelling 4005: kaart ***0011, € 15,00, ma 14-12-2026 16:02")))
+        << loginMessage.toStdString();
+    EXPECT_TRUE(loginMessage.contains(QStringLiteral(
+        "1 kaartafwaardering(en) in het bestand van een eerdere sessie konden niet worden gelezen: het veld \"orderId\"")))
+        << loginMessage.toStdString();
+    EXPECT_EQ(loginSafeText, QStringLiteral("Later controleren"));
+    EXPECT_EQ(loginFocus, QStringLiteral("btnNo")) << "the safe answer has the focus";
+    ASSERT_EQ(TdmCards::SetAsideUnsettledFiles().size() + QDir(Utils::GetSettingsPath())
+                                                             .entryList({"UnsettledCardCharges-gecontroleerd-*"}, QDir::Files)
+                                                             .size(),
+              1);
+
+    // Its order, paid in cash: the commit waits for the charge that was read.
+    ASSERT_TRUE(Search(QStringLiteral("4005")));
+    ASSERT_TRUE(Step("order 4005 is open", [&] { return dmMain->TableOrderId() == 4005 && Idle(); }));
+    Click(w->btnPayment1);   // Contant
+    Click(w->btnCommitOrder);
+    TSimpleTextDialog* waits = nullptr;
+    ASSERT_TRUE(Step("the commit waits", [&] { return (waits = Message(QStringLiteral("Afrekenen wacht"))) != nullptr; }));
+    QTest::qWait(200);
+    EXPECT_EQ(CountRequests("/CommitOrder"), 0);
+    Click(waits->btnYes);
     for (const QString& file : shots)
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }

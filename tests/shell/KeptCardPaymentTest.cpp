@@ -330,6 +330,54 @@ protected:
             return QList<QPair<QString, QWidget*>>{{QString(), question}, {QStringLiteral("-window"), w}};
         });
     }
+    // A ticket of De Gruffalo paid 5,00 on the card (typed on the keypad) and the rest cash, through
+    // payment selection, which stays open with its commit button.
+    ::testing::AssertionResult OrderWithCardPaymentThroughTheWindow()
+    {
+        QDate day;
+        uCommon::CurrentShowId = GruffaloShowId(&day);
+        uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
+        uCommon::CurrentShowStart = QDateTime(day, QTime(14, 0));
+        w->LoadShowStatus(true, nullptr);
+        if (auto r = Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }); !r)
+            return r;
+        Click(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes);
+        if (auto r = Step("a ticket is added", [&] { return dmMain->TableOrderId() > 0 && Idle(); }); !r)
+            return r;
+        Click(w->btnPaymentMore);
+        QPointer<TfrmPaymentTypes> payment;
+        if (auto r = Step("payment selection opens", [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); }); !r)
+            return r;
+        Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
+        TformGetBarcode* barcode = nullptr;
+        if (auto r = Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }); !r)
+            return r;
+        QTest::keyClicks(barcode->EditBarcode, kCard);
+        QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+        if (auto r = Step("the card is on the payment", [&] { return Open<TformGetBarcode>() == nullptr && CardRow() >= 0 && Idle(); }); !r)
+            return r;
+        Click(payment->btnEditAmount);
+        TfrmEditNumber* keypad = nullptr;
+        if (auto r = Step("the keypad opens", [&] { return (keypad = Open<TfrmEditNumber>()) != nullptr; }); !r)
+            return r;
+        QLineEdit* amount = keypad->findChild<QLineEdit*>(QStringLiteral("EditNumber"));
+        if (!amount)
+            return ::testing::AssertionFailure() << "no amount on the keypad";
+        QWidget* top = amount->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, amount->mapTo(top, amount->rect().center()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        Click(Button(keypad, QStringLiteral("btnKeypadOK")));
+        if (auto r = Step("the keypad closes", [&] { return Open<TfrmEditNumber>() == nullptr; }); !r)
+            return r;
+        Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
+        if (auto r = Step("nothing left to settle", [&] {
+                return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+            });
+            !r)
+            return r;
+        Click(payment->btnYes);
+        return Step("payment selection closes", [&] { return (payment.isNull() || payment->isHidden()) && Idle(); });
+    }
     QStringList shots;
 };
 
@@ -448,4 +496,212 @@ TEST_F(EndToEndKeptCardPayment, AChargedCardPaymentIsKeptThroughWissenAndTheTras
     }
 }
 
+
+// ---------------------------------------------------------------- roads that change a charged payment
+
+// The roads that change payments, each with a charged card payment on the order: the pencil and a
+// click on the amount refuse; opening another order and the reservation key ask, "Nee" keeps order and
+// payment as they are; "Ja" on another order leaves the payment with its own order, where it comes back
+// at the amount charged. Nothing is charged again and nothing reaches another order.
+class EndToEndChargedPaymentRoads : public KeptCardPayment
+{
+protected:
+    void ShotsOfTheQuestion(const QString& area, TSimpleTextDialog* question)
+    {
+        shots << E2eShotsAtBothSizes(w, area, [&] {
+            return QList<QPair<QString, QWidget*>>{{QString(), question}, {QStringLiteral("-window"), w}};
+        });
+    }
+    QStringList shots;
+};
+
+enum class TChange { Pencil, AmountCell, OtherOrder, ReservationKey };
+
+TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
+{
+    struct Case {
+        const char* name;
+        TChange change;
+        const char* lastLine;   // of the question; none: refused without one
+    };
+    const Case cases[] = {
+        {"the pencil", TChange::Pencil, nullptr},
+        {"a click on the amount (keypad)", TChange::AmountCell, nullptr},
+        {"opening another order", TChange::OtherOrder, "Toch een andere bestelling openen?"},
+        {"the reservation key", TChange::ReservationKey, "Toch reserveren?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OrderWithCardPayment(TChargeState::Charged));
+        const int orderId = dmMain->TableOrderId();
+        const QList<QPair<int, qint64>> paid{{12, 500}, {1, 500}};
+        ASSERT_EQ(PaymentsInCents(), paid);
+        const int charges = CountRequests("/ChargeGiftCard");
+        QPointer<TfrmPaymentTypes> payment;
+        switch (c.change) {
+        case TChange::Pencil:
+        case TChange::AmountCell: {
+            ASSERT_TRUE(OpenPaymentSelection(payment));
+            payment->DataGridOrderPayments->setCurrentCell(CardRow(), 1);
+            if (c.change == TChange::Pencil)
+                Click(payment->btnEditAmount);
+            else
+                emit payment->DataGridOrderPayments->cellClicked(CardRow(), 3);
+            QTest::qWait(100);
+            EXPECT_EQ(Open<TfrmEditNumber>(), nullptr) << "no keypad for a charged amount";
+            EXPECT_TRUE(payment->lblMessage->text().startsWith(
+                QStringLiteral("Van kaart ***0011 is € 5,00 afgewaardeerd: dat bedrag ligt vast.")))
+                << payment->lblMessage->text().toStdString();
+            Click(payment->btnYes);
+            ASSERT_TRUE(Step("payment selection closes", [&] { return (payment.isNull() || payment->isHidden()) && Idle(); }));
+            break;
+        }
+        case TChange::OtherOrder:
+        case TChange::ReservationKey: {
+            if (c.change == TChange::OtherOrder) {
+                TypeAtTheTop(QStringLiteral("4005"));   // the search ends once the question is answered
+            } else {
+                LoadFakeVisitor();
+                AddRole("Reserveren");
+                w->BindPaymentType();
+                ASSERT_EQ(w->btnPayment1->property("Tag").toInt(), uCommon::RESERVATION_ID);
+                ASSERT_NE(dmMain->HotPaymentTypeId(), uCommon::RESERVATION_ID);
+                Click(w->btnPayment1);
+            }
+            TSimpleTextDialog* question = nullptr;
+            ASSERT_TRUE(Step("the cashier is asked", [&] { return (question = Question()) != nullptr; }));
+            const QString text = question->MemoText->toPlainText();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Van kaart ***0011 is € 5,00 afgewaardeerd voor bestelling %1.").arg(orderId)))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.lastLine))) << text.toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), question->btnNo) << "Enter keeps the payment";
+            EXPECT_EQ(question->btnYes->text(), QStringLiteral("Ja"));
+            EXPECT_EQ(question->btnNo->text(), QStringLiteral("Nee"));
+            ShotsOfTheQuestion(c.change == TChange::OtherOrder ? QStringLiteral("charged-card-other-order")
+                                                               : QStringLiteral("charged-card-reservation"),
+                               question);
+            Click(question->btnNo);
+            ASSERT_TRUE(Step("the question closes", [&] { return Question() == nullptr && !w->MainSearchingBusy() && Idle(); }));
+            QTest::qWait(100);
+            EXPECT_EQ(dmMain->TableOrderId(), orderId);
+            EXPECT_EQ(PaymentsInCents(), paid);
+            EXPECT_NE(dmMain->HotPaymentTypeId(), uCommon::RESERVATION_ID);
+            if (c.change == TChange::OtherOrder) {
+                // "Ja": the other order opens without the card's payment, which comes back with its own.
+                TypeAtTheTop(QStringLiteral("4005"));
+                ASSERT_TRUE(Step("asked again", [&] { return (question = Question()) != nullptr; }));
+                Click(question->btnYes);
+                ASSERT_TRUE(Step("order 4005 is open", [&] { return dmMain->TableOrderId() == 4005 && Idle(); }));
+                EXPECT_EQ(CardRow(), -1);
+                for (int i = 0; HasRow(Payments()) && i < Payments()->RecordCount(); ++i)
+                    EXPECT_NE(Payments()->Record(i).AsInteger("PaymentTypeId"), 12) << "the card's payment never pays 4005";
+                ASSERT_TRUE(Search(QString::number(orderId)));
+                ASSERT_TRUE(Step("its own order is open again", [&] { return dmMain->TableOrderId() == orderId && Idle(); }));
+                bool back = false;
+                for (int i = 0; HasRow(Payments()) && i < Payments()->RecordCount(); ++i) {
+                    const TRecordView r = Payments()->Record(i);
+                    back = back || (r.AsInteger("PaymentTypeId") == 12 && r.AsCurrency("Amount") == Currency::FromUnits(5)
+                                    && r.AsBoolean("ExtenalIsComplete"));
+                }
+                EXPECT_TRUE(back) << "the charged payment is back at the amount charged";
+            }
+            break;
+        }
+        }
+        EXPECT_EQ(CountRequests("/ChargeGiftCard"), charges) << "nothing is charged again";
+        EXPECT_EQ(CountRequests("/CommitOrder"), 0);
+        // The next case starts from an empty till; the record of this charge goes with it.
+        CloseDialogs();
+        for (const TUnsettledCardCharge& k : dmCards->ChargedOfOrder(0))
+            dmCards->ForgetUnsettledCharge(k.OrderId, k.Row);
+        Payments()->Close();
+        dmMain->TableVisitor->Close();
+        Click(w->btnRefresh);
+        ASSERT_TRUE(Step("the till is empty", [&] { return dmMain->TableOrderId() == 0 && Idle(); }));
+        dmMain->SetHotPaymentTypeId(1);
+    }
+    for (const QString& file : shots) {
+        const QImage image(file);
+        EXPECT_TRUE(!image.isNull() && image.width() > 200 && image.height() > 100) << file.toStdString();
+    }
+}
+
+// The sale of the first road: 5,00 charged on the demo's wallet card, the rest cash; the commit's
+// answer is lost and the program stops (what it held in memory is gone). At the next start the
+// cashier reads that the charge went through for an order not yet finished; the order, opened again,
+// has the card's payment back at the amount charged; paying looks the order up first, commits it once
+// with that payment, and the card is charged once in all.
+TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmountChargedAndIsCommittedOnce)
+{
+    ASSERT_TRUE(OrderWithCardPaymentThroughTheWindow());
+    const int orderId = dmMain->TableOrderId();
+
+    // ---- Betalen: charged, the commit's answer lost
+    loseNextCommit = true;
+    Click(w->btnCommitOrder);
+    TSimpleTextDialog* unknown = nullptr;
+    ASSERT_TRUE(Step("the commit's outcome is unknown", [&] {
+        return (unknown = Message(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
+    }, 20000)) << NoteTexts().join(u'|').toStdString();
+    ASSERT_EQ(CountRequests("/ChargeGiftCard"), 1);
+    ASSERT_EQ(CountRequests("/CommitOrder"), 1);
+    CloseDialogs();
+
+    // ---- the program stops: the order, its payments and what the session knew of the commit are gone
+    dmMain->NoteCommitOutcomeUnknown(0);
+    dmMain->OrderRemoveAllOrderInfo(false);
+    w->BindOrderDetailView(-1);
+    // ---- and starts again: the card module reads the settings folder, the login says what it holds
+    dmCards->LoadUnsettledCharges();
+    w->ShowKeptCardCharges();
+    TSimpleTextDialog* said = nullptr;
+    ASSERT_TRUE(Step("the charge is said after the login", [&] {
+        return (said = Message(QStringLiteral("Niet-bevestigde kaartafwaarderingen"))) != nullptr;
+    }));
+    const QString text = said->MemoText->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("1 kaartafwaardering(en) zijn gelukt voor een bestelling die nog niet is "
+                                               "afgerond:\n• bestelling %1: kaart ***0011, € 5,00, ")
+                                    .arg(orderId)))
+        << text.toStdString();
+    ShotsOfTheQuestion(QStringLiteral("charged-card-after-restart"), said);
+    Click(said->btnYes);
+    ASSERT_TRUE(Step("the message closes", [&] { return Message(QStringLiteral("Niet-bevestigde kaartafwaarderingen")) == nullptr; }));
+
+    // ---- the order opened again: the card's payment is back, fixed at the amount charged
+    ASSERT_TRUE(Search(QString::number(orderId)));
+    ASSERT_TRUE(Step("the order is open again", [&] { return dmMain->TableOrderId() == orderId && Idle(); }));
+    ASSERT_EQ(PaymentsInCents(), (QList<QPair<int, qint64>>{{12, 500}}));
+    EXPECT_TRUE(Payments()->Record(0).AsBoolean("ExtenalIsComplete"));
+    EXPECT_EQ(Payments()->Record(0).AsString("ExternalRef1"), QStringLiteral("***0011"));
+    QPointer<TfrmPaymentTypes> payment;
+    Click(w->btnPaymentMore);
+    ASSERT_TRUE(Step("payment selection opens", [&] {
+        return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && Idle();
+    }));
+    ASSERT_EQ(payment->DataGridOrderPayments->rowCount(), 1);
+    shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-restored"), payment);
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant for the rest
+    ASSERT_TRUE(Step("nothing left to settle", [&] {
+        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+    }));
+    const Currency rest = dmMain->CurrentSumSelectedOrderDetails - Currency::FromUnits(5);
+
+    // ---- pay: the order's state is looked up first, then it is committed once with the card's payment
+    const int lookUps = CountRequests("/GetOrderDetails");
+    Click(payment->btnCommitOrder);
+    ASSERT_TRUE(Step("the order is committed", [&] {
+        return CountRequests("/CommitOrder") == 2 && dmMain->TableOrderId() == 0 && Idle();
+    }, 20000)) << NoteTexts().join(u'|').toStdString();
+    EXPECT_GT(CountRequests("/GetOrderDetails"), lookUps) << "looked up before the commit went again";
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), 1) << "the card is charged once";
+    const auto commits = CommittedPayments(orderId);
+    ASSERT_EQ(commits.size(), 2);
+    EXPECT_EQ(commits[1], (QList<std::tuple<int, double, QString>>{{12, 5.0, QStringLiteral("***0011")}, {1, rest.ToDouble(), QString()}}));
+    EXPECT_TRUE(dmCards->KeptCharges().empty()) << "the record goes with the confirmed commit";
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+    for (const QString& file : shots) {
+        const QImage image(file);
+        EXPECT_TRUE(!image.isNull() && image.width() > 200 && image.height() > 100) << file.toStdString();
+    }
+}
 } // namespace

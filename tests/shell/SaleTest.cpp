@@ -660,7 +660,8 @@ TEST_F(Sale, TheCapacityViewKeyFlipsAndKeepsItsSizeAndTheActionCodesKeyOpensItsP
 }
 
 // A strip line whose card charge went out without a settling answer may have been charged: deleting it
-// asks first, and only "Toch verwijderen" sends the deletion.
+// asks first (the one question every road that takes a card charge away asks, its keys "Ja" and "Nee"),
+// and only "Ja" sends the deletion.
 TEST_F(Sale, DeletingALineWhoseCardChargeIsUnsettledAsksFirst)
 {
     QFile::remove(TdmCards::UnsettledChargesFileName());
@@ -688,7 +689,7 @@ TEST_F(Sale, DeletingALineWhoseCardChargeIsUnsettledAsksFirst)
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* d = qobject_cast<TSimpleTextDialog*>(widget);
                 // The window of this fixture is not shown: a dialog over it is shown, not visible.
-                d && !d->isHidden() && d->MemoText->toPlainText().contains(QStringLiteral("zonder dat de server die bevestigde")))
+                d && !d->isHidden() && d->MemoText->toPlainText().contains(QStringLiteral("is niet bevestigd: de kaart kan al zijn afgewaardeerd")))
                 return d;
         return nullptr;
     };
@@ -700,6 +701,10 @@ TEST_F(Sale, DeletingALineWhoseCardChargeIsUnsettledAsksFirst)
         << (dmCards && dmCards->UnsettledCharge(5001, charge.Row, charge.Code) ? "yes" : "no");
     EXPECT_TRUE(asked->MemoText->toPlainText().contains(QStringLiteral("kaart ***1234"))) << asked->MemoText->toPlainText().toStdString();
     EXPECT_TRUE(asked->MemoText->toPlainText().contains(QStringLiteral("bestelling 5001")));
+    EXPECT_TRUE(asked->MemoText->toPlainText().endsWith(QStringLiteral("De regel toch verwijderen?")))
+        << asked->MemoText->toPlainText().toStdString();
+    EXPECT_EQ(asked->btnYes->text(), QStringLiteral("Ja"));
+    EXPECT_EQ(asked->btnNo->text(), QStringLiteral("Nee"));
     asked->btnNo->click();
     QTest::qWait(100);
     EXPECT_EQ(CountRequests("/DiscardOrderItems"), 0);

@@ -642,3 +642,169 @@ TEST_F(CardCharge, AFileOfKeptChargesThatCannotBeReadLosesNothingAndEveryCardIsA
         delete dialog.data();
     }
 }
+
+// A charge is on disk before its request leaves (so a stop in between leaves a trace), confirmed with
+// what was charged and the balances around it, still there after a restart, and gone only once the
+// commit that carries it is confirmed. A refusal leaves nothing kept.
+TEST_F(CardCharge, EveryChargeIsKeptFromItsRequestUntilItsOrdersCommitIsConfirmed)
+{
+    RemoveKeptFiles();
+    RestartCards();
+    OneWalletPayment();
+    std::string onDiskWhenSent;
+    backend.On("GET", "/GetGiftCardInfo", [&](const TFakeRequest&) { return Card("25"); });
+    backend.On("GET", "/ChargeGiftCard", [&](const TFakeRequest&) {
+        QFile f(TdmCards::UnsettledChargesFileName());
+        if (f.open(QIODevice::ReadOnly))
+            onDiskWhenSent = f.readAll().toStdString();
+        return Charged("15", "25", "10");
+    });
+    Run(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+    ASSERT_EQ(outcomes, QList<bool>{true});
+    EXPECT_NE(onDiskWhenSent.find("\"state\": \"sent\""), std::string::npos) << onDiskWhenSent;
+    EXPECT_NE(onDiskWhenSent.find("\"lastFour\": \"7890\""), std::string::npos) << onDiskWhenSent;
+    EXPECT_EQ(onDiskWhenSent.find("6064000011117890"), std::string::npos) << "only the last four are kept";
+
+    const auto confirmedOf5001 = [&] {
+        const std::vector<TUnsettledCardCharge> charged = cards->ChargedOfOrder(5001);
+        EXPECT_EQ(charged.size(), 1u);
+        if (charged.size() != 1)
+            return;
+        EXPECT_EQ(charged[0].Row, "payment:3");
+        EXPECT_EQ(charged[0].Amount, Currency::FromUnits(15));
+        ASSERT_TRUE(charged[0].Before.has_value());
+        EXPECT_EQ(charged[0].Before->Balance, Currency::FromUnits(25));
+        EXPECT_EQ(charged[0].After, std::optional<Currency>(Currency::FromUnits(10)));
+        EXPECT_TRUE(cards->UnsettledCharges().empty()) << "a confirmed charge holds nothing up";
+    };
+    confirmedOf5001();
+    RestartCards();
+    confirmedOf5001();
+    cards->OrderCommitConfirmed(5002);
+    confirmedOf5001();
+    cards->OrderCommitConfirmed(5001);
+    EXPECT_TRUE(cards->KeptCharges().empty());
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+
+    // Refused: the card was not charged, so nothing stays kept.
+    OneWalletPayment();
+    backend.On("GET", "/ChargeGiftCard", [&](const TFakeRequest&) {
+        return TFakeAnswer::Json(R"({"chargeAmount":0,"prevBalance":0,"currentBalance":0,"hasError":true,"hasMessage":true,"message":"Onvoldoende saldo"})");
+    });
+    RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+    EXPECT_EQ(outcomes, QList<bool>{false});
+    EXPECT_TRUE(cards->KeptCharges().empty());
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+    delete dialog.data();
+}
+
+// After a lost charge of the card's whole balance, a look-up that names no balance (or none that is a
+// number) is not a balance of 0,00: the charge stays unknown, the cashier is told, nothing is charged
+// again and the payment is not marked charged.
+TEST_F(CardCharge, ALookUpThatNamesNoBalanceNeverSettlesALostCharge)
+{
+    struct Case {
+        const char* name;
+        const char* lookUp;
+        const char* why;   // what the cashier reads of the look-up
+    };
+    const Case cases[] = {
+        {"balance missing", R"({"giftCard":{"Id":"g","typeId":1,"cardIsUsable":true},"notification":4,"message":""})",
+         "het antwoord noemt geen saldo"},
+        {"balance as words", R"({"giftCard":{"Id":"g","typeId":1,"currentBalance":"nul","cardIsUsable":true},"notification":4,"message":""})",
+         "kon niet worden verwerkt"},
+        {"balance null", R"({"giftCard":{"Id":"g","typeId":1,"currentBalance":null,"cardIsUsable":true},"notification":4,"message":""})",
+         "het antwoord noemt geen saldo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshCards();
+        Fill(dm->TableOrderPaymentTypes,
+             R"([{"Id":3,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":15,"ExternalIsOK":true,"ExternalRef1":"6064000011117890"}])");
+        std::atomic<int> lookUps{0};
+        std::atomic<int> chargesSent{0};
+        const std::string second = c.lookUp;
+        backend.On("GET", "/GetGiftCardInfo", [&, second](const TFakeRequest&) {
+            return ++lookUps == 1 ? Card("15") : TFakeAnswer::Json(second);
+        });
+        backend.On("GET", "/ChargeGiftCard", [&](const TFakeRequest&) {
+            ++chargesSent;
+            return TFakeAnswer::Dropped();
+        });
+        RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        ASSERT_EQ(outcomes, QList<bool>{false});
+        RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+        EXPECT_EQ(outcomes, QList<bool>{false});
+        EXPECT_EQ(chargesSent.load(), 1);
+        EXPECT_FALSE(PaymentCharged());
+        EXPECT_EQ(cards->UnsettledCharges().size(), 1u);
+        const QString shown = Messages().join(u'\n');
+        EXPECT_TRUE(shown.contains("het is niet vast te stellen of die is gelukt")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.why))) << shown.toStdString();
+        delete dialog.data();
+    }
+}
+
+// One entry that does not read costs only itself: the good ones are listed and keep holding their
+// orders, the bad one is kept aside on its own, and the key file of the previous version goes whatever
+// the file held.
+TEST_F(CardCharge, OneBadEntryAmongGoodOnesIsSetAsideAloneAndTheGoodOnesHoldTheirOrders)
+{
+    const QByteArray unknown5001 =
+        R"({"orderId":5001,"row":"payment:3","lastFour":"7890","kind":3,"amount":"15.0000","before":{"balance":"25.0000"}})";
+    const QByteArray bad = R"({"orderId":"vijf","row":"payment:4","lastFour":"4444","amount":"9.0000"})";
+    const QByteArray confirmed5002 =
+        R"({"orderId":5002,"row":"payment:1","lastFour":"1234","kind":3,"paymentTypeId":12,"amount":"12.5000","state":"confirmed","after":"0.0000"})";
+    const QByteArray sent5003 = R"({"orderId":5003,"row":"payment:2","lastFour":"5555","kind":3,"amount":"4.0000","state":"sent"})";
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool wholeFileAside;
+    };
+    const Case cases[] = {
+        {"one bad entry among good ones",
+         "{\"unsettledCardCharges\":[" + unknown5001 + "," + bad + "," + confirmed5002 + "," + sent5003 + "]}", false},
+        {"nothing that reads", "{\"unsettledCardCharges\":[" + bad.left(30), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveKeptFiles();
+        for (const auto& [name, bytes] : {std::pair{TdmCards::UnsettledChargesFileName(), c.file},
+                                          std::pair{TdmCards::CardCodeKeyFileName(), QByteArray("sleutel")}}) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        RestartCards();
+        EXPECT_FALSE(QFile::exists(TdmCards::CardCodeKeyFileName())) << "the old key goes whatever the file held";
+        EXPECT_TRUE(cards->UnsettledFileUnreadable());
+        const QStringList aside = TdmCards::SetAsideUnsettledFiles();
+        ASSERT_EQ(aside.size(), 1);
+        QFile asideFile(aside[0]);
+        ASSERT_TRUE(asideFile.open(QIODevice::ReadOnly));
+        const QByteArray asideBytes = asideFile.readAll();
+        if (c.wholeFileAside) {
+            EXPECT_EQ(asideBytes, c.file);
+            EXPECT_TRUE(cards->KeptCharges().empty());
+            continue;
+        }
+        EXPECT_TRUE(asideBytes.contains("vijf")) << asideBytes.constData();
+        EXPECT_FALSE(asideBytes.contains("7890") || asideBytes.contains("1234")) << "only what did not read is set aside";
+        EXPECT_TRUE(cards->UnreadableUnsettledText().startsWith(
+            "1 kaartafwaardering(en) in het bestand van een eerdere sessie konden niet worden gelezen: het veld \"orderId\" "
+            "van afwaardering 2"))
+            << cards->UnreadableUnsettledText().toStdString();
+        // The good ones: listed, and each holds its order.
+        ASSERT_EQ(cards->UnsettledCharges().size(), 2u);
+        EXPECT_EQ(cards->UnsettledChargesOfOrder(5001).size(), 1u);
+        EXPECT_EQ(cards->UnsettledChargesOfOrder(5003).size(), 1u) << "a charge in flight at the stop is unknown";
+        ASSERT_EQ(cards->ChargedOfOrder(5002).size(), 1u);
+        EXPECT_EQ(cards->ChargedOfOrder(5002)[0].Amount, Currency::FromCents(1250));
+        QFile kept(TdmCards::UnsettledChargesFileName());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const QByteArray stored = kept.readAll();
+        EXPECT_TRUE(stored.contains("7890") && stored.contains("1234") && stored.contains("5555")) << stored.constData();
+        EXPECT_FALSE(stored.contains("vijf") || stored.contains("\"sent\"")) << stored.constData();
+    }
+    RemoveKeptFiles();
+}

@@ -135,11 +135,12 @@ void TfrmGiftcardAutoCharge::ChargeNext()
         if (!self || !self->fCharging)
             return;
         const std::optional<TCardSnapshot> now =
-            result.HasError() ? std::nullopt : dmCards->CardSnapshot();
+            result.HasError() ? std::nullopt : dmCards->ChargeSnapshot();
         if (earlier)
             self->SettleEarlierCharge(*earlier, now,
-                                      result.HasError() ? result.Message
-                                                        : QStringLiteral("de kaart is niet gevonden."));
+                                      result.HasError()               ? result.Message
+                                      : HasRow(dmCards->TableCardInfo) ? QStringLiteral("het antwoord noemt geen saldo.")
+                                                                       : QStringLiteral("de kaart is niet gevonden."));
         else
             self->CheckElsewhereThenCharge(now);
     });
@@ -162,20 +163,26 @@ void TfrmGiftcardAutoCharge::AskBeforeCharging(const QString& question, const st
                          + QStringLiteral("\n\nBij \"Ja\" wordt kaart %1 nu met %2 afgewaardeerd voor bestelling %3.")
                                .arg(TdmCards::MaskedCode(fBarcode), CardMoneyText(fAmount))
                                .arg(fOrderId);
-    ShowTextMessage(
-        text, QStringLiteral("Afwaardering niet bevestigd"), false, false, true,
-        [self, now, checked] {
-            if (!self || !self->fCharging)
-                return;
-            checked();
-            self->CheckElsewhereThenCharge(now);
-        },
-        [self] {
-            if (self && self->fCharging)
-                self->Fail(QStringLiteral("Er is niets afgewaardeerd. Controleer de kaart in Zelkora en druk daarna "
-                                          "opnieuw op afrekenen."));
-        },
-        QString());
+    // The keys read as the question says: "Ja" charges, "Nee" does not.
+    auto* ask = ChildForm<TSimpleTextDialog>(this);
+    ask->setWindowTitle(QStringLiteral("Afwaardering niet bevestigd"));
+    ask->SetMemoText(text);
+    ask->SVG2LinkedImage1->setVisible(true);
+    ask->btnYes->setText(QStringLiteral("Ja"));
+    ask->btnNo->setText(QStringLiteral("Nee"));
+    ask->btnNo->show();
+    ask->OnOk = [self, now, checked] {
+        if (!self || !self->fCharging)
+            return;
+        checked();
+        self->CheckElsewhereThenCharge(now);
+    };
+    ask->OnCancel = [self] {
+        if (self && self->fCharging)
+            self->Fail(QStringLiteral("Er is niets afgewaardeerd. Controleer de kaart in Zelkora en druk daarna "
+                                      "opnieuw op afrekenen."));
+    };
+    ask->show();
 }
 
 void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& earlier,
@@ -187,7 +194,15 @@ void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& ear
                      .arg(TdmCards::MaskedCode(fBarcode), Helpers::CurrencyToRestString(earlier.Before->Balance),
                           Helpers::CurrencyToRestString(now->Balance)),
                  TLogType::Info);
-        dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
+        // Money that moved: kept, now on this row, until the commit that carries it is confirmed.
+        if (earlier.Row != fRow)
+            dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
+        {
+            TUnsettledCardCharge record = ChargeRecord();
+            record.Before = earlier.Before;
+            record.At = earlier.At;
+            dmCards->NoteChargeConfirmed(record, earlier.Amount, now->Balance);
+        }
         MarkCharged(earlier.Amount, earlier.Before->Balance, now->Balance);
         return;
     case TChargeOutcome::NotDone:
@@ -233,6 +248,8 @@ void TfrmGiftcardAutoCharge::SendCharge(const std::optional<TCardSnapshot>& befo
     fRequest->Params().ParameterByName(QStringLiteral("moneyToCharge")).Value = Helpers::CurrencyToRestString(fAmount);
     WriteLog(QStringLiteral("Afwaarderen: kaart %1, %2").arg(TdmCards::MaskedCode(fBarcode), Helpers::CurrencyToRestString(fAmount)),
              TLogType::Info);
+    // On disk before it goes: should the program stop before the answer is in, the next run knows.
+    dmCards->NoteChargeSent(ChargeRecord());
     QPointer<TfrmGiftcardAutoCharge> self(this);
     fRequest->ExecuteAsync([self](const TRESTResponse& response, const QString& error) {
         if (self)
@@ -253,15 +270,21 @@ void TfrmGiftcardAutoCharge::ChargeAnswered(const TRESTResponse& response, const
                                   "niet dubbel afgewaardeerd."));
             return;
         }
+        // It never left: nothing can have been charged.
+        dmCards->ForgetUnsettledCharge(fOrderId, fRow);
         Fail(transportError);
         return;
     }
     const TChargeResult result = TChargeResult::FromReply(response.RawBytes, response.StatusCode, fAmount);
     switch (result.Verdict) {
     case TChargeVerdict::Charged:
+        dmCards->NoteChargeConfirmed(ChargeRecord(), result.chargeAmount, result.currentBalance);
         MarkCharged(result.chargeAmount, result.prevBalance, result.currentBalance);
         return;
-    case TChargeVerdict::Refused: Fail(result.message); return;
+    case TChargeVerdict::Refused:
+        dmCards->ForgetUnsettledCharge(fOrderId, fRow);
+        Fail(result.message);
+        return;
     case TChargeVerdict::Unconfirmed:
         KeepUnsettled();
         Fail(result.message
@@ -273,6 +296,11 @@ void TfrmGiftcardAutoCharge::ChargeAnswered(const TRESTResponse& response, const
 
 void TfrmGiftcardAutoCharge::KeepUnsettled()
 {
+    dmCards->NoteUnsettledCharge(ChargeRecord());
+}
+
+TUnsettledCardCharge TfrmGiftcardAutoCharge::ChargeRecord() const
+{
     TUnsettledCardCharge charge;
     charge.OrderId = fOrderId;
     charge.Row = fRow;
@@ -281,7 +309,7 @@ void TfrmGiftcardAutoCharge::KeepUnsettled()
     charge.Kind = int(fGiftCardKind);
     charge.PaymentTypeId = fPaymentTypeId;
     charge.Before = fBefore;
-    dmCards->NoteUnsettledCharge(charge);
+    return charge;
 }
 
 void TfrmGiftcardAutoCharge::MarkCharged(const Currency& charged, const Currency& before, const Currency& after)
@@ -299,6 +327,9 @@ void TfrmGiftcardAutoCharge::MarkCharged(const Currency& charged, const Currency
         fCursor->Edit();
         fCursor->FieldByName(fPayments ? QStringLiteral("ExtenalIsComplete") : QStringLiteral("InternalCardIsComplete"))
             .SetAsBoolean(true);
+        // The card panel shows the card as it is now, not as it was before the charge.
+        if (fPayments)
+            fCursor->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(after);
         fCursor->Post();
     }
     lblStatus->setText(lblStatus->text() + status);

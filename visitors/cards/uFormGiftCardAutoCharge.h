@@ -5,8 +5,10 @@
 // thread, nothing waits): the card is looked up (its balance before the charge), then charged. A
 // payment or line is marked charged only after an answer that confirms the charge, and the
 // continuation is called once: true when every card was charged, false after the first failure.
-// A charge is never sent twice blind: after a lost or unconfirming answer the row is kept as
-// unsettled (TdmCards), and the next run looks the card up and lets its balance decide.
+// Every charge is kept on disk (TdmCards) from before its request goes out: confirmed, it stays until
+// the commit that carries it is confirmed. A charge is never sent twice blind: after a lost or
+// unconfirming answer it is kept as unknown, and the next run looks the card up and lets its balance
+// decide.
 #include "core/Currency.h"
 #include "core/ZKClasses.h"
 #include "core/uCommon.h"
@@ -59,6 +61,8 @@ private:
     void ChargeAnswered(const TRESTResponse& response, const QString& transportError);
     void MarkCharged(const Currency& charged, const Currency& before, const Currency& after);
     void KeepUnsettled();
+    // The record of the charge in flight, as kept on disk.
+    TUnsettledCardCharge ChargeRecord() const;
     void Fail(const QString& message);
     void Finish(bool charged);
 
