@@ -320,6 +320,8 @@ int AppendChargedPayment(const TUnsettledCardCharge& charge, const QString& code
     t->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
     t->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
     t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(balanceNow);
+    // The card was charged, so it was active; a look-up, when there is one, says more.
+    t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(true);
     t->Post();
     const int id = t->Current().AsInteger(QStringLiteral("Id"));
     t->EnableControls();
