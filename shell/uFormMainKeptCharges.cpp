@@ -52,7 +52,7 @@ void TfrmMain::ShowKeptCardCharges()
         text += unreadable;
         // "Gecontroleerd" lifts the safeguard: a reflex Enter must not, so the other key has the focus.
         AskWithSafeDefault(this, QStringLiteral("Niet-bevestigde kaartafwaarderingen"), text, QStringLiteral("Gecontroleerd"),
-                           QStringLiteral("Later controleren"), [] {
+                           QStringLiteral("Later"), [] {
                                if (dmCards)
                                    dmCards->UnreadableUnsettledChecked();
                            });

@@ -236,7 +236,7 @@ TEST_F(EndToEndKeptCardChargeOneBadEntry, TheGoodEntriesAreListedAndHoldTheirOrd
     EXPECT_TRUE(loginMessage.contains(QStringLiteral(
         "1 kaartafwaardering(en) in het bestand van een eerdere sessie konden niet worden gelezen: het veld \"orderId\"")))
         << loginMessage.toStdString();
-    EXPECT_EQ(loginSafeText, QStringLiteral("Later controleren"));
+    EXPECT_EQ(loginSafeText, QStringLiteral("Later"));
     EXPECT_EQ(loginFocus, QStringLiteral("btnNo")) << "the safe answer has the focus";
     ASSERT_EQ(TdmCards::SetAsideUnsettledFiles().size() + QDir(Utils::GetSettingsPath())
                                                              .entryList({"UnsettledCardCharges-gecontroleerd-*"}, QDir::Files)
