@@ -759,13 +759,19 @@ TEST_F(DemoVenueTest, TheCapacityRowsGiveThePlacesAndThoseTakenAsTheMapAndTheLis
         }
         return sold;
     };
+    int places = 0;
+    for (const auto& [key, count] : schema)
+        places += count;
+    // The programme list's row: its places (free, sold and reserved together) and those sold.
     const auto listed = [&] {
         const QDate today = QDate::currentDate();
         for (const QJsonValue& v : Call("/shows", {{"FromDateTime", today.toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
                                                    {"ToDateTime", today.addDays(1).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
                                                    {"SerieId", "0"}}).second["shows"].toArray())
-            if (v.toObject()["id"].toInt() == show)
-                return v.toObject()["sold"].toInt();
+            if (const QJsonObject row = v.toObject(); row["id"].toInt() == show) {
+                EXPECT_EQ(row["capacity"].toInt() + row["sold"].toInt() + row["reserved"].toInt(), places);
+                return row["sold"].toInt();
+            }
         return -1;
     };
 

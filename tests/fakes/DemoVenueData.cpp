@@ -441,9 +441,15 @@ int ShowPlaces(TState& state, int showId)
     if (!ShowFromId(showId, day, kind))
         return 0;
     const auto kept = state.CapacitySchemas.find(showId);
+    int places = 0;
+    if (kept == state.CapacitySchemas.end() && kShowKinds[kind].Seated) {
+        // The seated hall's places are those of its capacity groups, as its capacity rows give them.
+        for (const TSeatedGroup& g : kSeatedGroups)
+            places += g.Capacity;
+        return places;
+    }
     if (kept == state.CapacitySchemas.end())
         return kShowKinds[kind].Capacity;
-    int places = 0;
     for (const QJsonValue& v : kept->second)
         places += v.toObject()["count"].toInt();
     return places;
