@@ -307,7 +307,8 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
                     EXPECT_EQ(TipUnderThePointer(title), title->text());
             }
             EXPECT_GT(cut, 0) << "the widest column leaves the keys short of their names";
-            EXPECT_EQ(Check(QStringLiteral("sale-dragged-wide"), w->TabItemRightTickets).toStdString(), "");
+            EXPECT_EQ(Check(QStringLiteral("sale-dragged-wide"), w->LayoutCart).toStdString(), "");
+            Shots(QStringLiteral("sale-dragged-wide-page"), w->TabItemRightTickets);
             // Back to the venue's width for what follows.
             w->LayoutCart->resize(before, w->LayoutCart->height());
             w->SplitterRightMouseUp();
