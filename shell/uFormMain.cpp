@@ -653,9 +653,10 @@ void TfrmMain::CreateFrames()
         if (!uCommon::HorecaMode)
             SetSplitterSizes();
     };
-    // Keys left short of their names (the order column dragged wider, say) get that width back.
+    // Keys left short of their names beside the start width get room from it; a width the cashier
+    // dragged (or is dragging) stays, and the keys end in "…".
     FrameTicketTypes->OnKeysShort = [this] {
-        if (!uCommon::HorecaMode && !LayoutTicketTypeAndPayments->isHidden())
+        if (!uCommon::HorecaMode && !LayoutTicketTypeAndPayments->isHidden() && !fCartDragging && !CartWidthIsDragged())
             if (const int beside = BesideWholeKeys(LayoutCart->width()); beside < LayoutCart->width())
                 LayoutCart->resize(beside, LayoutCart->height());
     };

@@ -89,6 +89,7 @@ public:
     void SetupAlignments();
     void SetCapacityViewSize();
     int CartWidth() const;   // the order column's width for the window's size
+    bool CartWidthIsDragged() const;   // the stored width is the cashier's, not the start width
     int BesideWholeKeys(int width) const;   // narrower where the ticket keys need it
     void SetSplitterSizes();
     void DockVisitorSummary(bool forceDocked);
@@ -426,6 +427,7 @@ private:
     bool fUserPushedEmailButton = false;
     bool fUserUncheckPrintButton = false;
     int fLastTicketShowId = 0;
+    bool fCartDragging = false;   // the cashier holds the order column's splitter
     bool fShowListIsDirty = false;
     bool fStartUpdateCheckPlaced = false;   // the start-up check, once, after the first frame
     bool fTabChangeAttached = false;

@@ -110,18 +110,32 @@ void TfrmMain::SetCapacityViewSize()
     TQLayout::SetMargins(LayoutSummaryAndCapacity, m);
 }
 
+bool TfrmMain::CartWidthIsDragged() const
+{
+    // The setting's own default (or nothing stored) is the start width; any other is the cashier's.
+    const int stored = Setting("SplitterSummarySize").toInt();
+    for (const TSettingsField& f : TdmHelper::SettingsFields())
+        if (qstrcmp(f.Name, "SplitterSummarySize") == 0)
+            return stored > 0 && stored != f.Default.toInt();
+    return stored > 0;
+}
+
 int TfrmMain::CartWidth() const
 {
-    // The cashier's width, but never less than a quarter of the window: the order column grows with
-    // a larger screen. The ticket types keep at least 150 beside it.
     const int room = TabItemRightTickets->width();
     // With nothing beside it (an order loaded without a show) the order column takes the page.
     if (LayoutTicketTypeAndPayments->isHidden() && LayoutSummaryAndCapacity->isHidden() && room > 200)
         return room;
-    int width = qMax(Setting("SplitterSummarySize").toInt(), this->width() / 4);
+    // A width the cashier dragged is kept as dragged (within the page; the ticket keys then end in
+    // "…"). The start width grows with a larger screen, a quarter of the window, and gives way where
+    // that lets the ticket keys beside it read whole. The ticket types keep at least 150 beside it.
+    const bool dragged = CartWidthIsDragged();
+    const int stored = Setting("SplitterSummarySize").toInt();
+    int width = dragged ? stored : qMax(stored, this->width() / 4);
     if (room > 350)
         width = qMin(width, room - 150);
-    return BesideWholeKeys(qMax(width, 200));
+    width = qMax(width, 200);
+    return dragged ? width : BesideWholeKeys(width);
 }
 
 int TfrmMain::BesideWholeKeys(int width) const

@@ -66,8 +66,8 @@ private:
 class TSplitterDrag : public QObject
 {
 public:
-    TSplitterDrag(QFrame* splitter, QWidget* cart, std::function<void()> released)
-        : QObject(splitter), fCart(cart), fReleased(std::move(released))
+    TSplitterDrag(QFrame* splitter, QWidget* cart, std::function<void()> pressed, std::function<void()> released)
+        : QObject(splitter), fCart(cart), fPressed(std::move(pressed)), fReleased(std::move(released))
     {
         splitter->installEventFilter(this);
     }
@@ -81,6 +81,8 @@ protected:
             fDragging = me->button() == Qt::LeftButton;
             fStartX = me->globalPosition().x();
             fStartWidth = fCart->width();
+            if (fDragging)
+                fPressed();
             return fDragging;
         }
         case QEvent::MouseMove:
@@ -104,6 +106,7 @@ protected:
 
 private:
     QWidget* fCart;
+    std::function<void()> fPressed;
     std::function<void()> fReleased;
     bool fDragging = false;
     double fStartX = 0;
@@ -211,7 +214,11 @@ void TfrmMain::WireWorkAreas()
     SplitterRight->setCursor(Qt::SplitHCursor);
     SplitterRight->resize(5, SplitterRight->height());
     TQLayout::SetAlign(SplitterRight, TAlignLayout::Right);
-    new TSplitterDrag(SplitterRight, LayoutCart, [this] { SplitterRightMouseUp(); });
+    new TSplitterDrag(SplitterRight, LayoutCart, [this] { fCartDragging = true; },
+                      [this] {
+                          fCartDragging = false;
+                          SplitterRightMouseUp();
+                      });
 
     for (TTQButton* b : {btnEmailDutch, btnEmailEnglish, btnEmailGerman, btnEmailFrench, btnEmailSpanish})
         connect(b, &QAbstractButton::clicked, this, [this, b] { btnEmailDutchClick(b); });
@@ -306,6 +313,10 @@ void TfrmMain::TabControlMainLeftChange()
     if (!uCommon::HorecaMode && wasShop && tab != TabItemProducts
         && uCommon::CurrentShowId == MemberInt("BarRegisterDefaultShowId"))
         uCommon::CurrentShowId = fLastTicketShowId != 0 ? fLastTicketShowId : 0;
+    // The shop cleared the header; back at the show sold before it, the header names that show again.
+    if (!uCommon::HorecaMode && wasShop && tab != TabItemProducts && uCommon::CurrentShowId != 0
+        && uCommon::CurrentShowId == fLastTicketShowId)
+        SetShowTitle(true);
     // No show to sell and no order on the till: the start page, not a sale page without a show,
     // whichever work area the cashier came from (the products sell without a show).
     if (!uCommon::HorecaMode && tab != TabItemProducts && uCommon::CurrentShowId == 0 && dmMain->TableOrderId() <= 0

@@ -725,10 +725,123 @@ TEST_F(DemoVenueTest, LettingReservationsLapseKeepsOtherOrdersAndTheCapacityAdds
     ASSERT_EQ(Call("/SetCapacities", {{"showId", QByteArray::number(gruffalo)}}, "POST", schema).first, 200);
     const QJsonObject changed = row();
     EXPECT_EQ(changed["capacity"].toInt(), 100 - changed["sold"].toInt() - changed["reserved"].toInt());
-    int free = 0;
-    for (const QJsonValue& cap : Call("/ShowStatus", {{"ShowId", QByteArray::number(gruffalo)}}).second["capacitiesAvailable"].toArray())
-        free += cap.toObject()["capacity"].toInt();
-    EXPECT_EQ(free, changed["capacity"].toInt()) << "the show's capacity rows follow the schema";
+    int schemaPlaces = 0, free = 0;
+    for (const QJsonValue& cap : Call("/ShowStatus", {{"ShowId", QByteArray::number(gruffalo)}}).second["capacitiesAvailable"].toArray()) {
+        schemaPlaces += cap.toObject()["capacity"].toInt();
+        free += cap.toObject()["capacity"].toInt() - cap.toObject()["sold"].toInt();
+    }
+    EXPECT_EQ(schemaPlaces, 100) << "the show's capacity rows follow the schema";
+    EXPECT_EQ(free, changed["capacity"].toInt() + changed["reserved"].toInt());
+}
+
+// A show's capacity rows give the places of each rank and group (as the capacity editor has them)
+// and the places taken of them: at the first look the seats sold on the room map before the demo
+// started, then also the tickets sold since. The programme list counts the same.
+TEST_F(DemoVenueTest, TheCapacityRowsGiveThePlacesAndThoseTakenAsTheMapAndTheListDo)
+{
+    LogIn("kassa");
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    const QByteArray id = QByteArray::number(show);
+    std::map<std::pair<int, int>, int> schema;
+    for (const QJsonValue& v : Call("/GetCapacities", {{"showId", id}}).second["capacities"].toArray())
+        schema[{v.toObject()["rankId"].toInt(), v.toObject()["capacityGroupId"].toInt()}] = v.toObject()["count"].toInt();
+    ASSERT_FALSE(schema.empty());
+    const auto taken = [&] {
+        int sold = 0;
+        for (const QJsonValue& v : Call("/ShowStatus", {{"ShowId", id}}).second["capacitiesAvailable"].toArray()) {
+            const QJsonObject row = v.toObject();
+            const std::pair<int, int> key{row["rankId"].toInt(), row["capacityGroupId"].toInt()};
+            EXPECT_EQ(row["capacity"].toInt(), schema[key])
+                << row["capacityGroupname"].toString().toStdString();
+            EXPECT_LE(row["sold"].toInt(), row["capacity"].toInt());
+            sold += row["sold"].toInt();
+        }
+        return sold;
+    };
+    int places = 0;
+    for (const auto& [key, count] : schema)
+        places += count;
+    // The programme list's row: its places (free, sold and reserved together) and those sold.
+    const auto listed = [&] {
+        const QDate today = QDate::currentDate();
+        for (const QJsonValue& v : Call("/shows", {{"FromDateTime", today.toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"ToDateTime", today.addDays(1).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"SerieId", "0"}}).second["shows"].toArray())
+            if (const QJsonObject row = v.toObject(); row["id"].toInt() == show) {
+                EXPECT_EQ(row["capacity"].toInt() + row["sold"].toInt() + row["reserved"].toInt(), places);
+                return row["sold"].toInt();
+            }
+        return -1;
+    };
+
+    const int first = taken();
+    int onTheMap = 0;
+    for (const QJsonValue& seat : Call("/GetSeats", {{"showId", id}, {"rankId", "-1"}, {"sectionId", "-1"}}).second["seats"].toArray())
+        onTheMap += QStringList{"1", "i", "L"}.contains(seat.toObject()["Status"].toString()) ? 1 : 0;
+    EXPECT_GT(onTheMap, 0);
+    EXPECT_EQ(first, onTheMap) << "the seats taken on the map count from the first look on";
+    EXPECT_EQ(listed(), first);
+
+    ASSERT_EQ(Commit(Order(show, {101, 102}), R"([{"paymentTypeId":1,"amount":37.5}])").first, 200);
+    EXPECT_EQ(taken(), first + 2);
+    EXPECT_EQ(listed(), first + 2);
+}
+
+// A reservation comes with the reservation payment type (or none) and brings no money: the order is
+// stored unpaid, without a payment. A paid sale keeps its payment. Either order, loaded again, names
+// the visitor loaded at the commit and the desk that committed it.
+TEST_F(DemoVenueTest, AReservationIsStoredUnpaidAndAnOrderNamesItsVisitorAndDesk)
+{
+    struct Case { const char* name; QByteArray payments; int status; bool paid; int paymentRows; };
+    const Case cases[] = {
+        {"reservation", R"([{"paymentTypeId":7,"amount":25.0}])", 2, false, 0},
+        {"reservation without payments", "[]", 2, false, 0},
+        {"cash sale", R"([{"paymentTypeId":1,"amount":25.0}])", 0, true, 1},
+    };
+    LogIn("kassa", 2);
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int orderId = Order(show, {101});
+        ASSERT_GT(orderId, 0);
+        const auto [status, committed] =
+            Call("/CommitOrder", {{"orderId", QByteArray::number(orderId)}, {"TilloraId", "2"}, {"VisitorId", "1004"},
+                                  {"orderPayments", QUrl::toPercentEncoding(c.payments)}},
+                 "POST", "[]");
+        ASSERT_EQ(status, 200);
+        EXPECT_EQ(committed["TransactieStatus"].toInt(), c.status);
+        const QJsonObject order = Call("/GetOrderDetails", {{"orderId", QByteArray::number(orderId)}}).second;
+        EXPECT_EQ(order["orderStatus"].toInt(), c.status);
+        EXPECT_EQ(order["OrderIsPayed"].toBool(), c.paid);
+        EXPECT_EQ(order["paymentDetails"].toArray().size(), c.paymentRows);
+        const QJsonObject visitor = order["visitor"].toObject();
+        EXPECT_EQ(visitor["Id"].toInt(), 1004);
+        EXPECT_EQ(visitor["Firstname"].toString(), "Bram");
+        EXPECT_EQ(visitor["Lastname"].toString(), "Visser");
+        EXPECT_EQ(order["orderInfo"].toArray().first().toObject()["tilloraName"].toString(), "Kassa Foyer");
+    }
+}
+
+// The orders to load add up: the lines (a line that books one back counts against them) come to what
+// was paid, the rebook's difference included.
+TEST_F(DemoVenueTest, TheOrdersToLoadAddUp)
+{
+    LogIn("kassa");
+    for (const int orderId : {4001, 4002, 4003, 4004, 4006}) {
+        SCOPED_TRACE(orderId);
+        const QJsonObject order = Call("/GetOrderDetails", {{"orderId", QByteArray::number(orderId)}}).second;
+        ASSERT_EQ(order["orderId"].toInt(), orderId);
+        qint64 lines = 0, paid = 0;
+        for (const QJsonValue& v : order["orderDetails"].toArray()) {
+            const qint64 cents = qRound64(v.toObject()["SalePrice"].toDouble() * 100);
+            lines += v.toObject()["Count"].toInt() < 0 ? -cents : cents;
+        }
+        for (const QJsonValue& v : order["paymentDetails"].toArray())
+            paid += qRound64(v.toObject()["Amount"].toDouble() * 100);
+        EXPECT_EQ(lines, paid);
+    }
 }
 
 // The demo run's update location says there is nothing newer, instead of a missing page.

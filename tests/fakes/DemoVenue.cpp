@@ -4,6 +4,8 @@
 #include "tests/fakes/DemoCards.h"
 #include "tests/fakes/DemoVisitorEditor.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -37,6 +39,29 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     InstallDemoOrderNote(backend, state);
     state->CardSold = InstallDemoCards(backend, [state](const TFakeRequest& r) { return state->Authorised(r); });
     InstallDemoVisitorEditor(backend);
+    // A loaded order names a visitor the order routes do not know (Bram Visser, one saved in this run)
+    // as the venue's visitor look-up knows him, whoever answers it.
+    const TFakeHandler orderDetails = backend.RouteFor("GET", "/GetOrderDetails");
+    const TFakeHandler visitor = backend.RouteFor("GET", "/GetVisitor");
+    backend.On("GET", "/GetOrderDetails", [orderDetails, visitor](const TFakeRequest& r) {
+        TFakeAnswer answer = orderDetails(r);
+        QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(answer.Body)).object();
+        const QJsonObject named = body["visitor"].toObject();
+        const int visitorId = named["Id"].toInt();
+        if (answer.Status != 200 || visitorId <= 0 || !named["Lastname"].toString().isEmpty())
+            return answer;
+        TFakeRequest ask;
+        ask.Method = "GET";
+        ask.Path = "/GetVisitor";
+        ask.Headers = {{"Authorization", r.Header("Authorization")}, {"visitorId", std::to_string(visitorId)}};
+        const TFakeAnswer known = visitor(ask);
+        const QJsonObject found = QJsonDocument::fromJson(QByteArray::fromStdString(known.Body)).object()["visitor"].toObject();
+        if (known.Status != 200 || found["Id"].toInt() != visitorId)
+            return answer;
+        body["visitor"] = found;
+        answer.Body = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+        return answer;
+    });
     state->Horeca = InstallDemoHoreca(backend);
     // Table bookings open real orders of the venue, which the sale can load.
     state->Horeca->NewOrder = [weak = std::weak_ptr<TState>(state)] {

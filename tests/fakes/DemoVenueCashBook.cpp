@@ -18,6 +18,11 @@
 
 namespace Demo {
 
+QString DemoDeskName(int id)
+{
+    return id == 1 ? QStringLiteral("Kassa Hal") : id == 2 ? QStringLiteral("Kassa Foyer") : QString();
+}
+
 // ---- Cash books: the venue's employees, the cash books kept for the run, the revenue per desk and
 // period that the committed orders' payments give, and saving, changing and deleting cash books.
 
@@ -39,11 +44,6 @@ struct TCashBookState {
 
 const std::pair<int, const char*> kDemoAccounts[] = {
     {7, "Demo Kassamedewerker"}, {8, "Petra de Vries"}, {9, "Jan Bakker"}};
-
-QString DemoDeskName(int id)
-{
-    return id == 1 ? QStringLiteral("Kassa Hal") : id == 2 ? QStringLiteral("Kassa Foyer") : QString();
-}
 
 QString DemoAccountName(int id)
 {

@@ -218,7 +218,7 @@ QJsonArray SeatedCapacities(int sold)
         sold -= soldHere;
         const bool rank1 = g.RankId == 1;
         rows.append(QJsonObject{{"capacityGroupId", g.Id}, {"rankname", rank1 ? "Rang 1" : "Rang 2"}, {"rankId", g.RankId},
-                                {"capacityGroupname", g.Name}, {"capacity", g.Capacity - soldHere}, {"locked", 0},
+                                {"capacityGroupname", g.Name}, {"capacity", g.Capacity}, {"locked", 0},
                                 {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", g.RankId}});
     }
     return rows;
@@ -235,7 +235,7 @@ QJsonArray Capacities(const TShowKind& k, int sold)
         const QJsonObject rank = ranks[i].toObject();
         const int soldHere = i == 0 ? std::min(sold, perRank) : std::max(0, sold - perRank);
         rows.append(QJsonObject{{"capacityGroupId", 1}, {"rankname", rank["Name"]}, {"rankId", rank["Id"]},
-                                {"capacityGroupname", "Algemeen"}, {"capacity", perRank - soldHere}, {"locked", 0},
+                                {"capacityGroupname", "Algemeen"}, {"capacity", perRank}, {"locked", 0},
                                 {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", rank["SortOrder"]}});
     }
     return rows;
@@ -405,6 +405,7 @@ QJsonArray ShowCapacities(TState& state, int showId)
     if (!ShowFromId(showId, day, kind))
         return {};
     const TShowKind& k = kShowKinds[kind];
+    MakeHall(state, showId);   // its seats sold before the demo started count from the first answer on
     const auto kept = state.CapacitySchemas.find(showId);
     if (kept == state.CapacitySchemas.end())
         return Capacities(k, state.Sold[showId]);
@@ -427,7 +428,7 @@ QJsonArray ShowCapacities(TState& state, int showId)
             if (k.Seated && g.Id == groupId)
                 groupName = g.Name;
         rows.append(QJsonObject{{"capacityGroupId", groupId}, {"rankname", rankName}, {"rankId", rankId},
-                                {"capacityGroupname", groupName}, {"capacity", count - soldHere}, {"locked", 0},
+                                {"capacityGroupname", groupName}, {"capacity", count}, {"locked", 0},
                                 {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", rankId}});
     }
     return rows;
@@ -440,9 +441,15 @@ int ShowPlaces(TState& state, int showId)
     if (!ShowFromId(showId, day, kind))
         return 0;
     const auto kept = state.CapacitySchemas.find(showId);
+    int places = 0;
+    if (kept == state.CapacitySchemas.end() && kShowKinds[kind].Seated) {
+        // The seated hall's places are those of its capacity groups, as its capacity rows give them.
+        for (const TSeatedGroup& g : kSeatedGroups)
+            places += g.Capacity;
+        return places;
+    }
     if (kept == state.CapacitySchemas.end())
         return kShowKinds[kind].Capacity;
-    int places = 0;
     for (const QJsonValue& v : kept->second)
         places += v.toObject()["count"].toInt();
     return places;

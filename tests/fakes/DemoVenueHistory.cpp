@@ -59,7 +59,9 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
              {"note", o.Note}, {"orderDetails", OrderLines(orderId, o)},
              {"visitor", o.VisitorId > 0 ? QJsonValue(visitor) : QJsonValue(QJsonArray{})},
              {"zkWalletCodes", QJsonArray{}}, {"passes", QJsonArray{}}, {"paymentDetails", payments},
-             {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", "Kassa Hal"}, {"AccountName", "Demo Kassamedewerker"},
+             // The desk that sold it; the orders made before the demo started were sold in the hall.
+             {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", o.TilloraId != 0 ? DemoDeskName(o.TilloraId) : "Kassa Hal"},
+                                                  {"AccountName", "Demo Kassamedewerker"},
                                                   {"TimeDateStamp", Iso(QDateTime::currentDateTime())},
                                                   {"Status", o.InfoStatus.isEmpty() ? QString::number(o.Status) : o.InfoStatus}}}},
              {"horecaTables", o.HorecaTables}}));
@@ -374,7 +376,9 @@ QJsonObject OrderVisitorJson(int visitorId)
 {
     if (const TSearchVisitor* v = FindSearchVisitor(visitorId))
         return {{"Id", v->Id}, {"Lastname", v->Lastname}, {"Firstname", v->Firstname}, {"Infix", v->Infix}};
-    return {{"Id", visitorId}, {"Lastname", "Jansen"}, {"Firstname", "Anna"}};
+    // The venue's other visitors (Bram Visser, those saved in this run) come from its visitor look-up
+    // (InstallDemoVenue); nobody else is named.
+    return {{"Id", visitorId}, {"Lastname", ""}, {"Firstname", ""}};
 }
 
 QJsonObject SearchVisitorReply(const TSearchVisitor& v)

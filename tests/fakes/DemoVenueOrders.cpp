@@ -32,10 +32,13 @@ void RecordCommit(TState& state, int orderId, const TFakeRequest& r)
     order.VisitorId = HeaderInt(r, "VisitorId");
     order.TilloraId = HeaderInt(r, "TilloraId");
     order.CommittedAt = QDateTime::currentDateTime();
+    // A reservation's or waiting list's payment type brought no money: the order stays unpaid.
     const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
-    for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
-        order.Payments.emplace_back(ToInt(Member(v.toObject(), "paymentTypeId")),
-                                    qRound64(Member(v.toObject(), "amount").toDouble() * 100));
+    for (const QJsonValue& v : QJsonDocument::fromJson(payments).array()) {
+        const int type = ToInt(Member(v.toObject(), "paymentTypeId"));
+        if (!PaidLater(type))
+            order.Payments.emplace_back(type, qRound64(Member(v.toObject(), "amount").toDouble() * 100));
+    }
     std::vector<TLine> credits;
     for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array()) {
         const QJsonObject line = v.toObject();
@@ -216,10 +219,8 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         // without payments, or with the "Reservering" (7) or "Wachtlijst" (10) payment type only.
         const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
         bool paid = false;
-        for (const QJsonValue& v : QJsonDocument::fromJson(payments).array()) {
-            const int type = ToInt(Member(v.toObject(), "paymentTypeId"));
-            paid = paid || (type != 7 && type != 10);
-        }
+        for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
+            paid = paid || !PaidLater(ToInt(Member(v.toObject(), "paymentTypeId")));
         const auto desk = state->DeskMaySell.find(HeaderInt(r, "TilloraId"));
         if (paid && desk != state->DeskMaySell.end() && !desk->second)
             return Notice(403, 2, "Deze gebruiker heeft geen rechten om te verkopen.");
@@ -399,24 +400,31 @@ void InstallDemoOrdersToLoad(TState& state)
     bookback.Payments = {{1, -back.Cents}};
     paid.Lines[2].BookedBackIn = back.OrderItemId;
 
-    // 4003: an order whose two tickets were rebooked to 4004.
+    // 4003: an order of two balcony tickets (20,00 each, paid in cash) rebooked to 4004: two stalls
+    // tickets (25,00 each). As a rebook at the desk does, 4004 books each old ticket back with a line
+    // of its own (-20,00), so it asks only the difference, 10,00, paid by PIN.
     TOrder rebooked;
     rebooked.Committed = true;
     rebooked.Status = 0;
-    rebooked.Payments = {{1, 5000}};
+    rebooked.Payments = {{1, 2 * 2000}};
     TOrder rebook;
     rebook.Committed = true;
     rebook.Status = 0;
     rebook.RebookedFrom = 4003;
-    rebook.Payments = {{2, 2500}};
+    rebook.Payments = {{2, 2 * 2500 - 2 * 2000}};
+    std::vector<TLine> credits;
     for (int i = 0; i < 2; ++i) {
         TLine l = ticket(ballet, 101, 2, 2000);
-        TLine moved = ticket(ballet, 101, 1, 2500);
-        l.BookedBackIn = moved.OrderItemId;
+        rebook.Lines.push_back(ticket(ballet, 101, 1, 2500));
+        TLine credit = l;
+        credit.OrderItemId = item++;
+        credit.Count = -1;
+        l.BookedBackIn = credit.OrderItemId;
         l.RebookOrderId = 4004;
         rebooked.Lines.push_back(l);
-        rebook.Lines.push_back(moved);
+        credits.push_back(credit);
     }
+    rebook.Lines.insert(rebook.Lines.end(), credits.begin(), credits.end());
 
     // 4005: an order still being sold (locked): its ticket types can be changed.
     TOrder open;

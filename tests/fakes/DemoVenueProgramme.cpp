@@ -48,6 +48,7 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
                 if (!PlaysOn(k, day) || start < from || start >= to || (serieId > 0 && k.SerieId != serieId))
                     continue;
                 const int id = ShowId(day, kind);
+                MakeHall(*state, id);   // the seats sold on its map count in the list too
                 const int sold = state->Sold[id];
                 const int places = ShowPlaces(*state, id);
                 const int reserved = k.Seated && !k.SoldOut ? std::clamp(places - sold, 0, 12) : 0;

@@ -145,6 +145,12 @@ std::map<quint32, TDemoSeat>& Hall(TState& state, int showId)
     return hall;
 }
 
+void MakeHall(TState& state, int showId)
+{
+    if (IsSeatedShow(showId))
+        Hall(state, showId);
+}
+
 // The seats of "SeatsIdCsv" that are free or blocked are held for the order. Called with the state locked.
 void HoldSeats(TState& state, int showId, int orderId, const std::string& csv)
 {

@@ -42,6 +42,13 @@ inline const TTicketType kTicketTypes[] = {
 
 constexpr int kReservationFeeId = 202;
 
+// The payment types of an order paid later, "Reservering" (7) and "Wachtlijst" (10): no money comes
+// in with them, so an order keeps no payment for them.
+inline bool PaidLater(int paymentTypeId)
+{
+    return paymentTypeId == 7 || paymentTypeId == 10;
+}
+
 struct TShowKind {
     const char* Title;
     const char* SubTitle;
@@ -229,6 +236,9 @@ inline const TTicketType kShopProducts[] = {
 };
 constexpr int kShopShowId = 9;   // no day and kind: ShowFromId refuses it
 
+// The name of a desk of the venue by its id; empty for none (DemoVenueCashBook.cpp).
+QString DemoDeskName(int id);
+
 // ---- helpers every route uses (DemoVenueData.cpp)
 QJsonValue Money(qint64 cents);
 std::string ToJson(const QJsonObject& o);
@@ -264,13 +274,16 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1);
 QJsonArray OrderLines(int orderId, const TOrder& order);
 void ReleaseSeat(TState& state, const TLine& l);
 // A show's capacity rows and its number of places: those of the capacity schema the desk set
-// ("SetCapacities"), or the show's own. Called with the state locked.
+// ("SetCapacities"), or the show's own. A row's `capacity` is its number of places, `sold` those
+// taken of them. Called with the state locked.
 QJsonArray ShowCapacities(TState& state, int showId);
 int ShowPlaces(TState& state, int showId);
 TFakeAnswer LinesAnswer(TState& state, int orderId, int showId);
 
 // ---- the seated hall (DemoVenueSeats.cpp); all called with the state locked
 bool IsSeatedShow(int showId);
+// A seated show's hall, made with the seats sold before the demo started (nothing for another show).
+void MakeHall(TState& state, int showId);
 void GiveSeat(TLine& l, quint32 seatId);
 std::vector<quint32> HoldFreeSeats(TState& state, int showId, int orderId, const std::string& csv);
 void SellHeldSeats(TState& state, int orderId);

@@ -1,5 +1,7 @@
 // The foyer's desk, which sells tickets and runs the shop, through the window: the start page whatever
-// the road from the shop, the history and the pick-up list that say when they found nothing, the
+// the road from the shop, the show's header back after the shop, the order column as the cashier
+// dragged it (after a restart too), a reservation loaded again as unpaid, the history and the pick-up
+// list that say when they found nothing, the
 // history's day keys and its past range, the shop's bar, category keys and tiles, the table booking and
 // the open bills with the demo's names and with another venue's long ones, and the shop's discount menu
 // by keyboard. At the start size (1200 x 760) and on a large screen (1920 x 1080), in both themes, with
@@ -21,6 +23,8 @@
 #include "horeca/uFrameHorecaRetailMatrixCells.h"
 #include "horeca/uFrameHorecaRetailRight.h"
 #include "orders/history/uFrameOrderHistory.h"
+#include "programme/sale/uFrameTicketType.h"
+#include "programme/sale/uFrameTicketTypes.h"
 #include "programme/seating/uFrameRoommap.h"
 #include "shell/workareas/WorkAreaFactory.h"
 #include "tests/shell/StandIns.h"
@@ -39,6 +43,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -237,6 +242,67 @@ protected:
         ASSERT_EQ(w->size(), size);
     }
     TFrameRoommap* Map() const { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; }
+    // F4, "repetitie" typed in the list's search box and today's rehearsal clicked: its header and its
+    // ticket keys show.
+    void ChooseTheRehearsal()
+    {
+        Hands();
+        TFrameProgramListClassic* list = nullptr;
+        ASSERT_TRUE(TypeInTheListSearch(QStringLiteral("repetitie"), list));
+        TTQGrid* grid = list->GridShowList;
+        int row = -1;
+        ASSERT_TRUE(Step("the list shows the rehearsal", [&] {
+            row = -1;
+            for (int r = 0; r < grid->Model()->rowCount() && row < 0; ++r)
+                for (int c = 0; c < grid->Model()->columnCount(); ++c)
+                    if (grid->Model()->index(r, c).data().toString() == Named("Open repetitie"))
+                        row = r;
+            return row >= 0 && Idle();
+        }));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
+        ASSERT_TRUE(Step("the rehearsal's header and ticket keys", [&] {
+            return uCommon::CurrentShowTitle == Named("Open repetitie") && !w->lblCurrentShow->text().isEmpty()
+                   && !::FrameTicketTypes->TicketTypeRows().empty() && Idle();
+        }));
+        QTest::qWait(200);
+    }
+    // The order column's splitter held and moved until the column is that wide (it widens leftwards).
+    void DragTheOrderColumnTo(int width)
+    {
+        QFrame* splitter = w->SplitterRight;
+        const QPoint at = splitter->rect().center();
+        const QPoint global = splitter->mapToGlobal(at);
+        const int dx = w->LayoutCart->width() - width;
+        const auto send = [&](QEvent::Type type, int moved, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at + QPoint(moved, 0)), QPointF(global + QPoint(moved, 0)), Qt::LeftButton, buttons, {});
+            QApplication::sendEvent(splitter, &e);
+        };
+        send(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step) {
+            send(QEvent::MouseMove, dx * step / 4, Qt::LeftButton);
+            QTest::qWait(30);
+        }
+        send(QEvent::MouseButtonRelease, dx, Qt::NoButton);
+        QTest::qWait(200);
+    }
+    int StoredCartWidth() const
+    {
+        return dmHelper->TableSettings.FieldByName(QStringLiteral("SplitterSummarySize")).AsInteger();
+    }
+    // The program closed and started again on the same settings folder, the cashier logged in again.
+    void Restart()
+    {
+        startup.Shutdown();
+        TRestExchangeQueue::ResetForTests();
+        startup.Start([this] {
+            dmMain->RESTClientMain->BaseURL = backend.BaseUrl();
+            return new TfrmMain();
+        });
+        w = startup.MainWindow();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(OpenSession());
+        CloseDialogs();
+    }
     TframeHorecaRetailCell* Tile(int id) const
     {
         for (auto* tab : FrameHorecaRetail->CategoryTabs())
@@ -261,6 +327,131 @@ protected:
 };
 
 } // namespace
+
+// ---------------------------------------------------------------- item: the show's header after the shop
+
+// The cashier chooses today's rehearsal, goes to the shop (F11) and back by the programme list (F4),
+// the room map (F5) or the history (F9): the header names the show sold again, with its "Info" key.
+TEST_F(EndToEndDeskPlaces, TheShowsHeaderComesBackWhenTheShopIsLeftForTheListTheMapOrTheHistory)
+{
+    ChooseTheRehearsal();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString header = w->lblCurrentShow->text();
+    ASSERT_TRUE(header.contains(Named("Open repetitie"))) << header.toStdString();
+    ASSERT_TRUE(w->btnInfo->isVisible());
+
+    struct TRoad { Qt::Key key; QWidget* tab; const char* name; const char* place; };
+    const TRoad roads[] = {{Qt::Key_F4, w->TabItemList, "F4 the list", "list"},
+                           {Qt::Key_F5, w->TabItemRoommap, "F5 the room map", "roommap"},
+                           {Qt::Key_F9, w->TabItemHistory, "F9 the history", "history"}};
+    for (const QSize size : kSizes) {
+        SCOPED_TRACE(size.width());
+        Resize(size);
+        for (const TRoad& road : roads) {
+            SCOPED_TRACE(road.name);
+            Area(Qt::Key_F11, w->TabItemHorecaRetail, "F11 the shop");
+            EXPECT_TRUE(w->lblCurrentShow->text().isEmpty()) << "the shop sells no show";
+            Area(road.key, road.tab, road.name);
+            InBothThemes(QStringLiteral("show-header-after-shop-") + QString::fromLatin1(road.place), w, [&] {
+                EXPECT_EQ(w->lblCurrentShow->text(), header);
+                EXPECT_TRUE(w->lblCurrentShow->isVisible());
+                EXPECT_TRUE(w->btnInfo->isVisible());
+            });
+        }
+    }
+}
+
+// ---------------------------------------------------------------- item: the order column as dragged
+
+// The cashier drags the order column wider beside the rehearsal's ticket keys: it stays as dragged and
+// is stored as it shows; a key it leaves short of its name ends in "…" and shows the whole name as
+// tooltip. After a restart of the program the column comes back as dragged, at either size.
+TEST_F(EndToEndDeskPlaces, TheOrderColumnStaysAsDraggedAndComesBackSoAfterARestart)
+{
+    Resize(QSize(1200, 760));
+    ChooseTheRehearsal();
+    ASSERT_FALSE(HasFatalFailure());
+    const int start = w->LayoutCart->width();
+    const int dragged = std::min(start + 240, w->TabControlMainRight->width() - 150);
+    ASSERT_GT(dragged, start + 100) << "room to drag";
+    DragTheOrderColumnTo(dragged);
+    EXPECT_EQ(w->LayoutCart->width(), dragged);
+    EXPECT_EQ(StoredCartWidth(), dragged);
+    for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows()) {
+        const auto* title = static_cast<const TElidedLabel*>(row->lblTitle);
+        if (!title->IsElided() || !title->isVisible())
+            continue;
+        SCOPED_TRACE(title->text().toStdString());
+        EXPECT_TRUE(title->ShownText().endsWith(QStringLiteral("…")));
+        QWidget* top = title->window();
+        QString tip;
+        for (QWidget* at = top->childAt(title->mapTo(top, title->rect().center())); at && tip.isEmpty(); at = at->parentWidget())
+            tip = at->toolTip();
+        EXPECT_EQ(tip, title->text()) << "the whole name where the pointer rests";
+    }
+
+    Restart();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(StoredCartWidth(), dragged);
+    for (const QSize size : kSizes) {
+        SCOPED_TRACE(size.width());
+        Resize(size);
+        if (uCommon::CurrentShowId == 0)
+            ChooseTheRehearsal();
+        ASSERT_FALSE(HasFatalFailure());
+        QTest::qWait(200);
+        InBothThemes(QStringLiteral("order-column-dragged-after-restart"), w, [&] {
+            EXPECT_EQ(w->LayoutCart->width(), dragged);
+            EXPECT_EQ(StoredCartWidth(), dragged);
+        });
+    }
+}
+
+// ---------------------------------------------------------------- item: a reservation stays unpaid
+
+// With Bram Visser loaded, a ticket of De Gruffalo reserved at the foyer's desk ("Reserveren") and the
+// order loaded again by its number: it reads "Nog niet betaald.", holds no payment, names Bram Visser
+// and the foyer's desk.
+TEST_F(EndToEndDeskPlaces, AReservationLoadedAgainIsUnpaidAndNamesItsVisitorAndDesk)
+{
+    Hands();
+    QPointer<TfrmSearchVisitorsAndOpenOrders> found;
+    ASSERT_TRUE(SearchAtTheTop(QStringLiteral("Visser"), found));
+    ASSERT_GE(found->GridVisitors->Model()->rowCount(), 1);
+    QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},
+                      found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());
+    ASSERT_TRUE(Step("Bram Visser", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); }));
+    ASSERT_TRUE(ChooseGruffalo());
+    ASSERT_TRUE(Step("the ticket types", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
+    QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+    ASSERT_TRUE(Step("a ticket is added", [&] { return HasRow(dmMain->TableOrderDetails) && Idle(); }));
+    const int orderId = dmMain->TableOrderId();
+    ASSERT_GT(orderId, 0);
+    ASSERT_EQ(w->btnPayment1->text(), QStringLiteral("Reserveren"));
+    Click(w->btnPayment1);
+    ASSERT_TRUE(w->btnCommitOrder->text().startsWith(QStringLiteral("Reserveren"))) << w->btnCommitOrder->text().toStdString();
+    const int commits = CountRequests("/CommitOrder");
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the reservation is committed", [&] { return CountRequests("/CommitOrder") > commits && Idle(); }));
+    Hands();
+
+    ASSERT_TRUE(Search(QString::number(orderId)));
+    ASSERT_TRUE(Step("the reservation is loaded", [&] { return dmMain->TableOrderId() == orderId && Idle(); }));
+    EXPECT_TRUE(dmMain->OrderIsReservation());
+    EXPECT_FALSE(dmMain->OrderIsPayed());
+    EXPECT_TRUE(w->frameOrderItems->StatusText.contains(QStringLiteral("Nog niet betaald."))) << w->frameOrderItems->StatusText.toStdString();
+    EXPECT_FALSE(w->frameOrderItems->StatusText.contains(QStringLiteral("Zijn al betaald.")));
+    EXPECT_FALSE(HasRow(dmMain->TableOrderPaymenttypesDone)) << "no money came in";
+    ASSERT_TRUE(HasRow(dmMain->TableVisitor));
+    EXPECT_EQ(dmMain->TableVisitor->Current().AsString(QStringLiteral("Firstname")), QStringLiteral("Bram"));
+    EXPECT_EQ(dmMain->TableVisitor->Current().AsString(QStringLiteral("Lastname")), QStringLiteral("Visser"));
+    ASSERT_TRUE(HasRow(dmMain->TableOrderDoneInfo));
+    EXPECT_EQ(dmMain->TableOrderDoneInfo->Current().AsString(QStringLiteral("tilloraName")), QStringLiteral("Kassa Foyer"));
+    for (const QSize size : kSizes) {
+        Resize(size);
+        InBothThemes(QStringLiteral("reservation-loaded"), w, [] {});
+    }
+}
 
 // ---------------------------------------------------------------- item: empty states
 

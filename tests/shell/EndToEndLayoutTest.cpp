@@ -84,6 +84,17 @@ QStringList CutCells(QTableView* grid, int column, int beside = 0)
     return cut;
 }
 
+// The tooltip the cashier gets with the pointer on the middle of the widget: that of the widget the
+// pointer rests on there, or of the key or tile around it.
+QString TipUnderThePointer(const QWidget* widget)
+{
+    QWidget* top = widget->window();
+    for (QWidget* at = top->childAt(widget->mapTo(top, widget->rect().center())); at; at = at->parentWidget())
+        if (!at->toolTip().isEmpty())
+            return at->toolTip();
+    return {};
+}
+
 class EndToEndLayout : public TEndToEndFixture
 {
 protected:
@@ -276,14 +287,28 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
                 if (line->isVisible())
                     EXPECT_FALSE(name->IsElided()) << name->text().toStdString() << " shown as " << name->ShownText().toStdString();
             }
-            // Dragged as wide as the page allows, the order column stops where the keys still read whole.
+            // Dragged as wide as the page allows, the order column stays where the cashier put it and
+            // is stored as it shows; the keys beside it end in "…" and show their whole as tooltip.
             const int before = w->LayoutCart->width();
-            w->LayoutCart->resize(w->TabControlMainRight->width() - 150, w->LayoutCart->height());
+            const int widest = w->TabControlMainRight->width() - 150;
+            w->LayoutCart->resize(widest, w->LayoutCart->height());
             w->SplitterRightMouseUp();
             QTest::qWait(100);
-            EXPECT_LT(w->LayoutCart->width(), w->TabControlMainRight->width() - 150);
-            for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows())
-                EXPECT_FALSE(static_cast<const TElidedLabel*>(row->lblTitle)->IsElided()) << row->lblTitle->text().toStdString();
+            EXPECT_EQ(w->LayoutCart->width(), widest);
+            EXPECT_EQ(dmHelper->TableSettings.FieldByName(QStringLiteral("SplitterSummarySize")).AsInteger(), widest);
+            int cut = 0;
+            for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows()) {
+                const auto* title = static_cast<const TElidedLabel*>(row->lblTitle);
+                if (!title->IsElided())
+                    continue;
+                ++cut;
+                EXPECT_TRUE(title->ShownText().endsWith(QStringLiteral("…"))) << title->ShownText().toStdString();
+                if (title->isVisible())
+                    EXPECT_EQ(TipUnderThePointer(title), title->text());
+            }
+            EXPECT_GT(cut, 0) << "the widest column leaves the keys short of their names";
+            EXPECT_EQ(Check(QStringLiteral("sale-dragged-wide"), w->LayoutCart).toStdString(), "");
+            Shots(QStringLiteral("sale-dragged-wide-page"), w->TabItemRightTickets);
             // Back to the venue's width for what follows.
             w->LayoutCart->resize(before, w->LayoutCart->height());
             w->SplitterRightMouseUp();
