@@ -8,12 +8,22 @@
 
 bool RefusesInItsOwnWords(const QJsonObject& answer)
 {
-    const QJsonValue notification = JsonMember(answer, u"notification");
-    if (notification.isDouble()
-        && IsErrorNotificationType(static_cast<TNotificationType>(notification.toInteger() & 0xFF)))
+    // Read as the project reads every flag and number: a bool, a number, or the text of either.
+    const std::optional<qint64> notification = StrictWholeNumber(answer, u"notification");
+    if (notification && IsErrorNotificationType(static_cast<TNotificationType>(*notification & 0xFF)))
         return true;
-    const QJsonValue flag = JsonMember(answer, u"hasError");
-    return flag.toBool(false) || flag.toString().trimmed().compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0;
+    return StrictFlag(answer, u"hasError").value_or(false);
+}
+
+std::optional<bool> StrictFlag(const QJsonObject& object, QStringView name)
+{
+    const QJsonValue value = JsonMember(object, name);
+    if (value.isBool() || value.isDouble())
+        return JsonBool(object, name);
+    if (!value.isString())
+        return std::nullopt;
+    const bool set = JsonBool(object, name, true);
+    return set == JsonBool(object, name, false) ? std::optional<bool>(set) : std::nullopt;
 }
 
 bool IsWholeNumber(const QJsonValue& value)
@@ -81,4 +91,60 @@ TExchangeOutcome JudgeExchange(const TRESTResponse& response, const TExchangeWor
     if (response.StatusCode == 0)
         return TExchangeOutcome::NotSent;
     return JudgeAnswer(response.RawBytes, response.StatusCode, words);
+}
+
+std::optional<QJsonArray> StrictArray(const QJsonObject& object, QStringView name)
+{
+    const QJsonValue value = JsonMember(object, name);
+    return value.isArray() ? std::optional<QJsonArray>(value.toArray()) : std::nullopt;
+}
+
+std::optional<QJsonObject> LookupAnswer(const TRESTResponse& response)
+{
+    if (!response.ErrorMessage.isEmpty() || response.StatusCode < 200 || response.StatusCode >= 300)
+        return std::nullopt;
+    std::optional<QJsonObject> answer = JsonObjectOf(response.RawBytes);
+    if (!answer || RefusesInItsOwnWords(*answer))
+        return std::nullopt;
+    return answer;
+}
+
+TServerResult ResultOfOutcome(TExchangeOutcome outcome, const TRESTResponse& response)
+{
+    TServerResult r;
+    r.StatusCode = response.StatusCode;
+    const std::optional<QJsonObject> answer = JsonObjectOf(response.RawBytes);
+    const auto text = [&](QStringView name) {
+        const QJsonValue v = answer ? JsonMember(*answer, name) : QJsonValue();
+        return v.isString() ? v.toString() : QString();
+    };
+    const std::optional<qint64> notification =
+        answer ? StrictWholeNumber(*answer, u"notification") : std::optional<qint64>();
+    const auto named = notification ? std::optional<TNotificationType>(TNotificationType(*notification & 0xFF))
+                                     : std::optional<TNotificationType>();
+    switch (outcome) {
+    case TExchangeOutcome::Confirmed:
+        // The answer's own kind stays (a museum card's warning asks for a retry later); never an error.
+        r.SetNotificationType(named && !IsErrorNotificationType(*named) ? *named : TNotificationType::Information);
+        r.Message = text(u"message");
+        r.ConfirmationMessage = text(u"confirmationMessage");
+        break;
+    case TExchangeOutcome::Refused:
+        r.SetNotificationType(named && IsErrorNotificationType(*named) ? *named : TNotificationType::Error);
+        r.Message = text(u"message").trimmed();
+        if (r.Message.isEmpty())
+            r.Message = QStringLiteral("De server heeft het verzoek geweigerd.");
+        break;
+    case TExchangeOutcome::Unknown:
+        r.SetNotificationType(TNotificationType::Error);
+        r.Message = !response.ErrorMessage.isEmpty()
+                        ? response.ErrorMessage
+                        : QStringLiteral("De server heeft het verzoek niet bevestigd; het kan toch zijn uitgevoerd.");
+        break;
+    case TExchangeOutcome::NotSent:
+        r.SetNotificationType(TNotificationType::Error);
+        r.Message = response.ErrorMessage.isEmpty() ? QStringLiteral("Het verzoek is niet verstuurd.") : response.ErrorMessage;
+        break;
+    }
+    return r;
 }

@@ -12,7 +12,10 @@
 #include "core/Currency.h"
 #include "core/JsonWriter.h"   // JsonMember: members matched without regard to case
 
+#include "core/ServerResult.h"
+
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -44,8 +47,17 @@ TExchangeOutcome JudgeExchange(const TRESTResponse& response, const TExchangeWor
 // True when the outcome settles the exchange: it may go out again without asking what became of it.
 inline bool ExchangeSettled(TExchangeOutcome outcome) { return outcome != TExchangeOutcome::Unknown; }
 
-// The back end refuses in its own words: an error notification or its error flag set.
+// The back end refuses in its own words: an error notification or its error flag set, each as a
+// number, a bool or the text of either (`"hasError":1`, `"hasError":"1"`, `"notification":"2"`).
 bool RefusesInItsOwnWords(const QJsonObject& answer);
+
+// A flag as a bool, a number or its text; nothing when it is missing or reads as neither.
+std::optional<bool> StrictFlag(const QJsonObject& object, QStringView name);
+
+// The result handed on for an exchange the rule judged, made from its outcome alone: a confirmation is
+// no error (the answer's message kept), a refusal an error with the back end's message, an unknown or
+// unsent exchange an error. The HTTP status is kept as it came.
+TServerResult ResultOfOutcome(TExchangeOutcome outcome, const TRESTResponse& response);
 
 // A whole number, as a JSON number or as its text (back ends differ in how they write ids).
 bool IsWholeNumber(const QJsonValue& value);
@@ -59,3 +71,7 @@ std::optional<QJsonObject> JsonObjectOf(const QByteArray& body);
 // nothing, and the exchange stays unknown. They never read as "done" or "not done" by default.
 std::optional<qint64> StrictWholeNumber(const QJsonObject& object, QStringView name);
 std::optional<Currency> StrictAmount(const QJsonObject& object, QStringView name);
+std::optional<QJsonArray> StrictArray(const QJsonObject& object, QStringView name);
+// A look-up's answer as the back end's own: a 2xx JSON object that refuses nothing. Nothing otherwise,
+// and then the look-up settles nothing.
+std::optional<QJsonObject> LookupAnswer(const TRESTResponse& response);

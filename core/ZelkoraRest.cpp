@@ -813,6 +813,18 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
     }
     if (!result)
         result = table->ProcessRequestResult();
+    // An exchange that moves money is read once, by the rule; its result is made from that reading.
+    const bool judged = table->fExchangeWords.has_value();
+    if (judged) {
+        table->fExchangeOutcome = JudgeExchange(response, *table->fExchangeWords);
+        result = ResultOfOutcome(table->fExchangeOutcome, response);
+        if (table->fCancelled)
+            result->StatusCode = -1;
+        // A 2xx whose body cannot be read is worth an error line (and its mail): the money may have moved.
+        if (table->fExchangeOutcome == TExchangeOutcome::Unknown && response.StatusCode >= 200
+            && response.StatusCode < 300 && !response.RawBytes.trimmed().isEmpty() && !JsonObjectOf(response.RawBytes))
+            sendLog(errorLine(QStringLiteral("het antwoord is geen leesbare JSON")), true);
+    }
 
     if (!result->HasError() && table) {
         QString fillError;
@@ -837,8 +849,11 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         }
         if (!filled) {
             sendLog(errorLine(fillError), true);
-            result->SetNotificationType(TNotificationType::Error);
-            result->Message = QStringLiteral("Het antwoord van de server kon niet worden verwerkt.");
+            // What the back end confirmed stays confirmed: the road reads what it needs from the answer.
+            if (!judged) {
+                result->SetNotificationType(TNotificationType::Error);
+                result->Message = QStringLiteral("Het antwoord van de server kon niet worden verwerkt.");
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 // complete on the main thread: result built, table filled (only without error), log line, controls,
 // the caller's callback, then the result broadcast on the message bus with the table as sender.
 #include "core/CurlTransport.h"
+#include "core/ExchangeOutcome.h"
 #include "core/MemTable.h"
 #include "core/RestClient.h"
 #include "core/ServerResult.h"
@@ -167,6 +168,13 @@ public:
     TServerResult ProcessRequestResult() const;
     bool RequestCancelled() const { return fCancelled; }
 
+    // The table's exchange moves money or admits a visitor: from now on the result of each of its
+    // exchanges is made from the rule's outcome alone (core/ExchangeOutcome) under these words, and
+    // the table is filled only from a confirmation. Set again where the words depend on the request.
+    void SetExchangeWords(TExchangeWords Words) { fExchangeWords = std::move(Words); }
+    // The rule's outcome of the last exchange of such a table (NotSent before the first).
+    TExchangeOutcome ExchangeOutcome() const { return fExchangeOutcome; }
+
     // Sends a TRestLog on the bus (secrets redacted).
     static void SendLog(const QString& LogLine, bool IsError);
 
@@ -185,6 +193,8 @@ private:
     TZKRESTResponseDataSetAdapter* fRestResponseDataSetAdapter;
     QList<QPointer<TZKRESTResponseDataSetAdapter>> fBoundAdapters;
     bool fCancelled = false;
+    std::optional<TExchangeWords> fExchangeWords;
+    TExchangeOutcome fExchangeOutcome = TExchangeOutcome::NotSent;
 };
 
 // The process-wide road of REST-table exchanges: one at a time, in the order they were started.

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QList>
 #include <QRgb>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <climits>
@@ -405,7 +406,7 @@ public:
     // reloaded.
     void OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackCallback Callback, bool Forget);
     bool OrderBookbackIsBusy() const { return fBookbackInFlight; }
-    bool BookbackOutcomeUnknown() const { return fLostBookbackOrderId != 0 && fLostBookbackOrderId == TableOrderId(); }
+    bool BookbackOutcomeUnknown() const { return fLostBookbacks.contains(TableOrderId()); }
     // Frees the order's hospitality tables, then books the whole reservation back to cash at this till.
     void OrderBookbackReservation(TRestCallback Callback = {});
     bool PrepareRebookIsValid(QString& Reason);
@@ -418,10 +419,11 @@ public:
     void GetOrderIdFromRebookOrderId(int OrderId, bool IsBookedBackOrder, std::function<void(int orderId)> Callback);
 
 
-    // Whether the answer to a commit says what became of it: the back end's confirmation (the order and
-    // its state after the commit) or its refusal in its own words, or no exchange at all. A lost answer,
-    // a gateway's status, a body that is not JSON or lacks those members leave it unknown.
-    static bool CommitAnswerSettles(const TServerResult& Result, const TRESTResponse& Response);
+    // Whether the order as the back end has it now (read strictly) shows the commit in doubt carried out:
+    // nothing when its status is missing or unreadable. Still open (3), or still in the state it had when
+    // the commit went out (a reservation being collected that is still one), is not committed; an order
+    // that was paid already when it went out and still is, is.
+    static std::optional<bool> CommittedNow(const QJsonObject& Order, int StatusAtSending);
     // What confirms a commit: the order and the state the commit left it in.
     static TExchangeWords CommitWords();
     // What confirms a book back: the order the lines were booked back into.
@@ -466,11 +468,26 @@ private:
     int fLostCommitOrderId = 0;
     bool fCommitFoundDone = false;
     bool fBookbackInFlight = false;
-    int fLostBookbackOrderId = 0;
-    QList<int> fLostBookbackLines;
+    // Book backs whose answer settled nothing, per order, kept until a look-up of the order settles
+    // them: the lines sent, and whether a whole reservation went (sent without lines).
+    struct TLostBookback
+    {
+        QSet<int> Lines;
+        bool WholeOrder = false;
+    };
+    QHash<int, TLostBookback> fLostBookbacks;
+    // Where BookedBackNow says whether the whole reservation was booked back.
+    static constexpr int WholeOrderKey = -1;
+    // Whether each line in doubt (and the whole reservation) is booked back now, read strictly from the
+    // order's look-up; nothing when the answer leaves any of them unsaid.
+    static std::optional<QHash<int, bool>> BookedBackNow(const QJsonObject& Order, const TLostBookback& Lost);
+    // The order's status when the commit in doubt went out.
+    int fLostCommitStatus = 0;
     // Loads the order's state (GetOrderDetails, without touching the cart) after a lost answer; done
-    // gets whether an answer for that order came.
-    void CheckOrderAfterLostAnswer(int OrderId, std::function<void(bool answered, const TServerResult& result)> Done);
+    // gets the order as the back end has it, read strictly: nothing when the answer was not the back
+    // end's own for that order.
+    void CheckOrderAfterLostAnswer(int OrderId,
+                                   std::function<void(const std::optional<QJsonObject>& order, const TServerResult& result)> Done);
     // The error result when that check got no answer: "Het is nog niet bekend of <question>: ...".
     static TServerResult OutcomeStillUnknown(const QString& question, const TServerResult& checked);
     // The error result for an answer without error that did not confirm the commit.

@@ -84,64 +84,56 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
     std::sort(lineIds.begin(), lineIds.end());
     const int orderId = TableOrderId();
 
-    // The answer to an earlier book back of these lines was lost: the order's lines tell whether the
-    // back end booked them back; only when none of them was, they go out again.
-    if (BookbackOutcomeUnknown()) {
-        bool overlap = false;
+    // The answer to an earlier book back of some of these lines (or of the whole reservation) was lost:
+    // the order as the back end has it now tells whether they were booked back; only when none of them
+    // was, they go out again. Lines of the order whose book back is not in doubt go out as usual.
+    const auto lostHere = fLostBookbacks.constFind(orderId);
+    bool askFirst = false;
+    if (lostHere != fLostBookbacks.cend()) {
+        askFirst = lineIds.isEmpty() || lostHere->WholeOrder;
         for (const int id : lineIds)
-            overlap = overlap || fLostBookbackLines.contains(id);
-        if (overlap || lineIds.isEmpty() || fLostBookbackLines.isEmpty()) {
-            fBookbackInFlight = true;
-            WriteLog(QStringLiteral("Terugboeken: het antwoord op het vorige terugboeken van bestelling %1 is niet "
-                                    "aangekomen; de regels worden eerst opgevraagd.")
-                         .arg(orderId),
-                     TLogType::Warning);
-            TableOrderDetails->DisableControls();
-            CheckOrderAfterLostAnswer(orderId, [=, this](bool answered, const TServerResult& checked) {
-                fBookbackInFlight = false;
-                TableOrderDetails->EnableControls();
-                if (!answered) {
-                    if (Callback)
-                        Callback(OutcomeStillUnknown(QStringLiteral("de regels al zijn teruggeboekt"), checked), -1);
-                    return;
-                }
-                // The lines as the back end has them now.
-                bool bookedBack = false;
-                const QJsonArray now = ReqOrderDetails->RestResponse().JSONValue().object().value(
-                    QStringLiteral("orderDetails")).toArray();
-                for (const QJsonValue& v : now) {
-                    int id = 0, in = 0;
-                    const QJsonObject o = v.toObject();
-                    for (auto it = o.begin(); it != o.end(); ++it) {
-                        if (it.key().compare(QLatin1String("OrderItemId"), Qt::CaseInsensitive) == 0)
-                            id = it.value().toInt();
-                        else if (it.key().compare(QLatin1String("BookedBackIn"), Qt::CaseInsensitive) == 0)
-                            in = it.value().toInt();
-                    }
-                    bookedBack = bookedBack || (in > 0 && fLostBookbackLines.contains(id));
-                }
-                // A whole reservation: booked back when it is a reservation no more.
-                if (fLostBookbackLines.isEmpty())
-                    bookedBack = ReqOrderDetails->Current().AsInteger(QStringLiteral("orderStatus")) != 2;
-                fLostBookbackLines.clear();
-                fLostBookbackOrderId = 0;
-                if (!bookedBack) {
-                    OrderBookback(BookbackTilloraId, PaymentTypeId, Callback, Forget);
-                    return;
-                }
-                WriteLog(QStringLiteral("Terugboeken: de regels van bestelling %1 waren al teruggeboekt.").arg(orderId),
-                         TLogType::Info);
-                TServerResult done;
-                done.StatusCode = 200;
-                done.SetNotificationType(TNotificationType::Information);
-                done.Message = QStringLiteral("De regels waren al teruggeboekt; er is niets dubbel teruggeboekt.");
-                SetAllCheckedToFalse();
+            askFirst = askFirst || lostHere->Lines.contains(id);
+    }
+    if (askFirst) {
+        fBookbackInFlight = true;
+        WriteLog(QStringLiteral("Terugboeken: het antwoord op het vorige terugboeken van bestelling %1 is niet "
+                                "aangekomen; de regels worden eerst opgevraagd.")
+                     .arg(orderId),
+                 TLogType::Warning);
+        TableOrderDetails->DisableControls();
+        CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
+            fBookbackInFlight = false;
+            TableOrderDetails->EnableControls();
+            const TLostBookback lost = fLostBookbacks.value(orderId);
+            const std::optional<QHash<int, bool>> now = order ? BookedBackNow(*order, lost) : std::nullopt;
+            if (!now) {
                 if (Callback)
-                    Callback(done, 0);
-                TMsg::Send(TBookbackMessage{true});
-            });
-            return;
-        }
+                    Callback(OutcomeStillUnknown(QStringLiteral("de regels al zijn teruggeboekt"), checked), -1);
+                return;
+            }
+            // Every line in doubt is settled by this answer, also those not asked about now.
+            fLostBookbacks.remove(orderId);
+            bool bookedBack = false;
+            for (const int id : lineIds)
+                bookedBack = bookedBack || now->value(id, false);
+            if (lineIds.isEmpty() || lost.WholeOrder)
+                bookedBack = bookedBack || now->value(WholeOrderKey, false);
+            if (!bookedBack) {
+                OrderBookback(BookbackTilloraId, PaymentTypeId, Callback, Forget);
+                return;
+            }
+            WriteLog(QStringLiteral("Terugboeken: de regels van bestelling %1 waren al teruggeboekt.").arg(orderId),
+                     TLogType::Info);
+            TServerResult done;
+            done.StatusCode = 200;
+            done.SetNotificationType(TNotificationType::Information);
+            done.Message = QStringLiteral("De regels waren al teruggeboekt; er is niets dubbel teruggeboekt.");
+            SetAllCheckedToFalse();
+            if (Callback)
+                Callback(done, 0);
+            TMsg::Send(TBookbackMessage{true});
+        });
+        return;
     }
 
     auto& p = ReqBookbackOrderItems->RestRequestParams();
@@ -159,13 +151,18 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
         [this, Callback, Forget, hadHorecaTables, statusAtSending, orderId, lineIds](const TServerResult& result) {
             fBookbackInFlight = false;
             TableOrderDetails->EnableControls();
-            // Sent, but no answer that settles it came back (dropped, a gateway's page, a redirect, `{}`):
-            // the back end may have booked the lines back. The order is looked up before they go again.
-            const bool lost = JudgeExchange(ReqBookbackOrderItems->RestResponse(), BookbackWords())
-                              == TExchangeOutcome::Unknown;
-            const bool failed = result.HasError() || lost;
-            fLostBookbackOrderId = lost ? orderId : 0;
-            fLostBookbackLines = lost ? lineIds : QList<int>();
+            // What the road acts on is the rule's reading of the answer, and nothing else. Sent, but no
+            // answer that settles it came back (dropped, a gateway's page, a redirect, `{}`): the back end
+            // may have booked the lines back. They stay in doubt, each of them, until a look-up settles them.
+            const TExchangeOutcome outcome = ReqBookbackOrderItems->ExchangeOutcome();
+            const bool lost = outcome == TExchangeOutcome::Unknown;
+            const bool failed = outcome != TExchangeOutcome::Confirmed;
+            if (lost) {
+                TLostBookback& doubt = fLostBookbacks[orderId];
+                doubt.WholeOrder = doubt.WholeOrder || lineIds.isEmpty();
+                for (const int id : lineIds)
+                    doubt.Lines.insert(id);
+            }
             // A failed book-back leaves the order, its mode and its selection as they were.
             if (!failed) {
                 CurrentTilloraMode = TTilloraMode::IsTeruggeboektAndNietAfgehaald;
@@ -173,10 +170,9 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
                     OrderRemoveAllOrderInfo(false);
                 SetAllCheckedToFalse();
             }
+            const std::optional<QJsonObject> answer = JsonObjectOf(ReqBookbackOrderItems->RestResponse().RawBytes);
             const int bookbackOrderId =
-                !failed && HasRow(ReqBookbackOrderItems)
-                    ? ReqBookbackOrderItems->Current().AsInteger(QStringLiteral("BookbackedOrderId"))
-                    : 0;
+                !failed && answer ? int(StrictWholeNumber(*answer, u"BookbackedOrderId").value_or(0)) : 0;
             if (Callback)
                 Callback(lost ? BookbackNotConfirmed(result) : result, bookbackOrderId);
             // After a failure the order is reloaded rather than cleared from the screen.
@@ -196,6 +192,37 @@ TExchangeWords TdmMain::BookbackWords()
                || JsonMember(answer, u"orderDetails").isArray();
     };
     return words;
+}
+
+std::optional<QHash<int, bool>> TdmMain::BookedBackNow(const QJsonObject& Order, const TLostBookback& Lost)
+{
+    QHash<int, bool> now;
+    if (Lost.WholeOrder) {
+        // A whole reservation is booked back when it is a reservation no more.
+        const std::optional<qint64> status = StrictWholeNumber(Order, u"orderStatus");
+        if (!status)
+            return std::nullopt;
+        now.insert(WholeOrderKey, *status != 2);
+    }
+    if (Lost.Lines.isEmpty())
+        return now;
+    const std::optional<QJsonArray> lines = StrictArray(Order, u"orderDetails");
+    if (!lines)
+        return std::nullopt;
+    for (const QJsonValue& v : *lines) {
+        const std::optional<qint64> id = StrictWholeNumber(v.toObject(), u"OrderItemId");
+        if (!id || !Lost.Lines.contains(int(*id)))
+            continue;
+        const std::optional<qint64> in = StrictWholeNumber(v.toObject(), u"BookedBackIn");
+        if (!in)
+            return std::nullopt;
+        now.insert(int(*id), *in > 0);
+    }
+    // A line in doubt that the answer does not name says nothing about it.
+    for (const int id : Lost.Lines)
+        if (!now.contains(id))
+            return std::nullopt;
+    return now;
 }
 
 TServerResult TdmMain::BookbackNotConfirmed(const TServerResult& Answered)

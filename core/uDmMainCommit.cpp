@@ -103,10 +103,12 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                      .arg(orderId),
                  TLogType::Warning);
         TableOrderDetails->DisableControls();
-        CheckOrderAfterLostAnswer(orderId, [=, this](bool answered, const TServerResult& checked) {
+        const int statusAtSending = fLostCommitStatus;
+        CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
-            if (!answered) {
+            const std::optional<bool> committed = order ? CommittedNow(*order, statusAtSending) : std::nullopt;
+            if (!committed) {
                 const TServerResult unknown =
                     OutcomeStillUnknown(QStringLiteral("de bestelling al is afgerond"), checked);
                 Helpers::PushStandardNotification(unknown.Message, TNotificationType::Error);
@@ -115,10 +117,12 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                 return;
             }
             fLostCommitOrderId = 0;
-            // 3: locked, the order is still being put together; every other state is past the commit.
-            const int status = ReqOrderDetails->Current().AsInteger(QStringLiteral("orderStatus"));
-            WriteLog(QStringLiteral("Commit: bestelling %1 heeft nu status %2.").arg(orderId).arg(status), TLogType::Info);
-            if (status == 3) {
+            WriteLog(QStringLiteral("Commit: bestelling %1 heeft nu status %2 (bij het versturen %3).")
+                         .arg(orderId)
+                         .arg(StrictWholeNumber(*order, u"orderStatus").value_or(0))
+                         .arg(statusAtSending),
+                     TLogType::Info);
+            if (!*committed) {
                 OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback);
                 return;
             }
@@ -185,14 +189,17 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
     fCommitInFlight = true;
     TableOrderDetails->DisableControls();
     const int orderId = TableOrderId();
+    const int statusAtSending = OrderStatus();
     ReqCommitOrder->RestRequestExecuteAsync(
-        [this, Callback, orderId](const TServerResult& result) {
+        [this, Callback, orderId, statusAtSending](const TServerResult& result) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
             // Only the back end's own confirmation or refusal settles the commit; after anything else it may
-            // have committed the order, and the next press asks before it sends again.
-            const bool settled = CommitAnswerSettles(result, ReqCommitOrder->RestResponse());
+            // have committed the order, and the next press asks before it sends again. The result handed
+            // on is made from that reading.
+            const bool settled = ReqCommitOrder->ExchangeOutcome() != TExchangeOutcome::Unknown;
             fLostCommitOrderId = settled ? 0 : orderId;
+            fLostCommitStatus = statusAtSending;
             // The print data holds each ticket's barcode in the printer's own text: only the last four stay,
             // those of the order lines and those the answer itself hands out and marks for printing.
             const QString answer = ReqCommitOrder->RestResponse().Content();
@@ -204,7 +211,7 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             // The committed message follows the callback, also when the callback fails.
             try {
                 if (Callback)
-                    Callback(settled || result.HasError() ? result : CommitNotConfirmed(result));
+                    Callback(settled ? result : CommitNotConfirmed(result));
             } catch (...) {
                 TMsg::Send(TOrderIsCommitedMessage{});
                 throw;

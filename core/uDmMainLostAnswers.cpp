@@ -9,16 +9,22 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-void TdmMain::CheckOrderAfterLostAnswer(int OrderId,
-                                        std::function<void(bool answered, const TServerResult& result)> Done)
+void TdmMain::CheckOrderAfterLostAnswer(
+    int OrderId, std::function<void(const std::optional<QJsonObject>& order, const TServerResult& result)> Done)
 {
     // Only the request's own row and answer are read: the cart and its lines stay as they are.
     ReqOrderDetails->RestRequestParams().ParameterByName(QStringLiteral("orderId")).Value = QString::number(OrderId);
     ReqOrderDetails->RestRequestExecuteAsync([this, OrderId, Done](const TServerResult& result) {
-        const bool answered = !result.HasError() && HasRow(ReqOrderDetails)
-                              && ReqOrderDetails->Current().AsInteger(QStringLiteral("orderId")) == OrderId;
+        std::optional<QJsonObject> order = LookupAnswer(ReqOrderDetails->RestResponse());
+        if (order && StrictWholeNumber(*order, u"orderId") != std::optional<qint64>(OrderId))
+            order.reset();
+        TServerResult why = result;
+        if (!order && !why.HasError()) {
+            why.SetNotificationType(TNotificationType::Error);
+            why.Message = QStringLiteral("het antwoord van de server noemt de stand van de bestelling niet.");
+        }
         if (Done)
-            Done(answered, result);
+            Done(order, why);
     });
 }
 
@@ -43,20 +49,14 @@ TExchangeWords TdmMain::CommitWords()
     return words;
 }
 
-bool TdmMain::CommitAnswerSettles(const TServerResult& Result, const TRESTResponse& Response)
+std::optional<bool> TdmMain::CommittedNow(const QJsonObject& Order, int StatusAtSending)
 {
-    // The result read from the same answer must agree: a refusal is an error, a confirmation is none.
-    switch (JudgeExchange(Response, CommitWords())) {
-    case TExchangeOutcome::NotSent:
-        return true;
-    case TExchangeOutcome::Refused:
-        return Result.HasError();
-    case TExchangeOutcome::Confirmed:
-        return !Result.HasError();
-    case TExchangeOutcome::Unknown:
-        break;
-    }
-    return false;
+    const std::optional<qint64> status = StrictWholeNumber(Order, u"orderStatus");
+    if (!status)
+        return std::nullopt;
+    if (*status == 3)
+        return false;
+    return *status != StatusAtSending || StatusAtSending == 0;
 }
 
 TServerResult TdmMain::CommitNotConfirmed(const TServerResult& Answered)

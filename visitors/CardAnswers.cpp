@@ -86,7 +86,7 @@ TExchangeWords ChargeWords(const Currency& asked)
     // Every field that can say it: the error flag present and false, the amount the one asked.
     words.Confirms = [asked](const QJsonObject& o) {
         const std::optional<Currency> charged = MoneyMember(o, u"chargeAmount");
-        return JsonMember(o, u"hasError").isBool() && charged && *charged == asked;
+        return StrictFlag(o, u"hasError") == false && charged && *charged == asked;
     };
     return words;
 }
@@ -140,7 +140,7 @@ TChargeResult TChargeResult::FromReply(const QByteArray& body, int httpStatus, c
         r.message = UnreadableText(httpStatus);
     else if (!Answered2xx(httpStatus))
         r.message = StatusText(httpStatus);
-    else if (!JsonMember(*answer, u"hasError").isBool() || !charged)
+    else if (!StrictFlag(*answer, u"hasError").has_value() || !charged)
         r.message = QStringLiteral("Het antwoord van de server bevestigt de afwaardering niet.");
     else
         r.message = QStringLiteral("De server meldt een afwaardering van %1 in plaats van %2.")

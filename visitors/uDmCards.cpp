@@ -138,6 +138,7 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
 
     TableSaveCard = NewRestTable(QStringLiteral("TableSaveCard"), QStringLiteral("SaveCard"), QString());
     TableSaveCard->RestRequest()->Method = TRESTRequestMethod::rmPOST;
+    TableSaveCard->SetExchangeWords(CardWords());
     TableSaveCard->RestRequestParams().AddRawHeader(QStringLiteral("cardType"), TRestRawFormat::rfText);
     TableSaveCard->RestRequestParams().AddBody(QStringLiteral("giftCardInfo"));
     for (const char* f : {"giftCard", "result", "hasMessage", "confirmationMessage", "hasError", "notification", "message"})
@@ -175,11 +176,13 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
     cardParams(TableRegisterVisit);
     TableRegisterVisit->RestRequestParams().AddHeader(QStringLiteral("showId"));
     TableRegisterVisit->AddField(QStringLiteral("VisitId"), TFieldKind::String, 250);
+    TableRegisterVisit->SetExchangeWords(VisitWords());
 
     TableCancelVisit = NewRestTable(QStringLiteral("TableCancelVisit"), QStringLiteral("CancelVisitCard"), QString());
     cardParams(TableCancelVisit);
     TableCancelVisit->RestRequestParams().AddHeader(QStringLiteral("showId"));
     TableCancelVisit->RestRequestParams().AddHeader(QStringLiteral("visitId"));
+    TableCancelVisit->SetExchangeWords(UndoWords());
 
     TableValidateVisit =
         NewRestTable(QStringLiteral("TableValidateVisit"), QStringLiteral("ValidateGiftCard"), QStringLiteral("status"));
@@ -194,6 +197,7 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
         NewRestTable(QStringLiteral("TableCancelCharge"), QStringLiteral("CancelGiftCardPurchase"), QString());
     cardParams(TableCancelCharge);
     TableCancelCharge->RestRequestParams().AddHeader(QStringLiteral("orderId"));
+    TableCancelCharge->SetExchangeWords(UndoWords());
 
     if (!dmCards)
         dmCards = this;
@@ -471,7 +475,7 @@ void TdmCards::PostCardBody(TGiftCardKind GiftcardKind, const QString& Code, con
     SetParam(TableSaveCard, "cardType", GiftCardKindName(GiftcardKind));
     SetParam(TableSaveCard, "giftCardInfo", QString::fromUtf8(body));
     TableSaveCard->RestRequestExecuteAsync([this, code, Result = std::move(Result)](const TServerResult& result) {
-        if (JudgeExchange(TableSaveCard->RestResponse(), CardWords()) != TExchangeOutcome::Unknown) {
+        if (TableSaveCard->ExchangeOutcome() != TExchangeOutcome::Unknown) {
             if (Result)
                 Result(result);
             return;
@@ -547,15 +551,14 @@ void TdmCards::RegisterVisit(TGiftCardKind GiftcardKind, const QString& barcode,
     const QString code = barcode.trimmed();
     TableRegisterVisit->RestRequestExecuteAsync([this, code, showId, Result = std::move(Result)](const TServerResult& result) {
         // A visit is confirmed by its id, which its undo needs.
-        switch (JudgeExchange(TableRegisterVisit->RestResponse(), VisitWords())) {
-        case TExchangeOutcome::Confirmed:
-            if (!result.HasError()) {
-                fUnsettledVisits.remove({code, showId});
-                if (Result)
-                    Result(result, TableRegisterVisit->Current().AsString(QStringLiteral("VisitId")));
-                return;
-            }
-            break;
+        switch (TableRegisterVisit->ExchangeOutcome()) {
+        case TExchangeOutcome::Confirmed: {
+            fUnsettledVisits.remove({code, showId});
+            const std::optional<QJsonObject> answer = JsonObjectOf(TableRegisterVisit->RestResponse().RawBytes);
+            if (Result)
+                Result(result, answer ? JsonString(*answer, u"VisitId").trimmed() : QString());
+            return;
+        }
         case TExchangeOutcome::NotSent:
         case TExchangeOutcome::Refused:
             if (Result)
@@ -616,7 +619,34 @@ void TdmCards::CancelVisit(TGiftCardKind GiftcardKind, const QString& barcode, i
     SetParam(TableCancelVisit, "showId", QString::number(showId));
     SetParam(TableCancelVisit, "visitId", visitId);
     WriteLog(QStringLiteral("Bezoek afmelden: %1, voorstelling %2").arg(MaskedCode(barcode)).arg(showId), TLogType::Info);
-    TableCancelVisit->RestRequestExecuteAsync(std::move(Result));
+    TableCancelVisit->RestRequestExecuteAsync([this, barcode, Result = std::move(Result)](const TServerResult& result) {
+        if (Result)
+            Result(UndoAnswer(*TableCancelVisit, result,
+                              QStringLiteral("Het is niet bekend of het bezoek met pas %1 is afgemeld: de server heeft "
+                                             "het niet bevestigd. Het bezoek blijft staan; controleer het in Zelkora.")
+                                  .arg(MaskedCode(barcode))));
+    });
+}
+
+TExchangeWords TdmCards::UndoWords()
+{
+    TExchangeWords words;
+    words.Confirms = [](const QJsonObject& answer) {
+        return StrictWholeNumber(answer, u"notification").has_value() || StrictFlag(answer, u"hasError") == false;
+    };
+    return words;
+}
+
+TServerResult TdmCards::UndoAnswer(const TZKRestFDMemTable& Table, const TServerResult& Result, const QString& Unknown) const
+{
+    if (Table.ExchangeOutcome() != TExchangeOutcome::Unknown)
+        return Result;
+    WriteLog(QStringLiteral("Ongedaan maken: het antwoord bevestigt niets (%1).").arg(Table.RestResponse().StatusCode),
+             TLogType::Warning);
+    TServerResult unknown = Result;
+    unknown.SetNotificationType(TNotificationType::Error);
+    unknown.Message = Unknown;
+    return unknown;
 }
 
 void TdmCards::ValidateVisit(TGiftCardKind GiftcardKind, const QString& barcode, const QString& voucherId,
@@ -637,27 +667,31 @@ void TdmCards::ValidateVisit(TGiftCardKind GiftcardKind, const QString& barcode,
     WriteLog(QStringLiteral("Kaart valideren: %1, bedrag %2")
                  .arg(MaskedCode(barcode), Helpers::CurrencyToRestString(chargeAmount)),
              TLogType::Info);
-    TableValidateVisit->RestRequestExecuteAsync([this, GiftcardKind, Result = std::move(Result),
+    const bool museum = GiftcardKind == TGiftCardKind::InterSolveGiftCardMusea;
+    TableValidateVisit->SetExchangeWords(RedemptionWords(museum));
+    TableValidateVisit->RestRequestExecuteAsync([this, museum, Result = std::move(Result),
                                                  OutcomeUnknown = std::move(OutcomeUnknown)](const TServerResult& result) {
         const TRESTResponse& response = TableValidateVisit->RestResponse();
-        // Not sent, or refused before it went out: the failure is the answer.
-        const bool museum = GiftcardKind == TGiftCardKind::InterSolveGiftCardMusea;
-        if (JudgeExchange(response, RedemptionWords(museum)) == TExchangeOutcome::NotSent) {
+        const TExchangeOutcome outcome = TableValidateVisit->ExchangeOutcome();
+        // Not sent: the failure is the answer.
+        if (outcome == TExchangeOutcome::NotSent) {
             if (Result)
                 Result(result);
             return;
         }
+        // The words of the answer, for the cashier; what is done follows the outcome alone.
         TRedemptionAnswer answer;
         if (response.StatusCode > 0)
             answer = TRedemptionAnswer::FromReply(response.RawBytes, response.StatusCode, museum);
         else
             answer.Message = result.Message;   // sent, but no whole answer came back
-        switch (answer.Verdict) {
-        case TChargeVerdict::Charged:
+        switch (outcome) {
+        case TExchangeOutcome::NotSent:
+        case TExchangeOutcome::Confirmed:
             if (Result)
                 Result(result);
             return;
-        case TChargeVerdict::Refused: {
+        case TExchangeOutcome::Refused: {
             TServerResult refused = result;
             refused.SetNotificationType(TNotificationType::Error);
             refused.Message = answer.Message;
@@ -665,7 +699,7 @@ void TdmCards::ValidateVisit(TGiftCardKind GiftcardKind, const QString& barcode,
                 Result(refused);
             return;
         }
-        case TChargeVerdict::Unconfirmed: break;
+        case TExchangeOutcome::Unknown: break;
         }
         WriteLog(QStringLiteral("Kaart valideren: het antwoord bevestigt niets (%1).").arg(answer.Message), TLogType::Warning);
         if (OutcomeUnknown) {
@@ -690,7 +724,14 @@ void TdmCards::CancelCharge(TGiftCardKind GiftcardKind, const QString& barcode, 
     SetParam(TableCancelCharge, "cardIdentifier", barcode);
     SetParam(TableCancelCharge, "orderId", refPos);
     WriteLog(QStringLiteral("Afwaardering annuleren: %1").arg(MaskedCode(barcode)), TLogType::Info);
-    TableCancelCharge->RestRequestExecuteAsync(std::move(Result));
+    TableCancelCharge->RestRequestExecuteAsync([this, barcode, Result = std::move(Result)](const TServerResult& result) {
+        if (Result)
+            Result(UndoAnswer(*TableCancelCharge, result,
+                              QStringLiteral("Het is niet bekend of het inwisselen van kaart %1 is teruggedraaid: de "
+                                             "server heeft het niet bevestigd. De kaart blijft ingewisseld; controleer "
+                                             "het in Zelkora.")
+                                  .arg(MaskedCode(barcode))));
+    });
 }
 
 // ---------------------------------------------------------------- codes for new wallet cards

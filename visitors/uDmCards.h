@@ -104,6 +104,12 @@ public:
     // What confirms a visit: its id. A save, creation or look-up of a card: the card itself.
     static TExchangeWords VisitWords();
     static TExchangeWords CardWords();
+    // What confirms the undo of a visit or a redemption: the back end's own notification of a kind that
+    // is no error, or its error flag cleared. `{}` or an empty body confirms nothing.
+    static TExchangeWords UndoWords();
+    // The result of an undo as the road acts on it: the rule's result, or when the answer settled
+    // nothing, an error result with Unknown as its text.
+    TServerResult UndoAnswer(const TZKRestFDMemTable& Table, const TServerResult& Result, const QString& Unknown) const;
     // A save or creation of this card whose answer settled nothing: the next one looks the card up first.
     bool CardSaveOutcomeUnknown(const QString& Code) const;
     // Validates (for InterSolve cards: redeems) a card for the current order. A refusal of the back end
@@ -116,6 +122,8 @@ public:
                        const Currency& chargeAmount, bool NeedsActivation, TRestCallback Result = {},
                        TOutcomeUnknown OutcomeUnknown = {});
     // Cancels a charge or redemption; refPos (the reference it was made under) travels as orderId.
+    // Only a confirmed undo is a result without error; a refused one or one whose answer settled nothing
+    // is an error result saying so, and the line stays as it was (CancelVisit likewise).
     void CancelCharge(TGiftCardKind GiftcardKind, const QString& barcode, const QString& refPos,
                       TRestCallback Result = {});
 

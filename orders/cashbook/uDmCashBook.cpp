@@ -167,6 +167,7 @@ void TdmCashBook::BuildTables(TRESTClient* client)
 
     tableReqSaveCashbook = restTable("tableReqSaveCashbook", "SaveCashbook", TRESTRequestMethod::rmPOST, "");
     tableReqSaveCashbook->RestResponseDataSetAdapter()->Active = false;
+    tableReqSaveCashbook->SetExchangeWords(SaveWords());
     auto& p = tableReqSaveCashbook->RestRequestParams();
     p.AddHeader(QStringLiteral("id"));
     p.AddHeader(QStringLiteral("accountId"));
@@ -399,9 +400,34 @@ TExchangeWords TdmCashBook::SaveWords()
 {
     TExchangeWords words;
     words.Confirms = [](const QJsonObject& answer) {
-        return IsWholeNumber(JsonMember(answer, u"id")) || JsonMember(answer, u"notification").isDouble();
+        return IsWholeNumber(JsonMember(answer, u"id")) || IsWholeNumber(JsonMember(answer, u"notification"));
     };
     return words;
+}
+
+std::optional<int> TdmCashBook::SavedCashBookId(const TRESTResponse& Answer, const QString& Till, const QDateTime& From,
+                                                const QDateTime& To)
+{
+    const std::optional<QJsonObject> answer = LookupAnswer(Answer);
+    const std::optional<QJsonArray> books = answer ? StrictArray(*answer, u"cashBooks") : std::nullopt;
+    if (!books)
+        return std::nullopt;
+    // The moments as the back end keeps them: local time, whatever follows the seconds aside.
+    const auto moment = [](const QJsonValue& v) {
+        return QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    };
+    int id = 0;
+    for (const QJsonValue& v : *books) {
+        const QJsonObject book = v.toObject();
+        if (JsonString(book, u"tilloraName") != Till || moment(JsonMember(book, u"datumVan")) != From
+            || moment(JsonMember(book, u"datumTot")) != To)
+            continue;
+        const std::optional<qint64> found = StrictWholeNumber(book, u"id");
+        if (!found || *found <= 0)
+            return std::nullopt;
+        id = int(*found);
+    }
+    return id;
 }
 
 void TdmCashBook::SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done)

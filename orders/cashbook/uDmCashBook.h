@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class MemTable;
 class TRESTClient;
@@ -94,6 +95,11 @@ public:
     void SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done);
     // What confirms a save: the cash book's id, or the back end's own notice that is no error.
     static TExchangeWords SaveWords();
+    // What a GetCashbooks answer says of a save in doubt, read strictly: the id of the till's book for
+    // that period (0: there is none), or nothing when the answer holds no readable list of books (not the
+    // back end's JSON, its refusal, no "cashBooks" list, or the matching book without a readable id).
+    static std::optional<int> SavedCashBookId(const TRESTResponse& Answer, const QString& Till, const QDateTime& From,
+                                              const QDateTime& To);
 
 private:
     void BuildTables(TRESTClient* client);

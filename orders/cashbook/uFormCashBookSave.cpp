@@ -55,22 +55,9 @@ void TfrmCashBook::FindSavedCashBook(std::function<void(bool answered, int id)> 
     const QDateTime to = fToDateTime;
     request->ExecuteAsync([request, found, till, from, to](const TRESTResponse& response, const QString& error) {
         request->deleteLater();
-        if (!error.isEmpty() || response.StatusCode != 200) {
-            found(false, 0);
-            return;
-        }
-        // The moments as the back end keeps them: local time, whatever follows the seconds aside.
-        const auto moment = [](const QJsonValue& v) {
-            return QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-        };
-        int id = 0;
-        for (const QJsonValue& v : response.JSONValue().object().value(QStringLiteral("cashBooks")).toArray()) {
-            const QJsonObject book = v.toObject();
-            if (book.value(QStringLiteral("tilloraName")).toString() == till && moment(book.value(QStringLiteral("datumVan"))) == from
-                && moment(book.value(QStringLiteral("datumTot"))) == to)
-                id = book.value(QStringLiteral("id")).toInt();
-        }
-        found(true, id);
+        const std::optional<int> id =
+            error.isEmpty() ? TdmCashBook::SavedCashBookId(response, till, from, to) : std::nullopt;
+        found(id.has_value(), id.value_or(0));
     });
 }
 
@@ -131,10 +118,11 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
         self->fSaving = false;
         self->HideBusyMask();
         // Sent, and the answer settles nothing (dropped, a gateway's page, a redirect, `{}`): a new cash
-        // book may have been stored. A save under an existing id only overwrites it.
-        const bool unknown =
-            JudgeExchange(self->tableReqSaveCashbook->RestResponse(), TdmCashBook::SaveWords()) == TExchangeOutcome::Unknown;
-        if (result.HasError() || unknown) {
+        // book may have been stored. A save under an existing id only overwrites it. Only a confirmation
+        // closes the dialog; a refusal (its error flag alone too) keeps it open with the back end's words.
+        const TExchangeOutcome outcome = self->tableReqSaveCashbook->ExchangeOutcome();
+        const bool unknown = outcome == TExchangeOutcome::Unknown;
+        if (outcome != TExchangeOutcome::Confirmed) {
             // The dialog stays open with everything the cashier entered.
             self->fSaveAnswerLost = self->IsNewRecord() && unknown;
             const QString text =

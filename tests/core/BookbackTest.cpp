@@ -39,14 +39,16 @@ protected:
         TOrderFixture::TearDown();
     }
 
-    // Order 900 with lines 43 and 42 (both 12.50), those in `checked` checked, totals worked out.
-    void SetPaidOrder(QList<int> checked, int status = 0)
+    // Order 900 (or `orderId`) with lines 43 and 42 (both 12.50), those in `checked` checked, totals
+    // worked out.
+    void SetPaidOrder(QList<int> checked, int status = 0, int orderId = 900)
     {
-        SetOrder(900, status);
+        SetOrder(orderId, status);
         Fill(dm->TableOrderDetails,
-             QStringLiteral(R"([{"OrderId":900,"OrderItemId":43,"SalePrice":12.5,"IsChecked":%1,"TicketScanStatus":"N"},
-                                {"OrderId":900,"OrderItemId":42,"SalePrice":12.5,"IsChecked":%2,"TicketScanStatus":"N"}])")
+             QStringLiteral(R"([{"OrderId":%3,"OrderItemId":43,"SalePrice":12.5,"IsChecked":%1,"TicketScanStatus":"N"},
+                                {"OrderId":%3,"OrderItemId":42,"SalePrice":12.5,"IsChecked":%2,"TicketScanStatus":"N"}])")
                  .arg(checked.contains(43) ? "true" : "false", checked.contains(42) ? "true" : "false")
+                 .arg(orderId)
                  .toUtf8()
                  .constData());
         dm->OrderCalcTotals();
@@ -192,12 +194,13 @@ TEST_F(BookbackTest, AfterALostAnswerTheLinesAreAskedBeforeASecondBookback)
 TEST_F(BookbackTest, AnAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNextBookback)
 {
     const TFakeAnswer confirmation = TFakeAnswer::Json(R"({"BookbackedOrderId":951})");
-    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(), confirmation)) {
+    for (const TExchangeAnswerCase& c : MoneyAnswerCases(BackendRefusal(), confirmation)) {
         for (const bool carriedOut : {true, false}) {
             if ((c.Meaning == TAnswerMeaning::Refused && carriedOut) || (c.Meaning == TAnswerMeaning::Confirmed && !carriedOut))
                 continue;
             SCOPED_TRACE(c.Name + (carriedOut ? ", carried out" : ", not carried out"));
             SetPaidOrder({43});
+            dm->CurrentTilloraMode = TTilloraMode::Afhalen;
             backend.ClearRequests();
             auto bookedBack = std::make_shared<std::atomic<bool>>(false);
             backend.On("POST", "/BookbackOrderItems", [=](const TFakeRequest&) {
@@ -216,8 +219,12 @@ TEST_F(BookbackTest, AnAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheN
             const bool unknown = c.Meaning == TAnswerMeaning::Unknown;
             EXPECT_EQ(dm->BookbackOutcomeUnknown(), unknown);
             EXPECT_EQ(out->Result.HasError(), c.Meaning != TAnswerMeaning::Confirmed) << out->Result.Message.toStdString();
+            // Only a confirmation books the lines back: the cashier refunds nothing the back end refused.
+            EXPECT_EQ(dm->CurrentTilloraMode == TTilloraMode::IsTeruggeboektAndNietAfgehaald,
+                      c.Meaning == TAnswerMeaning::Confirmed);
             if (c.Meaning == TAnswerMeaning::Confirmed) {
                 EXPECT_EQ(Sent("/BookbackOrderItems").size(), 1u);
+                EXPECT_EQ(out->Id, 951);
                 continue;
             }
 
@@ -240,6 +247,132 @@ TEST_F(BookbackTest, AnAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheN
             EXPECT_EQ(paths, expected);
             EXPECT_FALSE(dm->BookbackOutcomeUnknown());
         }
+    }
+}
+
+// The look-up after a lost book back settles only what it names of the lines in doubt, numbers as
+// numbers or as their text. A line it leaves unsaid (no list, the line missing, its booked-back order
+// missing or no number) and an answer that is not the back end's own leave the book back unknown:
+// nothing goes out again, the cashier is told, and the next press asks again.
+TEST_F(BookbackTest, TheLookUpAfterALostBookbackSettlesOnlyWhatItNamesOfTheLinesInDoubt)
+{
+    enum class TSays { BookedBack, NotBookedBack, Unknown };
+    struct TCase
+    {
+        const char* Name;
+        TFakeAnswer LookUp;   // %1: the order's id
+        TSays Says;
+    };
+    const auto order = [](const char* body) { return TFakeAnswer::Json(body); };
+    const TCase cases[] = {
+        {"booked back, ids as text", order(R"({"orderId":"%1","orderStatus":"0","orderDetails":[
+            {"OrderItemId":"43","BookedBackIn":"950"},{"OrderItemId":"42","BookedBackIn":"0"}]})"), TSays::BookedBack},
+        {"not booked back, ids as text", order(R"({"orderId":%1,"orderStatus":0,"orderDetails":[
+            {"OrderItemId":"43","BookedBackIn":"0"}]})"), TSays::NotBookedBack},
+        {"no lines", order(R"({"orderId":%1,"orderStatus":0})"), TSays::Unknown},
+        {"lines that are no list", order(R"({"orderId":%1,"orderDetails":{"OrderItemId":43,"BookedBackIn":950}})"), TSays::Unknown},
+        {"the line in doubt missing", order(R"({"orderId":%1,"orderDetails":[{"OrderItemId":42,"BookedBackIn":0}]})"), TSays::Unknown},
+        {"its booked-back order missing", order(R"({"orderId":%1,"orderDetails":[{"OrderItemId":43}]})"), TSays::Unknown},
+        {"its booked-back order no number", order(R"({"orderId":%1,"orderDetails":[{"OrderItemId":43,"BookedBackIn":"ja"}]})"), TSays::Unknown},
+        {"its booked-back order null", order(R"({"orderId":%1,"orderDetails":[{"OrderItemId":43,"BookedBackIn":null}]})"), TSays::Unknown},
+        {"another order", order(R"({"orderId":1,"orderDetails":[{"OrderItemId":43,"BookedBackIn":0}]})"), TSays::Unknown},
+        {"{}", order("{}"), TSays::Unknown},
+        {"not JSON", TFakeAnswer::Text("<html><body>OK</body></html>", 200, "text/html"), TSays::Unknown},
+        {"the error flag alone", order(R"({"hasError":1,"orderId":%1,"orderDetails":[{"OrderItemId":43,"BookedBackIn":0}]})"), TSays::Unknown},
+        {"504", TFakeAnswer::Text("", 504), TSays::Unknown},
+    };
+    int orderId = 9000;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++orderId;   // an order of its own per case: what one case leaves in doubt is not the next case's
+        SetPaidOrder({43}, 0, orderId);
+        backend.ClearRequests();
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Dropped());
+        ASSERT_TRUE(Bookback().has_value());
+        ASSERT_TRUE(dm->BookbackOutcomeUnknown());
+
+        TFakeAnswer lookUp = c.LookUp;
+        lookUp.Body = QString::fromStdString(lookUp.Body).arg(orderId).toStdString();
+        backend.On("GET", "/GetOrderDetails", lookUp);
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Json(R"({"BookbackedOrderId":951})"));
+        SetPaidOrder({43}, 0, orderId);
+        const auto out = Bookback();
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u);
+        EXPECT_EQ(Sent("/BookbackOrderItems").size(), c.Says == TSays::NotBookedBack ? 2u : 1u);
+        EXPECT_EQ(dm->BookbackOutcomeUnknown(), c.Says == TSays::Unknown);
+        EXPECT_EQ(out->Result.HasError(), c.Says == TSays::Unknown) << out->Result.Message.toStdString();
+        if (c.Says == TSays::Unknown)
+            EXPECT_TRUE(out->Result.Message.startsWith("Het is nog niet bekend of de regels al zijn teruggeboekt"))
+                << out->Result.Message.toStdString();
+    }
+}
+
+// A line whose book back is in doubt stays in doubt while other lines of the order are booked back; when
+// it is selected again, the order is asked first.
+TEST_F(BookbackTest, ALostBookbackStaysInDoubtWhileAnotherLineIsBookedBack)
+{
+    SetPaidOrder({43});
+    backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Dropped());
+    ASSERT_TRUE(Bookback().has_value());
+    ASSERT_TRUE(dm->BookbackOutcomeUnknown());
+
+    // The back end did book line 43 back; the cashier now books line 42 back, which is answered.
+    backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Json(R"({"BookbackedOrderId":952})"));
+    SetPaidOrder({42});
+    auto out = Bookback();
+    ASSERT_TRUE(out.has_value());
+    EXPECT_FALSE(out->Result.HasError()) << out->Result.Message.toStdString();
+    EXPECT_EQ(out->Id, 952);
+    EXPECT_TRUE(dm->BookbackOutcomeUnknown()) << "line 43 is still in doubt";
+
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(R"({"orderId":900,"orderStatus":0,"orderDetails":[
+        {"OrderItemId":43,"BookedBackIn":950},{"OrderItemId":42,"BookedBackIn":952}]})"));
+    SetPaidOrder({43});
+    out = Bookback();
+    ASSERT_TRUE(out.has_value());
+    EXPECT_FALSE(out->Result.HasError()) << out->Result.Message.toStdString();
+    QStringList paths;
+    for (const auto& r : backend.Requests())
+        paths << QString::fromStdString(r.Path);
+    EXPECT_EQ(paths, (QStringList{"/BookbackOrderItems", "/BookbackOrderItems", "/GetOrderDetails"}))
+        << "line 43 is never booked back twice";
+    EXPECT_FALSE(dm->BookbackOutcomeUnknown());
+}
+
+// A whole reservation booked back (sent without lines) whose answer was lost is settled by the order's
+// status alone: still a reservation, or no readable status, is not booked back.
+TEST_F(BookbackTest, ALostReservationBookbackIsSettledByTheOrdersStatusOnly)
+{
+    struct TCase
+    {
+        const char* Name;
+        const char* LookUp;
+        int BookbackRequests;   // in all, the lost one included; 1: nothing went out again
+        bool Unknown;
+    };
+    const TCase cases[] = {
+        {"a reservation no more, as text", R"({"orderId":%1,"orderStatus":"0","orderDetails":[]})", 1, false},
+        {"still a reservation", R"({"orderId":%1,"orderStatus":2,"orderDetails":[]})", 2, false},
+        {"no status", R"({"orderId":%1,"orderDetails":[]})", 1, true},
+    };
+    int orderId = 9100;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++orderId;
+        SetPaidOrder({}, 2, orderId);
+        backend.ClearRequests();
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Text("", 504));
+        ASSERT_TRUE(Bookback().has_value());
+        ASSERT_TRUE(dm->BookbackOutcomeUnknown());
+        backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(QString::fromLatin1(c.LookUp).arg(orderId).toStdString()));
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Json(R"({"BookbackedOrderId":951})"));
+        SetPaidOrder({}, 2, orderId);
+        const auto out = Bookback();
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(Sent("/BookbackOrderItems").size(), size_t(c.BookbackRequests));
+        EXPECT_EQ(out->Result.HasError(), c.Unknown) << out->Result.Message.toStdString();
+        EXPECT_EQ(dm->BookbackOutcomeUnknown(), c.Unknown);
     }
 }
 

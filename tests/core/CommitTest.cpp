@@ -259,6 +259,67 @@ TEST_F(CommitTest, AfterALostAnswerTheOrderIsAskedBeforeAnySecondCommit)
     }
 }
 
+// What the order's look-up says of a lost commit, read strictly: only its status, as a number or its
+// text, settles it, compared with the status the order had when the commit went out (a reservation
+// being collected that is still one was not committed). Anything else leaves the commit unknown:
+// nothing goes out, the cashier is told, and the next press asks again.
+TEST_F(CommitTest, TheLookUpAfterALostCommitComparesTheOrdersStatusWithItsStatusAtSending)
+{
+    enum class TSays { Committed, NotCommitted, Unknown };
+    struct TCase
+    {
+        const char* Name;
+        int StatusAtSending;
+        TFakeAnswer LookUp;   // %1: the order's id
+        TSays Says;
+    };
+    const auto order = [](const char* body) { return TFakeAnswer::Json(body); };
+    const TCase cases[] = {
+        {"still open", 3, order(R"({"orderId":%1,"orderStatus":3,"orderDetails":[]})"), TSays::NotCommitted},
+        {"still open, as text", 3, order(R"({"orderId":"%1","orderStatus":"3"})"), TSays::NotCommitted},
+        {"paid now, as text", 3, order(R"({"orderId":"%1","orderStatus":"0","OrderIsPayed":true})"), TSays::Committed},
+        {"a reservation being collected, still unpaid", 2,
+         order(R"({"orderId":%1,"orderStatus":2,"OrderIsPayed":false,"orderDetails":[]})"), TSays::NotCommitted},
+        {"a reservation being collected, paid now", 2,
+         order(R"({"orderId":%1,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[]})"), TSays::Committed},
+        {"no status", 3, order(R"({"orderId":%1,"orderDetails":[]})"), TSays::Unknown},
+        {"a status that is no number", 3, order(R"({"orderId":%1,"orderStatus":"open"})"), TSays::Unknown},
+        {"a status that is null", 3, order(R"({"orderId":%1,"orderStatus":null})"), TSays::Unknown},
+        {"no order id", 3, order(R"({"orderStatus":0})"), TSays::Unknown},
+        {"another order", 3, order(R"({"orderId":1,"orderStatus":0})"), TSays::Unknown},
+        {"{}", 3, order("{}"), TSays::Unknown},
+        {"not JSON", 3, TFakeAnswer::Text("<html><body>OK</body></html>", 200, "text/html"), TSays::Unknown},
+        {"the error flag alone", 3, order(R"({"hasError":"1","orderId":%1,"orderStatus":0})"), TSays::Unknown},
+        {"dropped", 3, TFakeAnswer::Dropped(), TSays::Unknown},
+    };
+    int orderId = 7000;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++orderId;   // an order of its own per case: what one case leaves unknown is not the next case's
+        SetOrder(orderId, c.StatusAtSending);
+        backend.ClearRequests();
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+        ASSERT_TRUE(Commit(true).has_value());
+        ASSERT_TRUE(dm->CommitOutcomeUnknown());
+
+        TFakeAnswer lookUp = c.LookUp;
+        lookUp.Body = QString::fromStdString(lookUp.Body).arg(orderId).toStdString();
+        backend.On("GET", "/GetOrderDetails", lookUp);
+        backend.On("POST", "/CommitOrder",
+                   TFakeAnswer::Json(QStringLiteral(R"({"OrderId":%1,"TransactieStatus":0})").arg(orderId).toStdString()));
+        const auto second = Commit(true);
+        ASSERT_TRUE(second.has_value());
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u);
+        EXPECT_EQ(Sent("/CommitOrder").size(), c.Says == TSays::NotCommitted ? 2u : 1u) << "nothing is committed twice";
+        EXPECT_EQ(dm->OrderCommitFoundDone(), c.Says == TSays::Committed) << "never taken as committed on a guess";
+        EXPECT_EQ(dm->CommitOutcomeUnknown(), c.Says == TSays::Unknown);
+        EXPECT_EQ(second->HasError(), c.Says == TSays::Unknown) << second->Message.toStdString();
+        if (c.Says == TSays::Unknown)
+            EXPECT_TRUE(second->Message.startsWith("Het is nog niet bekend of de bestelling al is afgerond"))
+                << second->Message.toStdString();
+    }
+}
+
 // Only the back end's own confirmation or refusal settles a commit. After any other answer (a gateway's
 // status, a body that is not JSON or does not name the order and its state) the back end may have
 // committed the order: the next press asks for the order first, and sends the commit again only when
@@ -266,7 +327,7 @@ TEST_F(CommitTest, AfterALostAnswerTheOrderIsAskedBeforeAnySecondCommit)
 TEST_F(CommitTest, AnAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNextCommit)
 {
     std::vector<TExchangeAnswerCase> cases =
-        ExchangeAnswerCases(TFakeAnswer::Json(R"({"notification":2,"message":"Betaling ontbreekt."})", 400),
+        MoneyAnswerCases(TFakeAnswer::Json(R"({"notification":2,"message":"Betaling ontbreekt."})", 400),
                             TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})"));
     const std::vector<TExchangeAnswerCase> more = {
         {"500 with JSON of its own", TFakeAnswer::Json(R"({"message":"Internal Server Error"})", 500), TAnswerMeaning::Unknown},
@@ -349,14 +410,9 @@ TEST(CommitAnswer, TheOrderAndItsStateConfirmAsNumbersOrAsTheirText)
         {"a state that is no whole number", 200, R"({"OrderId":777,"TransactieStatus":0.5})", false},
         {"a redirect", 302, R"({"OrderId":777,"TransactieStatus":0})", false},
     };
-    TServerResult noError;
-    noError.SetNotificationType(TNotificationType::Information);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TRESTResponse response;
-        response.StatusCode = c.Status;
-        response.RawBytes = c.Body;
-        EXPECT_EQ(TdmMain::CommitAnswerSettles(noError, response), c.Settles);
+        EXPECT_EQ(ExchangeSettled(JudgeAnswer(c.Body, c.Status, TdmMain::CommitWords())), c.Settles);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace {
 
 Currency Euro(const char* text)
@@ -97,4 +99,45 @@ TEST(CashBook, CountsPaymentsAndDifferencesAddUpExactly)
             EXPECT_EQ(v.toObject()[QStringLiteral("Amount")].toDouble(), 50.0);
             EXPECT_EQ(v.toObject()[QStringLiteral("TheoreticalAmount")].toDouble(), 49.99);
         }
+}
+
+// After a save of a new book whose answer was lost, only an answer that holds a readable list of books
+// says whether the book is there: found under its id (a number or its text), or not there. Anything
+// else settles nothing, so a second new book is never made on a guess.
+TEST(CashBook, OnlyAReadableListOfBooksSettlesALostSave)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Status;
+        QByteArray Body;
+        std::optional<int> Expected;
+    };
+    const QByteArray other = R"({"id":12,"tilloraName":"Kassa Hal","datumVan":"2026-12-09T03:00:00","datumTot":"2026-12-10T03:00:00"})";
+    const TCase cases[] = {
+        {"there", 200, R"({"cashBooks":[)" + other + R"(,{"id":77,"tilloraName":"Kassa Foyer",
+            "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z"}]})", 77},
+        {"there, its id as text", 200, R"({"cashBooks":[{"id":"77","tilloraName":"Kassa Foyer",
+            "datumVan":"2026-12-09T03:00:00","datumTot":"2026-12-10T03:00:00"}]})", 77},
+        {"not there", 200, R"({"cashBooks":[)" + other + "]}", 0},
+        {"an empty list", 200, R"({"cashBooks":[]})", 0},
+        {"there without a readable id", 200, R"({"cashBooks":[{"id":"zeven","tilloraName":"Kassa Foyer",
+            "datumVan":"2026-12-09T03:00:00","datumTot":"2026-12-10T03:00:00"}]})", std::nullopt},
+        {"{}", 200, "{}", std::nullopt},
+        {"a list that is no list", 200, R"({"cashBooks":{}})", std::nullopt},
+        {"not JSON", 200, "<html><body>OK</body></html>", std::nullopt},
+        {"the error flag alone", 200, R"({"hasError":true,"cashBooks":[]})", std::nullopt},
+        {"an error notification as text", 200, R"({"notification":"2","cashBooks":[]})", std::nullopt},
+        {"a gateway's 504", 504, "", std::nullopt},
+        {"a redirect", 303, R"({"cashBooks":[]})", std::nullopt},
+    };
+    const QDateTime from(QDate(2026, 12, 9), QTime(3, 0));
+    const QDateTime to(QDate(2026, 12, 10), QTime(3, 0));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRESTResponse answer;
+        answer.StatusCode = c.Status;
+        answer.RawBytes = c.Body;
+        EXPECT_EQ(TdmCashBook::SavedCashBookId(answer, QStringLiteral("Kassa Foyer"), from, to), c.Expected);
+    }
 }

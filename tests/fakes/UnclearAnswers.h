@@ -34,6 +34,23 @@ inline std::vector<TExchangeAnswerCase> ExchangeAnswerCases(const TFakeAnswer& r
     };
 }
 
+// The same, and what only a back end says: the confirmation at 201, and refusals in each spelling the
+// back end uses (the error flag alone as bool, number or text, the error notification as text).
+inline std::vector<TExchangeAnswerCase> MoneyAnswerCases(const TFakeAnswer& refusal, const TFakeAnswer& confirmation)
+{
+    std::vector<TExchangeAnswerCase> cases = ExchangeAnswerCases(refusal, confirmation);
+    TFakeAnswer created = confirmation;
+    created.Status = 201;
+    cases.push_back({"confirmation at 201", created, TAnswerMeaning::Confirmed});
+    for (const char* flag : {"true", "1", "\"1\"", "\"true\""})
+        cases.push_back({std::string("error flag alone ") + flag + " at 200",
+                         TFakeAnswer::Json(std::string(R"({"hasError":)") + flag + R"(,"message":"Geweigerd door de server."})"),
+                         TAnswerMeaning::Refused});
+    cases.push_back({"error notification as text at 200",
+                     TFakeAnswer::Json(R"({"notification":"2","message":"Geweigerd door de server."})"), TAnswerMeaning::Refused});
+    return cases;
+}
+
 // The back end's own refusal, as most roads get it.
 inline TFakeAnswer BackendRefusal(int status = 400)
 {

@@ -388,7 +388,7 @@ TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBefor
     TClockOverride clock(kWednesday);
     roles = {TRolls::KasOpmaakSluiten};
     const TFakeAnswer confirmation = TFakeAnswer::Json(R"({"notification":4,"message":"Kasboek bewaard.","id":77})");
-    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(), confirmation)) {
+    for (const TExchangeAnswerCase& c : MoneyAnswerCases(BackendRefusal(), confirmation)) {
         for (const bool carriedOut : {true, false}) {
             if ((c.Meaning == TAnswerMeaning::Refused && carriedOut) || (c.Meaning == TAnswerMeaning::Confirmed && !carriedOut))
                 continue;
@@ -417,6 +417,9 @@ TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBefor
             ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
             const bool unknown = c.Meaning == TAnswerMeaning::Unknown;
             EXPECT_EQ(editor->SaveOutcomeUnknown(), unknown);
+            EXPECT_TRUE(editor->isVisible()) << "the counted book stays on screen";
+            if (c.Meaning == TAnswerMeaning::Refused)
+                EXPECT_EQ(message->MemoText->toPlainText(), "Bewaren niet gelukt: Geweigerd door de server.");
             message->close();
 
             backend.On("POST", "/SaveCashbook", confirmation);
@@ -428,6 +431,32 @@ TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBefor
             EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
         }
     }
+}
+
+// A lost save is settled only by a list of books: an answer to the look-up that holds none leaves it
+// unknown, no second new book goes out, and the cashier is told.
+TEST_F(CashBookEditor, ALostSaveIsNotSettledByALookUpWithoutAList)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten};
+    backend.On("POST", "/SaveCashbook", TFakeAnswer::Dropped());
+    backend.On("GET", "/GetCashbooks", TFakeAnswer::Json("{}"));
+    QPointer<TfrmCashBook> editor = OpenEditor(-1);
+    TypeCount(editor->EditBegin[Index("10")], "7");
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    TSimpleTextDialog* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+    ASSERT_TRUE(editor->SaveOutcomeUnknown());
+    message->close();
+
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/GetCashbooks").size() == 1 && (message = MessageOver(editor)) != nullptr; },
+                                15000));
+    EXPECT_EQ(message->MemoText->toPlainText(), "Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw.");
+    QTest::qWait(100);
+    EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "no second new book on a guess";
+    EXPECT_TRUE(editor->SaveOutcomeUnknown());
+    EXPECT_TRUE(editor->isVisible());
 }
 
 TEST_F(CashBookEditor, StoredBookIsSavedUnderItsIdWithClosedFalse)

@@ -2,12 +2,15 @@
 // A terminal payment answered by a gateway's 504 is not taken for a refusal: the dialog says its outcome
 // is unknown and sends no second payment until the cashier has checked the terminal's last receipt.
 // A commit carried out and answered with a redirect is not sent again: the next press finds the order
-// committed. Pictures of the dialogs go to the build folder.
+// committed. A new cash book whose save the back end refuses by its error flag alone stays open with
+// what was counted and the back end's words. Pictures of the dialogs go to the build folder.
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
 #include "core/AppConfig.h"
 #include "core/uDmHelper.h"
+#include "orders/cashbook/uFormCashBook.h"
+#include "orders/cashbook/uFormCashBooks.h"
 #include "orders/terminal/uAdyenTerminalPayment.h"
 #include "orders/terminal/uFormPinExternal.h"
 #include "programme/sale/uFrameTicketType.h"
@@ -18,6 +21,7 @@
 #include "ui/uFormSimpleTextDialog.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 
 #include <atomic>
 #include <memory>
@@ -164,4 +168,46 @@ TEST_F(EndToEndUnclearAnswer, ACommitAnsweredWithARedirectIsAskedAboutBeforeTheN
     EXPECT_TRUE(done->MemoText->toPlainText().startsWith(QStringLiteral("De bestelling %1 was al afgerond").arg(sold)));
     EXPECT_EQ(CountRequests("/CommitOrder"), 1) << "nothing is committed twice";
     Click(done->btnYes);
+}
+
+TEST_F(EndToEndUnclearAnswer, ACashBookSaveRefusedByItsErrorFlagAloneKeepsTheCountedBookOpen)
+{
+    backend.On("POST", "/SaveCashbook",
+               TFakeAnswer::Json(R"({"hasError":true,"message":"Er is al een kasboek voor deze periode."})"));
+    Click(w->btnMenu);
+    ASSERT_TRUE(Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }));
+    Click(w->btnMenuFinanceAdmin);
+    QPointer<TfrmCashBooks> books;
+    ASSERT_TRUE(Step("the cash books list", [&] {
+        return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && Idle();
+    }));
+    Click(books->btnAdd);
+    QPointer<TfrmCashBook> book;
+    ASSERT_TRUE(Step("a new cash book opens", [&] { return !(book = Open<TfrmCashBook>()).isNull() && !book->LoadDataBusy() && Idle(); }));
+    const QString notes = QStringLiteral("Geteld door de avonddienst.");
+    book->MemoNotities->setPlainText(notes);
+    Click(book->btnYes);
+    TSimpleTextDialog* refused = nullptr;
+    ASSERT_TRUE(Step("the cashier reads the refusal", [&] {
+        if (book.isNull())
+            return false;
+        for (TSimpleTextDialog* d : book->findChildren<TSimpleTextDialog*>())
+            if (d->isVisible() && d->MemoText->toPlainText().startsWith(QStringLiteral("Bewaren niet gelukt")))
+                refused = d;
+        return refused != nullptr && Idle();
+    })) << [&] {
+        std::string seen = "saves " + std::to_string(CountRequests("/SaveCashbook")) + "; ";
+        for (TSimpleTextDialog* d : book ? book->findChildren<TSimpleTextDialog*>() : QList<TSimpleTextDialog*>())
+            seen += d->MemoText->toPlainText().toStdString() + " | ";
+        return seen;
+    }();
+    EXPECT_EQ(refused->MemoText->toPlainText(), QStringLiteral("Bewaren niet gelukt: Er is al een kasboek voor deze periode."));
+    EXPECT_FALSE(book.isNull());
+    EXPECT_TRUE(book->isVisible()) << "the counted book is not lost";
+    EXPECT_EQ(book->MemoNotities->toPlainText(), notes);
+    EXPECT_FALSE(book->SaveOutcomeUnknown()) << "a refusal is settled";
+    Shots(QStringLiteral("cashbook-save-refused"), book);
+    Click(refused->btnYes);
+    EXPECT_EQ(CountRequests("/SaveCashbook"), 1);
+    Key(Qt::Key_Escape);
 }

@@ -357,6 +357,18 @@ TEST_F(CardCharge, AChargeCountsOnlyWhenItsAnswerConfirmsIt)
         {"no error flag", TFakeAnswer::Json(R"({"chargeAmount":15,"prevBalance":25,"currentBalance":10})"), false,
          "Het antwoord van de server bevestigt de afwaardering niet."},
         {"not JSON", TFakeAnswer::Text("<html>ok</html>", 200, "text/html"), false, "Het antwoord van de server is niet leesbaar."},
+        {"confirmed at 201", [] { TFakeAnswer a = Charged("15", "25", "10"); a.Status = 201; return a; }(), true, ""},
+        {"confirmed, error flag cleared as a number",
+         TFakeAnswer::Json(R"({"chargeAmount":15,"prevBalance":25,"currentBalance":10,"hasError":0})"), true, ""},
+        {"error flag as a number",
+         TFakeAnswer::Json(R"({"chargeAmount":15,"prevBalance":25,"currentBalance":10,"hasError":1,"message":"Kaart geblokkeerd"})"),
+         false, "Kaart geblokkeerd"},
+        {"error flag as text",
+         TFakeAnswer::Json(R"({"chargeAmount":15,"prevBalance":25,"currentBalance":10,"hasError":"1","message":"Kaart geblokkeerd"})"),
+         false, "Kaart geblokkeerd"},
+        {"error notification as text",
+         TFakeAnswer::Json(R"({"chargeAmount":15,"prevBalance":25,"currentBalance":10,"hasError":false,"notification":"2","message":"Kaart geblokkeerd"})"),
+         false, "Kaart geblokkeerd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

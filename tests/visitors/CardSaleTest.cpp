@@ -653,7 +653,7 @@ TEST_F(CardSaleDialog, ACreateErrorOrNoTypesShowUnderTheCreateCaption)
 TEST_F(CardSaleDialog, ACardSaveThatNeitherConfirmsNorRefusesIsLookedUpBeforeTheNext)
 {
     int next = 0;
-    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(409), TFakeAnswer())) {
+    for (const TExchangeAnswerCase& c : MoneyAnswerCases(BackendRefusal(409), TFakeAnswer())) {
         for (const bool carriedOut : {true, false}) {
             if ((c.Meaning == TAnswerMeaning::Refused && carriedOut) || (c.Meaning == TAnswerMeaning::Confirmed && !carriedOut))
                 continue;
@@ -661,7 +661,11 @@ TEST_F(CardSaleDialog, ACardSaveThatNeitherConfirmsNorRefusesIsLookedUpBeforeThe
             // A code of its own per case: what one case leaves unsettled is not the next case's card.
             const std::string code = std::to_string(1000000100 + next++);
             const TFakeAnswer confirmation = TFakeAnswer::Json(CardAnswer(code, {2}));
-            const TFakeAnswer answer = c.Meaning == TAnswerMeaning::Confirmed ? confirmation : c.Answer;
+            TFakeAnswer answer = c.Answer;
+            if (c.Meaning == TAnswerMeaning::Confirmed) {
+                answer = confirmation;
+                answer.Status = c.Answer.Status;
+            }
             backend.ClearRequests();
             auto made = std::make_shared<std::atomic<bool>>(false);
             auto saves = std::make_shared<std::atomic<int>>(0);

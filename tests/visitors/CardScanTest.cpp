@@ -576,6 +576,105 @@ TEST_F(CardScan, OnlyAReadableAnswerSettlesARedemptionAnyOtherIsLookedUpBeforeTh
         }
 }
 
+// A redemption is acted on as the rule reads its answer, whatever the spelling: a confirmation (at 200
+// or 201) accepts the line once; a refusal (the card's own status, the error flag alone in any spelling,
+// the error notification as text) leaves it open with the back end's words, and it may simply go again.
+// The answers that settle nothing are the next test's.
+TEST_F(CardScan, ARedemptionIsActedOnAsTheRuleReadsItsAnswer)
+{
+    const char* unused = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])";
+    const TFakeAnswer ok = TFakeAnswer::Json(R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})");
+    const TFakeAnswer refused = TFakeAnswer::Json(
+        R"({"status":{"Code":409,"Description":"Deze kaart is al gebruikt."},"notification":4,"message":""})");
+    answers["8000012345"] = Card(0, 0, false, unused);
+    for (const TExchangeAnswerCase& c : MoneyAnswerCases(refused, ok)) {
+        if (c.Meaning == TAnswerMeaning::Unknown)
+            continue;
+        SCOPED_TRACE(c.Name);
+        cards.reset();
+        QFile::remove(TdmCards::UnsettledChargesFileName());
+        cards = std::make_unique<TdmCards>();
+        Fill(cards->TableAvailableCardTypes, R"([{"Id":1,"amountPerUnit":0,"sortOrder":1}])");
+        backend.ClearRequests();
+        auto redemptions = std::make_shared<std::atomic<int>>(0);
+        backend.On("GET", "/ValidateGiftCard", [=](const TFakeRequest&) { return ++*redemptions == 1 ? c.Answer : ok; });
+        Open(TGiftCardKind::InterSolveCoupon, Array({Line(1, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1")")}),
+             TExternalType::InterSolve);
+        Scan(0, "8000012345");
+        EXPECT_EQ(redemptions->load(), 1);
+        const bool confirmed = c.Meaning == TAnswerMeaning::Confirmed;
+        EXPECT_EQ(Main(1).AsBoolean("InternalCardOk"), confirmed) << dialog->lblMessage->text().toStdString();
+        if (confirmed) {
+            EXPECT_EQ(Main(1).AsString("ExternalRef2").toStdString(), Sent("/ValidateGiftCard")[0].Header("refPos"));
+        } else {
+            EXPECT_TRUE(dialog->lblMessage->text().startsWith("Ongeldige aanmelding: ")) << dialog->lblMessage->text().toStdString();
+            Scan(0, "8000012345");
+            EXPECT_EQ(redemptions->load(), 2) << "a refusal is settled: it may go again at once";
+            EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+        }
+        WriteField(1, "InternalCardOk", false);
+        delete dialog.data();
+    }
+}
+
+// Undoing a visit or a redemption follows the same rule: only a confirmed undo opens the line again. A
+// refusal, or an answer that settles nothing (the visit or the redemption may still stand), leaves the
+// line as it was and says so; nothing goes out on its own.
+TEST_F(CardScan, AnUndoThatIsNotConfirmedLeavesTheLineAsItWas)
+{
+    const char* unused = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])";
+    answers["CV1"] = Card(0, 0, false, "[]", R"(,"name":"Anna de Vries")");
+    answers["8000012345"] = Card(0, 0, false, unused);
+    backend.On("GET", "/RegisterCardVisit", TFakeAnswer::Json(R"({"VisitId":"VIS-1","notification":4,"message":""})"));
+    backend.On("GET", "/ValidateGiftCard", TFakeAnswer::Json(R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})"));
+    struct TRoad
+    {
+        const char* Name;
+        TGiftCardKind Kind;
+        TExternalType Type;
+        QByteArray Line;
+        const char* Code;
+        const char* Undo;
+    };
+    const TRoad roads[] = {
+        {"visit", TGiftCardKind::Cineville, TExternalType::Cineville, Line(1, R"("TicketTypeId":77,"ShowId":12)"), "CV1",
+         "/CancelVisitCard"},
+        {"redemption", TGiftCardKind::InterSolveCoupon, TExternalType::InterSolve,
+         Line(1, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1")"), "8000012345", "/CancelGiftCardPurchase"},
+    };
+    const TFakeAnswer undone = TFakeAnswer::Json(R"({"notification":4,"message":""})");
+    for (const TRoad& road : roads)
+        for (const TExchangeAnswerCase& c : MoneyAnswerCases(BackendRefusal(409), undone)) {
+            SCOPED_TRACE(std::string(road.Name) + ", " + c.Name);
+            cards.reset();
+            QFile::remove(TdmCards::UnsettledChargesFileName());
+            cards = std::make_unique<TdmCards>();
+            Fill(cards->TableAvailableCardTypes, R"([{"Id":1,"amountPerUnit":0,"sortOrder":1}])");
+            backend.ClearRequests();
+            backend.On("GET", road.Undo, c.Answer);
+            Open(road.Kind, Array({road.Line}), road.Type);
+            Scan(0, road.Code);
+            ASSERT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+            dialog->ActionButton(0)->click();
+            ASSERT_TRUE(WaitFor([&] { return Sent(road.Undo).size() == 1 && !dialog->BusyMaskVisible(); }));
+            QTest::qWait(20);
+            const bool confirmed = c.Meaning == TAnswerMeaning::Confirmed;
+            EXPECT_EQ(Main(1).AsBoolean("InternalCardOk"), !confirmed);
+            if (!confirmed) {
+                const QString text = dialog->lblMessage->text();
+                EXPECT_TRUE(text.startsWith("Fout: ")) << text.toStdString();
+                if (c.Meaning == TAnswerMeaning::Unknown)
+                    EXPECT_TRUE(text.contains("is niet bekend of")) << text.toStdString();
+                else
+                    EXPECT_EQ(text, "Fout: Geweigerd door de server.");
+            }
+            QTest::qWait(50);
+            EXPECT_EQ(Sent(road.Undo).size(), 1u) << "an undo is never sent again by itself";
+            WriteField(1, "InternalCardOk", false);
+            delete dialog.data();
+        }
+}
+
 // Cineville has no look-up of a visit: after an answer that neither confirms nor refuses the visit (no
 // visit id its undo could use), the pass scanned again asks the cashier before the visit goes out again.
 // A refusal is registered again at once; a confirmation goes out once.
@@ -583,7 +682,7 @@ TEST_F(CardScan, AVisitAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheN
 {
     answers["CV1234"] = Card(0, 0, false, "[]", R"(,"name":"Anna de Vries")");
     const TFakeAnswer confirmation = TFakeAnswer::Json(R"({"VisitId":"VIS-1","notification":4,"message":""})");
-    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(409), confirmation)) {
+    for (const TExchangeAnswerCase& c : MoneyAnswerCases(BackendRefusal(409), confirmation)) {
         SCOPED_TRACE(c.Name);
         cards.reset();
         cards = std::make_unique<TdmCards>();
