@@ -343,7 +343,10 @@ void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState
 void InstallDemoOrdersToLoad(TState& state)
 {
     const QDate today = QDate::currentDate();
-    const int gruffalo = ShowId(today, 0), ballet = ShowId(today, 1);
+    // 4001's unseated tickets are for the morning concert, not for De Gruffalo: the pick-up lists hang on
+    // the next Gruffalo, which is today's three days a week, and a paid order's tickets to collect
+    // would join them there.
+    const int concert = ShowId(today, 5), ballet = ShowId(today, 1);
     int item = 80001;
     const auto ticket = [&](int show, int type, int rank, qint64 cents) {
         TLine l{item++, show, type, rank, 1, cents};
@@ -366,8 +369,8 @@ void InstallDemoOrdersToLoad(TState& state)
         paid.Lines.push_back(ticket(ballet, 101, 1, 2500));
     paid.Lines[0].Taken = true;
     paid.Lines[1].Scanned = true;
-    paid.Lines.push_back(ticket(gruffalo, 101, 3, 2500));
-    TLine child = ticket(gruffalo, 102, 3, 1250);
+    paid.Lines.push_back(ticket(concert, 101, 3, 2500));
+    TLine child = ticket(concert, 102, 3, 1250);
     child.ExternalType = 60;
     child.ExternalRef1 = "ZOMER24";
     child.ExternalRef2 = "Zomeractie";

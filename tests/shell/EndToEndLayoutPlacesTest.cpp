@@ -97,6 +97,8 @@ void EndToEndLayoutPlaces::ShowWholeAtBothSizes()
         ASSERT_EQ(w->size(), size);
 
         // ---- the pick-up list: the three lapse keys whole, inside their bar, none under the refresh key
+        const int soldShow = uCommon::CurrentShowId;
+        uCommon::CurrentShowId = PickUpShowId();
         Area(Qt::Key_F7, w->TabItemCollectors, "pick-up");
         auto* collecting = w->TabItemCollectors->findChild<TframeCollecting*>();
         ASSERT_NE(collecting, nullptr);
@@ -134,6 +136,7 @@ void EndToEndLayoutPlaces::ShowWholeAtBothSizes()
                     << buyer.toStdString();
             }
         });
+        uCommon::CurrentShowId = soldShow;
 
         // ---- the day view and the schedule: no icon key over a text of its tile
         for (const auto& [key, tab, name] : {std::tuple{Qt::Key_F3, w->TabItemMatrix, "matrix"},

@@ -195,6 +195,14 @@ public:
         }
         return 0;
     }
+    // The next De Gruffalo from today on (today's too): the show the demo's pick-up lists hang on.
+    static int PickUpShowId()
+    {
+        QDate day = QDate::currentDate();
+        while (QByteArray("0010011")[day.dayOfWeek() - 1] != '1')
+            day = day.addDays(1);
+        return int(QDate(2020, 1, 1).daysTo(day)) * 10 + 1;
+    }
     // Chooses the show as the programme list does and loads its status.
     bool ChooseGruffalo()
     {
