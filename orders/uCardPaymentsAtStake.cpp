@@ -172,7 +172,18 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
     case TCardPaymentDrop::Reset: what = QStringLiteral("Reset u de kassa"); break;
     case TCardPaymentDrop::Lines: what = many ? QStringLiteral("Verwijdert u deze regels") : QStringLiteral("Verwijdert u deze regel"); break;
     case TCardPaymentDrop::Reservation: what = QStringLiteral("Maakt u er een reservering van (die heeft geen betalingen)"); break;
-    case TCardPaymentDrop::OtherOrder: break;
+    case TCardPaymentDrop::OtherOrder:
+    case TCardPaymentDrop::Logout: break;
+    }
+    if (road == TCardPaymentDrop::Logout) {
+        const QString stays =
+            QStringLiteral("Logt u uit, dan blijft %1 bij bestelling %2: het komt terug zodra u bestelling %2 weer "
+                           "opent, en gaat nooit mee met een andere bestelling.")
+                .arg(many ? QStringLiteral("wat van de kaarten is afgewaardeerd") : QStringLiteral("wat van de kaart is afgewaardeerd"))
+                .arg(orderId);
+        return facts.join(u'\n') + QStringLiteral("\n\n") + stays
+               + QStringLiteral("\n\nKiest u Nee, dan blijft u ingelogd en blijft bestelling %1 open.\n\nToch uitloggen?")
+                     .arg(orderId);
     }
     if (road == TCardPaymentDrop::OtherOrder) {
         const QString stays =
@@ -229,7 +240,8 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
                               "bestelling mee, zonder dubbel af te waarderen.");
         ask = QStringLiteral("Toch reserveren?");
         break;
-    case TCardPaymentDrop::OtherOrder: break;
+    case TCardPaymentDrop::OtherOrder:
+    case TCardPaymentDrop::Logout: break;
     case TCardPaymentDrop::Order:
     case TCardPaymentDrop::Reset:
         keep = QStringLiteral("Kiest u Nee, dan blijft de transactie met haar betalingen staan en gaan die bij het "
@@ -287,7 +299,7 @@ void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std:
                 log->WriteLog(QStringLiteral("Kaartbetaling toch laten vervallen: ") + summary, TLogType::Warning);
             // A charged payment that goes takes its record with it: the cashier was told it stays
             // charged. One whose outcome is not known stays kept: the next scan of its card looks it up.
-            if (dmCards && road != TCardPaymentDrop::OtherOrder)
+            if (dmCards && road != TCardPaymentDrop::OtherOrder && road != TCardPaymentDrop::Logout)
                 for (const TCardPaymentAtStake& s : atStake)
                     if (s.Charged)
                         for (const TUnsettledCardCharge& c : dmCards->ChargedOfOrder(s.OrderId))

@@ -3,7 +3,7 @@
 // was charged for the order (ExtenalIsComplete), or whose charge went out without an answer that
 // settles it, and the same for card charges made for order lines. Every road that takes payments or
 // charged lines away (wiping one in payment selection, wiping them all, deleting lines, throwing the
-// order away, resetting the till, the reservation key, opening another order) asks here first, with
+// order away, resetting the till, the reservation key, opening another order, logging out) asks here first, with
 // one question: the cashier is told which card, how much and for which order, and that the amount
 // stays charged unless it is returned in Zelkora. "Nee" keeps the payment; a kept charged payment goes
 // with the next commit without a new charge.
@@ -30,6 +30,7 @@ enum class TCardPaymentDrop {
     Lines,         // deleting order lines charged on a card
     Reservation,   // the reservation key: a reservation carries no payments
     OtherOrder,    // opening another order: the payment stays with its own order
+    Logout,        // logging out: the payment stays with its order, as for another order
 };
 
 struct TCardPaymentAtStake
@@ -55,7 +56,7 @@ std::vector<TCardPaymentAtStake> LineChargesAtStake(const QStringList& orderItem
 // Runs drop at once when the road loses no card payment; otherwise asks over owner (not modal) and
 // runs drop after "Ja", keep (when given) after "Nee" or closing. "Nee" is the key Enter presses.
 // After "Ja" the record of a charged payment that goes is dropped with it (not on OtherOrder: there
-// the payment stays with its order and comes back when that order is opened again).
+// the payment stays with its order and comes back when that order is opened again; the same on Logout).
 void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int paymentRowId,
                                  std::function<void()> drop, std::function<void()> keep = {});
 void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,

@@ -2,6 +2,8 @@
 // panels, the callbacks installed on them and on the main data module, and the subscriptions on the bus.
 #include "shell/uFormMain.h"
 
+#include "orders/uCardPaymentsAtStake.h"
+
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/uDmMain.h"
@@ -496,7 +498,13 @@ void TfrmMain::CreatePopups()
     });
     connect(btnMenuLogout, &QAbstractButton::clicked, this, [this] {
         MenuMainMultiView->hide();
-        Login();
+        // A charged card payment stays with its order when the session ends: asked first, as on
+        // every road that takes payments off the screen.
+        QPointer<TfrmMain> self(this);
+        AskBeforeDroppingCardPayments(this, TCardPaymentDrop::Logout, CardPaymentsAtStake(), [self] {
+            if (self)
+                self->Login();
+        });
     });
 
     LoginMask = new TOpaqueMask(this);

@@ -500,7 +500,7 @@ TEST_F(EndToEndKeptCardPayment, AChargedCardPaymentIsKeptThroughWissenAndTheTras
 // ---------------------------------------------------------------- roads that change a charged payment
 
 // The roads that change payments, each with a charged card payment on the order: the pencil and a
-// click on the amount refuse; opening another order and the reservation key ask, "Nee" keeps order and
+// click on the amount refuse; opening another order, the reservation key and logging out ask, "Nee" keeps order and
 // payment as they are; "Ja" on another order leaves the payment with its own order, where it comes back
 // at the amount charged. Nothing is charged again and nothing reaches another order.
 class EndToEndChargedPaymentRoads : public KeptCardPayment
@@ -515,7 +515,7 @@ protected:
     QStringList shots;
 };
 
-enum class TChange { Pencil, AmountCell, OtherOrder, ReservationKey };
+enum class TChange { Pencil, AmountCell, OtherOrder, ReservationKey, Logout };
 
 TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
 {
@@ -529,6 +529,7 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
         {"a click on the amount (keypad)", TChange::AmountCell, nullptr},
         {"opening another order", TChange::OtherOrder, "Toch een andere bestelling openen?"},
         {"the reservation key", TChange::ReservationKey, "Toch reserveren?"},
+        {"logging out", TChange::Logout, "Toch uitloggen?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -557,9 +558,12 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
             break;
         }
         case TChange::OtherOrder:
-        case TChange::ReservationKey: {
+        case TChange::ReservationKey:
+        case TChange::Logout: {
             if (c.change == TChange::OtherOrder) {
                 TypeAtTheTop(QStringLiteral("4005"));   // the search ends once the question is answered
+            } else if (c.change == TChange::Logout) {
+                w->btnMenuLogout->click();
             } else {
                 LoadFakeVisitor();
                 AddRole("Reserveren");
@@ -578,7 +582,8 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
             EXPECT_EQ(question->btnYes->text(), QStringLiteral("Ja"));
             EXPECT_EQ(question->btnNo->text(), QStringLiteral("Nee"));
             ShotsOfTheQuestion(c.change == TChange::OtherOrder ? QStringLiteral("charged-card-other-order")
-                                                               : QStringLiteral("charged-card-reservation"),
+                               : c.change == TChange::Logout ? QStringLiteral("charged-card-logout")
+                                                             : QStringLiteral("charged-card-reservation"),
                                question);
             Click(question->btnNo);
             ASSERT_TRUE(Step("the question closes", [&] { return Question() == nullptr && !w->MainSearchingBusy() && Idle(); }));
@@ -586,6 +591,8 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
             EXPECT_EQ(dmMain->TableOrderId(), orderId);
             EXPECT_EQ(PaymentsInCents(), paid);
             EXPECT_NE(dmMain->HotPaymentTypeId(), uCommon::RESERVATION_ID);
+            if (c.change == TChange::Logout)
+                EXPECT_FALSE(w->LoginMask->isVisible()) << "Nee keeps the cashier logged in";
             if (c.change == TChange::OtherOrder) {
                 // "Ja": the other order opens without the card's payment, which comes back with its own.
                 TypeAtTheTop(QStringLiteral("4005"));
