@@ -512,10 +512,10 @@ void TZKRestFDMemTable::Unbind(TZKRESTResponseDataSetAdapter* adapter)
     fBoundAdapters.removeAll(nullptr);
 }
 
-void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError)
+void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown)
 {
     // Lines are written to the log and error lines are mailed: no password, token or key goes out.
-    TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError});
+    TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError && !OutcomeUnknown, OutcomeUnknown});
 }
 
 void TZKRestFDMemTable::RestRequestExecuteAsync(TRestCallback OnFinished, bool AutoEnableDisableControls)
@@ -798,8 +798,9 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         return QStringLiteral("ERROR request: ") + text + QStringLiteral(", Exception: ") + what
                + QStringLiteral("\nRESPONSE: ") + response.Content();
     };
-    const auto sendLog = [](const QString& line, bool isError) {
-        Guarded("een luisteraar naar het verzoeklog", [&] { TZKRestFDMemTable::SendLog(line, isError); });
+    const auto sendLog = [](const QString& line, bool isError, bool outcomeUnknown = false) {
+        Guarded("een luisteraar naar het verzoeklog",
+                [&] { TZKRestFDMemTable::SendLog(line, isError, outcomeUnknown); });
     };
 
     std::optional<TServerResult> result;
@@ -809,7 +810,9 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
             result->SetNotificationType(TNotificationType::Error);
         // What failed is named, also when the missing status made the result an error already.
         result->Message = ex->FailureText;
-        sendLog(errorLine(ex->FailureText), true);
+        // Once the request went out (an answer began or came), the other side may have done the work.
+        const bool wentOut = response.AnswerLost || response.StatusCode != 0;
+        sendLog(errorLine(ex->FailureText), true, table->UnclearAnswerIsLookedUp && wentOut);
     }
     if (!result)
         result = table->ProcessRequestResult();
@@ -836,7 +839,8 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
             }
         }
         if (!filled) {
-            sendLog(errorLine(fillError), true);
+            // An answer that cannot be read settles nothing either: a money road looks it up.
+            sendLog(errorLine(fillError), true, table->UnclearAnswerIsLookedUp);
             result->SetNotificationType(TNotificationType::Error);
             result->Message = QStringLiteral("Het antwoord van de server kon niet worden verwerkt.");
         }

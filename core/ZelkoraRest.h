@@ -168,7 +168,13 @@ public:
     bool RequestCancelled() const { return fCancelled; }
 
     // Sends a TRestLog on the bus (secrets redacted).
-    static void SendLog(const QString& LogLine, bool IsError);
+    static void SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown = false);
+
+    // Set on the exchanges that move money (a commit, a book back), whose roads read every answer by
+    // one rule and look up what an unclear one left before anything goes again: a failure after the
+    // request went out, or an answer that cannot be read, is then logged as an unknown outcome, not
+    // mailed as a program fault.
+    bool UnclearAnswerIsLookedUp = false;
 
     // Adapters of other tables bound to this table's answer.
     const QList<QPointer<TZKRESTResponseDataSetAdapter>>& BoundAdapters() const { return fBoundAdapters; }

@@ -268,6 +268,7 @@ void TdmMain::CreateClientAndRequests()
 
     ReqCommitOrder = NewRestTable(QStringLiteral("ReqCommitOrder"), QStringLiteral("CommitOrder"), M::rmPOST, {});
     ReqCommitOrder->RestRequest()->ReadTimeout = 300000;
+    ReqCommitOrder->UnclearAnswerIsLookedUp = true;
     {
         auto& p = ReqCommitOrder->RestRequestParams();
         for (const char* name : {"tilloraMode", "orderId", "VisitorId", "visitorName", "tilloraName", "needHardcopy",
@@ -317,6 +318,7 @@ void TdmMain::CreateClientAndRequests()
 
     ReqBookbackOrderItems = NewRestTable(QStringLiteral("ReqBookbackOrderItems"), QStringLiteral("BookbackOrderItems"),
                                          M::rmPOST, {});
+    ReqBookbackOrderItems->UnclearAnswerIsLookedUp = true;
     {
         auto& p = ReqBookbackOrderItems->RestRequestParams();
         p.AddHeader(QStringLiteral("tilloraMode"));
