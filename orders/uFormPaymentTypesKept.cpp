@@ -117,8 +117,8 @@ void TfrmPaymentTypes::RefreshKeptCharges()
 void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
 {
     QPointer<TfrmPaymentTypes> self(this);
-    ShowTextMessage(
-        TdmCards::CheckInZelkoraQuestion(charge), QStringLiteral("Afwaardering niet bevestigd"), false, false, true,
+    ShowQuestion(
+        TdmCards::CheckInZelkoraQuestion(charge), QStringLiteral("Afwaardering niet bevestigd"),
         [self, charge] {
             if (!self || !dmCards)
                 return;
@@ -127,7 +127,7 @@ void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
             dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
             self->KeptChargesChanged();
         },
-        [] {}, QString());
+        [] {});
 }
 
 void TfrmPaymentTypes::ScanKeptCharge(const TUnsettledCardCharge& charge)

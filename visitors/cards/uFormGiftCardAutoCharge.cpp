@@ -162,8 +162,8 @@ void TfrmGiftcardAutoCharge::AskBeforeCharging(const QString& question, const st
                          + QStringLiteral("\n\nBij \"Ja\" wordt kaart %1 nu met %2 afgewaardeerd voor bestelling %3.")
                                .arg(TdmCards::MaskedCode(fBarcode), CardMoneyText(fAmount))
                                .arg(fOrderId);
-    ShowTextMessage(
-        text, QStringLiteral("Afwaardering niet bevestigd"), false, false, true,
+    ShowQuestion(
+        text, QStringLiteral("Afwaardering niet bevestigd"),
         [self, now, checked] {
             if (!self || !self->fCharging)
                 return;
@@ -174,8 +174,7 @@ void TfrmGiftcardAutoCharge::AskBeforeCharging(const QString& question, const st
             if (self && self->fCharging)
                 self->Fail(QStringLiteral("Er is niets afgewaardeerd. Controleer de kaart in Zelkora en druk daarna "
                                           "opnieuw op afrekenen."));
-        },
-        QString());
+        });
 }
 
 void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& earlier,
