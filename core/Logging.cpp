@@ -42,7 +42,9 @@ const QString kSecretName = QStringLiteral(
 // scanned code of a gift card or wallet): only their last four characters stay readable.
 const QString kCardName = QStringLiteral(
     "(?<![A-Za-z0-9_-])([A-Za-z0-9_-]*(?:(?:card|wallet)[A-Za-z0-9_-]*(?:code|number|nr)|external[-_]?ref"
-    "|card[-_]?identifier|extra[-_]?info|barcode|pas[-_]?code)[A-Za-z0-9_-]*"
+    "|card[-_]?identifier|extra[-_]?info|barcode|pas[-_]?code|primary[-_]?account[-_]?number)[A-Za-z0-9_-]*"
+    // A payment card's number as terminals and payment services name it ("pan", "PAN", "maskedPan").
+    "|(?:masked[-_]?)?pan(?![A-Za-z0-9_])"
     // Promotion codes and a ticket's code, as a whole name: their ids stay readable ("promoCodeId").
     "|(?:promo(?:tion(?:al)?)?|action|actie|ticket)[-_]?codes?"
     // A member or parameter named just "code" (the card answer's own, a scanned or typed code) or
@@ -297,6 +299,32 @@ QString CutAddresses(const QString& text)
     });
 }
 
+// A payment card's number standing in free text (a terminal's refusal text, a message that quotes it):
+// a run of 12 to 19 digits, whole or in groups split by single blanks or dashes, that passes the check
+// digit every card number carries. Other long numbers (references, time stamps) mostly fail it and stay
+// readable.
+QString MaskCardNumbers(const QString& text)
+{
+    static const QRegularExpression run(QStringLiteral("(?<![0-9A-Za-z])[0-9](?:[ -]?[0-9]){11,18}(?![0-9A-Za-z])"));
+    const auto passesCheckDigit = [](const QString& digits) {
+        int sum = 0;
+        bool twice = false;
+        for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+            int d = digits[i].digitValue();
+            if (twice && (d *= 2) > 9)
+                d -= 9;
+            sum += d;
+            twice = !twice;
+        }
+        return sum % 10 == 0;
+    };
+    return ReplaceEach(text, run, [&](const QRegularExpressionMatch& m) {
+        QString digits = m.captured(0);
+        digits.remove(u' ').remove(u'-');
+        return passesCheckDigit(digits) ? Masked(digits, true) : m.captured(0);
+    });
+}
+
 // An e-mail address is a person's wherever it stands (in a visitor id, a search text, a form body).
 QString MaskMailAddresses(const QString& text)
 {
@@ -502,7 +530,7 @@ QString RedactAt(const QString& text, int depth)
     out = RedactQuotedTexts(out, depth);
     if (holdsAny({"pw", "passw", "token", "secret", "api", "authorization", "bankaccount", "iban", "bearer"}))
         out = RedactNamed(out, secrets, TMaskKind::Secret);
-    if (holdsAny({"card", "wallet", "external", "extra", "code"}))
+    if (holdsAny({"card", "wallet", "external", "extra", "code", "pan", "account"}))
         out = RedactNamed(out, cards, TMaskKind::Card);
     if (holdsAny({"name", "mail", "phone", "mobile", "zip", "code", "birth", "dob", "photo", "address", "street",
                   "house", "city", "initials", "holder", "buyer", "shopper", "search", "zoek"})) {
@@ -522,6 +550,7 @@ QString RedactAt(const QString& text, int depth)
     if (textIdIsCard && out.contains(QLatin1String("id"), Qt::CaseInsensitive))
         out = RedactTextIds(out);
     out = RedactBareNames(out);
+    out = MaskCardNumbers(out);
     return out;
 }
 
@@ -615,22 +644,44 @@ void TLogWriter::SetMaxBackupFileCount(int count)
     fMaxBackupFileCount = count > 0 ? count : 1;
 }
 
+namespace {
+// "<program>.<nn>.<tag>.log"; the program logs without a tag, and its files are then "<program>.<nn>.log".
+// Earlier versions wrote the missing tag as an empty part ("<program>.<nn>..log").
+QString LogFileName(const QString& program, int fileNumber, const QString& tag, bool olderName = false)
+{
+    const QString number = QStringLiteral("%1").arg(fileNumber, 2, 10, QLatin1Char('0'));
+    if (tag.isEmpty() && !olderName)
+        return program + u'.' + number + QStringLiteral(".log");
+    return program + u'.' + number + u'.' + tag + QStringLiteral(".log");
+}
+} // namespace
+
 QString TLogWriter::FileName(int fileNumber, const QString& tag) const
 {
     std::lock_guard lock(fMutex);
-    return QStringLiteral("%1.%2.%3.log")
-        .arg(ProgramNameLocked())
-        .arg(fileNumber, 2, 10, QLatin1Char('0'))
-        .arg(tag);
+    return LogFileName(ProgramNameLocked(), fileNumber, tag);
 }
 
 QString TLogWriter::FilePathLocked(const QString& folder, int fileNumber, const QString& tag) const
 {
-    const QString name = QStringLiteral("%1.%2.%3.log")
-                             .arg(ProgramNameLocked())
-                             .arg(fileNumber, 2, 10, QLatin1Char('0'))
-                             .arg(tag);
-    return QDir(folder).filePath(name);
+    return QDir(folder).filePath(LogFileName(ProgramNameLocked(), fileNumber, tag));
+}
+
+void TLogWriter::AdoptOlderNamesLocked(const QString& folder)
+{
+    // Once per folder: the files an earlier version wrote under the older name take the name of their
+    // number, so the log goes on in the same file and the renewal keeps counting them. A file already
+    // under the new name is left as it is.
+    if (fAdoptedFolders.contains(folder))
+        return;
+    fAdoptedFolders.insert(folder);
+    const QString program = ProgramNameLocked();
+    for (int i = 0; i <= fMaxBackupFileCount; ++i) {
+        const QString older = QDir(folder).filePath(LogFileName(program, i, QString(), true));
+        const QString now = FilePathLocked(folder, i, QString());
+        if (QFileInfo(older).isFile() && !QFileInfo::exists(now))
+            QFile::rename(older, now);
+    }
 }
 
 QString TLogWriter::FormatLine(const QDateTime& timeStamp, qint64 threadId, TLogType type,
@@ -667,6 +718,8 @@ void TLogWriter::Log(const QString& message, TLogType type, const QString& tag)
     if (!EnsureFolder(folder))
         return;
     std::lock_guard lock(fMutex);
+    if (safeTag.isEmpty())
+        AdoptOlderNamesLocked(folder);
     const QString path = FilePathLocked(folder, 0, safeTag);
     qint64 size = 0;
     {

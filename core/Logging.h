@@ -2,6 +2,7 @@
 // The process-wide log writer: one file per tag in the settings folder, renewed when it reaches its
 // size limit, with a bounded number of older files kept beside it.
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 #include <mutex>
@@ -15,8 +16,10 @@ QString LogTypeName(TLogType type);
 // Masks with "***" the values of members and header lines named like a secret: any name holding
 // "pw", "password", "token", "secret", an API key, "Authorization" or an IBAN, and bearer tokens anywhere.
 // Card and wallet codes (names like "cardCode", "zkWalletCodes", "cardNumber", "cards", "promoCode",
-// "ticketCode") and the external references of order and payment rows ("externalRef1", "ExternalRef2")
-// keep their last four characters, as do the codes print text marks as barcodes ("^...^", "{!...!}").
+// "ticketCode"), a payment card's number under any of its names ("pan", "primaryAccountNumber") and the
+// external references of order and payment rows ("externalRef1", "ExternalRef2") keep their last four
+// characters, as do the codes print text marks as barcodes ("^...^", "{!...!}") and a card number that
+// stands in free text (12 to 19 digits that pass a card number's check digit).
 // A person's fields (names, e-mail, phone, address, birthday, a card holder, a search text) and any
 // e-mail address go whole. An address (URL) keeps its scheme, host and port only.
 // Understands JSON members (strings, arrays, numbers; also JSON cut short or quoted inside a string, at
@@ -73,7 +76,8 @@ public:
     void SetMaxFileSize(qint64 bytes);  // default 5000 KB
     void SetMaxBackupFileCount(int count);
 
-    // "<program>.<nn>.<tag>.log"; number 0 is the file being written, 1 the newest older one.
+    // "<program>.<nn>.<tag>.log", without a tag "<program>.<nn>.log"; number 0 is the file being
+    // written, 1 the newest older one.
     QString FileName(int fileNumber, const QString& tag = QString()) const;
     // "<time stamp> [TID <id, left in 8>][<LEVEL, left in 10>] <message> [<tag>]".
     static QString FormatLine(const QDateTime& timeStamp, qint64 threadId, TLogType type,
@@ -84,11 +88,13 @@ private:
     QString ProgramNameLocked() const;
     QString FilePathLocked(const QString& folder, int fileNumber, const QString& tag) const;
     void RenewLocked(const QString& folder, const QString& tag);
+    void AdoptOlderNamesLocked(const QString& folder);
 
     mutable std::mutex fMutex;
     QString fFolder;
     QString fProgramName;
     QString fFolderProblem;
+    QSet<QString> fAdoptedFolders;
     qint64 fMaxFileSize = DefaultMaxFileSizeKB * 1024;
     int fMaxBackupFileCount = DefaultMaxBackupFileCount;
 };

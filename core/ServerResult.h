@@ -48,6 +48,10 @@ struct TRestLog
 {
     QString LogLine;
     bool IsError = false;
+    // An exchange that moves money went out and no answer settled it (dropped, timed out, a redirect):
+    // no program fault, as its road looks the outcome up before it goes again. Such a line is written
+    // as a warning and not mailed (IsError is false for it).
+    bool OutcomeUnknown = false;
 };
 
 Q_DECLARE_METATYPE(TNotificationType)

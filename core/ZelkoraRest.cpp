@@ -512,10 +512,10 @@ void TZKRestFDMemTable::Unbind(TZKRESTResponseDataSetAdapter* adapter)
     fBoundAdapters.removeAll(nullptr);
 }
 
-void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError)
+void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown)
 {
     // Lines are written to the log and error lines are mailed: no password, token or key goes out.
-    TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError});
+    TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError && !OutcomeUnknown, OutcomeUnknown});
 }
 
 void TZKRestFDMemTable::RestRequestExecuteAsync(TRestCallback OnFinished, bool AutoEnableDisableControls)
@@ -798,8 +798,9 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         return QStringLiteral("ERROR request: ") + text + QStringLiteral(", Exception: ") + what
                + QStringLiteral("\nRESPONSE: ") + response.Content();
     };
-    const auto sendLog = [](const QString& line, bool isError) {
-        Guarded("een luisteraar naar het verzoeklog", [&] { TZKRestFDMemTable::SendLog(line, isError); });
+    const auto sendLog = [](const QString& line, bool isError, bool outcomeUnknown = false) {
+        Guarded("een luisteraar naar het verzoeklog",
+                [&] { TZKRestFDMemTable::SendLog(line, isError, outcomeUnknown); });
     };
 
     std::optional<TServerResult> result;
@@ -809,7 +810,9 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
             result->SetNotificationType(TNotificationType::Error);
         // What failed is named, also when the missing status made the result an error already.
         result->Message = ex->FailureText;
-        sendLog(errorLine(ex->FailureText), true);
+        // Once the request went out (an answer began or came), the other side may have done the work.
+        const bool wentOut = response.AnswerLost || response.StatusCode != 0;
+        sendLog(errorLine(ex->FailureText), true, table->UnclearAnswerIsLookedUp() && wentOut);
     }
     if (!result)
         result = table->ProcessRequestResult();
@@ -820,10 +823,11 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         result = ResultOfOutcome(table->fExchangeOutcome, response);
         if (table->fCancelled)
             result->StatusCode = -1;
-        // A 2xx whose body cannot be read is worth an error line (and its mail): the money may have moved.
+        // A 2xx whose body cannot be read is logged as an unknown outcome: the money may have moved, and
+        // the road looks it up or tells the cashier; it is no program fault to mail.
         if (table->fExchangeOutcome == TExchangeOutcome::Unknown && response.StatusCode >= 200
             && response.StatusCode < 300 && !response.RawBytes.trimmed().isEmpty() && !JsonObjectOf(response.RawBytes))
-            sendLog(errorLine(QStringLiteral("het antwoord is geen leesbare JSON")), true);
+            sendLog(errorLine(QStringLiteral("het antwoord is geen leesbare JSON")), true, true);
     }
 
     if (!result->HasError() && table) {
@@ -848,8 +852,9 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
             }
         }
         if (!filled) {
+            // A confirmed answer that cannot be taken in is a fault worth its mail; what the back end
+            // confirmed stays confirmed: the road reads what it needs from the answer.
             sendLog(errorLine(fillError), true);
-            // What the back end confirmed stays confirmed: the road reads what it needs from the answer.
             if (!judged) {
                 result->SetNotificationType(TNotificationType::Error);
                 result->Message = QStringLiteral("Het antwoord van de server kon niet worden verwerkt.");

@@ -176,7 +176,13 @@ public:
     TExchangeOutcome ExchangeOutcome() const { return fExchangeOutcome; }
 
     // Sends a TRestLog on the bus (secrets redacted).
-    static void SendLog(const QString& LogLine, bool IsError);
+    static void SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown = false);
+
+    // An exchange read by the rule (it has its words) has a road that settles an unclear answer itself:
+    // it looks up what the answer left, or tells the cashier, before anything goes again. A failure
+    // after its request went out, or an answer that cannot be read, is then logged as an unknown
+    // outcome, not mailed as a program fault.
+    bool UnclearAnswerIsLookedUp() const { return fExchangeWords.has_value(); }
 
     // Adapters of other tables bound to this table's answer.
     const QList<QPointer<TZKRESTResponseDataSetAdapter>>& BoundAdapters() const { return fBoundAdapters; }

@@ -2,6 +2,7 @@
 // of the program asks about the session.
 #include "core/uDmMain.h"
 
+#include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/Utils.h"
 #include "core/uDmHelper.h"
@@ -232,11 +233,15 @@ QString GetTilloraGlobalVars()
     entry(QStringLiteral("Current show title: "), uCommon::CurrentShowTitle);
     entry(QStringLiteral("Current show id: "), QString::number(uCommon::CurrentShowId));
     entry(QStringLiteral("Current show location: "), uCommon::CurrentShowLocation);
-    // Date and time in the user's regional format.
+    // Date and time in the user's regional format. The till's reset puts the start two centuries back
+    // to mean "no show": a report then names no start rather than a date nobody chose.
     const QLocale locale;
     const QDateTime start = uCommon::CurrentShowStart;
+    const bool showChosen = start.isValid() && start > TClock::Now().addMonths(-1200);
     entry(QStringLiteral("Current show start: "),
-          locale.toString(start.date(), QLocale::ShortFormat) + u' ' + start.time().toString(QStringLiteral("HH:mm:ss")));
+          showChosen ? locale.toString(start.date(), QLocale::ShortFormat) + u' '
+                           + start.time().toString(QStringLiteral("HH:mm:ss"))
+                     : QString());
     entry(QStringLiteral("Current product title: "), uCommon::CurrentProductTitle);
     entry(QStringLiteral("Horeca mode: "), uCommon::HorecaMode ? QStringLiteral("-1") : QStringLiteral("0"));
     entry(QStringLiteral("Email culture template: "), uCommon::EmailCultureTemplate);

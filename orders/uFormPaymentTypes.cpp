@@ -440,7 +440,11 @@ void TfrmPaymentTypes::Validate()
         }
     if (difference != Currency()) {
         ok = IsInRole(TRolls::CanWithdrawExtraCash);
-        _lblTotal->setText(QStringLiteral("Uitbetalen / verrekenen: ") + (Currency() - difference).ToDutch(true));
+        // Money still owed is named so, with the amount that is still to come in; only money that goes
+        // out to the customer is "Uitbetalen". Neither carries a minus sign.
+        _lblTotal->setText(difference > Currency()
+                               ? QStringLiteral("Nog te verrekenen: ") + difference.ToDutch(true)
+                               : QStringLiteral("Uitbetalen / verrekenen: ") + (Currency() - difference).ToDutch(true));
         _lblTotal->setStyleSheet(ColorStyle(Helpers::GetFontColorError()));
     } else {
         ok = true;
@@ -605,6 +609,7 @@ void TfrmPaymentTypes::btnDeletePaymenttypeRowClick(int row)
         self->SetCardPanelVisibility();
         // A charge not confirmed whose row went now waits in the list above the payments.
         self->RefreshKeptCharges();
+        self->ShowPaymentsInTheOrder();
     });
 }
 
@@ -622,7 +627,15 @@ void TfrmPaymentTypes::btnClearClick()
         self->RefreshGrid();
         self->SetCardPanelVisibility();
         self->RefreshKeptCharges();
+        self->ShowPaymentsInTheOrder();
     });
+}
+
+void TfrmPaymentTypes::ShowPaymentsInTheOrder()
+{
+    // The order's payment block behind the dialog shows the rows as they are now, also when the dialog
+    // is then closed without OK.
+    TMsg::Send(TBindCardMessage{});
 }
 
 void TfrmPaymentTypes::DoOk()

@@ -78,6 +78,7 @@ private:
     void SavePendingEdit();
     void ShowMessage(const QString& text);
     void RefreshGrid();
+    void ShowPaymentsInTheOrder();
     bool LocateRow(int rowId);
     bool HasPaymentRows() const;
     void BuildKeptCharges(QVBoxLayout* content);

@@ -31,6 +31,12 @@ void TfrmMain::HandleServerResult(const TServerResult& result)
 
 void TfrmMain::HandleRestLog(const TRestLog& log)
 {
+    // A money exchange whose outcome is unknown is told to the cashier by its own road, with what comes
+    // next; it is no program fault, so no error report and no advice to start again.
+    if (log.OutcomeUnknown) {
+        WriteLog(log.LogLine, TLogType::Warning);
+        return;
+    }
     if (!log.IsError) {
         WriteLog(log.LogLine, TLogType::Info);
         return;

@@ -957,11 +957,12 @@ void TFormBase::HideFormModalMask()
     Mask->lower();
 }
 
-void TFormBase::ShowTextMessage(const QString& text, const QString& caption, bool bold, bool errorFrame,
-                                bool showIcon, std::function<void()> onOk, std::function<void()> onCancel,
-                                const QString& okText)
+namespace {
+TSimpleTextDialog* OpenTextMessage(TFormBase* owner, const QString& text, const QString& caption, bool bold,
+                                   bool errorFrame, bool showIcon, std::function<void()> onOk,
+                                   std::function<void()> onCancel, const QString& okText)
 {
-    auto* dialog = ChildForm<TSimpleTextDialog>(this);
+    auto* dialog = TFormBase::ChildForm<TSimpleTextDialog>(owner);
     if (onCancel) {
         dialog->btnNo->show();
         dialog->OnCancel = std::move(onCancel);
@@ -980,6 +981,25 @@ void TFormBase::ShowTextMessage(const QString& text, const QString& caption, boo
     dialog->SetMemoBold(bold);
     dialog->SetErrorFrame(errorFrame);
     dialog->SVG2LinkedImage1->setVisible(showIcon);
+    return dialog;
+}
+} // namespace
+
+void TFormBase::ShowTextMessage(const QString& text, const QString& caption, bool bold, bool errorFrame,
+                                bool showIcon, std::function<void()> onOk, std::function<void()> onCancel,
+                                const QString& okText)
+{
+    OpenTextMessage(this, text, caption, bold, errorFrame, showIcon, std::move(onOk), std::move(onCancel), okText)
+        ->show();
+}
+
+void TFormBase::ShowQuestion(const QString& text, const QString& caption, std::function<void()> onYes,
+                             std::function<void()> onNo, const QString& yesText, const QString& noText)
+{
+    TSimpleTextDialog* dialog = OpenTextMessage(this, text, caption, false, false, true, std::move(onYes),
+                                                onNo ? std::move(onNo) : std::function<void()>([] {}), QString());
+    dialog->btnYes->setText(yesText);
+    dialog->btnNo->setText(noText);
     dialog->show();
 }
 

@@ -134,6 +134,11 @@ public:
     void ShowTextMessage(const QString& text, const QString& caption, bool bold, bool errorFrame, bool showIcon,
                          std::function<void()> onOk, std::function<void()> onCancel, const QString& okText);
     void ShowSimpleMessage(const QString& text);
+    // A question the cashier answers with the words it asks for ("Ja" / "Nee" unless named): its two
+    // keys carry those words, the first runs onYes, the second (and closing it) onNo.
+    void ShowQuestion(const QString& text, const QString& caption, std::function<void()> onYes,
+                      std::function<void()> onNo, const QString& yesText = QStringLiteral("Ja"),
+                      const QString& noText = QStringLiteral("Nee"));
 
     // Opens the PDF viewer over this form; the application installs the opener (the viewer lives
     // with the application, not in this library).

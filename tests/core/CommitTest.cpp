@@ -68,11 +68,12 @@ protected:
         return out;
     }
 
-    // A commit whose error lines (what the error mail carries) are kept.
+    // A commit whose error lines (what the error mail carries) are kept, and the lines of an answer that
+    // settles nothing (kept in the log as an unknown outcome, not mailed): the same text either way.
     std::optional<TServerResult> CommitKeepingErrorLines(QStringList& errorLines)
     {
         const int sub = TMsg::Subscribe<TRestLog>([&](TRestLog l) {
-            if (l.IsError)
+            if (l.IsError || l.OutcomeUnknown)
                 errorLines << l.LogLine;
         });
         const auto result = Commit(true);

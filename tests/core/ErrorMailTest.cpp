@@ -97,6 +97,19 @@ TEST_F(ErrorMailTest, SessionBlockListsWhatIsOpenAndAlwaysTheSaleState)
     EXPECT_TRUE(GetTilloraGlobalVars().contains("\nHoreca mode: 0;"));
 }
 
+TEST_F(ErrorMailTest, SessionBlockNamesNoShowStartAfterTheTillIsReset)
+{
+    SetSession();
+    dm->ResetTillora(true, false, false);
+    const QString vars = GetTilloraGlobalVars();
+    EXPECT_TRUE(vars.contains("\nCurrent show start: ;\n")) << vars.toStdString();
+
+    // A show chosen again is named with its start.
+    uCommon::CurrentShowStart = QDateTime(QDate(2026, 3, 5), QTime(20, 15));
+    EXPECT_TRUE(GetTilloraGlobalVars().contains(
+        "\nCurrent show start: " + QLocale().toString(QDate(2026, 3, 5), QLocale::ShortFormat) + " 20:15:00;"));
+}
+
 TEST_F(ErrorMailTest, MailTextHasBuildSessionAndSystemBeforeTheReport)
 {
     SetSession();

@@ -26,9 +26,9 @@ TEST(Logging, FileNameAndLinePattern)
 {
     TLogWriter writer;
     writer.SetProgramName(QStringLiteral("Tillora"));
-    EXPECT_EQ(writer.FileName(0), QStringLiteral("Tillora.00..log"));
+    EXPECT_EQ(writer.FileName(0), QStringLiteral("Tillora.00.log"));
     EXPECT_EQ(writer.FileName(7, QStringLiteral("rest")), QStringLiteral("Tillora.07.rest.log"));
-    EXPECT_EQ(writer.FileName(100), QStringLiteral("Tillora.100..log"));
+    EXPECT_EQ(writer.FileName(100), QStringLiteral("Tillora.100.log"));
 
     const QDateTime at(QDate(2024, 3, 5), QTime(14, 7, 9, 45));
     EXPECT_EQ(TLogWriter::FormatLine(at, 1234, TLogType::Info, QStringLiteral("Hallo"), QString()),
@@ -50,7 +50,7 @@ TEST(Logging, EveryLevelIsWrittenToTheSettingsFolder)
     writer.Warn(QStringLiteral("drie"));
     writer.Error(QStringLiteral("vier é"));
 
-    const QStringList lines = ReadLines(QDir(dir.path()).filePath("Tillora.00..log"));
+    const QStringList lines = ReadLines(QDir(dir.path()).filePath("Tillora.00.log"));
     ASSERT_EQ(lines.size(), 4);
     const QRegularExpression shape(
         QStringLiteral("^2024-03-05 09:00:00:000 \\[TID \\d+ *\\]\\[(DEBUG|INFO|WARNING|ERROR) *\\] (.*) \\[\\]$"));
@@ -80,18 +80,40 @@ TEST(Logging, RenewsAtTheSizeLimitAndKeepsABoundedNumberOfOldFiles)
 
     const QDir d(dir.path());
     EXPECT_EQ(d.entryList({"P.*.log"}, QDir::Files, QDir::Name),
-              (QStringList{"P.00..log", "P.01..log", "P.02..log", "P.03..log"}));
+              (QStringList{"P.00.log", "P.01.log", "P.02.log", "P.03.log"}));
     // Number 1 holds the newest full file, 3 the oldest kept; the current file the latest lines.
     auto first = [&](const char* name) {
         const QStringList l = ReadLines(d.filePath(name));
         return l.isEmpty() ? QString() : l.first().section(u']', 2).mid(1, 8);
     };
-    EXPECT_EQ(first("P.03..log"), QStringLiteral("regel 10"));
-    EXPECT_EQ(first("P.02..log"), QStringLiteral("regel 13"));
-    EXPECT_EQ(first("P.01..log"), QStringLiteral("regel 16"));
-    EXPECT_EQ(first("P.00..log"), QStringLiteral("regel 19"));
-    for (const char* name : {"P.01..log", "P.02..log", "P.03..log"})
+    EXPECT_EQ(first("P.03.log"), QStringLiteral("regel 10"));
+    EXPECT_EQ(first("P.02.log"), QStringLiteral("regel 13"));
+    EXPECT_EQ(first("P.01.log"), QStringLiteral("regel 16"));
+    EXPECT_EQ(first("P.00.log"), QStringLiteral("regel 19"));
+    for (const char* name : {"P.01.log", "P.02.log", "P.03.log"})
         EXPECT_EQ(ReadLines(d.filePath(name)).size(), 3) << name;
+}
+
+TEST(Logging, FilesWrittenUnderTheOlderNameAreCarriedOn)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    for (const char* name : {"P.00..log", "P.01..log"}) {
+        QFile f(d.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(name) + " oud\n");
+    }
+    TLogWriter writer;
+    writer.SetFolder(dir.path());
+    writer.SetProgramName(QStringLiteral("P"));
+    writer.Info(QStringLiteral("nieuw"));
+
+    EXPECT_EQ(d.entryList({"P.*"}, QDir::Files, QDir::Name), (QStringList{"P.00.log", "P.01.log"}));
+    const QStringList current = ReadLines(d.filePath("P.00.log"));
+    ASSERT_EQ(current.size(), 2);
+    EXPECT_EQ(current[0], QStringLiteral("P.00..log oud"));
+    EXPECT_TRUE(current[1].contains(QStringLiteral("] nieuw []")));
+    EXPECT_EQ(ReadLines(d.filePath("P.01.log")), QStringList{QStringLiteral("P.01..log oud")});
 }
 
 TEST(Logging, LinesFromSeveralThreadsStayWhole)
@@ -260,6 +282,40 @@ TEST(Logging, EverySpellingOfPersonalDataCodesAndAddressesIsMasked)
     }
 }
 
+// A payment card's number keeps its last four under whatever name it travels, and where it stands in
+// free text; other long numbers and words that merely hold "pan" stay readable.
+TEST(Logging, PaymentCardNumbersKeepTheirLastFourWhereverTheyStand)
+{
+    struct Case { const char* name; const char* in; const char* out; };
+    const Case cases[] = {
+        {"terminal's refusal text", "Declined. refusalReason=Refused&pan=5413330089099999&expiryDate=3%2f2030&cardSummary=9999",
+         "Declined. refusalReason=Refused&pan=***9999&expiryDate=3%2f2030&cardSummary=9999"},
+        {"pan first", "pan=5413330089099999&expiryDate=3%2f2030", "pan=***9999&expiryDate=3%2f2030"},
+        {"PAN in JSON", R"({"PAN":"5413330089099999","amount":12.5})", R"({"PAN":"***9999","amount":12.5})"},
+        {"primaryAccountNumber as a number", R"({"primaryAccountNumber":4111111111111111,"status":2})",
+         R"({"primaryAccountNumber":***1111,"status":2})"},
+        {"maskedPan", R"({"maskedPan":"541333******9999"})", R"({"maskedPan":"***9999"})"},
+        {"header line", "PAN: 5413330089099999\nstatus: 2", "PAN: ***9999\nstatus: 2"},
+        {"event text inside JSON",
+         R"({"EventToNotify":"Reject","EventDetails":"message=Declined&pan=4761739001010010&tid=123"})",
+         R"({"EventToNotify":"Reject","EventDetails":"message=Declined&pan=***0010&tid=123"})"},
+        {"free text", "Kaart 5413330089099999 geweigerd", "Kaart ***9999 geweigerd"},
+        {"free text in groups", "Kaart 5413 3300 8909 9999 en 4111-1111-1111-1111 geweigerd",
+         "Kaart ***9999 en ***1111 geweigerd"},
+        {"free text quoted in a mail", R"({"msgBody":"RESPONSE: \"Refused card 6703444444444449\""})",
+         R"({"msgBody":"RESPONSE: \"Refused card ***4449\""})"},
+        // No card: the check digit fails, the run is too short or too long, or "pan" is part of a word.
+        {"time stamp", "Tijd 1734567890123 ms", "Tijd 1734567890123 ms"},
+        {"order and show ids", "Current order Id: 777;\nCurrent show id: 40211;", "Current order Id: 777;\nCurrent show id: 40211;"},
+        {"twenty digits", "ref 41111111111111112222 ok", "ref 41111111111111112222 ok"},
+        {"a word holding pan", "Japan: 3\nspan=4\npanel: 5", "Japan: 3\nspan=4\npanel: 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RedactSecrets(QString::fromUtf8(c.in)).toStdString(), c.out);
+    }
+}
+
 TEST(Logging, TheWriterRedactsToo)
 {
     QTemporaryDir dir;
@@ -267,7 +323,7 @@ TEST(Logging, TheWriterRedactsToo)
     writer.SetFolder(dir.path());
     writer.SetProgramName(QStringLiteral("R"));
     writer.Error(QStringLiteral("ERROR request: Login, headers pw=geheim123&UserPW=nogeen"));
-    const QStringList lines = ReadLines(QDir(dir.path()).filePath("R.00..log"));
+    const QStringList lines = ReadLines(QDir(dir.path()).filePath("R.00.log"));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines[0].contains(QStringLiteral("geheim123")));
     EXPECT_FALSE(lines[0].contains(QStringLiteral("nogeen")));
@@ -295,7 +351,7 @@ TEST(Logging, NoSecretOfAMemberLoginReachesTheLogFileOrTheMail)
         for (const QString& secret : secrets)
             EXPECT_FALSE(mail.contains(secret.left(4))) << mail.toStdString();
     }
-    QFile file(QDir(dir.path()).filePath("S.00..log"));
+    QFile file(QDir(dir.path()).filePath("S.00.log"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(file.readAll());
     for (const QString& secret : secrets)

@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <functional>
+
 namespace {
 // Read when used: the theme decides the colours.
 #define kError QColor::fromRgba(Helpers::GetFontColorError())
@@ -81,7 +83,7 @@ TEST_F(TPaymentTypesFixture, KeypadLowersAnAmountAndOnlyTheWithdrawRoleMayConfir
         ASSERT_TRUE(keypad->OnCommitAmount);
         keypad->OnCommitAmount(Currency::FromUnits(15));
         EXPECT_EQ(AmountsInCents(), QList<qint64>{1500});
-        EXPECT_EQ(dialog->_lblTotal->text(), "Uitbetalen / verrekenen: " + Currency::FromUnits(-5).ToDutch(true));
+        EXPECT_EQ(dialog->_lblTotal->text(), "Nog te verrekenen: " + Currency::FromUnits(5).ToDutch(true));
         EXPECT_EQ(TotalColor(), kError);
         EXPECT_EQ(dialog->btnYes->isEnabled(), withdraw);
         EXPECT_EQ(dialog->btnCommitOrder->isEnabled(), withdraw);
@@ -138,6 +140,60 @@ TEST_F(TPaymentTypesFixture, OkBindsAndOkPlusPayCommits)
     }
 }
 
+// The line above the payments says what is still owed, or what goes out to the customer, without a
+// minus sign, and in the error colour until the order is settled.
+TEST_F(TPaymentTypesFixture, TheTotalLineNamesMoneyOwedAndMoneyPaidOutInTheirOwnWords)
+{
+    struct Case { const char* name; qint64 paidCents; QString text; QColor color; };
+    const Case cases[] = {
+        {"still owed", 1525, "Nog te verrekenen: " + Currency::FromCents(475).ToDutch(true), kError},
+        {"nothing paid yet", 0, "Nog te verrekenen: " + Currency::FromUnits(20).ToDutch(true), kError},
+        {"paid out", 2500, "Uitbetalen / verrekenen: " + Currency::FromUnits(5).ToDutch(true), kError},
+        {"settled", 2000, "Nog te verrekenen: " + Currency().ToDutch(true), kGood},
+    };
+    mayWithdraw = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Payments()->Close();
+        Open();
+        Button("Contant")->click();
+        dialog->btnEditAmountClick();
+        TfrmEditNumber* keypad = dialog->EditNumberDialog();
+        ASSERT_TRUE(keypad && keypad->OnCommitAmount);
+        keypad->OnCommitAmount(Currency::FromCents(c.paidCents));
+        EXPECT_EQ(dialog->_lblTotal->text(), c.text);
+        EXPECT_FALSE(dialog->_lblTotal->text().contains(u'-'));
+        EXPECT_EQ(TotalColor(), c.color);
+        keypad->close();
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The order's payment block behind the dialog is rebuilt as soon as a payment is wiped or all are
+// cleared, so it never shows a payment that is gone, whatever key closes the dialog afterwards.
+TEST_F(TPaymentTypesFixture, WipingOrClearingShowsTheOrdersPaymentsAnewAtOnce)
+{
+    struct Case { const char* name; std::function<void(TfrmPaymentTypes*)> take; QList<qint64> left; };
+    const Case cases[] = {
+        {"wipe", [](TfrmPaymentTypes* d) { d->btnDeletePaymenttypeRowClick(1); }, {2000}},
+        {"clear all", [](TfrmPaymentTypes* d) { d->btnClearClick(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Payments()->Close();
+        Open();
+        Button("Contant")->click();
+        Button("PIN")->click();
+        TCollect<TBindCardMessage> bind;
+        c.take(dialog);
+        EXPECT_EQ(AmountsInCents(), c.left);
+        EXPECT_EQ(bind.Got.size(), 1u);
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(TPaymentTypesFixture, WalletCardBelowTheOpenAmountPaysItsBalance)
 {
     Open();
@@ -155,7 +211,7 @@ TEST_F(TPaymentTypesFixture, WalletCardBelowTheOpenAmountPaysItsBalance)
     EXPECT_EQ(dialog->lblMessage->text(),
               "Het saldo op de kaart is lager dan het te betalen bedrag. Vul aan met andere betaalwijze.");
     EXPECT_FALSE(dialog->lblMessage->isHidden());
-    EXPECT_EQ(dialog->_lblTotal->text(), "Uitbetalen / verrekenen: " + Currency::FromCents(-750).ToDutch(true));
+    EXPECT_EQ(dialog->_lblTotal->text(), "Nog te verrekenen: " + Currency::FromCents(750).ToDutch(true));
     EXPECT_FALSE(dialog->LayoutCardTotals->isHidden());
     EXPECT_EQ(dialog->lblCardCurrentBalance->text(), Currency::FromCents(1250).ToDutch(true));
     EXPECT_EQ(dm->HotPaymentTypeId(), 12);

@@ -217,6 +217,10 @@ TEST_F(PaymentTypesUnsettledCharge, AKeptChargeNoPaymentCarriesIsShownAndGoesOnl
     EXPECT_TRUE(Question()->MemoText->toPlainText().contains(
         QStringLiteral("Controleer in Zelkora de transacties van kaart ***0011 bij bestelling %1.").arg(dm->TableOrderId())))
         << Question()->MemoText->toPlainText().toStdString();
+    // The question asks for "Ja" or "Nee": its keys say so.
+    EXPECT_TRUE(Question()->MemoText->toPlainText().contains(QStringLiteral("\"Ja\" vergeet deze afwaardering")));
+    EXPECT_EQ(Question()->btnYes->text(), QStringLiteral("Ja"));
+    EXPECT_EQ(Question()->btnNo->text(), QStringLiteral("Nee"));
     Question()->btnNo->click();
     QTest::qWait(20);
     EXPECT_EQ(cards->UnsettledCharges().size(), 1u);

@@ -118,8 +118,9 @@ TEST_F(EndToEndUnclearAnswer, ATerminalPaymentWithoutAClearAnswerWaitsForTheRece
     EXPECT_TRUE(payments->Current().AsBoolean(QStringLiteral("ExtenalIsComplete")));
 }
 
-// The demo commits the sale and answers with "303 See Other". The window says the outcome is unknown;
-// the next press finds the order committed and sends nothing again.
+// The demo commits the sale and answers with "303 See Other". The window says the outcome is unknown and
+// that it is looked up first, mails no error report and does not advise a restart; the next press looks
+// the order up once, finds it committed and sends nothing again.
 TEST_F(EndToEndUnclearAnswer, ACommitAnsweredWithARedirectIsAskedAboutBeforeTheNextPress)
 {
     const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
@@ -143,23 +144,25 @@ TEST_F(EndToEndUnclearAnswer, ACommitAnsweredWithARedirectIsAskedAboutBeforeTheN
         return (unknown = Message(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
     }));
     EXPECT_EQ(dmMain->TableOrderId(), sold) << "the sale stays until its outcome is known";
-    // The failed exchange is mailed as an error report, and the cashier is told so in a message of its
-    // own; it goes first, so the pictures show the outcome's message. Whether it comes is not this run's
-    // concern.
-    static_cast<void>(QTest::qWaitFor([&] {
+    // An unclear answer is no program fault: no error report is mailed, and nothing tells the cashier to
+    // start the program again (the error report's own message would, once the mail went out).
+    const bool restartAdvised = QTest::qWaitFor([&] {
         for (TSimpleTextDialog* d : Messages())
-            if (d != unknown && d->MemoText->toPlainText().startsWith(QStringLiteral("Er is helaas een fout opgetreden"))) {
-                d->close();
+            if (d->MemoText->toPlainText().contains(QStringLiteral("opnieuw opstarten")))
                 return true;
-            }
         return false;
-    }, 3000));
-    QTest::qWait(50);
+    }, 2000);
+    EXPECT_FALSE(restartAdvised);
+    EXPECT_EQ(CountRequests("/SendMail"), 0) << "no error report";
+    EXPECT_EQ(Messages().size(), 1);
     EXPECT_TRUE(unknown->MemoText->toPlainText().contains(QStringLiteral("De bestelling kan toch zijn afgerond")))
+        << unknown->MemoText->toPlainText().toStdString();
+    EXPECT_TRUE(unknown->MemoText->toPlainText().contains(QStringLiteral("eerst wordt gecontroleerd")))
         << unknown->MemoText->toPlainText().toStdString();
     Shots(QStringLiteral("commit-redirect-unknown"), w);
     Click(unknown->btnYes);
 
+    const int lookUps = CountRequests("/GetOrderDetails");
     Click(w->btnCommitOrder);
     TSimpleTextDialog* done = nullptr;
     ASSERT_TRUE(Step("the next press finds the order committed", [&] {
@@ -167,6 +170,8 @@ TEST_F(EndToEndUnclearAnswer, ACommitAnsweredWithARedirectIsAskedAboutBeforeTheN
     }));
     EXPECT_TRUE(done->MemoText->toPlainText().startsWith(QStringLiteral("De bestelling %1 was al afgerond").arg(sold)));
     EXPECT_EQ(CountRequests("/CommitOrder"), 1) << "nothing is committed twice";
+    EXPECT_EQ(CountRequests("/GetOrderDetails"), lookUps + 1) << "the commit is looked up once";
+    EXPECT_EQ(CountRequests("/SendMail"), 0);
     Click(done->btnYes);
 }
 

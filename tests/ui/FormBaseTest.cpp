@@ -624,6 +624,46 @@ TEST_F(BaseFixture, TextMessageCallbacksAndOkText)
     EXPECT_EQ(cancel, 2);
 }
 
+// A question that asks for "Ja" or "Nee" has keys that say so; each key, and closing, answers as its
+// word says.
+TEST_F(BaseFixture, AQuestionsKeysCarryTheWordsItAsksFor)
+{
+    struct Case { const char* name; std::function<void(TSimpleTextDialog*)> answer; int yes; int no; };
+    const Case cases[] = {
+        {"Ja", [](TSimpleTextDialog* m) { QTest::mouseClick(m->btnYes, Qt::LeftButton); }, 1, 0},
+        {"Nee", [](TSimpleTextDialog* m) { QTest::mouseClick(m->btnNo, Qt::LeftButton); }, 0, 1},
+        {"close", [](TSimpleTextDialog* m) { QTest::mouseClick(m->btnClose, Qt::LeftButton); }, 0, 1},
+        {"Escape", [](TSimpleTextDialog* m) { QTest::keyClick(m, Qt::Key_Escape); }, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int yes = 0, no = 0;
+        form->ShowQuestion("\"Ja\" vergeet de afwaardering; \"Nee\" laat haar staan.", "Vraag", [&] { ++yes; },
+                           [&] { ++no; });
+        TSimpleTextDialog* msg = LastMessage(form);
+        ASSERT_NE(msg, nullptr);
+        EXPECT_EQ(msg->btnYes->text(), QString("Ja"));
+        EXPECT_EQ(msg->btnNo->text(), QString("Nee"));
+        EXPECT_TRUE(msg->btnNo->isVisible());
+        EXPECT_EQ(msg->btnYes->width(), msg->btnNo->width());
+        c.answer(msg);
+        FlushDeletes();
+        EXPECT_EQ(yes, c.yes);
+        EXPECT_EQ(no, c.no);
+        EXPECT_EQ(LastMessage(form), nullptr);
+    }
+
+    // Other words where the question asks for them.
+    form->ShowQuestion("Bijpinnen?", "", [] {}, nullptr, "Bijpinnen", "Terug");
+    TSimpleTextDialog* msg = LastMessage(form);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->btnYes->text(), QString("Bijpinnen"));
+    EXPECT_EQ(msg->btnNo->text(), QString("Terug"));
+    EXPECT_TRUE(msg->btnNo->isVisible()) << "a question always offers its second answer";
+    msg->Close();
+    FlushDeletes();
+}
+
 TEST_F(BaseFixture, CopyTakesTheSelectionOrElseTheWholeText)
 {
     form->ShowTextMessage("Regel een<br>regel twee", "", false, false, true, nullptr, nullptr, "");

@@ -163,26 +163,19 @@ void TfrmGiftcardAutoCharge::AskBeforeCharging(const QString& question, const st
                          + QStringLiteral("\n\nBij \"Ja\" wordt kaart %1 nu met %2 afgewaardeerd voor bestelling %3.")
                                .arg(TdmCards::MaskedCode(fBarcode), CardMoneyText(fAmount))
                                .arg(fOrderId);
-    // The keys read as the question says: "Ja" charges, "Nee" does not.
-    auto* ask = ChildForm<TSimpleTextDialog>(this);
-    ask->setWindowTitle(QStringLiteral("Afwaardering niet bevestigd"));
-    ask->SetMemoText(text);
-    ask->SVG2LinkedImage1->setVisible(true);
-    ask->btnYes->setText(QStringLiteral("Ja"));
-    ask->btnNo->setText(QStringLiteral("Nee"));
-    ask->btnNo->show();
-    ask->OnOk = [self, now, checked] {
-        if (!self || !self->fCharging)
-            return;
-        checked();
-        self->CheckElsewhereThenCharge(now);
-    };
-    ask->OnCancel = [self] {
-        if (self && self->fCharging)
-            self->Fail(QStringLiteral("Er is niets afgewaardeerd. Controleer de kaart in Zelkora en druk daarna "
-                                      "opnieuw op afrekenen."));
-    };
-    ask->show();
+    ShowQuestion(
+        text, QStringLiteral("Afwaardering niet bevestigd"),
+        [self, now, checked] {
+            if (!self || !self->fCharging)
+                return;
+            checked();
+            self->CheckElsewhereThenCharge(now);
+        },
+        [self] {
+            if (self && self->fCharging)
+                self->Fail(QStringLiteral("Er is niets afgewaardeerd. Controleer de kaart in Zelkora en druk daarna "
+                                          "opnieuw op afrekenen."));
+        });
 }
 
 void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& earlier,

@@ -800,14 +800,14 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
     // Kept unsettled for this card on another order, or a file of them that could not be read: the
     // cashier checks in Zelkora before the card is redeemed.
     if (std::optional<TCheckBeforeCharging> check = dmCards->CheckBeforeCharging(redemption.OrderId, code, redemption.Before)) {
-        ShowTextMessage(check->Question, QStringLiteral("Afwaardering niet bevestigd"), false, false, true,
+        ShowQuestion(check->Question, QStringLiteral("Afwaardering niet bevestigd"),
                         [self, code, moveOn, line, checked = check->Checked] {
                             if (!self || !self->LocateLine(line))
                                 return;
                             checked();
                             self->RegisterVisit(code, moveOn);
                         },
-                        [] {}, QString());
+                        [] {});
         return;
     }
     const qint64 reference = Helpers::GetTicks(TClock::Now());
