@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
@@ -144,16 +145,32 @@ inline QString WholeText(const QWidget* w)
     return text;
 }
 
-// Whether the whole of a cut text shows as the tooltip where the pointer rests on the text.
-inline bool WholeReachable(QWidget* w, const QRect& textRect, const QString& whole, const QString& shown)
+// Whether the whole of a cut text shows as the tooltip where the pointer rests on the text; where it
+// does not, `seen` tells what the pointer rests on and what it shows.
+inline bool WholeReachable(QWidget* w, const QRect& textRect, const QString& whole, const QString& shown, QString* seen = nullptr)
 {
+    // A text scrolled out of sight is scrolled in first, as the cashier would, and back afterwards.
+    std::vector<std::pair<QScrollBar*, int>> scrolled;
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() && area->widget()->isAncestorOf(w)) {
+            for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+                scrolled.emplace_back(bar, bar->value());
+            area->ensureWidgetVisible(w, 0, 0);
+        }
     const QRect on = textRect.intersected(w->rect()).intersected(ShownPart(w, true));
-    if (on.isEmpty())
+    QWidget* under = nullptr;
+    const QString tip = on.isEmpty() ? QString() : ToolTipAt(w, on.center(), &under);
+    for (auto it = scrolled.rbegin(); it != scrolled.rend(); ++it)
+        it->first->setValue(it->second);
+    if (on.isEmpty()) {
+        if (seen)
+            *seen = QStringLiteral("out of sight");
         return false;
-    const QString tip = ToolTipAt(w, on.center());
-    if (whole != shown)
-        return tip.contains(whole);
-    return !tip.isEmpty() && tip != shown;
+    }
+    const bool reached = whole != shown ? tip.contains(whole) : !tip.isEmpty() && tip != shown;
+    if (!reached && seen)
+        *seen = QStringLiteral("the pointer on %1 shows \"%2\"").arg(Where(under), tip);
+    return reached;
 }
 
 inline bool IsControl(const QWidget* w)
@@ -351,7 +368,8 @@ inline QStringList Faults(QWidget* root)
             const bool elided = text != whole || text.endsWith(kEllipsis) || text.contains(kEllipsis + u' ')
                                 || text.contains(kEllipsis + u'\n');
             const bool paintedCut = qobject_cast<TCellText*>(w) && need > room + 1;
-            const bool tipped = (!elided && !paintedCut) || WholeReachable(w, TextRect(w), whole, text);
+            QString seen;
+            const bool tipped = (!elided && !paintedCut) || WholeReachable(w, TextRect(w), whole, text, &seen);
             if (need > room + 1 && !qobject_cast<TCellText*>(w))
                 faults << Fault("cut", w, whole, QStringLiteral("%1 wide > %2").arg(need).arg(room));
             else if (need > room + 1 && !tipped)
@@ -364,7 +382,7 @@ inline QStringList Faults(QWidget* root)
                                                      .arg(textRect.width()).arg(textRect.height()).arg(textRect.x()).arg(textRect.y())
                                                      .arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y()));
             if (elided && !tipped)
-                faults << Fault("no-tooltip", w, whole, QStringLiteral("ends in \"…\", the whole text not shown where the pointer rests on it"));
+                faults << Fault("no-tooltip", w, whole, QStringLiteral("ends in \"…\", the whole text not shown where the pointer rests on it; %1").arg(seen));
             // A tile's text ends in "…" as it is painted.
             const bool paintedShort = qobject_cast<TCellText*>(w) && need > room + 1;
             if ((elided && whole != text) || paintedShort) {

@@ -26,13 +26,15 @@ inline void Hover(QWidget* widget, QPoint pos)
 // The tooltip that shows when the pointer rests at `at` on w (in w's coordinates), asked for as Qt
 // asks: of the widget under the pointer (what lets the pointer through is passed over), and on up to
 // its parents until one answers. Empty when none shows.
-inline QString ToolTipAt(QWidget* w, QPoint at)
+inline QString ToolTipAt(QWidget* w, QPoint at, QWidget** under = nullptr)
 {
     QWidget* window = w->window();
     const QPoint p = w->mapTo(window, at);
     QWidget* hit = window->childAt(p);
     if (!hit)
         hit = window;
+    if (under)
+        *under = hit;
     if (QLabel* tip = ShownTip()) {
         tip->clear();
         tip->hide();
