@@ -2,8 +2,8 @@
 
 #include "horeca/uDmHorecaRetail.h"
 #include "ui/Styles.h"
+#include "ui/FittedText.h"
 #include "ui/TQComponents.h"
-#include "ui/OutsideCaption.h"
 
 #include <QScrollArea>
 #include <QToolButton>
@@ -52,11 +52,14 @@ void TFormDiscounts::Bind()
     for (int r = 0; r < discounts->RecordCount(); ++r) {
         const TRecordView row = discounts->Record(r);
         auto* button = new QToolButton(VertScrollBox1->widget());
-        OutsideCaption::Set(button, row.AsString(QStringLiteral("Name")));
         button->setProperty("tag", row.AsInteger(QStringLiteral("ticketTypeId")));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(56);
+        // The keys take the dialog's width, never more: a long name wraps and ends in "…", so the list
+        // never scrolls sideways.
+        button->setMinimumWidth(40);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        SetFittedCaption(button, row.AsString(QStringLiteral("Name")), 2);
         TStyles::SetStyleLookup(button, QStringLiteral("buttonstyle"));
         connect(button, &QToolButton::clicked, this, [this, button] { btnCategoryTemplateClick(button); });
         fButtonsLayout->insertWidget(fButtons.size(), button);

@@ -7,6 +7,7 @@
 #include "core/uDmMain.h"
 #include "horeca/uDmHorecaRetail.h"
 #include "horeca/uFrameHorecaRetailMatrixCells.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FittedText.h"
 #include "ui/Styles.h"
@@ -100,7 +101,7 @@ void TFrameHorecaRetail::CreateControls()
     Label1 = new QLabel(QStringLiteral("Omzet op: "), TQToolbar1);
     Label1->setObjectName(QStringLiteral("Label1"));
     TQLayout::SetAlign(Label1, TAlignLayout::Left);
-    cmbShows = new QComboBox(TQToolbar1);
+    cmbShows = new TElidedComboBox(TQToolbar1);   // a long show ends in "…"
     cmbShows->setObjectName(QStringLiteral("cmbShows"));
     cmbShows->setFixedSize(320, 30);
     cmbShows->setFocusPolicy(Qt::NoFocus);
@@ -258,15 +259,11 @@ void TFrameHorecaRetail::FillShowCombo()
 
 void TFrameHorecaRetail::FitShowsCombo()
 {
-    constexpr int kMost = 320, kLeast = 120, kArrow = 40;
+    constexpr int kMost = 320, kLeast = 120;
     // The bar's edges and the gaps between its controls, the view keys and the caption before it.
     const int used = 24 + btnMatrix->width() + btnGrid->width() + 16 + Label1->sizeHint().width() + 10
                      + btnShowListRefresh->width();
     cmbShows->setFixedWidth(qBound(kLeast, TQToolbar1->width() - used, kMost));
-    // A show that does not fit ends in "…"; the whole of it is the tooltip then.
-    const QString text = cmbShows->currentText();
-    const bool cut = cmbShows->fontMetrics().horizontalAdvance(text) > cmbShows->width() - kArrow;
-    cmbShows->setToolTip(cut ? text : QString());
 }
 
 void TFrameHorecaRetail::LoadShopProducts()

@@ -65,7 +65,7 @@ void TframeHorecaRetailCell::FitTitle()
     const int lines = qMax(1, room.height() / qMax(1, QFontMetrics(TitleFont()).lineSpacing()));
     bool cut = false;
     fShownTitle = FitLines(fTitle, TitleFont(), room.width(), lines, &cut);
-    setToolTip(cut ? fTitle : QString());
+    SetCutWhole(this, cut ? fTitle : QString());
 }
 
 void TframeHorecaRetailCell::BindOrderDetail(int count)

@@ -8,6 +8,7 @@
 #include "orders/uCardPaymentsAtStake.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
+#include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
 #include "ui/OutsideCaption.h"
 #include "visitors/uDmCards.h"
@@ -105,7 +106,10 @@ TfrmPaymentTypes::TfrmPaymentTypes(QWidget* parent) : TDialogBase(parent)
     DataGridOrderPayments->setColumnWidth(colName, 150);
     DataGridOrderPayments->setColumnWidth(colBarcode, 170);
     DataGridOrderPayments->setColumnWidth(colAmount, 104);
-    DataGridOrderPayments->horizontalHeader()->setStretchLastSection(true);
+    // The payment type's name takes the grid's room beyond the other columns; a name longer than that
+    // ends in "…" and shows whole as the cell's tooltip.
+    DataGridOrderPayments->horizontalHeader()->setSectionResizeMode(colName, QHeaderView::Stretch);
+    DataGridOrderPayments->setItemDelegateForColumn(colName, new TTQGridDelegate(DataGridOrderPayments));
     DataGridOrderPayments->setSelectionBehavior(QAbstractItemView::SelectRows);
     DataGridOrderPayments->setSelectionMode(QAbstractItemView::SingleSelection);
     DataGridOrderPayments->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "orders/uFrameOrderPaymentType.h"
 
 #include "orders/OrderLinesCommon.h"
+#include "ui/ElidedLabel.h"
 #include "visitors/uDmCards.h"
 
 #include <QLabel>
@@ -14,7 +15,7 @@ TFrameOrderPaymentType::TFrameOrderPaymentType(QWidget* parent) : QWidget(parent
 {
     LayoutPaymenTypeTitle = new QWidget(this);
     LayoutPaymenTypeTitle->setObjectName(QStringLiteral("LayoutPaymenTypeTitle"));
-    lblPaymenTypeName = new QLabel(LayoutPaymenTypeTitle);
+    lblPaymenTypeName = new TElidedLabel(LayoutPaymenTypeTitle);   // a long payment type ends in "…"
     lblPaymenTypeName->setObjectName(QStringLiteral("lblPaymenTypeName"));
     lblPrice = new QLabel(LayoutPaymenTypeTitle);
     lblPrice->setObjectName(QStringLiteral("lblPrice"));

@@ -10,6 +10,7 @@
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 #include "shell/uFormServerConnection.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
@@ -75,6 +76,16 @@ TTQButton* MakeButton(QWidget* parent, const QString& name, const QString& text)
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     TStyles::SetStyleLookup(b, QStringLiteral("buttonstyle"));
     return b;
+}
+
+// A drop-down of the venue's members or desks: a long name ends in "…" within the form's width
+// rather than widening it.
+QComboBox* NewNameBox(QWidget* parent)
+{
+    auto* box = new TElidedComboBox(parent);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
+    return box;
 }
 
 } // namespace
@@ -144,7 +155,7 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     titleFont.setBold(true);
     lblTitleLoginMember->setFont(titleFont);
     member->addWidget(lblTitleLoginMember);
-    cmbMembers2 = new QComboBox(TabItemMemberLogin);
+    cmbMembers2 = NewNameBox(TabItemMemberLogin);
     cmbMembers2->setObjectName(QStringLiteral("cmbMembers2"));
     cmbMembers2->setMinimumHeight(36);
     cmbMembers2->hide();
@@ -179,7 +190,7 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     btnNotThisMember->setMinimumHeight(30);
     memberRow->addWidget(btnNotThisMember);
     user->addLayout(memberRow);
-    cmbTillora = new QComboBox(TabItemUserLogin);
+    cmbTillora = NewNameBox(TabItemUserLogin);
     cmbTillora->setObjectName(QStringLiteral("cmbTillora"));
     cmbTillora->setMinimumHeight(36);
     TListWhenShown::Install(cmbTillora);    // its page shows after the member login

@@ -1,8 +1,5 @@
 #include "ui/ElidedComboBox.h"
 
-#include "ui/ElidedLabel.h"
-
-#include <QEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -29,12 +26,4 @@ void TElidedComboBox::paintEvent(QPaintEvent* event)
     option.currentText = ShownText();
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-}
-
-bool TElidedComboBox::event(QEvent* event)
-{
-    // A cut text shows whole as the tooltip.
-    if (event->type() == QEvent::ToolTip && ShowWholeTextAsToolTip(this, event, IsElided(), currentText()))
-        return true;
-    return QComboBox::event(event);
 }

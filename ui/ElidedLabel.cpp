@@ -1,5 +1,7 @@
 #include "ui/ElidedLabel.h"
 
+#include "ui/TQComponents.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -49,6 +51,14 @@ protected:
             // A tooltip still up from the program's own markup takes the next text as plain text.
             if (QLabel* tip = ShownToolTipLabel(); tip && tip->textFormat() != Qt::PlainText)
                 tip->setTextFormat(Qt::PlainText);
+            // A cut text shows whole where the widget has no tooltip of its own.
+            if (widget->toolTip().isEmpty()) {
+                auto* help = static_cast<QHelpEvent*>(event);
+                if (const QString whole = CutWholeAt(widget, help->pos()); !whole.isEmpty()) {
+                    QToolTip::showText(help->globalPos(), whole, widget);
+                    return true;
+                }
+            }
         }
         return false;
     }
@@ -138,6 +148,15 @@ void TElidedLabel::paintEvent(QPaintEvent* event)
                           isEnabled(), ShownText(), foregroundRole());
 }
 
+QString TElidedLabel::CutWhole() const
+{
+    if (textFormat() == Qt::RichText || !pixmap().isNull())
+        return {};
+    return IsElided() ? text() : QString();
+}
+
+// ---------------------------------------------------------------- the whole text of a cut one
+
 bool ShowWholeTextAsToolTip(QWidget* widget, QEvent* event, bool cut, const QString& whole)
 {
     if (event->type() != QEvent::ToolTip || !widget->toolTip().isEmpty())
@@ -149,9 +168,44 @@ bool ShowWholeTextAsToolTip(QWidget* widget, QEvent* event, bool cut, const QStr
     return true;
 }
 
-bool TElidedLabel::event(QEvent* event)
+namespace {
+const char* const kCutWhole = "cutWholeText";
+}
+
+void SetCutWhole(QWidget* widget, const QString& whole)
 {
-    if (event->type() == QEvent::ToolTip && ShowWholeTextAsToolTip(this, event, IsElided(), text()))
-        return true;
-    return QLabel::event(event);
+    if (widget)
+        widget->setProperty(kCutWhole, whole.isEmpty() ? QVariant() : QVariant(whole));
+}
+
+QString CutWhole(const QWidget* widget, std::optional<QPoint> pos)
+{
+    if (!widget)
+        return {};
+    if (auto* cut = dynamic_cast<const TCutText*>(widget))
+        if (QString whole = pos ? cut->CutWholeOf(*pos) : cut->CutWhole(); !whole.isEmpty())
+            return whole;
+    if (auto* key = qobject_cast<const TTQButton*>(widget); key && key->IsElided())
+        return key->Caption();
+    return widget->property(kCutWhole).toString();
+}
+
+QString CutWholeAt(const QWidget* widget, QPoint pos)
+{
+    QStringList wholes;
+    if (const QString own = CutWhole(widget, pos); !own.isEmpty())
+        wholes << own;
+    // What lies on the widget at the pointer and lets it through: the pointer rests on its text too.
+    for (const QWidget* child : widget->findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->isWindow())
+            continue;
+        bool through = false;
+        for (const QWidget* w = child; w && w != widget; w = w->parentWidget())
+            through = through || w->testAttribute(Qt::WA_TransparentForMouseEvents);
+        if (!through || !child->rect().contains(child->mapFrom(widget, pos)))
+            continue;
+        if (const QString whole = CutWhole(child, child->mapFrom(widget, pos)); !whole.isEmpty() && !wholes.contains(whole))
+            wholes << whole;
+    }
+    return wholes.join(u'\n');
 }

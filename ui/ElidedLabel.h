@@ -4,6 +4,8 @@
 // stands, never as markup.
 #include <QLabel>
 
+#include <optional>
+
 // Every label and every tooltip the program shows, shows its text as it stands. Qt reads a label left
 // at its automatic format as HTML when the text looks like markup, and already when a layout asks its
 // size it loads the files an "<img src=…>" names (a name holding "/dev/zero" ends the program). So a
@@ -25,7 +27,38 @@ bool HasOwnMarkupToolTip(const QWidget* widget);
 // shows the whole text when it is cut and none when it is not. True when it took the event.
 bool ShowWholeTextAsToolTip(QWidget* widget, QEvent* event, bool cut, const QString& whole);
 
-class TElidedLabel : public QLabel
+// A text that does not fit its room ends in "…" keeping its start, and its whole text is the
+// tooltip of what the pointer rests on: the control itself, or the key, tile or line that carries it
+// where the text lets the pointer through. A tooltip of the carrier's own goes first. The rule runs
+// for every tooltip request in the program (installed with InstallPlainLabels); a control tells it
+// what it cut in one of two ways:
+//  - a control that cuts as it paints answers CutWhole (TElidedLabel, TElidedComboBox, and so the
+//    program's keys, TTQButton, by their IsElided and Caption);
+//  - a control whose text is cut where it is set (a fitted caption, a tile's painted title) marks it
+//    with SetCutWhole, and clears the mark (an empty text) when the text fits again.
+class TCutText
+{
+public:
+    virtual ~TCutText() = default;
+    // The whole text when the control shows it cut at its current size; empty when it shows whole.
+    virtual QString CutWhole() const = 0;
+    // The same for the part of the control at `pos` (a tab of a bar), in its own coordinates.
+    virtual QString CutWholeOf(QPoint pos) const
+    {
+        Q_UNUSED(pos);
+        return CutWhole();
+    }
+};
+
+void SetCutWhole(QWidget* widget, const QString& whole);
+// The whole of the text the widget shows cut (at `pos` in its own coordinates, for a control of
+// several texts), by either way above; empty when it shows whole.
+QString CutWhole(const QWidget* widget, std::optional<QPoint> pos = std::nullopt);
+// The whole texts of what is cut where the pointer rests at `pos` on `widget`: the widget's own, and
+// that of every text on it that lets the pointer through. One text a line.
+QString CutWholeAt(const QWidget* widget, QPoint pos);
+
+class TElidedLabel : public QLabel, public TCutText
 {
     Q_OBJECT
 public:
@@ -37,8 +70,8 @@ public:
     bool IsElided() const { return ShownText() != text(); }
 
     QSize minimumSizeHint() const override;
+    QString CutWhole() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
 };

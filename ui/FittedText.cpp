@@ -62,7 +62,7 @@ public:
         const QString text = OutsideCaption::Text(shown);
         if (key->text() != text)
             key->setText(text);
-        key->setToolTip(cut ? caption : QString());
+        SetCutWhole(key, cut ? caption : QString());
     }
 
 protected:

@@ -1,8 +1,9 @@
 #include "ui/uFrameButtonList.h"
 
 #include "core/MemTable.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FittedText.h"
 #include "ui/Styles.h"
-#include "ui/OutsideCaption.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ TFrameButtonList::TFrameButtonList(QWidget* owner) : QFrame(owner)
     LayoutTitle->setFixedHeight(30);
     auto* titleLayout = new QHBoxLayout(LayoutTitle);
     titleLayout->setContentsMargins(0, 0, 0, 0);
-    lblTitle = new QLabel(LayoutTitle);
+    lblTitle = new TElidedLabel(LayoutTitle);
     titleLayout->addWidget(lblTitle);
     titleLayout->addStretch();
     layout->addWidget(LayoutTitle);
@@ -80,7 +81,9 @@ void TFrameButtonList::Reset()
             TStyles::SetStyleLookup(b, TStyles::StyleLookup(btnButton));
             b->setProperty("GroupName", fGroupName);
             b->setProperty("Tag", record.AsInteger(KeyField));
-            OutsideCaption::Set(b, record.AsString(TextField));
+            // A long name ends in "…" within the list's width, which no key widens.
+            b->setMinimumWidth(40);
+            SetFittedCaption(b, record.AsString(TextField), 1);
             fGroup->addButton(b);
             fButtonLayout->insertWidget(fButtonLayout->count() - 1, b);
             connect(b, &QToolButton::clicked, this, [this, b] { btnButtonClick(b); });

@@ -4,6 +4,7 @@
 #include "core/uDmMain.h"
 #include "ui/FittedText.h"
 #include "ui/Styles.h"
+#include "ui/ElidedLabel.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 #include "visitors/VisitorOrderHistoryLink.h"
@@ -24,11 +25,13 @@ constexpr int kButtonHeight = 40;
 constexpr int kSpacing = 5;         // inner spacing of the content, each side
 constexpr int kLabelHeight = 22;
 
-// The docked strip's label: the text written from bottom to top.
-class TSideLabel : public QLabel
+// The docked strip's label: the text written from bottom to top, ending in "…" where the strip is
+// too short for it.
+class TSideLabel : public QLabel, public TCutText
 {
 public:
-    using QLabel::QLabel;
+    explicit TSideLabel(QWidget* parent) : QLabel(parent) { setProperty("upright", true); }
+    QString CutWhole() const override { return Shown() != text() ? text() : QString(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -37,8 +40,11 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         p.translate(0, height());
         p.rotate(-90);
-        p.drawText(QRect(0, 0, height(), width()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(QRect(0, 0, height(), width()), Qt::AlignLeft | Qt::AlignVCenter, Shown());
     }
+
+private:
+    QString Shown() const { return fontMetrics().elidedText(text(), Qt::ElideRight, height()); }
 };
 
 TTQButton* NewStripButton(QWidget* parent, const QString& name, const QString& icon, const QString& hint)
@@ -376,7 +382,7 @@ void TfrmVisitorSummary::LayoutFull()
         const int top = 4 * kButtonHeight;
         const int length = std::max(100, lblSideSummary->fontMetrics().horizontalAdvance(lblSideSummary->text()) + 10);
         const int thickness = lblSideSummary->fontMetrics().height() + 4;
-        lblSideSummary->setGeometry((w - thickness) / 2, top, thickness, std::min(length, std::max(100, height() - top)));
+        lblSideSummary->setGeometry((w - thickness) / 2, top, thickness, std::min(length, std::max(0, height() - top)));
         lblSideSummary->raise();
     }
 }

@@ -312,7 +312,8 @@ bool TFrameVisitorWalletsAndPasses::eventFilter(QObject* watched, QEvent* event)
             if (const QVariant text = button->property("passText"); text.isValid()) {
                 const QString shown = PassKeyText(text.toString(), button->fontMetrics(), button->width() - 16);
                 button->setText(OutsideCaption::Text(shown));
-                button->setToolTip(shown.contains(QStringLiteral("…")) ? text.toString() : QString());
+                // Only a break between words is no cut (a name may hold "…" itself).
+                SetCutWhole(button, QString(shown).replace(u'\n', u' ') != text.toString() ? text.toString() : QString());
             }
             // The balance labels follow the button's size.
             for (QLabel* label : button->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))

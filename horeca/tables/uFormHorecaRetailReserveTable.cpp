@@ -83,13 +83,10 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     tablePage->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout();
     tablePage->addLayout(left, 1);
-    TabControlArea = new QTabBar(TabItemSelectTables);
+    // Areas with long names share the strip: a name ends in "…" (whole as its tooltip) and keeps its
+    // count of free tables, rather than scrolling out of sight.
+    TabControlArea = new TElidedTabBar(TabItemSelectTables);
     TabControlArea->setObjectName(QStringLiteral("TabControlArea"));
-    TabControlArea->setExpanding(false);
-    // Areas with long names share the strip: each ends in "…" (whole as its tooltip) rather than
-    // scrolling out of sight.
-    TabControlArea->setElideMode(Qt::ElideRight);
-    TabControlArea->setUsesScrollButtons(false);
     left->addWidget(TabControlArea);
     sbTables = new QScrollArea(TabItemSelectTables);
     sbTables->setObjectName(QStringLiteral("sbTables"));
@@ -333,8 +330,10 @@ void TfrmHorecaRetailReserveTable::BuildAreaTabs()
     if (n > 1) {
         for (int r = 0; r < n; ++r) {
             const TRecordView row = areas->Record(r);
-            const int tab = OutsideCaption::AddTab(TabControlArea, row.AsString(QStringLiteral("NameLabel")));
-            TabControlArea->setTabToolTip(tab, row.AsString(QStringLiteral("NameLabel")));
+            const QString label = row.AsString(QStringLiteral("NameLabel"));
+            const QString name = row.AsString(QStringLiteral("Name")).trimmed();
+            const int tab = label.startsWith(name) ? TabControlArea->AddTab(name, label.mid(name.size()))
+                                                   : TabControlArea->AddTab(label);
             TabControlArea->setTabData(tab, row.AsInteger(QStringLiteral("Id")));
             if (row.AsInteger(QStringLiteral("Id")) == fCurrentAreaId)
                 TabControlArea->setCurrentIndex(tab);

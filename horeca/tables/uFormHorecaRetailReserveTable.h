@@ -5,6 +5,7 @@
 // guest's name, organisation and a memo; OK saves the booking, makes its order the current table
 // order and has the main window load it.
 #include "horeca/tables/uHorecaTableRules.h"
+#include "ui/ElidedTabBar.h"
 #include "ui/uFormDialogBase.h"
 
 #include <QPointer>
@@ -63,7 +64,7 @@ public:
     QStackedWidget* TabControl;
     QWidget* TabItemSelectTables;
     QWidget* TabNameEntry;
-    QTabBar* TabControlArea;
+    TElidedTabBar* TabControlArea;
     QScrollArea* sbTables;
     QLabel* lblNoTables;   // the grid's line when the chosen area (or the venue) has no tables
     QWidget* pnlSeats;

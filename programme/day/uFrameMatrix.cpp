@@ -5,6 +5,7 @@
 #include "programme/day/uFrameCell.h"
 #include "programme/day/uRotatedLabel.h"
 #include "programme/uDmShows.h"
+#include "ui/ElidedLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -45,10 +46,10 @@ QSet<int> IdsOf(MemTable* shows, const QString& field)
     return ids;
 }
 
-// A header or footer item: leading edge, one column wide.
+// A header or footer item: leading edge, one column wide; a long time slot ends in "…".
 QLabel* BandItem(QWidget* band, int column, const QString& text, bool bold)
 {
-    auto* l = new QLabel(text, band);
+    auto* l = new TElidedLabel(text, band);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l->setProperty(kColumnProperty, column);
     l->setGeometry(column * kColumn, 0, kColumn, kBand);

@@ -152,18 +152,22 @@ void TFrameTicketType::Arrange()
         PanelPrice->setGeometry(badgeX, (height - kBadgeHeight) / 2, p.Badge, kBadgeHeight);
     } else {
         // The name on the first line, the key's whole width; badge and price right-aligned under it.
+        // Where the second line has no room for both, the badge goes up beside the name (which ends
+        // in "…" before it), so it never lies over the price.
         const int line = (height - 2 * kLineTop) / 2;
-        lblTitle->setGeometry(p.Left, kLineTop, qMax(0, right - p.Left), line);
+        const bool badgeUp = p.Badge && right - p.Left < p.Badge + kGap + p.Price;
         const int priceX = qMax(p.Left, right - p.Price);
         lblCurrency->setGeometry(priceX, kLineTop + line, right - priceX, line);
-        const int badgeX = qMax(p.Left, priceX - kGap - p.Badge);
-        PanelPrice->setGeometry(badgeX, kLineTop + line + (line - kBadgeHeightUnder) / 2, p.Badge, kBadgeHeightUnder);
+        if (badgeUp) {
+            const int badgeX = qMax(p.Left, right - p.Badge);
+            lblTitle->setGeometry(p.Left, kLineTop, qMax(0, badgeX - kGap - p.Left), line);
+            PanelPrice->setGeometry(badgeX, kLineTop + (line - kBadgeHeightUnder) / 2, p.Badge, kBadgeHeightUnder);
+        } else {
+            lblTitle->setGeometry(p.Left, kLineTop, qMax(0, right - p.Left), line);
+            const int badgeX = qMax(p.Left, priceX - kGap - p.Badge);
+            PanelPrice->setGeometry(badgeX, kLineTop + line + (line - kBadgeHeightUnder) / 2, p.Badge, kBadgeHeightUnder);
+        }
     }
-    // The name lets the pointer through to the key, so the key carries a cut name as its tooltip.
-    const auto* title = static_cast<const TElidedLabel*>(lblTitle);
-    const QString tip = title->IsElided() ? lblTitle->text() : QString();
-    if (btnAddTicketTypes->toolTip() != tip)
-        btnAddTicketTypes->setToolTip(tip);
 }
 
 bool TFrameTicketType::eventFilter(QObject* watched, QEvent* event)

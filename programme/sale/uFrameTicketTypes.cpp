@@ -280,20 +280,21 @@ void TFrameTicketTypes::Realign()
 
 // The category column beside the ticket types: as wide as its names and caption need, so the ticket
 // types keep the rest, but never more than a third of the panel (a longer name ends in "…", whole as
-// its tooltip).
+// its tooltip) and never too narrow for its caption.
 int TFrameTicketTypes::CategoryColumnWidth() const
 {
-    constexpr int kCellPadding = 12, kLeast = 60;
+    constexpr int kCellPadding = 12;
     const QFontMetrics fm = GridTicketTypeCategories->fontMetrics();
     const QFontMetrics header = GridTicketTypeCategories->horizontalHeader()->fontMetrics();
     int widest = header.horizontalAdvance(QStringLiteral("Categorie")) + kCellPadding;
+    const int frame = 2 * GridTicketTypeCategories->frameWidth() + 1;   // and the hidden id column
+    const QMargins m = LayoutGridTicketTypeCategories->layout()->contentsMargins();
+    const int kLeast = widest + frame + m.left() + m.right();
     if (const QAbstractItemModel* model = GridTicketTypeCategories->model())
         for (int row = 0; row < model->rowCount(); ++row)
             for (int column = 1; column < model->columnCount(); ++column)
                 if (!GridTicketTypeCategories->isColumnHidden(column))
                     widest = qMax(widest, fm.horizontalAdvance(model->index(row, column).data().toString()) + kCellPadding);
-    const int frame = 2 * GridTicketTypeCategories->frameWidth() + 1;   // and the hidden id column
-    const QMargins m = LayoutGridTicketTypeCategories->layout()->contentsMargins();
     return qBound(kLeast, widest + frame + m.left() + m.right(), qMax(kLeast, width() / 3));
 }
 

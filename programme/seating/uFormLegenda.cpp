@@ -2,6 +2,7 @@
 
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
+#include "ui/ElidedLabel.h"
 #include "ui/TQComponents.h"
 
 #include <QHBoxLayout>
@@ -37,7 +38,8 @@ QWidget* NewRow(QWidget* parent, const QString& text, QFrame*& square, const QSt
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 2, 0, 2);
-    auto* l = new QLabel(text, row);
+    // A long payment type's name ends in "…", so its colour square stays in view.
+    auto* l = new TElidedLabel(text, row);
     h->addWidget(l, 1);
     square = NewSquare(row, squareName);
     h->addWidget(square);
@@ -77,7 +79,8 @@ TfrmLegend::TfrmLegend(QWidget* parent) : TDialogBase(parent)
     VertScrollBoxPaymentTypes->setObjectName(QStringLiteral("VertScrollBoxPaymentTypes"));
     VertScrollBoxPaymentTypes->setWidgetResizable(true);
     VertScrollBoxPaymentTypes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    VertScrollBoxPaymentTypes->setMinimumHeight(160);
+    // Two rows at least; the list scrolls for the rest, so no row lies beyond the dialog's edge.
+    VertScrollBoxPaymentTypes->setMinimumHeight(64);
     fPaymentHost = new QWidget;
     fPaymentLayout = new QVBoxLayout(fPaymentHost);
     fPaymentLayout->setContentsMargins(0, 0, 4, 0);
@@ -89,7 +92,7 @@ TfrmLegend::TfrmLegend(QWidget* parent) : TDialogBase(parent)
     fPaymentLayout->addStretch(1);
     VertScrollBoxPaymentTypes->setWidget(fPaymentHost);
     column->addWidget(VertScrollBoxPaymentTypes, 1);
-    resize(360, 520);
+    resize(420, 600);
 }
 
 TfrmLegend::~TfrmLegend() = default;

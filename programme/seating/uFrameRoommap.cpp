@@ -966,12 +966,13 @@ void TFrameRoommap::DoMouseMove(const QPointF& p, bool ctrl)
 void TFrameRoommap::DoMouseLeave()
 {
     bMouseDrawing = false;
+    fSeatMap->ClearOrderHover();
     SeatsContainer->update();
 }
 
 void TFrameRoommap::DoMouseUp(const QPointF& p)
 {
-    DoMouseLeave();
+    bMouseDrawing = false;
     if (std::abs(p.x() - XStart) < 4.0 && std::abs(p.y() - YStart) < 4.0)
         fSeatMap->OnClick(p.x(), p.y());
     SeatsContainer->update();

@@ -104,6 +104,7 @@ TSeatmap::~TSeatmap() = default;
 void TSeatmap::ClearSeatmap()
 {
     Seats.clear();
+    fHoverOrderId = 0;
     fPlaces.clear();
     fLookupValid = false;
     fCellStart.clear();
@@ -287,8 +288,11 @@ void TSeatmap::OnMouseOver(double x, double y)
     if (index < 0)
         return;
     TSeat* seat = Seats[std::size_t(index)].get();
-    if (seat->Status == QLatin1String("G"))
+    if (seat->Status == QLatin1String("G")) {
+        // An aisle belongs to no order: the marked one takes its own colours again.
+        ClearOrderHover();
         return;
+    }
     if (seat->OrderId > 1) {
         for (const auto& s : Seats) {
             if (s->OrderId == seat->OrderId) {
@@ -298,9 +302,20 @@ void TSeatmap::OnMouseOver(double x, double y)
                 s->SetColor();
             }
         }
+        fHoverOrderId = seat->OrderId;
     }
     if (OnHoverSeat)
         OnHoverSeat(seat);
+}
+
+void TSeatmap::ClearOrderHover()
+{
+    if (!fHoverOrderId)
+        return;
+    for (const auto& s : Seats)
+        if (s->OrderId == fHoverOrderId)
+            s->SetColor();
+    fHoverOrderId = 0;
 }
 
 QString TSeatmap::GetHotSeatIdsCsv() const

@@ -98,7 +98,11 @@ public:
 
     void MapSelect(const QRectF& rect, bool additive);
     void OnClick(double x, double y);
+    // The pointer at (x, y): the seats of the order under it take the same-order colours, the others
+    // their own; on a seat of no order the marked order stays, on an aisle it takes its own again.
     void OnMouseOver(double x, double y);
+    // The pointer left the map: no order is marked any more.
+    void ClearOrderHover();
     QString GetHotSeatIdsCsv() const;
     int HotSeatCount() const;
 
@@ -114,6 +118,7 @@ private:
     void AddPlace(const QPoint& place) const;
     bool PlaceHolds(int index, double x, double y) const;
 
+    int fHoverOrderId = 0;   // the order whose seats show the same-order colours, 0 for none
     double _oldDeltaX = 0;
     double _oldDeltaY = 0;
     // The top left corner of every square, in list order, side by side in memory: the look-up and

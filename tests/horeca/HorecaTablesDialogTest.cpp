@@ -7,6 +7,8 @@
 #include "horeca/tables/uFrameHorecaRetailCheck.h"
 #include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
 #include "horeca/tables/uFrameHorecaTableDetail.h"
+#include "tests/support/ToolTips.h"
+#include "ui/ElidedTabBar.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
 
@@ -18,6 +20,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -420,6 +423,53 @@ TEST_F(HorecaTablesUi, BookingAreaWithoutTablesSaysSo)
     EXPECT_TRUE(none->lblNoTables->isVisible());
     EXPECT_EQ(none->lblNoTables->text(), "Geen tafels gevonden.");
     none->DoCancel();
+}
+
+// An area with a long name: its tab cuts the name with "…" and keeps the count of free tables after
+// it; the whole shows where the pointer rests on the tab. A short name beside it reads whole.
+TEST_F(HorecaTablesUi, BookingAreaTabWithALongNameKeepsItsCount)
+{
+    const QString longName = QStringLiteral("Terras & het Koninklijk Concertgebouworkest Noordwijkerhout aan de "
+                                            "Noordzeekust bij het Zeehospitium");
+    QJsonArray rows;
+    for (const TRow& r : {TRow{11, "T1", 1}, TRow{21, "Terras 1", 2}})
+        rows.append(RowJson(r));
+    const QJsonArray areas{
+        QJsonObject{{"Id", 1}, {"Name", "Foyer"}, {"SortOrder", 1}, {"TablesInUse", 0}, {"TablesTotal", 1}},
+        QJsonObject{{"Id", 2}, {"Name", longName}, {"SortOrder", 2}, {"TablesInUse", 1}, {"TablesTotal", 4}}};
+    backend.On("GET", "/GetHorecaTableTransactions",
+               TFakeAnswer::Json(QJsonDocument(QJsonObject{{"horecaTableTransactions", rows}, {"horecaAreas", areas}})
+                                     .toJson(QJsonDocument::Compact).toStdString()));
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    TElidedTabBar* bar = d->TabControlArea;
+    ASSERT_EQ(bar->count(), 2);
+    for (const int width : {900, 600}) {
+        SCOPED_TRACE(width);
+        d->resize(width, d->height());
+        QCoreApplication::processEvents();
+        const QFontMetrics fm = bar->fontMetrics();
+        ASSERT_LT(bar->width(), fm.horizontalAdvance(longName));   // the long name cannot show whole
+        struct Case { int tab; QString whole; bool cut; };
+        for (const Case& c : {Case{0, QStringLiteral("Foyer / 1 vrij"), false},
+                              Case{1, longName + QStringLiteral(" / 3 vrij"), true}}) {
+            SCOPED_TRACE(c.tab);
+            const QString shown = bar->tabText(c.tab).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(c.tab)));
+            if (!c.cut) {
+                EXPECT_EQ(shown, c.whole);
+                continue;
+            }
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Terras & het"))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("… / 3 vrij"))) << shown.toStdString();
+            // The text shown fits its tab.
+            EXPECT_LE(fm.horizontalAdvance(shown), bar->tabRect(c.tab).width());
+            QToolTip::hideText();
+            Hover(bar, bar->tabRect(c.tab).center());
+            ASSERT_TRUE(ShownTip());
+            EXPECT_EQ(QToolTip::text(), c.whole);
+        }
+    }
+    d->DoCancel();
 }
 
 TEST_F(HorecaTablesUi, BookingSeatsMinusStatusAndRebuild)

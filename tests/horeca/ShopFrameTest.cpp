@@ -10,6 +10,7 @@
 #include "horeca/uFrameHorecaRetailRight.h"
 #include "tests/fakes/FakeBackend.h"
 #include "tests/shell/E2eShots.h"
+#include "tests/support/ToolTips.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormBase.h"
@@ -24,11 +25,13 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -462,6 +465,43 @@ TEST_F(ShopFrame, DiscountDialogListsTheDiscountsInOrderAndClosesAfterARefusal)
     EXPECT_EQ(NoteTexts(), QStringList{"Een transactie korting kan niet gecombineerd worden met een andere korting"});
     EXPECT_TRUE(sent.empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || alive->isHidden(); }, 5000));
+}
+
+// The keys take the dialog's width: a long name wraps and ends in "…" with the whole name where the
+// pointer rests on its key, a short one reads whole, and stepping through the keys never scrolls the
+// list sideways.
+TEST_F(ShopFrame, DiscountKeysFitTheDialogAndALongNameEndsInAnEllipsis)
+{
+    const QString longName = QStringLiteral("Vaste gast & het Koninklijk Concertgebouworkest Noordwijkerhout ").repeated(3).trimmed();
+    const QJsonArray discounts{
+        QJsonObject{{"ticketTypeId", 91}, {"name", "Happy hour"}, {"discountPercentage", 0.5}, {"discountIsOnTransaction", false}, {"sortOrder", 1}},
+        QJsonObject{{"ticketTypeId", 92}, {"name", longName}, {"discountPercentage", 0.15}, {"discountIsOnTransaction", true}, {"sortOrder", 2}}};
+    BindShop(Shop(Categories(1), StandardProducts(), discounts));
+    auto* dialog = TFormBase::ChildForm<TFormDiscounts>(form);
+    dialog->show();
+    QCoreApplication::processEvents();
+    const auto keys = dialog->DiscountButtons();
+    ASSERT_EQ(keys.size(), 2);
+    QScrollArea* list = dialog->VertScrollBox1;
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_LE(list->widget()->width(), list->viewport()->width());
+        EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+        for (QToolButton* key : keys) {
+            EXPECT_TRUE(list->viewport()->rect().contains(QRect(key->mapTo(list->viewport(), QPoint(0, 0)), key->size())));
+            for (const QString& line : key->text().replace(QStringLiteral("&&"), QStringLiteral("&")).split(u'\n'))
+                EXPECT_LE(key->fontMetrics().horizontalAdvance(line), key->width() - 14) << line.toStdString();
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(keys[0]->text(), QStringLiteral("Happy hour"));
+    EXPECT_TRUE(keys[1]->text().endsWith(QStringLiteral("…"))) << keys[1]->text().toStdString();
+    QToolTip::hideText();
+    Hover(keys[1], keys[1]->rect().center());
+    ASSERT_NE(ShownTip(), nullptr);
+    EXPECT_EQ(QToolTip::text(), longName);
+    dialog->close();
 }
 
 TEST_F(ShopFrame, DiscountDialogWithoutDiscountsHasNoButton)

@@ -245,6 +245,11 @@ TEST_F(RoommapLayoutTest, PaintShowsEverySquareInItsOwnColours)
     frame->SeatMap()->MapSelect(QRectF(0, 0, 1, 1), false);
     ASSERT_EQ(frame->SeatMap()->HotSeatCount(), 0);
     EXPECT_EQ(mapPicture(all), squareBySquare());
+    // The pointer leaves the map: its order takes its own colours again.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(frame->SeatsContainer, &leave);
+    EXPECT_NE(sold->Fill, uCommon::SameOrderStyleBackgroundColor);
+    EXPECT_EQ(mapPicture(all), squareBySquare());
 }
 
 TEST_F(RoommapLayoutTest, PaymentViewRecoloursAndViewAndZoomAreStored)

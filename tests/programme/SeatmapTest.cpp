@@ -4,6 +4,8 @@
 
 #include <QRectF>
 
+#include <functional>
+
 namespace {
 
 class SeatmapTest : public TSaleFixture
@@ -221,6 +223,39 @@ TEST_F(SeatmapTest, HoverPaintsTheSeatsOfTheSameOrder)
     // Between the squares nothing is hovered.
     map.OnMouseOver(a->X + 16.5, a->Y + 7);
     EXPECT_EQ(hovered.size(), 4u);
+}
+
+// The marked order's seats take their own colours again when the pointer moves onto an aisle square
+// or leaves the map; the next order under the pointer is marked as before.
+TEST_F(SeatmapTest, TheMarkedOrderIsUnmarkedOnAnAisleAndWhenThePointerLeaves)
+{
+    struct Case { const char* name; std::function<void(TSeatmap&, TSeat* aisle)> away; };
+    const Case cases[] = {
+        {"onto an aisle", [](TSeatmap& m, TSeat* aisle) { m.OnMouseOver(Centre(aisle).x(), Centre(aisle).y()); }},
+        {"off the map", [](TSeatmap& m, TSeat*) { m.ClearOrderHover(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSeatmap map(TSeatColorType::Status);
+        map.ClearSeatmap();
+        TSeat* a = Add(map, 0, 0, "1", 0, 45);
+        TSeat* b = Add(map, 1, 0, "L", 0, 46);
+        TSeat* c2 = Add(map, 2, 0, "1", 0, 45);
+        TSeat* aisle = Add(map, 3, 0, "G", 0, 0);
+        const QRgb ownA = a->Fill, ownBorderA = a->BorderColor, ownB = b->Fill;
+        map.OnMouseOver(Centre(a).x(), Centre(a).y());
+        ASSERT_EQ(a->Fill, uCommon::SameOrderStyleBackgroundColor);
+        ASSERT_EQ(c2->Fill, uCommon::SameOrderStyleBackgroundColor);
+        c.away(map, aisle);
+        for (TSeat* s : {a, c2}) {
+            EXPECT_EQ(s->Fill, ownA);
+            EXPECT_EQ(s->BorderColor, ownBorderA);
+        }
+        EXPECT_EQ(b->Fill, ownB);
+        map.OnMouseOver(Centre(b).x(), Centre(b).y());
+        EXPECT_EQ(b->Fill, uCommon::SameOrderStyleBackgroundColor);
+        EXPECT_EQ(a->Fill, ownA);
+    }
 }
 
 TEST_F(SeatmapTest, LookUpFindsTheFirstSquareAtEveryPoint)

@@ -4,6 +4,7 @@
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "tests/programme/SaleFixture.h"
+#include "tests/support/ToolTips.h"
 #include "ui/ElidedLabel.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -527,12 +528,18 @@ TEST_F(TicketTypesTest, AKeyTooNarrowForNameBadgeAndPriceOnOneLinePutsBadgeAndPr
         int width;   // of the key
         bool twoLines;
         bool elided;
+        bool badgeBesideName = false;
     };
+    // The narrowest key whose second line holds badge and price side by side.
+    row->btnAddTicketTypes->setFixedWidth(twoLines);
+    QCoreApplication::processEvents();
+    const int sideBySide = twoLines - (row->PanelPrice->geometry().left() - row->lblTitle->geometry().left());
     const Case cases[] = {
         {"room for one line", oneLine, false, false},
         {"one pixel short of one line", oneLine - 1, true, false},
         {"just two lines", twoLines, true, false},
         {"too narrow for the name", twoLines - 20, true, true},
+        {"too narrow for badge and price side by side", sideBySide - 1, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -541,10 +548,9 @@ TEST_F(TicketTypesTest, AKeyTooNarrowForNameBadgeAndPriceOnOneLinePutsBadgeAndPr
         ASSERT_EQ(row->btnAddTicketTypes->width(), c.width);
         EXPECT_EQ(row->IsTwoLines(), c.twoLines);
         EXPECT_EQ(title->IsElided(), c.elided) << title->ShownText().toStdString();
-        if (c.elided)
-            EXPECT_EQ(row->btnAddTicketTypes->toolTip(), QString("Reserveringskosten"));
-        else
-            EXPECT_EQ(row->btnAddTicketTypes->toolTip(), QString());
+        // The name lets the pointer through to the key, which shows it whole where it is cut.
+        const QString tip = ToolTipAt(row->btnAddTicketTypes, row->lblTitle->geometry().center());
+        EXPECT_EQ(tip, c.elided ? QString("Reserveringskosten") : QString());
         // Name, badge and price lie inside the key and apart.
         const QRect key = row->btnAddTicketTypes->rect();
         const QRect name = row->lblTitle->geometry(), badge = row->PanelPrice->geometry(), price = row->lblCurrency->geometry();
@@ -555,9 +561,9 @@ TEST_F(TicketTypesTest, AKeyTooNarrowForNameBadgeAndPriceOnOneLinePutsBadgeAndPr
         EXPECT_FALSE(name.intersects(price));
         EXPECT_GE(price.width(), row->lblCurrency->fontMetrics().horizontalAdvance(QString("€ 1.045,00")));
         EXPECT_GE(badge.width(), row->lblCount->fontMetrics().horizontalAdvance(QString("12")));
-        if (c.twoLines)
+        if (c.twoLines && !c.badgeBesideName)
             EXPECT_GE(badge.top(), name.bottom());
         else
-            EXPECT_EQ(badge.center().y(), name.center().y());
+            EXPECT_NEAR(badge.center().y(), name.center().y(), 1);
     }
 }

@@ -8,6 +8,7 @@
 // screenshots of each place in the build folder.
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
+#include "tests/support/ToolTips.h"
 
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -632,7 +633,8 @@ TEST_F(EndToEndDeskPlaces, HistoryShopAndTablesReadWholeOrCutAtTheEndAtBothSizes
                 ASSERT_FALSE(keys.isEmpty());
                 for (QToolButton* key : keys)
                     if (key->isVisible())
-                        ExpectFitted(FittedCaption(key), key->text(), key->width() - 16, key->fontMetrics(), key->toolTip());
+                        ExpectFitted(FittedCaption(key), key->text(), key->width() - 16, key->fontMetrics(),
+                                     ToolTipAt(key, key->rect().center()));
                 // The tiles of the category shown: the name above the price, from its start.
                 for (auto* tab : FrameHorecaRetail->CategoryTabs()) {
                     if (!tab->isVisible())
@@ -643,7 +645,8 @@ TEST_F(EndToEndDeskPlaces, HistoryShopAndTablesReadWholeOrCutAtTheEndAtBothSizes
                         const QFontMetrics fm(bold);
                         EXPECT_LT(tile->TitleRect().bottom(), tile->PriceRect().top());
                         EXPECT_LE(int(tile->ShownTitle().split(u'\n').size()) * fm.lineSpacing(), tile->TitleRect().height() + fm.leading() + 1);
-                        ExpectFitted(tile->Title(), tile->ShownTitle(), tile->TitleRect().width(), fm, tile->toolTip());
+                        ExpectFitted(tile->Title(), tile->ShownTitle(), tile->TitleRect().width(), fm,
+                                     ToolTipAt(tile, tile->TitleRect().center()));
                     }
                 }
             });
@@ -681,8 +684,11 @@ TEST_F(EndToEndDeskPlaces, HistoryShopAndTablesReadWholeOrCutAtTheEndAtBothSizes
                         EXPECT_EQ(tile->isHidden(), std::find(shown.begin(), shown.end(), tile) == shown.end());
                     // Every area's tab lies in the strip; a name too long for it is cut at its end.
                     QTabBar* areas = booking->TabControlArea;
-                    for (int i = 0; i < areas->count(); ++i)
+                    for (int i = 0; i < areas->count(); ++i) {
                         EXPECT_TRUE(areas->rect().contains(areas->tabRect(i))) << areas->tabText(i).toStdString();
+                        // A long name is cut; its count of free tables stays.
+                        EXPECT_TRUE(areas->tabText(i).endsWith(QStringLiteral(" vrij"))) << areas->tabText(i).toStdString();
+                    }
                 });
                 emptyAreas += booking->ShownTiles().empty() ? 1 : 0;
             }

@@ -19,6 +19,8 @@
 #include "orders/uFrameOrderItemTicketDetail.h"
 #include "orders/uFrameOrderPaymentType.h"
 #include "programme/day/uFrameCell.h"
+#include "programme/sale/PopupPanel.h"
+#include "programme/seating/uFormLegenda.h"
 #include "programme/seating/uFrameRoommap.h"
 #include "programme/seating/uFrameSeatmap.h"
 #include "programme/sale/uFrameProducts.h"
@@ -206,7 +208,16 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         EXPECT_GE(visibleTabs, 6);
         EXPECT_TRUE(tabs->isTabVisible(w->TabControlMainLeft->indexOf(w->TabItemHorecaRetail))) << "the foyer's desk runs the shop";
 
-        // ---- programme: the list, the matrix, the schedule
+        // ---- programme: the list, the matrix, the schedule; the venue's time slots with long names
+        // too, so the day view's headers have more to show than their columns hold
+        if (VenueNames == TDemoNames::Long && size == kSizes.first())
+            for (int r = 0; r < dmMain->TableTimeSlots->RecordCount(); ++r) {
+                dmMain->TableTimeSlots->SetRecNo(r);
+                dmMain->TableTimeSlots->Edit();
+                TField slotName = dmMain->TableTimeSlots->FieldByName(QStringLiteral("Name"));
+                slotName.SetAsString(slotName.AsString() + QStringLiteral(" & het Koninklijk Concertgebouworkest Noordwijkerhout"));
+                dmMain->TableTimeSlots->Post();
+            }
         for (const auto& [key, tab, name] : {std::tuple{Qt::Key_F4, w->TabItemList, "list"},
                                              std::tuple{Qt::Key_F3, w->TabItemMatrix, "matrix"},
                                              std::tuple{Qt::Key_F10, w->TabItemSchedule, "schedule"}}) {
@@ -328,6 +339,20 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         ASSERT_TRUE(Step("the ballet's ticket types", [&] { return Idle() && HasRow(dmMain->TableTicketTypes); }));
         QTest::qWait(300);
         EXPECT_EQ(Check(QStringLiteral("sale-ranks"), w->TabItemRightTickets).toStdString(), "");
+        // The rank and capacity-group pop-ups, open: what they list inside them, a long name cut with "…".
+        for (const auto& [name, key, popup] :
+             {std::tuple{"rank-popup", ::FrameTicketTypes->btnRanks, ::FrameTicketTypes->PopupRanks},
+              std::tuple{"capacity-group-popup", ::FrameTicketTypes->BtnCapacityGroup, ::FrameTicketTypes->PopupCapScheme}}) {
+            SCOPED_TRACE(name);
+            ASSERT_FALSE(key->isHidden());
+            QTest::mouseClick(key, Qt::LeftButton);
+            ASSERT_TRUE(Step(name, [&] { return popup->IsOpen() && Idle(); }));
+            QTest::qWait(150);
+            EXPECT_FALSE(popup->findChildren<QToolButton*>().isEmpty());
+            EXPECT_EQ(Check(QString::fromLatin1(name), popup).toStdString(), "");
+            popup->ClosePopup();
+            ASSERT_TRUE(Step("the pop-up closes", [&] { return !popup->IsOpen(); }));
+        }
 
         // ---- its room map, the pointer on the sold seat with the longest line of its order
         Key(Qt::Key_F5);
@@ -355,6 +380,23 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         QTest::qWait(100);
         EXPECT_TRUE(map()->lblOrderInfo->text().contains(Named("Demo Kassamedewerker"))) << map()->lblOrderInfo->text().toStdString();
         EXPECT_EQ(Check(QStringLiteral("roommap"), w->TabItemRoommap).toStdString(), "");
+        // The pointer leaves the map: the seats of the order it rested on take their own colours again.
+        {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(map()->SeatsContainer, &leave);
+            for (const auto& seat : map()->SeatMap()->Seats)
+                if (seat->OrderId == longest->OrderId)
+                    EXPECT_NE(seat->Fill, uCommon::SameOrderStyleBackgroundColor) << seat->id;
+        }
+        // Its legend: every payment type's colour in view beside its name, every row reachable.
+        {
+            QPointer<TfrmLegend> legend = map()->btnLegendaClick();
+            ASSERT_TRUE(Step("the legend", [&] { return legend && legend->isVisible() && !legend->LoadDataBusy() && Idle(); }));
+            QTest::qWait(150);
+            EXPECT_EQ(Check(QStringLiteral("legend"), legend).toStdString(), "");
+            legend->DoCancel();
+            ASSERT_TRUE(Step("the legend closes", [&] { return legend.isNull() || !legend->isVisible(); }));
+        }
         ASSERT_TRUE(ChooseGruffalo());
 
         // ---- the card sale: a new voucher (activation and top-up), then an activated one
@@ -529,6 +571,21 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         QTest::qWait(500);   // the picture and the passes fade in
         EXPECT_EQ(Summary()->lblOrganisation->text(), Named("Stichting Vrienden van het Theater"));
         EXPECT_EQ(Check(QStringLiteral("visitor-summary"), Summary()).toStdString(), "");
+        // The sale page beside the open summary: the ticket keys and the category column narrower.
+        ASSERT_TRUE(ChooseGruffalo());
+        QTest::qWait(300);
+        EXPECT_EQ(Check(QStringLiteral("sale-beside-summary"), w->TabItemRightTickets).toStdString(), "");
+        // Docked as the strip: the name written upwards ends in "…" where the strip is too short.
+        QTest::mouseClick(Summary()->btnDockedMode, Qt::LeftButton);
+        ASSERT_TRUE(Step("the summary's strip", [&] {
+            return Summary()->VisitorSummaryModus() != TVisitorSummaryModus::vsmFull && Summary()->lblSideSummary->isVisible() && Idle();
+        }));
+        QTest::qWait(300);
+        EXPECT_EQ(Check(QStringLiteral("visitor-strip"), Summary()).toStdString(), "");
+        QTest::mouseClick(Summary()->btnOpenMode, Qt::LeftButton);
+        ASSERT_TRUE(Step("the summary opens again", [&] {
+            return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull && Idle();
+        }));
 
         // ---- the visitor, the history and the pick-up list, with Bram Visser loaded
         for (const auto& [key, tab, name] : {std::tuple{Qt::Key_F8, w->TabItemVisitor, "visitor"},

@@ -234,6 +234,8 @@ protected:
                 ask(label, label->rect().center(), label->text(), name);
             else if (auto* key = qobject_cast<TTQButton*>(c); key && key->IsElided())
                 ask(key, key->rect().center(), key->Caption(), name);   // a cut key shows its whole caption
+            else if (const QString whole = CutWhole(c); !whole.isEmpty() && HoldsMarkup(whole))
+                ask(c, c->rect().center(), whole, name);   // a fitted caption or a tile's title, cut
             if (auto* bar = qobject_cast<QTabBar*>(c))
                 for (int i = 0; i < bar->count(); ++i)
                     if (!bar->tabToolTip(i).isEmpty() && bar->isTabVisible(i) && bar->tabAt(bar->tabRect(i).center()) == i)

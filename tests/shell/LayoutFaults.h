@@ -5,6 +5,8 @@
 //   "<kind> <where> \"<text>\" (<detail>)"
 // where <where> names the control by the object names of its nearest named ancestors, so a fault
 // reads the same at every size and in both themes up to its detail.
+#include "tests/support/ToolTips.h"
+
 #include "programme/day/uFrameCell.h"
 #include "ui/ElidedComboBox.h"
 #include "ui/ElidedLabel.h"
@@ -21,12 +23,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include "ui/TQGrids.h"
 #include <QTextDocument>
+#include <QToolTip>
 #include <QtMath>
 #include <QToolButton>
 
@@ -129,6 +133,8 @@ inline QString WholeText(const QWidget* w)
         text = l->text();
     if (auto* k = qobject_cast<const TTQButton*>(w); k && !text.isEmpty())
         text = KeyText(k);
+    if (const QString cut = CutWhole(w); !cut.isEmpty() && text.contains(kEllipsis))
+        return cut;
     if (text.contains(kEllipsis) && !w->toolTip().isEmpty()) {
         QTextDocument doc;   // a tooltip may be escaped markup
         doc.setHtml(w->toolTip());
@@ -137,6 +143,34 @@ inline QString WholeText(const QWidget* w)
             return tip;
     }
     return text;
+}
+
+// Whether the whole of a cut text shows as the tooltip where the pointer rests on the text; where it
+// does not, `seen` tells what the pointer rests on and what it shows.
+inline bool WholeReachable(QWidget* w, const QRect& textRect, const QString& whole, const QString& shown, QString* seen = nullptr)
+{
+    // A text scrolled out of sight is scrolled in first, as the cashier would, and back afterwards.
+    std::vector<std::pair<QScrollBar*, int>> scrolled;
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() && area->widget()->isAncestorOf(w)) {
+            for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+                scrolled.emplace_back(bar, bar->value());
+            area->ensureWidgetVisible(w, 0, 0);
+        }
+    const QRect on = textRect.intersected(w->rect()).intersected(ShownPart(w, true));
+    QWidget* under = nullptr;
+    const QString tip = on.isEmpty() ? QString() : ToolTipAt(w, on.center(), &under);
+    for (auto it = scrolled.rbegin(); it != scrolled.rend(); ++it)
+        it->first->setValue(it->second);
+    if (on.isEmpty()) {
+        if (seen)
+            *seen = QStringLiteral("out of sight");
+        return false;
+    }
+    const bool reached = whole != shown ? tip.contains(whole) : !tip.isEmpty() && tip != shown;
+    if (!reached && seen)
+        *seen = QStringLiteral("the pointer on %1 shows \"%2\"").arg(Where(under), tip);
+    return reached;
 }
 
 inline bool IsControl(const QWidget* w)
@@ -268,6 +302,20 @@ inline QStringList Faults(QWidget* root)
     }
 
     for (QWidget* w : controls) {
+        // A text written upwards: its room is the label's height.
+        if (w->property("upright").toBool()) {
+            const QString text = ShownText(w);
+            const int need = w->fontMetrics().horizontalAdvance(text);
+            const QRect shown = ShownPart(w);
+            const QString whole = CutWhole(w);
+            if (shown.height() < w->height() - 1)
+                faults << Fault("cut", w, text, QStringLiteral("%1 high, %2 shown").arg(w->height()).arg(shown.height()));
+            if (need > w->height() + 1 && whole.isEmpty())
+                faults << Fault("cut", w, text, QStringLiteral("%1 long > %2").arg(need).arg(w->height()));
+            else if (!whole.isEmpty() && !WholeReachable(w, w->rect(), whole, QString()))
+                faults << Fault("no-tooltip", w, whole, QStringLiteral("ends in \"…\", the whole text not shown where the pointer rests on it"));
+            continue;
+        }
         const QString text = ShownText(w);
         const QRect shown = ShownPart(w);
         if (w->width() <= 0 || w->height() <= 0 || shown.isEmpty()) {
@@ -317,9 +365,11 @@ inline QStringList Faults(QWidget* root)
                 room = t->width() + 1;
                 roomHeight = t->height() + 1;
             }
-            const bool elided = text != whole || text.endsWith(kEllipsis) || text.contains(kEllipsis + u' ');
-            const bool tipped = qobject_cast<TElidedLabel*>(w) || qobject_cast<TTQButton*>(w) || !w->toolTip().isEmpty()
-                                || (w->parentWidget() && w->parentWidget()->toolTip().contains(whole));
+            const bool elided = text != whole || text.endsWith(kEllipsis) || text.contains(kEllipsis + u' ')
+                                || text.contains(kEllipsis + u'\n');
+            const bool paintedCut = qobject_cast<TCellText*>(w) && need > room + 1;
+            QString seen;
+            const bool tipped = (!elided && !paintedCut) || WholeReachable(w, TextRect(w), whole, text, &seen);
             if (need > room + 1 && !qobject_cast<TCellText*>(w))
                 faults << Fault("cut", w, whole, QStringLiteral("%1 wide > %2").arg(need).arg(room));
             else if (need > room + 1 && !tipped)
@@ -332,7 +382,7 @@ inline QStringList Faults(QWidget* root)
                                                      .arg(textRect.width()).arg(textRect.height()).arg(textRect.x()).arg(textRect.y())
                                                      .arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y()));
             if (elided && !tipped)
-                faults << Fault("no-tooltip", w, whole, QStringLiteral("ends in \"…\" without the whole text as tooltip"));
+                faults << Fault("no-tooltip", w, whole, QStringLiteral("ends in \"…\", the whole text not shown where the pointer rests on it; %1").arg(seen));
             // A tile's text ends in "…" as it is painted.
             const bool paintedShort = qobject_cast<TCellText*>(w) && need > room + 1;
             if ((elided && whole != text) || paintedShort) {
@@ -359,6 +409,8 @@ inline QStringList Faults(QWidget* root)
             const auto* elided = dynamic_cast<TElidedComboBox*>(c);
             const QString shown = elided ? elided->ShownText() : c->currentText();
             if (elided && elided->IsElided() && shown.size() > 1) {
+                if (!WholeReachable(w, w->rect(), c->currentText(), shown))
+                    faults << Fault("no-tooltip", w, c->currentText(), QStringLiteral("ends in \"…\", the whole text not shown where the pointer rests on it"));
                 if (const int beside = RoomBeside(w); beside >= fm.horizontalAdvance(c->currentText()) - fm.horizontalAdvance(shown) + 4)
                     faults << Fault("elided", w, c->currentText(), QStringLiteral("shown as \"%1\", %2 px free beside it").arg(shown).arg(beside));
             } else if (!c->currentText().isEmpty() && fm.horizontalAdvance(c->currentText()) > room)
@@ -406,6 +458,21 @@ inline QStringList Faults(QWidget* root)
                                                              .arg(col).arg(widest - grid->columnWidth(col)).arg(free));
             }
         }
+    }
+
+    // ---- a list that scrolls shows all of its own view: what lies in a part its parents cut off
+    // can never be scrolled into sight
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        if (!area || !area->isVisible() || area->window() != root->window() || area->objectName().startsWith(QStringLiteral("qt_")))
+            continue;
+        QWidget* view = area->viewport();
+        if (view->width() <= 0 || view->height() <= 0)
+            continue;
+        const QRect seen = ShownPart(view);
+        if (seen.adjusted(-1, -1, 1, 1).contains(view->rect()) == false)
+            faults << Fault("cut-off", area, QString(), QStringLiteral("view %1x%2, %3x%4 shown").arg(view->width()).arg(view->height())
+                                                           .arg(seen.width()).arg(seen.height()));
     }
 
     // ---- nothing lies over a control's text (or over a key without text)

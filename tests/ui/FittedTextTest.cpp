@@ -2,6 +2,8 @@
 // only where those are too few; and keys whose captions follow their size.
 #include "ui/FittedText.h"
 
+#include "tests/support/ToolTips.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -70,12 +72,16 @@ TEST(FittedText, AKeysCaptionFollowsItsSizeWithTheWholeAsTooltipOnlyWhenCut)
     SetFittedCaption(&key, caption, 2);
     EXPECT_EQ(FittedCaption(&key), caption);
     EXPECT_EQ(key.text(), QStringLiteral("Bier && wijn van de foyer op de eerste verdieping"));   // "&" shows, no mnemonic
-    EXPECT_TRUE(key.toolTip().isEmpty());
+    EXPECT_TRUE(ToolTipAt(&key, key.rect().center()).isEmpty());
     key.resize(90, 60);
     EXPECT_TRUE(key.text().startsWith(QStringLiteral("Bier &&")));
     EXPECT_TRUE(key.text().endsWith(QStringLiteral("…")));
     EXPECT_EQ(key.text().count(u'\n'), 1);
-    EXPECT_EQ(key.toolTip(), caption);
+    EXPECT_EQ(ToolTipAt(&key, key.rect().center()), caption);
+    // A tooltip of the key's own goes first.
+    key.setToolTip(QStringLiteral("Bestellen"));
+    EXPECT_EQ(ToolTipAt(&key, key.rect().center()), QStringLiteral("Bestellen"));
+    key.setToolTip(QString());
     key.resize(90, 30);   // room for one line only
     EXPECT_EQ(key.text().count(u'\n'), 0);
 }

@@ -4,22 +4,29 @@
 #include "tests/core/OrderFixture.h"
 #include "tests/visitors/CardAnswerCases.h"
 #include "tests/visitors/MarkupProbe.h"
+#include "tests/support/ToolTips.h"
 #include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/cards/uFormScanUnitcards.h"
 #include "visitors/uDmCards.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <atomic>
 
@@ -84,10 +91,11 @@ protected:
         cards.reset();
         TOrderFixture::TearDown();
     }
-    void Open(TGiftCardKind kind, const QByteArray& lines, TExternalType type = TExternalType::StripCard)
+    void Open(TGiftCardKind kind, const QByteArray& lines, TExternalType type = TExternalType::StripCard,
+              QWidget* owner = nullptr)
     {
         Fill(dm->TableOrderDetails, lines.constData());
-        dialog = new TfrmScanUnitCards();
+        dialog = new TfrmScanUnitCards(owner);
         dialog->OnCompleted = [this] { ++completed; };
         dialog->CustomShow(kind, type, QStringLiteral("Kaarten invullen."));
         ASSERT_TRUE(WaitFor([&] { return !dialog->LoadDataBusy(); }));
@@ -261,6 +269,48 @@ TEST_F(CardScan, CouponsAreRedeemedAtTheirVouchersValueUnderATickReference)
     EXPECT_EQ(Main(2).AsInteger("ExternalType"), 50);
     EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
     EXPECT_TRUE(dialog->btnYes->isEnabled());
+}
+
+// The voucher's title in its line reads whole where the dialog can grow for it (as far as the window
+// it opens over allows), and otherwise ends in "…" with the whole title where the pointer rests on it.
+TEST_F(CardScan, AVouchersTitleReadsWholeOrEndsInAnEllipsisWithTheWholeAsTooltip)
+{
+    QWidget window;
+    window.resize(1200, 760);
+    window.show();
+    struct Case { const char* name; QString title; bool whole; };
+    const Case cases[] = {
+        {"short", QStringLiteral("Gratis drankje"), true},
+        {"longer than the window", QStringLiteral("Gratis drankje & het Koninklijk Concertgebouworkest Noordwijkerhout ").repeated(4), false},
+    };
+    backend.On("GET", "/ValidateGiftCard", TFakeAnswer::Json(R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray vouchers = QJsonDocument(QJsonArray{QJsonObject{{"isValid", true}, {"title", c.title},
+                                                                         {"valueIsPercentage", false}, {"voucherId", "V1"},
+                                                                         {"voucherValue", 250}}})
+                                        .toJson(QJsonDocument::Compact);
+        answers["F1"] = Card(0, 0, false, vouchers.constData());
+        Open(TGiftCardKind::InterSolveCoupon, Array({Line(1, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1")")}),
+             TExternalType::InterSolve, &window);
+        Scan(0, "F1");
+        QTest::qWait(50);
+        auto* box = dynamic_cast<TElidedComboBox*>(dialog->VoucherCombo(0));
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->currentText(), c.title);
+        EXPECT_TRUE(window.rect().contains(dialog->geometry()));
+        EXPECT_EQ(dialog->GridTickets->horizontalScrollBar()->maximum(), 0);
+        if (c.whole) {
+            EXPECT_EQ(box->ShownText(), c.title);
+        } else {
+            EXPECT_TRUE(box->ShownText().endsWith(QStringLiteral("…"))) << box->ShownText().toStdString();
+            QToolTip::hideText();
+            Hover(box, box->rect().center());
+            ASSERT_NE(ShownTip(), nullptr);
+            EXPECT_EQ(QToolTip::text(), c.title);
+        }
+        delete dialog.data();
+    }
 }
 
 TEST_F(CardScan, AMuseumCardIsActivatedOnlyWithItsProductInTheOrder)

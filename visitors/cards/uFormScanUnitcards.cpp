@@ -7,6 +7,7 @@
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "visitors/uDmCards.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -70,21 +72,56 @@ const TCardColumn kCardColumns[] = {{C::colRemove, 90, false},    {C::colAction,
 constexpr int kMessageMinWidth = 170;
 constexpr int kNarrowestWidth = 70;
 
-void FitCardColumns(QTableWidget* grid)
+// A column's own width: the voucher column as wide as its widest voucher's title with the drop-down's
+// padding and arrow, so a title reads whole where the dialog has the room.
+int OwnWidth(const QTableWidget* grid, const TCardColumn& c)
 {
-    int fixed = 0;
-    int narrowing = 0;
+    if (c.Column != TfrmScanUnitCards::colVoucher)
+        return c.Width;
+    int width = c.Width;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (auto* box = qobject_cast<const QComboBox*>(grid->cellWidget(row, c.Column)))
+            for (int i = 0; i < box->count(); ++i)
+                width = qMax(width, box->fontMetrics().horizontalAdvance(box->itemText(i)) + 44);
+    return width;
+}
+
+// The viewport width the shown columns want at their own widths, the message's least width with them.
+int CardColumnsWant(const QTableWidget* grid)
+{
+    int want = kMessageMinWidth;
     for (const TCardColumn& c : kCardColumns)
         if (!grid->isColumnHidden(c.Column))
-            (c.Narrows ? narrowing : fixed) += c.Width;
-    const int room = grid->viewport()->width() - kMessageMinWidth - fixed;
-    const double scale = narrowing > 0 && room < narrowing ? qMax(0.0, double(room) / narrowing) : 1.0;
+            want += OwnWidth(grid, c);
+    return want;
+}
+
+void FitCardColumns(QTableWidget* grid)
+{
+    // The columns that narrow share what the others and the message leave: each its own width where
+    // that room holds them all, else the widest narrow first, never below its caption (drawn bold).
+    int room = grid->viewport()->width() - kMessageMinWidth;
+    QList<const TCardColumn*> narrowing;
+    QList<int> wanted, least;
     for (const TCardColumn& c : kCardColumns) {
-        // Never narrower than the column's caption (drawn bold).
+        if (!c.Narrows) {
+            grid->setColumnWidth(c.Column, c.Width);
+            room -= grid->isColumnHidden(c.Column) ? 0 : c.Width;
+            continue;
+        }
         const QTableWidgetItem* caption = grid->horizontalHeaderItem(c.Column);
         const int narrowest = qMax(kNarrowestWidth, caption ? grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption->text()) + 24 : 0);
-        grid->setColumnWidth(c.Column, c.Narrows ? qMax(narrowest, int(c.Width * scale)) : c.Width);
+        if (grid->isColumnHidden(c.Column)) {
+            grid->setColumnWidth(c.Column, qMax(narrowest, OwnWidth(grid, c)));
+            continue;
+        }
+        narrowing << &c;
+        wanted << qMax(narrowest, OwnWidth(grid, c));
+        least << narrowest;
     }
+    const QList<int> widths = TQLayout::SharedWidths(wanted, least, qMax(0, room));
+    for (qsizetype i = 0; i < narrowing.size(); ++i)
+        grid->setColumnWidth(narrowing[i]->Column, widths[i]);
 }
 
 class TResizeFilter : public QObject
@@ -314,6 +351,7 @@ void TfrmScanUnitCards::CustomShow(TGiftCardKind kind, TExternalType externalTyp
 void TfrmScanUnitCards::LoadData()
 {
     TDialogBase::LoadData();
+    GrowToColumns();
     UpdateOk();
     btnYes->setEnabled(false);
     FocusBarcode(0);
@@ -363,7 +401,10 @@ void TfrmScanUnitCards::BuildGrid()
         });
         GridTickets->setCellWidget(row, colBarcode, edit);
 
-        auto* voucher = new QComboBox(GridTickets);
+        // A voucher's title longer than its column ends in "…", whole as the box's tooltip.
+        auto* voucher = new TElidedComboBox(GridTickets);
+        voucher->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        voucher->setMinimumContentsLength(4);
         voucher->setObjectName(QStringLiteral("wwLookupComboVoucher"));
         connect(voucher, &QComboBox::activated, this, [this, row, voucher](int index) {
             if (index >= 0)
@@ -379,8 +420,25 @@ void TfrmScanUnitCards::BuildGrid()
 
 void TfrmScanUnitCards::RefreshAllRows()
 {
-    for (int row = 0; row < GridTickets->rowCount(); ++row)
-        RefreshRow(row);
+    {
+        const QScopedValueRollback<bool> all(fRefreshingAll, true);
+        for (int row = 0; row < GridTickets->rowCount(); ++row)
+            RefreshRow(row);
+    }
+    GrowToColumns();
+}
+
+void TfrmScanUnitCards::GrowToColumns()
+{
+    // The dialog grows, as far as the window lets it, until every column has its own width.
+    FitCardColumns(GridTickets);
+    if (!isVisible())
+        return;
+    const int grow = CardColumnsWant(GridTickets) - GridTickets->viewport()->width();
+    if (grow > 0) {
+        resize(width() + grow, height());
+        CentreOnOwner();
+    }
 }
 
 void TfrmScanUnitCards::RefreshRow(int row, bool keepCode)
@@ -406,6 +464,8 @@ void TfrmScanUnitCards::RefreshRow(int row, bool keepCode)
             voucher->addItem(chosen, QString());
         voucher->setCurrentIndex(voucher->findText(chosen));
         voucher->setEnabled(!accepted);
+        if (!fRefreshingAll)
+            GrowToColumns();
     }
     const QStringList texts = {line.AsString(QStringLiteral("TicketTypeName")), CardDate(line.AsDateTime(QStringLiteral("ShowDateTimeStart"))),
                                line.AsString(QStringLiteral("ShowTitle")), accepted ? QStringLiteral("\u2713") : QString(),

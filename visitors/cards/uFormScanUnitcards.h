@@ -96,6 +96,7 @@ private:
     // keepCode: leaves the code cell as typed (the cashier is typing in it).
     void RefreshRow(int row, bool keepCode = false);
     void RefreshAllRows();
+    void GrowToColumns();
     void FocusBarcode(int row);
     void PostPendingEdits();
     bool IsExternalKind() const;
@@ -124,6 +125,7 @@ private:
 
     std::unique_ptr<MemTable> fLines;
     int fAutoCloseTick = 0;
+    bool fRefreshingAll = false;
     bool fShowWarningForPartialTakeTicket = false;
     QString fInterSolveGiftCardMuseaCardToBeActivated;
     bool fRefreshing = false;
