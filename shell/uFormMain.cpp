@@ -49,30 +49,6 @@ protected:
     }
 };
 
-// Runs a step once the page has taken its new width and laid out what is on it.
-class TAfterResize : public QObject
-{
-public:
-    TAfterResize(QWidget* page, std::function<void()> step) : QObject(page), fStep(std::move(step))
-    {
-        page->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize && !fPending) {
-            fPending = true;
-            QMetaObject::invokeMethod(this, [this] { fPending = false; fStep(); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> fStep;
-    bool fPending = false;
-};
-
 // The work-area tabs show icons only. Where the bar is too narrow for all of them at their natural
 // width (a desk with tickets and the shop, the visitor summary open), the shown tabs share its width,
 // never narrower than the icon and the style book's padding, so no tab hides behind scroll arrows.
@@ -292,7 +268,7 @@ void TfrmMain::CreateRightHalf()
     TabItemRightStart = Arranged(NewLayout(nullptr, "TabItemRightStart"));
     TabItemRightTickets = Arranged(NewLayout(nullptr, "TabItemRightTickets"));
     // The order column's split with the ticket keys follows the page's width.
-    new TAfterResize(TabItemRightTickets, [this] {
+    TRealignHook::AfterResize(TabItemRightTickets, [this] {
         if (!uCommon::HorecaMode && LayoutCart)
             SetSplitterSizes();
     });

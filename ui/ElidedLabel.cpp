@@ -157,17 +157,6 @@ QString TElidedLabel::CutWhole() const
 
 // ---------------------------------------------------------------- the whole text of a cut one
 
-bool ShowWholeTextAsToolTip(QWidget* widget, QEvent* event, bool cut, const QString& whole)
-{
-    if (event->type() != QEvent::ToolTip || !widget->toolTip().isEmpty())
-        return false;
-    if (cut)
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, widget);
-    else
-        QToolTip::hideText();
-    return true;
-}
-
 namespace {
 const char* const kCutWhole = "cutWholeText";
 }

@@ -23,10 +23,6 @@ void InstallPlainLabels();
 void SetOwnMarkupToolTip(QWidget* widget, const QString& html);
 bool HasOwnMarkupToolTip(const QWidget* widget);
 
-// For a control that cuts its text: a tooltip request, where the control has no tooltip of its own,
-// shows the whole text when it is cut and none when it is not. True when it took the event.
-bool ShowWholeTextAsToolTip(QWidget* widget, QEvent* event, bool cut, const QString& whole);
-
 // A text that does not fit its room ends in "…" keeping its start, and its whole text is the
 // tooltip of what the pointer rests on: the control itself, or the key, tile or line that carries it
 // where the text lets the pointer through. A tooltip of the carrier's own goes first. The rule runs

@@ -292,6 +292,16 @@ TRealignHook::TRealignHook(QWidget* host, std::function<void()> realign)
         Watch(child);
 }
 
+TRealignHook* TRealignHook::AfterResize(QWidget* page, std::function<void()> step)
+{
+    auto* hook = new TRealignHook(page, std::move(step));
+    hook->fAfterResizeOnly = true;
+    for (QObject* child : page->children())
+        if (child != hook && child->isWidgetType())
+            child->removeEventFilter(hook);
+    return hook;
+}
+
 void TRealignHook::Watch(QObject* child)
 {
     if (child != this && child->isWidgetType())
@@ -314,6 +324,11 @@ void TRealignHook::Schedule()
 
 bool TRealignHook::eventFilter(QObject* watched, QEvent* event)
 {
+    if (fAfterResizeOnly) {
+        if (watched == fHost && event->type() == QEvent::Resize)
+            Schedule();
+        return false;
+    }
     if (watched == fHost) {
         switch (event->type()) {
         case QEvent::Resize:
@@ -475,14 +490,6 @@ void TTQButton::paintEvent(QPaintEvent* event)
     initStyleOption(&option);
     option.text = OutsideCaption::Text(shown);
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
-}
-
-bool TTQButton::event(QEvent* event)
-{
-    // A cut caption shows whole as the tooltip.
-    if (event->type() == QEvent::ToolTip && ShowWholeTextAsToolTip(this, event, IsElided(), Caption()))
-        return true;
-    return QToolButton::event(event);
 }
 
 // ---------------------------------------------------------------- TTQButtonBottomBar

@@ -52,6 +52,9 @@ class TRealignHook : public QObject
 {
 public:
     TRealignHook(QWidget* host, std::function<void()> realign);
+    // A step that needs the page laid out at its new size first: it runs once on the next event loop
+    // turn after a resize of the page, and does not follow the page's children.
+    static TRealignHook* AfterResize(QWidget* page, std::function<void()> step);
     void Schedule();
 
 protected:
@@ -62,6 +65,7 @@ private:
     QWidget* fHost;
     std::function<void()> fRealign;
     bool fScheduled = false;
+    bool fAfterResizeOnly = false;
 };
 
 // A combo box makes its whole pop-up list (a list view with its scroll bars, nine widgets) the moment
@@ -135,7 +139,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     TTQButtonType fTQButtonType = TTQButtonType::btNormalButton;
