@@ -502,6 +502,11 @@ void TfrmMain::SplitterRightMouseUp()
         width = 200;
     if (TabControlMainRight->width() - width < 150)
         width = TabControlMainRight->width() - 150;
+    // Nor so wide that a ticket key beside it loses its price or the start of its name: the drag
+    // stops there (never below the 200 above).
+    if (FrameTicketTypes && !LayoutTicketTypeAndPayments->isHidden())
+        if (const std::optional<int> grow = FrameTicketTypes->ShortOfLeastKeys(); grow && *grow > 0)
+            width = qMax(200, qMin(width, LayoutCart->width() - *grow));
     LayoutCart->resize(width, LayoutCart->height());
     if (dmHelper && HasCurrentRow(&dmHelper->TableSettings)) {
         MemTable& settings = dmHelper->TableSettings;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QAbstractScrollArea>
 #include <QToolTip>
 
 namespace {
@@ -174,6 +175,11 @@ QString CutWhole(const QWidget* widget, std::optional<QPoint> pos)
     if (auto* cut = dynamic_cast<const TCutText*>(widget))
         if (QString whole = pos ? cut->CutWholeOf(*pos) : cut->CutWhole(); !whole.isEmpty())
             return whole;
+    // The pointer rests on a scrolling control's view (a grid's header): the control answers for it.
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget()); area && area->viewport() == widget)
+        if (auto* cut = dynamic_cast<const TCutText*>(area))
+            if (QString whole = pos ? cut->CutWholeOf(*pos) : cut->CutWhole(); !whole.isEmpty())
+                return whole;
     if (auto* key = qobject_cast<const TTQButton*>(widget); key && key->IsElided())
         return key->Caption();
     return widget->property(kCutWhole).toString();

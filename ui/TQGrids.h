@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/ElidedLabel.h"
 // TTQGrid: the program's grid for memory tables. One column per field after the fixed columns,
 // money and dates in the program's display forms but sorted on raw keys, a three-step header sort,
 // the selection kept by the key of the first field across refills, a click that moves the table to
@@ -28,12 +29,15 @@ using ArrayOfTFields = QStringList;
 class TTQGrid;
 
 // Header of the grid: a filter button on filterable columns and a drag handle for the group bar.
-class TTQGridHeader : public QHeaderView
+class TTQGridHeader : public QHeaderView, public TCutText
 {
     Q_OBJECT
 public:
     explicit TTQGridHeader(TTQGrid* grid);
     QRect FilterButtonRect(int logicalIndex) const;
+    // A caption cut to its section shows whole where the pointer rests on it.
+    QString CutWhole() const override { return {}; }
+    QString CutWholeOf(QPoint pos) const override;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -44,6 +48,8 @@ protected:
 private:
     friend class TTQGrid;
     bool NearSectionEdge(const QPoint& pos) const;
+    // The room a section's caption is drawn in (beside its sort mark and filter button).
+    QRect CaptionRect(const QRect& section, int logicalIndex) const;
     TTQGrid* fGrid;
     QPoint fPressPos;
     int fPressSection = -1;

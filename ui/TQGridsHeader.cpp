@@ -89,6 +89,31 @@ void TTQGridHeader::paintSection(QPainter* painter, const QRect& rect, int logic
     painter->restore();
 }
 
+QRect TTQGridHeader::CaptionRect(const QRect& section, int logicalIndex) const
+{
+    QRect textRect = section.adjusted(6, 0, -6, 0);
+    const QRect filterRect = fGrid->HasFilterButton(logicalIndex) ? FilterButtonRect(logicalIndex) : QRect();
+    if (!filterRect.isEmpty())
+        textRect.setRight(filterRect.left() - 4);
+    if (sortIndicatorSection() == logicalIndex && textRect.width() > 16)
+        textRect.setRight(textRect.right() - 14);
+    return textRect;
+}
+
+QString TTQGridHeader::CutWholeOf(QPoint pos) const
+{
+    const int section = logicalIndexAt(pos);
+    if (section < 0 || isSectionHidden(section))
+        return {};
+    const QRect rect(sectionViewportPosition(section), 0, sectionSize(section), height());
+    const QString caption = fGrid->ColumnHeader(section);
+    QFont f = font();
+    f.setBold(false);
+    // Cut by its own room, or by the view's edge where the section runs past it.
+    const int room = qMin(CaptionRect(rect, section).right(), viewport()->width() - 1) - (rect.left() + 6) + 1;
+    return QFontMetrics(f).horizontalAdvance(caption) > room ? caption : QString();
+}
+
 bool TTQGridHeader::NearSectionEdge(const QPoint& pos) const
 {
     const int section = logicalIndexAt(pos);

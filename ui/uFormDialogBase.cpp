@@ -139,6 +139,21 @@ void TDialogBase::setVisible(bool visible)
     TFormBase::setVisible(visible);
 }
 
+namespace {
+// Raises a dialog and, above it, every dialog opened over it that shares its window: a dialog too
+// large for its owner sits beside it in the window, and an owner raised when the window grows must
+// not cover the dialog opened over it (nor that one's message).
+void RaiseWithDialogsOverIt(TDialogBase* dialog)
+{
+    dialog->raise();
+    if (QWidget* top = dialog->window(); top && top != dialog)
+        for (TDialogBase* over : top->findChildren<TDialogBase*>())
+            if (over != dialog && over->OwnerForm() == dialog && over->isVisible() && !over->isWindow()
+                && over->parentWidget() != dialog)
+                RaiseWithDialogsOverIt(over);
+}
+} // namespace
+
 void TDialogBase::FormShow()
 {
     TFormBase::FormShow();
@@ -188,7 +203,7 @@ void TDialogBase::CentreOnOwner()
         CarryStyleBook(this);
         if (shown) {
             TFormBase::setVisible(true);
-            raise();
+            RaiseWithDialogsOverIt(this);
             if (focused)
                 focused->setFocus(Qt::OtherFocusReason);
             if (edit && selectionStart >= 0 && selectionLength > 0) {
@@ -208,7 +223,7 @@ void TDialogBase::CentreOnOwner()
     const int x = qBound(0, centre.x() - width() / 2, qMax(0, host->width() - width()));
     const int y = qBound(0, centre.y() - height() / 2, qMax(0, host->height() - height()));
     move(x, y);
-    raise();
+    RaiseWithDialogsOverIt(this);
 }
 
 bool TDialogBase::eventFilter(QObject* watched, QEvent* event)

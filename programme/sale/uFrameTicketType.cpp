@@ -133,6 +133,16 @@ int TFrameTicketType::TwoLineWidth() const
     return Parts().TwoLines();
 }
 
+int TFrameTicketType::LeastWidth() const
+{
+    const TParts p = Parts();
+    const QMargins indent = lblTitle->contentsMargins();
+    const int nameStart = lblTitle->fontMetrics().horizontalAdvance(lblTitle->text().left(1) + QStringLiteral("…"))
+                          + indent.left() + indent.right() + 2;
+    // Two lines: the name's start with the badge beside it where needed, the price under it.
+    return p.Left + qMax(nameStart + (p.Badge ? p.Badge + kGap : 0), p.Price) + kRightMargin;
+}
+
 void TFrameTicketType::Arrange()
 {
     const TParts p = Parts();

@@ -38,6 +38,8 @@ public:
     // under the name.
     int OneLineWidth() const;
     int TwoLineWidth() const;
+    // The narrowest key that still shows its price whole and its name's first letter before "…".
+    int LeastWidth() const;
     bool IsTwoLines() const { return fTwoLines; }
     // Places name, badge and price for the key's width and texts (the panel calls it after setting them).
     void Arrange();

@@ -280,8 +280,13 @@ void TFrameTicketTypes::Realign()
 
 // The category column beside the ticket types: as wide as its names and caption need, so the ticket
 // types keep the rest, but never more than a third of the panel (a longer name ends in "…", whole as
-// its tooltip) and never too narrow for its caption.
+// its tooltip) and, where a third holds it, never too narrow for its caption.
 int TFrameTicketTypes::CategoryColumnWidth() const
+{
+    return CategoryColumnWidthAt(width());
+}
+
+int TFrameTicketTypes::CategoryColumnWidthAt(int panelWidth) const
 {
     constexpr int kCellPadding = 12;
     const QFontMetrics fm = GridTicketTypeCategories->fontMetrics();
@@ -295,7 +300,10 @@ int TFrameTicketTypes::CategoryColumnWidth() const
             for (int column = 1; column < model->columnCount(); ++column)
                 if (!GridTicketTypeCategories->isColumnHidden(column))
                     widest = qMax(widest, fm.horizontalAdvance(model->index(row, column).data().toString()) + kCellPadding);
-    return qBound(kLeast, widest + frame + m.left() + m.right(), qMax(kLeast, width() / 3));
+    // Where a third of the panel is too narrow even for the caption (the order column dragged wide),
+    // the column keeps that third and its caption ends in "…": the ticket keys need the room more.
+    const int least = qMin(kLeast, panelWidth / 3);
+    return qBound(least, widest + frame + m.left() + m.right(), qMax(least, panelWidth / 3));
 }
 
 // The bar's keys share its width: each as wide as its caption where they all fit, else the longest
@@ -426,6 +434,31 @@ std::optional<int> TFrameTicketTypes::KeysShortBy() const
     for (const TFrameTicketType* row : fTicketTypeList)
         need = qMax(need, row->TwoLineWidth());
     return need - have;
+}
+
+std::optional<int> TFrameTicketTypes::ShortOfLeastKeys() const
+{
+    const std::optional<int> shortBy = KeysShortBy();
+    if (!shortBy)
+        return std::nullopt;
+    int need = 0;
+    for (const TFrameTicketType* row : fTicketTypeList)
+        need = qMax(need, row->LeastWidth());
+    // What the keys have now; the panel's width beside them changes with the category column.
+    int widest = 0;
+    for (const TFrameTicketType* row : fTicketTypeList)
+        widest = qMax(widest, row->TwoLineWidth());
+    const int have = widest - *shortBy;
+    const bool column = fCategoryMode == TCategoryMode::TCatModeLeft && LayoutGridTicketTypeCategories->isVisible();
+    const auto keysAt = [&](int panel) {
+        return have + (panel - width()) - (column ? CategoryColumnWidthAt(panel) - CategoryColumnWidthAt(width()) : 0);
+    };
+    int grow = 0;
+    while (keysAt(width() + grow) < need && grow < 2000)
+        ++grow;
+    while (grow > -2000 && keysAt(width() + grow - 1) >= need)
+        --grow;
+    return grow;
 }
 
 void TFrameTicketTypes::ScrollTo(int y)

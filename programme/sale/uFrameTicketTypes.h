@@ -103,6 +103,9 @@ public:
     // How many pixels the keys are short of showing every name whole (badge and price under the name
     // where needed); 0 or less where they do, and nothing without keys.
     std::optional<int> KeysShortBy() const;
+    // How much wider the panel must be for every key to show its price whole and its name's start
+    // before "…" (0 or less where it is wide enough, nothing without keys).
+    std::optional<int> ShortOfLeastKeys() const;
     // The keys were bound again (their names may need another width).
     std::function<void()> OnKeysBound;
     // The keys' room became too narrow for their names.
@@ -124,6 +127,7 @@ private:
     void Realign();
     void FitToolbar();
     int CategoryColumnWidth() const;
+    int CategoryColumnWidthAt(int panelWidth) const;
     int MaxItems() const;
 
     TFrameButtonList* fFrameRanks;

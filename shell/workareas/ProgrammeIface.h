@@ -86,6 +86,8 @@ public:
     virtual void SetToolbarVisible(bool visible) = 0;
     // How many pixels the keys are short of showing every name whole; nothing without keys.
     virtual std::optional<int> KeysShortBy() const { return std::nullopt; }
+    // How much wider the panel must be for every key to keep its price and its name's start.
+    virtual std::optional<int> ShortOfLeastKeys() const { return std::nullopt; }
 };
 
 // TFrameProducts

@@ -167,6 +167,7 @@ public:
     void SetCategoryOfTicketTypeId(int ticketTypeId) override { Sync()->SetCategoryOfTicketTypeId(ticketTypeId); }
     void SetToolbarVisible(bool visible) override { Frame()->toolbarTickets->setVisible(visible); }
     std::optional<int> KeysShortBy() const override { return Built() ? Frame()->KeysShortBy() : std::nullopt; }
+    std::optional<int> ShortOfLeastKeys() const override { return Built() ? Frame()->ShortOfLeastKeys() : std::nullopt; }
 
 protected:
     void Wire(TFrameTicketTypes* frame) override

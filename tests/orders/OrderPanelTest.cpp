@@ -116,7 +116,7 @@ TEST_F(OrderPanel, BlocksFollowTheGroupedViewWithStartAndHall)
             EXPECT_FALSE(Shown(block->btnRoommap));
             EXPECT_EQ(block->lblCount->text(), "6");
         } else {
-            EXPECT_EQ(block->ShowId, Today(0));
+            EXPECT_EQ(block->ShowId, Today(5));   // the morning concert
             EXPECT_TRUE(Shown(block->LayoutTimeRow));
             EXPECT_FALSE(Shown(block->btnRoommap));
         }

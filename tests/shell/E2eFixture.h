@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <functional>
@@ -15,6 +16,26 @@
 class TEndToEndFixture : public TSaleFixture
 {
 protected:
+    // The cashier drags the splitter beside the order column until the column is `width` wide.
+    void DragTheOrderColumnTo(int width)
+    {
+        QFrame* splitter = w->SplitterRight;
+        const QPoint at = splitter->rect().center();
+        const QPoint global = splitter->mapToGlobal(at);
+        const int dx = w->LayoutCart->width() - width;
+        const auto send = [&](QEvent::Type type, int moved, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at + QPoint(moved, 0)), QPointF(global + QPoint(moved, 0)), Qt::LeftButton, buttons, {});
+            QApplication::sendEvent(splitter, &e);
+        };
+        send(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step) {
+            send(QEvent::MouseMove, dx * step / 4, Qt::LeftButton);
+            QTest::qWait(30);
+        }
+        send(QEvent::MouseButtonRelease, dx, Qt::NoButton);
+        QTest::qWait(200);
+    }
+
     // Every work area as the program has it; the login form, printer set-up and update check stay
     // the fixture's quiet ones (the session starts through the data module).
     static void InstallAllButLogin(TWorkAreaFactory& f)

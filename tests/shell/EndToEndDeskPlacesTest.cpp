@@ -268,24 +268,6 @@ protected:
         QTest::qWait(200);
     }
     // The order column's splitter held and moved until the column is that wide (it widens leftwards).
-    void DragTheOrderColumnTo(int width)
-    {
-        QFrame* splitter = w->SplitterRight;
-        const QPoint at = splitter->rect().center();
-        const QPoint global = splitter->mapToGlobal(at);
-        const int dx = w->LayoutCart->width() - width;
-        const auto send = [&](QEvent::Type type, int moved, Qt::MouseButtons buttons) {
-            QMouseEvent e(type, QPointF(at + QPoint(moved, 0)), QPointF(global + QPoint(moved, 0)), Qt::LeftButton, buttons, {});
-            QApplication::sendEvent(splitter, &e);
-        };
-        send(QEvent::MouseButtonPress, 0, Qt::LeftButton);
-        for (int step = 1; step <= 4; ++step) {
-            send(QEvent::MouseMove, dx * step / 4, Qt::LeftButton);
-            QTest::qWait(30);
-        }
-        send(QEvent::MouseButtonRelease, dx, Qt::NoButton);
-        QTest::qWait(200);
-    }
     int StoredCartWidth() const
     {
         return dmHelper->TableSettings.FieldByName(QStringLiteral("SplitterSummarySize")).AsInteger();
@@ -376,24 +358,24 @@ TEST_F(EndToEndDeskPlaces, TheOrderColumnStaysAsDraggedAndComesBackSoAfterAResta
     const int dragged = std::min(start + 240, w->TabControlMainRight->width() - 150);
     ASSERT_GT(dragged, start + 100) << "room to drag";
     DragTheOrderColumnTo(dragged);
-    EXPECT_EQ(w->LayoutCart->width(), dragged);
-    EXPECT_EQ(StoredCartWidth(), dragged);
+    // As dragged, unless a ticket key would lose its price or its name's start there.
+    EXPECT_LE(w->LayoutCart->width(), dragged);
+    EXPECT_GT(w->LayoutCart->width(), start + 100);
+    EXPECT_EQ(StoredCartWidth(), w->LayoutCart->width());
+    const int kept = w->LayoutCart->width();
     for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows()) {
         const auto* title = static_cast<const TElidedLabel*>(row->lblTitle);
         if (!title->IsElided() || !title->isVisible())
             continue;
         SCOPED_TRACE(title->text().toStdString());
         EXPECT_TRUE(title->ShownText().endsWith(QStringLiteral("…")));
-        QWidget* top = title->window();
-        QString tip;
-        for (QWidget* at = top->childAt(title->mapTo(top, title->rect().center())); at && tip.isEmpty(); at = at->parentWidget())
-            tip = at->toolTip();
-        EXPECT_EQ(tip, title->text()) << "the whole name where the pointer rests";
+        EXPECT_EQ(ToolTipAt(const_cast<TElidedLabel*>(title), title->rect().center()), title->text())
+            << "the whole name where the pointer rests";
     }
 
     Restart();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(StoredCartWidth(), dragged);
+    EXPECT_EQ(StoredCartWidth(), kept);
     for (const QSize size : kSizes) {
         SCOPED_TRACE(size.width());
         Resize(size);
@@ -402,8 +384,8 @@ TEST_F(EndToEndDeskPlaces, TheOrderColumnStaysAsDraggedAndComesBackSoAfterAResta
         ASSERT_FALSE(HasFatalFailure());
         QTest::qWait(200);
         InBothThemes(QStringLiteral("order-column-dragged-after-restart"), w, [&] {
-            EXPECT_EQ(w->LayoutCart->width(), dragged);
-            EXPECT_EQ(StoredCartWidth(), dragged);
+            EXPECT_EQ(w->LayoutCart->width(), kept);
+            EXPECT_EQ(StoredCartWidth(), kept);
         });
     }
 }

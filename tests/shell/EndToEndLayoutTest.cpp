@@ -5,6 +5,7 @@
 // tabs fit their bar. Screenshots of the areas in both themes go to the build folder.
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
+#include "tests/support/ToolTips.h"
 #include "tests/shell/LayoutFaults.h"
 
 #include "core/Helpers.h"
@@ -88,13 +89,10 @@ QStringList CutCells(QTableView* grid, int column, int beside = 0)
 
 // The tooltip the cashier gets with the pointer on the middle of the widget: that of the widget the
 // pointer rests on there, or of the key or tile around it.
-QString TipUnderThePointer(const QWidget* widget)
+// The tooltip that shows where the pointer rests on the middle of the widget.
+QString TipUnderThePointer(QWidget* widget)
 {
-    QWidget* top = widget->window();
-    for (QWidget* at = top->childAt(widget->mapTo(top, widget->rect().center())); at; at = at->parentWidget())
-        if (!at->toolTip().isEmpty())
-            return at->toolTip();
-    return {};
+    return ToolTipAt(widget, widget->rect().center());
 }
 
 class EndToEndLayout : public TEndToEndFixture
@@ -302,11 +300,14 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
             // is stored as it shows; the keys beside it end in "…" and show their whole as tooltip.
             const int before = w->LayoutCart->width();
             const int widest = w->TabControlMainRight->width() - 150;
-            w->LayoutCart->resize(widest, w->LayoutCart->height());
-            w->SplitterRightMouseUp();
-            QTest::qWait(100);
-            EXPECT_EQ(w->LayoutCart->width(), widest);
-            EXPECT_EQ(dmHelper->TableSettings.FieldByName(QStringLiteral("SplitterSummarySize")).AsInteger(), widest);
+            DragTheOrderColumnTo(widest);
+            // It stays as dragged, or stops where a key would lose its price or its name's start.
+            const int shown = w->LayoutCart->width();
+            EXPECT_LE(shown, widest);
+            EXPECT_GT(shown, before);
+            if (shown < widest)
+                EXPECT_EQ(::FrameTicketTypes->ShortOfLeastKeys().value_or(-1), 0) << "stops right where the keys need it";
+            EXPECT_EQ(dmHelper->TableSettings.FieldByName(QStringLiteral("SplitterSummarySize")).AsInteger(), shown);
             int cut = 0;
             for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows()) {
                 const auto* title = static_cast<const TElidedLabel*>(row->lblTitle);
@@ -315,10 +316,11 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
                 ++cut;
                 EXPECT_TRUE(title->ShownText().endsWith(QStringLiteral("…"))) << title->ShownText().toStdString();
                 if (title->isVisible())
-                    EXPECT_EQ(TipUnderThePointer(title), title->text());
+                    EXPECT_EQ(TipUnderThePointer(const_cast<TElidedLabel*>(title)), title->text());
             }
             EXPECT_GT(cut, 0) << "the widest column leaves the keys short of their names";
             EXPECT_EQ(Check(QStringLiteral("sale-dragged-wide"), w->LayoutCart).toStdString(), "");
+            EXPECT_EQ(Check(QStringLiteral("sale-dragged-wide-keys"), ::FrameTicketTypes).toStdString(), "");
             Shots(QStringLiteral("sale-dragged-wide-page"), w->TabItemRightTickets);
             // Back to the venue's width for what follows.
             w->LayoutCart->resize(before, w->LayoutCart->height());
