@@ -175,25 +175,17 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
     case TCardPaymentDrop::OtherOrder:
     case TCardPaymentDrop::Logout: break;
     }
-    if (road == TCardPaymentDrop::Logout) {
+    if (road == TCardPaymentDrop::OtherOrder || road == TCardPaymentDrop::Logout) {
+        const bool logout = road == TCardPaymentDrop::Logout;
         const QString stays =
-            QStringLiteral("Logt u uit, dan blijft %1 bij bestelling %2: het komt terug zodra u bestelling %2 weer "
-                           "opent, en gaat nooit mee met een andere bestelling.")
-                .arg(many ? QStringLiteral("wat van de kaarten is afgewaardeerd") : QStringLiteral("wat van de kaart is afgewaardeerd"))
+            QStringLiteral("%1, dan blijft %2 bij bestelling %3: het komt terug zodra u bestelling %3 weer opent, en "
+                           "gaat nooit mee met een andere bestelling.")
+                .arg(logout ? QStringLiteral("Logt u uit") : QStringLiteral("Opent u een andere bestelling"),
+                     many ? QStringLiteral("wat van de kaarten is afgewaardeerd") : QStringLiteral("wat van de kaart is afgewaardeerd"))
                 .arg(orderId);
-        return facts.join(u'\n') + QStringLiteral("\n\n") + stays
-               + QStringLiteral("\n\nKiest u Nee, dan blijft u ingelogd en blijft bestelling %1 open.\n\nToch uitloggen?")
-                     .arg(orderId);
-    }
-    if (road == TCardPaymentDrop::OtherOrder) {
-        const QString stays =
-            QStringLiteral("Opent u een andere bestelling, dan blijft %1 bij bestelling %2: het komt terug zodra u "
-                           "bestelling %2 weer opent, en gaat nooit mee met een andere bestelling.")
-                .arg(many ? QStringLiteral("wat van de kaarten is afgewaardeerd") : QStringLiteral("wat van de kaart is afgewaardeerd"))
-                .arg(orderId);
-        return facts.join(u'\n') + QStringLiteral("\n\n") + stays
-               + QStringLiteral("\n\nKiest u Nee, dan blijft bestelling %1 open.\n\nToch een andere bestelling openen?")
-                     .arg(orderId);
+        const QString keep = logout ? QStringLiteral("Kiest u Nee, dan blijft u ingelogd en blijft bestelling %1 open.\n\nToch uitloggen?")
+                                    : QStringLiteral("Kiest u Nee, dan blijft bestelling %1 open.\n\nToch een andere bestelling openen?");
+        return facts.join(u'\n') + QStringLiteral("\n\n") + stays + QStringLiteral("\n\n") + keep.arg(orderId);
     }
     QString then = what
                    + QStringLiteral(", dan blijft wat al van de %1 is afgewaardeerd afgeschreven tot het in Zelkora wordt "

@@ -62,6 +62,8 @@ void TTQGridHeader::paintSection(QPainter* painter, const QRect& rect, int logic
         painter->drawPolygon(arrow);
         textRect.setRight(textRect.right() - 14);
     }
+    // A section that runs past the view's edge ends its caption in "…" before the edge.
+    textRect.setRight(qMin(textRect.right(), viewport()->width() - 3));
     QFont f = font();
     f.setBold(false);
     painter->setFont(f);
@@ -110,7 +112,7 @@ QString TTQGridHeader::CutWholeOf(QPoint pos) const
     QFont f = font();
     f.setBold(false);
     // Cut by its own room, or by the view's edge where the section runs past it.
-    const int room = qMin(CaptionRect(rect, section).right(), viewport()->width() - 1) - (rect.left() + 6) + 1;
+    const int room = qMin(CaptionRect(rect, section).right(), viewport()->width() - 3) - (rect.left() + 6) + 1;
     return QFontMetrics(f).horizontalAdvance(caption) > room ? caption : QString();
 }
 

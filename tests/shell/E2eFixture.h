@@ -4,6 +4,10 @@
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "tests/shell/SaleFixture.h"
+#include "ui/uFormEditNumber.h"
+#include "orders/uFormPaymentTypes.h"
+#include "programme/sale/uFrameTicketType.h"
+#include "programme/sale/uFrameTicketTypes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +20,22 @@
 class TEndToEndFixture : public TSaleFixture
 {
 protected:
+    // The show chosen, then `count` tickets of its first type, one click each.
+    ::testing::AssertionResult Tickets(int count)
+    {
+        if (!HasRow(dmMain->TableTicketTypes) && !ChooseGruffalo())
+            return ::testing::AssertionFailure() << "no ticket types";
+        if (auto r = Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }); !r)
+            return r;
+        for (int i = 0; i < count; ++i) {
+            const int adds = CountRequests("/AddOrderItem");
+            QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+            if (auto r = Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); }); !r)
+                return r;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // The cashier drags the splitter beside the order column until the column is `width` wide.
     void DragTheOrderColumnTo(int width)
     {

@@ -38,21 +38,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    // The show chosen, then `count` tickets of its first type, one click each.
-    ::testing::AssertionResult Tickets(int count)
-    {
-        if (!HasRow(dmMain->TableTicketTypes) && !ChooseGruffalo())
-            return ::testing::AssertionFailure() << "no ticket types";
-        if (auto r = Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }); !r)
-            return r;
-        for (int i = 0; i < count; ++i) {
-            const int adds = CountRequests("/AddOrderItem");
-            QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
-            if (auto r = Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); }); !r)
-                return r;
-        }
-        return ::testing::AssertionSuccess();
-    }
     // The message dialog that is up, with its caption.
     // The order column at both sizes, in both themes.
     void ShotsOfTheOrderColumn(const QString& area) { E2eShotsAtBothSizes(w, area, w->LayoutOrderItems->parentWidget()); }

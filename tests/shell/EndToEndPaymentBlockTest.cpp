@@ -33,20 +33,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    ::testing::AssertionResult Tickets(int count)
-    {
-        if (!HasRow(dmMain->TableTicketTypes) && !ChooseGruffalo())
-            return ::testing::AssertionFailure() << "no ticket types";
-        if (auto r = Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }); !r)
-            return r;
-        for (int i = 0; i < count; ++i) {
-            const int adds = CountRequests("/AddOrderItem");
-            QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
-            if (auto r = Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); }); !r)
-                return r;
-        }
-        return ::testing::AssertionSuccess();
-    }
     // The amount of the current payment row typed on the keypad.
     ::testing::AssertionResult TypeAmount(TfrmPaymentTypes* payment, const QString& typed)
     {

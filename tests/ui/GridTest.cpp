@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -519,5 +520,37 @@ TEST_F(GridFixture, ACellsTooltipShowsOutsideTextAsTyped)
         SCOPED_TRACE(id);
         // Every tooltip shows as plain text, so the cell hands the text over as it stands.
         EXPECT_EQ(grid.Model()->index(RowOfId(id) - 1, 1).data(Qt::ToolTipRole).toString(), QString::fromUtf8(names[id - 1]));
+    }
+}
+
+// A caption cut by its section, or by the view's edge where the section runs past it, shows whole where
+// the pointer rests on it; a caption that shows whole has no tooltip of its own.
+TEST_F(GridFixture, ACutCaptionShowsWholeWhereThePointerRestsOnIt)
+{
+    table.FieldDef(0).DisplayLabel = "Voorstellingsnaam";   // Id
+    Bind();
+    auto* header = static_cast<TTQGridHeader*>(grid.horizontalHeader());
+    struct Case {
+        const char* name;
+        int section;     // the section the pointer rests on
+        int width;       // of that section
+        int gridWidth;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"room enough", 0, 300, 900, false},
+        {"cut by its section", 0, 60, 900, true},
+        {"cut by the view's edge", 0, 300, 80, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.resize(c.gridWidth, 300);
+        grid.horizontalScrollBar()->setValue(0);
+        header->resizeSection(c.section, c.width);
+        QCoreApplication::processEvents();
+        const QPoint at(header->sectionViewportPosition(c.section) + 10, header->height() / 2);
+        ASSERT_LT(at.x(), header->viewport()->width());
+        EXPECT_EQ(header->CutWholeOf(at), c.cut ? QStringLiteral("Voorstellingsnaam") : QString());
+        EXPECT_EQ(CutWholeAt(header->viewport(), at), c.cut ? QStringLiteral("Voorstellingsnaam") : QString());
     }
 }
