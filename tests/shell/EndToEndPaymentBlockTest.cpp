@@ -33,22 +33,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    // The amount of the current payment row typed on the keypad.
-    ::testing::AssertionResult TypeAmount(TfrmPaymentTypes* payment, const QString& typed)
-    {
-        Click(payment->btnEditAmount);
-        TfrmEditNumber* keypad = nullptr;
-        if (auto r = Step("the keypad opens", [&] { return (keypad = Open<TfrmEditNumber>()) != nullptr; }); !r)
-            return r;
-        QLineEdit* amount = keypad->findChild<QLineEdit*>(QStringLiteral("EditNumber"));
-        if (!amount)
-            return ::testing::AssertionFailure() << "no amount box";
-        QWidget* top = amount->window();
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, amount->mapTo(top, amount->rect().center()));
-        QTest::keyClicks(QApplication::focusWidget(), typed);
-        Click(Button(keypad, QStringLiteral("btnKeypadOK")));
-        return Step("the keypad closes", [&] { return Open<TfrmEditNumber>() == nullptr; });
-    }
     static TFrameOrderPaymentTypes* Block()
     {
         return ::frameOrderItems ? ::frameOrderItems->FrameOrderPaymentTypes : nullptr;

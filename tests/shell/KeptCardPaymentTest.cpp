@@ -356,18 +356,7 @@ protected:
         QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
         if (auto r = Step("the card is on the payment", [&] { return Open<TformGetBarcode>() == nullptr && CardRow() >= 0 && Idle(); }); !r)
             return r;
-        Click(payment->btnEditAmount);
-        TfrmEditNumber* keypad = nullptr;
-        if (auto r = Step("the keypad opens", [&] { return (keypad = Open<TfrmEditNumber>()) != nullptr; }); !r)
-            return r;
-        QLineEdit* amount = keypad->findChild<QLineEdit*>(QStringLiteral("EditNumber"));
-        if (!amount)
-            return ::testing::AssertionFailure() << "no amount on the keypad";
-        QWidget* top = amount->window();
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, amount->mapTo(top, amount->rect().center()));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
-        Click(Button(keypad, QStringLiteral("btnKeypadOK")));
-        if (auto r = Step("the keypad closes", [&] { return Open<TfrmEditNumber>() == nullptr; }); !r)
+        if (auto r = TypeAmount(payment, QStringLiteral("5")); !r)
             return r;
         Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
         if (auto r = Step("nothing left to settle", [&] {
