@@ -490,9 +490,10 @@ std::optional<TCardSnapshot> TdmCards::ChargeSnapshot() const
     std::optional<TCardSnapshot> snapshot = CardSnapshot();
     if (!snapshot)
         return std::nullopt;
-    // The balance decides what became of a charge, so it is read strictly from the answer itself: a
-    // missing balance, or one that is not a number, is not 0,00 but unknown.
-    const std::optional<QJsonObject> answer = JsonObjectOf(TableCardInfo->RestResponse().RawBytes);
+    // The balance decides what became of a charge, so it is read strictly from the answer itself, by
+    // the reader every settling look-up uses: a missing balance, or one that is not a number, is not
+    // 0,00 but unknown, and so is an answer that is not the back end's own.
+    const std::optional<QJsonObject> answer = LookupAnswer(TableCardInfo->RestResponse());
     const QJsonValue giftCard = answer ? JsonMember(*answer, u"giftCard") : QJsonValue();
     const std::optional<Currency> balance =
         giftCard.isObject() ? StrictAmount(giftCard.toObject(), u"currentBalance") : std::nullopt;
