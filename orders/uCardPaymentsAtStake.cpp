@@ -2,8 +2,8 @@
 
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
-#include "ui/uFormSimpleTextDialog.h"
 #include "ui/TQComponents.h"
+#include "ui/uFormBase.h"
 #include "visitors/CardAnswers.h"
 #include "visitors/uDmCards.h"
 
@@ -13,16 +13,6 @@
 #include <memory>
 
 namespace {
-
-// A question whose safe answer has the focus: Enter, Escape and the close key all keep.
-class TCardPaymentQuestion : public TSimpleTextDialog
-{
-public:
-    using TSimpleTextDialog::TSimpleTextDialog;
-
-protected:
-    QWidget* FirstFocus() const override { return btnNo; }
-};
 
 // "kaart ***0011", "kaarten ***0011 en ***0022", "kaarten ***0011, ***0022 en ***0033".
 QString CardsText(const QStringList& masked)
@@ -251,21 +241,6 @@ void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int pa
     AskBeforeDroppingCardPayments(owner, road, CardPaymentsAtStake(paymentRowId), std::move(drop), std::move(keep));
 }
 
-void AskWithSafeDefault(TFormBase* owner, const QString& caption, const QString& text, const QString& yesText,
-                        const QString& noText, std::function<void()> onYes, std::function<void()> onNo)
-{
-    auto* question = TFormBase::ChildForm<TCardPaymentQuestion>(owner);
-    question->setWindowTitle(caption);
-    question->SetMemoText(text);
-    question->SVG2LinkedImage1->setVisible(true);
-    question->btnYes->setText(yesText);
-    question->btnNo->setText(noText);
-    question->btnNo->show();
-    question->OnOk = std::move(onYes);
-    question->OnCancel = std::move(onNo);
-    question->show();
-}
-
 void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
                                    std::function<void()> drop, std::function<void()> keep)
 {
@@ -283,9 +258,8 @@ void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std:
     owner->WriteLog(QStringLiteral("Kaartbetaling zou vervallen; de kassier wordt gevraagd: ") + summary, TLogType::Warning);
 
     QPointer<TFormBase> log(owner);
-    AskWithSafeDefault(
-        owner, CardPaymentsAtStakeCaption(atStake), CardPaymentsAtStakeText(atStake, road), QStringLiteral("Ja"),
-        QStringLiteral("Nee"),
+    owner->ShowQuestion(
+        CardPaymentsAtStakeText(atStake, road), CardPaymentsAtStakeCaption(atStake),
         [log, summary, drop, road, atStake] {
             if (log)
                 log->WriteLog(QStringLiteral("Kaartbetaling toch laten vervallen: ") + summary, TLogType::Warning);

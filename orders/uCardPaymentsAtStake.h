@@ -62,11 +62,6 @@ void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int pa
 void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
                                    std::function<void()> drop, std::function<void()> keep = {});
 
-// A question whose safe answer ("Nee", or the given text) has the focus, so a reflex Enter keeps
-// what is at stake. The keys read as the question's text says.
-void AskWithSafeDefault(TFormBase* owner, const QString& caption, const QString& text, const QString& yesText,
-                        const QString& noText, std::function<void()> onYes, std::function<void()> onNo = {});
-
 // The confirmed charges of the open order come back as fixed payments at the amount charged (a
 // payment row that still carries one is left as it is) and their lines as charged. Returns how many
 // came back. The order's next commit looks its state up first: one may have gone out already.

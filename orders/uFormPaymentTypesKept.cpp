@@ -99,9 +99,8 @@ void TfrmPaymentTypes::RefreshKeptCharges()
 void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
 {
     QPointer<TfrmPaymentTypes> self(this);
-    AskWithSafeDefault(
-        this, QStringLiteral("Afwaardering niet bevestigd"), TdmCards::CheckInZelkoraQuestion(charge), QStringLiteral("Ja"),
-        QStringLiteral("Nee"),
+    ShowQuestion(
+        TdmCards::CheckInZelkoraQuestion(charge), QStringLiteral("Afwaardering niet bevestigd"),
         [self, charge] {
             if (!self || !dmCards)
                 return;
@@ -109,7 +108,8 @@ void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
                              .arg(TdmCards::UnsettledChargeText(charge)));
             dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
             self->KeptChargesChanged();
-        });
+        },
+        nullptr);
 }
 
 void TfrmPaymentTypes::ScanKeptCharge(const TUnsettledCardCharge& charge)

@@ -51,11 +51,13 @@ void TfrmMain::ShowKeptCardCharges()
             text += QStringLiteral("\n\n");
         text += unreadable;
         // "Gecontroleerd" lifts the safeguard: a reflex Enter must not, so the other key has the focus.
-        AskWithSafeDefault(this, QStringLiteral("Niet-bevestigde kaartafwaarderingen"), text, QStringLiteral("Gecontroleerd"),
-                           QStringLiteral("Later"), [] {
-                               if (dmCards)
-                                   dmCards->UnreadableUnsettledChecked();
-                           });
+        ShowQuestion(
+            text, QStringLiteral("Niet-bevestigde kaartafwaarderingen"),
+            [] {
+                if (dmCards)
+                    dmCards->UnreadableUnsettledChecked();
+            },
+            nullptr, QStringLiteral("Gecontroleerd"), QStringLiteral("Later"));
         return;
     }
     if (!text.isEmpty())

@@ -993,13 +993,34 @@ void TFormBase::ShowTextMessage(const QString& text, const QString& caption, boo
         ->show();
 }
 
+namespace {
+// A question's second answer has the focus: the questions ask before money moves or a safeguard
+// goes, so a reflex Enter takes the answer that keeps things as they are.
+class TQuestionDialog : public TSimpleTextDialog
+{
+public:
+    using TSimpleTextDialog::TSimpleTextDialog;
+
+protected:
+    QWidget* FirstFocus() const override { return btnNo; }
+};
+} // namespace
+
 void TFormBase::ShowQuestion(const QString& text, const QString& caption, std::function<void()> onYes,
                              std::function<void()> onNo, const QString& yesText, const QString& noText)
 {
-    TSimpleTextDialog* dialog = OpenTextMessage(this, text, caption, false, false, true, std::move(onYes),
-                                                onNo ? std::move(onNo) : std::function<void()>([] {}), QString());
+    auto* dialog = ChildForm<TQuestionDialog>(this);
+    QString memo = text;
+    memo.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
+    memo.replace(QStringLiteral("</br>"), QStringLiteral("\n"));
+    dialog->SetMemoText(memo);
+    dialog->setWindowTitle(caption);
+    dialog->SVG2LinkedImage1->setVisible(true);
     dialog->btnYes->setText(yesText);
     dialog->btnNo->setText(noText);
+    dialog->btnNo->show();
+    dialog->OnOk = std::move(onYes);
+    dialog->OnCancel = onNo ? std::move(onNo) : std::function<void()>([] {});
     dialog->show();
 }
 
