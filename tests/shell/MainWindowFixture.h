@@ -10,17 +10,21 @@
 #include "core/uCommon.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "programme/sale/uFrameTicketTypes.h"
+#include "programme/uDmShows.h"
 #include "shell/Tillora.h"
 #include "shell/uFormMain.h"
 #include "tests/shell/StandIns.h"
 #include "tests/fakes/DemoVenue.h"
 #include "tests/fakes/DemoVenueLongNames.h"
 #include "tests/fakes/FakeBackend.h"
+#include "ui/TQGrids.h"
 #include "ui/uFormSimpleTextDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 #include <optional>
@@ -134,6 +138,25 @@ protected:
         TMsg::Send(TLoginSuccesFullMessage{});
         return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); },
                              std::chrono::seconds(10));
+    }
+
+    // Clicks the programme list's first show without a room map and waits for its ticket keys. The
+    // list starts at the first show still to come, so which show heads it depends on the hour; a seated
+    // show takes no ticket from its keys. The list's rows are the show table's rows in view order.
+    bool ClickFirstUnseatedShow(TTQGrid* grid)
+    {
+        MemTable* shows = dmShows->TableShows;
+        for (int row = 0; row < shows->RecordCount() && row + 1 < grid->RowCount(); ++row) {
+            if (shows->Record(row).AsInteger(QStringLiteral("RoommapId")) > 0)
+                continue;
+            const QModelIndex cell = grid->Model()->index(row, 4);
+            grid->scrollTo(cell);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            return FakeWaitUntil([&] { return !::FrameTicketTypes->TicketTypeRows().empty() && !w->BusyMaskVisible(); },
+                                 std::chrono::seconds(10))
+                && shows->Record(row).AsInteger(QStringLiteral("Id")) == uCommon::CurrentShowId;
+        }
+        return false;
     }
 
     // Text and error frame of the message dialogs open over the window, oldest first.

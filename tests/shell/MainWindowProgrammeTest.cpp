@@ -46,14 +46,8 @@ protected:
         return FakeWaitUntil([&] { return Grid()->RowCount() > 1 && !w->BusyMaskVisible(); }, std::chrono::seconds(10));
     }
 
-    // Clicks the first show's title and waits until its status is shown.
-    bool ClickFirstShow()
-    {
-        const QModelIndex cell = Grid()->Model()->index(0, 4);
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(cell).center());
-        return FakeWaitUntil([&] { return !::FrameTicketTypes->TicketTypeRows().empty() && !w->BusyMaskVisible(); },
-                             std::chrono::seconds(10));
-    }
+    // Chooses the first show without a room map and waits until its status is shown.
+    bool ClickFirstShow() { return ClickFirstUnseatedShow(Grid()); }
 };
 
 int RequestsTo(const TFakeBackend& backend, const std::string& path)

@@ -48,7 +48,7 @@ protected:
 
     bool Idle() const { return !w->BusyMaskVisible(); }
 
-    // Logs in, opens the programme list and clicks its first show.
+    // Logs in, opens the programme list and chooses its first show without a room map.
     bool ClickFirstShow()
     {
         if (!StartSession())
@@ -58,10 +58,7 @@ protected:
         TTQGrid* grid = ::FrameProgramListClassic->GridShowList;
         if (!FakeWaitUntil([&] { return grid->RowCount() > 1 && Idle(); }, std::chrono::seconds(10)))
             return false;
-        const QModelIndex cell = grid->Model()->index(0, 4);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-        return FakeWaitUntil([&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); },
-                             std::chrono::seconds(10));
+        return ClickFirstUnseatedShow(grid);
     }
 
     // ... and adds one ticket of the first type.
