@@ -35,6 +35,8 @@ const TOpenSslApi* LoadLibraries(QString& why)
     ok &= Resolve(crypto, "PEM_read_bio_X509", api.PemReadBioX509, missing);
     ok &= Resolve(crypto, "BIO_new_mem_buf", api.BioNewMemBuf, missing);
     ok &= Resolve(crypto, "BIO_free", api.BioFree, missing);
+    ok &= Resolve(crypto, "PKCS5_PBKDF2_HMAC", api.Pbkdf2Hmac, missing);
+    ok &= Resolve(crypto, "EVP_sha256", api.Sha256, missing);
     ok &= Resolve(ssl, "SSL_CTX_get_cert_store", api.SslCtxGetCertStore, missing);
     if (!ok) {
         why = QStringLiteral("OpenSSL has no %1").arg(missing);

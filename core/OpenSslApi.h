@@ -28,6 +28,8 @@ struct TOpenSslApi
     decltype(&PEM_read_bio_X509) PemReadBioX509 = nullptr;
     decltype(&BIO_new_mem_buf) BioNewMemBuf = nullptr;
     decltype(&BIO_free) BioFree = nullptr;
+    decltype(&PKCS5_PBKDF2_HMAC) Pbkdf2Hmac = nullptr;
+    decltype(&EVP_sha256) Sha256 = nullptr;
     // libssl
     decltype(&SSL_CTX_get_cert_store) SslCtxGetCertStore = nullptr;
 

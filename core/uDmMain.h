@@ -362,11 +362,30 @@ public:
     // out, a gateway's status, an unreadable body): the back end may have committed it. The next
     // OrderCommit first loads the order's state and commits only when the order is still open; when the
     // back end committed it, nothing is sent and the callback gets a result without error with
-    // OrderCommitFoundDone() set.
-    bool CommitOutcomeUnknown() const { return fLostCommitOrderId != 0 && fLostCommitOrderId == TableOrderId(); }
-    // A card charge of this order confirmed in an earlier run of the program: a commit may have gone out
-    // since, so the next commit of the order looks its state up first.
-    void NoteCommitOutcomeUnknown(int orderId) { fLostCommitOrderId = orderId; }
+    // OrderCommitFoundDone() set. The doubt is kept per order, with the order's status when its commit
+    // went out: another order's commit never touches it.
+    bool CommitOutcomeUnknown() const { return TableOrderId() > 0 && fLostCommits.contains(TableOrderId()); }
+    // A commit of this order may have gone out unseen (a card charge of it confirmed in an earlier run of
+    // the program): the next commit looks its state up first, against `statusWhenOpened`, the order's
+    // status when it was opened. Without it the look-up's status settles nothing but an order still open
+    // (3): the cashier is asked. A doubt already held for the order (with its status at sending) stays.
+    void NoteCommitOutcomeUnknown(int orderId, std::optional<int> statusWhenOpened)
+    {
+        if (orderId > 0 && !fLostCommits.contains(orderId))
+            fLostCommits.insert(orderId, statusWhenOpened);
+    }
+    // What the session knew of commits in doubt is gone (the program stopped).
+    void ForgetCommitsInDoubt() { fLostCommits.clear(); }
+    // The last commit's look-up could not tell whether the order was committed (its status when the
+    // commit went out is not known): the cashier checks in Zelkora and answers with
+    // CommitDoubtAnsweredByCashier.
+    bool CommitDoubtNeedsCashier() const { return fCommitNeedsCashier; }
+    // The cashier's answer: committed (the order is done, nothing goes out again) or not (the next commit
+    // goes out).
+    void CommitDoubtAnsweredByCashier(int orderId, bool committed);
+    // A restored card payment still shows only its card's last four: the commit waits for its scan.
+    // Empty when none does; otherwise the line that says why.
+    QString PaymentAwaitingCardScan() const;
     bool OrderCommitFoundDone() const { return fCommitFoundDone; }
     // The longest answer text a commit log line keeps.
     static constexpr int CommitLogMaxChars = 20000;
@@ -422,8 +441,9 @@ public:
     // Whether the order as the back end has it now (read strictly) shows the commit in doubt carried out:
     // nothing when its status is missing or unreadable. Still open (3), or still in the state it had when
     // the commit went out (a reservation being collected that is still one), is not committed; an order
-    // that was paid already when it went out and still is, is.
-    static std::optional<bool> CommittedNow(const QJsonObject& Order, int StatusAtSending);
+    // that was paid already when it went out and still is, is. Without the status at sending only an
+    // order still open is told apart: anything else settles nothing.
+    static std::optional<bool> CommittedNow(const QJsonObject& Order, std::optional<int> StatusAtSending);
     // What confirms a commit: the order and the state the commit left it in.
     static TExchangeWords CommitWords();
     // What confirms a book back: the order the lines were booked back into.
@@ -465,8 +485,11 @@ private:
     // The answer holds order lines ("orderDetails" not empty).
     static bool AnswerCarriesOrderLines(const TRESTResponse& Response);
     bool fCommitInFlight = false;
-    int fLostCommitOrderId = 0;
+    // Commits in doubt per order, with the order's status when the commit went out (or, after a restart,
+    // when it was opened); none: not known.
+    QHash<int, std::optional<int>> fLostCommits;
     bool fCommitFoundDone = false;
+    bool fCommitNeedsCashier = false;
     bool fBookbackInFlight = false;
     // Book backs whose answer settled nothing, per order, kept until a look-up of the order settles
     // them: the lines sent, and whether a whole reservation went (sent without lines).
@@ -481,8 +504,6 @@ private:
     // Whether each line in doubt (and the whole reservation) is booked back now, read strictly from the
     // order's look-up; nothing when the answer leaves any of them unsaid.
     static std::optional<QHash<int, bool>> BookedBackNow(const QJsonObject& Order, const TLostBookback& Lost);
-    // The order's status when the commit in doubt went out.
-    int fLostCommitStatus = 0;
     // Loads the order's state (GetOrderDetails, without touching the cart) after a lost answer; done
     // gets the order as the back end has it, read strictly: nothing when the answer was not the back
     // end's own for that order.

@@ -93,6 +93,18 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         return;
     }
     fCommitFoundDone = false;
+    fCommitNeedsCashier = false;
+    // A restored card payment goes out with its card's code, as any other: until the card is scanned
+    // again the commit waits.
+    if (const QString waits = PaymentAwaitingCardScan(); !waits.isEmpty()) {
+        if (Callback) {
+            TServerResult refused;
+            refused.SetNotificationType(TNotificationType::Error);
+            refused.Message = waits;
+            Callback(refused);
+        }
+        return;
+    }
     // The answer to the last commit of this order was lost: the back end may have committed it. Its
     // state decides; a commit goes out only while the order is still open.
     if (CommitOutcomeUnknown()) {
@@ -103,11 +115,30 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                      .arg(orderId),
                  TLogType::Warning);
         TableOrderDetails->DisableControls();
-        const int statusAtSending = fLostCommitStatus;
+        const std::optional<int> statusAtSending = fLostCommits.value(orderId);
         CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
             const std::optional<bool> committed = order ? CommittedNow(*order, statusAtSending) : std::nullopt;
+            const std::optional<qint64> statusNow = order ? StrictWholeNumber(*order, u"orderStatus") : std::nullopt;
+            if (!committed && statusNow) {
+                // The order answered, but its state then is not known: its status now cannot tell.
+                fCommitNeedsCashier = true;
+                WriteLog(QStringLiteral("Commit: bestelling %1 heeft nu status %2; haar status bij het versturen is niet "
+                                        "bekend. De kassier controleert in Zelkora.")
+                             .arg(orderId)
+                             .arg(*statusNow),
+                         TLogType::Warning);
+                TServerResult ask;
+                ask.SetNotificationType(TNotificationType::Error);
+                ask.Message = QStringLiteral("Het is niet bekend of bestelling %1 al is afgerond: de server kan dat aan "
+                                             "de stand van de bestelling niet laten zien. Controleer in Zelkora of de "
+                                             "bestelling al is betaald.")
+                                  .arg(orderId);
+                if (Callback)
+                    Callback(ask);
+                return;
+            }
             if (!committed) {
                 const TServerResult unknown =
                     OutcomeStillUnknown(QStringLiteral("de bestelling al is afgerond"), checked);
@@ -116,11 +147,11 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                     Callback(unknown);
                 return;
             }
-            fLostCommitOrderId = 0;
+            fLostCommits.remove(orderId);
             WriteLog(QStringLiteral("Commit: bestelling %1 heeft nu status %2 (bij het versturen %3).")
                          .arg(orderId)
-                         .arg(StrictWholeNumber(*order, u"orderStatus").value_or(0))
-                         .arg(statusAtSending),
+                         .arg(statusNow.value_or(0))
+                         .arg(statusAtSending.value_or(-1)),
                      TLogType::Info);
             if (!*committed) {
                 OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback);
@@ -198,8 +229,10 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             // have committed the order, and the next press asks before it sends again. The result handed
             // on is made from that reading.
             const bool settled = ReqCommitOrder->ExchangeOutcome() != TExchangeOutcome::Unknown;
-            fLostCommitOrderId = settled ? 0 : orderId;
-            fLostCommitStatus = statusAtSending;
+            if (settled)
+                fLostCommits.remove(orderId);
+            else
+                fLostCommits.insert(orderId, statusAtSending);
             // The print data holds each ticket's barcode in the printer's own text: only the last four stay,
             // those of the order lines and those the answer itself hands out and marks for printing.
             const QString answer = ReqCommitOrder->RestResponse().Content();
@@ -219,4 +252,37 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             TMsg::Send(TOrderIsCommitedMessage{});
         },
         true);
+}
+
+void TdmMain::CommitDoubtAnsweredByCashier(int orderId, bool committed)
+{
+    fCommitNeedsCashier = false;
+    if (!fLostCommits.contains(orderId))
+        return;
+    fLostCommits.remove(orderId);
+    WriteLog(QStringLiteral("Commit: de kassier heeft in Zelkora gecontroleerd dat bestelling %1 %2.")
+                 .arg(orderId)
+                 .arg(committed ? QStringLiteral("al is afgerond") : QStringLiteral("nog niet is afgerond")),
+             TLogType::Info);
+    if (committed)
+        LastCommitedOrderId = orderId;
+}
+
+QString TdmMain::PaymentAwaitingCardScan() const
+{
+    if (!HasRow(TableOrderPaymentTypes))
+        return {};
+    QStringList cards;
+    for (int i = 0; i < TableOrderPaymentTypes->RecordCount(); ++i) {
+        const TRecordView row = TableOrderPaymentTypes->Record(i);
+        const QString code = row.AsString(QStringLiteral("ExternalRef1")).trimmed();
+        if (row.AsInteger(QStringLiteral("ExternalTypeId")) > 0 && code.startsWith(QLatin1String("***")))
+            cards << code;
+    }
+    if (cards.isEmpty())
+        return {};
+    return QStringLiteral("Bestelling %1 wacht op de kaart: scan kaart %2 opnieuw. De afronding stuurt de kaartcode mee, "
+                          "en na het opnieuw opstarten is alleen het einde ervan bewaard.")
+        .arg(TableOrderId())
+        .arg(cards.join(QStringLiteral(", ")));
 }

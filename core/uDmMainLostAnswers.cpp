@@ -49,14 +49,16 @@ TExchangeWords TdmMain::CommitWords()
     return words;
 }
 
-std::optional<bool> TdmMain::CommittedNow(const QJsonObject& Order, int StatusAtSending)
+std::optional<bool> TdmMain::CommittedNow(const QJsonObject& Order, std::optional<int> StatusAtSending)
 {
     const std::optional<qint64> status = StrictWholeNumber(Order, u"orderStatus");
     if (!status)
         return std::nullopt;
     if (*status == 3)
         return false;
-    return *status != StatusAtSending || StatusAtSending == 0;
+    if (!StatusAtSending)
+        return std::nullopt;
+    return *status != *StatusAtSending || *StatusAtSending == 0;
 }
 
 TServerResult TdmMain::CommitNotConfirmed(const TServerResult& Answered)

@@ -23,29 +23,6 @@ QString CardsText(const QStringList& masked)
            + masked.last();
 }
 
-// The payment type a charged payment of this charge is booked on: the one it was made with, else the
-// first of its kind at this desk.
-int PaymentTypeFor(const TUnsettledCardCharge& charge)
-{
-    if (charge.PaymentTypeId > 0)
-        return charge.PaymentTypeId;
-    if (TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon)
-        return MemberInt(QStringLiteral("CardCinemaPaymentTypeId"));
-    MemTable* types = dmMain->TablePaymentTypes;
-    if (types->Active())
-        for (int i = 0; i < types->RecordCount(); ++i) {
-            const int id = types->Record(i).AsInteger(QStringLiteral("id"));
-            if (dmMain->PaymenTypeIsOfWalletType(id))
-                return id;
-        }
-    return 0;
-}
-
-QString RowIdText(const QString& row)
-{
-    return row.mid(row.indexOf(u':') + 1);
-}
-
 } // namespace
 
 std::vector<TCardPaymentAtStake> LineChargesAtStake(const QStringList& orderItemIds)
@@ -285,81 +262,10 @@ void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std:
 
 int AppendChargedPayment(const TUnsettledCardCharge& charge, const QString& code, const Currency& balanceNow)
 {
-    const bool cinema = TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon;
-    MemTable* t = dmMain->TableOrderPaymentTypes;
-    t->DisableControls();
-    if (!t->Active())
-        t->Open();
-    t->Append();
-    t->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(PaymentTypeFor(charge));
-    t->FieldByName(QStringLiteral("Amount")).SetAsCurrency(charge.Amount);
-    t->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(cinema ? 10 : 2);
-    t->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(code);
-    t->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
-    t->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
-    t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(balanceNow);
-    // The card was charged, so it was active; a look-up, when there is one, says more.
-    t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(true);
-    t->Post();
-    const int id = t->Current().AsInteger(QStringLiteral("Id"));
-    t->EnableControls();
-    return id;
+    return dmCards ? dmCards->AppendChargedPayment(charge, code, balanceNow) : 0;
 }
 
 int RestoreChargedPayments()
 {
-    if (!dmMain || !dmCards || dmMain->TableOrderId() <= 0)
-        return 0;
-    const int orderId = dmMain->TableOrderId();
-    const std::vector<TUnsettledCardCharge> charged = dmCards->ChargedOfOrder(orderId);
-    if (charged.empty())
-        return 0;
-    int restored = 0;
-    for (const TUnsettledCardCharge& c : charged) {
-        bool ok = false;
-        const int id = RowIdText(c.Row).toInt(&ok);
-        if (!ok)
-            continue;
-        if (c.IsPayment()) {
-            // Still on its row (this session): nothing to restore.
-            bool carried = false;
-            MemTable* t = dmMain->TableOrderPaymentTypes;
-            for (int i = 0; t->Active() && i < t->RecordCount(); ++i) {
-                const TRecordView r = t->Record(i);
-                carried = carried
-                          || (r.AsInteger(QStringLiteral("Id")) == id && r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
-                              && r.AsString(QStringLiteral("ExternalRef1")).trimmed().endsWith(c.LastFour));
-            }
-            if (carried)
-                continue;
-            // Only the last four are kept of a card code: that is what the payment carries.
-            const int row = AppendChargedPayment(c, QStringLiteral("***") + c.LastFour, c.After.value_or(Currency()));
-            dmCards->MoveChargeToRow(orderId, c.Row, TUnsettledCardCharge::PaymentRow(row));
-            ++restored;
-        } else {
-            MemTable* lines = dmMain->TableOrderDetails;
-            if (!lines->Active())
-                continue;
-            const std::unique_ptr<MemTable> cursor = lines->CloneCursor();
-            cursor->SetFiltered(false);
-            for (int i = 0; i < cursor->RecordCount(); ++i) {
-                if (cursor->Record(i).AsInteger(QStringLiteral("OrderItemId")) != id
-                    || cursor->Record(i).AsBoolean(QStringLiteral("InternalCardIsComplete")))
-                    continue;
-                cursor->SetRecNo(i);
-                cursor->Edit();
-                cursor->FieldByName(QStringLiteral("InternalCardIsComplete")).SetAsBoolean(true);
-                cursor->Post();
-                ++restored;
-            }
-        }
-    }
-    if (restored > 0) {
-        dmMain->NoteCommitOutcomeUnknown(orderId);
-        dmMain->WriteLog(QStringLiteral("Bestelling %1: %2 bevestigde kaartafwaardering(en) teruggezet als vaste betaling.")
-                     .arg(orderId)
-                     .arg(restored),
-                 TLogType::Warning);
-    }
-    return restored;
+    return dmCards ? dmCards->RestoreChargedPayments() : 0;
 }

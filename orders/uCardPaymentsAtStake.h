@@ -62,11 +62,9 @@ void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int pa
 void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
                                    std::function<void()> drop, std::function<void()> keep = {});
 
-// The confirmed charges of the open order come back as fixed payments at the amount charged (a
-// payment row that still carries one is left as it is) and their lines as charged. Returns how many
-// came back. The order's next commit looks its state up first: one may have gone out already.
+// The confirmed charges of the open order come back (TdmCards::RestoreChargedPayments, which every
+// order load runs). Returns how many came back.
 int RestoreChargedPayments();
 
-// Appends a charged payment of this charge to the open order: its amount is what was charged, its
-// card what the record holds (`code`, or the last four alone). Returns the new row's Id.
+// Appends a charged payment of this charge to the open order (TdmCards::AppendChargedPayment).
 int AppendChargedPayment(const TUnsettledCardCharge& charge, const QString& code, const Currency& balanceNow);

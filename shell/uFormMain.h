@@ -210,6 +210,10 @@ public:
     // returned: the commit waits.
     void ShowKeptCardCharges();
     bool KeptCardChargesHoldCommit(bool paymentsOnly);
+    // A restored card payment shows only its card's last four: the cashier scans the card, one payment
+    // after another, and `then` runs once each has its code (not when the cashier closes the scan).
+    // False when none waits (then is not run).
+    bool ScanRestoredCardPayments(std::function<void()> then);
     void btnDoTakePartialOrderClick();
     void ShowPassPrintingIfAny(int tempPassId);
     void StartPrinting();

@@ -303,6 +303,15 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
         DoCommitWithPreChecksHelper();
         return;
     }
+    // A restored card payment goes out with its card's code: the card is scanned first.
+    {
+        QPointer<TfrmMain> self(this);
+        if (ScanRestoredCardPayments([self, needAddressHardCopy, isTestTicket, sendMail, printTicket] {
+                if (self)
+                    self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+            }))
+            return;
+    }
     // After a lost answer the order's state is asked first: the cashier sees that this is going on.
     ShowBusyMask(false, dmMain->CommitOutcomeUnknown()
                             ? QStringLiteral("Controleren of de bestelling al is afgerond...")
@@ -311,9 +320,12 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
     // A callback while OrderCommit has not returned yet is a refusal decided there: nothing went out.
     auto underway = std::make_shared<bool>(true);
     const int committing = dmMain->TableOrderId();
-    dmMain->OrderCommit(printTicket, needAddressHardCopy, sendMail, isTestTicket, [self, underway, committing](const TServerResult& result) {
-        // The commit that carries the order's card charges is confirmed (or found done): their records go.
-        if (!result.HasError() && !dmMain->CommitOutcomeUnknown() && committing > 0 && dmCards)
+    dmMain->OrderCommit(printTicket, needAddressHardCopy, sendMail, isTestTicket, [self, underway, committing, needAddressHardCopy, isTestTicket, sendMail, printTicket](const TServerResult& result) {
+        // The commit that carries the order's card charges is confirmed: their records go. One found done
+        // by the look-up may not have carried them: the order, loaded again below, settles each against
+        // its committed payments.
+        if (!result.HasError() && !dmMain->OrderCommitFoundDone() && !dmMain->CommitOutcomeUnknown() && committing > 0
+            && dmCards)
             dmCards->OrderCommitConfirmed(committing);
         if (!self)
             return;
@@ -339,6 +351,27 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
                                       .arg(orderId),
                                   QStringLiteral("Bestelling afgerond"), false, false, true, nullptr, nullptr, QString());
             self->LoadOrderItems(orderId, nullptr);
+            return;
+        }
+        if (result.HasError() && dmMain->CommitDoubtNeedsCashier()) {
+            // The look-up cannot tell: the cashier checks in Zelkora and says.
+            self->HideBusyMask();
+            self->ShowQuestion(
+                result.Message + QStringLiteral("\n\nIs bestelling %1 in Zelkora al afgerond?").arg(committing),
+                QStringLiteral("Afronding onbekend"),
+                [self, committing, finish] {
+                    dmMain->CommitDoubtAnsweredByCashier(committing, true);
+                    if (!self)
+                        return;
+                    finish();
+                    // Loaded again as it stands: its kept card charges are settled against its payments.
+                    self->LoadOrderItems(committing, nullptr);
+                },
+                [self, committing, needAddressHardCopy, isTestTicket, sendMail, printTicket] {
+                    dmMain->CommitDoubtAnsweredByCashier(committing, false);
+                    if (self)
+                        self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+                });
             return;
         }
         if (result.HasError()) {

@@ -7,6 +7,11 @@
 #include "core/uDmMain.h"
 #include "orders/uCardPaymentsAtStake.h"
 #include "visitors/uDmCards.h"
+#include "visitors/uFormScanBarcode.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -39,9 +44,12 @@ void TfrmMain::ShowKeptCardCharges()
     if (!charged.empty()) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
-        text += QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling die nog niet is afgerond:%2\n\n"
-                               "Open de bestelling: de betaling staat er weer, voor het bedrag dat is afgewaardeerd, en "
-                               "gaat bij het afronden mee zonder de kaart opnieuw af te waarderen.")
+        text += QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling waarvan de afronding niet is "
+                               "bevestigd:%2\n\n"
+                               "Open de bestelling. Is ze nog niet afgerond, dan staat de betaling er weer, voor het bedrag "
+                               "dat is afgewaardeerd: scan de kaart opnieuw, dan gaat de betaling bij het afronden mee "
+                               "zonder de kaart opnieuw af te waarderen. Is ze al afgerond, dan wordt de afwaardering met "
+                               "haar betalingen vergeleken.")
                     .arg(charged.size())
                     .arg(KeptList(charged));
     }
@@ -84,5 +92,43 @@ bool TfrmMain::KeptCardChargesHoldCommit(bool paymentsOnly)
                         .arg(dmMain->TableOrderId())
                         .arg(KeptList(kept)),
                     QStringLiteral("Afrekenen wacht"), false, false, true, nullptr, nullptr, QString());
+    return true;
+}
+
+bool TfrmMain::ScanRestoredCardPayments(std::function<void()> then)
+{
+    if (!dmCards || !dmMain)
+        return false;
+    const QList<QPair<int, QString>> waiting = dmCards->PaymentsAwaitingScan();
+    if (waiting.isEmpty())
+        return false;
+    const int rowId = waiting.first().first;
+    const QString card = waiting.first().second;
+    auto* dialog = TFormBase::ChildForm<TformGetBarcode>(this);
+    dialog->GiftCardKind = TGiftCardKind::ZelkopayAsWallet;
+    dialog->SetTitle(QStringLiteral("kaart %1").arg(card));
+    QPointer<TformGetBarcode> scan(dialog);
+    QPointer<TfrmMain> self(this);
+    const QString why = dmMain->PaymentAwaitingCardScan();
+    dialog->OnGetBarcode = [self, scan, rowId, then](const QString& typed) {
+        if (!self || !scan || !dmCards)
+            return;
+        QString refused;
+        if (!dmCards->TakeScannedCardCode(rowId, typed, refused)) {
+            scan->lblMessage->setText(refused);
+            scan->lblMessage->show();
+            scan->EditBarcode->selectAll();
+            return;
+        }
+        scan->close();
+        self->BindPaymentType();
+        // The next one, if any; then what waited for them.
+        if (!self->ScanRestoredCardPayments(then) && then)
+            then();
+    };
+    dialog->show();
+    // What the scan is for stands above the code; a refusal takes its place.
+    dialog->lblMessage->setText(why);
+    dialog->lblMessage->show();
     return true;
 }

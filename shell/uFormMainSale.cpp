@@ -448,8 +448,8 @@ void TfrmMain::LoadOrderAfterAsking(int orderId, std::function<void()> after)
             if (!alreadySaid)
                 Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."), TNotificationType::Information);
         }
-        // The card charges confirmed for this order come back as its fixed payments.
-        RestoreChargedPayments();
+        // The card charges confirmed for this order came back with the load (the card module does that
+        // for every road); a payment that shows only its card's last four asks for the card now.
         self->ShowRightTicketTab();
         self->BindOrderDetailView(0);
         self->BindPaymentType();
@@ -461,6 +461,7 @@ void TfrmMain::LoadOrderAfterAsking(int orderId, std::function<void()> after)
             self->btnCommitOrder->setFocus();
         else if (!self->btnDoTakePartialOrder->isHidden())
             self->btnDoTakePartialOrder->setFocus();
+        self->ScanRestoredCardPayments(nullptr);
     });
 }
 

@@ -89,6 +89,10 @@ struct TUnsettledCardCharge
     std::optional<TCardSnapshot> Before;   // the card just before sending; none when it could not be looked up
     TKeptChargeState State = TKeptChargeState::Unknown;
     std::optional<Currency> After;         // confirmed: the card's balance after the charge, when known
+    // What tells the card again when it is scanned after a restart: a salted, slow hash of the whole
+    // code (base64), with its salt. Empty in files of earlier versions: then only the last four tell.
+    QString CodeSalt;
+    QString CodeCheck;
 
     static QString PaymentRow(int paymentId) { return QStringLiteral("payment:%1").arg(paymentId); }
     static QString LineRow(int orderItemId) { return QStringLiteral("line:%1").arg(orderItemId); }

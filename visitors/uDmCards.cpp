@@ -5,6 +5,8 @@
 #include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/JsonWriter.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
 
@@ -202,11 +204,17 @@ TdmCards::TdmCards(QObject* owner) : TdmBase(owner)
     if (!dmCards)
         dmCards = this;
     LoadUnsettledCharges();
+    // Whatever road loads an order, its kept charges come back with it.
+    fOrderLoadedSubscription = TMsg::Subscribe<TOrderIsLoaded>([this](const TOrderIsLoaded&) {
+        if (dmCards == this && dmMain && dmMain->OrderLoadFound())
+            RestoreChargedPayments();
+    });
     Loaded();
 }
 
 TdmCards::~TdmCards()
 {
+    TMsg::UnSubscribe<TOrderIsLoaded>(fOrderLoadedSubscription);
     // A look-up still under way goes with its table (the exchange queue forgets it).
     if (dmCards == this)
         dmCards = nullptr;

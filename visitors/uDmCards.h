@@ -168,6 +168,31 @@ public:
                              const std::optional<Currency>& after);
     // The confirmed ones of an order (0: of every order): money that moved, fixed payments of it.
     std::vector<TUnsettledCardCharge> ChargedOfOrder(int orderId) const;
+    // Whether `code` is the card this record was made with: its last four, and its kept hash when the
+    // record has one.
+    static bool CodeMatchesCharge(const TUnsettledCardCharge& charge, const QString& code);
+    // Brings the confirmed charges of the loaded order back; called for every order load, whatever road
+    // loaded it. On an order the back end has not committed they come back as fixed payments at the
+    // amount charged (a payment row that still carries one is left as it is) and their lines as
+    // charged; such a payment carries only the card's last four until the card is scanned again
+    // (TakeScannedCardCode), and the order's next commit looks its state up first. On an order already
+    // committed each is settled against the order's committed payments: found there, it goes; not
+    // found, it stays and the cashier is told. Returns how many came back.
+    int RestoreChargedPayments();
+    // Appends a charged payment of this charge to the open order: its amount is what was charged, its
+    // card what the record holds (`code`, or the last four alone). Returns the new row's Id.
+    int AppendChargedPayment(const TUnsettledCardCharge& charge, const QString& code, const Currency& balanceNow);
+    // The charge already made with this card for this order's row: a confirmed record of the row, or of
+    // a payment of the order that no charged payment row carries any more. The charge road restores it
+    // instead of charging the card a second time.
+    std::optional<TUnsettledCardCharge> ChargeAlreadyMade(int orderId, const QString& row, const QString& code) const;
+    // That charge goes on `toRow` (a payment restored for it that still waits for its card's scan goes).
+    void TakeChargeOntoRow(const TUnsettledCardCharge& made, const QString& toRow);
+    // A scanned code for a restored payment row (one showing only the last four): taken onto the row
+    // when it is the card of the row's record, else refused with `why`.
+    bool TakeScannedCardCode(int paymentRowId, const QString& code, QString& why);
+    // The restored payment rows of the open order still waiting for their card's scan: (row id, "***0011").
+    QList<QPair<int, QString>> PaymentsAwaitingScan() const;
     // The record follows its payment to the row it is restored on.
     void MoveChargeToRow(int orderId, const QString& row, const QString& toRow);
     // The commit that carries them is confirmed (or found done): the confirmed ones of the order go.
@@ -241,6 +266,7 @@ public:
 
 private:
     int fCloseAllTablesCount = 0;
+    int fOrderLoadedSubscription = -1;
     QSet<QPair<QString, int>> fUnsettledVisits;   // card code, show id
     QSet<QString> fUnsettledCardSaves;            // card codes
     std::vector<TUnsettledCardCharge> fUnsettled;

@@ -2,8 +2,11 @@
 // row, in memory and in the settings folder, so that neither wiping its row nor closing the program
 // lets the same card be charged blind: the next attempt with the card looks it up first, on its own
 // order and on any other. The file holds only what knowing a re-scanned card again needs: its last
-// four characters with the order, the amount and the card's balance before. Nothing in it leads back
-// to a whole code, so reading the settings folder gives none away.
+// four characters with the order, the amount and the card's balance before, and a salted, slow hash of
+// the code that tells the very card again when it is scanned after a restart. No code stands in it.
+//
+// The records have their one owner here: every order load brings the order's confirmed charges back
+// (or settles them against what the back end committed), whichever road loaded it.
 //
 // A file that cannot be read is never passed over: it is set aside under a name of its own (never
 // deleted), the cashier is told, and until the cashier has checked in Zelkora every card is looked up
@@ -14,6 +17,8 @@
 #include "core/ExchangeOutcome.h"
 #include "core/FileSave.h"
 #include "core/Helpers.h"
+#include "core/OpenSslApi.h"
+#include "core/uMemberSwitches.h"
 #include "core/Utils.h"
 #include "core/uDmMain.h"
 
@@ -25,6 +30,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cmath>
@@ -46,6 +52,33 @@ QString LastFourOf(const QString& code)
 {
     const QString trimmed = code.trimmed();
     return trimmed.size() <= 4 ? QString() : trimmed.right(4);
+}
+
+// The hash that tells a card again: PBKDF2 with SHA-256 over the trimmed code, slow on purpose so that
+// the file does not give a short code away by trying every one. None when OpenSSL is not there.
+constexpr int kCodeHashRounds = 100000;
+
+std::optional<QString> CodeHash(const QString& code, const QString& saltBase64)
+{
+    const TOpenSslApi* ssl = TOpenSslApi::Load();
+    if (!ssl)
+        return std::nullopt;
+    const QByteArray pass = code.trimmed().toUtf8();
+    const QByteArray salt = QByteArray::fromBase64(saltBase64.toLatin1());
+    QByteArray out(32, '\0');
+    if (ssl->Pbkdf2Hmac(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                        int(salt.size()), kCodeHashRounds, ssl->Sha256(), int(out.size()),
+                        reinterpret_cast<unsigned char*>(out.data()))
+        != 1)
+        return std::nullopt;
+    return QString::fromLatin1(out.toBase64());
+}
+
+QString NewSalt()
+{
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    return QString::fromLatin1(salt.toBase64());
 }
 
 // "payment" of "payment:3".
@@ -80,6 +113,10 @@ QJsonObject ToJson(const TUnsettledCardCharge& c)
     o.insert("state", StateName(c.State));
     if (c.After)
         o.insert("after", c.After->ToFixed(4));
+    if (!c.CodeCheck.isEmpty()) {
+        o.insert("codeSalt", c.CodeSalt);
+        o.insert("codeCheck", c.CodeCheck);
+    }
     if (c.Before) {
         QJsonObject vouchers;
         for (auto it = c.Before->Vouchers.begin(); it != c.Before->Vouchers.end(); ++it)
@@ -128,11 +165,13 @@ std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index,
     if (!amount)
         return wrong("amount");
     c.Amount = *amount;
-    for (const char* member : {"voucherId", "reference", "codeHash", "at", "state", "after"})
+    for (const char* member : {"voucherId", "reference", "codeHash", "at", "state", "after", "codeSalt", "codeCheck"})
         if (!textOrAbsent(member))
             return wrong(member);
     c.VoucherId = o.value("voucherId").toString();
     c.Reference = o.value("reference").toString();
+    c.CodeSalt = o.value("codeSalt").toString();
+    c.CodeCheck = o.value("codeCheck").toString();
     if (o.contains("at")) {
         c.At = QDateTime::fromString(o.value("at").toString(), Qt::ISODate);
         if (!c.At.isValid())
@@ -508,8 +547,14 @@ void TdmCards::KeepCharge(const TUnsettledCardCharge& charge)
     std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == charge.OrderId && c.Row == charge.Row; });
     TUnsettledCardCharge kept = charge;
     kept.Code.clear();   // never kept, not even in memory beyond the call that has it
-    if (!charge.Code.trimmed().isEmpty())
+    if (!charge.Code.trimmed().isEmpty()) {
         kept.LastFour = LastFourOf(charge.Code);
+        kept.CodeSalt = NewSalt();
+        const std::optional<QString> hash = CodeHash(charge.Code, kept.CodeSalt);
+        kept.CodeCheck = hash.value_or(QString());
+        if (!hash)
+            kept.CodeSalt.clear();
+    }
     if (!kept.At.isValid())
         kept.At = QDateTime::currentDateTime();
     fUnsettled.push_back(kept);
@@ -776,4 +821,318 @@ std::optional<QString> TdmCards::RowCode(const QString& row)
         }
     }
     return std::nullopt;
+}
+
+// ---------------------------------------------------------------- the records and the order loaded
+
+namespace {
+
+// The payment type a charged payment of this charge is booked on: the one it was made with, else the
+// first of its kind at this desk.
+int PaymentTypeFor(const TUnsettledCardCharge& charge)
+{
+    if (charge.PaymentTypeId > 0)
+        return charge.PaymentTypeId;
+    if (TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon)
+        return MemberInt(QStringLiteral("CardCinemaPaymentTypeId"));
+    MemTable* types = dmMain->TablePaymentTypes;
+    if (types->Active())
+        for (int i = 0; i < types->RecordCount(); ++i) {
+            const int id = types->Record(i).AsInteger(QStringLiteral("id"));
+            if (dmMain->PaymenTypeIsOfWalletType(id))
+                return id;
+        }
+    return 0;
+}
+
+int RowId(const QString& row)
+{
+    bool ok = false;
+    const int id = row.mid(row.indexOf(u':') + 1).toInt(&ok);
+    return ok ? id : 0;
+}
+
+QString KeptCardText(const TUnsettledCardCharge& c)
+{
+    return QStringLiteral("***") + c.LastFour;
+}
+
+// The back end has the order as committed: paid, or marked paid.
+bool LoadedOrderIsCommitted()
+{
+    if (!HasRow(dmMain->TableOrder))
+        return false;
+    const TRecordView order = dmMain->TableOrder->Current();
+    return order.AsInteger(QStringLiteral("Status")) == int(TTransactieStatus::Paid)
+           || order.AsBoolean(QStringLiteral("IsPayed"));
+}
+
+} // namespace
+
+bool TdmCards::CodeMatchesCharge(const TUnsettledCardCharge& charge, const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || charge.LastFour.isEmpty() || LastFourOf(trimmed) != charge.LastFour)
+        return false;
+    if (charge.CodeCheck.isEmpty())
+        return true;
+    const std::optional<QString> hash = CodeHash(trimmed, charge.CodeSalt);
+    return hash && *hash == charge.CodeCheck;
+}
+
+int TdmCards::AppendChargedPayment(const TUnsettledCardCharge& charge, const QString& code, const Currency& balanceNow)
+{
+    const bool cinema = TGiftCardKind(charge.Kind) == TGiftCardKind::BioscoopBon;
+    MemTable* t = dmMain->TableOrderPaymentTypes;
+    t->DisableControls();
+    if (!t->Active())
+        t->Open();
+    t->Append();
+    t->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(PaymentTypeFor(charge));
+    t->FieldByName(QStringLiteral("Amount")).SetAsCurrency(charge.Amount);
+    t->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(cinema ? 10 : 2);
+    t->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(code);
+    t->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
+    t->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
+    t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(balanceNow);
+    // The card was charged, so it was active; a look-up, when there is one, says more.
+    t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(true);
+    t->Post();
+    const int id = t->Current().AsInteger(QStringLiteral("Id"));
+    t->EnableControls();
+    return id;
+}
+
+int TdmCards::RestoreChargedPayments()
+{
+    if (!dmMain || dmMain->TableOrderId() <= 0)
+        return 0;
+    const int orderId = dmMain->TableOrderId();
+    const std::vector<TUnsettledCardCharge> charged = ChargedOfOrder(orderId);
+    if (charged.empty())
+        return 0;
+
+    // The back end committed the order (the commit whose answer was lost, or another): no payment comes
+    // back on it. Its committed payments tell whether the charge went with it.
+    if (LoadedOrderIsCommitted()) {
+        QSet<int> used;
+        for (const TUnsettledCardCharge& c : charged) {
+            bool found = false;
+            if (c.IsPayment()) {
+                MemTable* done = dmMain->TableOrderPaymenttypesDone;
+                for (int i = 0; !found && done->Active() && i < done->RecordCount(); ++i) {
+                    const TRecordView p = done->Record(i);
+                    const QString ref = p.AsString(QStringLiteral("ExternalRef1")).trimmed();
+                    if (!used.contains(i) && !c.LastFour.isEmpty() && ref.endsWith(c.LastFour)
+                        && p.AsCurrency(QStringLiteral("Amount")) == c.Amount) {
+                        used.insert(i);
+                        found = true;
+                    }
+                }
+            } else {
+                MemTable* lines = dmMain->TableOrderDetails;
+                const std::unique_ptr<MemTable> cursor = lines->Active() ? lines->CloneCursor() : nullptr;
+                if (cursor)
+                    cursor->SetFiltered(false);
+                for (int i = 0; !found && cursor && i < cursor->RecordCount(); ++i) {
+                    const TRecordView line = cursor->Record(i);
+                    found = line.AsInteger(QStringLiteral("OrderItemId")) == RowId(c.Row)
+                            && line.AsString(QStringLiteral("ExternalRef1")).trimmed().endsWith(c.LastFour);
+                }
+            }
+            if (found) {
+                ForgetUnsettledCharge(c.OrderId, c.Row);
+                WriteLog(QStringLiteral("Bestelling %1 is al afgerond met de afwaardering van kaart %2 (%3): afgehandeld.")
+                             .arg(orderId)
+                             .arg(KeptCardText(c), Helpers::CurrencyToRestString(c.Amount)),
+                         TLogType::Info);
+                Helpers::PushStandardNotification(
+                    QStringLiteral("Bestelling %1 is al afgerond en betaald met kaart %2 (%3). Die afwaardering is "
+                                   "afgehandeld; er is niets dubbel afgerekend.")
+                        .arg(orderId)
+                        .arg(KeptCardText(c), CardMoneyText(c.Amount)),
+                    TNotificationType::Information);
+            } else {
+                WriteLog(QStringLiteral("Bestelling %1 is al afgerond zonder de afwaardering van kaart %2 (%3): bewaard.")
+                             .arg(orderId)
+                             .arg(KeptCardText(c), Helpers::CurrencyToRestString(c.Amount)),
+                         TLogType::Warning);
+                Helpers::PushStandardNotification(
+                    QStringLiteral("Bestelling %1 is al afgerond, maar de afwaardering van kaart %2 (%3) staat niet bij "
+                                   "haar betalingen. De afwaardering blijft bewaard: controleer in Zelkora of het bedrag "
+                                   "moet worden teruggeboekt.")
+                        .arg(orderId)
+                        .arg(KeptCardText(c), CardMoneyText(c.Amount)),
+                    TNotificationType::Warning);
+            }
+        }
+        return 0;
+    }
+
+    int restored = 0;
+    int awaitingScan = 0;
+    for (const TUnsettledCardCharge& c : charged) {
+        const int id = RowId(c.Row);
+        if (id == 0)
+            continue;
+        if (c.IsPayment()) {
+            // Still on its row (this session): nothing to restore.
+            bool carried = false;
+            MemTable* t = dmMain->TableOrderPaymentTypes;
+            for (int i = 0; t->Active() && i < t->RecordCount(); ++i) {
+                const TRecordView r = t->Record(i);
+                carried = carried
+                          || (r.AsInteger(QStringLiteral("Id")) == id && r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
+                              && r.AsString(QStringLiteral("ExternalRef1")).trimmed().endsWith(c.LastFour));
+            }
+            if (carried)
+                continue;
+            // Only the last four are kept of a card code: the payment waits for the card's scan.
+            const int row = AppendChargedPayment(c, KeptCardText(c), c.After.value_or(Currency()));
+            MoveChargeToRow(orderId, c.Row, TUnsettledCardCharge::PaymentRow(row));
+            ++restored;
+            ++awaitingScan;
+        } else {
+            MemTable* lines = dmMain->TableOrderDetails;
+            if (!lines->Active())
+                continue;
+            const std::unique_ptr<MemTable> cursor = lines->CloneCursor();
+            cursor->SetFiltered(false);
+            for (int i = 0; i < cursor->RecordCount(); ++i) {
+                if (cursor->Record(i).AsInteger(QStringLiteral("OrderItemId")) != id
+                    || cursor->Record(i).AsBoolean(QStringLiteral("InternalCardIsComplete")))
+                    continue;
+                cursor->SetRecNo(i);
+                cursor->Edit();
+                cursor->FieldByName(QStringLiteral("InternalCardIsComplete")).SetAsBoolean(true);
+                cursor->Post();
+                ++restored;
+            }
+        }
+    }
+    if (restored > 0) {
+        // A commit may have gone out unseen: its look-up compares with the state the order has now.
+        dmMain->NoteCommitOutcomeUnknown(orderId, dmMain->OrderStatus());
+        WriteLog(QStringLiteral("Bestelling %1: %2 bevestigde kaartafwaardering(en) teruggezet als vaste betaling.")
+                     .arg(orderId)
+                     .arg(restored),
+                 TLogType::Warning);
+    }
+    if (awaitingScan > 0)
+        Helpers::PushStandardNotification(dmMain->PaymentAwaitingCardScan(), TNotificationType::Information);
+    return restored;
+}
+
+std::optional<TUnsettledCardCharge> TdmCards::ChargeAlreadyMade(int orderId, const QString& row, const QString& code) const
+{
+    const QString trimmed = code.trimmed();
+    for (const TUnsettledCardCharge& c : fUnsettled) {
+        if (c.IsOpen() || c.OrderId != orderId || RowKind(c.Row) != RowKind(row))
+            continue;
+        bool free = c.Row == row;
+        if (!free && c.IsPayment()) {
+            // A charged payment row that carries it with its card: that payment is there, a new one is new
+            // money. One restored that still waits for its card's scan is this very payment.
+            free = true;
+            MemTable* t = dmMain ? dmMain->TableOrderPaymentTypes : nullptr;
+            for (int i = 0; free && t && t->Active() && i < t->RecordCount(); ++i) {
+                const TRecordView r = t->Record(i);
+                if (TUnsettledCardCharge::PaymentRow(r.AsInteger(QStringLiteral("Id"))) == c.Row
+                    && r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
+                    && !r.AsString(QStringLiteral("ExternalRef1")).trimmed().startsWith(QLatin1String("***")))
+                    free = false;
+            }
+        }
+        if (free && CodeMatchesCharge(c, trimmed)) {
+            TUnsettledCardCharge out = c;
+            out.Code = trimmed;
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<QPair<int, QString>> TdmCards::PaymentsAwaitingScan() const
+{
+    QList<QPair<int, QString>> out;
+    MemTable* t = dmMain ? dmMain->TableOrderPaymentTypes : nullptr;
+    for (int i = 0; t && t->Active() && i < t->RecordCount(); ++i) {
+        const TRecordView r = t->Record(i);
+        const QString code = r.AsString(QStringLiteral("ExternalRef1")).trimmed();
+        if (r.AsInteger(QStringLiteral("ExternalTypeId")) > 0 && code.startsWith(QLatin1String("***")))
+            out << qMakePair(r.AsInteger(QStringLiteral("Id")), code);
+    }
+    return out;
+}
+
+bool TdmCards::TakeScannedCardCode(int paymentRowId, const QString& code, QString& why)
+{
+    why.clear();
+    const QString trimmed = code.trimmed();
+    const int orderId = dmMain ? dmMain->TableOrderId() : 0;
+    MemTable* t = dmMain ? dmMain->TableOrderPaymentTypes : nullptr;
+    if (!t || !t->Active() || orderId <= 0) {
+        why = QStringLiteral("Er is geen bestelling open.");
+        return false;
+    }
+    const QString row = TUnsettledCardCharge::PaymentRow(paymentRowId);
+    std::optional<TUnsettledCardCharge> record;
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (!c.IsOpen() && c.OrderId == orderId && c.Row == row)
+            record = c;
+    if (!record) {
+        why = QStringLiteral("Van deze betaling is geen afwaardering bewaard.");
+        return false;
+    }
+    if (!CodeIsPrintableAscii(trimmed)) {
+        why = QString::fromLatin1(InvalidCodeMessage);
+        return false;
+    }
+    if (!CodeMatchesCharge(*record, trimmed)) {
+        WriteLog(QStringLiteral("Bestelling %1: gescande kaart %2 hoort niet bij de afwaardering van kaart %3.")
+                     .arg(orderId)
+                     .arg(MaskedCode(trimmed), KeptCardText(*record)),
+                 TLogType::Warning);
+        why = QStringLiteral("Kaart %1 is niet de kaart van deze betaling: scan kaart %2, waarvan %3 is afgewaardeerd.")
+                  .arg(MaskedCode(trimmed), KeptCardText(*record), CardMoneyText(record->Amount));
+        return false;
+    }
+    for (int i = 0; i < t->RecordCount(); ++i)
+        if (t->Record(i).AsInteger(QStringLiteral("Id")) == paymentRowId) {
+            const int at = t->RecNo();
+            t->SetRecNo(i);
+            t->Edit();
+            t->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(trimmed);
+            t->Post();
+            if (at >= 0)
+                t->SetRecNo(at);
+            WriteLog(QStringLiteral("Bestelling %1: kaart %2 opnieuw gescand voor haar afgewaardeerde betaling.")
+                         .arg(orderId)
+                         .arg(MaskedCode(trimmed)),
+                     TLogType::Info);
+            return true;
+        }
+    why = QStringLiteral("De betaling staat niet meer bij de bestelling.");
+    return false;
+}
+
+void TdmCards::TakeChargeOntoRow(const TUnsettledCardCharge& made, const QString& toRow)
+{
+    if (!dmMain || made.Row == toRow)
+        return;
+    // The payment restored for it, still waiting for its card, gives way: one payment of one charge.
+    MemTable* t = dmMain->TableOrderPaymentTypes;
+    if (made.IsPayment() && t->Active()) {
+        const std::unique_ptr<MemTable> rows = t->CloneCursor();
+        rows->SetFiltered(false);
+        for (int i = rows->RecordCount() - 1; i >= 0; --i) {
+            const TRecordView r = rows->Record(i);
+            if (TUnsettledCardCharge::PaymentRow(r.AsInteger(QStringLiteral("Id"))) == made.Row
+                && r.AsString(QStringLiteral("ExternalRef1")).trimmed().startsWith(QLatin1String("***"))) {
+                rows->SetRecNo(i);
+                rows->Delete();
+            }
+        }
+    }
+    MoveChargeToRow(made.OrderId, made.Row, toRow);
 }

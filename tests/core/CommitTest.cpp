@@ -417,6 +417,103 @@ TEST(CommitAnswer, TheOrderAndItsStateConfirmAsNumbersOrAsTheirText)
     }
 }
 
+// The doubt about a commit belongs to its order, with the status that order had when its commit went
+// out (or, for a card charge kept from an earlier run, when it was opened). A reservation being paid off
+// whose commit was lost stays in doubt while another order is committed; a reservation's look-up that
+// still shows it reserved is not taken as committed; without the status at sending only an order still
+// open tells, and otherwise the cashier is asked.
+TEST_F(CommitTest, ACommitInDoubtIsSettledByItsOwnOrdersStatusWhateverElseIsCommitted)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool LostThisRun;                    // the commit's answer was lost now; else kept from an earlier run
+        std::optional<int> StatusWhenOpened;  // an earlier run: the order's status when it was opened
+        bool AnotherOrderMeanwhile;
+        int StatusNow;
+        int CommitsAfter;                    // commits of the order after the look-up
+        bool FoundDone;
+        bool CashierAsked;
+    };
+    const TCase cases[] = {
+        {"lost now, another order meanwhile, still reserved", true, std::nullopt, true, 2, 1, false, false},
+        {"lost now, another order meanwhile, paid since", true, std::nullopt, true, 0, 0, true, false},
+        {"an earlier run, opened reserved, still reserved", false, 2, false, 2, 1, false, false},
+        {"an earlier run, opened reserved, another order meanwhile", false, 2, true, 2, 1, false, false},
+        {"an earlier run, opened reserved, paid since", false, 2, false, 0, 0, true, false},
+        {"status when opened not known, reserved now", false, std::nullopt, false, 2, 0, false, true},
+        {"status when opened not known, still open", false, std::nullopt, false, 3, 1, false, false},
+    };
+    int orderId = 7100;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++orderId;
+        const int reservation = orderId;
+        SetOrder(reservation, 2);
+        backend.ClearRequests();
+        const QString confirmed = QStringLiteral(R"({"OrderId":%1,"TransactieStatus":0})");
+        if (c.LostThisRun) {
+            backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+            ASSERT_TRUE(Commit(true).has_value());
+        } else {
+            dm->ForgetCommitsInDoubt();
+            dm->NoteCommitOutcomeUnknown(reservation, c.StatusWhenOpened);
+        }
+        ASSERT_TRUE(dm->CommitOutcomeUnknown());
+        if (c.AnotherOrderMeanwhile) {
+            SetOrder(9000 + orderId, 3);
+            backend.On("POST", "/CommitOrder", TFakeAnswer::Json(confirmed.arg(9000 + orderId).toStdString()));
+            const auto other = Commit(true);
+            ASSERT_TRUE(other.has_value());
+            ASSERT_FALSE(other->HasError()) << other->Message.toStdString();
+            EXPECT_FALSE(dm->CommitOutcomeUnknown()) << "the other order's commit is its own";
+            SetOrder(reservation, 2);
+            EXPECT_TRUE(dm->CommitOutcomeUnknown()) << "the reservation's doubt outlives another order's commit";
+        }
+        backend.ClearRequests();
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"orderStatus":%2,"orderDetails":[]})")
+                                         .arg(reservation)
+                                         .arg(c.StatusNow)
+                                         .toStdString()));
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(confirmed.arg(reservation).toStdString()));
+        const auto result = Commit(true);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u) << "looked up first";
+        EXPECT_EQ(int(Sent("/CommitOrder").size()), c.CommitsAfter);
+        EXPECT_EQ(dm->OrderCommitFoundDone(), c.FoundDone);
+        EXPECT_EQ(dm->CommitDoubtNeedsCashier(), c.CashierAsked);
+        EXPECT_EQ(result->Message.contains(QStringLiteral("was al afgerond")), c.FoundDone) << result->Message.toStdString();
+        if (c.CashierAsked) {
+            EXPECT_TRUE(result->HasError());
+            EXPECT_TRUE(dm->CommitOutcomeUnknown()) << "nothing settled on a guess";
+            // The cashier checked in Zelkora: not committed, so the commit goes out, without a new look-up.
+            dm->CommitDoubtAnsweredByCashier(reservation, false);
+            backend.ClearRequests();
+            const auto after = Commit(true);
+            ASSERT_TRUE(after.has_value());
+            EXPECT_FALSE(after->HasError()) << after->Message.toStdString();
+            EXPECT_EQ(Sent("/CommitOrder").size(), 1u);
+            EXPECT_EQ(Sent("/GetOrderDetails").size(), 0u);
+        }
+    }
+}
+
+// A payment restored after a restart knows only its card's last four: the commit waits for the card's
+// scan, says so, and sends nothing.
+TEST_F(CommitTest, ARestoredCardPaymentWithoutItsCodeHoldsTheCommitAndSaysWhy)
+{
+    Fill(dm->TableOrderPaymentTypes, R"([{"Id":1,"PaymentTypeId":12,"Amount":12.5,"ExternalTypeId":2,"ExternalRef1":"***4433",
+                                          "ExtenalIsComplete":true}])");
+    const auto result = Commit(true);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->HasError());
+    EXPECT_EQ(result->Message, QStringLiteral("Bestelling 777 wacht op de kaart: scan kaart ***4433 opnieuw. De afronding "
+                                              "stuurt de kaartcode mee, en na het opnieuw opstarten is alleen het einde "
+                                              "ervan bewaard."));
+    EXPECT_TRUE(Sent("/CommitOrder").empty());
+}
+
 TEST_F(CommitTest, WhenTheOrderCannotBeAskedNothingIsCommitted)
 {
     backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());

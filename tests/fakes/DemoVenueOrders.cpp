@@ -36,8 +36,15 @@ void RecordCommit(TState& state, int orderId, const TFakeRequest& r)
     const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
     for (const QJsonValue& v : QJsonDocument::fromJson(payments).array()) {
         const int type = ToInt(Member(v.toObject(), "paymentTypeId"));
-        if (!PaidLater(type))
-            order.Payments.emplace_back(type, qRound64(Member(v.toObject(), "amount").toDouble() * 100));
+        if (PaidLater(type))
+            continue;
+        // A card payment stays tied to its card: the order's payments name it.
+        QJsonObject extras;
+        if (const QString card = Member(v.toObject(), "externalRef1").toString(); !card.isEmpty())
+            extras = {{"ExternalTypeId", ToInt(Member(v.toObject(), "externalTypeId"))}, {"ExternalRef1", card}};
+        order.PaymentExtras.resize(order.Payments.size());
+        order.Payments.emplace_back(type, qRound64(Member(v.toObject(), "amount").toDouble() * 100));
+        order.PaymentExtras.push_back(extras);
     }
     std::vector<TLine> credits;
     for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array()) {

@@ -297,7 +297,7 @@ TEST_F(PaymentTypesUnsettledCharge, AConfirmedChargeComesBackAtTheAmountChargedW
         dialog->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         cards->OrderCommitConfirmed(orderId);
-        dm->NoteCommitOutcomeUnknown(0);
+        dm->ForgetCommitsInDoubt();
         Payments()->Close();
     }
 }

@@ -45,10 +45,21 @@ protected:
             const TFakeAnswer answer = charges(r);
             return loseNextCharge.exchange(false) ? TFakeAnswer::Dropped() : answer;
         });
-        // Likewise a commit, lost before it reached the back end: the order stays open there.
+        // Likewise a commit, lost before it reached the back end: the order stays open there; or carried
+        // out by the back end with its answer lost on the way back. A pick-up of an order paid before
+        // hands out its tickets.
         const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
         backend.On("POST", "/CommitOrder", [this, commits](const TFakeRequest& r) {
-            return loseNextCommit.exchange(false) ? TFakeAnswer::Dropped() : commits(r);
+            if (loseNextCommit.exchange(false))
+                return TFakeAnswer::Dropped();
+            const int orderId = QString::fromStdString(r.Header("orderId")).toInt();
+            if (orderId != 0 && orderId == pickUpOrderId)
+                return TFakeAnswer::Json(QStringLiteral(R"({"OrderId":%1,"TransactieStatus":0,"ReservationId":0,"PassId":0,
+                    "ClientPrintLineA":"","ClientPrintLineB":"","ClientDoc":null,"ClientProcessByteArray":null})")
+                                             .arg(orderId)
+                                             .toStdString());
+            const TFakeAnswer answer = commits(r);
+            return loseNextCommitAnswer.exchange(false) ? TFakeAnswer::Dropped() : answer;
         });
     }
     void TearDown() override
@@ -116,6 +127,8 @@ protected:
 
     std::atomic<bool> loseNextCharge{false};
     std::atomic<bool> loseNextCommit{false};
+    std::atomic<bool> loseNextCommitAnswer{false};
+    std::atomic<int> pickUpOrderId{0};
 };
 
 // ---------------------------------------------------------------- the table of roads
@@ -644,7 +657,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
     CloseDialogs();
 
     // ---- the program stops: the order, its payments and what the session knew of the commit are gone
-    dmMain->NoteCommitOutcomeUnknown(0);
+    dmMain->ForgetCommitsInDoubt();
     dmMain->OrderRemoveAllOrderInfo(false);
     w->BindOrderDetailView(-1);
     // ---- and starts again: the card module reads the settings folder, the login says what it holds
@@ -655,8 +668,8 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
         return (said = Message(QStringLiteral("Niet-bevestigde kaartafwaarderingen"))) != nullptr;
     }));
     const QString text = said->MemoText->toPlainText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("1 kaartafwaardering(en) zijn gelukt voor een bestelling die nog niet is "
-                                               "afgerond:\n• bestelling %1: kaart ***0011, € 5,00, ")
+    EXPECT_TRUE(text.startsWith(QStringLiteral("1 kaartafwaardering(en) zijn gelukt voor een bestelling waarvan de "
+                                               "afronding niet is bevestigd:\n• bestelling %1: kaart ***0011, € 5,00, ")
                                     .arg(orderId)))
         << text.toStdString();
     ShotsOfTheQuestion(QStringLiteral("charged-card-after-restart"), said);
@@ -669,6 +682,28 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
     ASSERT_EQ(PaymentsInCents(), (QList<QPair<int, qint64>>{{12, 500}}));
     EXPECT_TRUE(Payments()->Record(0).AsBoolean("ExtenalIsComplete"));
     EXPECT_EQ(Payments()->Record(0).AsString("ExternalRef1"), QStringLiteral("***0011"));
+    // The card is asked for at once: the commit sends its code. Another card is refused and said so.
+    QPointer<TformGetBarcode> scan;
+    ASSERT_TRUE(Step("the card is asked for", [&] { return !(scan = Open<TformGetBarcode>()).isNull() && Idle(); }));
+    EXPECT_TRUE(scan->lblMessage->isVisible());
+    EXPECT_TRUE(scan->lblMessage->text().contains(QStringLiteral("scan kaart ***0011 opnieuw"))) << scan->lblMessage->text().toStdString();
+    shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-scan-after-restart"), [&] {
+        return QList<QPair<QString, QWidget*>>{{QString(), scan.data()}, {QStringLiteral("-window"), w}};
+    });
+    QTest::keyClicks(scan->EditBarcode, QStringLiteral("1000000001"));
+    QTest::keyClick(scan->EditBarcode, Qt::Key_Return);
+    ASSERT_TRUE(Step("another card is refused", [&] {
+        return scan && scan->lblMessage->text().startsWith(QStringLiteral("Kaart ***0001 is niet de kaart van deze betaling"));
+    })) << (scan ? scan->lblMessage->text().toStdString() : std::string());
+    shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-scan-refused"), [&] {
+        return QList<QPair<QString, QWidget*>>{{QString(), scan.data()}, {QStringLiteral("-window"), w}};
+    });
+    EXPECT_EQ(Payments()->Record(0).AsString("ExternalRef1"), QStringLiteral("***0011"));
+    scan->EditBarcode->clear();
+    QTest::keyClicks(scan->EditBarcode, kCard);
+    QTest::keyClick(scan->EditBarcode, Qt::Key_Return);
+    ASSERT_TRUE(Step("the card is taken", [&] { return Open<TformGetBarcode>() == nullptr && Idle(); }));
+    EXPECT_EQ(Payments()->Record(0).AsString("ExternalRef1"), kCard);
     QPointer<TfrmPaymentTypes> payment;
     Click(w->btnPaymentMore);
     ASSERT_TRUE(Step("payment selection opens", [&] {
@@ -692,9 +727,72 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
     EXPECT_EQ(CountRequests("/ChargeGiftCard"), 1) << "the card is charged once";
     const auto commits = CommittedPayments(orderId);
     ASSERT_EQ(commits.size(), 2);
-    EXPECT_EQ(commits[1], (QList<std::tuple<int, double, QString>>{{12, 5.0, QStringLiteral("***0011")}, {1, rest.ToDouble(), QString()}}));
+    EXPECT_EQ(commits[1], (QList<std::tuple<int, double, QString>>{{12, 5.0, kCard}, {1, rest.ToDouble(), QString()}}))
+        << "the payment goes with the card's code, as before the restart";
     EXPECT_TRUE(dmCards->KeptCharges().empty()) << "the record goes with the confirmed commit";
     EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+    for (const QString& file : shots) {
+        const QImage image(file);
+        EXPECT_TRUE(!image.isNull() && image.width() > 200 && image.height() > 100) << file.toStdString();
+    }
+}
+
+// The back end carried the commit out, but its answer was lost, and the program stopped. At the next
+// start the notice does not call the order unfinished; the order, opened again, is paid: no payment
+// comes back on it, the record is settled against the order's committed payments (the card's is there)
+// and the cashier is told so; the pick-up goes out at the first press, without a look-up.
+TEST_F(EndToEndKeptCardPayment, AChargeWhoseCommitWentThroughIsSettledWithThePaidOrderNotPutBack)
+{
+    ASSERT_TRUE(OrderWithCardPaymentThroughTheWindow());
+    const int orderId = dmMain->TableOrderId();
+    loseNextCommitAnswer = true;
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the commit's outcome is unknown", [&] {
+        return Message(QStringLiteral("Afronding onbekend")) != nullptr && Idle();
+    }, 20000)) << NoteTexts().join(u'|').toStdString();
+    ASSERT_EQ(CountRequests("/CommitOrder"), 1);
+    CloseDialogs();
+
+    // ---- the program stops and starts again
+    dmMain->ForgetCommitsInDoubt();
+    dmMain->OrderRemoveAllOrderInfo(false);
+    w->BindOrderDetailView(-1);
+    dmCards->LoadUnsettledCharges();
+    w->ShowKeptCardCharges();
+    TSimpleTextDialog* said = nullptr;
+    ASSERT_TRUE(Step("the charge is said after the login", [&] {
+        return (said = Message(QStringLiteral("Niet-bevestigde kaartafwaarderingen"))) != nullptr;
+    }));
+    EXPECT_FALSE(said->MemoText->toPlainText().contains(QStringLiteral("nog niet is afgerond")))
+        << said->MemoText->toPlainText().toStdString();
+    Click(said->btnYes);
+
+    // ---- the order opened: paid, no payment row back, the record settled
+    Notes.clear();
+    ASSERT_TRUE(Search(QString::number(orderId)));
+    ASSERT_TRUE(Step("the order is open again", [&] { return dmMain->TableOrderId() == orderId && Idle(); }));
+    EXPECT_EQ(dmMain->OrderStatus(), 0);
+    EXPECT_TRUE(PaymentsInCents().isEmpty()) << "a paid order gets no payment row back";
+    EXPECT_EQ(Open<TformGetBarcode>(), nullptr) << "no card is asked for";
+    EXPECT_TRUE(dmCards->KeptCharges().empty()) << "the record is settled";
+    EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
+    EXPECT_FALSE(dmMain->CommitOutcomeUnknown());
+    const QString settled = QStringLiteral("Bestelling %1 is al afgerond en betaald met kaart ***0011 (€ 5,00)").arg(orderId);
+    EXPECT_TRUE(std::any_of(Notes.begin(), Notes.end(), [&](const auto& n) { return n.first.startsWith(settled); }))
+        << NoteTexts().join(u'|').toStdString();
+    shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-order-paid"), w);
+
+    // ---- the pick-up at the first press
+    ASSERT_FALSE(w->btnDoTakePartialOrder->isHidden());
+    pickUpOrderId = orderId;
+    const int lookUps = CountRequests("/GetOrderDetails");
+    Click(w->btnDoTakePartialOrder);
+    ASSERT_TRUE(Step("the tickets are handed out", [&] { return CountRequests("/CommitOrder") == 2 && Idle(); }, 20000))
+        << NoteTexts().join(u'|').toStdString();
+    EXPECT_EQ(CountRequests("/GetOrderDetails"), lookUps) << "no look-up swallows the press";
+    EXPECT_EQ(Message(QStringLiteral("Bestelling afgerond")), nullptr);
+    EXPECT_FALSE(NoteTexts().join(u'|').contains(QStringLiteral("was al afgerond")));
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), 1);
     for (const QString& file : shots) {
         const QImage image(file);
         EXPECT_TRUE(!image.isNull() && image.width() > 200 && image.height() > 100) << file.toStdString();

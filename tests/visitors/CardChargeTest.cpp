@@ -409,6 +409,8 @@ TEST_F(CardCharge, StripBalancesAreCountedExactlyAndGroupedAsTheProgramGroups)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case a line never charged: the record of the last case's charge of this line is settled.
+        cards->OrderCommitConfirmed(5001);
         Fill(dm->TableOrderDetails, QStringLiteral(R"([{"OrderItemId":1,"IsChecked":true,"IsProduct":false,"BookedBackIn":0,"Count":1,
             "WalletTypeId":2,"ExternalRef1":"5500000000000001","InternalCardOk":true,"InternalCardAmountPerUnit":%1}])")
                                         .arg(c.centsPerStrip)

@@ -127,6 +127,13 @@ void TfrmGiftcardAutoCharge::ChargeNext()
         return;
     }
     const std::optional<TUnsettledCardCharge> earlier = dmCards->UnsettledCharge(fOrderId, fRow, fBarcode);
+    // This card was charged for this order already (a payment that did not come back with the order):
+    // that charge comes back on the row, the card is not charged again.
+    if (!earlier)
+        if (const std::optional<TUnsettledCardCharge> made = dmCards->ChargeAlreadyMade(fOrderId, fRow, fBarcode)) {
+            RestoreChargeMade(*made);
+            return;
+        }
     // The card's balance before the charge: what tells, should the answer get lost, whether the charge
     // took place. A card row of an earlier look-up must not stand in for this card's.
     dmCards->TableCardInfo->Close();
@@ -144,6 +151,23 @@ void TfrmGiftcardAutoCharge::ChargeNext()
         else
             self->CheckElsewhereThenCharge(now);
     });
+}
+
+void TfrmGiftcardAutoCharge::RestoreChargeMade(const TUnsettledCardCharge& made)
+{
+    WriteLog(QStringLiteral("Afwaarderen: kaart %1 is al met %2 afgewaardeerd voor bestelling %3; die betaling komt terug.")
+                 .arg(TdmCards::MaskedCode(fBarcode), Helpers::CurrencyToRestString(made.Amount))
+                 .arg(fOrderId),
+             TLogType::Warning);
+    dmCards->TakeChargeOntoRow(made, fRow);
+    // The payment is what was charged, fixed, as after a restart.
+    if (fPayments && fCursor->GotoBookmark(fOpen[fNext])) {
+        fCursor->Edit();
+        fCursor->FieldByName(QStringLiteral("Amount")).SetAsCurrency(made.Amount);
+        fCursor->Post();
+    }
+    const Currency after = made.After.value_or(Currency());
+    MarkCharged(made.Amount, made.Before ? made.Before->Balance : after + made.Amount, after);
 }
 
 void TfrmGiftcardAutoCharge::CheckElsewhereThenCharge(const std::optional<TCardSnapshot>& now)

@@ -49,6 +49,8 @@ private:
     void DoAutoChargeAllOpenZKWalletUnitCards();
     // Charges the next open row, or ends the run when none is left.
     void ChargeNext();
+    // A charge of this card for this order that is already on record goes on the row instead of a new one.
+    void RestoreChargeMade(const TUnsettledCardCharge& made);
     // An unsettled earlier charge of this row: the card's balance now decides.
     void SettleEarlierCharge(const TUnsettledCardCharge& earlier, const std::optional<TCardSnapshot>& now,
                              const QString& lookUpError);

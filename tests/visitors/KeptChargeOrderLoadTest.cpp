@@ -1,0 +1,274 @@
+// A confirmed card charge kept on disk and the order it belongs to, loaded by the main data module's own
+// load (no window involved): on an order still open it comes back as a fixed payment that waits for its
+// card, and the charge road never charges that card a second time for the order; on an order the back
+// end already committed it is settled against the order's committed payments; a scanned card is taken
+// only when it is the card that was charged.
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "core/Utils.h"
+#include "tests/core/OrderFixture.h"
+#include "visitors/cards/uFormGiftCardAutoCharge.h"
+#include "visitors/uDmCards.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QUrl>
+
+#include <optional>
+#include <tuple>
+
+namespace {
+
+const QString kCode = QStringLiteral("6064000011117890");
+
+class KeptChargeOrderLoad : public TOrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        TOrderFixture::SetUp();
+        RemoveKeptFiles();
+        cards = std::make_unique<TdmCards>();
+        Fill(dm->TableMember, R"({"HasZelkopay":true})");
+        Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
+        fNotices = TMsg::Subscribe<TNotificationItem>([this](const TNotificationItem& n) { Notices << n.msg; });
+    }
+    void TearDown() override
+    {
+        TMsg::UnSubscribe<TNotificationItem>(fNotices);
+        delete dialog.data();
+        cards.reset();
+        RemoveKeptFiles();
+        TOrderFixture::TearDown();
+    }
+    static void RemoveKeptFiles()
+    {
+        QDir dir(Utils::GetSettingsPath());
+        for (const QString& f : dir.entryList({"UnsettledCardCharges*"}, QDir::Files | QDir::System | QDir::Hidden))
+            QFile::remove(dir.filePath(f));
+    }
+    // A wallet payment of 20,00 on the card, not yet charged, as row `id`.
+    void WalletPayment(int id)
+    {
+        MemTable* p = dm->TableOrderPaymentTypes;
+        if (!p->Active())
+            p->Open();
+        p->AppendRecord({{"Id", id}, {"PaymentTypeId", 12}, {"ExternalTypeId", 2}, {"Amount", 20}, {"ExternalIsOK", true},
+                         {"ExternalRef1", kCode}});
+    }
+    void Charge()
+    {
+        delete dialog.data();
+        outcomes.clear();
+        dialog = new TfrmGiftcardAutoCharge();
+        dialog->OnCompleted = [this](bool ok) { outcomes << ok; };
+        dialog->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
+                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
+        ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty() && !dialog->LoadDataBusy(); }));
+    }
+    void Load(int orderId)
+    {
+        std::optional<TServerResult> result;
+        dm->OrderLoad(orderId, [&](const TServerResult& r) { result = r; });
+        ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+        ASSERT_FALSE(result->HasError()) << result->Message.toStdString();
+    }
+    // The order as the back end has it: its status and its committed payments.
+    void OrderAnswer(int orderId, int status, const char* payments = "[]")
+    {
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"orderStatus":%2,"OrderIsPayed":%3,
+                       "orderDetails":[{"OrderId":%1,"OrderItemId":%1,"TicketTypeId":101,"SalePrice":20,"Count":1}],
+                       "paymentDetails":%4})")
+                                         .arg(orderId)
+                                         .arg(status)
+                                         .arg(status == 0 ? "true" : "false")
+                                         .arg(QLatin1String(payments))
+                                         .toStdString()));
+    }
+    // The payments as (ExternalRef1, cents, charged).
+    QList<std::tuple<QString, qint64, bool>> Payments() const
+    {
+        QList<std::tuple<QString, qint64, bool>> out;
+        MemTable* p = dm->TableOrderPaymentTypes;
+        for (int i = 0; p->Active() && i < p->RecordCount(); ++i)
+            out << std::make_tuple(p->Record(i).AsString("ExternalRef1"), p->Record(i).AsCurrency("Amount").Raw() / 100,
+                                   p->Record(i).AsBoolean("ExtenalIsComplete"));
+        return out;
+    }
+    // Charged 20,00 for order 5001, then the program started again: the record is all that is left.
+    void ChargedThenRestarted()
+    {
+        backend.On("GET", "/GetGiftCardInfo", TFakeAnswer::Json(R"({"giftCard":{"Id":"g","typeId":1,"currentBalance":50,"cardIsUsable":true},"notification":4,"message":""})"));
+        backend.On("GET", "/ChargeGiftCard", TFakeAnswer::Json(R"({"chargeAmount":20,"prevBalance":50,"currentBalance":30,"hasError":false,"hasMessage":false,"message":""})"));
+        WalletPayment(3);
+        Charge();
+        ASSERT_EQ(outcomes, QList<bool>{true});
+        ASSERT_EQ(Sent("/ChargeGiftCard").size(), 1u);
+        delete dialog.data();
+        cards.reset();
+        dm->TableOrderPaymentTypes->Close();
+        dm->ForgetCommitsInDoubt();
+        cards = std::make_unique<TdmCards>();
+        ASSERT_EQ(cards->ChargedOfOrder(5001).size(), 1u);
+    }
+
+    std::unique_ptr<TdmCards> cards;
+    QPointer<TfrmGiftcardAutoCharge> dialog;
+    QList<bool> outcomes;
+    QStringList Notices;
+    int fNotices = 0;
+};
+
+} // namespace
+
+// Loaded again by the data module's own load and paid with the same card: the charge comes back on the
+// payment, the card is not charged a second time, and the commit goes with the card's code.
+TEST_F(KeptChargeOrderLoad, AnOrderLoadedAgainGetsItsChargeBackAndTheSameCardIsNeverChargedTwice)
+{
+    ChargedThenRestarted();
+    OrderAnswer(5001, 3);
+    Load(5001);
+    ASSERT_EQ(Payments(), (QList<std::tuple<QString, qint64, bool>>{{"***7890", 2000, true}})) << "the payment comes back";
+    EXPECT_TRUE(dm->CommitOutcomeUnknown()) << "its commit is looked up first";
+    EXPECT_FALSE(dm->PaymentAwaitingCardScan().isEmpty()) << "and waits for the card";
+
+    // The cashier pays with the same card as a new payment: the charge on record goes there instead.
+    WalletPayment(7);
+    Charge();
+    EXPECT_EQ(outcomes, QList<bool>{true});
+    EXPECT_EQ(Sent("/ChargeGiftCard").size(), 1u) << "no second charge of the card for the order";
+    EXPECT_EQ(Payments(), (QList<std::tuple<QString, qint64, bool>>{{kCode, 2000, true}}));
+    ASSERT_EQ(cards->ChargedOfOrder(5001).size(), 1u);
+    EXPECT_EQ(cards->ChargedOfOrder(5001)[0].Row, QStringLiteral("payment:7"));
+    EXPECT_TRUE(dm->PaymentAwaitingCardScan().isEmpty());
+}
+
+// A restored payment takes a scanned card only when it is the card that was charged: the last four alone
+// are not enough, and nothing of the code stands readable on disk.
+TEST_F(KeptChargeOrderLoad, ARestoredPaymentTakesOnlyTheCardThatWasCharged)
+{
+    ChargedThenRestarted();
+    QFile file(TdmCards::UnsettledChargesFileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.readAll();
+    EXPECT_FALSE(onDisk.contains(kCode.toLatin1())) << onDisk.constData();
+    EXPECT_FALSE(onDisk.contains("60640000111")) << onDisk.constData();
+    EXPECT_TRUE(onDisk.contains("\"codeCheck\"")) << onDisk.constData();
+
+    OrderAnswer(5001, 3);
+    Load(5001);
+    ASSERT_EQ(Payments().size(), 1);
+    const int row = dm->TableOrderPaymentTypes->Record(0).AsInteger("Id");
+    struct TCase
+    {
+        const char* Name;
+        QString Scanned;
+        bool Taken;
+    };
+    const TCase cases[] = {
+        {"another card", QStringLiteral("6064000022224444"), false},
+        {"another card with the same last four", QStringLiteral("6064000099997890"), false},
+        {"the card", QStringLiteral(" ") + kCode + QStringLiteral(" "), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString why;
+        EXPECT_EQ(cards->TakeScannedCardCode(row, c.Scanned, why), c.Taken) << why.toStdString();
+        EXPECT_EQ(why.isEmpty(), c.Taken);
+        EXPECT_EQ(dm->PaymentAwaitingCardScan().isEmpty(), c.Taken);
+        EXPECT_EQ(dm->TableOrderPaymentTypes->Record(0).AsString("ExternalRef1"), c.Taken ? kCode : QStringLiteral("***7890"));
+    }
+}
+
+// On an order the back end already committed no payment comes back: the record is settled against the
+// order's committed payments. Found there, it goes and the cashier is told the order was paid with it;
+// not found, it stays and the cashier is told so.
+TEST_F(KeptChargeOrderLoad, OnACommittedOrderTheChargeIsSettledAgainstItsCommittedPayments)
+{
+    struct TCase
+    {
+        const char* Name;
+        const char* Payments;
+        bool Settled;
+    };
+    const TCase cases[] = {
+        {"paid with the card", R"([{"Id":1,"Name":"Cadeaubon","Amount":20,"PaymentTypeId":12,"ExternalTypeId":2,"ExternalRef1":"6064000011117890"}])", true},
+        {"paid otherwise", R"([{"Id":1,"Name":"Contant","Amount":20,"PaymentTypeId":1}])", false},
+        {"the card for another amount", R"([{"Id":1,"Name":"Cadeaubon","Amount":10,"PaymentTypeId":12,"ExternalTypeId":2,"ExternalRef1":"6064000011117890"}])", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.ClearRequests();
+        Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
+        for (const TUnsettledCardCharge& k : std::vector<TUnsettledCardCharge>(cards->KeptCharges()))
+            cards->ForgetUnsettledCharge(k.OrderId, k.Row);
+        ChargedThenRestarted();
+        Notices.clear();
+        OrderAnswer(5001, 0, c.Payments);
+        Load(5001);
+        EXPECT_TRUE(Payments().isEmpty()) << "a paid order never gets a payment row back";
+        EXPECT_FALSE(dm->CommitOutcomeUnknown()) << "nothing holds its pick-up";
+        EXPECT_EQ(cards->ChargedOfOrder(5001).empty(), c.Settled);
+        ASSERT_EQ(Notices.size(), 1) << Notices.join(u'|').toStdString();
+        EXPECT_EQ(Notices[0].contains(QStringLiteral("is al afgerond en betaald met kaart ***7890 (€ 20,00)")), c.Settled)
+            << Notices[0].toStdString();
+        EXPECT_EQ(Notices[0].contains(QStringLiteral("staat niet bij haar betalingen")), !c.Settled) << Notices[0].toStdString();
+    }
+}
+
+// A reservation paid off with a card, its commit lost, the program started again (with or without
+// another order committed meanwhile): opened again, the reservation's doubt is measured against its
+// status when it was opened, so a look-up that still shows it reserved sends the commit, once, with the
+// card's code; nothing reads "was al afgerond", and the record is still kept when the commit goes.
+TEST_F(KeptChargeOrderLoad, AReservationPaidOffWithACardIsCommittedOnceAfterARestart)
+{
+    for (const bool anotherOrderMeanwhile : {false, true}) {
+        SCOPED_TRACE(anotherOrderMeanwhile ? "another order committed meanwhile" : "nothing else meanwhile");
+        backend.ClearRequests();
+        for (const TUnsettledCardCharge& k : std::vector<TUnsettledCardCharge>(cards->KeptCharges()))
+            cards->ForgetUnsettledCharge(k.OrderId, k.Row);
+        dm->TableOrderPaymentTypes->Close();
+        Fill(dm->TableOrder, R"({"Id":5001,"Status":2})");
+        ChargedThenRestarted();
+        backend.On("POST", "/CommitOrder", [](const TFakeRequest& r) {
+            return TFakeAnswer::Json(QStringLiteral(R"({"OrderId":%1,"TransactieStatus":0})")
+                                         .arg(QString::fromStdString(r.Header("orderId")))
+                                         .toStdString());
+        });
+        const auto commit = [&] {
+            std::optional<TServerResult> out;
+            dm->OrderCommit(false, false, false, false, [&](const TServerResult& r) { out = r; });
+            EXPECT_TRUE(WaitFor([&] { return out.has_value(); }));
+            return out.value_or(TServerResult());
+        };
+        if (anotherOrderMeanwhile) {
+            OrderAnswer(5002, 3);
+            Load(5002);
+            ASSERT_FALSE(commit().HasError());
+        }
+        OrderAnswer(5001, 2);
+        Load(5001);
+        ASSERT_EQ(Payments().size(), 1);
+        ASSERT_TRUE(dm->CommitOutcomeUnknown());
+        const TServerResult waits = commit();
+        EXPECT_TRUE(waits.HasError());
+        EXPECT_TRUE(waits.Message.contains(QStringLiteral("scan kaart ***7890 opnieuw"))) << waits.Message.toStdString();
+        QString why;
+        ASSERT_TRUE(cards->TakeScannedCardCode(dm->TableOrderPaymentTypes->Record(0).AsInteger("Id"), kCode, why));
+
+        const int commitsBefore = int(Sent("/CommitOrder").size());
+        const TServerResult result = commit();
+        EXPECT_FALSE(result.HasError()) << result.Message.toStdString();
+        EXPECT_FALSE(dm->OrderCommitFoundDone());
+        EXPECT_FALSE(result.Message.contains(QStringLiteral("was al afgerond")));
+        const auto sent = Sent("/CommitOrder");
+        ASSERT_EQ(int(sent.size()), commitsBefore + 1) << "the commit goes out once";
+        EXPECT_EQ(sent.back().Header("orderId"), "5001");
+        EXPECT_NE(QUrl::fromPercentEncoding(QByteArray::fromStdString(sent.back().Header("orderPayments"))).indexOf(kCode), -1)
+            << "with the card's code";
+        EXPECT_EQ(cards->ChargedOfOrder(5001).size(), 1u) << "kept until the commit's confirmation is taken in";
+        EXPECT_EQ(Sent("/ChargeGiftCard").size(), 1u);
+    }
+}
