@@ -77,8 +77,14 @@ TTQButton* ToolButton(QWidget* parent, const QString& name, const QString& icon,
 void TGenreComboBox::hidePopup()
 {
     QComboBox::hidePopup();
-    if (OnClosePopup)
-        OnClosePopup();
+    // The list closes before the box takes the item clicked in it: told once the event has run.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (OnClosePopup)
+                OnClosePopup();
+        },
+        Qt::QueuedConnection);
 }
 
 TGroupBarPanel::TGroupBarPanel(QWidget* parent) : QFrame(parent)

@@ -3,6 +3,7 @@
 // search words and a date range, groupable by a column dragged onto the group bar. Clicking a show
 // makes it the sale's current show and tells the main window; its icons ask for the seat map or the
 // memo on the bus.
+#include "ui/ElidedComboBox.h"
 #include "ui/uFrameBase.h"
 
 #include <QComboBox>
@@ -30,12 +31,12 @@ struct TGroupInfo
     QString Name;      // header text of that column
 };
 
-// The genre choice; tells when its list closes, whether or not the choice changed.
-class TGenreComboBox : public QComboBox
+// The genre choice (a long genre ends in "…"); tells when its list closes, whether or not the choice
+// changed, once the box holds the genre chosen.
+class TGenreComboBox : public TElidedComboBox
 {
-    Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    using TElidedComboBox::TElidedComboBox;
     std::function<void()> OnClosePopup;
     void hidePopup() override;
 };

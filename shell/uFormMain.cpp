@@ -655,7 +655,7 @@ void TfrmMain::CreateFrames()
     frameCollecting = Dock(make.FrameCollecting(this, TabItemCollectors), TabItemCollectors);
     frameCollecting->OnOrderSelected = [this](int orderId) { LoadOrderItems(orderId, nullptr); };
     frameCollecting->OnOrderDropped = [this] {
-        fShowListIsDirty = true;
+        ShowPlacesChanged();
         LoadShows(true, false);
     };
 

@@ -119,6 +119,12 @@ public:
     void EnableOrderNote();
     void LoadShowStatus(bool isTicket, std::function<void()> after);
     void ReloadShowStatus(std::function<void()> after);
+    // The places of the current show changed behind its status (a book back; reservations, a waiting
+    // list or card orders lapsed): the programme is stale and, where a show is sold, its capacities and
+    // ticket keys are asked again.
+    void ShowPlacesChanged();
+    // The status held is that of the current show.
+    bool ShowStatusStands() const;
     void OrderAddItem(const TOrderItem* item, bool refreshSerials);
     void DoDeleteOrderItems(int orderItemId, bool refreshSerials);
     // Loads an order; when a card payment of the open order is at stake it asks first, and "Nee"

@@ -529,6 +529,23 @@ void TfrmMain::ReloadShowStatus(std::function<void()> after)
     LoadShowStatus(fLastStatusWasTicket, std::move(after));
 }
 
+void TfrmMain::ShowPlacesChanged()
+{
+    fShowListIsDirty = true;
+    // The shop sells no show; leaving it asks for the status it finds missing.
+    if (uCommon::CurrentShowId != 0 && !uCommon::HorecaMode)
+        ReloadShowStatus(nullptr);
+}
+
+bool TfrmMain::ShowStatusStands() const
+{
+    TZKRestFDMemTable* status = dmMain->RestShowStatus;
+    if (!status || !status->Active() || status->IsEmpty())
+        return false;
+    const TRESTRequestParameter* show = status->RestRequestParams().Find(QStringLiteral("ShowId"));
+    return show && show->Value == QString::number(uCommon::CurrentShowId);
+}
+
 void TfrmMain::btnRefreshCapactityClick()
 {
     ReloadShowStatus(nullptr);
@@ -922,7 +939,6 @@ void TfrmMain::HandlePriceChange(const TRequestPriceChangeOptionMessage& message
 
 void TfrmMain::HandleBookback(const TBookbackMessage& message)
 {
-    fShowListIsDirty = true;
     if ((dmMain->OrderIsReservation() && uCommon::HorecaMode) || message.ForceReload) {
         ReloadOrderItems();
         RefeshSeatMap();
@@ -931,6 +947,8 @@ void TfrmMain::HandleBookback(const TBookbackMessage& message)
     }
     if (!LayoutTicketTypeAndPayments->isHidden())
         FrameTicketTypes->BindTicketTypes();
+    // The places booked back are free again: the capacities say so (the reset kept the show).
+    ShowPlacesChanged();
     ShowBookbackInvoiceIfAny();
 }
 

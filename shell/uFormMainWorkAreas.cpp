@@ -323,14 +323,14 @@ void TfrmMain::TabControlMainLeftChange()
         && !HasRow(dmMain->TableOrderDetails) && !HasRow(dmMain->tblHorecaTablesInOrder))
         ShowRightStartTab();
 
-    // A reset between customers (after a book back, for one) keeps the show but drops its status, and
-    // the room map draws nothing without it: the status comes first, then the map of that show.
-    const MemTable* status = dmMain->RestShowStatus;
-    const bool statusLoaded = status && status->Active() && !status->IsEmpty();
-    if (tab == TabItemRoommap && frameRoommap && uCommon::CurrentShowId != 0 && !statusLoaded) {
+    // A reset between customers (after a paid shop sale, for one) keeps the show but drops its status:
+    // its sale page (capacities, ticket keys) and the room map need it back, the status first and then
+    // the map of that show. Back from the shop it is the show sold before it.
+    if (!uCommon::HorecaMode && tab != TabItemProducts && uCommon::CurrentShowId != 0 && !ShowStatusStands()) {
         QPointer<TfrmMain> self(this);
-        ReloadShowStatus([self] {
-            if (self && self->ActiveLeftTab() == self->TabItemRoommap)
+        const bool isTicket = fLastStatusWasTicket || uCommon::CurrentShowId == fLastTicketShowId;
+        LoadShowStatus(isTicket, [self] {
+            if (self && self->ActiveLeftTab() == self->TabItemRoommap && self->frameRoommap)
                 self->DoLoadSeatMap();
         });
     }

@@ -624,6 +624,8 @@ bool TFormBase::event(QEvent* event)
     const bool done = QWidget::event(event);
     if (CoverChanges(event->type()) || event->type() == QEvent::ParentChange)
         UpdateSolidCover();
+    if (event->type() == QEvent::WindowTitleChange)
+        WindowTitleChanged();
     return done;
 }
 
@@ -735,6 +737,17 @@ void TFormBase::showEvent(QShowEvent* event)
 void TFormBase::FormShow()
 {
     lblTitle->setText(windowTitle());
+    fShownTitle = windowTitle();
+}
+
+void TFormBase::WindowTitleChanged()
+{
+    // A title set once the form shows (a dialog that learns what it asks while it loads) reaches the
+    // title on screen too, unless the form put a text of its own there.
+    if (fShownTitle && lblTitle->text() == *fShownTitle) {
+        lblTitle->setText(windowTitle());
+        fShownTitle = windowTitle();
+    }
 }
 
 void TFormBase::Close()

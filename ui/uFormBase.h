@@ -16,6 +16,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 class QFrame;
@@ -222,6 +223,8 @@ public:
 protected:
     virtual void FormShow();
     virtual void FormClose();
+    // The window title changed; a form showing it brings its title on screen along.
+    virtual void WindowTitleChanged();
     void TimeRequestBusyTimer();
     void TimerLoadingInidcatorTimer();
     // Lets a press on the widget drag the window (the title bar, a dialog's button bar).
@@ -268,6 +271,7 @@ private:
     QList<QPointer<TFormBase>> fChildDialogs;   // opened over this form, oldest first
     QPointer<QWidget> fFocusBeforeMask;
     bool fClosing = false;
+    std::optional<QString> fShownTitle;   // the window title the title on screen took when the form showed
     QPointer<QWidget> fFocusBeforeBusy;
     void KeepTypeAhead(QKeyEvent* event);
     void DeliverTypeAhead();

@@ -167,6 +167,14 @@ void TDialogBase::FormShow()
     DoLoadData();
 }
 
+void TDialogBase::WindowTitleChanged()
+{
+    TFormBase::WindowTitleChanged();
+    // Room for the new title where the owner has it, as for the one it opened with.
+    if (isVisible() && !isWindow())
+        CentreOnOwner();
+}
+
 void TDialogBase::CentreOnOwner()
 {
     QWidget* owner = OwnerForm() ? OwnerForm() : parentWidget();

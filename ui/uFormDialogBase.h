@@ -51,6 +51,7 @@ protected:
 
     void FormShow() override;
     void FormClose() override;
+    void WindowTitleChanged() override;
     // The default key (OK) when it shows, else the first control of the content that is no key.
     QWidget* FirstFocus() const override;
     void keyPressEvent(QKeyEvent* event) override;   // FormKeyDown

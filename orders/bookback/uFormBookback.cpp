@@ -109,9 +109,10 @@ void TfrmBookback::LoadData()
     }
     if (dmMain->OrderStatus() == ReservationStatus) {
         GridPanelLayout1->hide();
-        setWindowTitle(QStringLiteral("Geselecteerde items van deze reservering verwijderen?"));
         setMinimumHeight(200);
         resize(width(), 200);
+        // The question is the title on screen; set after the height, so the dialog takes its width.
+        setWindowTitle(QStringLiteral("Geselecteerde items van deze reservering verwijderen?"));
         TDialogBase::LoadData();
         btnYes->setEnabled(true);
         return;

@@ -6,6 +6,7 @@
 #include "programme/uCalendarRangeSelect.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "tests/fakes/DemoVenue.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -89,6 +91,28 @@ protected:
         for (int c = 0; c < Grid()->ColumnCount(); ++c)
             out << Grid()->ColumnHeader(c);
         return out;
+    }
+
+    // The genre chosen as the cashier does: the box clicked, its list up, the genre clicked in it.
+    // True once the list has closed and the box holds the genre.
+    [[nodiscard]] bool ChooseGenre(const QString& name)
+    {
+        QComboBox* box = frame->cmbGenre;
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* list = box->view();
+        if (!QTest::qWaitFor([&] { return list->isVisible(); }, 3000))
+            return false;
+        // A release this soon after the press that opened the list is taken as part of that click.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const int row = box->findText(name);
+        if (row < 0)
+            return false;
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        // The list tells its closing before the box takes the genre; the filter runs after both.
+        QTest::qWait(20);
+        return !list->isVisible() && box->currentText() == name;
     }
 
     QList<int> ShownIds() const
@@ -466,8 +490,7 @@ TEST_F(ProgramList, TypingNarrowsAndEscapeClearsTheWordsButKeepsTheGenre)
     ASSERT_EQ(frame->cmbGenre->count(), 3);
     EXPECT_EQ(frame->cmbGenre->itemText(0), " Geen");
 
-    frame->cmbGenre->setCurrentIndex(frame->cmbGenre->findText("Cabaret"));
-    frame->cmbGenreClosePopup();
+    ASSERT_TRUE(ChooseGenre("Cabaret"));
     EXPECT_EQ(main->TableGenres->FieldByName("id").AsInteger(), 5);
     EXPECT_EQ(ShownIds(), (QList<int>{1, 3}));
 
@@ -482,6 +505,54 @@ TEST_F(ProgramList, TypingNarrowsAndEscapeClearsTheWordsButKeepsTheGenre)
     QTest::mouseClick(frame->btnClearSearchGenreCombo, Qt::LeftButton);
     EXPECT_EQ(frame->cmbGenre->currentText(), " Geen");
     EXPECT_EQ(ShownIds(), (QList<int>{1, 2, 3}));
+}
+
+// Each genre chosen in the box's list, one after another and back again, narrows the list to that
+// genre at once (" Geen" to all); a long genre ends in "…" in the box and shows whole under the pointer.
+TEST_F(ProgramList, EachGenreChosenInTheListFiltersOnItself)
+{
+    const QString longGenre = QStringLiteral("Jeugd & familie & het hele gezin op zondagmiddag");
+    Fill(main->TableGenres, QStringLiteral(R"([{"id":-1,"name":" Geen","sortorder":-9999},{"id":2,"name":"Film","sortorder":1},
+                                               {"id":5,"name":"%1","sortorder":2},{"id":7,"name":"Dans","sortorder":3}])")
+                                .arg(longGenre).toUtf8());
+    SetVenue(false, false);
+    const QDateTime start(QDate(2024, 3, 5), QTime(20, 0));
+    QJsonObject film = Show(1, "Nachtfilm", start);
+    film["genreId"] = 2;
+    QJsonObject youth = Show(2, "Kindervoorstelling", start.addSecs(60));
+    youth["genreId"] = 5;
+    QJsonObject film2 = Show(3, "Matineefilm", start.addSecs(120));
+    film2["genreId"] = 2;
+    QJsonObject dance = Show(4, "Balletavond", start.addSecs(180));
+    dance["genreId"] = 7;
+    Fill(shows->TableShows, ShowsJson({film, youth, film2, dance}), "shows");
+    frame->Bind(true);
+    ASSERT_EQ(frame->cmbGenre->count(), 4);
+    ASSERT_EQ(ShownIds(), (QList<int>{1, 2, 3, 4}));
+
+    struct Case { QString genre; int id; QList<int> shown; };
+    const Case cases[] = {
+        {QStringLiteral("Film"), 2, {1, 3}},
+        {longGenre, 5, {2}},
+        {QStringLiteral(" Geen"), -1, {1, 2, 3, 4}},
+        {QStringLiteral("Dans"), 7, {4}},
+        {QStringLiteral("Dans"), 7, {4}},   // the same genre again
+        {QStringLiteral("Film"), 2, {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.genre.toStdString());
+        ASSERT_TRUE(ChooseGenre(c.genre));
+        EXPECT_EQ(main->TableGenres->FieldByName("id").AsInteger(), c.id);
+        EXPECT_EQ(ShownIds(), c.shown);
+    }
+
+    ASSERT_TRUE(ChooseGenre(longGenre));
+    auto* box = dynamic_cast<TElidedComboBox*>(frame->cmbGenre);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsElided());
+    EXPECT_TRUE(box->ShownText().endsWith(QStringLiteral("…"))) << box->ShownText().toStdString();
+    EXPECT_TRUE(longGenre.startsWith(box->ShownText().chopped(1))) << box->ShownText().toStdString();
+    EXPECT_EQ(CutWhole(box), longGenre);
 }
 
 TEST_F(ProgramList, DemoProgrammeListsNarrowsAndLoadsTheShowStatus)

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -409,8 +410,9 @@ TEST_F(Sale, ABookBackAnswerReloadsTheOrderWhenAskedAndOtherwiseResetsTheSale)
     EXPECT_FALSE(HasRow(dmMain->TableOrderDetails));
 }
 
-// The reset after a book back keeps the show but drops its status: the room map loads the status again
-// before it asks for the seats, and only when a show is chosen and its status is missing.
+// A book back frees places: the show's status is asked again at once (the reset keeps the show), so
+// the capacities follow and the room map draws with it without asking again. A status missing or of
+// another show is asked for before the room map draws; without a show nothing is asked.
 TEST_F(Sale, TheRoomMapAfterABookBackLoadsTheShowsStatusFirst)
 {
     ASSERT_NE(w->frameRoommap, nullptr);
@@ -418,38 +420,79 @@ TEST_F(Sale, TheRoomMapAfterABookBackLoadsTheShowsStatusFirst)
     ASSERT_NE(map, nullptr);
     ASSERT_TRUE(ChooseGruffalo());
     const int show = uCommon::CurrentShowId;
-    auto toRoommap = [&] {
+    // Every answer in: the window idle a while.
+    auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(WaitIdle());
+            QTest::qWait(100);
+        }
+    };
+    auto statusAsked = [&](int showId) {
+        ASSERT_TRUE(FakeWaitUntil([&] { return CountRequests("/ShowStatus") >= 1; }, std::chrono::seconds(5)));
+        settle();
+        const auto requests = backend.Requests();
+        for (auto r = requests.rbegin(); r != requests.rend(); ++r)
+            if (r->Path == "/ShowStatus") {
+                EXPECT_EQ(r->Header("ShowId"), std::to_string(showId));
+                break;
+            }
+    };
+    // To the history, the status changed there as `there` says, then the room map.
+    auto toRoommap = [&](const std::function<void()>& there) {
         w->TabControlMainLeft->setCurrentWidget(w->TabItemHistory);
-        ASSERT_TRUE(WaitIdle());
+        settle();
+        if (there)
+            there();
         backend.ClearRequests();
         map->Calls.clear();
         w->TabControlMainLeft->setCurrentWidget(w->TabItemRoommap);
-        ASSERT_TRUE(WaitIdle());
+        settle();
     };
+    const QStringList mapOnce{QStringLiteral("InitSeatMap"), QStringLiteral("LoadSeatmap")};
 
     // The status still stands: the map at once, nothing asked again.
-    toRoommap();
+    toRoommap(nullptr);
     EXPECT_EQ(CountRequests("/ShowStatus"), 0);
-    EXPECT_EQ(map->Calls, (QStringList{QStringLiteral("InitSeatMap"), QStringLiteral("LoadSeatmap")}));
+    EXPECT_EQ(map->Calls, mapOnce);
 
-    // After the book back: the show's status, then the map drawn again with it.
-    FakeOrder({Euro(25)});
-    TMsg::Send(TBookbackMessage{false});
-    ASSERT_EQ(uCommon::CurrentShowId, show);
-    ASSERT_FALSE(dmMain->RestShowStatus->Active());
-    toRoommap();
-    ASSERT_EQ(CountRequests("/ShowStatus"), 1);
-    EXPECT_EQ(backend.Requests()[0].Header("ShowId"), std::to_string(show));
-    EXPECT_TRUE(HasRow(dmMain->RestShowStatus));
-    EXPECT_EQ(map->Calls, (QStringList{QStringLiteral("InitSeatMap"), QStringLiteral("LoadSeatmap"),
-                                       QStringLiteral("InitSeatMap"), QStringLiteral("LoadSeatmap")}));
+    // The book back: the show's status at once; the map then without asking again.
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "order reloaded" : "sale reset");
+        FakeOrder({Euro(25)});
+        backend.ClearRequests();
+        TMsg::Send(TBookbackMessage{reload});
+        statusAsked(show);
+        ASSERT_EQ(uCommon::CurrentShowId, show);
+        EXPECT_TRUE(HasRow(dmMain->RestShowStatus));
+        EXPECT_TRUE(HasRow(dmMain->TableCapacitiesView));
+        toRoommap(nullptr);
+        EXPECT_EQ(CountRequests("/ShowStatus"), 0);
+        EXPECT_EQ(map->Calls, mapOnce);
+    }
 
-    // No show chosen: nothing to ask for.
-    TMsg::Send(TBookbackMessage{false});
+    // The status dropped (a reset between customers), or held for another show (next week's): the
+    // status first, then the map of that show.
+    struct TChange { const char* name; std::function<void()> change; int show; };
+    const TChange changes[] = {{"status dropped", [] { dmMain->RestShowStatus->Close(); }, show},
+                               {"another show", [&] { uCommon::CurrentShowId = show + 70; }, show + 70}};
+    for (const TChange& c : changes) {
+        SCOPED_TRACE(c.name);
+        toRoommap(c.change);
+        statusAsked(c.show);
+        ASSERT_TRUE(FakeWaitUntil([&] { return map->Calls.size() == 4; }, std::chrono::seconds(5)))
+            << map->Calls.join(u',').toStdString();
+        EXPECT_EQ(map->Calls, mapOnce + mapOnce);
+    }
+
+    // No show chosen: nothing to ask for, after a book back neither.
     uCommon::CurrentShowId = 0;
-    toRoommap();
+    backend.ClearRequests();
+    TMsg::Send(TBookbackMessage{false});
+    settle();
     EXPECT_EQ(CountRequests("/ShowStatus"), 0);
-    EXPECT_EQ(map->Calls, (QStringList{QStringLiteral("InitSeatMap"), QStringLiteral("LoadSeatmap")}));
+    toRoommap(nullptr);
+    EXPECT_EQ(CountRequests("/ShowStatus"), 0);
+    EXPECT_EQ(map->Calls, mapOnce);
 }
 
 TEST_F(Sale, ReleasingAnEmptyTableBookingAsksFirst)

@@ -1,4 +1,5 @@
 // Base form, dialog and message behaviour: masks, child dialogs, the load cycle and the answer paths.
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
@@ -463,6 +464,40 @@ TEST_F(BaseFixture, DialogDefaults)
     EXPECT_GT(dlg->btnYes->mapTo(dlg, QPoint()).x(), dlg->btnNo->mapTo(dlg, QPoint()).x()) << "OK at the right";
     EXPECT_TRUE(dlg->DataLoadHideShow);
     dlg->Close();
+}
+
+// A dialog that learns what it asks while it loads sets its title after it showed: the title on screen
+// is that one, whole (the dialog widens for it where its owner has room), while it loads and after.
+// A form that put a text of its own in its title label keeps it when its window title changes.
+TEST_F(BaseFixture, ATitleSetAfterTheDialogShowedIsTheTitleOnScreen)
+{
+    const QString question = QStringLiteral("Geselecteerde items van deze bestelling verwijderen, met alle kaarten erbij?");
+    struct Case { const char* name; bool holdLoad; };
+    for (const Case c : {Case{"while it loads", true}, Case{"once loaded", false}}) {
+        SCOPED_TRACE(c.name);
+        auto* dlg = TFormBase::ChildForm<TRecordingDialog>(form);
+        dlg->holdLoad = c.holdLoad;
+        dlg->show();
+        ASSERT_EQ(dlg->lblTitle->text(), QStringLiteral("Configuratie"));
+        dlg->setWindowTitle(question);
+        if (c.holdLoad)
+            dlg->EndLoad();
+        QCoreApplication::processEvents();
+        auto* title = dynamic_cast<TElidedLabel*>(dlg->lblTitle);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), question);
+        EXPECT_EQ(title->ShownText(), question) << "whole, not cut";
+        EXPECT_TRUE(form->rect().contains(QRect(dlg->pos(), dlg->size())));
+        dlg->setWindowTitle(QStringLiteral("Terugboeken"));
+        EXPECT_EQ(title->text(), QStringLiteral("Terugboeken"));
+        dlg->Close();
+        FlushDeletes();
+    }
+
+    // A title label that says something else than the window title stays as its form set it.
+    form->lblTitle->setText(QStringLiteral("Kassa: Kassa 1 - Gebruiker: Demo"));
+    form->setWindowTitle(QStringLiteral("Tillora"));
+    EXPECT_EQ(form->lblTitle->text(), QStringLiteral("Kassa: Kassa 1 - Gebruiker: Demo"));
 }
 
 TEST_F(BaseFixture, LoadCycleCoversTheDialogUntilTheInheritedLoadEnds)
