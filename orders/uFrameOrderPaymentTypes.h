@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class TElidedLabel;
 class TFrameOrderPaymentType;
 
 class TFrameOrderPaymentTypes : public QWidget
@@ -24,7 +25,7 @@ public:
     QLabel* lblTotal;
     QWidget* LayoutTilloraName;
     QLabel* LblTillora;
-    QLabel* lblTilloraName;
+    TElidedLabel* lblTilloraName;   // the desk's name comes from the back end
     QList<TFrameOrderPaymentType*> Lines;
 
     static constexpr int Margin = 10;

@@ -206,6 +206,27 @@ void TButtonGrid::Rebuild()
                         OnUpdateColumnControl(fColumns[c].Name, r, button);
 }
 
+QString TButtonGrid::CutWholeOf(QPoint pos) const
+{
+    const QTableWidgetItem* cell = itemAt(pos);
+    if (!cell || cell->text().isEmpty())
+        return {};
+    // The cell as it shows: a column running past the view's edge is cut there.
+    const QRect rect = visualItemRect(cell).intersected(viewport()->rect());
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect room = rect.adjusted(margin, 0, -margin, 0);
+    const QFontMetrics fm = fontMetrics();
+    const QString text = cell->text();
+    if (fm.horizontalAdvance(text) <= room.width())
+        return {};
+    if (wordWrap()) {
+        const QRect wrapped = fm.boundingRect(QRect(0, 0, qMax(1, room.width()), 100000), Qt::TextWordWrap, text);
+        if (wrapped.width() <= room.width() && wrapped.height() <= room.height())
+            return {};
+    }
+    return text;
+}
+
 void TButtonGrid::ButtonClicked(const QString& columnName, int row)
 {
     if (!fTable || !fTable->Active() || row < 0 || row >= fTable->RecordCount())

@@ -21,6 +21,8 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class TElidedComboBox;
+class TElidedLabel;
 class TTQButton;
 class TZKRestFDMemTable;
 
@@ -74,12 +76,12 @@ public:
     QLabel* _lbValueMinReload;
     QLabel* _lbValueMaxReload;
     QDateEdit* _tbDateUntil;
-    QLabel* lblStatus;
+    TElidedLabel* lblStatus;
     TTQButton* _btnUpdateCard;
     QWidget* LayoutBottomAction;
     QLineEdit* _tbAmount;
     QLabel* lblCurrencySymbol;
-    QComboBox* _ddProductsOnCardTypes;
+    TElidedComboBox* _ddProductsOnCardTypes;
     TTQButton* _btnActionOnCard;
     QFrame* RectError;
     QLabel* lblError;
