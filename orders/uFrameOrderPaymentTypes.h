@@ -1,12 +1,13 @@
 #pragma once
 // TFrameOrderPaymentTypes: the payments block of the current-order panel: title with the time of
 // payment and the total, the till, and the payment lines (which the panel adds).
+#include "ui/ElidedLabel.h"
+
 #include <QFrame>
 #include <QList>
 #include <QWidget>
 
 class QLabel;
-class TElidedLabel;
 class TFrameOrderPaymentType;
 
 class TFrameOrderPaymentTypes : public QWidget

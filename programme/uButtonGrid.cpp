@@ -148,7 +148,10 @@ void TButtonGrid::Rebuild()
         auto* headerItem = new QTableWidgetItem(header);
         headerItem->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setHorizontalHeaderItem(c, headerItem);
-        setColumnWidth(c, col.Width);
+        // A key's caption ("Voeg korting toe") reads whole: its column is at least as wide as the key
+        // needs (the cell's margins, the key's border and padding).
+        const int keyNeed = col.IsButton() ? fontMetrics().horizontalAdvance(col.ButtonText) + 8 + 18 : 0;
+        setColumnWidth(c, qMax(col.Width, keyNeed));
         setColumnHidden(c, !col.Visible);
     }
     int lastVisible = -1;

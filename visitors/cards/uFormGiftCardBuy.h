@@ -6,6 +6,8 @@
 // the main window on TBuyGiveCardMessage, as its child; frees itself when it closes.
 #include "core/ServerResult.h"
 #include "core/uCommon.h"
+#include "ui/ElidedComboBox.h"
+#include "ui/ElidedLabel.h"
 #include "ui/uFormDialogBase.h"
 #include "visitors/cards/uGiftCardSale.h"
 
@@ -21,8 +23,6 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class TElidedComboBox;
-class TElidedLabel;
 class TTQButton;
 class TZKRestFDMemTable;
 
