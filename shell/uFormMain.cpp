@@ -99,8 +99,9 @@ W* Arranged(W* w)
     return w;
 }
 
-// The least width of an option key beside the payment keys: its caption's first letter and "…".
-constexpr int kLeastOptionKey = 36;
+// The least widths of a payment key and an option key in the narrowest payment row: "…" and a letter.
+constexpr int kLeastPaymentKey = 32;
+constexpr int kLeastOptionKey = 28;
 
 TTQButton* NewButton(QWidget* parent, const char* name, const QString& text, TTQButtonType type,
                      bool staysPressed = false)
@@ -395,7 +396,7 @@ void TfrmMain::CreateRightHalf()
                              static_cast<QWidget*>(btnPaymentMore)})
             if (!key->isHidden())
                 keys << key;
-        // A payment type's name gives way first (it ends in "…"), down to the small key's width where
+        // A payment type's name gives way first (it ends in "…"), down to a letter and "…" where
         // the row is narrow (the order column at full height beside it); where even that leaves too
         // little, the option keys ("Print", "E-mail", ...) narrow too and end in "…", never cut off.
         // The options' room at their full width (not what they show now, which this decides).
@@ -416,7 +417,7 @@ void TfrmMain::CreateRightHalf()
             wanted << key->sizeHint().width(), least << btToolButtonLargeFixedWidthButton;
         const int n = int(keys.size());
         if (room < n * btToolButtonLargeFixedWidthButton)
-            least.fill(btToolButtonSmallFixedWidthButton);
+            least.fill(kLeastPaymentKey);
         const QList<int> widths = TQLayout::SharedWidths(wanted, least, room);
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const int floor = qMin(btToolButtonLargeFixedWidthButton, widths[i]);
@@ -425,7 +426,7 @@ void TfrmMain::CreateRightHalf()
             if (keys[i]->maximumWidth() != widths[i])
                 keys[i]->setMaximumWidth(widths[i]);
         }
-        const int optionLeast = room < n * btToolButtonSmallFixedWidthButton ? kLeastOptionKey : btToolButtonMediumFixedWidthButton;
+        const int optionLeast = room < n * kLeastPaymentKey ? kLeastOptionKey : btToolButtonMediumFixedWidthButton;
         for (TTQButton* key : options)
             if (key->minimumWidth() != optionLeast)
                 key->setMinimumWidth(optionLeast);
