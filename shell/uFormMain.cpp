@@ -100,7 +100,7 @@ W* Arranged(W* w)
 }
 
 // The least widths of a payment key and an option key in the narrowest payment row: "…" and a letter.
-constexpr int kLeastPaymentKey = 32;
+constexpr int kLeastPaymentKey = 34;
 constexpr int kLeastOptionKey = 28;
 
 TTQButton* NewButton(QWidget* parent, const char* name, const QString& text, TTQButtonType type,
