@@ -6,6 +6,7 @@
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
 #include "orders/uCardPaymentsAtStake.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -133,7 +134,7 @@ TfrmPaymentTypes::TfrmPaymentTypes(QWidget* parent) : TDialogBase(parent)
         card->addWidget(new QLabel(text, LayoutCardTotals), row, column);
     };
     auto value = [&](int row, int column) {
-        auto* l = new QLabel(LayoutCardTotals);
+        auto* l = new TElidedLabel(LayoutCardTotals);   // the card's remarks and code come from outside
         card->addWidget(l, row, column);
         return l;
     };

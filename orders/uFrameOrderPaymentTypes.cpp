@@ -2,6 +2,7 @@
 
 #include "orders/OrderLinesCommon.h"
 #include "orders/uFrameOrderPaymentType.h"
+#include "ui/ElidedLabel.h"
 
 #include <QLabel>
 
@@ -28,7 +29,7 @@ TFrameOrderPaymentTypes::TFrameOrderPaymentTypes(QWidget* parent) : QWidget(pare
     LblTillora = new QLabel(QStringLiteral("Kassa:"), LayoutTilloraName);
     LblTillora->setObjectName(QStringLiteral("LblTillora"));
     LblTillora->setFont(bold);
-    lblTilloraName = new QLabel(LayoutTilloraName);
+    lblTilloraName = new TElidedLabel(LayoutTilloraName);
     lblTilloraName->setObjectName(QStringLiteral("lblTilloraName"));
 }
 

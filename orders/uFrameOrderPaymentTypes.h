@@ -1,6 +1,8 @@
 #pragma once
 // TFrameOrderPaymentTypes: the payments block of the current-order panel: title with the time of
 // payment and the total, the till, and the payment lines (which the panel adds).
+#include "ui/ElidedLabel.h"
+
 #include <QFrame>
 #include <QList>
 #include <QWidget>
@@ -24,7 +26,7 @@ public:
     QLabel* lblTotal;
     QWidget* LayoutTilloraName;
     QLabel* LblTillora;
-    QLabel* lblTilloraName;
+    TElidedLabel* lblTilloraName;   // the desk's name comes from the back end
     QList<TFrameOrderPaymentType*> Lines;
 
     static constexpr int Margin = 10;

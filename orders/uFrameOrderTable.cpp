@@ -1,5 +1,7 @@
 #include "orders/uFrameOrderTable.h"
 
+#include "ui/ElidedLabel.h"
+
 #include <QLabel>
 
 namespace {
@@ -13,7 +15,7 @@ TFrameOrderTable::TFrameOrderTable(QObject* owner, QWidget* parent) : TframeBase
     FrameOrderLayout = new QWidget(this);
     FrameOrderLayout->setObjectName(QStringLiteral("FrameOrderLayout"));
     FrameOrderLayout->setFixedHeight(kRowHeight);
-    lblTableName = new QLabel(FrameOrderLayout);
+    lblTableName = new TElidedLabel(FrameOrderLayout);   // the venue's name for the table
     lblTableName->setObjectName(QStringLiteral("lblTableName"));
     lblSeatCount = new QLabel(FrameOrderLayout);
     lblSeatCount->setObjectName(QStringLiteral("lblSeatCount"));

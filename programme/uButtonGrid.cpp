@@ -148,7 +148,10 @@ void TButtonGrid::Rebuild()
         auto* headerItem = new QTableWidgetItem(header);
         headerItem->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setHorizontalHeaderItem(c, headerItem);
-        setColumnWidth(c, col.Width);
+        // A key's caption ("Voeg korting toe") reads whole: its column is at least as wide as the key
+        // needs (the cell's margins, the key's border and padding).
+        const int keyNeed = col.IsButton() ? fontMetrics().horizontalAdvance(col.ButtonText) + 8 + 18 : 0;
+        setColumnWidth(c, qMax(col.Width, keyNeed));
         setColumnHidden(c, !col.Visible);
     }
     int lastVisible = -1;
@@ -204,6 +207,27 @@ void TButtonGrid::Rebuild()
                 if (fColumns[c].IsButton())
                     if (QToolButton* button = Button(fColumns[c].Name, r))
                         OnUpdateColumnControl(fColumns[c].Name, r, button);
+}
+
+QString TButtonGrid::CutWholeOf(QPoint pos) const
+{
+    const QTableWidgetItem* cell = itemAt(pos);
+    if (!cell || cell->text().isEmpty())
+        return {};
+    // The cell as it shows: a column running past the view's edge is cut there.
+    const QRect rect = visualItemRect(cell).intersected(viewport()->rect());
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect room = rect.adjusted(margin, 0, -margin, 0);
+    const QFontMetrics fm = fontMetrics();
+    const QString text = cell->text();
+    if (fm.horizontalAdvance(text) <= room.width())
+        return {};
+    if (wordWrap()) {
+        const QRect wrapped = fm.boundingRect(QRect(0, 0, qMax(1, room.width()), 100000), Qt::TextWordWrap, text);
+        if (wrapped.width() <= room.width() && wrapped.height() <= room.height())
+            return {};
+    }
+    return text;
 }
 
 void TButtonGrid::ButtonClicked(const QString& columnName, int row)

@@ -4,6 +4,7 @@
 // on a row's button makes that row the table's current row before the handler runs. The panel that
 // holds such a grid fades in each time it is shown.
 #include "core/MemTable.h"
+#include "ui/ElidedLabel.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,7 +29,8 @@ struct TButtonGridColumn
     bool IsButton() const { return !ButtonName.isEmpty(); }
 };
 
-class TButtonGrid : public QTableWidget
+// A field's text too long for its cell ends in "…" there and shows whole under the pointer.
+class TButtonGrid : public QTableWidget, public TCutText
 {
     Q_OBJECT
 public:
@@ -56,6 +58,10 @@ public:
     int ColumnIndex(const QString& columnName) const;
     // Fills the grid from the table again (done by itself on every change of the table).
     void Rebuild();
+
+    QString CutWhole() const override { return {}; }
+    // The whole text of the field cell at `pos` (in the view's coordinates) when it shows cut.
+    QString CutWholeOf(QPoint pos) const override;
 
 private:
     void ButtonClicked(const QString& columnName, int row);

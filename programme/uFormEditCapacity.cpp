@@ -1,5 +1,6 @@
 #include "programme/uFormEditCapacity.h"
 
+#include "ui/ElidedComboBox.h"
 #include "core/JsonWriter.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -246,12 +247,13 @@ void TfrmEditCapacity::RebuildGrid()
     wwGridCapacities->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         const TRecordView r = TableGetCapacities->Record(row);
-        auto* rank = new QComboBox();
+        // Ranks and groups are named by the venue: a long name ends in "…" within its column.
+        auto* rank = new TElidedComboBox();
         rank->setObjectName(QStringLiteral("wwLookupComboRangen"));
         for (int i = 0; i < TableRanks->RecordCount(); ++i)
             rank->addItem(TableRanks->Record(i).AsString(QStringLiteral("Name")), TableRanks->Record(i).AsInteger(QStringLiteral("Id")));
         rank->setCurrentIndex(rank->findData(IntOf(r, "rankId")));
-        auto* group = new QComboBox();
+        auto* group = new TElidedComboBox();
         group->setObjectName(QStringLiteral("wwLookupComboCapLookup"));
         group->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (int i = 0; i < TableCapacityGroups->RecordCount(); ++i)

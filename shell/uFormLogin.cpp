@@ -11,6 +11,7 @@
 #include "core/uTranslatorHelp.h"
 #include "shell/uFormServerConnection.h"
 #include "ui/ElidedComboBox.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
@@ -178,7 +179,7 @@ TformLogin::TformLogin(QWidget* owner) : TDialogBase(owner)
     user->setContentsMargins(0, 0, 0, 0);
     user->setSpacing(10);
     auto* memberRow = new QHBoxLayout();
-    lblLoggedInAsMember = new QLabel(TabItemUserLogin);
+    lblLoggedInAsMember = new TElidedLabel(TabItemUserLogin);   // the member as the back end names it
     lblLoggedInAsMember->setObjectName(QStringLiteral("lblLoggedInAsMember"));
     lblLoggedInAsMember->setFont(titleFont);
     memberRow->addWidget(lblLoggedInAsMember, 1);

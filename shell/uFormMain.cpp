@@ -99,6 +99,10 @@ W* Arranged(W* w)
     return w;
 }
 
+// The least widths of a payment key and an option key in the narrowest payment row: "…" and a letter.
+constexpr int kLeastPaymentKey = 34;
+constexpr int kLeastOptionKey = 28;
+
 TTQButton* NewButton(QWidget* parent, const char* name, const QString& text, TTQButtonType type,
                      bool staysPressed = false)
 {
@@ -365,7 +369,13 @@ void TfrmMain::CreateRightHalf()
     btnLangETicket->setFixedSize(22, 40);
     cbTest = NewButton(LayoutOptionButtons, "cbTest", QStringLiteral("Test"), TTQButtonType::btToolButtonMedium, true);
     cbPrintAddress = NewButton(LayoutOptionButtons, "cbPrintAddress", QStringLiteral("Adres"), TTQButtonType::btToolButtonMedium, true);
-    optRow->setSpacing(3);
+    optRow->setSpacing(3);   // counted in the payment row's realign below
+    // The option keys keep the medium key's width, and may narrow (ending in "…") where the row is short.
+    for (TTQButton* b : {cbPrint, cbSendMail, cbTest, cbPrintAddress}) {
+        b->SetTQButtonType(TTQButtonType::tqPlainType);
+        b->setMinimumWidth(btToolButtonMediumFixedWidthButton);
+        b->setMaximumWidth(btToolButtonMediumFixedWidthButton);
+    }
     for (QWidget* b : {static_cast<QWidget*>(cbPrint), static_cast<QWidget*>(cbSendMail),
                        static_cast<QWidget*>(btnLangETicket), static_cast<QWidget*>(cbTest),
                        static_cast<QWidget*>(cbPrintAddress)}) {
@@ -386,16 +396,40 @@ void TfrmMain::CreateRightHalf()
                              static_cast<QWidget*>(btnPaymentMore)})
             if (!key->isHidden())
                 keys << key;
+        // A payment type's name gives way first (it ends in "…"), down to a letter and "…" where
+        // the row is narrow (the order column at full height beside it); where even that leaves too
+        // little, the option keys ("Print", "E-mail", ...) narrow too and end in "…", never cut off.
+        // The options' room at their full width (not what they show now, which this decides).
+        const QList<TTQButton*> options{cbPrint, cbSendMail, cbTest, cbPrintAddress};
+        int optionsWidth = 0, shown = 0;
+        for (QWidget* key : {static_cast<QWidget*>(cbPrint), static_cast<QWidget*>(cbSendMail), static_cast<QWidget*>(btnLangETicket),
+                             static_cast<QWidget*>(cbTest), static_cast<QWidget*>(cbPrintAddress)})
+            if (!key->isHidden())
+                optionsWidth += key == btnLangETicket ? key->width() : btToolButtonMediumFixedWidthButton, ++shown;
+        if (LayoutOptionButtons->isHidden())
+            optionsWidth = 0;
+        else if (shown > 1)
+            optionsWidth += 3 * (shown - 1);
         const QMargins m = payRow->contentsMargins();
-        const int room = LayoutPaymentButtons->width() - m.left() - m.right() - LayoutOptionButtons->sizeHint().width()
-                         - payRow->spacing() * int(keys.size());
+        const int room = LayoutPaymentButtons->width() - m.left() - m.right() - optionsWidth - payRow->spacing() * int(keys.size());
         QList<int> wanted, least;
         for (QWidget* key : keys)
-            wanted << key->sizeHint().width(), least << key->minimumWidth();
+            wanted << key->sizeHint().width(), least << btToolButtonLargeFixedWidthButton;
+        const int n = int(keys.size());
+        if (room < n * btToolButtonLargeFixedWidthButton)
+            least.fill(kLeastPaymentKey);
         const QList<int> widths = TQLayout::SharedWidths(wanted, least, room);
-        for (qsizetype i = 0; i < keys.size(); ++i)
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const int floor = qMin(btToolButtonLargeFixedWidthButton, widths[i]);
+            if (keys[i]->minimumWidth() != floor)
+                keys[i]->setMinimumWidth(floor);
             if (keys[i]->maximumWidth() != widths[i])
                 keys[i]->setMaximumWidth(widths[i]);
+        }
+        const int optionLeast = room < n * kLeastPaymentKey ? kLeastOptionKey : btToolButtonMediumFixedWidthButton;
+        for (TTQButton* key : options)
+            if (key->minimumWidth() != optionLeast)
+                key->setMinimumWidth(optionLeast);
     });
     PanelButtonsPayment = NewLayout(pnlGroupPaymentButtons, "PanelButtonsPayment", TAlignLayout::Client);
     auto* commitRow = new QHBoxLayout(PanelButtonsPayment);

@@ -1,6 +1,7 @@
 #include "shell/uFormServerConnection.h"
 
 #include "core/uDmHelper.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/TQComponents.h"
 
 #include <QCheckBox>
@@ -47,7 +48,8 @@ TfrmServerConnection::TfrmServerConnection(QWidget* parent) : TDialogBase(parent
     switchRow->addStretch(1);
     has->addLayout(switchRow);
     has->addWidget(new QLabel(QStringLiteral("Lokale Zelkora server:"), TabItemHasConnection));
-    cmbLanSelection = new QComboBox(TabItemHasConnection);
+    cmbLanSelection = new TElidedComboBox(TabItemHasConnection);   // names and addresses as the venue typed them
+    cmbLanSelection->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbLanSelection->setObjectName(QStringLiteral("cmbLanSelection"));
     cmbLanSelection->setMinimumHeight(32);
     has->addWidget(cmbLanSelection);

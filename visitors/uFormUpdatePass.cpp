@@ -5,6 +5,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uDmMain.h"
+#include "ui/ElidedLabel.h"
 #include "ui/TQComponents.h"
 #include "visitors/IsoUtc.h"
 #include "visitors/VisitorDateEdit.h"
@@ -25,7 +26,7 @@ TfrmUpdatePass::TfrmUpdatePass(QWidget* parent) : TDialogBase(parent)
     auto* form = new QFormLayout(LayoutContent);
     form->setContentsMargins(20, 10, 20, 10);
     form->setVerticalSpacing(10);
-    lblPassType = new QLabel(LayoutContent);
+    lblPassType = new TElidedLabel(LayoutContent);
     lblPassType->setObjectName(QStringLiteral("lblPassType"));
     lblPassType->setTextFormat(Qt::PlainText);   // the pass title comes from the back end
     form->addRow(QStringLiteral("Pas"), lblPassType);

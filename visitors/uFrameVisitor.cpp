@@ -5,6 +5,7 @@
 #include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/uDmMain.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "visitors/VisitorDateEdit.h"
@@ -267,7 +268,7 @@ void TFrameVisitor::BuildFields()
     connect(sbFemale, &QToolButton::clicked, this, [this] { sbFemaleClick(); });
     connect(sbMale, &QToolButton::clicked, this, [this] { sbMaleClick(); });
     RowGenderButtons = NewRow(QStringLiteral("RowGenderButtons"), QStringLiteral("Geslacht"), genderButtons);
-    cmbGender = new QComboBox();
+    cmbGender = new TElidedComboBox();   // the genders as the back end names them
     cmbGender->setObjectName(QStringLiteral("cmbGender"));
     RowGenderCombo = NewRow(QStringLiteral("RowGenderCombo"), QStringLiteral("Geslacht"), cmbGender);
     fRows.push_back({QStringLiteral("gender"), RowGenderButtons, nullptr, nullptr});

@@ -29,10 +29,32 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 using HorecaTables::Bookings;
+
+// Runs `onResize` whenever the watched widget changes size.
+class TResizeWatch : public QObject
+{
+public:
+    TResizeWatch(QWidget* watched, std::function<void()> onResize) : QObject(watched), fOnResize(std::move(onResize))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && fOnResize)
+            fOnResize();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> fOnResize;
+};
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text)
 {
@@ -100,6 +122,9 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     lblNoTables->setWordWrap(true);
     lblNoTables->hide();
     left->addWidget(sbTables, 1);
+    // The grid has no sideways scrolling: the tiles follow the room they get, also when the guests'
+    // panel opens beside them.
+    new TResizeWatch(sbTables->viewport(), [this] { PlaceTiles(); });
 
     pnlSeats = new QWidget(TabItemSelectTables);
     pnlSeats->setObjectName(QStringLiteral("pnlSeats"));

@@ -1,5 +1,6 @@
 #include "orders/cashbook/uFormCashBook.h"
 
+#include "ui/ElidedComboBox.h"
 #include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/MemTable.h"
@@ -154,12 +155,15 @@ void TfrmCashBook::BuildControls()
     barLayout->setSpacing(6);
     barRows->addLayout(barLayout);
     barLayout->addWidget(NewLabel(bar, {}, QStringLiteral("Medewerker")));
-    _cmbAccounts = new QComboBox(bar);
+    // The members' accounts and desks are named at the back end: a long name ends in "…".
+    _cmbAccounts = new TElidedComboBox(bar);
+    _cmbAccounts->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _cmbAccounts->setObjectName(QStringLiteral("_cmbAccounts"));
     _cmbAccounts->setMinimumWidth(190);
     barLayout->addWidget(_cmbAccounts);
     barLayout->addWidget(NewLabel(bar, {}, QStringLiteral("Kassa")));
-    _cmbTilloras = new QComboBox(bar);
+    _cmbTilloras = new TElidedComboBox(bar);
+    _cmbTilloras->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _cmbTilloras->setObjectName(QStringLiteral("_cmbTilloras"));
     _cmbTilloras->setMinimumWidth(130);
     barLayout->addWidget(_cmbTilloras);

@@ -97,11 +97,22 @@ QSize TCellText::sizeHint() const
     return QSize(fm.horizontalAdvance(fText) + 2, fm.height());
 }
 
+QString TCellText::ShownText() const
+{
+    int room = width();
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget()); area && area->viewport() == w) {
+            room = qMin(room, w->width() - mapTo(w, QPoint(0, 0)).x());
+            break;
+        }
+    return fontMetrics().elidedText(fText, Qt::ElideRight, qMax(0, room));
+}
+
 void TCellText::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(fColor);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(fText, Qt::ElideRight, width()));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, ShownText());
 }
 
 TCellButton::TCellButton(QWidget* parent) : QAbstractButton(parent)

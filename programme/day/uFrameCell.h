@@ -25,6 +25,9 @@ public:
     QColor Color() const { return fColor; }
     void SetColor(const QColor& color);
     QSize sizeHint() const override;
+    // The text as it is painted: cut with "…" at its own right edge, or at the edge of the view it
+    // scrolls in where that comes first (a tile half scrolled out of a timeline).
+    QString ShownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

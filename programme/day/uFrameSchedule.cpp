@@ -112,6 +112,11 @@ TframeSchedule::TframeSchedule(TdmShows* shows, QWidget* parent) : QWidget(paren
     // Scrolling the timeline: the ruler follows horizontally.
     connect(ScrollBoxSchedule->horizontalScrollBar(), &QScrollBar::valueChanged, ScrollBoxTime,
             qOverload<>(&QWidget::update));
+    // A tile's text ends in "…" at the view's edge: moving the edge paints the tiles anew.
+    connect(ScrollBoxSchedule->horizontalScrollBar(), &QScrollBar::valueChanged, ScrollBoxSchedule->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(ScrollBoxSchedule->horizontalScrollBar(), &QScrollBar::rangeChanged, ScrollBoxSchedule->viewport(),
+            qOverload<>(&QWidget::update));
 }
 
 TframeSchedule::~TframeSchedule()

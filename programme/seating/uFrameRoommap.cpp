@@ -356,7 +356,7 @@ TFrameRoommap::TFrameRoommap(QObject* owner, QWidget* parent) : TframeBase(owner
     body->addWidget(TrackBarScaling);
 
     auto* mapColumn = new QVBoxLayout();
-    lblLocation = new QLabel(this);
+    lblLocation = new TElidedLabel(this);   // the hall as the venue names it
     lblLocation->setObjectName(QStringLiteral("lblLocation"));
     TStyles::SetStyleLookup(lblLocation, QStringLiteral("listboxheaderlabel"));   // the style book's title: readable in both
     mapColumn->addWidget(lblLocation);

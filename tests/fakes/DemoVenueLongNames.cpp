@@ -147,6 +147,17 @@ const std::pair<const char*, const char*> kLongNames[] = {
     {"Terras", "Terras aan het Schouwburgplein Buitenhorecagedeelte"},
     {"Keuken", "Keuken en chef's table Openkeukenarrangementsgedeelte"},
     {"Bij het raam", "Bij het raam graag Verjaardagsgezelschapsreservering"},
+    // the guests of the table bookings and the accounts that booked them
+    {"Piet", "Pieter-Jan Willem Frederik Gastheerschapsbezoeker"},
+    {"Anna", "Anna-Catharina Wilhelmina Theaterliefhebster"},
+    {"Verjaardag", "Verjaardag van oma Zeventigstelevensjaarfeestje"},
+    {"kassa1", "kassa1 Publieksdienstverleningsbaliemedewerker"},
+    {"kassa2", "kassa2 Horecavoorzieningenbeheerdersaccount"},
+    // series and packages
+    {"Muziek in de Foyer", "Muziek in de Foyer Kamermuziekabonnementsseizoensreeks"},
+    {"Theaterabonnement", "Theaterabonnementsvoorstellingenreeks voor vaste bezoekers"},
+    {"Muziekroute: jazz en klassiek", "Muziekroute: jazz en klassiek Combinatiearrangementsroute"},
+    {"Theaterweek: Hamlet en Het Zwanenmeer", "Theaterweek: Hamlet en Het Zwanenmeer Voorstellingenpakket"},
 };
 
 const QHash<QString, QString>& LongNames()

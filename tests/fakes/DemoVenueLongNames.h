@@ -3,7 +3,8 @@
 // with every name a cashier sees (the member, the desks and the user, payment types, ticket-type
 // categories and ticket types, ranks and capacity groups, products and shop categories, show titles
 // and subtitles, rooms, visitors with their organisations, streets and cities, passes and wallets,
-// tables and table areas, discounts) 40 to 60 characters long, of words and one long unbroken word.
+// tables and table areas, the guests booked at them, series and packages, discounts) 40 to 60
+// characters long, of words and one long unbroken word.
 // The names are swapped in the answers through one table, so the venue behaves exactly as the demo:
 // a request may name things as the demo does (a search for "Visser" finds Bram Visser).
 

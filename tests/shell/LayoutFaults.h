@@ -514,4 +514,74 @@ inline QStringList Faults(QWidget* root)
     return faults;
 }
 
+// ---- what Faults does not see: a text painted by its control and cut by the edge of the view it
+// scrolls in, and a grid cell cut in its column
+
+// A tile's text (TCellText) half scrolled out of its view: what it paints ends in "…" inside the part
+// that shows, rather than running on under the view's edge.
+inline QStringList EdgeCutFaults(QWidget* root)
+{
+    QStringList faults;
+    for (TCellText* t : root->findChildren<TCellText*>()) {
+        if (!t->isVisible() || t->window() != root->window() || t->text().isEmpty())
+            continue;
+        const QRect now = ShownPart(t, true);
+        if (now.isEmpty() || now.left() > 0)
+            continue;
+        const QString shown = t->ShownText();
+        const int need = t->fontMetrics().horizontalAdvance(shown);
+        if (need > now.width() + 1)
+            faults << Fault("cut", t, t->text(), QStringLiteral("painted \"%1\" %2 wide, %3 px in view").arg(shown).arg(need).arg(now.width()));
+    }
+    return faults;
+}
+
+// Every grid cell (a QTableView's, a QTableWidget's) whose text does not fit its column where it shows:
+// the whole text under the pointer on it. Only the rows in view are looked at.
+inline QStringList CutCellFaults(QWidget* root)
+{
+    QStringList faults;
+    for (QTableView* grid : root->findChildren<QTableView*>()) {
+        if (!grid->isVisible() || grid->window() != root->window() || !grid->model())
+            continue;
+        const QAbstractItemModel* model = grid->model();
+        QWidget* view = grid->viewport();
+        const QRect inView = view->rect().intersected(ShownPart(view, true));
+        for (int row = 0; row < qMin(model->rowCount(), 300); ++row) {
+            if (grid->isRowHidden(row))
+                continue;
+            for (int col = 0; col < model->columnCount(); ++col) {
+                if (grid->isColumnHidden(col) || grid->indexWidget(model->index(row, col)))
+                    continue;
+                const QModelIndex index = model->index(row, col);
+                const QRect cell = grid->visualRect(index).intersected(inView);
+                const QString text = index.data().toString();
+                if (cell.width() < 4 || cell.height() < 4 || text.isEmpty() || text.contains(u'\n'))
+                    continue;
+                const int icon = index.data(Qt::DecorationRole).isNull() ? 0 : grid->iconSize().width() + 4;
+                const QFontMetrics fm(index.data(Qt::FontRole).isNull() ? grid->font() : index.data(Qt::FontRole).value<QFont>());
+                if (fm.horizontalAdvance(text) + 8 + icon <= cell.width())
+                    continue;
+                // A cell that wraps its words and has the lines for them shows whole.
+                if (grid->wordWrap()
+                    && fm.boundingRect(QRect(0, 0, cell.width() - 8 - icon, 100000), Qt::TextWordWrap, text).height() <= cell.height() - 2
+                    && fm.boundingRect(QRect(0, 0, cell.width() - 8 - icon, 100000), Qt::TextWordWrap, text).width() <= cell.width() - 8 - icon)
+                    continue;
+                QWidget* under = nullptr;
+                const QString tip = ToolTipAt(view, cell.center(), &under);
+                if (!tip.contains(text))
+                    faults << Fault("no-tooltip", grid, text, QStringLiteral("row %1 column %2 cut at %3 px; the pointer on %4 shows \"%5\"")
+                                                             .arg(row).arg(col).arg(cell.width()).arg(under ? Where(under) : QString(), tip));
+            }
+        }
+    }
+    return faults;
+}
+
+// Every check above at once.
+inline QStringList AllFaults(QWidget* root)
+{
+    return Faults(root) + EdgeCutFaults(root) + CutCellFaults(root);
+}
+
 } // namespace LayoutCheck

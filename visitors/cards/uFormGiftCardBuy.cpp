@@ -6,6 +6,8 @@
 #include "core/Messages.h"
 #include "core/ZelkoraRest.h"
 #include "core/uDmMain.h"
+#include "ui/ElidedComboBox.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "visitors/cards/uFormGiftCardCreate.h"
@@ -144,7 +146,10 @@ TfrmGiftCardBuy::TfrmGiftCardBuy(QWidget* parent) : TDialogBase(parent)
     _tbDateUntil->setCalendarPopup(true);
     _tbDateUntil->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     addRow(TCardSaleRow::ValidUntil, QStringLiteral("LayoutValidUntil"), QStringLiteral("Datum t/m geldig:"), _tbDateUntil);
-    lblStatus = ValueLabel(grInfo, QStringLiteral("lblStatus"));
+    // The card's state is described by the back end: a long description ends in "…".
+    lblStatus = new TElidedLabel(grInfo);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addRow(TCardSaleRow::Status, QStringLiteral("LayoutStatus"), QStringLiteral("Huidige status:"), lblStatus);
     _btnUpdateCard = new TTQButton(grInfo);
     _btnUpdateCard->setObjectName(QStringLiteral("_btnUpdateCard"));
@@ -181,7 +186,10 @@ TfrmGiftCardBuy::TfrmGiftCardBuy(QWidget* parent) : TDialogBase(parent)
     lblCurrencySymbol->ensurePolished();
     _tbAmount->setMinimumHeight(lblCurrencySymbol->sizeHint().height() + 8);
     action->addWidget(_tbAmount);
-    _ddProductsOnCardTypes = new QComboBox(LayoutBottomAction);
+    // The products are named at the back end: a long name ends in "…" and shows whole under the pointer.
+    _ddProductsOnCardTypes = new TElidedComboBox(LayoutBottomAction);
+    _ddProductsOnCardTypes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _ddProductsOnCardTypes->setMinimumContentsLength(8);
     _ddProductsOnCardTypes->setObjectName(QStringLiteral("_ddProductsOnCardTypes"));
     action->addWidget(_ddProductsOnCardTypes);
     fRows[TCardSaleRow::Products] = _ddProductsOnCardTypes;

@@ -6,6 +6,8 @@
 // the main window on TBuyGiveCardMessage, as its child; frees itself when it closes.
 #include "core/ServerResult.h"
 #include "core/uCommon.h"
+#include "ui/ElidedComboBox.h"
+#include "ui/ElidedLabel.h"
 #include "ui/uFormDialogBase.h"
 #include "visitors/cards/uGiftCardSale.h"
 
@@ -74,12 +76,12 @@ public:
     QLabel* _lbValueMinReload;
     QLabel* _lbValueMaxReload;
     QDateEdit* _tbDateUntil;
-    QLabel* lblStatus;
+    TElidedLabel* lblStatus;
     TTQButton* _btnUpdateCard;
     QWidget* LayoutBottomAction;
     QLineEdit* _tbAmount;
     QLabel* lblCurrencySymbol;
-    QComboBox* _ddProductsOnCardTypes;
+    TElidedComboBox* _ddProductsOnCardTypes;
     TTQButton* _btnActionOnCard;
     QFrame* RectError;
     QLabel* lblError;

@@ -2,6 +2,7 @@
 
 #include "core/MessageBus.h"
 #include "core/Messages.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "visitors/uDmCards.h"
@@ -28,10 +29,10 @@ TformGiftCardCreate::TformGiftCardCreate(QWidget* parent) : TDialogBase(parent)
     content->addStretch(1);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
-    cmbCardTypes = new QComboBox(LayoutContent);
+    cmbCardTypes = new TElidedComboBox(LayoutContent);   // the card types as the back end names them
     cmbCardTypes->setObjectName(QStringLiteral("cmbCardTypes"));
     cmbCardTypes->setMinimumWidth(160);
-    cmbCardTypes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmbCardTypes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     row->addWidget(cmbCardTypes);
     tbCode = new QLineEdit(LayoutContent);
     tbCode->setObjectName(QStringLiteral("tbCode"));

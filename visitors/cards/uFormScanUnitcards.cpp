@@ -8,6 +8,7 @@
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 #include "ui/ElidedComboBox.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "visitors/uDmCards.h"
@@ -171,8 +172,7 @@ private:
 QLabel* AddPair(QGridLayout* grid, QWidget* parent, int row, const QString& caption, QLabel** captionOut = nullptr)
 {
     auto* c = new QLabel(caption, parent);
-    auto* v = new QLabel(parent);
-    v->setTextFormat(Qt::PlainText);   // card and holder fields come from outside
+    auto* v = new TElidedLabel(parent);   // card and holder fields come from outside: a long one ends in "…"
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(c, row, 0);
     grid->addWidget(v, row, 1);
