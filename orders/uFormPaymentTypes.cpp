@@ -498,7 +498,7 @@ void TfrmPaymentTypes::SetCardPanelVisibility()
         const QDateTime expiry = row.Value(QStringLiteral("CardExpiration")).toDateTime();
         lblCardExpiration->setText(expiry.isValid() ? QLocale(QLocale::Dutch).toString(expiry, QStringLiteral("ddd dd-MM-yyyy HH:mm"))
                                                     : QString());
-        lblCardBarcode->setText(row.AsString(QStringLiteral("ExternalRef1")));
+        lblCardBarcode->setText(TdmCards::MaskedCode(row.AsString(QStringLiteral("ExternalRef1"))));
     }
 }
 
@@ -527,7 +527,7 @@ void TfrmPaymentTypes::RefreshGrid()
             DataGridOrderPayments->setItem(i, column, item);
         };
         cell(colName, row.AsString(QStringLiteral("PaymentName")), Qt::AlignLeft);
-        cell(colBarcode, row.AsString(QStringLiteral("ExternalRef1")), Qt::AlignLeft);
+        cell(colBarcode, TdmCards::MaskedCode(row.AsString(QStringLiteral("ExternalRef1"))), Qt::AlignLeft);
         cell(colAmount, row.AsCurrency(QStringLiteral("Amount")).ToDutch(true), Qt::AlignRight);
     }
     if (rows > 0)

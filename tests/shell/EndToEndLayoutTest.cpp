@@ -455,7 +455,9 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
             return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && payment->LayoutCardTotals->isVisible();
         }));
         QTest::qWait(300);   // the card's panel fades in
-        EXPECT_EQ(payment->lblCardBarcode->text(), QStringLiteral("6280001234567890"));
+        // The card's code shows its last four only.
+        EXPECT_EQ(payment->lblCardBarcode->text(), QStringLiteral("***7890"));
+        EXPECT_EQ(payment->DataGridOrderPayments->item(0, 2)->text(), QStringLiteral("***7890"));
         EXPECT_TRUE(payment->lblCardExpiration->text().endsWith(QStringLiteral("10-10-2027 23:59")))
             << payment->lblCardExpiration->text().toStdString();
         EXPECT_EQ(Check(QStringLiteral("payment-card"), payment).toStdString(), "");
