@@ -61,8 +61,6 @@ using LayoutCheck::ShownPart;
 // run lets them pass, and fails on any other fault, and on a listed one that no longer shows (it
 // leaves the list with its mend).
 const QStringList kKnownFaults{
-    // the schedule's tiles: as wide as their show's time
-    QStringLiteral("schedule elided ScrollBoxSchedule/btnCellTemplate/TCellText"),
 };
 // Those that show with a venue's long names only.
 const QStringList kKnownLongFaults{

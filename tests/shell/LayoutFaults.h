@@ -35,6 +35,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace LayoutCheck {
@@ -210,13 +211,14 @@ inline QRect TextRect(const QWidget* w)
 
 // The free width in the control's row: at each of its ancestors up to the window,
 // the widest stretch of the ancestor at the control's height that no other child takes.
-// A layout's margin or spacing beside a control is no room for its text.
+// A layout's margin or spacing beside a control is no room for its text. A tile's text has only
+// its tile: the tile is as wide as its time slot or table, whatever is free beside it.
 inline constexpr int kMarginAllowance = 12;
 
-inline int RoomBeside(const QWidget* widget)
+inline int RoomBeside(const QWidget* widget, int levels = std::numeric_limits<int>::max())
 {
     int room = 0;
-    for (const QWidget* w = widget; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+    for (const QWidget* w = widget; w->parentWidget() && !w->isWindow() && levels-- > 0; w = w->parentWidget()) {
         const QWidget* p = w->parentWidget();
         const QRect band = w->geometry();
         std::vector<std::pair<int, int>> taken;
@@ -387,7 +389,7 @@ inline QStringList Faults(QWidget* root)
             const bool paintedShort = qobject_cast<TCellText*>(w) && need > room + 1;
             if ((elided && whole != text) || paintedShort) {
                 const int missing = paintedShort ? need - room : fm.horizontalAdvance(whole) - fm.horizontalAdvance(text);
-                if (const int beside = RoomBeside(w); beside >= missing + 4)
+                if (const int beside = qobject_cast<TCellText*>(w) ? RoomBeside(w, 1) : RoomBeside(w); beside >= missing + 4)
                     faults << Fault("elided", w, whole, QStringLiteral("shown as \"%1\", %2 px short, %3 px free beside it")
                                                             .arg(text).arg(missing).arg(beside));
             }
