@@ -388,7 +388,7 @@ TEST_F(BookbackTest, TheLookUpSettlesOnlyTheLinesInDoubtTheOthersGoAsAnyBookback
         const auto sent = Sent("/BookbackOrderItems");
         ASSERT_EQ(sent.size(), 2u) << "line 42 goes out";
         const QString lines = QUrl::fromPercentEncoding(QByteArray::fromStdString(sent[1].Body));
-        const QRegularExpression item(QStringLiteral(R"("OrderItemId"\s*:\s*(\d+))"));
+        const QRegularExpression item(QStringLiteral(R"("OrderItemId"\s*:\s*(\d+))"), QRegularExpression::CaseInsensitiveOption);
         QStringList ids;
         for (auto it = item.globalMatch(lines); it.hasNext();)
             ids << it.next().captured(1);
