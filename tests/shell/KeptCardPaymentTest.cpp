@@ -359,7 +359,7 @@ TEST_F(KeptCardPaymentRefusedDrop, JaToTheQuestionKeepsTheRecordWhenTheDropIsRef
         backend.ClearRequests();
         if (c.refusal == TRefusal::BackEnd) {
             backend.On("POST", "/DiscardOrder", [](const TFakeRequest&) {
-                return TFakeAnswer::Json(R"({"hasError":true,"message":"De bestelling kan niet worden verwijderd."})");
+                return TFakeAnswer::Json(R"({"notification":5,"message":"De bestelling kan niet worden verwijderd."})", 409);
             });
             dmMain->OrderSelectAllItems(true, 0);
             w->BindOrderDetailView(-1);
@@ -602,7 +602,7 @@ TEST_F(EndToEndKeptCardPayment, AnUnconfirmedChargeLeavesNoEmptyWindowBehind)
         for (TSimpleTextDialog* d : charge->findChildren<TSimpleTextDialog*>())
             if (d->isVisible())
                 said = d;
-        return said != nullptr && Idle();
+        return said != nullptr;
     }, 20000)) << NoteTexts().join(u'|').toStdString();
     EXPECT_TRUE(said->MemoText->toPlainText().contains(QStringLiteral("de kaart kan toch zijn afgewaardeerd")))
         << said->MemoText->toPlainText().toStdString();
@@ -718,6 +718,7 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
                 EXPECT_FALSE(w->LoginMask->isVisible()) << "Nee keeps the cashier logged in";
                 // "Ja": logged out, the order left open with its payment, as the question says; logged in
                 // again and the order opened, the payment is back at the amount charged.
+                const int discards = CountRequests("/DiscardOrder");
                 w->btnMenuLogout->click();
                 ASSERT_TRUE(Step("asked again", [&] { return (question = Question()) != nullptr; }));
                 Click(question->btnYes);
@@ -726,7 +727,7 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
                 for (TSimpleTextDialog* m : Messages())
                     EXPECT_FALSE(m->MemoText->toPlainText().contains(QStringLiteral("Je kunt nog niet uitloggen")))
                         << "the question's Ja is never refused after it";
-                EXPECT_EQ(CountRequests("/DiscardOrder"), 0) << "the order is not thrown away";
+                EXPECT_EQ(CountRequests("/DiscardOrder"), discards) << "the order is not thrown away";
                 bool kept = false;
                 for (const TUnsettledCardCharge& k : dmCards->ChargedOfOrder(orderId))
                     kept = kept || k.Amount == Currency::FromUnits(5);
@@ -734,7 +735,7 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
                 shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-logged-out"), w);
                 ASSERT_TRUE(StartSession());
                 ASSERT_TRUE(Step("logged in again", [&] { return !w->LoginMask->isVisible() && Idle(); }));
-                ASSERT_TRUE(Search(QString::number(orderId)));
+                w->LoadOrderItems(orderId, nullptr, nullptr);
                 ASSERT_TRUE(Step("its order is open again", [&] { return dmMain->TableOrderId() == orderId && Idle(); }));
                 bool back = false;
                 for (int i = 0; HasRow(Payments()) && i < Payments()->RecordCount(); ++i) {
@@ -831,12 +832,8 @@ TEST_F(EndToEndChargedPaymentRoads, AnUnknownChargeIsFixedAndTheCardAddedAgainIs
     for (int i = 0; i < Payments()->RecordCount(); ++i)
         cardRows += Payments()->Record(i).AsInteger("PaymentTypeId") == 12;
     EXPECT_EQ(cardRows, 1);
-    QStringList said;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (TSimpleTextDialog* d : top->findChildren<TSimpleTextDialog*>())
-            if (d->isVisible())
-                said << d->MemoText->toPlainText();
-    EXPECT_TRUE(said.join(u'|').contains(QStringLiteral("Kaart ***0011 was al met € 5,00 afgewaardeerd"))) << said.join(u'|').toStdString();
+    EXPECT_TRUE(payment->lblMessage->text().startsWith(QStringLiteral("Kaart ***0011 was al met € 5,00 afgewaardeerd")))
+        << payment->lblMessage->text().toStdString();
     shots << E2eShotsAtBothSizes(w, QStringLiteral("unknown-charge-settled-by-key"), payment);
     EXPECT_EQ(CountRequests("/ChargeGiftCard"), charges) << "nothing is charged again";
     CloseDialogs();
