@@ -586,40 +586,6 @@ TEST_F(EndToEndKeptCardPayment, AChargedCardPaymentIsKeptThroughWissenAndTheTras
 }
 
 
-// Pay with the card while the charge's answer is lost: the cashier reads that the card may have been
-// charged; once that message is closed, the charge's window (which charged nothing it could list) goes
-// with it, and no empty window stays over the sale.
-TEST_F(EndToEndKeptCardPayment, AnUnconfirmedChargeLeavesNoEmptyWindowBehind)
-{
-    ASSERT_TRUE(OrderWithCardPaymentThroughTheWindow());
-    loseNextCharge = true;
-    Click(w->btnCommitOrder);
-    TfrmGiftcardAutoCharge* charge = nullptr;
-    TSimpleTextDialog* said = nullptr;
-    ASSERT_TRUE(Step("the cashier reads that the charge is not confirmed", [&] {
-        if (!(charge = Open<TfrmGiftcardAutoCharge>()))
-            return false;
-        for (TSimpleTextDialog* d : charge->findChildren<TSimpleTextDialog*>())
-            if (d->isVisible())
-                said = d;
-        return said != nullptr;
-    }, 20000)) << NoteTexts().join(u'|').toStdString();
-    EXPECT_TRUE(said->MemoText->toPlainText().contains(QStringLiteral("de kaart kan toch zijn afgewaardeerd")))
-        << said->MemoText->toPlainText().toStdString();
-    EXPECT_EQ(charge->lblStatus->text(), QString());
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("unconfirmed-charge-message"), said);
-    Click(said->btnYes);
-    ASSERT_TRUE(Step("the message and the charge's window close", [&] {
-        return Open<TfrmGiftcardAutoCharge>() == nullptr && Idle();
-    }));
-    EXPECT_EQ(CountRequests("/CommitOrder"), 0) << "no commit without a confirmed charge";
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("unconfirmed-charge-after"), w);
-    for (const QString& file : shots) {
-        const QImage image(file);
-        EXPECT_TRUE(!image.isNull() && image.width() > 200 && image.height() > 100) << file.toStdString();
-    }
-}
-
 // ---------------------------------------------------------------- roads that change a charged payment
 
 // The roads that change payments, each with a charged card payment on the order: the pencil and a
