@@ -489,6 +489,52 @@ QString RedactCodes(const QString& text, const QStringList& codes)
     return out;
 }
 
+namespace {
+
+// The codes noted in play, the most recent last; bounded, so a long session keeps no trail of them.
+struct TCodesInPlay
+{
+    static constexpr int Max = 256;
+    std::mutex Mutex;
+    QStringList Codes;
+};
+
+TCodesInPlay& CodesInPlay()
+{
+    static TCodesInPlay codes;
+    return codes;
+}
+
+QString MaskCodesInPlay(const QString& text)
+{
+    QStringList codes;
+    {
+        TCodesInPlay& c = CodesInPlay();
+        std::lock_guard lock(c.Mutex);
+        if (c.Codes.isEmpty())
+            return text;
+        for (const QString& code : c.Codes)
+            if (text.contains(code))
+                codes << code;
+    }
+    return codes.isEmpty() ? text : RedactCodes(text, codes);
+}
+
+} // namespace
+
+void NoteCardCodeInPlay(const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.size() <= 4)
+        return;
+    TCodesInPlay& c = CodesInPlay();
+    std::lock_guard lock(c.Mutex);
+    c.Codes.removeAll(trimmed);
+    c.Codes.append(trimmed);
+    while (c.Codes.size() > TCodesInPlay::Max)
+        c.Codes.removeFirst();
+}
+
 QString LogTypeName(TLogType type)
 {
     switch (type) {
@@ -551,6 +597,7 @@ QString RedactAt(const QString& text, int depth)
         out = RedactTextIds(out);
     out = RedactBareNames(out);
     out = MaskCardNumbers(out);
+    out = MaskCodesInPlay(out);
     return out;
 }
 

@@ -46,6 +46,13 @@ void RedactCardFields(const MemTable& table);
 // count too, wherever else in the text they stand.
 QString RedactCodes(const QString& text, const QStringList& codes);
 
+// A card or wallet code the program sent or read (the card module notes each code it shows masked):
+// from then on it keeps only its last four characters wherever it stands in a log line, a REST log line
+// or an error mail, also inside the back end's own words ("Kaart 6064000011117890 is geblokkeerd"),
+// besides the rules of RedactSecrets. Held in memory only, the most recent ones (codes of five
+// characters or more).
+void NoteCardCodeInPlay(const QString& code);
+
 class TLogWriter
 {
 public:

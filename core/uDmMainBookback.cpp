@@ -111,26 +111,58 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
                     Callback(OutcomeStillUnknown(QStringLiteral("de regels al zijn teruggeboekt"), checked), -1);
                 return;
             }
-            // Every line in doubt is settled by this answer, also those not asked about now.
+            // Every line in doubt is settled by this answer, also those not asked about now. It settles
+            // nothing of a line that was never in doubt: that one goes out (or not) as any book back.
             fLostBookbacks.remove(orderId);
-            bool bookedBack = false;
+            const bool wholeInDoubt = lineIds.isEmpty() || lost.WholeOrder;
+            const bool wholeDone = wholeInDoubt && now->value(WholeOrderKey, false);
+            QList<int> done;
+            QList<int> toGo;
             for (const int id : lineIds)
-                bookedBack = bookedBack || now->value(id, false);
-            if (lineIds.isEmpty() || lost.WholeOrder)
-                bookedBack = bookedBack || now->value(WholeOrderKey, false);
-            if (!bookedBack) {
+                (now->value(id, false) ? done : toGo).append(id);
+            if (!wholeDone && done.isEmpty()) {
                 OrderBookback(BookbackTilloraId, PaymentTypeId, Callback, Forget);
+                return;
+            }
+            QStringList doneText;
+            for (const int id : done)
+                doneText << QString::number(id);
+            if (!wholeDone && !toGo.isEmpty()) {
+                // Those booked back by the lost exchange leave the selection; the rest goes out now, and
+                // the cashier reads what became of each.
+                WriteLog(QStringLiteral("Terugboeken: regel(s) %1 van bestelling %2 waren al teruggeboekt; de andere "
+                                        "geselecteerde regels gaan nu.")
+                             .arg(doneText.join(QStringLiteral(", ")))
+                             .arg(orderId),
+                         TLogType::Info);
+                for (const int id : done)
+                    SetIsCheckedFlag(id, false);
+                OrderCalcTotals();
+                const QString already =
+                    done.size() == 1 ? QStringLiteral("Regel %1 was al teruggeboekt.").arg(doneText.first())
+                                     : QStringLiteral("De regels %1 waren al teruggeboekt.").arg(doneText.join(QStringLiteral(", ")));
+                OrderBookback(
+                    BookbackTilloraId, PaymentTypeId,
+                    [Callback, already](const TServerResult& rest, int bookbackOrderId) {
+                        TServerResult said = rest;
+                        said.Message = already + (rest.Message.isEmpty() ? QString() : u' ' + rest.Message);
+                        if (Callback)
+                            Callback(said, bookbackOrderId);
+                    },
+                    Forget);
                 return;
             }
             WriteLog(QStringLiteral("Terugboeken: de regels van bestelling %1 waren al teruggeboekt.").arg(orderId),
                      TLogType::Info);
-            TServerResult done;
-            done.StatusCode = 200;
-            done.SetNotificationType(TNotificationType::Information);
-            done.Message = QStringLiteral("De regels waren al teruggeboekt; er is niets dubbel teruggeboekt.");
+            TServerResult doneResult;
+            doneResult.StatusCode = 200;
+            doneResult.SetNotificationType(TNotificationType::Information);
+            doneResult.Message = QStringLiteral("De regels waren al teruggeboekt; er is niets dubbel teruggeboekt.");
             SetAllCheckedToFalse();
             if (Callback)
-                Callback(done, 0);
+                Callback(doneResult, 0);
+            // The strip that said the book back was not confirmed gives way to what it turned out to be.
+            Helpers::PushStandardNotification(doneResult.Message, TNotificationType::Information);
             TMsg::Send(TBookbackMessage{true});
         });
         return;

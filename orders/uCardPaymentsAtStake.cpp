@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -45,9 +46,11 @@ std::vector<TCardPaymentAtStake> LineChargesAtStake(const QStringList& orderItem
         stake.OrderItemId = id;
         stake.Code = code;
         const QString row = TUnsettledCardCharge::LineRow(id);
+        const bool recorded = std::any_of(charged.begin(), charged.end(), [&](const TUnsettledCardCharge& c) { return c.Row == row; });
         if (const auto open = dmCards->UnsettledCharge(orderId, row, code)) {
             stake.Amount = open->Amount;
-        } else if (line.AsBoolean(QStringLiteral("InternalCardIsComplete"))) {
+        } else if (line.AsBoolean(QStringLiteral("InternalCardIsComplete")) || recorded) {
+            // Charged (a strip card), or redeemed with its record kept (a coupon, a museum card).
             stake.Charged = true;
             stake.Amount = Currency::FromCents(line.AsInteger(QStringLiteral("InternalCardAmountPerUnit")));
             for (const TUnsettledCardCharge& c : charged)
@@ -221,9 +224,22 @@ void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int pa
 void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
                                    std::function<void()> drop, std::function<void()> keep)
 {
+    AskBeforeDroppingCardPaymentsThen(
+        owner, road, std::move(atStake),
+        [drop](std::function<void()> dropped) {
+            if (drop)
+                drop();
+            dropped();
+        },
+        std::move(keep));
+}
+
+void AskBeforeDroppingCardPaymentsThen(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
+                                       TCardDropThen drop, std::function<void()> keep)
+{
     if (atStake.empty() || !owner) {
         if (drop)
-            drop();
+            drop([] {});
         return;
     }
     QStringList cards;
@@ -240,17 +256,16 @@ void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std:
         [log, summary, drop, road, atStake] {
             if (log)
                 log->WriteLog(QStringLiteral("Kaartbetaling toch laten vervallen: ") + summary, TLogType::Warning);
-            // A charged payment that goes takes its record with it: the cashier was told it stays
-            // charged. One whose outcome is not known stays kept: the next scan of its card looks it up.
-            if (dmCards && road != TCardPaymentDrop::OtherOrder && road != TCardPaymentDrop::Logout)
-                for (const TCardPaymentAtStake& s : atStake)
-                    if (s.Charged)
-                        for (const TUnsettledCardCharge& c : dmCards->ChargedOfOrder(s.OrderId))
-                            if (c.Row == (s.OrderItemId > 0 ? TUnsettledCardCharge::LineRow(s.OrderItemId)
-                                                            : TUnsettledCardCharge::PaymentRow(s.PaymentRowId)))
-                                dmCards->ForgetUnsettledCharge(c.OrderId, c.Row);
+            // A charged payment that goes takes its record with it, once it has gone: the cashier was
+            // told it stays charged. One whose outcome is not known stays kept: the next scan of its
+            // card looks it up. Until the drop is done the record stays, so a drop refused loses nothing.
+            const bool staysWithItsOrder = road == TCardPaymentDrop::OtherOrder || road == TCardPaymentDrop::Logout;
+            const auto dropped = [atStake, staysWithItsOrder] {
+                if (!staysWithItsOrder)
+                    ForgetDroppedCardCharges(atStake);
+            };
             if (drop)
-                drop();
+                drop(dropped);
         },
         [log, summary, keep] {
             if (log)
@@ -258,6 +273,36 @@ void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std:
             if (keep)
                 keep();
         });
+}
+
+void ForgetDroppedCardCharges(const std::vector<TCardPaymentAtStake>& dropped)
+{
+    if (!dmCards || !dmMain)
+        return;
+    const auto stillThere = [](const TCardPaymentAtStake& s) {
+        if (dmMain->TableOrderId() != s.OrderId)
+            return false;
+        MemTable* table = s.OrderItemId > 0 ? dmMain->TableOrderDetails : dmMain->TableOrderPaymentTypes;
+        if (!table->Active())
+            return false;
+        const std::unique_ptr<MemTable> rows = table->CloneCursor();
+        rows->SetFiltered(false);
+        const QString idField = s.OrderItemId > 0 ? QStringLiteral("OrderItemId") : QStringLiteral("Id");
+        const int id = s.OrderItemId > 0 ? s.OrderItemId : s.PaymentRowId;
+        for (int i = 0; i < rows->RecordCount(); ++i)
+            if (rows->Record(i).AsInteger(idField) == id)
+                return true;
+        return false;
+    };
+    for (const TCardPaymentAtStake& s : dropped) {
+        if (!s.Charged || stillThere(s))
+            continue;
+        const QString row = s.OrderItemId > 0 ? TUnsettledCardCharge::LineRow(s.OrderItemId)
+                                              : TUnsettledCardCharge::PaymentRow(s.PaymentRowId);
+        for (const TUnsettledCardCharge& c : dmCards->ChargedOfOrder(s.OrderId))
+            if (c.Row == row)
+                dmCards->ForgetUnsettledCharge(c.OrderId, c.Row);
+    }
 }
 
 int AppendChargedPayment(const TUnsettledCardCharge& charge, const QString& code, const Currency& balanceNow)

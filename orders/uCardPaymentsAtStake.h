@@ -53,14 +53,26 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
 // The card charges made for these order lines (ids) whose outcome is not known or that were charged.
 std::vector<TCardPaymentAtStake> LineChargesAtStake(const QStringList& orderItemIds);
 
+// A drop that ends later (on the back end's answer): it calls `dropped` once it is done, and never
+// when it was refused.
+using TCardDropThen = std::function<void(std::function<void()> dropped)>;
+
 // Runs drop at once when the road loses no card payment; otherwise asks over owner (not modal) and
 // runs drop after "Ja", keep (when given) after "Nee" or closing. "Nee" is the key Enter presses.
-// After "Ja" the record of a charged payment that goes is dropped with it (not on OtherOrder: there
-// the payment stays with its order and comes back when that order is opened again; the same on Logout).
+// The record of a charged payment goes only once its drop is done and its row is gone from the open
+// order (a drop refused, by the back end or by a rule here, keeps it); never on OtherOrder or Logout:
+// there the payment stays with its order and comes back when that order is opened again. A plain
+// `drop` is done when it returns; a TCardDropThen says so itself.
 void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int paymentRowId,
                                  std::function<void()> drop, std::function<void()> keep = {});
 void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
                                    std::function<void()> drop, std::function<void()> keep = {});
+void AskBeforeDroppingCardPaymentsThen(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
+                                       TCardDropThen drop, std::function<void()> keep = {});
+
+// After a drop that is done: the records of the charged ones among these whose row is no longer on
+// the open order go (a row still there, or an order still open with it, keeps its record).
+void ForgetDroppedCardCharges(const std::vector<TCardPaymentAtStake>& dropped);
 
 // The confirmed charges of the open order come back (TdmCards::RestoreChargedPayments, which every
 // order load runs). Returns how many came back.

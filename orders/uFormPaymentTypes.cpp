@@ -406,6 +406,12 @@ void TfrmPaymentTypes::CardAnswer(TGiftCardKind kind, const QString& barcode, in
     } else if (kind == TGiftCardKind::BioscoopBon) {
         externalType = 10;
     }
+    if (SettleKeptChargeOfCardAdded(barcode, rowId, result))
+        return;
+    if (!LocateRow(rowId)) {
+        closeBarcodeDialog();
+        return;
+    }
     t->Edit();
     t->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(externalType);
     t->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(barcode);
@@ -543,14 +549,37 @@ void TfrmPaymentTypes::GridCurrentRowChanged(int row)
     SetCardPanelVisibility();
 }
 
+namespace {
+
+// The charge of this payment row kept with its outcome not known.
+std::optional<TUnsettledCardCharge> UnsettledChargeOfRow(const TRecordView& row)
+{
+    const QString card = row.AsString(QStringLiteral("ExternalRef1")).trimmed();
+    if (!dmCards || !dmMain || card.isEmpty() || row.AsInteger(QStringLiteral("ExternalTypeId")) <= 0)
+        return std::nullopt;
+    return dmCards->UnsettledCharge(dmMain->TableOrderId(),
+                                    TUnsettledCardCharge::PaymentRow(row.AsInteger(QStringLiteral("Id"))), card);
+}
+
+} // namespace
+
 bool TfrmPaymentTypes::PaymentAmountIsFixed(const TRecordView& row)
 {
-    return row.AsBoolean(QStringLiteral("ExtenalIsComplete"));
+    return row.AsBoolean(QStringLiteral("ExtenalIsComplete")) || UnsettledChargeOfRow(row).has_value();
 }
 
 void TfrmPaymentTypes::ShowFixedAmountRefusal(const TRecordView& row)
 {
     const QString card = row.AsString(QStringLiteral("ExternalRef1")).trimmed();
+    if (const std::optional<TUnsettledCardCharge> unsettled = UnsettledChargeOfRow(row);
+        unsettled && !row.AsBoolean(QStringLiteral("ExtenalIsComplete"))) {
+        lblMessage->setText(QStringLiteral("Het afwaarderen van %1 van kaart %2 is niet bevestigd: dat bedrag ligt vast. Bij "
+                                           "afrekenen wordt eerst het saldo van de kaart opgevraagd; er wordt niet dubbel "
+                                           "afgewaardeerd.")
+                                .arg(CardMoneyText(unsettled->Amount), TdmCards::MaskedCode(card)));
+        lblMessage->show();
+        return;
+    }
     lblMessage->setText(
         card.isEmpty()
             ? QStringLiteral("Deze betaling is al voldaan: het bedrag van %1 ligt vast.")

@@ -86,10 +86,15 @@ private:
     void RefreshKeptCharges();
     void ScanKeptCharge(const TUnsettledCardCharge& charge);
     void ConfirmKeptCharge(const TUnsettledCardCharge& charge);
-    // A charged row's amount is what moved: the pencil and the keypad leave it as it is.
+    // A charged row's amount is what moved, and so is that of a row whose charge went out without an
+    // answer that settles it (what may have moved): the pencil and the keypad leave it as it is.
     static bool PaymentAmountIsFixed(const TRecordView& row);
     void ShowFixedAmountRefusal(const TRecordView& row);
     void KeptChargeLookedUp(const TUnsettledCardCharge& charge, const QString& code, const TServerResult& result);
+    // A card added again (a payment type's key) whose earlier charge for this order is kept unsettled
+    // after its row went: the look-up just made settles it as "Kaart scannen" does. True when it took
+    // the road over (the new row goes); false when the card is added as any card.
+    bool SettleKeptChargeOfCardAdded(const QString& code, int rowId, const TServerResult& result);
     void KeptChargesChanged();
     void WriteLogKept(const QString& text) const;
 

@@ -171,10 +171,9 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
         }
         WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was gelukt: als betaling toegevoegd.")
                          .arg(TdmCards::UnsettledChargeText(charge)));
-        dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
         TUnsettledCardCharge confirmed = charge;
         confirmed.Row = TUnsettledCardCharge::PaymentRow(rowId);
-        dmCards->NoteChargeConfirmed(confirmed, charge.Amount, now->Balance);
+        dmCards->NoteChargeConfirmed(confirmed, charge.Amount, now->Balance, charge.Row);
         KeptChargesChanged();
         ShowMessage(QStringLiteral("Kaart %1 was al met %2 afgewaardeerd: die betaling staat nu bij de betalingen en wordt "
                                    "niet opnieuw afgewaardeerd.")
@@ -201,6 +200,35 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
         why = QStringLiteral("Het saldo van de kaart is %1; vóór het afwaarderen was het %2.")
                   .arg(CardMoneyText(now->Balance), CardMoneyText(charge.Before->Balance));
     ShowMessage(why + QStringLiteral(" Controleer kaart %1 in Zelkora en kies daarna \"Gecontroleerd\".").arg(card));
+}
+
+bool TfrmPaymentTypes::SettleKeptChargeOfCardAdded(const QString& code, int rowId, const TServerResult& result)
+{
+    std::optional<TUnsettledCardCharge> kept;
+    for (const TUnsettledCardCharge& c : KeptOfOpenOrder())
+        if (c.IsPayment() && TdmCards::MaskedCode(code) == TdmCards::MaskedCode(QStringLiteral("0000") + c.LastFour))
+            kept = c;
+    if (!kept)
+        return false;
+    const bool found = !result.HasError() && HasRow(dmCards->TableCardInfo);
+    const std::optional<TCardSnapshot> now = found ? dmCards->ChargeSnapshot() : std::nullopt;
+    if (WhatBecameOf(*kept, now) == TChargeOutcome::NotDone) {
+        // Not charged: it goes, and the card is added as any card.
+        WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was niet gelukt: vervallen.")
+                         .arg(TdmCards::UnsettledChargeText(*kept)));
+        dmCards->ForgetUnsettledCharge(kept->OrderId, kept->Row);
+        RefreshKeptCharges();
+        return false;
+    }
+    // Charged, or not to be told: the row just made for the card goes; what the look-up says decides,
+    // as for "Kaart scannen".
+    if (LocateRow(rowId)) {
+        dmMain->TableOrderPaymentTypes->Delete();
+        RefreshGrid();
+    }
+    KeptChargeLookedUp(*kept, code, result);
+    KeptChargesChanged();
+    return true;
 }
 
 void TfrmPaymentTypes::KeptChargesChanged()

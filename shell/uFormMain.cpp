@@ -509,11 +509,14 @@ void TfrmMain::CreatePopups()
     connect(btnMenuLogout, &QAbstractButton::clicked, this, [this] {
         MenuMainMultiView->hide();
         // A charged card payment stays with its order when the session ends: asked first, as on
-        // every road that takes payments off the screen.
+        // every road that takes payments off the screen. "Ja" leaves the order open at the back end
+        // with the payment's record, as the question says; it comes back when the order is opened.
         QPointer<TfrmMain> self(this);
-        AskBeforeDroppingCardPayments(this, TCardPaymentDrop::Logout, CardPaymentsAtStake(), [self] {
+        std::vector<TCardPaymentAtStake> atStake = CardPaymentsAtStake();
+        const bool leavesOrder = !atStake.empty();
+        AskBeforeDroppingCardPayments(this, TCardPaymentDrop::Logout, std::move(atStake), [self, leavesOrder] {
             if (self)
-                self->Login();
+                self->Login(leavesOrder);
         });
     });
 

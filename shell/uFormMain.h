@@ -56,7 +56,10 @@ public:
     static inline bool FirstUpdateCheckAfterFirstFrame = false;
 
     // ---- session (uFormMainSession.cpp)
-    void Login();
+    // Ends the session and shows the login. An order still being edited refuses it, unless
+    // `leaveOrderWithItsCardPayments`: the cashier was asked and chose to leave it with its charged
+    // card payments, which come back when it is opened again.
+    void Login(bool leaveOrderWithItsCardPayments = false);
     void DoStartTillora();
     void SetSecurityInGUI();
     void ResetTillora(bool full, bool resetShowStatus, bool third, bool keepVisitor);

@@ -54,13 +54,18 @@ void TfrmMain::ShowKeptCardCharges()
                     .arg(KeptList(charged));
     }
     const QString unreadable = dmCards->UnreadableUnsettledText();
+    // The title names what the notice lists: charges not confirmed (or a file of them not read), or
+    // charges that went through for orders still open, or both.
+    const QString title = unreadable.isEmpty() && !charged.empty()
+                              ? QStringLiteral("Kaartafwaarderingen van open bestellingen")
+                              : QStringLiteral("Niet-bevestigde kaartafwaarderingen");
     if (!unreadable.isEmpty()) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
         text += unreadable;
         // "Gecontroleerd" lifts the safeguard: a reflex Enter must not, so the other key has the focus.
         ShowQuestion(
-            text, QStringLiteral("Niet-bevestigde kaartafwaarderingen"),
+            text, title,
             [] {
                 if (dmCards)
                     dmCards->UnreadableUnsettledChecked();
@@ -69,8 +74,7 @@ void TfrmMain::ShowKeptCardCharges()
         return;
     }
     if (!text.isEmpty())
-        ShowTextMessage(text, QStringLiteral("Niet-bevestigde kaartafwaarderingen"), false, false, true, nullptr, nullptr,
-                        QString());
+        ShowTextMessage(text, title, false, false, true, nullptr, nullptr, QString());
 }
 
 bool TfrmMain::KeptCardChargesHoldCommit(bool paymentsOnly)

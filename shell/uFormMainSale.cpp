@@ -333,12 +333,12 @@ void TfrmMain::AddAutomaticProductCostForReservationIfNecessary()
 void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
 {
     QPointer<TfrmMain> self(this);
-    const auto deleteLines = [self, orderItemId, refreshSerials] {
+    const auto deleteLines = [self, orderItemId, refreshSerials](std::function<void()> dropped) {
         if (!self)
             return;
         self->ShowBusyMask(false, QString());
         dmMain->TableOrderDetails->DisableControls();
-        dmMain->OrderDeleteItems(orderItemId, [self, refreshSerials](bool orderDeleted, bool refused) {
+        dmMain->OrderDeleteItems(orderItemId, [self, refreshSerials, dropped](bool orderDeleted, bool refused) {
             if (!self)
                 return;
             self->HideBusyMask();
@@ -350,6 +350,8 @@ void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
                 self->SetLastOrderLabel(0);
                 self->SetTextCountOrderItem(0);
             }
+            // What the back end took away is gone from the tables now; what it refused is still there.
+            dropped();
             self->BindOrderDetailView(-1);
             self->BindCapacityGrid();
             self->FrameTicketTypes->BindTicketTypes();
@@ -369,8 +371,8 @@ void TfrmMain::DoDeleteOrderItems(int orderItemId, bool refreshSerials)
     if (wholeOrder)
         for (const TCardPaymentAtStake& p : CardPaymentsAtStake())
             atStake.push_back(p);
-    AskBeforeDroppingCardPayments(this, wholeOrder ? TCardPaymentDrop::Order : TCardPaymentDrop::Lines, atStake,
-                                  deleteLines);
+    AskBeforeDroppingCardPaymentsThen(this, wholeOrder ? TCardPaymentDrop::Order : TCardPaymentDrop::Lines, atStake,
+                                      deleteLines);
 }
 
 void TfrmMain::btnDeleteOrderItemsClick()
@@ -388,10 +390,10 @@ void TfrmMain::btnRefreshClick()
     // The reset drops the order's payments; a charged card, or one whose charge was not confirmed, only
     // after the cashier has been told.
     QPointer<TfrmMain> self(this);
-    DropCardPaymentsAfterAsking(this, TCardPaymentDrop::Reset, 0, [self] {
+    AskBeforeDroppingCardPaymentsThen(this, TCardPaymentDrop::Reset, CardPaymentsAtStake(), [self](std::function<void()> dropped) {
         if (!self)
             return;
-        dmMain->DeleteAllPendingLockedItems([self](bool deleted) {
+        dmMain->DeleteAllPendingLockedItems([self, dropped](bool deleted) {
             if (!self)
                 return;
             QWidget* tab = self->ActiveLeftTab();
@@ -399,6 +401,10 @@ void TfrmMain::btnRefreshClick()
                 tab == self->TabItemList || tab == self->TabItemMatrix || tab == self->TabItemSchedule;
             self->ShowRightStartTab();
             self->ResetTillora(false, true, false, false);
+            // The till is emptied either way; a charge's record goes only with an order the back end
+            // threw away. An order it kept still holds the payment, which comes back when it is opened.
+            if (deleted)
+                dropped();
             self->SetLastOrderLabel(0);
             self->FrameVisitor->SetActiveTabToFirst();
             if (deleted)

@@ -49,10 +49,12 @@ int CurrentInt(MemTable* table, const char* field)
 
 // ---------------------------------------------------------------- log out, quit
 
-void TfrmMain::Login()
+void TfrmMain::Login(bool leaveOrderWithItsCardPayments)
 {
-    // An order still being edited keeps the session.
-    if (dmMain->OrderIsBusyWithLockedStatus()) {
+    // An order still being edited keeps the session, unless the cashier chose to leave it open with its
+    // card payments (asked before): the order stays at the back end and the payments' records bring
+    // them back when it is opened again.
+    if (dmMain->OrderIsBusyWithLockedStatus() && !leaveOrderWithItsCardPayments) {
         ShowTextMessage(QStringLiteral("Er is nog een transactie actief. Je kunt nog niet uitloggen. Wis eerst de "
                                        "transactie voordat je uitlogt."),
                         QString(), false, false, true, nullptr, nullptr, QString());

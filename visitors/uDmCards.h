@@ -147,7 +147,8 @@ public:
     void CloseAllTables(bool HardReset);
     int CloseAllTablesCount() const { return fCloseAllTablesCount; }
     static QString GiftCardKindName(TGiftCardKind kind);
-    // A card code as the log and the screen show it: its last four characters.
+    // A card code as the log and the screen show it: its last four characters. The code is noted in play
+    // (NoteCardCodeInPlay): the log masks it wherever else it stands.
     static QString MaskedCode(const QString& code);
 
     // ---- charges and redemptions whose outcome is not known yet (uDmCardsUnsettled.cpp). They
@@ -159,13 +160,16 @@ public:
     // The same for settling a card charge: none unless the look-up's answer names the balance as a
     // number (or a number's text).
     std::optional<TCardSnapshot> ChargeSnapshot() const;
-    // The one record of a card charge, kept per order and row (a newer one replaces the older) and
-    // stored at once: written before the request goes out (sent), then confirmed with what was charged
-    // and the balance after, or left unknown when no answer settled it.
+    // The one record of every exchange that moves card money (a charge, a redemption), kept per order
+    // and row (a newer one replaces the older) and stored at once: written before the request goes out
+    // (sent), then confirmed with what was charged and the balance after, or left unknown when no answer
+    // settled it. Each state replaces the one before in a single write of the file, so no moment has
+    // neither on disk; `replacesRow` names an earlier record of the same money on another row (a charge
+    // found done after its row went), which goes in that same write.
     void NoteChargeSent(const TUnsettledCardCharge& charge);
     void NoteUnsettledCharge(const TUnsettledCardCharge& charge);
     void NoteChargeConfirmed(const TUnsettledCardCharge& charge, const Currency& charged,
-                             const std::optional<Currency>& after);
+                             const std::optional<Currency>& after, const QString& replacesRow = {});
     // The confirmed ones of an order (0: of every order): money that moved, fixed payments of it.
     std::vector<TUnsettledCardCharge> ChargedOfOrder(int orderId) const;
     // Whether `code` is the card this record was made with: its last four, and its kept hash when the
@@ -273,10 +277,11 @@ private:
     QString fUnreadableWhy;        // why the kept file could not be read; empty once read or checked
     int fUnreadableEntries = 0;    // only these entries of it could not be read (0: the whole file)
     QString fSetAsideAs;           // where the unreadable file now is
+    bool fSetAsideEarlier = false; // the file read; what could not be read was set aside at an earlier start
     bool fStoreBlocked = false;    // it could not be set aside: it is never written over
     QSet<QString> fCheckedCodes;   // cards the cashier confirmed while the file was unreadable (memory only)
     void StoreUnsettledCharges() const;
-    void KeepCharge(const TUnsettledCardCharge& charge);
+    void KeepCharge(const TUnsettledCardCharge& charge, const QString& replacesRow = {});
     void SetAsideUnreadable(const QString& name, const QString& why);
     void SetAsideUnreadableEntries(const QJsonArray& entries, const QString& why);
     // Whether the payment or order line `row` of the open order still carries this card code, and

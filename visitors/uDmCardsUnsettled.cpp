@@ -324,6 +324,7 @@ void TdmCards::LoadUnsettledCharges()
     fUnreadableWhy.clear();
     fUnreadableEntries = 0;
     fStoreBlocked = false;
+    fSetAsideEarlier = false;
     const QString name = UnsettledChargesFileName();
     QString why;
     bool exists = false;
@@ -382,6 +383,7 @@ void TdmCards::LoadUnsettledCharges()
     if (const QStringList aside = SetAsideUnsettledFiles(); !aside.isEmpty() && fUnreadableWhy.isEmpty()) {
         fUnreadableWhy = QStringLiteral("het is eerder apart gezet en nog niet gecontroleerd");
         fSetAsideAs = aside.first();
+        fSetAsideEarlier = true;
     }
     if (!fUnsettled.empty())
         WriteLog(QStringLiteral("%1 kaartafwaardering(en) van een eerdere sessie bewaard: een niet-bevestigde wordt bij de "
@@ -447,6 +449,14 @@ QString TdmCards::UnreadableUnsettledText() const
 {
     if (fUnreadableWhy.isEmpty())
         return {};
+    // This start read the file; what is waiting is what an earlier start could not read and set aside.
+    if (fSetAsideEarlier)
+        return QStringLiteral("Bij een eerdere start konden niet alle niet-bevestigde kaartafwaarderingen worden gelezen. "
+                              "Die zijn apart gezet als \"%1\" en nog niet gecontroleerd.\n\nControleer in Zelkora welke "
+                              "kaartafwaarderingen van die sessie niet bij een afgeronde bestelling horen. Tot dat is "
+                              "gebeurd wordt elke kaart eerst opgevraagd en vraagt het programma uw bevestiging voordat "
+                              "er wordt afgewaardeerd.")
+            .arg(QDir::toNativeSeparators(fSetAsideAs));
     if (fUnreadableEntries > 0)
         return QStringLiteral("%1 kaartafwaardering(en) in het bestand van een eerdere sessie konden niet worden gelezen: "
                               "%2. Die zijn bewaard als \"%3\"; de andere staan hierboven en wachten bij hun bestelling."
@@ -469,8 +479,10 @@ void TdmCards::UnreadableUnsettledChecked()
         const QString checked = dir.filePath(kCheckedPrefix + QFileInfo(file).fileName().mid(kSetAsidePrefix.size()));
         ::rename(QFile::encodeName(file).constData(), QFile::encodeName(checked).constData());
     }
-    if (!fStoreBlocked)
+    if (!fStoreBlocked) {
         fUnreadableWhy.clear();
+        fSetAsideEarlier = false;
+    }
     fCheckedCodes.clear();
     fUnreadableEntries = 0;
     WriteLog(QStringLiteral("Onleesbare niet-bevestigde kaartafwaarderingen: in Zelkora gecontroleerd."), TLogType::Info);
@@ -542,9 +554,11 @@ std::optional<TCardSnapshot> TdmCards::ChargeSnapshot() const
     return snapshot;
 }
 
-void TdmCards::KeepCharge(const TUnsettledCardCharge& charge)
+void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& replacesRow)
 {
-    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == charge.OrderId && c.Row == charge.Row; });
+    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) {
+        return c.OrderId == charge.OrderId && (c.Row == charge.Row || (!replacesRow.isEmpty() && c.Row == replacesRow));
+    });
     TUnsettledCardCharge kept = charge;
     kept.Code.clear();   // never kept, not even in memory beyond the call that has it
     if (!charge.Code.trimmed().isEmpty()) {
@@ -584,13 +598,13 @@ void TdmCards::NoteUnsettledCharge(const TUnsettledCardCharge& charge)
 }
 
 void TdmCards::NoteChargeConfirmed(const TUnsettledCardCharge& charge, const Currency& charged,
-                                   const std::optional<Currency>& after)
+                                   const std::optional<Currency>& after, const QString& replacesRow)
 {
     TUnsettledCardCharge confirmed = charge;
     confirmed.State = TKeptChargeState::Confirmed;
     confirmed.Amount = charged;
     confirmed.After = after;
-    KeepCharge(confirmed);
+    KeepCharge(confirmed, replacesRow);
     WriteLog(QStringLiteral("Afwaardering van kaart %1 (%2, bestelling %3, %4) bevestigd: bewaard tot de bestelling is "
                             "afgerond.")
                  .arg(charge.Code.isEmpty() ? QStringLiteral("***") + charge.LastFour : MaskedCode(charge.Code), charge.Row)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QUrl>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -296,9 +299,16 @@ TEST_F(BookbackTest, TheLookUpAfterALostBookbackSettlesOnlyWhatItNamesOfTheLines
         backend.On("GET", "/GetOrderDetails", lookUp);
         backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Json(R"({"BookbackedOrderId":951})"));
         SetPaidOrder({43}, 0, orderId);
+        Notices.clear();
         const auto out = Bookback();
         ASSERT_TRUE(out.has_value());
         EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u);
+        if (c.Says == TSays::BookedBack) {
+            // The red strip that said the book back was not confirmed gives way to what the look-up found.
+            ASSERT_FALSE(Notices.isEmpty());
+            EXPECT_EQ(Notices.last().NotificationType, TNotificationType::Information);
+            EXPECT_TRUE(Notices.last().msg.startsWith("De regels waren al teruggeboekt")) << Notices.last().msg.toStdString();
+        }
         EXPECT_EQ(Sent("/BookbackOrderItems").size(), c.Says == TSays::NotBookedBack ? 2u : 1u);
         EXPECT_EQ(dm->BookbackOutcomeUnknown(), c.Says == TSays::Unknown);
         EXPECT_EQ(out->Result.HasError(), c.Says == TSays::Unknown) << out->Result.Message.toStdString();
@@ -338,6 +348,57 @@ TEST_F(BookbackTest, ALostBookbackStaysInDoubtWhileAnotherLineIsBookedBack)
     EXPECT_EQ(paths, (QStringList{"/BookbackOrderItems", "/BookbackOrderItems", "/GetOrderDetails"}))
         << "line 43 is never booked back twice";
     EXPECT_FALSE(dm->BookbackOutcomeUnknown());
+}
+
+// A selection of a line in doubt (43, whose book back was lost) and one that never was (42): the look-up
+// finds 43 booked back. That settles 43 alone: 42 goes out as any book back, and the cashier is told
+// done only when its own answer confirms it.
+TEST_F(BookbackTest, TheLookUpSettlesOnlyTheLinesInDoubtTheOthersGoAsAnyBookback)
+{
+    struct Case {
+        const char* name;
+        TFakeAnswer answer;   // to the book back of line 42
+        bool confirmed;
+        bool inDoubtAfter;    // line 42, its answer lost in turn
+    };
+    const Case cases[] = {
+        {"confirmed", TFakeAnswer::Json(R"({"BookbackedOrderId":953})"), true, false},
+        {"refused", TFakeAnswer::Json(R"({"hasError":true,"message":"Regel 42 is al gescand."})"), false, false},
+        {"answer lost", TFakeAnswer::Dropped(), false, true},
+    };
+    int orderId = 9100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++orderId;
+        SetPaidOrder({43}, 0, orderId);
+        backend.ClearRequests();
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Dropped());
+        ASSERT_TRUE(Bookback().has_value());
+        ASSERT_TRUE(dm->BookbackOutcomeUnknown());
+
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"orderStatus":0,"orderDetails":[
+                       {"OrderItemId":43,"BookedBackIn":950},{"OrderItemId":42,"BookedBackIn":0}]})")
+                                         .arg(orderId)
+                                         .toStdString()));
+        backend.On("POST", "/BookbackOrderItems", c.answer);
+        SetPaidOrder({43, 42}, 0, orderId);
+        const auto out = Bookback();
+        ASSERT_TRUE(out.has_value());
+        const auto sent = Sent("/BookbackOrderItems");
+        ASSERT_EQ(sent.size(), 2u) << "line 42 goes out";
+        const QString lines = QUrl::fromPercentEncoding(QByteArray::fromStdString(sent[1].Body));
+        const QRegularExpression item(QStringLiteral(R"("OrderItemId"\s*:\s*(\d+))"), QRegularExpression::CaseInsensitiveOption);
+        QStringList ids;
+        for (auto it = item.globalMatch(lines); it.hasNext();)
+            ids << it.next().captured(1);
+        EXPECT_EQ(ids, QStringList{"42"}) << "line 43 is never booked back twice: " << lines.toStdString();
+        EXPECT_EQ(out->Result.HasError(), !c.confirmed) << out->Result.Message.toStdString();
+        EXPECT_EQ(out->Id, c.confirmed ? 953 : 0);
+        EXPECT_TRUE(out->Result.Message.startsWith("Regel 43 was al teruggeboekt.")) << out->Result.Message.toStdString();
+        EXPECT_FALSE(out->Result.Message.contains("er is niets dubbel teruggeboekt")) << "not reported done as a whole";
+        EXPECT_EQ(dm->BookbackOutcomeUnknown(), c.inDoubtAfter);
+    }
 }
 
 // A whole reservation booked back (sent without lines) whose answer was lost is settled by the order's

@@ -174,12 +174,15 @@ TEST_F(PaymentTypesUnsettledCharge, AChargeLostBeforeTheProgramClosedIsSettledBy
     cards->GetGiftCardTypes(TGiftCardKind::ZelkopayAsWallet, [&](const TServerResult& r) { types = r; });
     ASSERT_TRUE(WaitFor([&] { return types.has_value(); }));
     Open();
+    // The card added again with its key: the look-up the key makes settles the kept charge, as "Kaart
+    // scannen" does; the payment is back as charged before anything is charged.
+    backend.ClearRequests();
     PayWithCard("Cadeaubon", kCard);
     ASSERT_EQ(AmountsInCents(), QList<qint64>{2000});
-    backend.ClearRequests();
+    EXPECT_EQ(Sent("/GetGiftCardInfo").size(), 1u);
+    EXPECT_TRUE(CardCharged());
     EXPECT_TRUE(ChargeWallets());
     EXPECT_EQ(charges.load(), 1);
-    EXPECT_EQ(Sent("/GetGiftCardInfo").size(), 1u);
     EXPECT_TRUE(CardCharged());
     // Settled as charged: kept as money that moved until the commit that carries it is confirmed.
     EXPECT_TRUE(cards->UnsettledCharges().empty());

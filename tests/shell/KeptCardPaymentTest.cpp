@@ -18,6 +18,7 @@
 #include "visitors/uFormScanBarcode.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -331,6 +332,105 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{TRoad::Reset, TChargeState::Unsettled, "ResetUnsettled"}),
     [](const ::testing::TestParamInfo<TCase>& info) { return std::string(info.param.Name); });
 
+// ---------------------------------------------------------------- a drop refused after "Ja"
+
+// "Ja" lets the charged payment go with what is dropped; when the drop is then refused (the back end
+// refuses to throw the order away, or a line goes only with its discount), the order keeps the payment
+// and its record stays on disk: nothing of the money that moved is forgotten.
+class KeptCardPaymentRefusedDrop : public KeptCardPayment
+{
+protected:
+    // Whether the settings folder still holds the confirmed charge of this order and row.
+    static bool OnDisk(int orderId, const QString& row)
+    {
+        QFile file(TdmCards::UnsettledChargesFileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).object().value("unsettledCardCharges").toArray())
+            if (v.toObject().value("orderId").toInt() == orderId && v.toObject().value("row").toString() == row
+                && v.toObject().value("state").toString() == u"confirmed")
+                return true;
+        return false;
+    }
+};
+
+TEST_F(KeptCardPaymentRefusedDrop, JaToTheQuestionKeepsTheRecordWhenTheDropIsRefused)
+{
+    enum class TRefusal { BackEnd, DiscountRule };
+    struct Case {
+        const char* name;
+        TRefusal refusal;
+    };
+    const Case cases[] = {{"the back end refuses to throw the order away", TRefusal::BackEnd},
+                          {"a charged line goes only with its discount", TRefusal::DiscountRule}};
+    const TFakeHandler discards = backend.RouteFor("POST", "/DiscardOrder");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OrderWithCardPayment(TChargeState::Charged));
+        const int orderId = dmMain->TableOrderId();
+        QString row = TUnsettledCardCharge::PaymentRow(Payments()->Record(CardRow()).AsInteger("Id"));
+        backend.ClearRequests();
+        if (c.refusal == TRefusal::BackEnd) {
+            backend.On("POST", "/DiscardOrder", [](const TFakeRequest&) {
+                return TFakeAnswer::Json(R"({"notification":5,"message":"De bestelling kan niet worden verwijderd."})", 409);
+            });
+            dmMain->OrderSelectAllItems(true, 0);
+            w->BindOrderDetailView(-1);
+            Click(w->btnDeleteOrderItems);
+        } else {
+            // The booklets' line was paid with a strip card, and a discount line belongs to it.
+            MemTable* lines = dmMain->TableOrderDetails;
+            ASSERT_EQ(lines->RecordCount(), 1);
+            lines->First();
+            const int line = lines->Current().AsInteger("OrderItemId");
+            lines->Edit();
+            lines->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(QStringLiteral("2000000022"));
+            lines->FieldByName(QStringLiteral("InternalCardIsComplete")).SetAsBoolean(true);
+            lines->FieldByName(QStringLiteral("InternalCardAmountPerUnit")).SetAsInteger(500);
+            lines->Post();
+            lines->Append();
+            lines->FieldByName(QStringLiteral("OrderItemId")).SetAsInteger(line + 1000);
+            lines->FieldByName(QStringLiteral("discountedDealId")).SetAsInteger(line);
+            lines->FieldByName(QStringLiteral("TicketTypeName")).SetAsString(QStringLiteral("Korting"));
+            lines->Post();
+            TUnsettledCardCharge strip;
+            strip.OrderId = orderId;
+            strip.Row = row = TUnsettledCardCharge::LineRow(line);
+            strip.Code = QStringLiteral("2000000022");
+            strip.Kind = int(TGiftCardKind::ZelkopayAsUnit);
+            strip.Amount = Currency::FromUnits(5);
+            dmCards->NoteChargeConfirmed(strip, strip.Amount, Currency::FromUnits(45));
+            w->DoDeleteOrderItems(line, false);
+        }
+        TSimpleTextDialog* question = nullptr;
+        ASSERT_TRUE(Step("the cashier is asked", [&] { return (question = Question()) != nullptr; }));
+        ASSERT_TRUE(OnDisk(orderId, row));
+        Click(question->btnYes);
+        ASSERT_TRUE(Step("the drop is refused", [&] {
+            return Question() == nullptr && Idle()
+                   && (c.refusal == TRefusal::DiscountRule || CountRequests("/DiscardOrder") == 1);
+        }));
+        QTest::qWait(100);
+        EXPECT_EQ(dmMain->TableOrderId(), orderId) << "the order stays";
+        EXPECT_GE(CardRow(), 0) << "with its charged payment";
+        EXPECT_EQ(CountRequests("/DiscardOrderItems"), 0);
+        bool kept = false;
+        for (const TUnsettledCardCharge& k : dmCards->ChargedOfOrder(orderId))
+            kept = kept || k.Row == row;
+        EXPECT_TRUE(kept) << "the record stays in memory";
+        EXPECT_TRUE(OnDisk(orderId, row)) << "and on disk";
+
+        // The next case starts from an empty till.
+        CloseDialogs();
+        backend.On("POST", "/DiscardOrder", discards);
+        for (const TUnsettledCardCharge& k : dmCards->ChargedOfOrder(0))
+            dmCards->ForgetUnsettledCharge(k.OrderId, k.Row);
+        Payments()->Close();
+        Click(w->btnRefresh);
+        ASSERT_TRUE(Step("the till is empty", [&] { return dmMain->TableOrderId() == 0 && Idle(); }));
+    }
+}
+
 // ---------------------------------------------------------------- through the window
 
 class EndToEndKeptCardPayment : public TKeptCardPaymentFixture
@@ -593,8 +693,38 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
             EXPECT_EQ(dmMain->TableOrderId(), orderId);
             EXPECT_EQ(PaymentsInCents(), paid);
             EXPECT_NE(dmMain->HotPaymentTypeId(), uCommon::RESERVATION_ID);
-            if (c.change == TChange::Logout)
+            if (c.change == TChange::Logout) {
                 EXPECT_FALSE(w->LoginMask->isVisible()) << "Nee keeps the cashier logged in";
+                // "Ja": logged out, the order left open with its payment, as the question says; logged in
+                // again and the order opened, the payment is back at the amount charged.
+                const int discards = CountRequests("/DiscardOrder");
+                w->btnMenuLogout->click();
+                ASSERT_TRUE(Step("asked again", [&] { return (question = Question()) != nullptr; }));
+                Click(question->btnYes);
+                ASSERT_TRUE(Step("logged out", [&] { return Question() == nullptr && w->LoginMask->isVisible() && Idle(); }));
+                QTest::qWait(100);
+                for (TSimpleTextDialog* m : Messages())
+                    EXPECT_FALSE(m->MemoText->toPlainText().contains(QStringLiteral("Je kunt nog niet uitloggen")))
+                        << "the question's Ja is never refused after it";
+                EXPECT_EQ(CountRequests("/DiscardOrder"), discards) << "the order is not thrown away";
+                bool kept = false;
+                for (const TUnsettledCardCharge& k : dmCards->ChargedOfOrder(orderId))
+                    kept = kept || k.Amount == Currency::FromUnits(5);
+                EXPECT_TRUE(kept) << "the charge's record stays with its order";
+                shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-logged-out"), w);
+                ASSERT_TRUE(StartSession());
+                ASSERT_TRUE(Step("logged in again", [&] { return !w->LoginMask->isVisible() && Idle(); }));
+                w->LoadOrderItems(orderId, nullptr, nullptr);
+                ASSERT_TRUE(Step("its order is open again", [&] { return dmMain->TableOrderId() == orderId && Idle(); }));
+                bool back = false;
+                for (int i = 0; HasRow(Payments()) && i < Payments()->RecordCount(); ++i) {
+                    const TRecordView r = Payments()->Record(i);
+                    back = back || (r.AsInteger("PaymentTypeId") == 12 && r.AsCurrency("Amount") == Currency::FromUnits(5)
+                                    && r.AsBoolean("ExtenalIsComplete"));
+                }
+                EXPECT_TRUE(back) << "the charged payment is back at the amount charged";
+                shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-after-logout"), w);
+            }
             if (c.change == TChange::OtherOrder) {
                 // "Ja": the other order opens without the card's payment, which comes back with its own.
                 TypeAtTheTop(QStringLiteral("4005"));
@@ -635,6 +765,63 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
     }
 }
 
+// A card payment whose charge went out without an answer (the back end did charge it): its amount is
+// fixed as a charged one's, the pencil opens no keypad and says why. Wiped ("Ja") and the card added
+// again with the Cadeaubon key, the look-up settles it as "Kaart scannen" does: the payment is back at
+// the amount charged, and the card is not charged again.
+TEST_F(EndToEndChargedPaymentRoads, AnUnknownChargeIsFixedAndTheCardAddedAgainIsSettledByItsLookUp)
+{
+    ASSERT_TRUE(OrderWithCardPayment(TChargeState::Unsettled));
+    const int orderId = dmMain->TableOrderId();
+    const int charges = CountRequests("/ChargeGiftCard");
+    QPointer<TfrmPaymentTypes> payment;
+    ASSERT_TRUE(OpenPaymentSelection(payment));
+    payment->DataGridOrderPayments->setCurrentCell(CardRow(), 1);
+    Click(payment->btnEditAmount);
+    QTest::qWait(100);
+    EXPECT_EQ(Open<TfrmEditNumber>(), nullptr) << "no keypad for an amount that may have moved";
+    EXPECT_TRUE(payment->lblMessage->text().startsWith(
+        QStringLiteral("Het afwaarderen van € 5,00 van kaart ***0011 is niet bevestigd: dat bedrag ligt vast.")))
+        << payment->lblMessage->text().toStdString();
+    shots << E2eShotsAtBothSizes(w, QStringLiteral("unknown-charge-fixed"), payment);
+    EXPECT_EQ(PaymentsInCents(), (QList<QPair<int, qint64>>{{12, 500}, {1, 500}}));
+
+    // "Wissen" on it, "Ja": the charge stays kept for the order, to be settled.
+    Click(payment->DataGridOrderPayments->cellWidget(CardRow(), 0));
+    TSimpleTextDialog* question = nullptr;
+    ASSERT_TRUE(Step("Wissen asks first", [&] { return (question = Question()) != nullptr; }));
+    Click(question->btnYes);
+    ASSERT_TRUE(Step("the row goes", [&] { return Question() == nullptr && CardRow() < 0 && Idle(); }));
+    ASSERT_EQ(dmCards->UnsettledChargesToSettle(orderId).size(), 1u);
+
+    // The Cadeaubon key and the same card: settled by the look-up, not cut to the balance nor charged.
+    Click(Button(payment, QStringLiteral("btnPaymentType12")));
+    TformGetBarcode* barcode = nullptr;
+    ASSERT_TRUE(Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }));
+    QTest::keyClicks(barcode->EditBarcode, kCard);
+    QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+    ASSERT_TRUE(Step("the card is looked up", [&] { return Open<TformGetBarcode>() == nullptr && CardRow() >= 0 && Idle(); }));
+    QTest::qWait(100);
+    const TRecordView row = Payments()->Record(CardRow());
+    EXPECT_EQ(row.AsCurrency("Amount"), Currency::FromUnits(5)) << "at the amount charged";
+    EXPECT_TRUE(row.AsBoolean("ExtenalIsComplete"));
+    EXPECT_TRUE(dmCards->UnsettledChargesOfOrder(orderId).empty()) << "settled";
+    EXPECT_EQ(dmCards->ChargedOfOrder(orderId).size(), 1u);
+    int cardRows = 0;
+    for (int i = 0; i < Payments()->RecordCount(); ++i)
+        cardRows += Payments()->Record(i).AsInteger("PaymentTypeId") == 12;
+    EXPECT_EQ(cardRows, 1);
+    EXPECT_TRUE(payment->lblMessage->text().startsWith(QStringLiteral("Kaart ***0011 was al met € 5,00 afgewaardeerd")))
+        << payment->lblMessage->text().toStdString();
+    shots << E2eShotsAtBothSizes(w, QStringLiteral("unknown-charge-settled-by-key"), payment);
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), charges) << "nothing is charged again";
+    CloseDialogs();
+    for (const QString& file : shots) {
+        const QImage image(file);
+        EXPECT_TRUE(!image.isNull() && image.width() > 200 && image.height() > 100) << file.toStdString();
+    }
+}
+
 // The sale of the first road: 5,00 charged on the demo's wallet card, the rest cash; the commit's
 // answer is lost and the program stops (what it held in memory is gone). At the next start the
 // cashier reads that the charge went through for an order not yet finished; the order, opened again,
@@ -665,7 +852,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
     w->ShowKeptCardCharges();
     TSimpleTextDialog* said = nullptr;
     ASSERT_TRUE(Step("the charge is said after the login", [&] {
-        return (said = Message(QStringLiteral("Niet-bevestigde kaartafwaarderingen"))) != nullptr;
+        return (said = Message(QStringLiteral("Kaartafwaarderingen van open bestellingen"))) != nullptr;
     }));
     const QString text = said->MemoText->toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("1 kaartafwaardering(en) zijn gelukt voor een bestelling waarvan de "
@@ -674,7 +861,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
         << text.toStdString();
     ShotsOfTheQuestion(QStringLiteral("charged-card-after-restart"), said);
     Click(said->btnYes);
-    ASSERT_TRUE(Step("the message closes", [&] { return Message(QStringLiteral("Niet-bevestigde kaartafwaarderingen")) == nullptr; }));
+    ASSERT_TRUE(Step("the message closes", [&] { return Message(QStringLiteral("Kaartafwaarderingen van open bestellingen")) == nullptr; }));
 
     // ---- the order opened again: the card's payment is back, fixed at the amount charged
     ASSERT_TRUE(Search(QString::number(orderId)));

@@ -9,6 +9,10 @@
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/uDmCards.h"
 
+#include "core/ErrorMail.h"
+#include "core/Logging.h"
+#include "core/MessageBus.h"
+#include "core/ServerResult.h"
 #include "core/Utils.h"
 
 #include <QApplication>
@@ -16,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <QElapsedTimer>
@@ -187,6 +192,45 @@ TEST_F(CardCharge, ARefusedCardStopsTheRunAfterMarkingWhatWasCharged)
     EXPECT_EQ(Messages(), QStringList{"Controleer de transactie. Een fout heeft plaatsgevonden bij het afwaarderen van kaart: "
                                       "\"***0002\"\n\nOnvoldoende saldo"});
     EXPECT_TRUE(cards->MemberHasWalletAndNeedsToChargeWallet());
+}
+
+// The back end refuses a wallet card quoting its code in its own words (a wallet code does not pass a
+// bank card's check digit): the log, the REST log lines and an error mail quoting those words hold the
+// code's last four only.
+TEST_F(CardCharge, ARefusalQuotingTheCardsCodeReachesTheLogAndTheMailWithItsLastFourOnly)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString oldFolder = WriteToLog().Folder();
+    WriteToLog().SetFolder(folder.path());
+    QStringList restLines;
+    const int subscription = TMsg::Subscribe<TRestLog>([&](const TRestLog& l) { restLines << l.LogLine; });
+    const QString code = QStringLiteral("6064000011117891");   // fails the check digit
+    Fill(dm->TableOrderPaymentTypes,
+         QStringLiteral(R"([{"Id":3,"PaymentTypeId":12,"ExternalTypeId":2,"Amount":15,"ExternalIsOK":true,"ExternalRef1":"%1"}])")
+             .arg(code)
+             .toUtf8()
+             .constData());
+    backend.On("GET", "/ChargeGiftCard",
+               TFakeAnswer::Json(QStringLiteral(R"({"chargeAmount":0,"prevBalance":0,"currentBalance":0,"hasError":true,"hasMessage":true,"message":"Kaart %1 is geblokkeerd."})")
+                                     .arg(code)
+                                     .toStdString()));
+    Run(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+    TMsg::UnSubscribe<TRestLog>(subscription);
+    WriteToLog().SetFolder(oldFolder);
+    ASSERT_EQ(outcomes, QList<bool>{false});
+
+    QFile log(QDir(folder.path()).filePath(WriteToLog().FileName(0)));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("Kaart ***7891 is geblokkeerd."))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(code)) << logged.toStdString();
+    for (const QString& line : restLines)
+        EXPECT_FALSE(line.contains(code)) << line.toStdString();
+    // An error report that quotes the back end's words (as a failed request's mail does).
+    const QString mail = TErrorMail::MailText(QStringLiteral("Afwaarderen mislukt: Kaart %1 is geblokkeerd.").arg(code));
+    EXPECT_TRUE(mail.contains(QStringLiteral("Kaart ***7891 is geblokkeerd."))) << mail.toStdString();
+    EXPECT_FALSE(mail.contains(code)) << mail.toStdString();
 }
 
 TEST_F(CardCharge, AStripLineIsChargedOneStripAtItsPrice)
@@ -425,7 +469,7 @@ TEST_F(CardCharge, StripBalancesAreCountedExactlyAndGroupedAsTheProgramGroups)
     }
 }
 
-TEST_F(CardCharge, ARefusedChargeKeepsTheDialogUntilTheCashierClosesItWithEnter)
+TEST_F(CardCharge, ARefusedChargeKeepsTheDialogWithWhatWasChargedUntilTheCashierClosesItWithEnter)
 {
     backend.On("GET", "/ChargeGiftCard", [](const TFakeRequest& r) {
         if (r.Header("cardIdentifier") == "7000000000000002")
@@ -465,12 +509,15 @@ TEST_F(CardCharge, ARefusedChargeKeepsTheDialogUntilTheCashierClosesItWithEnter)
         EXPECT_TRUE(message->MemoText->toPlainText().endsWith("Onvoldoende saldo"));
         enter();
         QTest::qWait(100);
+        if (!*c.status) {
+            // Nothing was charged: the dialog has nothing to list and goes with the message.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 2000)) << "no empty window stays";
+            delete dialog.data();
+            continue;
+        }
         ASSERT_TRUE(dialog && dialog->isVisible());
         EXPECT_TRUE(Messages().isEmpty());
-        if (*c.status)
-            EXPECT_TRUE(dialog->lblStatus->text().startsWith(QString::fromLatin1(c.status))) << dialog->lblStatus->text().toStdString();
-        else
-            EXPECT_EQ(dialog->lblStatus->text(), QString());
+        EXPECT_TRUE(dialog->lblStatus->text().startsWith(QString::fromLatin1(c.status))) << dialog->lblStatus->text().toStdString();
         // Nothing closes it by itself; Enter presses its OK.
         QTest::qWait(300);
         ASSERT_TRUE(dialog && dialog->isVisible());
@@ -819,6 +866,19 @@ TEST_F(CardCharge, OneBadEntryAmongGoodOnesIsSetAsideAloneAndTheGoodOnesHoldThei
         const QByteArray stored = kept.readAll();
         EXPECT_TRUE(stored.contains("7890") && stored.contains("1234") && stored.contains("5555")) << stored.constData();
         EXPECT_FALSE(stored.contains("vijf") || stored.contains("\"sent\"")) << stored.constData();
+
+        // The next start reads the file whole: it says what waits (the entry set aside, not yet checked),
+        // not that the file could not be read, and the good ones still hold their orders.
+        RestartCards();
+        EXPECT_TRUE(cards->UnsettledFileUnreadable()) << "every card is still asked about first";
+        const QString later = cards->UnreadableUnsettledText();
+        EXPECT_TRUE(later.startsWith("Bij een eerdere start konden niet alle niet-bevestigde kaartafwaarderingen worden "
+                                     "gelezen. Die zijn apart gezet als"))
+            << later.toStdString();
+        EXPECT_FALSE(later.contains("kon niet worden gelezen")) << later.toStdString();
+        EXPECT_EQ(cards->UnsettledCharges().size(), 2u);
+        cards->UnreadableUnsettledChecked();
+        EXPECT_TRUE(cards->UnreadableUnsettledText().isEmpty());
     }
     RemoveKeptFiles();
 }

@@ -667,6 +667,60 @@ TEST_F(CardScan, ARedemptionIsActedOnAsTheRuleReadsItsAnswer)
     }
 }
 
+// A redemption moves money as a charge does: its record is on disk before its request leaves (the
+// back end, answering, finds it there as sent), so a stop while it is under way leaves it known. Its
+// answer then replaces it in one write: confirmed, kept until the order's commit; refused, gone;
+// settling nothing, unknown.
+TEST_F(CardScan, ARedemptionIsOnDiskBeforeItsRequestLeaves)
+{
+    const char* unused = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])";
+    answers["8000012345"] = Card(0, 0, false, unused);
+    struct Case {
+        const char* name;
+        TFakeAnswer answer;
+        const char* stateAfter;   // of the record on disk after the answer; empty: none
+    };
+    const Case cases[] = {
+        {"confirmed", TFakeAnswer::Json(R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})"), "confirmed"},
+        {"refused", TFakeAnswer::Json(R"({"status":{"Code":409,"Description":"Deze kaart is al gebruikt."},"notification":4,"message":""})"), ""},
+        {"answer lost", TFakeAnswer::Dropped(), "unknown"},
+    };
+    // The states of the records of order 5001 on disk, as "row=state".
+    const auto onDisk = [] {
+        QStringList out;
+        QFile file(TdmCards::UnsettledChargesFileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).object().value("unsettledCardCharges").toArray())
+            if (v.toObject().value("orderId").toInt() == 5001)
+                out << v.toObject().value("row").toString() + u'=' + v.toObject().value("state").toString();
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cards.reset();
+        QFile::remove(TdmCards::UnsettledChargesFileName());
+        cards = std::make_unique<TdmCards>();
+        Fill(cards->TableAvailableCardTypes, R"([{"Id":1,"amountPerUnit":0,"sortOrder":1}])");
+        backend.ClearRequests();
+        auto seen = std::make_shared<QStringList>();
+        backend.On("GET", "/ValidateGiftCard", [=](const TFakeRequest&) {
+            *seen = onDisk();
+            return c.answer;
+        });
+        Open(TGiftCardKind::InterSolveCoupon, Array({Line(1, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1")")}),
+             TExternalType::InterSolve);
+        Scan(0, "8000012345");
+        ASSERT_EQ(Sent("/ValidateGiftCard").size(), 1u);
+        EXPECT_EQ(*seen, QStringList{QStringLiteral("line:1=sent")}) << "on disk while the request is under way";
+        EXPECT_EQ(onDisk(), *c.stateAfter ? QStringList{QStringLiteral("line:1=") + QString::fromUtf8(c.stateAfter)}
+                                          : QStringList{});
+        CloseMessages();
+        WriteField(1, "InternalCardOk", false);
+        delete dialog.data();
+    }
+}
+
 // Undoing a visit or a redemption follows the same rule: only a confirmed undo opens the line again. A
 // refusal, or an answer that settles nothing (the visit or the redemption may still stand), leaves the
 // line as it was and says so; nothing goes out on its own.

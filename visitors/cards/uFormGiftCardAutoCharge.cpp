@@ -212,13 +212,11 @@ void TfrmGiftcardAutoCharge::SettleEarlierCharge(const TUnsettledCardCharge& ear
                           Helpers::CurrencyToRestString(now->Balance)),
                  TLogType::Info);
         // Money that moved: kept, now on this row, until the commit that carries it is confirmed.
-        if (earlier.Row != fRow)
-            dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
         {
             TUnsettledCardCharge record = ChargeRecord();
             record.Before = earlier.Before;
             record.At = earlier.At;
-            dmCards->NoteChargeConfirmed(record, earlier.Amount, now->Balance);
+            dmCards->NoteChargeConfirmed(record, earlier.Amount, now->Balance, earlier.Row);
         }
         MarkCharged(earlier.Amount, earlier.Before->Balance, now->Balance);
         return;
@@ -365,12 +363,19 @@ void TfrmGiftcardAutoCharge::Fail(const QString& message)
     dialog->SetMemoBold(false);
     dialog->SetErrorFrame(false);
     dialog->SVG2LinkedImage1->setVisible(true);
-    // The dialog stays until the cashier closes it with OK: once the message is closed, the keys
-    // are this dialog's again and Enter presses OK.
+    // Once the message is closed: with nothing charged in this run the dialog has nothing to show and
+    // goes with it; otherwise it stays, listing what was charged, until the cashier closes it with OK
+    // (the keys are this dialog's again and Enter presses OK).
     QPointer<TfrmGiftcardAutoCharge> self(this);
     dialog->OnBeforeClose = [self] {
         QTimer::singleShot(0, self, [self] {
-            if (self && self->isVisible() && self->btnYes->isEnabled())
+            if (!self || !self->isVisible())
+                return;
+            if (self->lblStatus->text().isEmpty()) {
+                self->close();
+                return;
+            }
+            if (self->btnYes->isEnabled())
                 self->btnYes->setFocus(Qt::OtherFocusReason);
         });
     };

@@ -857,6 +857,21 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
         if (SettleEarlierRedemption(*earlier, redemption, moveOn))
             return;
     }
+    // Redeemed already for this line (its answer confirmed it, before a restart or a reload that lost
+    // the line's reference): it is not redeemed again.
+    for (const TUnsettledCardCharge& done : dmCards->ChargedOfOrder(redemption.OrderId))
+        if (done.Row == redemption.Row && done.LastFour == redemption.Code.right(4) && done.VoucherId == redemption.VoucherId
+            && done.Amount == redemption.Amount && !done.Reference.isEmpty()) {
+            WriteLog(QStringLiteral("Inwisselen: kaart %1 was voor deze regel al ingewisseld.").arg(TdmCards::MaskedCode(code)),
+                     TLogType::Info);
+            lblMessage->setText(QStringLiteral("Kaart %1 was al ingewisseld; er is niet opnieuw ingewisseld.")
+                                    .arg(TdmCards::MaskedCode(code)));
+            lblMessage->show();
+            SaveCardInfoResultInDetail(lblMessage->text(), false, done.Reference);
+            UpdateOk();
+            MoveOn(moveOn);
+            return;
+        }
     // Kept unsettled for this card on another order, or a file of them that could not be read: the
     // cashier checks in Zelkora before the card is redeemed.
     if (std::optional<TCheckBeforeCharging> check = dmCards->CheckBeforeCharging(redemption.OrderId, code, redemption.Before)) {
@@ -872,10 +887,20 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
     }
     const qint64 reference = Helpers::GetTicks(TClock::Now());
     redemption.Reference = QString::number(reference);
+    // On disk before it goes: should the program stop before the answer is in, the next run knows.
+    dmCards->NoteChargeSent(redemption);
     ShowBusyMask(true, QString());
     dmCards->ValidateVisit(
         GiftCardKind, code, voucherId, reference, amount, !activated,
-        [self, reference, moveOn, line, kind = GiftCardKind](const TServerResult& result) {
+        [self, reference, moveOn, line, redemption, kind = GiftCardKind](const TServerResult& result) {
+            // Refused, or never sent: nothing moved. Confirmed: money that moved, kept until the order's
+            // commit is confirmed (or the redemption is undone).
+            if (dmCards) {
+                if (result.HasError())
+                    dmCards->ForgetUnsettledCharge(redemption.OrderId, redemption.Row);
+                else
+                    dmCards->NoteChargeConfirmed(redemption, redemption.Amount, std::nullopt);
+            }
             if (!self)
                 return;
             QString ref = QString::number(reference);
@@ -885,6 +910,8 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
         },
         // Sent, but the answer settles nothing: the voucher may have been redeemed.
         [self, redemption, line](bool lost, const QString& why) {
+            if (dmCards)
+                dmCards->NoteUnsettledCharge(redemption);
             if (self)
                 self->RedemptionAnswerLost(redemption, line, lost, why);
         });
@@ -899,16 +926,22 @@ bool TfrmScanUnitCards::SettleEarlierRedemption(const TUnsettledCardCharge& earl
         WriteLog(QStringLiteral("Inwisselen: kaart %1 was nog niet ingewisseld.").arg(card), TLogType::Info);
         dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
         return false;
-    case TChargeOutcome::Done:
-        // Accepted under the reference the redemption was made with, so it can be undone.
+    case TChargeOutcome::Done: {
+        // Accepted under the reference the redemption was made with, so it can be undone; kept as
+        // money that moved, in place of the unknown one.
         WriteLog(QStringLiteral("Inwisselen: kaart %1 was al ingewisseld.").arg(card), TLogType::Info);
-        dmCards->ForgetUnsettledCharge(earlier.OrderId, earlier.Row);
+        TUnsettledCardCharge confirmed = now;
+        confirmed.Reference = earlier.Reference;
+        confirmed.Before = earlier.Before;
+        confirmed.At = earlier.At;
+        dmCards->NoteChargeConfirmed(confirmed, earlier.Amount, std::nullopt, earlier.Row);
         lblMessage->setText(QStringLiteral("Kaart %1 was al ingewisseld; er is niet opnieuw ingewisseld.").arg(card));
         lblMessage->show();
         SaveCardInfoResultInDetail(lblMessage->text(), false, earlier.Reference);
         UpdateOk();
         MoveOn(moveOn);
         return true;
+    }
     case TChargeOutcome::Unknown: break;
     }
     const QString text =
@@ -928,7 +961,6 @@ void TfrmScanUnitCards::RedemptionAnswerLost(const TUnsettledCardCharge& redempt
                                              const QString& why)
 {
     HideBusyMask();
-    dmCards->NoteUnsettledCharge(redemption);
     if (!LocateLine(line))
         return;
     const QString card = TdmCards::MaskedCode(redemption.Code);
@@ -986,6 +1018,11 @@ void TfrmScanUnitCards::UnRegisterVisit(const QString& code)
             self->FocusBarcode(self->fLines->RecNo());
             return;
         }
+        // Undone: the money is back on the card, and its record goes.
+        if (dmCards && dmMain)
+            dmCards->ForgetUnsettledCharge(
+                dmMain->TableOrderId(),
+                TUnsettledCardCharge::LineRow(self->fLines->Current().AsInteger(QStringLiteral("OrderItemId"))));
         self->UnRedeemControls();
     };
     if (GiftCardKind == TGiftCardKind::Cineville) {
