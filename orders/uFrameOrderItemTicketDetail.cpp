@@ -288,7 +288,8 @@ void TFrameOrderItemTicketDetail::Arrange()
         int seats = 0;
         for (QLabel* label : below)
             seats += TextWidth(label, label->text());
-        scanBelow = number + seats + scanWidth <= seating || nameLeast + StartWidth(lblScanned) > room;
+        // (The number's row may take the room under the select key.)
+        scanBelow = number + seats + scanWidth <= w - 2 * kSelectMargin || nameLeast + StartWidth(lblScanned) > room;
     }
     QWidget* home = scanBelow ? LayoutSeating : LayoutTicketDetailTitle;
     if (lblScanned->parentWidget() != home) {

@@ -193,12 +193,13 @@ TEST_F(EndToEndOrderColumnLongNames, AtItsNarrowestAndWidestNoAmountIsCutAndEver
             EXPECT_EQ(w->LayoutCart->width(), shown);
         }
 
-        // A paid order's lines (seated, scanned, an action code, shop products) in the narrowest column.
+        // A paid order's lines (seated, scanned, an action code, shop products), loaded with the column
+        // dragged to its least: with no keys beside it the column takes the page.
         DragTheOrderColumnTo(200);
         uCommon::LoadOrder(4001);
         ASSERT_TRUE(Step("the paid order", [&] { return dmMain->TableOrderId() == 4001 && Idle(); }));
         QTest::qWait(300);
-        Check(QStringLiteral("order-lines-200"));
+        Check(QStringLiteral("paid-order"));
     }
 
     // 1024 x 768 with the visitor's summary open: the column gives way before a key's price is cut.
