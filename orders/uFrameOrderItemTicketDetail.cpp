@@ -288,8 +288,10 @@ void TFrameOrderItemTicketDetail::Arrange()
         int seats = 0;
         for (QLabel* label : below)
             seats += TextWidth(label, label->text());
-        // (The number's row may take the room under the select key.)
-        scanBelow = number + seats + scanWidth <= w - 2 * kSelectMargin || nameLeast + StartWidth(lblScanned) > room;
+        // (The number's row may take the room under the select key, and its texts' margins close up by
+        // one where they must: each text still shows whole.)
+        scanBelow = number + seats + scanWidth - TextWidth(lblScanned, QString()) <= w - 2 * kSelectMargin
+                    || nameLeast + StartWidth(lblScanned) > room;
     }
     QWidget* home = scanBelow ? LayoutSeating : LayoutTicketDetailTitle;
     if (lblScanned->parentWidget() != home) {
