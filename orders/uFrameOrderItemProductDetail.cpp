@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
+#include "orders/uFrameOrderItemTicketDetail.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -45,7 +46,7 @@ TFrameOrderItemProductDetail::TFrameOrderItemProductDetail(QWidget* parent)
     lblPriceTotal->setObjectName(QStringLiteral("lblPriceTotal"));
     lblPriceTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    lblExtraInfo = new QLabel(this);
+    lblExtraInfo = new TElidedLabel(this);   // a long card code or note ends in "…", whole as tooltip
     lblExtraInfo->setObjectName(QStringLiteral("lblExtraInfo"));
     OrderLines::SetStyle(lblExtraInfo, QStringLiteral("_labelnoticestyle"));
 
@@ -163,9 +164,15 @@ void TFrameOrderItemProductDetail::Arrange()
     const int totalWidth = TextWidth(lblPriceTotal, lblPriceTotal->text());
     lblPriceTotal->setGeometry(right - totalWidth, 0, totalWidth, rowH);
     right -= totalWidth;
+    // Amounts are never cut. The unit price gives way (the total and the count on the select key stay)
+    // where beside it the name would not keep its start.
     const int priceWidth = TextWidth(lblPrice, lblPrice->text());
-    lblPrice->setGeometry(right - priceWidth, 0, priceWidth, rowH);
-    right -= priceWidth;
+    const bool unitPrice = right - priceWidth - indent >= OrderLineNameLeast(lblProductName);
+    lblPrice->setVisible(unitPrice);
+    if (unitPrice) {
+        lblPrice->setGeometry(right - priceWidth, 0, priceWidth, rowH);
+        right -= priceWidth;
+    }
     lblProductName->setGeometry(indent, 0, qMax(0, right - indent), rowH);
     int y = rowH;
     if (!lblExtraInfo->isHidden()) {

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
+#include "ui/TQComponents.h"
 
 #include <QFontMetrics>
 #include <QPushButton>
@@ -26,7 +27,22 @@ QLabel* DetailLabel(QWidget* parent, const char* name)
     return label;
 }
 
+// The least a text of the line gives way to: its first character and "…" (the whole where shorter).
+int StartWidth(const QLabel* label)
+{
+    const QString text = label->text();
+    return qMin(TextWidth(label, text), label->fontMetrics().horizontalAdvance(text.left(1) + QStringLiteral("…")) + 4);
+}
+
 } // namespace
+
+int OrderLineNameLeast(const QLabel* name)
+{
+    constexpr int kStart = 5;   // characters kept before the "…"
+    const QString text = name->text();
+    const QString start = text.size() <= kStart + 1 ? text : text.left(kStart).trimmed() + QStringLiteral("…");
+    return qMin(TextWidth(name, text), TextWidth(name, start));
+}
 
 TFrameOrderItemTicketDetail::TFrameOrderItemTicketDetail(QWidget* parent)
     : QWidget(parent), fCustomRowHeight(uCommon::Row_Height - 10)
@@ -45,7 +61,7 @@ TFrameOrderItemTicketDetail::TFrameOrderItemTicketDetail(QWidget* parent)
     lblTicketName = new TClickLabel(LayoutTicketDetailTitle);
     lblTicketName->setObjectName(QStringLiteral("lblTicketName"));
     OrderLines::SetStyle(lblTicketName, QStringLiteral("_labelTicketTitlestyle"));
-    lblScanned = new QLabel(LayoutTicketDetailTitle);
+    lblScanned = new TElidedLabel(LayoutTicketDetailTitle);   // gives way to the name's start, whole as tooltip
     lblScanned->setObjectName(QStringLiteral("lblScanned"));
     lblScanned->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblPrice = new QLabel(LayoutTicketDetailTitle);
@@ -254,18 +270,28 @@ void TFrameOrderItemTicketDetail::Arrange()
     lblPrice->setGeometry(right - priceWidth, 0, priceWidth, rowH);
     right -= priceWidth;
 
-    // The scan state sits beside the name where the name fits whole beside it; in a narrow order
-    // column it goes to the end of the ticket number's row when that row holds it whole.
+    // The price stays whole and the name keeps at least its start. The scan state sits beside the name
+    // where both fit whole; in a narrow order column it goes to the ticket number's row when that row
+    // holds it whole, or when the name's start leaves it no room beside it (it then shares that row).
+    const int room = qMax(0, right - indent);
+    const int nameWidth = TextWidth(lblTicketName, lblTicketName->text());
+    const int nameLeast = OrderLineNameLeast(lblTicketName);
     const int scanWidth = lblScanned->text().isEmpty() ? 0 : TextWidth(lblScanned, lblScanned->text());
     const int seating = qMax(0, w - indent - kSelectMargin);
-    const int number = lblTicketNr->isHidden() ? 0 : qMin(TextWidth(lblTicketNr, lblTicketNr->text()), seating);
+    const int number = lblTicketNr->isHidden() ? 0 : TextWidth(lblTicketNr, lblTicketNr->text());
+    QList<QLabel*> below;   // the second row's texts, from the right
+    for (QLabel* label : {lblSeat, lblRow, lblRankName, lblSection})
+        if (!label->isHidden())
+            below << label;
     bool scanBelow = false;
-    if (scanWidth > 0 && !LayoutSeating->isHidden()
-        && TextWidth(lblTicketName, lblTicketName->text()) > right - scanWidth - indent) {
+    if (scanWidth > 0 && !LayoutSeating->isHidden() && nameWidth + scanWidth > room) {
         int seats = 0;
-        for (QLabel* label : {lblSeat, lblRow, lblRankName, lblSection})
-            seats += label->isHidden() ? 0 : TextWidth(label, label->text());
-        scanBelow = number + seats + scanWidth <= seating;
+        for (QLabel* label : below)
+            seats += TextWidth(label, label->text());
+        // (The number's row may take the room under the select key, and its texts' margins close up by
+        // one where they must: each text still shows whole.)
+        scanBelow = number + seats + scanWidth - TextWidth(lblScanned, QString()) <= w - 2 * kSelectMargin
+                    || nameLeast + StartWidth(lblScanned) > room;
     }
     QWidget* home = scanBelow ? LayoutSeating : LayoutTicketDetailTitle;
     if (lblScanned->parentWidget() != home) {
@@ -273,29 +299,49 @@ void TFrameOrderItemTicketDetail::Arrange()
         lblScanned->show();
     }
     if (scanWidth > 0 && !scanBelow) {
-        lblScanned->setGeometry(right - scanWidth, 0, scanWidth, rowH);
-        right -= scanWidth;
+        // Beside the name it gives way first (to "…", whole as tooltip) where the name's start needs it.
+        const int scan = qMin(scanWidth, qMax(StartWidth(lblScanned), room - nameLeast));
+        lblScanned->setGeometry(right - scan, 0, scan, rowH);
+        right -= scan;
     }
     lblTicketName->setGeometry(indent, 0, qMax(0, right - indent), rowH);
     y += rowH;
 
     if (!LayoutSeating->isHidden()) {
-        LayoutSeating->setGeometry(indent, y, seating, rowH);
-        // The ticket number keeps its whole width first; the seat, row, rank and section share what
-        // is left, each at least its "…" (whole as tooltip).
-        int r = seating;
-        if (scanBelow) {
-            lblScanned->setGeometry(r - scanWidth, 0, scanWidth, rowH);
-            r -= scanWidth;
+        // Where its texts need more, the row takes the room under the select key as well.
+        int rowRoom = seating;
+        {
+            int need = scanBelow ? scanWidth : 0;
+            for (QLabel* label : below)
+                need += TextWidth(label, label->text());
+            need += number;
+            if (need > seating)
+                rowRoom = qMax(0, w - 2 * kSelectMargin);
         }
-        for (QLabel* label : {lblSeat, lblRow, lblRankName, lblSection}) {
-            if (label->isHidden())
+        LayoutSeating->setGeometry(w - kSelectMargin - rowRoom, y, rowRoom, rowH);
+        // Every text of the row whole where the row holds them; else the longest give way first (the
+        // ticket number before a short "vak: Zaal"), each to no less than its start and "…" (whole as
+        // tooltip).
+        if (scanBelow)
+            below.prepend(lblScanned);
+        if (!lblTicketNr->isHidden())
+            below << lblTicketNr;
+        QList<int> wanted, least;
+        for (QLabel* label : below) {
+            wanted << TextWidth(label, label->text());
+            least << StartWidth(label);
+        }
+        const QList<int> widths = TQLayout::SharedWidths(wanted, least, rowRoom);
+        int r = rowRoom;
+        for (qsizetype i = 0; i < below.size(); ++i) {
+            QLabel* label = below[i];
+            if (label == lblTicketNr) {
+                lblTicketNr->setGeometry(0, 0, qMax(0, qMin(widths[i], r)), rowH);
                 continue;
-            const int lw = qMax(qMin(TextWidth(label, label->text()), r - number), label->minimumSizeHint().width());
-            label->setGeometry(r - lw, 0, lw, rowH);
-            r -= lw;
+            }
+            label->setGeometry(r - widths[i], 0, widths[i], rowH);
+            r -= widths[i];
         }
-        lblTicketNr->setGeometry(0, 0, qMax(0, r), rowH);
         y += rowH;
     }
     if (LayoutOrderItemAction && !LayoutOrderItemAction->isHidden()) {

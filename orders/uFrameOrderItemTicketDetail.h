@@ -10,6 +10,10 @@
 class QPushButton;
 class QToolButton;
 
+// The least room an order line gives its name: the name's first few characters and "…" (the whole
+// where it is shorter), so a narrow order column never leaves a line without the name's start.
+int OrderLineNameLeast(const QLabel* name);
+
 class TFrameOrderItemTicketDetail : public QWidget
 {
     Q_OBJECT

@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <functional>
+
 namespace {
 
 // The mask over the window while nobody is logged in: one fill of the form's background (the style
@@ -305,6 +307,51 @@ void TfrmMain::CreateRightHalf()
     btnExpandCard = NewButton(LayoutCartToolbar, "btnExpandCard", QString(), TTQButtonType::btToolButtonSmall);
     TStyles::BindIcon(btnExpandCard, QStringLiteral("minus"));
     TQLayout::SetAlign(btnExpandCard, TAlignLayout::Right);
+    // In a narrow order column the bar's keys give way rather than lie over each other: the icon keys
+    // narrow first, then "Alles" and "Acties" to their words, and only then do those end in "…"
+    // (whole as tooltip).
+    new TRealignHook(LayoutCartToolbar, [this] {
+        constexpr int kLeastIconKey = 32;
+        QList<TTQButton*> keys;
+        int room = LayoutCartToolbar->contentsRect().width();
+        for (QObject* o : LayoutCartToolbar->children())
+            if (auto* key = qobject_cast<TTQButton*>(o); key && !key->isHidden()) {
+                keys << key;
+                const QMargins m = TQLayout::Margins(key);
+                room -= m.left() + m.right();
+            }
+        // The keys' widths are this bar's to set: a key with a word is a medium tool key, one with an
+        // icon only a small one, where the bar holds them.
+        QList<int> widths;
+        for (TTQButton* key : keys) {
+            if (key->TQButtonType() != TTQButtonType::tqPlainType)
+                key->SetTQButtonType(TTQButtonType::tqPlainType);
+            widths << (key->Caption().isEmpty() ? btToolButtonSmallFixedWidthButton : btToolButtonMediumFixedWidthButton);
+        }
+        int over = -room;
+        for (int w : widths)
+            over += w;
+        const auto narrow = [&](const std::function<int(qsizetype)>& least) {
+            for (bool moved = true; over > 0 && moved;) {
+                moved = false;
+                for (qsizetype i = 0; i < keys.size() && over > 0; ++i)
+                    if (widths[i] > least(i))
+                        --widths[i], --over, moved = true;
+            }
+        };
+        const auto captionWidth = [&](qsizetype i, const QString& text) {
+            return qMin(widths[i], keys[i]->fontMetrics().horizontalAdvance(text) + 16);   // border and padding
+        };
+        const QList<int> full = widths;
+        narrow([&](qsizetype i) { return keys[i]->Caption().isEmpty() ? kLeastIconKey : full[i]; });
+        narrow([&](qsizetype i) { return keys[i]->Caption().isEmpty() ? kLeastIconKey : captionWidth(i, keys[i]->Caption()); });
+        narrow([&](qsizetype i) {
+            return keys[i]->Caption().isEmpty() ? kLeastIconKey : captionWidth(i, keys[i]->Caption().left(1) + QStringLiteral("…"));
+        });
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (keys[i]->width() != widths[i])
+                keys[i]->setFixedWidth(widths[i]);
+    });
     LayoutOrderItems = Arranged(NewLayout(LayoutCart, "LayoutOrderItems", TAlignLayout::Client));
 
     LayoutSummaryAndCapacity = Arranged(NewLayout(TabItemRightTickets, "LayoutSummaryAndCapacity", TAlignLayout::Top));

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -30,6 +31,21 @@ bool HasCurrentRow(const MemTable* table)
 bool MemberUsesRoommap()
 {
     return MemberFlag(QStringLiteral("HasRoommap"));
+}
+
+// The widest order column, no wider than `width`, beside which every ticket key keeps its price whole
+// and the start of its name: the column gives way before a price is cut, down to the drag's least
+// (200); a width the cashier dragged is kept where it fits and comes back when the page grows.
+int BesideLeastKeys(const TfrmMain* w, int width)
+{
+    constexpr int kLeastCart = 200;
+    if (w->LayoutTicketTypeAndPayments->isHidden() || !w->FrameTicketTypes)
+        return width;
+    const std::optional<int> grow = w->FrameTicketTypes->ShortOfLeastKeys();
+    if (!grow)
+        return width;
+    const int fits = w->LayoutCart->width() - *grow;
+    return fits < width ? qMax(kLeastCart, fits) : width;
 }
 
 QVariant Setting(const char* field)
@@ -128,14 +144,16 @@ int TfrmMain::CartWidth() const
         return room;
     // A width the cashier dragged is kept as dragged (within the page; the ticket keys then end in
     // "…"). The start width grows with a larger screen, a quarter of the window, and gives way where
-    // that lets the ticket keys beside it read whole. The ticket types keep at least 150 beside it.
+    // that lets the ticket keys beside it read whole. The ticket types keep at least 150 beside it,
+    // and either width gives way before a ticket key loses its price or its name's start (a smaller
+    // window, the visitor's summary beside the page); the stored width stays the cashier's.
     const bool dragged = CartWidthIsDragged();
     const int stored = Setting("SplitterSummarySize").toInt();
     int width = dragged ? stored : qMax(stored, this->width() / 4);
     if (room > 350)
         width = qMin(width, room - 150);
     width = qMax(width, 200);
-    return dragged ? width : BesideWholeKeys(width);
+    return BesideLeastKeys(this, dragged ? width : BesideWholeKeys(width));
 }
 
 int TfrmMain::BesideWholeKeys(int width) const
@@ -155,6 +173,20 @@ int TfrmMain::BesideWholeKeys(int width) const
 void TfrmMain::SetSplitterSizes()
 {
     LayoutCart->resize(CartWidth(), LayoutCart->height());
+    // The keys' room is known only once the page has laid out the new split: measured again then, the
+    // column takes what the keys leave (a dragged width comes back as far as it fits).
+    static bool settling = false;
+    if (settling)
+        return;
+    settling = true;
+    QPointer<TfrmMain> self(this);
+    QTimer::singleShot(30, this, [self] {
+        settling = false;
+        if (!self || uCommon::HorecaMode || !self->LayoutCart || self->fCartDragging)
+            return;
+        if (const int settled = self->CartWidth(); settled != self->LayoutCart->width())
+            self->LayoutCart->resize(settled, self->LayoutCart->height());
+    });
 }
 
 // ---------------------------------------------------------------- visitor summary

@@ -139,8 +139,9 @@ int TFrameTicketType::LeastWidth() const
     const QMargins indent = lblTitle->contentsMargins();
     const int nameStart = lblTitle->fontMetrics().horizontalAdvance(lblTitle->text().left(1) + QStringLiteral("…"))
                           + indent.left() + indent.right() + 2;
-    // Two lines: the name's start with the badge beside it where needed, the price under it.
-    return p.Left + qMax(nameStart + (p.Badge ? p.Badge + kGap : 0), p.Price) + kRightMargin;
+    // Two lines: the name's start on the first, badge and price whole under it (the badge never goes
+    // up into the name's row).
+    return p.Left + qMax(nameStart, (p.Badge ? p.Badge + kGap : 0) + p.Price) + kRightMargin;
 }
 
 void TFrameTicketType::Arrange()

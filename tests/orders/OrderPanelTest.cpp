@@ -794,3 +794,80 @@ TEST_F(OrderPanel, InANarrowColumnTheScanStateMovesUnderTheNameWhereTheNumbersRo
         EXPECT_LE(line->lblScanned->geometry().right(), row->width());
     }
 }
+
+// In the narrowest order column a line keeps its amounts whole and its name's start; what gives way
+// is the less important text: the scan state beside the name (to the number's row or to "…"), the unit
+// price of a product, and of the number's row the longest text first, so a short section stays whole.
+TEST_F(OrderPanel, InTheNarrowestColumnAmountsStayWholeTheNameKeepsItsStartAndTheLongestTextGivesWay)
+{
+    const auto keepsItsStart = [](const QLabel* label) {
+        const QString shown = static_cast<const TElidedLabel*>(label)->ShownText();
+        return shown.size() >= 2 && !shown.startsWith(QStringLiteral("…"));
+    };
+    const auto whole = [](const QLabel* label) {
+        return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width()
+               && label->geometry().left() >= 0 && label->geometry().right() < label->parentWidget()->width();
+    };
+    const auto apart = [](const QWidget* row) {
+        const auto kids = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (const QWidget* a : kids)
+            for (const QWidget* b : kids)
+                if (a != b && !a->isHidden() && !b->isHidden() && a->geometry().intersects(b->geometry()))
+                    return false;
+        return true;
+    };
+    struct Case { const char* name; const char* fields; int width; };
+    const Case cases[] = {
+        {"scanned, no number row", R"("TicketScanStatus":"2","Barcode":"","HasRoommap":false)", 180},
+        {"scanned, a long barcode and a seat in the hall",
+         R"("TicketScanStatus":"2","Barcode":"DEMO9000212345678-12","HasRoommap":true,"RoommapSection":"Zaal","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1")",
+         180},
+        {"a roomier column: the short section whole, the long number cut",
+         R"("TicketScanStatus":"2","Barcode":"DEMO9000212345678-12","HasRoommap":true,"RoommapSection":"Zaal","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1")",
+         340},
+        {"wide", R"("TicketScanStatus":"2","Barcode":"DEMO90002","HasRoommap":true,"RoommapSection":"Zaal","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1")",
+         440},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrameOrderItemTicketDetail* line =
+            BindOneTicketLine(QStringLiteral("Kinderen tot en met twaalf jaar onder begeleiding"), 12.5, c.fields);
+        ASSERT_NE(line, nullptr);
+        line->resize(c.width, line->height());
+        EXPECT_TRUE(keepsItsStart(line->lblTicketName)) << static_cast<TElidedLabel*>(line->lblTicketName)->ShownText().toStdString();
+        EXPECT_TRUE(whole(line->lblPrice));
+        EXPECT_TRUE(Shown(line->lblScanned));
+        EXPECT_TRUE(keepsItsStart(line->lblScanned)) << static_cast<TElidedLabel*>(line->lblScanned)->ShownText().toStdString();
+        EXPECT_TRUE(apart(line->LayoutTicketDetailTitle));
+        if (Shown(line->lblSection)) {
+            if (c.width >= 340)
+                EXPECT_TRUE(whole(line->lblSection)) << "the short section stays whole";
+            for (QLabel* label : {line->lblTicketNr, line->lblSeat, line->lblRow, line->lblRankName, line->lblSection})
+                EXPECT_TRUE(keepsItsStart(label)) << static_cast<TElidedLabel*>(label)->ShownText().toStdString();
+            EXPECT_TRUE(apart(line->LayoutSeating));
+            for (QLabel* label : {line->lblSeat, line->lblRow, line->lblRankName, line->lblSection})
+                EXPECT_LE(label->geometry().right(), line->LayoutSeating->width()) << label->objectName().toStdString();
+        }
+        if (c.width > 400)
+            EXPECT_FALSE(static_cast<TElidedLabel*>(line->lblTicketNr)->IsElided());
+    }
+
+    // A card sold, at more than a thousand: both amounts where the name keeps its start beside them,
+    // else the total alone.
+    Fill(dm->TableOrderDetails, R"([
+      {"OrderId":1,"OrderItemId":4,"ShowId":9,"ShowTitle":"Bar","TicketTypeId":301,"TicketTypeName":"Cadeaukaart van het Koninklijk Theater","SalePrice":1234.5,"Count":1,"IsShopProduct":true}])");
+    SetOrder(1, 3);
+    panel->Bind(-1);
+    ASSERT_EQ(OrderItemDetailProducts.size(), 1);
+    TFrameOrderItemProductDetail* card = OrderItemDetailProducts[0];
+    for (const int width : {180, 460}) {
+        SCOPED_TRACE(width);
+        card->resize(width, card->height());
+        EXPECT_TRUE(keepsItsStart(card->lblProductName)) << static_cast<TElidedLabel*>(card->lblProductName)->ShownText().toStdString();
+        EXPECT_TRUE(whole(card->lblPriceTotal));
+        if (!card->lblPrice->isHidden())
+            EXPECT_TRUE(whole(card->lblPrice));
+        EXPECT_EQ(card->lblPrice->isHidden(), width < 300);
+        EXPECT_TRUE(apart(card->LayoutTicketDetailTitle));
+    }
+}

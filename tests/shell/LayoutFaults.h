@@ -385,6 +385,9 @@ inline QStringList Faults(QWidget* root)
                                                      .arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y()));
             if (elided && !tipped)
                 faults << Fault("no-tooltip", w, whole, QStringLiteral("ends in \"…\", the whole text not shown where the pointer rests on it; %1").arg(seen));
+            // A cut text left with its "…" alone says nothing: it keeps at least its start.
+            if (elided && whole.size() > 1 && text.trimmed() == kEllipsis)
+                faults << Fault("vanished", w, whole, QStringLiteral("shown as \"…\" alone"));
             // A tile's text ends in "…" as it is painted.
             const bool paintedShort = qobject_cast<TCellText*>(w) && need > room + 1;
             if ((elided && whole != text) || paintedShort) {
