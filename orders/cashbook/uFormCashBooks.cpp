@@ -204,6 +204,9 @@ void TfrmCashBooks::FormatDateRange()
 {
     tbShowsRangeSelect->setText(TGridFormat::FormatDateTime(QStringLiteral("dddddd t"), fDateFrom) + QStringLiteral(" t/m ")
                                 + TGridFormat::FormatDateTime(QStringLiteral("dddddd t"), fDateTo));
+    // The longest day and month names need more than the box's usual width: it grows to its text.
+    const int frame = tbShowsRangeSelect->textMargins().left() + tbShowsRangeSelect->textMargins().right() + 12;
+    tbShowsRangeSelect->setMinimumWidth(qMax(500, tbShowsRangeSelect->fontMetrics().horizontalAdvance(tbShowsRangeSelect->text()) + frame));
 }
 
 void TfrmCashBooks::DoShowDateRange()
