@@ -75,7 +75,7 @@ TServerResult PlainResult(const TRESTResponse& response, const QString& error)
 TfrmCashBooks::TfrmCashBooks(QWidget* parent) : TDialogBase(parent)
 {
     setWindowTitle(QStringLiteral("Kasboeken"));
-    resize(990, 560);
+    resize(1400, 600);   // every column whole on a large screen; narrower where the window is
     btnYes->setText(QStringLiteral("Sluiten"));
     btnNo->hide();
 
