@@ -41,6 +41,8 @@
 #include "visitors/uFrameVisitor.h"
 #include "visitors/uFrameVisitorWalletsAndPasses.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +69,21 @@ protected:
         // The door's scan service, for door scanning.
         ASSERT_TRUE(scan.Start());
         InstallDemoScanService(scan);
+        // A ticket of the venue's own names at the door, as its scan service names it.
+        scan.OnPrefix("GET", "/api/barcode/DEMO-DOOR", [this](const TFakeRequest&) {
+            const QDateTime start(QDate::currentDate(), QTime(20, 0));
+            auto utc = [](const QDateTime& t) { return t.toUTC().toString(Qt::ISODate); };
+            const QJsonObject ticket{
+                {"act", QJsonObject{{"name", Named("Het Zwanenmeer")}, {"location", Named("Grote Zaal")}, {"showId", "1234"},
+                                    {"doorsOpen", utc(start.addSecs(-1800))}, {"doorsClosed", utc(start.addSecs(150 * 60))}}},
+                {"seating", QJsonObject{{"section", Named("Zaal")}, {"category", Named("Rang 1")}, {"row", "4"}, {"seat", "12"}}},
+                {"buyerName", Named("Anna de Vries")}, {"cardTypeName", Named("Theaterpas")},
+                {"ticketTypeName", Named("Volwassene")}, {"transactieId", 4001}, {"ticketID", 80001}};
+            const QJsonObject reply{{"processingResult", 1}, {"outputForScanner", "WELKOM"},
+                                    {"scanShowSummary", QStringLiteral("Scan status show: %1").arg(Named("Het Zwanenmeer"))},
+                                    {"ticketInfo", ticket}};
+            return TFakeAnswer::Json(QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
+        });
         fOldScanUrl = qgetenv("TILLORA_BARCODE_SERVICE_URL");
         qputenv("TILLORA_BARCODE_SERVICE_URL", scan.Url(QStringLiteral("/api")).toUtf8());
         TAppConfig::Reload();
@@ -554,7 +571,8 @@ TEST_F(EndToEndLayoutDialogsLongNames, ThePassEditorReadsWholeOrCutAtTheEnd)
     PassUpdate();
 }
 
-// Door scanning from the menu, empty and with a ticket let in.
+// Door scanning from the menu, empty and with a ticket let in whose show, hall, buyer and type carry
+// the venue's names.
 void EndToEndLayoutDialogs::DoorScanning()
 {
     Hands();
@@ -562,7 +580,7 @@ void EndToEndLayoutDialogs::DoorScanning()
     QPointer<TfrmScanning> scanning;
     ASSERT_TRUE(Step("door scanning opens", [&] { return !(scanning = Open<TfrmScanning>()).isNull() && Idle(); }));
     BothSizes("door-scanning-empty", scanning);
-    QTest::keyClicks(scanning->_lblBarcodeValue, QStringLiteral("DEMO80004"));
+    QTest::keyClicks(scanning->_lblBarcodeValue, QStringLiteral("DEMO-DOOR"));
     QTest::keyClick(scanning->_lblBarcodeValue, Qt::Key_Return);
     ASSERT_TRUE(Step("the ticket is let in", [&] { return scanning->_tblStatusValue->isVisible() && !scanning->_lblStatusTitle->text().isEmpty(); }));
     QTest::qWait(300);   // the status panel fades in
