@@ -1,5 +1,6 @@
-// The dialogs and panels the cashier opens from the sale page, the programme list, the day view and the
-// shop, through the window, with the demo's names and with a venue's long names, at the start size
+// The dialogs and panels the cashier opens from the sale page, the programme list, the day view, the
+// shop, the menu (cash books, PIN terminal, door scanning), the visitor's passes and the commit (the
+// card's charge), through the window, with the demo's names and with a venue's long names, at the start size
 // (1200 x 760) and on a large screen (1920 x 1080), in both themes: every text whole, or cut with "…"
 // and whole where the pointer rests on it (a grid's cell too), a tile's text cut with "…" at the edge
 // of its view, no key over another. Screenshots of each place go to the build folder.
