@@ -155,23 +155,23 @@ void TfrmCashBook::BuildControls()
     barLayout->setSpacing(6);
     barRows->addLayout(barLayout);
     barLayout->addWidget(NewLabel(bar, {}, QStringLiteral("Medewerker")));
-    // The members' accounts and desks are named at the back end: a long name ends in "…".
+    // The members' accounts and desks are named at the back end: the two boxes share the row's room
+    // and give way down to their minimum where the row is short, a name cut there ending in "…".
     _cmbAccounts = new TElidedComboBox(bar);
-    _cmbAccounts->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _cmbAccounts->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     _cmbAccounts->setObjectName(QStringLiteral("_cmbAccounts"));
     _cmbAccounts->setMinimumWidth(190);
-    barLayout->addWidget(_cmbAccounts);
+    barLayout->addWidget(_cmbAccounts, 1);
     barLayout->addWidget(NewLabel(bar, {}, QStringLiteral("Kassa")));
     _cmbTilloras = new TElidedComboBox(bar);
-    _cmbTilloras->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _cmbTilloras->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     _cmbTilloras->setObjectName(QStringLiteral("_cmbTilloras"));
     _cmbTilloras->setMinimumWidth(130);
-    barLayout->addWidget(_cmbTilloras);
+    barLayout->addWidget(_cmbTilloras, 1);
     cbAfgedragen = new QCheckBox(QStringLiteral("Afgedragen"), bar);
     cbAfgedragen->setObjectName(QStringLiteral("cbAfgedragen"));
     barLayout->addSpacing(12);
     barLayout->addWidget(cbAfgedragen);
-    barLayout->addStretch(1);
     content->addWidget(bar);
 
     // What a print shows: the counts, the payment types and the totals.

@@ -75,7 +75,7 @@ TServerResult PlainResult(const TRESTResponse& response, const QString& error)
 TfrmCashBooks::TfrmCashBooks(QWidget* parent) : TDialogBase(parent)
 {
     setWindowTitle(QStringLiteral("Kasboeken"));
-    resize(990, 560);
+    resize(1400, 600);   // every column whole on a large screen; narrower where the window is
     btnYes->setText(QStringLiteral("Sluiten"));
     btnNo->hide();
 
@@ -204,6 +204,9 @@ void TfrmCashBooks::FormatDateRange()
 {
     tbShowsRangeSelect->setText(TGridFormat::FormatDateTime(QStringLiteral("dddddd t"), fDateFrom) + QStringLiteral(" t/m ")
                                 + TGridFormat::FormatDateTime(QStringLiteral("dddddd t"), fDateTo));
+    // The longest day and month names need more than the box's usual width: it grows to its text.
+    const int frame = tbShowsRangeSelect->textMargins().left() + tbShowsRangeSelect->textMargins().right() + 12;
+    tbShowsRangeSelect->setMinimumWidth(qMax(500, tbShowsRangeSelect->fontMetrics().horizontalAdvance(tbShowsRangeSelect->text()) + frame));
 }
 
 void TfrmCashBooks::DoShowDateRange()

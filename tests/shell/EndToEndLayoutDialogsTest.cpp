@@ -1,5 +1,6 @@
-// The dialogs and panels the cashier opens from the sale page, the programme list, the day view and the
-// shop, through the window, with the demo's names and with a venue's long names, at the start size
+// The dialogs and panels the cashier opens from the sale page, the programme list, the day view, the
+// shop, the menu (cash books, PIN terminal, door scanning), the visitor's passes and the commit (the
+// card's charge), through the window, with the demo's names and with a venue's long names, at the start size
 // (1200 x 760) and on a large screen (1920 x 1080), in both themes: every text whole, or cut with "…"
 // and whole where the pointer rests on it (a grid's cell too), a tile's text cut with "…" at the edge
 // of its view, no key over another. Screenshots of each place go to the build folder.
@@ -29,7 +30,20 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "visitors/cards/uFormGiftCardBuy.h"
+#include "core/AppConfig.h"
+#include "orders/cashbook/uFormCashBook.h"
+#include "orders/cashbook/uFormCashBooks.h"
+#include "orders/terminal/uFormPinTerminal.h"
+#include "tests/fakes/DemoScanning.h"
+#include "visitors/cards/uFormGiftCardAutoCharge.h"
+#include "visitors/scanning/uFormScanning.h"
+#include "visitors/uFormScanBarcode.h"
+#include "visitors/uFormUpdatePass.h"
+#include "visitors/uFrameVisitor.h"
+#include "visitors/uFrameVisitorWalletsAndPasses.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,10 +67,40 @@ protected:
         s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
         s.Post();
         dmHelper->SaveSettings();
+        // The door's scan service, for door scanning.
+        ASSERT_TRUE(scan.Start());
+        InstallDemoScanService(scan);
+        // A ticket of the venue's own names at the door, as its scan service names it.
+        scan.OnPrefix("GET", "/api/barcode/DEMO-DOOR", [this](const TFakeRequest&) {
+            const QDateTime start(QDate::currentDate(), QTime(20, 0));
+            auto utc = [](const QDateTime& t) { return t.toUTC().toString(Qt::ISODate); };
+            const QJsonObject ticket{
+                {"act", QJsonObject{{"name", Named("Het Zwanenmeer")}, {"location", Named("Grote Zaal")}, {"showId", "1234"},
+                                    {"doorsOpen", utc(start.addSecs(-1800))}, {"doorsClosed", utc(start.addSecs(150 * 60))}}},
+                {"seating", QJsonObject{{"section", Named("Zaal")}, {"category", Named("Rang 1")}, {"row", "4"}, {"seat", "12"}}},
+                {"buyerName", Named("Anna de Vries")}, {"cardTypeName", Named("Theaterpas")},
+                {"ticketTypeName", Named("Volwassene")}, {"transactieId", 4001}, {"ticketID", 80001}};
+            const QJsonObject reply{{"processingResult", 1}, {"outputForScanner", "WELKOM"},
+                                    {"scanShowSummary", QStringLiteral("Scan status show: %1").arg(Named("Het Zwanenmeer"))},
+                                    {"ticketInfo", ticket}};
+            return TFakeAnswer::Json(QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
+        });
+        fOldScanUrl = qgetenv("TILLORA_BARCODE_SERVICE_URL");
+        qputenv("TILLORA_BARCODE_SERVICE_URL", scan.Url(QStringLiteral("/api")).toUtf8());
+        TAppConfig::Reload();
     }
-    // The bar's cashier at the foyer's desk (tickets and the shop), who may change capacities.
+    // The bar's cashier at the foyer's desk (tickets and the shop), who may change capacities; or the
+    // demo's cashier at the hall's desk, which has a PIN terminal.
+    bool AtTheHall = false;
     bool OpenSession() override
     {
+        if (AtTheHall) {
+            w->show();
+            if (!QTest::qWaitForWindowExposed(w) || !StartSession())
+                return false;
+            QApplication::setActiveWindow(w);
+            return true;
+        }
         if (!OpenFoyerSession({"ContigentenInKassaAanpassen"}, QStringLiteral("bar")))
             return false;
         QApplication::setActiveWindow(w);
@@ -65,7 +109,30 @@ protected:
     void TearDown() override
     {
         TSaleFixture::TearDown();
+        scan.Stop();
+        qputenv("TILLORA_BARCODE_SERVICE_URL", fOldScanUrl);
+        TAppConfig::Reload();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+    TFakeBackend scan;
+    QByteArray fOldScanUrl;
+    // A menu entry clicked with the menu open.
+    void Menu(QAbstractButton* entry)
+    {
+        Click(w->btnMenu);
+        ASSERT_TRUE(Step("the menu opens", [&] { return entry->isVisible(); }));
+        ASSERT_TRUE(entry->isEnabled()) << entry->objectName().toStdString();
+        Click(entry);
+    }
+    // One dialog checked at both sizes.
+    void BothSizes(const char* place, QWidget* dialog, const std::function<void()>& more = {})
+    {
+        for (const QSize size : kSizes) {
+            SCOPED_TRACE(size.width());
+            Resize(size);
+            QTest::qWait(150);
+            Check(QString::fromLatin1(place), dialog, more);
+        }
     }
     void Hands()
     {
@@ -124,12 +191,33 @@ protected:
     void CardSale();
     void SeriesAndTimeline();
     void TableBookingWithItsGuests();
+    void CashBooks();
+    void PinTerminalChoice();
+    void CardAutoCharge();
+    void PassUpdate();
+    void DoorScanning();
 };
 
 class EndToEndLayoutDialogsLongNames : public EndToEndLayoutDialogs
 {
 protected:
     EndToEndLayoutDialogsLongNames() { VenueNames = TDemoNames::Long; }
+};
+
+class EndToEndLayoutDialogsAtTheHall : public EndToEndLayoutDialogs
+{
+protected:
+    EndToEndLayoutDialogsAtTheHall() { AtTheHall = true; }
+};
+
+class EndToEndLayoutDialogsLongNamesAtTheHall : public EndToEndLayoutDialogs
+{
+protected:
+    EndToEndLayoutDialogsLongNamesAtTheHall()
+    {
+        VenueNames = TDemoNames::Long;
+        AtTheHall = true;
+    }
 };
 
 } // namespace
@@ -349,4 +437,165 @@ TEST_F(EndToEndLayoutDialogs, TheTableBookingWithItsGuestsPanelReadsWholeOrCutAt
 TEST_F(EndToEndLayoutDialogsLongNames, TheTableBookingWithItsGuestsPanelReadsWholeOrCutAtTheEnd)
 {
     TableBookingWithItsGuests();
+}
+
+
+// ---------------------------------------------------------------- the menu's dialogs
+
+// The cash books from the menu, and the first of them opened in its editor.
+void EndToEndLayoutDialogs::CashBooks()
+{
+    Hands();
+    ASSERT_NO_FATAL_FAILURE(Menu(w->btnMenuFinanceAdmin));
+    QPointer<TfrmCashBooks> books;
+    ASSERT_TRUE(Step("the cash books list", [&] {
+        return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && books->GridCashBooks->model()
+               && books->GridCashBooks->model()->rowCount() > 0 && Idle();
+    }));
+    BothSizes("cashbooks", books);
+    QTest::mouseClick(books->GridCashBooks->viewport(), Qt::LeftButton, {},
+                      books->GridCashBooks->visualRect(books->GridCashBooks->model()->index(0, 1)).center());
+    Click(books->btnEdit);
+    QPointer<TfrmCashBook> book;
+    ASSERT_TRUE(Step("a cash book opens", [&] { return !(book = Open<TfrmCashBook>()).isNull() && !book->LoadDataBusy() && Idle(); }));
+    BothSizes("cashbook", book);
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the cash book closes", [&] { return book.isNull() && !books->LoadDataBusy() && Idle(); }));
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the cash books close", [&] { return books.isNull() && Idle(); }));
+}
+
+TEST_F(EndToEndLayoutDialogs, TheCashBooksAndACashBookReadWholeOrCutAtTheEnd)
+{
+    CashBooks();
+}
+
+TEST_F(EndToEndLayoutDialogsLongNames, TheCashBooksAndACashBookReadWholeOrCutAtTheEnd)
+{
+    CashBooks();
+}
+
+// The PIN terminal's choice from the menu.
+void EndToEndLayoutDialogs::PinTerminalChoice()
+{
+    Hands();
+    ASSERT_NO_FATAL_FAILURE(Menu(w->btnMenuPINTerminal));
+    QPointer<TFrmPinTerminal> pin;
+    ASSERT_TRUE(Step("the terminal choice", [&] { return !(pin = Open<TFrmPinTerminal>()).isNull() && !pin->LoadDataBusy() && Idle(); }));
+    BothSizes("pin-terminal", pin);
+    pin->DoCancel();
+    ASSERT_TRUE(Step("the choice closes", [&] { return pin.isNull() || !pin->isVisible(); }));
+}
+
+TEST_F(EndToEndLayoutDialogsAtTheHall, ThePinTerminalChoiceReadsWholeOrCutAtTheEnd)
+{
+    PinTerminalChoice();
+}
+
+TEST_F(EndToEndLayoutDialogsLongNamesAtTheHall, ThePinTerminalChoiceReadsWholeOrCutAtTheEnd)
+{
+    PinTerminalChoice();
+}
+
+// A ticket paid partly with the demo wallet: at the commit the wallet's charge shows what it took.
+void EndToEndLayoutDialogs::CardAutoCharge()
+{
+    ASSERT_TRUE(Tickets(1));
+    Hands();
+    Click(w->btnPaymentMore);
+    TfrmPaymentTypes* payment = nullptr;
+    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr && Idle(); }));
+    Click(Button(payment, QStringLiteral("btnPaymentType12")));   // the gift card
+    TformGetBarcode* barcode = nullptr;
+    ASSERT_TRUE(Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }));
+    QTest::keyClicks(barcode->EditBarcode, QStringLiteral("1000000001"));
+    QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+    ASSERT_TRUE(Step("the wallet pays what it holds", [&] {
+        return Open<TformGetBarcode>() == nullptr && HasRow(dmMain->TableOrderPaymentTypes) && Idle();
+    }));
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // cash for the rest
+    QTest::qWait(150);
+    Click(payment->btnCommitOrder);
+    QPointer<TfrmGiftcardAutoCharge> charge;
+    ASSERT_TRUE(Step("the wallet is charged", [&] {
+        return !(charge = Open<TfrmGiftcardAutoCharge>()).isNull() && !charge->LoadDataBusy() && !charge->lblStatus->text().isEmpty()
+               && charge->btnYes->isVisible();
+    }, 20000));
+    QTest::qWait(300);
+    BothSizes("card-charge", charge);
+    Click(charge->btnYes);
+    ASSERT_TRUE(Step("the charge closes", [&] { return charge.isNull() || !charge->isVisible(); }, 20000));
+    Hands();
+}
+
+TEST_F(EndToEndLayoutDialogs, TheCardsChargeAtTheCommitReadsWholeOrCutAtTheEnd)
+{
+    CardAutoCharge();
+}
+
+TEST_F(EndToEndLayoutDialogsLongNames, TheCardsChargeAtTheCommitReadsWholeOrCutAtTheEnd)
+{
+    CardAutoCharge();
+}
+
+// A visitor found through the search box, his first pass opened from the wallets-and-passes panel.
+void EndToEndLayoutDialogs::PassUpdate()
+{
+    Hands();
+    QPointer<TfrmSearchVisitorsAndOpenOrders> found;
+    ASSERT_TRUE(SearchAtTheTop(QStringLiteral("Visser"), found));
+    ASSERT_GE(found->GridVisitors->Model()->rowCount(), 1);
+    QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},
+                      found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());
+    ASSERT_TRUE(Step("the visitor is loaded", [&] { return dmMain->GetCurrentVisitorId() > 0 && Open<TfrmSearchVisitorsAndOpenOrders>() == nullptr && Idle(); }));
+    Key(Qt::Key_F8);
+    TFrameVisitor* editor = nullptr;
+    ASSERT_TRUE(Step("the passes", [&] {
+        editor = w->FrameVisitor->Widget()->findChild<TFrameVisitor*>();
+        return w->ActiveLeftTab() == w->TabItemVisitor && editor && !editor->FrameWalletsAndPasses()->PassButtons().isEmpty() && Idle();
+    }));
+    Click(editor->FrameWalletsAndPasses()->PassButtons()[0]);
+    QPointer<TfrmUpdatePass> pass;
+    ASSERT_TRUE(Step("the pass editor opens", [&] { return !(pass = Open<TfrmUpdatePass>()).isNull() && !pass->LoadDataBusy() && Idle(); }));
+    BothSizes("pass", pass);
+    pass->DoCancel();
+    ASSERT_TRUE(Step("the pass editor closes", [&] { return pass.isNull() || !pass->isVisible(); }));
+}
+
+TEST_F(EndToEndLayoutDialogs, ThePassEditorReadsWholeOrCutAtTheEnd)
+{
+    PassUpdate();
+}
+
+TEST_F(EndToEndLayoutDialogsLongNames, ThePassEditorReadsWholeOrCutAtTheEnd)
+{
+    PassUpdate();
+}
+
+// Door scanning from the menu, empty and with a ticket let in whose show, hall, buyer and type carry
+// the venue's names.
+void EndToEndLayoutDialogs::DoorScanning()
+{
+    Hands();
+    ASSERT_NO_FATAL_FAILURE(Menu(w->btnMenuZKPlugInScan));
+    QPointer<TfrmScanning> scanning;
+    ASSERT_TRUE(Step("door scanning opens", [&] { return !(scanning = Open<TfrmScanning>()).isNull() && Idle(); }));
+    BothSizes("door-scanning-empty", scanning);
+    QTest::keyClicks(scanning->_lblBarcodeValue, QStringLiteral("DEMO-DOOR"));
+    QTest::keyClick(scanning->_lblBarcodeValue, Qt::Key_Return);
+    ASSERT_TRUE(Step("the ticket is let in", [&] { return scanning->_tblStatusValue->isVisible() && !scanning->_lblStatusTitle->text().isEmpty(); }));
+    QTest::qWait(300);   // the status panel fades in
+    BothSizes("door-scanning-ticket", scanning);
+    Click(scanning->btnNo);
+    ASSERT_TRUE(Step("Sluiten closes it", [&] { return scanning.isNull() || !scanning->isVisible(); }));
+}
+
+TEST_F(EndToEndLayoutDialogs, DoorScanningReadsWholeOrCutAtTheEnd)
+{
+    DoorScanning();
+}
+
+TEST_F(EndToEndLayoutDialogsLongNames, DoorScanningReadsWholeOrCutAtTheEnd)
+{
+    DoorScanning();
 }

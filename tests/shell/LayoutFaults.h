@@ -116,6 +116,9 @@ inline QString ShownText(const QWidget* w)
         return IsPlainLabel(e) ? e->ShownText() : QString();
     if (auto* l = qobject_cast<const QLabel*>(w))
         return IsPlainLabel(l) ? l->text() : QString();
+    // A key that shows only its icon shows no text (its caption is its tooltip).
+    if (auto* tool = qobject_cast<const QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+        return {};
     if (auto* k = qobject_cast<const TTQButton*>(w))
         return qobject_cast<const QTabBar*>(w->parentWidget()) ? QString() : k->ShownText();
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
