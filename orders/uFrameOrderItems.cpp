@@ -422,7 +422,15 @@ void TFrameOrderItems::BuildPayments(int&)
     MemTable* entered = dmMain->TableOrderPaymentTypes;
     const bool committed = HasRow(done);
     MemTable* source = committed ? done : HasRow(entered) ? entered : nullptr;
-    if (!source)
+    // A committed order without payments (a reservation, a waiting list) still names the desk that
+    // made it: the block then holds the desk only, without title and total. The order's info must be
+    // that of the order on screen (the last order loaded).
+    const int status = dmMain->OrderStatus();
+    const bool committedOrder = status != 3 && status != 255;
+    const bool deskOnly = !source && committedOrder && HasRow(dmMain->TableOrderDoneInfo)
+                          && HasRow(dmMain->ReqOrderDetails)
+                          && dmMain->ReqOrderDetails->Current().AsInteger(QStringLiteral("orderId")) == dmMain->TableOrderId();
+    if (!source && !deskOnly)
         return;
     auto* block = new TFrameOrderPaymentTypes(fContent);
     block->setUpdatesEnabled(false);
@@ -441,6 +449,15 @@ void TFrameOrderItems::BuildPayments(int&)
         block->lblTilloraName->setText(HasRow(dmMain->TableOrderDoneInfo)
                                            ? dmMain->TableOrderDoneInfo->Current().AsString(QStringLiteral("tilloraName"))
                                            : QString());
+    }
+    if (deskOnly) {
+        block->lblTilloraName->setText(dmMain->TableOrderDoneInfo->Current().AsString(QStringLiteral("tilloraName")));
+        block->lblTotal->hide();
+        block->setFixedHeight(position + 2 * TFrameOrderPaymentTypes::Padding + 2 * TFrameOrderPaymentTypes::Margin);
+        block->setUpdatesEnabled(true);
+        block->show();
+        FrameOrderPaymentTypes = block;
+        return;
     }
     // A clone walks the rows, so the table keeps its own current row.
     std::unique_ptr<MemTable> clone = source->CloneCursor();

@@ -13,16 +13,25 @@ if [ -x build/tests/fakes/fake_backend ]; then
   build/tests/fakes/fake_backend --demo --port "$DEMO_PORT" --terminal-port "$TERMINAL_PORT" --scan-port "$SCAN_PORT" >"$DEMO_LOG" 2>&1 &
   DEMO_PID=$!
   trap 'kill $DEMO_PID 2>/dev/null || true; rm -f "$DEMO_LOG"' EXIT
-  # Wait until the demo back end says it serves (or has given up, e.g. port in use).
+  # Wait until the demo back end says it serves, or has given up: a port in use (a demo started
+  # before is still running) ends it at once with a message naming the port.
+  started=false
   for _ in $(seq 1 100); do
-    grep -q "barcode-scan service on" "$DEMO_LOG" && break
+    if grep -q "barcode-scan service on" "$DEMO_LOG"; then
+      started=true
+      break
+    fi
     if ! kill -0 "$DEMO_PID" 2>/dev/null; then
-      cat "$DEMO_LOG" >&2
-      echo "The demo back end did not start (port $DEMO_PORT, $TERMINAL_PORT or $SCAN_PORT in use? set TILLORA_DEMO_PORT, TILLORA_DEMO_TERMINAL_PORT and TILLORA_DEMO_SCAN_PORT)." >&2
-      exit 1
+      break
     fi
     sleep 0.1
   done
+  if [ "$started" != true ]; then
+    cat "$DEMO_LOG" >&2
+    echo "The demo back end did not start. Ports $DEMO_PORT, $TERMINAL_PORT and $SCAN_PORT must be free: stop the demo that is" \
+      "already running, or choose other ports with TILLORA_DEMO_PORT, TILLORA_DEMO_TERMINAL_PORT and TILLORA_DEMO_SCAN_PORT." >&2
+    exit 1
+  fi
   echo "Demo back end on https://127.0.0.1:$DEMO_PORT - member \"demo\", user \"kassa\" (any password)."
   # The demo's payment terminal: the fake terminal service beside the demo back end.
   export TILLORA_TERMINAL_URL_LIVE="https://127.0.0.1:$TERMINAL_PORT/sync"

@@ -14,9 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <map>
@@ -711,12 +713,13 @@ TEST_F(DemoVenueTest, LettingReservationsLapseKeepsOtherOrdersAndTheCapacityAdds
     const int places = before["capacity"].toInt() + before["sold"].toInt() + before["reserved"].toInt();
     EXPECT_EQ(places, 120);
     const int reservedTickets = 3;   // order 4912
-    EXPECT_GE(before["sold"].toInt(), reservedTickets) << "the seeded orders hold their places";
+    EXPECT_EQ(before["reserved"].toInt(), reservedTickets) << "the seeded reservation holds its places";
+    EXPECT_GT(before["sold"].toInt(), 0) << "the seeded sales hold theirs";
 
     ASSERT_EQ(Call("/DeleteAllReservationsOrWaitingListFromShow", {{"showId", QByteArray::number(gruffalo)}, {"isReservation", "True"}}).first, 200);
     const QJsonObject after = row();
-    EXPECT_EQ(after["sold"].toInt(), before["sold"].toInt() - reservedTickets);
-    EXPECT_GE(after["sold"].toInt(), 0);
+    EXPECT_EQ(after["reserved"].toInt(), 0);
+    EXPECT_EQ(after["sold"].toInt(), before["sold"].toInt()) << "the sales keep their places";
     EXPECT_EQ(after["capacity"].toInt() + after["sold"].toInt() + after["reserved"].toInt(), places);
     EXPECT_EQ(Call("/GetOrderDetails", {{"orderId", "4006"}}).second["orderId"].toInt(), 4006) << "the table booking stays";
     EXPECT_EQ(Call("/GetOrderDetails", {{"orderId", "4912"}}).second["orderId"].toInt(), 0) << "the reservation went";
@@ -734,58 +737,153 @@ TEST_F(DemoVenueTest, LettingReservationsLapseKeepsOtherOrdersAndTheCapacityAdds
     EXPECT_EQ(free, changed["capacity"].toInt() + changed["reserved"].toInt());
 }
 
-// A show's capacity rows give the places of each rank and group (as the capacity editor has them)
-// and the places taken of them: at the first look the seats sold on the room map before the demo
-// started, then also the tickets sold since. The programme list counts the same.
-TEST_F(DemoVenueTest, TheCapacityRowsGiveThePlacesAndThoseTakenAsTheMapAndTheListDo)
+// Every show of the programme counts its places the same way in its capacity rows, on its room map
+// and in the programme list: a group holds the seats the map has in it and those taken there (a seat
+// sold, scanned or held), the list the places of the rows with the reservations apart. It stays so
+// after a sale without chosen seats (the commit seats its tickets), a reservation and a book back.
+TEST_F(DemoVenueTest, TheCapacityRowsTheMapAndTheListAgreeForEveryShow)
+{
+    LogIn("kassa");
+    const QDate today = QDate::currentDate();
+    const auto listed = [&] {
+        std::map<int, QJsonObject> rows;
+        for (const QJsonValue& v : Call("/shows", {{"FromDateTime", today.addDays(-7).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"ToDateTime", today.addDays(8).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"SerieId", "0"}}).second["shows"].toArray())
+            rows[v.toObject()["id"].toInt()] = v.toObject();
+        return rows;
+    };
+    const auto agree = [&](int show, const QJsonObject& row) {
+        SCOPED_TRACE((row["title"].toString() + " " + row["dateTimeStart"].toString()).toStdString());
+        const QByteArray id = QByteArray::number(show);
+        std::map<int, std::pair<int, int>> groups;   // group -> places, taken
+        int places = 0, taken = 0, reserved = 0;
+        for (const QJsonValue& v : Call("/ShowStatus", {{"ShowId", id}}).second["capacitiesAvailable"].toArray()) {
+            const QJsonObject cap = v.toObject();
+            groups[cap["capacityGroupId"].toInt()] = {cap["capacity"].toInt(), cap["sold"].toInt()};
+            places += cap["capacity"].toInt(), taken += cap["sold"].toInt(), reserved += cap["reserved"].toInt();
+            EXPECT_LE(cap["reserved"].toInt(), cap["sold"].toInt());
+        }
+        EXPECT_EQ(row["capacity"].toInt() + row["sold"].toInt() + row["reserved"].toInt(), places);
+        EXPECT_EQ(row["sold"].toInt() + row["reserved"].toInt(), taken) << "the list counts what the rows count";
+        EXPECT_EQ(row["reserved"].toInt(), reserved);
+        if (row["roommapId"].toInt() == 0)
+            return;
+        std::map<int, std::pair<int, int>> onTheMap;
+        for (const QJsonValue& v : Call("/GetSeats", {{"showId", id}, {"rankId", "-1"}, {"sectionId", "-1"}}).second["seats"].toArray()) {
+            const QJsonObject seat = v.toObject();
+            if (seat["Status"].toString() == "G")
+                continue;
+            auto& [seats, sold] = onTheMap[seat["capacityGroupId"].toInt()];
+            ++seats;
+            sold += QStringList{"1", "i", "L"}.contains(seat["Status"].toString()) ? 1 : 0;
+        }
+        EXPECT_EQ(groups, onTheMap) << "per group: its places and those taken";
+    };
+    std::map<int, QJsonObject> shows = listed();
+    ASSERT_GT(shows.size(), 20u);
+    for (const auto& [show, row] : shows)
+        agree(show, row);
+
+    const int rehearsal = ShowNamed("Open repetitie");
+    ASSERT_GT(rehearsal, 0);
+    const int sold = Order(rehearsal, {101, 102});
+    ASSERT_EQ(Commit(sold, R"([{"paymentTypeId":1,"amount":37.5}])").first, 200);
+    ASSERT_EQ(Commit(Order(rehearsal, {101}, 2), "[]").first, 200);
+    const int soldLine = Lines(sold).first().toObject()["OrderItemId"].toInt();
+    ASSERT_EQ(Call("/BookbackOrderItems", {{"orderId", QByteArray::number(sold)}, {"paymentTypeId", "1"}, {"bookbackTilloraId", "1"}}, "POST",
+                   QJsonDocument(QJsonArray{QJsonObject{{"orderItemId", soldLine}}}).toJson(QJsonDocument::Compact)).first, 200);
+    shows = listed();
+    agree(rehearsal, shows[rehearsal]);
+    EXPECT_EQ(shows[rehearsal]["reserved"].toInt(), 3) << "Bakker's two seats and the new reservation";
+}
+
+// Booking back all of a reservation or a waiting list removes it without money: the removal is an
+// order without payments. A paid sale booked back gives back what was paid. A sale committed with the
+// "Wachtlijst" payment type is stored as a waiting list and takes no place.
+TEST_F(DemoVenueTest, RemovingAnUnpaidOrderBooksNoPaymentAndAWaitingListHoldsNoPlace)
+{
+    struct Case { const char* name; QByteArray payments; int status; int refunds; qint64 refund; };
+    const Case cases[] = {
+        {"reservation", "[]", 2, 0, 0},
+        {"waiting list", R"([{"paymentTypeId":10,"amount":25.0}])", 4, 0, 0},
+        {"cash sale", R"([{"paymentTypeId":1,"amount":25.0}])", 0, 1, -2500},
+    };
+    LogIn("kassa");
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    const auto taken = [&] {
+        int n = 0;
+        for (const QJsonValue& v : Call("/ShowStatus", {{"ShowId", QByteArray::number(show)}}).second["capacitiesAvailable"].toArray())
+            n += v.toObject()["sold"].toInt();
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = taken();
+        const int orderId = Order(show, {101});
+        const auto [status, committed] = Commit(orderId, c.payments);
+        ASSERT_EQ(status, 200);
+        const QJsonObject order = Call("/GetOrderDetails", {{"orderId", QByteArray::number(orderId)}}).second;
+        EXPECT_EQ(order["orderStatus"].toInt(), c.status);
+        EXPECT_EQ(order["orderDetails"].toArray().first().toObject()["orderStatus"].toInt(), c.status);
+        EXPECT_EQ(taken(), before + (c.status == 4 ? 0 : 1));
+
+        const QJsonArray all = c.status == 0 ? QJsonArray{QJsonObject{{"orderItemId", Lines(orderId).first().toObject()["OrderItemId"].toInt()}}}
+                                             : QJsonArray{};
+        const auto [backStatus, back] = Call("/BookbackOrderItems", {{"orderId", QByteArray::number(orderId)}, {"paymentTypeId", "1"},
+                                                                     {"bookbackTilloraId", "1"}},
+                                             "POST", QJsonDocument(all).toJson(QJsonDocument::Compact));
+        ASSERT_EQ(backStatus, 200) << back["message"].toString().toStdString();
+        const QJsonArray payments = Call("/GetOrderDetails", {{"orderId", QByteArray::number(back["BookbackedOrderId"].toInt())}})
+                                        .second["paymentDetails"].toArray();
+        ASSERT_EQ(payments.size(), c.refunds);
+        if (c.refunds)
+            EXPECT_EQ(qRound64(payments.first().toObject()["Amount"].toDouble() * 100), c.refund);
+        EXPECT_EQ(taken(), before);
+    }
+}
+
+// A ticket printed at the commit scans at the door with the barcode it carries, as does a ticket of
+// the loaded order 4001 for tonight.
+TEST_F(DemoVenueTest, APrintedTicketScansAtTheDoor)
 {
     LogIn("kassa");
     const int show = ShowNamed("Open repetitie");
     ASSERT_GT(show, 0);
-    const QByteArray id = QByteArray::number(show);
-    std::map<std::pair<int, int>, int> schema;
-    for (const QJsonValue& v : Call("/GetCapacities", {{"showId", id}}).second["capacities"].toArray())
-        schema[{v.toObject()["rankId"].toInt(), v.toObject()["capacityGroupId"].toInt()}] = v.toObject()["count"].toInt();
-    ASSERT_FALSE(schema.empty());
-    const auto taken = [&] {
-        int sold = 0;
-        for (const QJsonValue& v : Call("/ShowStatus", {{"ShowId", id}}).second["capacitiesAvailable"].toArray()) {
-            const QJsonObject row = v.toObject();
-            const std::pair<int, int> key{row["rankId"].toInt(), row["capacityGroupId"].toInt()};
-            EXPECT_EQ(row["capacity"].toInt(), schema[key])
-                << row["capacityGroupname"].toString().toStdString();
-            EXPECT_LE(row["sold"].toInt(), row["capacity"].toInt());
-            sold += row["sold"].toInt();
-        }
-        return sold;
-    };
-    int places = 0;
-    for (const auto& [key, count] : schema)
-        places += count;
-    // The programme list's row: its places (free, sold and reserved together) and those sold.
-    const auto listed = [&] {
-        const QDate today = QDate::currentDate();
-        for (const QJsonValue& v : Call("/shows", {{"FromDateTime", today.toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
-                                                   {"ToDateTime", today.addDays(1).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
-                                                   {"SerieId", "0"}}).second["shows"].toArray())
-            if (const QJsonObject row = v.toObject(); row["id"].toInt() == show) {
-                EXPECT_EQ(row["capacity"].toInt() + row["sold"].toInt() + row["reserved"].toInt(), places);
-                return row["sold"].toInt();
-            }
-        return -1;
-    };
+    const auto [status, committed] = Commit(Order(show, {101, 102}), R"([{"paymentTypeId":1,"amount":37.5}])");
+    ASSERT_EQ(status, 200);
+    QStringList codes;
+    static const QRegularExpression barcode(QStringLiteral("<RC80,10>([^<]+)"));
+    for (auto it = barcode.globalMatch(committed["ClientPrintLineA"].toString()); it.hasNext();)
+        codes << it.next().captured(1);
+    ASSERT_EQ(codes.size(), 2) << committed["ClientPrintLineA"].toString().toStdString();
+    codes << QStringLiteral("DEMO80004");
 
-    const int first = taken();
-    int onTheMap = 0;
-    for (const QJsonValue& seat : Call("/GetSeats", {{"showId", id}, {"rankId", "-1"}, {"sectionId", "-1"}}).second["seats"].toArray())
-        onTheMap += QStringList{"1", "i", "L"}.contains(seat.toObject()["Status"].toString()) ? 1 : 0;
-    EXPECT_GT(onTheMap, 0);
-    EXPECT_EQ(first, onTheMap) << "the seats taken on the map count from the first look on";
-    EXPECT_EQ(listed(), first);
+    TFakeBackend scan;
+    ASSERT_TRUE(scan.Start());
+    InstallDemoScanService(scan);
+    for (const QString& code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        QNetworkRequest request(QUrl(scan.Url("/api/barcode/" + code)));
+        request.setRawHeader("m", "demo");
+        EXPECT_EQ(QJsonDocument::fromJson(Send(request).Body).object()["processingResult"].toInt(), 1) << "let in";
+        EXPECT_EQ(QJsonDocument::fromJson(Send(request).Body).object()["processingResult"].toInt(), 2) << "already scanned";
+    }
+}
 
-    ASSERT_EQ(Commit(Order(show, {101, 102}), R"([{"paymentTypeId":1,"amount":37.5}])").first, 200);
-    EXPECT_EQ(taken(), first + 2);
-    EXPECT_EQ(listed(), first + 2);
+// A second server on a port another one listens on does not start: the port is not shared.
+TEST(FakeBackendPortTest, ASecondServerOnAPortInUseDoesNotStart)
+{
+    TFakeBackend first;
+    ASSERT_TRUE(first.Start());
+    EXPECT_TRUE(TFakeBackend::PortInUse(first.Port()));
+    TFakeBackend second;
+    EXPECT_FALSE(second.Start(first.Port()));
+    const int port = first.Port();
+    first.Stop();
+    EXPECT_FALSE(TFakeBackend::PortInUse(port));
+    EXPECT_TRUE(second.Start(port)) << "free again once the first has stopped";
 }
 
 // A reservation comes with the reservation payment type (or none) and brings no money: the order is
@@ -824,20 +922,35 @@ TEST_F(DemoVenueTest, AReservationIsStoredUnpaidAndAnOrderNamesItsVisitorAndDesk
     }
 }
 
-// The orders to load add up: the lines (a line that books one back counts against them) come to what
-// was paid, the rebook's difference included.
+// Every paid order adds up as the order column shows it: its lines' amounts as they stand (a line that
+// books one back carries a negative amount) come to what was paid, the rebook's difference included;
+// a payment carries the time it was made, not the time the order was loaded.
 TEST_F(DemoVenueTest, TheOrdersToLoadAddUp)
 {
     LogIn("kassa");
-    for (const int orderId : {4001, 4002, 4003, 4004, 4006}) {
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    const int sold = Order(show, {101, 102});
+    ASSERT_EQ(Commit(sold, R"([{"paymentTypeId":1,"amount":37.5}])").first, 200);
+    const auto [status, back] = Call("/BookbackOrderItems", {{"orderId", QByteArray::number(sold)}, {"paymentTypeId", "1"},
+                                                             {"bookbackTilloraId", "1"}}, "POST",
+                                     QJsonDocument(QJsonArray{QJsonObject{{"orderItemId", Lines(sold).first().toObject()["OrderItemId"].toInt()}}})
+                                         .toJson(QJsonDocument::Compact));
+    ASSERT_EQ(status, 200);
+    QThread::msleep(1100);
+    const QDateTime loaded = QDateTime::currentDateTime();
+    for (const int orderId : {4001, 4002, 4003, 4004, 4006, 4801, 4914, 4960, 4985, 4990, sold, back["BookbackedOrderId"].toInt()}) {
         SCOPED_TRACE(orderId);
         const QJsonObject order = Call("/GetOrderDetails", {{"orderId", QByteArray::number(orderId)}}).second;
         ASSERT_EQ(order["orderId"].toInt(), orderId);
         qint64 lines = 0, paid = 0;
         for (const QJsonValue& v : order["orderDetails"].toArray()) {
             const qint64 cents = qRound64(v.toObject()["SalePrice"].toDouble() * 100);
-            lines += v.toObject()["Count"].toInt() < 0 ? -cents : cents;
+            EXPECT_EQ(cents < 0, v.toObject()["Count"].toInt() < 0) << "a credit line's amount is negative";
+            lines += cents;
         }
+        for (const QJsonValue& v : order["paymentDetails"].toArray())
+            EXPECT_LT(QDateTime::fromString(v.toObject()["timeDateStamp"].toString(), Qt::ISODate), loaded) << "paid before it was loaded";
         for (const QJsonValue& v : order["paymentDetails"].toArray())
             paid += qRound64(v.toObject()["Amount"].toDouble() * 100);
         EXPECT_EQ(lines, paid);

@@ -157,10 +157,18 @@ QJsonObject ProductShowStatus(const TProductShow& show, bool typesOnly)
 }
 
 // What a line costs: a ticket line is one ticket; a product line with a count carries the price of
-// all its pieces.
+// all its pieces. A line that books another back (a negative count) gives its price back: it counts
+// against the order's total.
 qint64 LineCents(const TLine& l)
 {
-    return l.Cents * std::abs(l.Count);
+    return l.Cents * l.Count;
+}
+
+// One barcode per line: the ticket printed at the commit carries it, the door scan service knows it,
+// and resetting the barcode gives the line a new one.
+QString LineBarcode(const TLine& l)
+{
+    return QString("DEMO%1").arg(l.OrderItemId) + (l.BarcodeVersion ? QString("-%1").arg(l.BarcodeVersion) : QString());
 }
 
 // Show ids encode their day and kind, so every window asks for the same programme.
@@ -210,34 +218,24 @@ QJsonArray Ranks(const TShowKind& k)
     return {QJsonObject{{"Id", 3}, {"Name", "Vrije plaats"}, {"SortOrder", 1}}};
 }
 
-QJsonArray SeatedCapacities(int sold)
+QJsonArray Capacities(const TShowKind& k, const std::map<int, TTaken>& taken, int soldElsewhere)
 {
     QJsonArray rows;
-    for (const TSeatedGroup& g : kSeatedGroups) {
-        const int soldHere = std::clamp(sold, 0, g.Capacity);
-        sold -= soldHere;
-        const bool rank1 = g.RankId == 1;
-        rows.append(QJsonObject{{"capacityGroupId", g.Id}, {"rankname", rank1 ? "Rang 1" : "Rang 2"}, {"rankId", g.RankId},
-                                {"capacityGroupname", g.Name}, {"capacity", g.Capacity}, {"locked", 0},
-                                {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", g.RankId}});
+    const auto row = [&](int groupId, int rankId, const QString& rankName, const QString& groupName, int places, int sortOrder) {
+        const auto t = taken.find(groupId);
+        const TTaken here = t == taken.end() ? TTaken{} : t->second;
+        rows.append(QJsonObject{{"capacityGroupId", groupId}, {"rankname", rankName}, {"rankId", rankId},
+                                {"capacityGroupname", groupName}, {"capacity", places}, {"locked", 0},
+                                {"reserved", here.Reserved}, {"sold", std::min(places, here.Taken + soldElsewhere)},
+                                {"rankSortorder", sortOrder}});
+    };
+    if (k.Seated) {
+        for (const TSeatedGroup& g : kSeatedGroups)
+            row(g.Id, g.RankId, g.RankId == 1 ? "Rang 1" : "Rang 2", g.Name, HallGroupPlaces(g.Id), g.RankId);
+        return rows;
     }
-    return rows;
-}
-
-QJsonArray Capacities(const TShowKind& k, int sold)
-{
-    if (k.Seated)
-        return SeatedCapacities(sold);
-    QJsonArray rows;
-    const QJsonArray ranks = Ranks(k);
-    const int perRank = k.Capacity / static_cast<int>(ranks.size());
-    for (qsizetype i = 0; i < ranks.size(); ++i) {
-        const QJsonObject rank = ranks[i].toObject();
-        const int soldHere = i == 0 ? std::min(sold, perRank) : std::max(0, sold - perRank);
-        rows.append(QJsonObject{{"capacityGroupId", 1}, {"rankname", rank["Name"]}, {"rankId", rank["Id"]},
-                                {"capacityGroupname", "Algemeen"}, {"capacity", perRank}, {"locked", 0},
-                                {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", rank["SortOrder"]}});
-    }
+    const QJsonObject rank = Ranks(k).first().toObject();
+    row(1, rank["Id"].toInt(), rank["Name"].toString(), "Algemeen", k.Capacity, rank["SortOrder"].toInt());
     return rows;
 }
 
@@ -309,7 +307,7 @@ QJsonObject ProductLineJson(int orderId, const TLine& l, const TProductShow& sho
                        {"ShowId", l.ShowId}, {"ShowTitle", show.Title}, {"ShowDateTimeStart", now},
                        {"RankName", ""}, {"RankId", 0}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
                        {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", ""}, {"SalePrice", Money(LineCents(l))},
-                       {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId}, {"Barcode", QString("DEMO%1").arg(l.OrderItemId)},
+                       {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId}, {"Barcode", LineBarcode(l)},
                        {"TicketTaken", false}, {"IsProduct", true}, {"IsShopProduct", false},
                        {"Count", l.Count}, {"BookedBackIn", 0}, {"Location", ""}, {"HasRoommap", false},
                        {"ExtraInfo", ""}, {"OrderIsPayed", false}, {"VAT", Money(0)}, {"ExternalType", 0},
@@ -334,7 +332,7 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus)
                        {"RankId", l.RankId}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
                        {"TicketTypeName", t ? t->Name : ""}, {"TicketScanStatus", l.Scanned ? "S" : "N"},
                        {"SalePrice", Money(LineCents(l))}, {"BookingPrice", Money(0)}, {"TicketId", l.OrderItemId},
-                       {"Barcode", QString("DEMO%1").arg(l.OrderItemId) + (l.BarcodeVersion ? QString("-%1").arg(l.BarcodeVersion) : QString())},
+                       {"Barcode", LineBarcode(l)},
                        {"TicketTaken", l.Taken}, {"IsProduct", t && t->Prio == 2}, {"IsShopProduct", false},
                        {"Count", l.Count}, {"BookedBackIn", l.BookedBackIn}, {"Location", k.Location},
                        {"HasRoommap", k.Seated && t && t->Prio == 1},
@@ -398,6 +396,77 @@ QJsonArray OrderLines(int orderId, const TOrder& order)
     return lines;
 }
 
+int FirstShowOn(const QDate& day, std::initializer_list<int> kinds)
+{
+    for (const int kind : kinds)
+        if (PlaysOn(kShowKinds[kind], day))
+            return ShowId(day, kind);
+    return 0;
+}
+
+QDate NextPlayDay(int kind)
+{
+    const QDate today = QDate::currentDate();
+    for (int d = 0; d <= kProgrammeDaysAround; ++d)
+        if (PlaysOn(kShowKinds[kind], today.addDays(d)))
+            return today.addDays(d);
+    return today.addDays(1);
+}
+
+int TicketGroup(int showId, int ticketTypeId, int rankId)
+{
+    if (!IsSeatedShow(showId))
+        return 1;
+    for (const TSeatedType& st : kSeatedTypes)
+        if (st.Id == ticketTypeId)
+            for (const TSeatedGroup& g : kSeatedGroups)
+                if (g.Id == st.GroupId && g.RankId == rankId)
+                    return g.Id;
+    if (ticketTypeId == kStripCardTicketTypeId)
+        return 4;
+    for (const TTicketType& t : kCardTicketTypes)
+        if (t.Id == ticketTypeId)
+            return kCardTicketGroupId;
+    return rankId == 2 ? 5 : 4;
+}
+
+bool TakesPlace(const TLine& l)
+{
+    if (l.Count <= 0 || l.BookedBackIn != 0 || l.WaitingList || l.ShopProduct || FindProductShow(l.ShowId))
+        return false;
+    const TTicketType* t = FindTicketType(l.TicketTypeId);
+    return t && t->Prio == 1;
+}
+
+std::map<int, TTaken> TakenPlaces(const TState& state, int showId)
+{
+    std::map<int, TTaken> taken;
+    for (const auto& [id, order] : state.Orders)
+        for (const TLine& l : order.Lines) {
+            if (l.ShowId != showId || !TakesPlace(l))
+                continue;
+            const int seatGroup = l.SeatId ? HallSeatGroup(l.SeatId) : 0;
+            TTaken& t = taken[seatGroup ? seatGroup : TicketGroup(showId, l.TicketTypeId, l.RankId)];
+            t.Taken += l.Count;
+            if (order.Status == 2)
+                t.Reserved += l.Count;
+            if (l.Scanned)
+                t.Scanned += l.Count;
+        }
+    return taken;
+}
+
+TTaken TakenTotal(const TState& state, int showId)
+{
+    TTaken total;
+    for (const auto& [group, t] : TakenPlaces(state, showId))
+        total.Taken += t.Taken, total.Reserved += t.Reserved, total.Scanned += t.Scanned;
+    const auto elsewhere = state.SoldElsewhere.find(showId);
+    if (elsewhere != state.SoldElsewhere.end())
+        total.Taken += elsewhere->second;
+    return total;
+}
+
 QJsonArray ShowCapacities(TState& state, int showId)
 {
     QDate day;
@@ -406,20 +475,26 @@ QJsonArray ShowCapacities(TState& state, int showId)
         return {};
     const TShowKind& k = kShowKinds[kind];
     MakeHall(state, showId);   // its seats sold before the demo started count from the first answer on
+    const std::map<int, TTaken> taken = TakenPlaces(state, showId);
+    const auto elsewhere = state.SoldElsewhere.find(showId);
+    const int soldElsewhere = elsewhere == state.SoldElsewhere.end() ? 0 : elsewhere->second;
     const auto kept = state.CapacitySchemas.find(showId);
     if (kept == state.CapacitySchemas.end())
-        return Capacities(k, state.Sold[showId]);
-    // The schema the desk set: its rows as they stand, the places taken filling them in order.
+        return Capacities(k, taken, soldElsewhere);
+    // The schema the desk set: its rows as they stand, the places taken in a group filling its rows in order.
+    std::map<int, TTaken> left = taken;
+    left[k.Seated ? 0 : 1].Taken += soldElsewhere;
     QJsonArray rows;
-    int left = state.Sold[showId];
     const QJsonArray ranks = Ranks(k);
     for (const QJsonValue& v : kept->second) {
         const QJsonObject row = v.toObject();
-        const int count = row["count"].toInt();
-        const int soldHere = std::clamp(left, 0, std::max(0, count));
-        left -= soldHere;
+        const int count = std::max(0, row["count"].toInt());
         const int rankId = row["rankId"].toInt();
         const int groupId = row["capacityGroupId"].toInt();
+        TTaken& here = left[groupId];
+        const int soldHere = std::clamp(here.Taken, 0, count);
+        const int reservedHere = std::clamp(here.Reserved, 0, soldHere);
+        here.Taken -= soldHere, here.Reserved -= reservedHere;
         QString rankName, groupName = "Algemeen";
         for (const QJsonValue& rank : ranks)
             if (rank["Id"].toInt() == rankId)
@@ -429,7 +504,7 @@ QJsonArray ShowCapacities(TState& state, int showId)
                 groupName = g.Name;
         rows.append(QJsonObject{{"capacityGroupId", groupId}, {"rankname", rankName}, {"rankId", rankId},
                                 {"capacityGroupname", groupName}, {"capacity", count}, {"locked", 0},
-                                {"reserved", 0}, {"sold", soldHere}, {"rankSortorder", rankId}});
+                                {"reserved", reservedHere}, {"sold", soldHere}, {"rankSortorder", rankId}});
     }
     return rows;
 }
@@ -443,9 +518,9 @@ int ShowPlaces(TState& state, int showId)
     const auto kept = state.CapacitySchemas.find(showId);
     int places = 0;
     if (kept == state.CapacitySchemas.end() && kShowKinds[kind].Seated) {
-        // The seated hall's places are those of its capacity groups, as its capacity rows give them.
+        // The seated hall's places are its seats, group by group.
         for (const TSeatedGroup& g : kSeatedGroups)
-            places += g.Capacity;
+            places += HallGroupPlaces(g.Id);
         return places;
     }
     if (kept == state.CapacitySchemas.end())
@@ -455,11 +530,13 @@ int ShowPlaces(TState& state, int showId)
     return places;
 }
 
-// Frees the seat a ticket line holds. Called with the state locked.
-void ReleaseSeat(TState& state, const TLine& l)
+int GroupPlacesLeft(TState& state, int showId, int groupId)
 {
-    if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && !l.WaitingList)
-        state.Sold[l.ShowId] -= l.Count;
+    int places = 0, taken = 0;
+    for (const QJsonValue& v : ShowCapacities(state, showId))
+        if (v.toObject()["capacityGroupId"].toInt() == groupId)
+            places += v.toObject()["capacity"].toInt(), taken += v.toObject()["sold"].toInt();
+    return places - taken;
 }
 
 std::vector<int> IdList(const std::string& csv)

@@ -45,7 +45,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         for (const auto& [type, cents] : o.Payments) {
             QJsonObject payment{{"Id", ++n}, {"Name", type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig"},
                                 {"Amount", Money(cents)}, {"PaymentTypeId", type},
-                                {"timeDateStamp", Iso(QDateTime::currentDateTime())}};
+                                {"timeDateStamp", Iso(o.PaidTime())}};
             if (n <= static_cast<int>(o.PaymentExtras.size()))
                 for (auto it = o.PaymentExtras[n - 1].begin(); it != o.PaymentExtras[n - 1].end(); ++it)
                     payment[it.key()] = it.value();
@@ -62,7 +62,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
              // The desk that sold it; the orders made before the demo started were sold in the hall.
              {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", o.TilloraId != 0 ? DemoDeskName(o.TilloraId) : "Kassa Hal"},
                                                   {"AccountName", "Demo Kassamedewerker"},
-                                                  {"TimeDateStamp", Iso(QDateTime::currentDateTime())},
+                                                  {"TimeDateStamp", Iso(o.PaidTime().isValid() ? o.PaidTime() : QDateTime::currentDateTime())},
                                                   {"Status", o.InfoStatus.isEmpty() ? QString::number(o.Status) : o.InfoStatus}}}},
              {"horecaTables", o.HorecaTables}}));
     });
@@ -79,7 +79,6 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         auto& lines = order->second.Lines;
         for (auto it = lines.begin(); it != lines.end();) {
             if (std::find(ids.begin(), ids.end(), it->OrderItemId) != ids.end()) {
-                ReleaseSeat(*state, *it);
                 FreeTicketSeat(*state, orderId, *it);
                 it = lines.erase(it);
             } else {
@@ -157,7 +156,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         std::vector<int> ids;
         for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).array())
             ids.push_back(ToInt(Member(v.toObject(), "orderItemId")));
-        const bool all = ids.empty() && order->second.Status == 2;
+        const bool all = ids.empty() && (order->second.Status == 2 || order->second.Status == 4);
         const int bookbackId = state->NextOrderId++;
         // The book-back is an order of its own, committed now at the chosen desk, for the same visitor.
         TOrder bookback;
@@ -171,7 +170,6 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
             const bool chosen = all || std::find(ids.begin(), ids.end(), l.OrderItemId) != ids.end();
             if (!chosen || l.BookedBackIn != 0 || l.Taken || l.Count < 0)
                 continue;
-            ReleaseSeat(*state, l);
             FreeTicketSeat(*state, orderId, l);
             TLine back = l;
             back.OrderItemId = state->NextItemId++;
@@ -181,11 +179,17 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
             // The booked-back line names the line that books it back ("Teruggeboekt in").
             l.BookedBackIn = back.OrderItemId;
             bookback.Lines.push_back(back);
-            refund += l.Cents * l.Count;
+            refund += LineCents(l);
         }
         if (bookback.Lines.empty())
             return Notice(400, 2, "Er is niets om terug te boeken.");
-        bookback.Payments.emplace_back(HeaderInt(r, "paymentTypeId"), -refund);
+        // Only money that came in goes back: removing (lines of) an unpaid reservation or waiting list
+        // books no refund, and the removal is an order without payments.
+        qint64 paid = 0;
+        for (const auto& [type, cents] : order->second.Payments)
+            paid += cents;
+        if (paid > 0 && refund != 0)
+            bookback.Payments.emplace_back(HeaderInt(r, "paymentTypeId"), -std::min(refund, paid));
         state->Orders[bookbackId] = bookback;
         return TFakeAnswer::Json(ToJson({{"BookbackedOrderId", bookbackId}, {"ClientDoc", QJsonValue::Null},
                                          {"hasMessage", "false"}, {"confirmationMessage", ""}, {"hasError", "false"},
@@ -401,16 +405,6 @@ QString VisitorFullName(const TSearchVisitor& v)
     return QString("%1 %2 %3").arg(v.Firstname, v.Infix, v.Lastname).simplified();
 }
 
-// The first day from today on which a kind of show plays.
-QDate NextPlayDay(int kind)
-{
-    const QDate today = QDate::currentDate();
-    for (int d = 0; d <= kProgrammeDaysAround; ++d)
-        if (PlaysOn(kShowKinds[kind], today.addDays(d)))
-            return today.addDays(d);
-    return today.addDays(1);
-}
-
 // Orders made before the demo started: the demo visitor's history (one collected, one reservation),
 // a reservation and an online sale still to be collected, and sales at this till today and
 // yesterday. Called with the state locked.
@@ -445,11 +439,10 @@ void SeedDemoOrders(TState& state)
         }
         if (status != 2)
             o.Payments.emplace_back(payType, total);
-        // Its tickets hold their places in the show's capacity, as those of every other order do.
-        for (const TLine& l : o.Lines)
-            if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && status != 4)
-                state.Sold[l.ShowId] += l.Count;
         state.Orders[id] = std::move(o);
+        // Its tickets hold their places in the show's capacity (and a seat, in a seated hall), as those
+        // of every other order do.
+        SeatTicketsWithoutSeat(state, id);
     };
     const QDate past = today.addDays(-33);
     order(4801, 1, kDemoVisitorId, now.addDays(-40),
@@ -461,14 +454,19 @@ void SeedDemoOrders(TState& state)
     state.Orders[4916].Payments.clear();
     for (TLine& l : state.Orders[4916].Lines)
         l.WaitingList = true;
+    SeatTicketsWithoutSeat(state, 4916);
     order(4950, 2, 1002, now.addDays(-2), {line(ShowId(NextPlayDay(3), 3), 101, 1, 2, 2500, false)}, 0);
     order(4960, 1, 1003, now.addDays(-1).addSecs(-3600),
           {line(ShowId(NextPlayDay(2), 2), 103, 1, 2, 2000, false)}, 2);
-    order(4985, 1, 0, now.addDays(-1), {line(ShowId(today.addDays(-1), 0), 101, 1, 1, 2500, true)}, 1);
+    // Yesterday's sale was for a show that played yesterday.
+    const int yesterdays = FirstShowOn(today.addDays(-1), {0, 5, 2, 1, 3});
+    order(4985, 1, 0, now.addDays(-1), {line(yesterdays, 101, 1, 1, 2500, true)}, 1);
     // Today's sale lies in today's sales day (from 03:00 to 03:00), also just after it began.
     const QDateTime dayStart(now.time() < QTime(3, 0) ? today.addDays(-1) : today, QTime(3, 0));
+    // Today's till sale: two tickets for the next De Gruffalo, handed out at once, and a booklet. The
+    // show's pick-up list lists them as collected.
     order(4990, 1, 0, now.addSecs(-qMin<qint64>(40 * 60, dayStart.secsTo(now) / 2)),
-          {line(ShowId(today, 0), 101, 1, 2, 2500, true), line(ShowId(today, 0), 201, 1, 1, 500, true)}, 2);
+          {line(ShowId(NextPlayDay(0), 0), 101, 1, 2, 2500, true), line(ShowId(NextPlayDay(0), 0), 201, 1, 1, 500, true)}, 2);
 }
 
 QString LineTitle(const TLine& l)
@@ -502,6 +500,8 @@ QString PaymentName(const TOrder& o)
 {
     if (o.Status == 2)
         return "Reservering";
+    if (o.Status == 4)
+        return "Wachtlijst";
     if (o.Payments.empty())
         return "";
     const int type = o.Payments.front().first;
@@ -611,7 +611,7 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
                     {"VisitorEmail", v ? v->Email : ""}, {"VisitorZip", v ? v->Zipcode : ""},
                     {"VisitorHouseNumber", v ? v->Housenumber : ""}, {"VisitorPhone1", v ? v->Phone : ""},
                     {"TicketTaken", l.Taken}, {"IsProduct", false}, {"IsShopProduct", false}, {"BookedBackIn", 0},
-                    {"Barcode", QString("DEMO%1").arg(l.OrderItemId)}, {"OrderIsPayed", o.Status != 2}});
+                    {"Barcode", LineBarcode(l)}, {"OrderIsPayed", o.Status != 2}});
             }
         }
         if (orders.isEmpty())
@@ -643,7 +643,7 @@ std::vector<TDemoTicket> DemoTicketsOf(TState& state)
             t.OrderStatus = l.WaitingList ? 4 : o.Status;
             t.Ticket = type && type->Prio == 1;
             t.Taken = l.Taken, t.Scanned = l.Scanned, t.BookedBack = l.BookedBackIn != 0, t.Cents = LineCents(l);
-            t.Barcode = QString("DEMO%1").arg(l.OrderItemId) + (l.BarcodeVersion ? QString("-%1").arg(l.BarcodeVersion) : QString());
+            t.Barcode = LineBarcode(l);
             t.ShowTitle = kShowKinds[kind].Title, t.Location = kShowKinds[kind].Location;
             t.ShowStart = ShowStart(day, kShowKinds[kind]);
             t.ShowEnd = t.ShowStart.addSecs(kShowKinds[kind].Minutes * 60);
@@ -684,7 +684,6 @@ void InstallDemoPickUpDrops(TFakeBackend& backend, const std::shared_ptr<TState>
             for (auto l = lines.begin(); l != lines.end();) {
                 if (order->second.Committed && l->ShowId == showId && !l->Taken && l->BookedBackIn == 0
                     && l->Count > 0 && dropped(order->second, *l)) {
-                    ReleaseSeat(*state, *l);
                     FreeTicketSeat(*state, order->first, *l);
                     l = lines.erase(l);
                     ++count;

@@ -57,7 +57,6 @@ void RecordCommit(TState& state, int orderId, const TFakeRequest& r)
         for (TLine& l : from->second.Lines) {
             if (l.OrderItemId != ToInt(Member(line, "orderItemId")) || l.BookedBackIn != 0 || l.Count < 0)
                 continue;
-            ReleaseSeat(state, l);
             FreeTicketSeat(state, from->first, l);
             TLine credit = l;
             credit.OrderItemId = state.NextItemId++;
@@ -114,10 +113,8 @@ void AddTicketLines(TState& state, int orderId, int showId, int typeId, int rank
                     bool waitingList, const std::string& seatsCsv)
 {
     std::vector<quint32> seats;
-    if (!waitingList) {
-        state.Sold[showId] += count;
+    if (!waitingList)
         seats = HoldFreeSeats(state, showId, orderId, seatsCsv);
-    }
     TOrder& order = state.Orders[orderId];
     for (int n = 0; n < count; ++n) {
         TLine l{state.NextItemId++, showId, typeId, rankId, 1, cents, waitingList};
@@ -175,9 +172,9 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         auto order = state->Orders.find(orderId);
         if (order == state->Orders.end() || order->second.Committed)
             return Notice(400, 2, "Deze bestelling kan niet meer worden aangevuld.");
-        if (type->Prio == 1 && !waitingList && state->Sold[showId] + count > ShowPlaces(*state, showId))
-            return Notice(409, 2, "Er zijn niet genoeg plaatsen meer vrij.");
         const int rankId = ToInt(Member(item, "RankId"));
+        if (type->Prio == 1 && !waitingList && count > GroupPlacesLeft(*state, showId, TicketGroup(showId, typeId, rankId)))
+            return Notice(409, 2, "Er zijn niet genoeg plaatsen meer vrij.");
         const qint64 cents = type->Prio == 1 && rankId == 2 && type->Cents > 0 ? type->Cents - 500 : type->Cents;
         if (type->Prio == 1)
             AddTicketLines(*state, orderId, showId, typeId, rankId, count, cents, waitingList, r.Header("SeatsIdCsv"));
@@ -196,9 +193,6 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         std::lock_guard lock(state->Mutex);
         auto order = state->Orders.find(HeaderInt(r, "orderId"));
         if (order != state->Orders.end() && !order->second.Committed) {
-            for (const TLine& l : order->second.Lines)
-                if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && !l.WaitingList)
-                    state->Sold[l.ShowId] -= l.Count;
             FreeHeldSeats(*state, order->first);
             state->Orders.erase(order);
         }
@@ -231,15 +225,32 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
         const auto desk = state->DeskMaySell.find(HeaderInt(r, "TilloraId"));
         if (paid && desk != state->DeskMaySell.end() && !desk->second)
             return Notice(403, 2, "Deze gebruiker heeft geen rechten om te verkopen.");
+        // The "Wachtlijst" payment type puts the whole order on the waiting list: its tickets hold no
+        // place (nor seat) until the venue offers them one.
+        bool toWaitingList = false;
+        for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
+            toWaitingList = toWaitingList || ToInt(Member(v.toObject(), "paymentTypeId")) == kWaitingListPaymentType;
+        if (toWaitingList && !paid) {
+            FreeHeldSeats(*state, orderId);
+            for (TLine& l : order->second.Lines)
+                if (TakesPlace(l)) {
+                    l.WaitingList = true;
+                    l.SeatId = 0, l.SeatRow.clear(), l.SeatNumbers.clear();
+                }
+        }
         order->second.Committed = true;
         RecordCommit(*state, orderId, r);
+        // A sold or reserved ticket of a seated show has its seat: one not chosen on the map gets the
+        // first free seat of its group.
+        SeatTicketsWithoutSeat(*state, orderId);
         SellHeldSeats(*state, orderId);
         // A waiting-list order and a reservation (no payments) print nothing yet.
-        const bool waitingList = std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
-                                             [](const TLine& l) { return l.WaitingList; });
+        const bool waitingList = (toWaitingList && !paid)
+                                 || std::all_of(order->second.Lines.begin(), order->second.Lines.end(),
+                                                [](const TLine& l) { return l.WaitingList; });
         // Nothing to pay (tickets a card covers) is a sale, not a reservation. A rebook's credit lines
         // (a negative count) count against it.
-        const auto owed = [](const TLine& l) { return l.Count < 0 ? -LineCents(l) : LineCents(l); };
+        const auto owed = [](const TLine& l) { return LineCents(l); };
         qint64 due = 0;
         for (const TLine& l : order->second.Lines)
             due += owed(l);
@@ -275,7 +286,7 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
             for (int i = 0; i < l.Count; ++i)
                 tickets += QString("<RC10,10><F3>%1<RC50,10><F2>%2 %3<RC80,10>%4%5<p>")
                                .arg(line["ShowTitle"].toString(), line["ShowDateTimeStart"].toString(),
-                                    line["TicketTypeName"].toString(), line["Barcode"].toString() + QString("-%1").arg(i + 1), seat);
+                                    line["TicketTypeName"].toString(), line["Barcode"].toString(), seat);
             total += owed(l);
             const QString name = line["TicketTypeName"].toString();
             if (name != lastName || l.Cents != lastUnit || (l.Count < 0) != (pieces < 0)) {
@@ -350,10 +361,12 @@ void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState
 void InstallDemoOrdersToLoad(TState& state)
 {
     const QDate today = QDate::currentDate();
-    // 4001's unseated tickets are for the morning concert, not for De Gruffalo: the pick-up lists hang on
-    // the next Gruffalo, which is today's three days a week, and a paid order's tickets to collect
+    // The seated tickets are for tonight's show in the Grote Zaal (one plays every evening), so they
+    // scan at the door today. 4001's unseated tickets are for the next morning concert, not for De
+    // Gruffalo: the pick-up lists hang on the next Gruffalo, and a paid order's tickets to collect
     // would join them there.
-    const int concert = ShowId(today, 5), ballet = ShowId(today, 1);
+    const int concert = ShowId(NextPlayDay(5), 5), ballet = FirstShowOn(today, {1, 3});
+    const QDateTime paidBefore = QDateTime::currentDateTime();
     int item = 80001;
     const auto ticket = [&](int show, int type, int rank, qint64 cents) {
         TLine l{item++, show, type, rank, 1, cents};
@@ -450,10 +463,10 @@ void InstallDemoOrdersToLoad(TState& state)
 
     for (auto& [id, order] : std::initializer_list<std::pair<int, TOrder*>>{
              {4001, &paid}, {4002, &bookback}, {4003, &rebooked}, {4004, &rebook}, {4005, &open}, {4006, &tables}}) {
-        for (const TLine& l : order->Lines)
-            if (const TTicketType* t = FindTicketType(l.TicketTypeId); t && t->Prio == 1 && l.BookedBackIn == 0 && l.Count > 0)
-                state.Sold[l.ShowId] += l.Count;
+        if (order->Committed)
+            order->PaidAt = paidBefore.addSecs(-60 * 60 + (id - 4000) * 5 * 60);
         state.Orders[id] = *order;
+        SeatTicketsWithoutSeat(state, id);   // their seats are taken on tonight's map
     }
 }
 

@@ -28,7 +28,7 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
         for (int kind = 0; kind < static_cast<int>(std::size(kShowKinds)); ++kind)
             for (int d = -kProgrammeDaysAround; d <= kProgrammeDaysAround; ++d)
                 if (kShowKinds[kind].SoldOut && PlaysOn(kShowKinds[kind], today.addDays(d)))
-                    state->Sold[ShowId(today.addDays(d), kind)] = kShowKinds[kind].Capacity;
+                    state->SoldElsewhere[ShowId(today.addDays(d), kind)] = kShowKinds[kind].Capacity;
     }
     backend.On("GET", "/shows", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
@@ -49,14 +49,17 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
                     continue;
                 const int id = ShowId(day, kind);
                 MakeHall(*state, id);   // the seats sold on its map count in the list too
-                const int sold = state->Sold[id];
+                // The list counts what the capacity rows count: the places taken, the reservations
+                // among them shown apart, and the tickets scanned at the door.
+                const TTaken taken = TakenTotal(*state, id);
                 const int places = ShowPlaces(*state, id);
-                const int reserved = k.Seated && !k.SoldOut ? std::clamp(places - sold, 0, 12) : 0;
-                const int past = start < QDateTime::currentDateTime() ? sold / 2 : 0;
+                const int reserved = taken.Reserved;
+                const int sold = taken.Taken - reserved;
+                const int past = taken.Scanned;
                 shows.append(QJsonObject{
                     {"id", id}, {"dateTimeStart", Iso(start)}, {"title", k.Title}, {"roommapId", k.RoommapId},
                     {"dateTimeEnd", Iso(start.addSecs(60 * k.Minutes))}, {"location", k.Location},
-                    {"capacity", places - sold - reserved}, {"sold", sold}, {"reserved", reserved}, {"scanCount", past},
+                    {"capacity", std::max(0, places - sold - reserved)}, {"sold", sold}, {"reserved", reserved}, {"scanCount", past},
                     {"dateTimeDoorClosed", Iso(start.addSecs(60 * (k.Minutes + 30)))}, {"hasMemoFile", k.HasMemoFile},
                     {"dateTimeDoorOpen", Iso(start.addSecs(-30 * 60))}, {"subTitle", k.SubTitle}, {"memo", k.Memo},
                     {"dateTimeStartSale", Iso(start.addDays(-60))}, {"genreId", k.GenreId}, {"timeSlotId", k.TimeSlotId},

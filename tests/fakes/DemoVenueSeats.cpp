@@ -20,16 +20,18 @@
 namespace Demo {
 
 // ---- The seated hall: the room map of the seated shows ---------------------------------------------
-// Fourteen rows: rows 1 to 10 are the stalls (section 1 "Zaal", rank 1) with 24 seats and an aisle
-// (a gap cell) after seat 12; rows 11 to 14 the balcony (section 2 "Balkon", rank 2) with 21 seats,
-// indented by two gap cells, with the aisle in the same place. Seat ids are row * 100 + column. Each seated show gets its own plan on
-// first use, with a few seats already sold, scanned, held on the web and blocked; a ticket added with
-// "SeatsIdCsv" holds those seats, a commit sells them with the order's payment types, discarding the
-// order frees them.
+// Sixteen rows: rows 1 to 10 are the stalls (section 1 "Zaal", rank 1, group 4) with 24 seats and an
+// aisle (a gap cell) after seat 12; rows 11 to 14 the balcony (section 2 "Balkon", rank 2, group 5)
+// with 21 seats, indented by two gap cells, with the aisle in the same place; rows 15 and 16 the boxes
+// at either side (section 3 "Loge", rank 1, group 6), three seats each side. Seat ids are row * 100 +
+// column. The capacity groups hold exactly these seats. Each seated show gets its own plan on first
+// use, with a few seats already sold, scanned, held on the web and blocked; a ticket added with
+// "SeatsIdCsv" holds those seats, a commit sells them with the order's payment types (and gives a
+// ticket still without a seat the first free one of its group), discarding the order frees them.
 
 namespace {
 
-constexpr int kHallRows = 14;
+constexpr int kHallRows = 16;
 
 struct THallCell {
     int Row, Column;
@@ -37,18 +39,36 @@ struct THallCell {
     int Seat;   // the seat number shown; 0 for a gap
 };
 
+// The part of the hall a row lies in.
+struct THallPart {
+    int RankId, SectionId, GroupId;
+    const char* Name;
+};
+
+THallPart PartOfRow(int row)
+{
+    if (row <= 10)
+        return {1, 1, 4, "Zaal"};
+    if (row <= 14)
+        return {2, 2, 5, "Balkon"};
+    return {1, 3, 6, "Loge"};
+}
+
 std::vector<THallCell> HallCells()
 {
-    std::vector<THallCell> cells;
-    for (int row = 1; row <= kHallRows; ++row) {
-        const bool balcony = row > 10;
-        const int columns = balcony ? 24 : 25;
-        int seat = 0;
-        for (int column = 1; column <= columns; ++column) {
-            const bool gap = column == 13 || (balcony && column <= 2);
-            cells.push_back({row, column, gap, gap ? 0 : ++seat});
+    static const std::vector<THallCell> cells = [] {
+        std::vector<THallCell> all;
+        for (int row = 1; row <= kHallRows; ++row) {
+            const int group = PartOfRow(row).GroupId;
+            const int columns = group == 5 ? 24 : 25;
+            int seat = 0;
+            for (int column = 1; column <= columns; ++column) {
+                const bool gap = group == 6 ? column > 3 && column < 23 : column == 13 || (group == 5 && column <= 2);
+                all.push_back({row, column, gap, gap ? 0 : ++seat});
+            }
         }
-    }
+        return all;
+    }();
     return cells;
 }
 
@@ -83,6 +103,22 @@ void GiveSeat(TLine& l, quint32 seatId)
     l.SeatNumbers = seat;
 }
 
+int HallGroupPlaces(int groupId)
+{
+    int places = 0;
+    for (const THallCell& c : HallCells())
+        places += !c.Gap && PartOfRow(c.Row).GroupId == groupId ? 1 : 0;
+    return places;
+}
+
+int HallSeatGroup(quint32 seatId)
+{
+    for (const THallCell& c : HallCells())
+        if (HallSeatId(c.Row, c.Column) == seatId && !c.Gap)
+            return PartOfRow(c.Row).GroupId;
+    return 0;
+}
+
 bool IsSeatedShow(int showId)
 {
     QDate day;
@@ -95,18 +131,22 @@ int DemoSeatOrder(TState& state, int showId, int row, std::initializer_list<int>
                   std::vector<std::pair<int, qint64>> payments, const char* org, const char* lastName,
                   const char* account, int basResult, int orderStatus)
 {
-    const int orderId = state.NextOrderId++;
+    const int orderId = state.NextSeatOrderId++;
     TOrder& order = state.Orders[orderId];
-    const int rankId = row > 10 ? 2 : 1;
+    const int rankId = PartOfRow(row).RankId;
     for (int column : columns) {
         TLine l{state.NextItemId++, showId, 101, rankId, 1, rankId == 2 ? 2000 : 2500};
         GiveSeat(l, HallSeatId(row, column));
+        l.Scanned = status == "i";
         order.Lines.push_back(l);
     }
     order.Committed = status != "L";
+    // Sold in the morning, or an hour before the demo started when it starts earlier.
+    const QDateTime soldAt = std::min(QDateTime(QDate::currentDate(), QTime(10, 15)), QDateTime::currentDateTime().addSecs(-3600));
+    if (order.Committed)
+        order.PaidAt = soldAt;
     order.Status = orderStatus;
     order.Payments = std::move(payments);
-    state.Sold[showId] += int(columns.size());
     QStringList ids;
     for (const auto& [type, cents] : order.Payments)
         ids << QString::number(type);
@@ -120,9 +160,23 @@ int DemoSeatOrder(TState& state, int showId, int row, std::initializer_list<int>
         seat.AccountName = account;
         seat.BasResult = basResult;
         seat.PaymentIds = ids.join(',');
-        seat.Locked = QDateTime(QDate::currentDate(), QTime(10, 15));
+        seat.Locked = soldAt;
     }
     return orderId;
+}
+
+// A seat taken by a ticket of an order: held while the order is being sold, sold (or scanned) once
+// it is committed.
+static void MarkSeat(TDemoSeat& seat, int orderId, const TOrder& order, const TLine& l)
+{
+    QStringList ids;
+    for (const auto& [type, cents] : order.Payments)
+        ids << QString::number(type);
+    seat.Status = !order.Committed ? "L" : l.Scanned ? "i" : "1";
+    seat.OrderId = orderId;
+    seat.AccountName = "Demo Kassamedewerker";
+    seat.PaymentIds = ids.join(',');
+    seat.Locked = order.PaidTime().isValid() ? order.PaidTime() : QDateTime::currentDateTime();
 }
 
 // The plan of a seated show, made on first use. Called with the state locked.
@@ -137,13 +191,47 @@ std::map<quint32, TDemoSeat>& Hall(TState& state, int showId)
     for (int column = 1; column <= 4; ++column)
         hall[HallSeatId(1, column)].Status = "B";
     DemoSeatOrder(state, showId, 5, {5, 6, 7, 8}, "1", {{1, 10000}}, "Acme", "Jansen", "Demo Kassamedewerker", 0, 1);
-    DemoSeatOrder(state, showId, 6, {15, 16, 17}, "1", {{1, 5000}, {2, 2500}}, "", "De Vries", "", -10, 1);
+    const int scanned = DemoSeatOrder(state, showId, 6, {15, 16, 17}, "1", {{1, 5000}, {2, 2500}}, "", "De Vries", "", -10, 1);
     hall[HallSeatId(6, 16)].Status = "i";
+    for (TLine& l : state.Orders[scanned].Lines)
+        l.Scanned = l.SeatId == HallSeatId(6, 16);
     DemoSeatOrder(state, showId, 3, {20, 21}, "1", {}, "", "Bakker", "Demo Kassamedewerker", 0, 2);
     DemoSeatOrder(state, showId, 12, {10, 11}, "1", {{12, 4000}}, "Gemeente", "Smit", "", 3, 1);
     DemoSeatOrder(state, showId, 8, {9, 10}, "L", {}, "", "Visser", "", -10, 3);
+    // The tickets of the orders the demo holds for this show take their seats on its map.
+    for (auto& [orderId, order] : state.Orders)
+        for (const TLine& l : order.Lines)
+            if (l.ShowId == showId && l.SeatId != 0 && TakesPlace(l) && hall[l.SeatId].OrderId == 0)
+                MarkSeat(hall[l.SeatId], orderId, order, l);
     return hall;
 }
+
+// The first seat of a capacity group that is free on the show's map; 0 when the group is full.
+static quint32 FirstFreeSeat(std::map<quint32, TDemoSeat>& hall, int groupId)
+{
+    for (const THallCell& c : HallCells()) {
+        const quint32 id = HallSeatId(c.Row, c.Column);
+        if (!c.Gap && PartOfRow(c.Row).GroupId == groupId && hall[id].Status == "0")
+            return id;
+    }
+    return 0;
+}
+
+void SeatTicketsWithoutSeat(TState& state, int orderId)
+{
+    TOrder& order = state.Orders[orderId];
+    for (TLine& l : order.Lines) {
+        if (l.SeatId != 0 || !IsSeatedShow(l.ShowId) || !TakesPlace(l))
+            continue;
+        auto& hall = Hall(state, l.ShowId);
+        const quint32 seat = FirstFreeSeat(hall, TicketGroup(l.ShowId, l.TicketTypeId, l.RankId));
+        if (seat == 0)
+            continue;
+        GiveSeat(l, seat);
+        MarkSeat(hall[seat], orderId, order, l);
+    }
+}
+
 
 void MakeHall(TState& state, int showId)
 {
@@ -210,18 +298,19 @@ QJsonArray HallSeatsJson(TState& state, int showId, int rankId, int sectionId)
     auto& hall = Hall(state, showId);
     QJsonArray seats;
     for (const THallCell& c : HallCells()) {
-        const int rank = c.Row > 10 ? 2 : 1;
-        const int section = c.Row > 10 ? 2 : 1;
+        const THallPart part = PartOfRow(c.Row);
+        const int rank = part.RankId;
+        const int section = part.SectionId;
         if ((rankId > 0 && rankId != rank) || (sectionId > 0 && sectionId != section))
             continue;
         const quint32 id = HallSeatId(c.Row, c.Column);
         const TDemoSeat& s = hall[id];
         seats.append(QJsonObject{
             {"row", c.Row}, {"column", c.Column}, {"seatLabel", c.Gap ? QString() : QString::number(c.Seat)},
-            {"rowLabel", QString::number(c.Row)}, {"capacityGroupId", section == 2 ? 5 : 4}, {"orderId", s.OrderId},
+            {"rowLabel", QString::number(c.Row)}, {"capacityGroupId", part.GroupId}, {"orderId", s.OrderId},
             {"tilloraName", s.OrderId ? "Kassa Hal" : ""}, {"dateTimeLocked", s.Locked.isValid() ? QJsonValue(Iso(s.Locked)) : QJsonValue()},
             {"rankId", rank}, {"basResult", s.BasResult}, {"Status", s.Status}, {"organisation", s.Organisation},
-            {"lastName", s.LastName}, {"sectionName", section == 2 ? "Balkon" : "Zaal"}, {"accountName", s.AccountName},
+            {"lastName", s.LastName}, {"sectionName", part.Name}, {"accountName", s.AccountName},
             {"paymentIds", s.PaymentIds}, {"Id", double(id)}});
     }
     return seats;
@@ -231,7 +320,8 @@ QJsonArray DemoSections(bool seated)
 {
     if (!seated)
         return {};
-    return {QJsonObject{{"Id", 1}, {"Name", "Zaal"}, {"SortOrder", 1}}, QJsonObject{{"Id", 2}, {"Name", "Balkon"}, {"SortOrder", 2}}};
+    return {QJsonObject{{"Id", 1}, {"Name", "Zaal"}, {"SortOrder", 1}}, QJsonObject{{"Id", 2}, {"Name", "Balkon"}, {"SortOrder", 2}},
+            QJsonObject{{"Id", 3}, {"Name", "Loge"}, {"SortOrder", 3}}};
 }
 
 // "/GetSeats" (headers showId, rankId, sectionId; -1 for all): the plan in row and column order; a show
@@ -316,7 +406,7 @@ QJsonArray DefaultCapacitySchema(int showId)
     if (IsSeatedShow(showId)) {
         for (const TSeatedGroup& g : kSeatedGroups)
             rows.append(QJsonObject{{"id", showId * 10 + id++}, {"rankId", g.RankId}, {"capacityGroupId", g.Id},
-                                    {"count", g.Capacity}, {"countInternet", g.Capacity / 2}});
+                                    {"count", HallGroupPlaces(g.Id)}, {"countInternet", HallGroupPlaces(g.Id) / 2}});
         return rows;
     }
     QDate day;
@@ -359,7 +449,7 @@ void InstallDemoSeatLockingAndCapacities(TFakeBackend& backend, const std::share
             return Notice(400, 2, "Deze voorstelling heeft geen zaalplattegrond.");
         std::lock_guard lock(state->Mutex);
         for (auto& [id, seat] : Hall(*state, showId))
-            if (seat.OrderId == orderId && seat.Status == "L" && (rankId <= 0 || rankId == (id / 100 > 10 ? 2 : 1)))
+            if (seat.OrderId == orderId && seat.Status == "L" && (rankId <= 0 || rankId == PartOfRow(int(id / 100)).RankId))
                 seat = TDemoSeat{};
         if (auto order = state->Orders.find(orderId); order != state->Orders.end())
             ForgetLineSeats(*state, order->second, orderId, showId);

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,9 +45,11 @@ constexpr int kReservationFeeId = 202;
 
 // The payment types of an order paid later, "Reservering" (7) and "Wachtlijst" (10): no money comes
 // in with them, so an order keeps no payment for them.
+constexpr int kReservationPaymentType = 7;
+constexpr int kWaitingListPaymentType = 10;
 inline bool PaidLater(int paymentTypeId)
 {
-    return paymentTypeId == 7 || paymentTypeId == 10;
+    return paymentTypeId == kReservationPaymentType || paymentTypeId == kWaitingListPaymentType;
 }
 
 struct TShowKind {
@@ -78,7 +81,8 @@ inline const TShowKind kShowKinds[] = {
      "Geschikt vanaf 4 jaar. Kinderwagens in de garderobe.", false, 0, 0, "0010011", false},
     {"Het Zwanenmeer", "Nationaal Ballet", 20, 0, 150, 1, "Grote Zaal", true, 1, 3, 400, "", true, 1, 2, "0000110", false},
     {"Jazz in de Foyer", "Trio Vermeer", 21, 30, 90, 3, "Foyer", false, 2, 4, 80, "", false, 0, 1, "0001100", false},
-    {"Hamlet", "", 20, 15, 180, 1, "Grote Zaal", true, 4, 3, 350, "Pauze na het derde bedrijf.", false, 1, 2, "0111000", false},
+    // The Grote Zaal has a seated show every evening: the ballet on Fridays and Saturdays, Hamlet the others.
+    {"Hamlet", "", 20, 15, 180, 1, "Grote Zaal", true, 4, 3, 350, "Pauze na het derde bedrijf.", false, 1, 2, "1111001", false},
     {"Cabaret Lachsalvo", "Try-out", 20, 30, 100, 2, "Kleine Zaal", false, 5, 3, 120, "", false, 0, 0, "0000110", true},
     {"Ochtendconcert", "Strijkkwartet Amstel", 11, 0, 75, 3, "Foyer", false, 2, 1, 80,
      "Koffie en thee zijn bij de prijs inbegrepen.", true, 0, 1, "0010001", false},
@@ -93,21 +97,20 @@ constexpr int kProgrammeDaysAround = 7;
 
 // ---- sale choices: capacity groups and categories of the seated show, product shows, card types --
 // The seated show sells in two ranks and three capacity groups: rank 1 has the stalls ("Zaal") and
-// the boxes ("Loge"), rank 2 the balcony ("Balkon"). Its ticket types fall in two categories,
-// "Regulier" (1) and "Korting" (2). Types 101 to 103 are those of kTicketTypes (rank 2 five euros
-// cheaper); the box types exist only here.
+// the boxes ("Loge"), rank 2 the balcony ("Balkon"). A group holds the seats the hall has in it
+// (HallGroupPlaces). Its ticket types fall in two categories, "Regulier" (1) and "Korting" (2). Types
+// 101 to 103 are those of kTicketTypes (rank 2 five euros cheaper); the box types exist only here.
 
 struct TSeatedGroup {
     int Id;
     const char* Name;
     int RankId;
-    int Capacity;
 };
 
 inline const TSeatedGroup kSeatedGroups[] = {
-    {4, "Zaal", 1, 250},
-    {6, "Loge", 1, 30},
-    {5, "Balkon", 2, 120},
+    {4, "Zaal", 1},
+    {6, "Loge", 1},
+    {5, "Balkon", 2},
 };
 
 // A ticket of today's rehearsal paid with one strip of a strip card (wallet type 2).
@@ -196,6 +199,9 @@ struct TOrder {
     QJsonArray HorecaTables;
     QString InfoStatus;
     QDateTime CommittedAt;  // when it was committed (the order histories list it then)
+    QDateTime PaidAt;       // when an order made before the demo started, that the histories do not list, was paid
+    // When the order was committed and paid.
+    QDateTime PaidTime() const { return CommittedAt.isValid() ? CommittedAt : PaidAt; }
     QString Note;           // the order's memo
 };
 
@@ -213,8 +219,11 @@ struct TState {
     QString Token;
     std::mutex Mutex;
     std::map<int, TOrder> Orders;
-    std::map<int, int> Sold;        // show id -> tickets sold or held by an order
+    // Show id -> places sold before the demo started by orders it does not hold (a show sold out on
+    // the web). Every other place taken is a ticket line of an order (TakenPlaces).
+    std::map<int, int> SoldElsewhere;
     int NextOrderId = 5001;
+    int NextSeatOrderId = 4501;   // the orders of the seats sold before the demo started, on each seated show's map
     int NextItemId = 90001;
     std::map<int, std::map<quint32, TDemoSeat>> Halls;   // show id -> seat id -> state, made on first use
     std::map<int, QJsonArray> CapacitySchemas;           // show id -> capacity rows "SetCapacities" stored
@@ -238,6 +247,13 @@ constexpr int kShopShowId = 9;   // no day and kind: ShowFromId refuses it
 
 // The name of a desk of the venue by its id; empty for none (DemoVenueCashBook.cpp).
 QString DemoDeskName(int id);
+
+// The places taken of a show or of one of its capacity groups (TakenPlaces).
+struct TTaken {
+    int Taken = 0;
+    int Reserved = 0;
+    int Scanned = 0;
+};
 
 // ---- helpers every route uses (DemoVenueData.cpp)
 QJsonValue Money(qint64 cents);
@@ -265,23 +281,49 @@ QJsonArray DemoProducts();
 QJsonArray DemoTicketCategories(bool seated);
 QJsonObject ProductShowStatus(const TProductShow& show, bool typesOnly);
 QJsonArray Ranks(const TShowKind& k);
-QJsonArray Capacities(const TShowKind& k, int sold);
+// A show's own capacity rows, with the places its orders take in each group (TakenPlaces).
+QJsonArray Capacities(const TShowKind& k, const std::map<int, TTaken>& taken, int soldElsewhere);
 QJsonArray TicketTypes(const TShowKind& k);
 
 // ---- order lines (DemoVenueData.cpp)
 qint64 LineCents(const TLine& l);
+// The barcode of a line, as its ticket prints it and the door scans it.
+QString LineBarcode(const TLine& l);
 QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1);
 QJsonArray OrderLines(int orderId, const TOrder& order);
-void ReleaseSeat(TState& state, const TLine& l);
+// The first show on the day of the kinds given, in their order; 0 when none of them plays that day.
+int FirstShowOn(const QDate& day, std::initializer_list<int> kinds);
+// The first day from today on which a kind of show plays.
+QDate NextPlayDay(int kind);
+// The capacity group a ticket type takes its place in, in a rank of a show.
+int TicketGroup(int showId, int ticketTypeId, int rankId);
+// Whether a line takes a place of its show: a ticket, neither booked back, a credit nor on the
+// waiting list.
+bool TakesPlace(const TLine& l);
+// The places a show's orders take per capacity group: every line that takes a place, in the group of
+// its seat (or of its type while it has none), of a paid or sold order, of an order still being sold
+// or of a reservation; those of reservations and those scanned also counted apart. Called with the
+// state locked.
+std::map<int, TTaken> TakenPlaces(const TState& state, int showId);
+TTaken TakenTotal(const TState& state, int showId);
 // A show's capacity rows and its number of places: those of the capacity schema the desk set
 // ("SetCapacities"), or the show's own. A row's `capacity` is its number of places, `sold` those
-// taken of them. Called with the state locked.
+// taken of them (reservations included), `reserved` the reservations among them. Called with the
+// state locked.
 QJsonArray ShowCapacities(TState& state, int showId);
 int ShowPlaces(TState& state, int showId);
+// The places of a capacity group of a show still free (the schema's or the show's own).
+int GroupPlacesLeft(TState& state, int showId, int groupId);
 TFakeAnswer LinesAnswer(TState& state, int orderId, int showId);
 
 // ---- the seated hall (DemoVenueSeats.cpp); all called with the state locked
 bool IsSeatedShow(int showId);
+// The seats the hall has in a capacity group; the group of a seat (0 for none).
+int HallGroupPlaces(int groupId);
+int HallSeatGroup(quint32 seatId);
+// Gives every ticket of the order for a seated show that has no seat yet the first free seat of its
+// group, held while the order is being sold and sold once it is committed.
+void SeatTicketsWithoutSeat(TState& state, int orderId);
 // A seated show's hall, made with the seats sold before the demo started (nothing for another show).
 void MakeHall(TState& state, int showId);
 void GiveSeat(TLine& l, quint32 seatId);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -458,6 +459,13 @@ bool TFakeBackend::Start(int port)
     server->set_keep_alive_timeout(5);
     // Answer at once rather than waiting on delayed acknowledgements (tests and benchmarks time it).
     server->set_tcp_nodelay(true);
+    // The library's own socket options share the port (SO_REUSEPORT): a second server on a port in
+    // use would start without error and take half of the connections. Only a port left in TIME_WAIT
+    // is taken over.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
 
     int bound = port;
     if (port == 0)
@@ -477,6 +485,22 @@ bool TFakeBackend::Start(int port)
     for (int i = 0; i < 400 && !f->Server->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return f->Server->is_running();
+}
+
+bool TFakeBackend::PortInUse(int port)
+{
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0)
+        return false;
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool inUse = ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 && errno == EADDRINUSE;
+    ::close(sock);
+    return inUse;
 }
 
 void TFakeBackend::Stop()

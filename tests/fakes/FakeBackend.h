@@ -61,7 +61,8 @@ public:
     TFakeBackend& operator=(const TFakeBackend&) = delete;
 
     // Listens on 127.0.0.1; port 0 picks a free port. Uses server.pem/server.key from CertDir().
-    // False when the certificate cannot be loaded or the port cannot be bound.
+    // False when the certificate cannot be loaded or the port cannot be bound: a port another server
+    // listens on is refused (no port sharing), also when that server is another fake back end.
     bool Start(int port = 0);
     void Stop();                                                // joins the server thread; safe to call twice
     bool IsRunning() const;
@@ -91,6 +92,9 @@ public:
     // Waits until at least n requests were recorded (counting from the last ClearRequests).
     // On the thread of a running QCoreApplication it keeps processing Qt events while it waits.
     bool WaitForRequests(std::size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+
+    // Whether something listens on the port of 127.0.0.1 already (Start cannot take it then).
+    static bool PortInUse(int port);
 
     // Test certificates made by the build: TILLORA_TEST_CERTS, else the build's own folder.
     static std::string CertDir();

@@ -18,6 +18,24 @@
 
 #include <pthread.h>
 
+namespace {
+
+// Why a service could not start, on stderr: a port in use is named as such, so a second demo on the
+// same ports stops with a message the person who started it can act on.
+void CannotServe(const char* what, int port)
+{
+    if (TFakeBackend::PortInUse(port))
+        std::fprintf(stderr,
+                     "fake_backend: port %d on 127.0.0.1 is already in use (is another demo back end running?): "
+                     "cannot serve the %s there. Stop the other one or choose another port.\n",
+                     port, what);
+    else
+        std::fprintf(stderr, "fake_backend: cannot serve the %s on 127.0.0.1:%d (certificates in %s)\n", what, port,
+                     TFakeBackend::CertDir().c_str());
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     bool demo = false;
@@ -61,8 +79,7 @@ int main(int argc, char** argv)
     TFakeBackend backend;
     InstallDemoVenue(backend, names, options);
     if (!backend.Start(port)) {
-        std::fprintf(stderr, "fake_backend: cannot serve on 127.0.0.1:%d (certificates in %s)\n", port,
-                     TFakeBackend::CertDir().c_str());
+        CannotServe("demo venue", port);
         return 1;
     }
     std::printf("fake_backend: demo venue on %s (member \"%s\", user \"%s\")\n",
@@ -74,7 +91,7 @@ int main(int argc, char** argv)
         terminal.SetDemoAnswers(true);
         terminal.SetExpectedKey(DemoTerminalKey);
         if (!terminal.Start(terminalPort)) {
-            std::fprintf(stderr, "fake_backend: cannot serve the payment terminal on 127.0.0.1:%d\n", terminalPort);
+            CannotServe("payment terminal", terminalPort);
             backend.Stop();
             return 1;
         }
@@ -87,7 +104,7 @@ int main(int argc, char** argv)
     if (scanPort >= 0) {
         InstallDemoScanService(scan);
         if (!scan.Start(scanPort)) {
-            std::fprintf(stderr, "fake_backend: cannot serve the barcode-scan service on 127.0.0.1:%d\n", scanPort);
+            CannotServe("barcode-scan service", scanPort);
             terminal.Stop();
             backend.Stop();
             return 1;

@@ -18,9 +18,30 @@
 
 namespace {
 
-int Today(int kind)
+int ShowOn(const QDate& day, int kind)
 {
-    return int(QDate(2020, 1, 1).daysTo(QDate::currentDate())) * 10 + kind + 1;
+    return int(QDate(2020, 1, 1).daysTo(day)) * 10 + kind + 1;
+}
+
+// The demo's seated show of tonight in the Grote Zaal, where the orders to load have their seats: the
+// ballet on Fridays and Saturdays, Hamlet on the other days.
+bool BalletTonight()
+{
+    return QDate::currentDate().dayOfWeek() >= 5 && QDate::currentDate().dayOfWeek() <= 6;
+}
+
+int Tonight()
+{
+    return ShowOn(QDate::currentDate(), BalletTonight() ? 1 : 3);
+}
+
+// The next morning concert (Wednesdays and Sundays).
+int NextConcert()
+{
+    QDate day = QDate::currentDate();
+    while (day.dayOfWeek() != 3 && day.dayOfWeek() != 7)
+        day = day.addDays(1);
+    return ShowOn(day, 5);
 }
 
 } // namespace
@@ -102,9 +123,9 @@ TEST_F(OrderPanel, BlocksFollowTheGroupedViewWithStartAndHall)
 
     for (auto* block : panel->Blocks()) {
         SCOPED_TRACE(block->lblEventTitle->text().toStdString());
-        if (block->ShowId == Today(1)) {
-            EXPECT_EQ(block->lblEventTitle->text(), "Het Zwanenmeer");
-            const QDateTime start(QDate::currentDate(), QTime(20, 0));
+        if (block->ShowId == Tonight()) {
+            EXPECT_EQ(block->lblEventTitle->text(), BalletTonight() ? "Het Zwanenmeer" : "Hamlet");
+            const QDateTime start(QDate::currentDate(), BalletTonight() ? QTime(20, 0) : QTime(20, 15));
             EXPECT_EQ(block->lblShowTime->text(),
                       "Start:  " + TGridFormat::FormatDateTime("ddd d-mmm h:nn", start) + " / Grote Zaal");
             EXPECT_TRUE(Shown(block->LayoutTimeRow));
@@ -116,7 +137,7 @@ TEST_F(OrderPanel, BlocksFollowTheGroupedViewWithStartAndHall)
             EXPECT_FALSE(Shown(block->btnRoommap));
             EXPECT_EQ(block->lblCount->text(), "6");
         } else {
-            EXPECT_EQ(block->ShowId, Today(5));   // the morning concert
+            EXPECT_EQ(block->ShowId, NextConcert());   // the morning concert
             EXPECT_TRUE(Shown(block->LayoutTimeRow));
             EXPECT_FALSE(Shown(block->btnRoommap));
         }
@@ -133,10 +154,10 @@ TEST_F(OrderPanel, TheSeatMapButtonMakesItsShowCurrent)
     Load(4001);
     TCollect<TShowRoommapMessage> roommap;
     for (auto* block : panel->Blocks())
-        if (block->ShowId == Today(1))
+        if (block->ShowId == Tonight())
             block->btnRoommap->click();
     ASSERT_EQ(roommap.Got.size(), 1u);
-    EXPECT_EQ(uCommon::CurrentShowId, Today(1));
+    EXPECT_EQ(uCommon::CurrentShowId, Tonight());
     EXPECT_EQ(uCommon::CurrentShowLocation, "Grote Zaal");
 }
 
@@ -379,6 +400,22 @@ TEST_F(OrderPanel, ACommittedOrderShowsWhenAndWhereItWasPaid)
     EXPECT_EQ(block->height(), 60 + block->Lines[0]->height() + block->Lines[1]->height() + 40);
 }
 
+// A reservation took no money, yet it names the desk that made it: the block holds the desk only, no
+// payment title, date or total.
+TEST_F(OrderPanel, AReservationWithoutPaymentsNamesTheDeskThatMadeIt)
+{
+    Load(4912);
+    ASSERT_EQ(dm->OrderStatus(), 2);
+    TFrameOrderPaymentTypes* block = panel->FrameOrderPaymentTypes;
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(Shown(block->LblTillora));
+    EXPECT_EQ(block->lblTilloraName->text(), "Kassa Hal");
+    EXPECT_FALSE(Shown(block->lblPaymentTitle));
+    EXPECT_FALSE(Shown(block->lblTimeDateStamp));
+    EXPECT_FALSE(Shown(block->lblTotal));
+    EXPECT_TRUE(block->Lines.isEmpty());
+}
+
 TEST_F(OrderPanel, AnOrderBeingSoldShowsTheEnteredPaymentsAndThisTill)
 {
     Load(4005);
@@ -539,7 +576,7 @@ TEST_F(OrderPanel, ChangingTheTicketTypeSendsOnlyAnotherType)
     ASSERT_EQ(change.Got.size(), 1u);
     EXPECT_EQ(change.Got[0].Control, line->lblTicketName);
     EXPECT_EQ(change.Got[0].OrderItemId, line->OrderItemId);
-    EXPECT_EQ(change.Got[0].ShowId, Today(1));
+    EXPECT_EQ(change.Got[0].ShowId, Tonight());
     EXPECT_EQ(change.Got[0].RankId, 1);
     EXPECT_EQ(change.Got[0].TicketTypeId, 101);
 

@@ -429,7 +429,8 @@ TEST_F(RoommapDemoTest, LoadsWithTheShowRankAndSectionAndFollowsThePickers)
     EXPECT_EQ(frame->cmbRanks->itemText(0), "Alle rangen");
     EXPECT_EQ(frame->cmbSelectSection->itemText(0), "Alle vakken");
     EXPECT_FALSE(frame->cmbSelectSection->isHidden());
-    EXPECT_EQ(frame->SeatMap()->Seats.size(), 10u * 25 + 4 * 24);
+    // The stalls, the balcony and the two rows of boxes, gap cells included.
+    EXPECT_EQ(frame->SeatMap()->Seats.size(), 10u * 25 + 4 * 24 + 2 * 25);
     EXPECT_TRUE(frame->tbNoRoommapFound->isHidden());
 
     // A second load while one runs is refused at once.

@@ -11,6 +11,8 @@
 #include "horeca/tables/uFormHorecaRetailReserveTable.h"
 #include "orders/bookback/uFormBookback.h"
 #include "orders/uFrameOrderDetailActions.h"
+#include "orders/uFrameOrderItems.h"
+#include "orders/uFrameOrderPaymentTypes.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "ui/Styles.h"
@@ -248,6 +250,35 @@ TEST_F(EndToEndDemoBooks, ATableBookingsOrderOpensItsTable)
         return booking && !booking->LoadDataBusy() && booking->TileOf(21) && Idle();
     }));
     Shots(QStringLiteral("demo-books-tables"), [&] { return static_cast<QWidget*>(booking.data()); });
+}
+
+// A reservation loaded by its number (4912, made at "Kassa Hal") has no payments, yet the order column
+// names the desk that made it, as it names the desk a paid order was paid at; no payment title or
+// total shows for money that never came in.
+TEST_F(EndToEndDemoBooks, ALoadedReservationNamesItsDesk)
+{
+    ASSERT_TRUE(Search(QStringLiteral("4912")));
+    ASSERT_TRUE(Step("the reservation 4912", [&] { return dmMain->TableOrderId() == 4912 && dmMain->OrderStatus() == 2 && Idle(); }));
+    TFrameOrderItems* panel = w->findChild<TFrameOrderItems*>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(Step("its desk shows", [&] { return panel->FrameOrderPaymentTypes && panel->FrameOrderPaymentTypes->isVisible(); }));
+    TFrameOrderPaymentTypes* block = panel->FrameOrderPaymentTypes;
+    EXPECT_EQ(block->LblTillora->text(), QStringLiteral("Kassa:"));
+    EXPECT_EQ(block->lblTilloraName->text(), QStringLiteral("Kassa Hal"));
+    EXPECT_TRUE(block->lblTilloraName->isVisible());
+    EXPECT_FALSE(block->lblPaymentTitle->isVisible());
+    EXPECT_FALSE(block->lblTotal->isVisible());
+    EXPECT_TRUE(block->Lines.isEmpty());
+    ShotsOfTheSalePage(QStringLiteral("demo-books-reservation-desk"));
+
+    // A new sale afterwards shows no desk of the reservation.
+    Click(w->btnRefresh);
+    ASSERT_TRUE(Step("the order column empties", [&] { return dmMain->TableOrderId() == 0 && Idle(); }));
+    ASSERT_TRUE(ChooseGruffalo());
+    ASSERT_TRUE(Step("the ticket types show", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
+    QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
+    ASSERT_TRUE(Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == 1 && HasRow(dmMain->TableOrderDetails) && Idle(); }));
+    EXPECT_FALSE(panel->FrameOrderPaymentTypes && panel->FrameOrderPaymentTypes->isVisible());
 }
 
 // The README's top-up: a show chosen, F6, "Cadeaubon opladen", wallet 1000000001 (€ 12,50) topped up by
