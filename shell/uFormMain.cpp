@@ -104,6 +104,17 @@ W* Arranged(W* w)
 // The least widths of a payment key and an option key in the narrowest payment row: "…" and a letter.
 constexpr int kLeastPaymentKey = 34;
 constexpr int kLeastOptionKey = 28;
+constexpr int kOptionSpacing = 1;
+
+// What a key needs to show the first letter of its caption and "…": the key elides its caption to its
+// width less 14 (border and padding), and a pixel more keeps the letter.
+int LetterAndEllipsisWidth(QWidget* key, int least)
+{
+    auto* button = qobject_cast<TTQButton*>(key);
+    const QString caption = button ? button->Caption() : QString();
+    return qMin(btToolButtonMediumFixedWidthButton,
+                qMax(least, key->fontMetrics().horizontalAdvance(caption.left(1) + QStringLiteral("…")) + 15));
+}
 
 TTQButton* NewButton(QWidget* parent, const char* name, const QString& text, TTQButtonType type,
                      bool staysPressed = false)
@@ -416,7 +427,7 @@ void TfrmMain::CreateRightHalf()
     btnLangETicket->setFixedSize(22, 40);
     cbTest = NewButton(LayoutOptionButtons, "cbTest", QStringLiteral("Test"), TTQButtonType::btToolButtonMedium, true);
     cbPrintAddress = NewButton(LayoutOptionButtons, "cbPrintAddress", QStringLiteral("Adres"), TTQButtonType::btToolButtonMedium, true);
-    optRow->setSpacing(3);   // counted in the payment row's realign below
+    optRow->setSpacing(kOptionSpacing);   // counted in the payment row's realign below
     // The option keys keep the medium key's width, and may narrow (ending in "…") where the row is short.
     for (TTQButton* b : {cbPrint, cbSendMail, cbTest, cbPrintAddress}) {
         b->SetTQButtonType(TTQButtonType::tqPlainType);
@@ -456,7 +467,7 @@ void TfrmMain::CreateRightHalf()
         if (LayoutOptionButtons->isHidden())
             optionsWidth = 0;
         else if (shown > 1)
-            optionsWidth += 3 * (shown - 1);
+            optionsWidth += kOptionSpacing * (shown - 1);
         const QMargins m = payRow->contentsMargins();
         const int room = LayoutPaymentButtons->width() - m.left() - m.right() - optionsWidth - payRow->spacing() * int(keys.size());
         QList<int> wanted, least;
@@ -464,8 +475,20 @@ void TfrmMain::CreateRightHalf()
             wanted << key->sizeHint().width(), least << btToolButtonLargeFixedWidthButton;
         const int n = int(keys.size());
         if (room < n * btToolButtonLargeFixedWidthButton)
-            least.fill(kLeastPaymentKey);
-        const QList<int> widths = TQLayout::SharedWidths(wanted, least, room);
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                least[i] = LetterAndEllipsisWidth(keys[i], kLeastPaymentKey);
+        int leastSum = 0;
+        for (int w : least)
+            leastSum += w;
+        // Where the payment keys cannot keep a letter beside the options at their full width, the
+        // options give way to theirs, and the payment keys get what that frees.
+        const bool optionsNarrow = room < leastSum;
+        int freed = 0;
+        if (optionsNarrow && !LayoutOptionButtons->isHidden())
+            for (TTQButton* key : options)
+                if (!key->isHidden())
+                    freed += btToolButtonMediumFixedWidthButton - LetterAndEllipsisWidth(key, kLeastOptionKey);
+        const QList<int> widths = TQLayout::SharedWidths(wanted, least, room + freed);
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const int floor = qMin(btToolButtonLargeFixedWidthButton, widths[i]);
             if (keys[i]->minimumWidth() != floor)
@@ -473,9 +496,9 @@ void TfrmMain::CreateRightHalf()
             if (keys[i]->maximumWidth() != widths[i])
                 keys[i]->setMaximumWidth(widths[i]);
         }
-        const int optionLeast = room < n * kLeastPaymentKey ? kLeastOptionKey : btToolButtonMediumFixedWidthButton;
         for (TTQButton* key : options)
-            if (key->minimumWidth() != optionLeast)
+            if (const int optionLeast = optionsNarrow ? LetterAndEllipsisWidth(key, kLeastOptionKey) : btToolButtonMediumFixedWidthButton;
+                key->minimumWidth() != optionLeast)
                 key->setMinimumWidth(optionLeast);
     });
     PanelButtonsPayment = NewLayout(pnlGroupPaymentButtons, "PanelButtonsPayment", TAlignLayout::Client);

@@ -639,14 +639,21 @@ TEST_F(CommitEndToEnd, LogInSellTicketsPayCashAndPrintThemOnTheNetworkPrinter)
     QTest::mouseClick(w->btnPayment1, Qt::LeftButton);
     const int orderId = dmMain->TableOrderId();
     ASSERT_GT(orderId, 0);
+    // Each printed ticket carries its line's barcode, the one the door scans.
+    QStringList barcodes;
+    for (int r = 0; r < dmMain->TableOrderDetails->RecordCount(); ++r)
+        barcodes << dmMain->TableOrderDetails->Record(r).AsString(QStringLiteral("Barcode"));
     QTest::mouseClick(w->btnCommitOrder, Qt::LeftButton);
 
     ASSERT_TRUE(printer.WaitForClosed(1, std::chrono::milliseconds(15000)));
     const std::string tickets = printer.Connections()[0];
     EXPECT_NE(tickets.find("De Gruffalo"), std::string::npos) << tickets;
     EXPECT_NE(tickets.find("Volwassene"), std::string::npos) << tickets;
-    EXPECT_NE(tickets.find("DEMO90001-1"), std::string::npos) << tickets;
-    EXPECT_NE(tickets.find("DEMO90002-1"), std::string::npos) << tickets;
+    ASSERT_EQ(barcodes.size(), 2);
+    for (const QString& barcode : barcodes) {
+        EXPECT_TRUE(barcode.startsWith(QStringLiteral("DEMO"))) << barcode.toStdString();
+        EXPECT_NE(tickets.find("<RC80,10>" + barcode.toStdString() + "<p>"), std::string::npos) << barcode.toStdString() << tickets;
+    }
     EXPECT_TRUE(HasNote(QStringLiteral("De kaarten zijn verwerkt"), TNotificationType::Information));
     ASSERT_EQ(lp.Jobs().size(), 1u);
     EXPECT_NE(lp.Jobs()[0].Content.find(QStringLiteral("Bestelling %1").arg(orderId).toStdString()), std::string::npos);

@@ -337,9 +337,9 @@ TEST_F(EndToEndDialogKeyboard, EnterAndEscapeActOnTheDialogOnTopAndNothingBehind
     }
 }
 
-// A charge the back end refuses, with nothing charged: the message goes with Enter, the charge
-// dialog stays with its OK until the cashier presses Enter again; no commit goes out.
-TEST_F(EndToEndDialogKeyboard, ARefusedChargeLeavesItsDialogForTheCashierToClose)
+// A charge the back end refuses, with nothing charged: the message owns the keyboard and goes with
+// Enter, and the charge dialog, which has nothing to show, goes with it; no commit goes out.
+TEST_F(EndToEndDialogKeyboard, ARefusedChargeLeavesNoEmptyDialogBehindItsMessage)
 {
     ASSERT_TRUE(WaitIdle());
     const int commits = CountRequests("/CommitOrder");
@@ -350,16 +350,10 @@ TEST_F(EndToEndDialogKeyboard, ARefusedChargeLeavesItsDialogForTheCashierToClose
     EXPECT_TRUE(message->MemoText->toPlainText().endsWith(QStringLiteral("De kaart is geblokkeerd.")));
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus && (focus == message || message->isAncestorOf(focus)));
+    ShotsAtBothSizes(QStringLiteral("card-charge-refused"), message);
     Press(Qt::Key_Return);
     ASSERT_TRUE(Step("the message goes", [&] { return message.isNull() || !message->isVisible(); }));
-    QTest::qWait(300);
-    ASSERT_FALSE(charge.isNull());
-    EXPECT_TRUE(charge->isVisible());
-    focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus && (focus == charge || charge->isAncestorOf(focus)));
-    ShotsAtBothSizes(QStringLiteral("card-charge-refused"), charge);
-    Press(Qt::Key_Return);
-    ASSERT_TRUE(Step("Enter closes the charge dialog", [&] { return charge.isNull() || !charge->isVisible(); }));
+    ASSERT_TRUE(Step("the empty charge dialog goes with it", [&] { return charge.isNull() || !charge->isVisible(); }));
     EXPECT_EQ(CountRequests("/CommitOrder"), commits);
 }
 

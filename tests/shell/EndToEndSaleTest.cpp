@@ -774,13 +774,9 @@ TEST_F(EndToEndSaleWithCards, AWalletChargeWhoseAnswerWasLostIsSettledByTheBalan
     EXPECT_FALSE(text.contains(QStringLiteral("1000000001")));
     Shots(QStringLiteral("card-charge-lost"), message);
     Click(message->btnYes);
-    // The charge dialog stays until the cashier closes it with OK.
+    // Nothing was charged for certain, so the charge dialog has nothing to show and goes with the message.
     ASSERT_TRUE(Step("the message goes", [&] { return Open<TSimpleTextDialog>() == nullptr && Idle(); }));
-    QTest::qWait(200);
-    ASSERT_FALSE(charge.isNull());
-    EXPECT_TRUE(charge->isVisible());
-    Click(charge->btnYes);
-    ASSERT_TRUE(Step("OK closes the charge dialog", [&] { return (charge.isNull() || !charge->isVisible()) && Idle(); }));
+    ASSERT_TRUE(Step("the charge dialog goes with it", [&] { return charge.isNull() || !charge->isVisible(); }));
     EXPECT_EQ(CountRequests("/CommitOrder"), 0);
 
     // ---- pay again: the balance shows the charge, so it is not sent again and the commit goes on

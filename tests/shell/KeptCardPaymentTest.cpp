@@ -948,7 +948,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeWhoseCommitWentThroughIsSettledWithThePai
     w->ShowKeptCardCharges();
     TSimpleTextDialog* said = nullptr;
     ASSERT_TRUE(Step("the charge is said after the login", [&] {
-        return (said = Message(QStringLiteral("Niet-bevestigde kaartafwaarderingen"))) != nullptr;
+        return (said = Message(QStringLiteral("Kaartafwaarderingen van open bestellingen"))) != nullptr;
     }));
     EXPECT_FALSE(said->MemoText->toPlainText().contains(QStringLiteral("nog niet is afgerond")))
         << said->MemoText->toPlainText().toStdString();
