@@ -61,11 +61,12 @@ std::optional<int> WholeNumber(const QString& text)
 
 constexpr int kLeastKey = 44;
 
-// The width a key of the bar wants: as wide as its caption needs, at most the widest key.
+// The width a key of the bar wants: as wide as its caption needs. Where the bar is too short for
+// every key's want, FitToolbar narrows the longest first.
 int WantedWidth(const QToolButton* key)
 {
-    constexpr int kPadding = 24, kMost = btToolButtonXExtraLargeFixedWidthButton;
-    return qBound(kLeastKey, key->fontMetrics().horizontalAdvance(key->text()) + kPadding, kMost);
+    constexpr int kPadding = 24;
+    return qMax(kLeastKey, key->fontMetrics().horizontalAdvance(key->text()) + kPadding);
 }
 
 // A key of the bar with its caption; the bar shares its width among its keys (FitToolbar), and a
