@@ -75,8 +75,11 @@ void SetCaption(TTQButton* key, const QString& caption)
 {
     key->ensurePolished();
     key->setText(OutsideCaption::Text(caption));
-    key->setFixedWidth(WantedWidth(key));
-    if (QWidget* bar = key->parentWidget())
+    QWidget* bar = key->parentWidget();
+    // Never wider than the bar until the bar shares its width again (FitToolbar).
+    const int most = bar ? qMax(kLeastKey, bar->contentsRect().width() - TQLayout::Margins(key).right()) : WantedWidth(key);
+    key->setFixedWidth(qMin(WantedWidth(key), most));
+    if (bar)
         TQLayout::ArrangeChildren(bar);
 }
 

@@ -504,12 +504,14 @@ TEST_F(OutsideMarkupLogin, TheLoginsErrorStripShowsTheBackEndsMessageAsTyped)
 // that tooltip as a page that read "/dev/zero": the till froze and grew to gigabytes.
 TEST_F(EndToEndOutsideMarkup, TheRankKeysTooltipShowsALongRankNameAsTyped)
 {
-    MarkTheAnswers({"/ShowStatus"});
+    // The key is as wide as its caption where the bar has room: a name longer than any bar is cut.
+    const QString tail = QStringLiteral(" Eersterangszitplaatsen in parterre en loges met vrij zicht op podium en orkestbak");
+    MarkTheAnswers({"/ShowStatus"}, kMark + tail + tail);
     ASSERT_TRUE(TheSeatedShowChosen());
     TTQButton* key = ::FrameTicketTypes->btnRanks;
     ASSERT_TRUE(Step("the rank key", [&] { return key->isVisible() && Idle(); }));
     const QString name = dmMain->TableRanks->Current().AsString(QStringLiteral("Name"));
-    ASSERT_TRUE(name.endsWith(kMark)) << name.toStdString();
+    ASSERT_TRUE(name.contains(kMark)) << name.toStdString();
     EXPECT_TRUE(key->ShownText().endsWith(QStringLiteral("…"))) << key->ShownText().toStdString();
     ASSERT_EQ(key->Caption(), name);
 
