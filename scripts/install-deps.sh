@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev openssl libcpp-httplib-dev libzip-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
