@@ -52,9 +52,6 @@ namespace {
 
 const QList<QSize> kSizes{QSize(1200, 760), QSize(1920, 1080)};
 const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
-// The timeline's tiles are as wide as their show's time: a title longer than that ends in "…" while the
-// row beside the tile is free (the day view's own layout, looked at by the places' run).
-const QString kKnownFault = QStringLiteral("elided ScrollBoxSchedule/btnCellTemplate/TCellText");
 
 class EndToEndLayoutDialogs : public TEndToEndFixture
 {
@@ -160,9 +157,7 @@ protected:
             QTest::qWait(50);
             if (more)
                 more();
-            QStringList faults = LayoutCheck::AllFaults(root);
-            faults.erase(std::remove_if(faults.begin(), faults.end(), [](const QString& f) { return f.startsWith(kKnownFault); }),
-                         faults.end());
+            const QStringList faults = LayoutCheck::AllFaults(root);
             EXPECT_EQ(faults.join(u'\n').toStdString(), "") << place.toStdString();
             E2eShot(QStringLiteral("layout-dialogs-") + place + Names() + size, root);
         }

@@ -28,8 +28,6 @@ namespace {
 
 const QList<QSize> kSizes{QSize(1200, 760), QSize(1920, 1080)};
 const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
-// The schedule's tiles, as wide as their show's time, cut a title that the room beside them would hold.
-const QString kKnownFault = QStringLiteral("elided ScrollBoxSchedule/btnCellTemplate/TCellText");
 
 QRect InWindow(const QWidget* widget)
 {
@@ -58,9 +56,7 @@ protected:
             check();
             // Every text the place shows, whatever shows it: whole, or cut with "…" and whole where the
             // pointer rests on it.
-            QStringList faults = LayoutCheck::Faults(widget);
-            faults.erase(std::remove_if(faults.begin(), faults.end(), [](const QString& f) { return f.startsWith(kKnownFault); }),
-                         faults.end());
+            const QStringList faults = LayoutCheck::Faults(widget);
             EXPECT_EQ(faults.join(u'\n').toStdString(), "") << area.toStdString();
             E2eShot(QStringLiteral("layout-places-") + area + (VenueNames == TDemoNames::Long ? QStringLiteral("-long") : QString()) + size,
                     widget);
