@@ -3,7 +3,9 @@
 // above the payments; the order is not committed while one is left. The cashier settles one by scanning its card
 // (the look-up tells whether the charge went through: if so it becomes a charged payment of the order,
 // carried by the commit and never charged again; if not it is forgotten) or, after checking in Zelkora,
-// by confirming that nothing was charged or that it was returned.
+// by confirming that nothing was charged or that it was returned. Below them stand the charges whose
+// order the back end committed without their payment (of any order): each shown for what it is, closed
+// by the cashier once the money is settled in Zelkora.
 #include "orders/uFormPaymentTypes.h"
 
 #include "core/Helpers.h"
@@ -70,6 +72,13 @@ void TfrmPaymentTypes::RefreshKeptCharges()
         delete item;
     }
     const std::vector<TUnsettledCardCharge> kept = KeptOfOpenOrder();
+    const std::vector<TUnsettledCardCharge> committedWithout =
+        dmCards ? dmCards->CommittedWithoutPayment() : std::vector<TUnsettledCardCharge>();
+    if (auto* caption = LayoutKeptCharges->findChild<QLabel*>(QStringLiteral("lblKeptChargesCaption")))
+        caption->setText(!kept.empty() ? QStringLiteral("Niet-bevestigde kaartafwaarderingen: deze bestelling wordt pas "
+                                                        "afgerond als elke afwaardering is afgehandeld.")
+                                       : QStringLiteral("Kaartafwaarderingen van afgeronde bestellingen: verreken het "
+                                                        "bedrag in Zelkora en sluit de afwaardering daarna af."));
     for (const TUnsettledCardCharge& charge : kept) {
         auto* row = new QWidget(LayoutKeptCharges);
         row->setObjectName(QStringLiteral("KeptCharge"));
@@ -93,7 +102,34 @@ void TfrmPaymentTypes::RefreshKeptCharges()
         h->addWidget(checked);
         fKeptRows->addWidget(row);
     }
-    LayoutKeptCharges->setVisible(!kept.empty());
+    for (const TUnsettledCardCharge& charge : committedWithout) {
+        auto* row = new QWidget(LayoutKeptCharges);
+        row->setObjectName(QStringLiteral("KeptChargeCommittedWithout"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QLabel(TdmCards::UnsettledChargeText(charge), row);
+        text->setObjectName(QStringLiteral("lblKeptCharge"));
+        text->setWordWrap(true);
+        h->addWidget(text, 1);
+        auto* close = new TTQButton(row);
+        close->setObjectName(QStringLiteral("btnKeptChargeClose"));
+        close->setText(QStringLiteral("Afsluiten"));
+        connect(close, &QToolButton::clicked, this, [this, charge] {
+            QPointer<TfrmPaymentTypes> self(this);
+            ShowQuestion(
+                TdmCards::CloseCommittedWithoutQuestion(charge), QStringLiteral("Afgerond zonder deze kaartbetaling"),
+                [self, charge] {
+                    if (!self || !dmCards)
+                        return;
+                    dmCards->CloseCommittedWithoutPayment(charge.Id);
+                    self->KeptChargesChanged();
+                },
+                nullptr);
+        });
+        h->addWidget(close);
+        fKeptRows->addWidget(row);
+    }
+    LayoutKeptCharges->setVisible(!kept.empty() || !committedWithout.empty());
 }
 
 void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
@@ -106,7 +142,7 @@ void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
                 return;
             self->WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) na controle in Zelkora vervallen.")
                              .arg(TdmCards::UnsettledChargeText(charge)));
-            dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
+            dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Id);
             self->KeptChargesChanged();
         },
         nullptr);
@@ -173,7 +209,7 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
                          .arg(TdmCards::UnsettledChargeText(charge)));
         TUnsettledCardCharge confirmed = charge;
         confirmed.Row = TUnsettledCardCharge::PaymentRow(rowId);
-        dmCards->NoteChargeConfirmed(confirmed, charge.Amount, now->Balance, charge.Row);
+        dmCards->NoteChargeConfirmed(confirmed, charge.Amount, now->Balance, charge.Id);
         KeptChargesChanged();
         ShowMessage(QStringLiteral("Kaart %1 was al met %2 afgewaardeerd: die betaling staat nu bij de betalingen en wordt "
                                    "niet opnieuw afgewaardeerd.")
@@ -183,7 +219,7 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
     case TChargeOutcome::NotDone:
         WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was niet gelukt: vervallen.")
                          .arg(TdmCards::UnsettledChargeText(charge)));
-        dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
+        dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Id);
         KeptChargesChanged();
         ShowMessage(QStringLiteral("Kaart %1 is niet afgewaardeerd; de afwaardering van %2 is vervallen.")
                         .arg(card, CardMoneyText(charge.Amount)));
@@ -216,7 +252,7 @@ bool TfrmPaymentTypes::SettleKeptChargeOfCardAdded(const QString& code, int rowI
         // Not charged: it goes, and the card is added as any card.
         WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was niet gelukt: vervallen.")
                          .arg(TdmCards::UnsettledChargeText(*kept)));
-        dmCards->ForgetUnsettledCharge(kept->OrderId, kept->Row);
+        dmCards->ForgetUnsettledCharge(kept->OrderId, kept->Id);
         RefreshKeptCharges();
         return false;
     }

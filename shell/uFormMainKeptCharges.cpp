@@ -31,6 +31,7 @@ void TfrmMain::ShowKeptCardCharges()
         return;
     const std::vector<TUnsettledCardCharge> kept = dmCards->UnsettledCharges();
     const std::vector<TUnsettledCardCharge> charged = dmCards->ChargedOfOrder(0);
+    const std::vector<TUnsettledCardCharge> committedWithout = dmCards->CommittedWithoutPayment();
     QString text;
     if (!kept.empty())
         text = QStringLiteral("%1 kaartafwaardering(en) zijn niet bevestigd: de kaart kan zijn afgewaardeerd zonder dat de "
@@ -53,12 +54,25 @@ void TfrmMain::ShowKeptCardCharges()
                     .arg(charged.size())
                     .arg(KeptList(charged));
     }
+    // Charged for an order the back end committed without that payment: the money is settled in Zelkora.
+    if (!committedWithout.empty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling die is afgerond zonder deze "
+                               "kaartbetaling:%2\n\n"
+                               "Het bedrag is van de kaart afgewaardeerd, maar staat niet bij de betalingen van de "
+                               "bestelling. Verreken het in Zelkora (terugboeken op de kaart, of alsnog bij de bestelling) "
+                               "en sluit de afwaardering daarna af: kies een betaalwijze en daar \"Afsluiten\".")
+                    .arg(committedWithout.size())
+                    .arg(KeptList(committedWithout));
+    }
     const QString unreadable = dmCards->UnreadableUnsettledText();
     // The title names what the notice lists: charges not confirmed (or a file of them not read), or
-    // charges that went through for orders still open, or both.
-    const QString title = unreadable.isEmpty() && !charged.empty()
-                              ? QStringLiteral("Kaartafwaarderingen van open bestellingen")
-                              : QStringLiteral("Niet-bevestigde kaartafwaarderingen");
+    // charges that went through for orders still open or committed without them, or both.
+    const QString title = !unreadable.isEmpty()                     ? QStringLiteral("Niet-bevestigde kaartafwaarderingen")
+                          : !charged.empty()                        ? QStringLiteral("Kaartafwaarderingen van open bestellingen")
+                          : kept.empty() && !committedWithout.empty() ? QStringLiteral("Kaartafwaarderingen van afgeronde bestellingen")
+                                                                      : QStringLiteral("Niet-bevestigde kaartafwaarderingen");
     if (!unreadable.isEmpty()) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");

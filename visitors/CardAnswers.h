@@ -69,15 +69,21 @@ struct TCardSnapshot
 // Where a kept card charge stands. Sent: its request went out and no answer is in yet (after a
 // restart that is Unknown). Confirmed: the back end charged the card; the payment is money that moved
 // and stays kept until the commit that carries it is confirmed. Unknown: the answer did not settle it.
-enum class TKeptChargeState { Sent, Confirmed, Unknown };
+// CommittedWithout: the card was charged, but the back end committed its order without this payment;
+// kept until the cashier closes it once the money is settled in Zelkora.
+enum class TKeptChargeState { Sent, Confirmed, Unknown, CommittedWithout };
 
 // A card charge (or redemption) kept from the moment its request goes out: while its outcome is not
 // known, by order, card and row until a look-up of the card has told what became of it; once
 // confirmed, until its order's commit is confirmed.
 struct TUnsettledCardCharge
 {
+    // Its own key, given when it is first written and kept with it; never a payment number.
+    QString Id;
     int OrderId = 0;
-    QString Row;                           // the payment or order line, e.g. "payment:3", "line:17"
+    // The payment or order line that carries it, e.g. "payment:3", "line:17"; one that no row carries
+    // any more may bear a name no row can have ("payment:#" and its id).
+    QString Row;
     QString Code;                          // the card code, trimmed; empty for one kept from an earlier run
     QString LastFour;                      // the card code's last four characters: all that is kept of it
     int Kind = -1;                         // the card kind (TGiftCardKind's ordinal); -1: not known (older files)
@@ -98,7 +104,11 @@ struct TUnsettledCardCharge
     static QString LineRow(int orderItemId) { return QStringLiteral("line:%1").arg(orderItemId); }
     bool IsPayment() const { return Row.startsWith(QLatin1String("payment:")); }
     // Not yet known to be charged: what a look-up of the card or the cashier has to settle.
-    bool IsOpen() const { return State != TKeptChargeState::Confirmed; }
+    bool IsOpen() const { return State == TKeptChargeState::Sent || State == TKeptChargeState::Unknown; }
+    // Charged, for an order still to be committed with it.
+    bool IsCharged() const { return State == TKeptChargeState::Confirmed; }
+    // Charged, and its order committed without it: the cashier closes it.
+    bool IsCommittedWithout() const { return State == TKeptChargeState::CommittedWithout; }
 };
 
 enum class TChargeOutcome { Done, NotDone, Unknown };

@@ -164,8 +164,11 @@ public:
     // and row (a newer one replaces the older) and stored at once: written before the request goes out
     // (sent), then confirmed with what was charged and the balance after, or left unknown when no answer
     // settled it. Each state replaces the one before in a single write of the file, so no moment has
-    // neither on disk; `replacesRow` names an earlier record of the same money on another row (a charge
-    // found done after its row went), which goes in that same write.
+    // neither on disk. Each record has an id of its own, given at its first write and kept by every
+    // state after it (a record passed with its id replaces that one; one without replaces the record of
+    // the same card on its row; a record of another card there is never replaced). `replacesRow` names
+    // an earlier record of the same money (its id, or the row it is on: a charge found done after its
+    // row went), which goes in that same write.
     void NoteChargeSent(const TUnsettledCardCharge& charge);
     void NoteUnsettledCharge(const TUnsettledCardCharge& charge);
     void NoteChargeConfirmed(const TUnsettledCardCharge& charge, const Currency& charged,
@@ -197,7 +200,9 @@ public:
     bool TakeScannedCardCode(int paymentRowId, const QString& code, QString& why);
     // The restored payment rows of the open order still waiting for their card's scan: (row id, "***0011").
     QList<QPair<int, QString>> PaymentsAwaitingScan() const;
-    // The record follows its payment to the row it is restored on.
+    // The record (by its id, or the row it is on) follows its payment to the row it is restored on. A
+    // record still naming `toRow` (its row wiped and the number taken again) is not erased: it no longer
+    // names the row.
     void MoveChargeToRow(int orderId, const QString& row, const QString& toRow);
     // The commit that carries them is confirmed (or found done): the confirmed ones of the order go.
     void OrderCommitConfirmed(int orderId);
@@ -215,8 +220,15 @@ public:
     std::vector<TUnsettledCardCharge> UnsettledChargesToSettle(int orderId) const;
     // Those kept on other orders for a card ending in the same four characters (with `code` as their Code).
     std::vector<TUnsettledCardCharge> UnsettledChargesElsewhere(int orderId, const QString& code) const;
-    // Settled, whichever way: it goes from memory and from the file.
+    // Settled, whichever way: it goes from memory and from the file. `row` is the record's own id, or
+    // the row of that order it is on. One of an order committed without it does not go this way.
     void ForgetUnsettledCharge(int orderId, const QString& row);
+    // Those charged whose order the back end committed without their payment (every order): shown for
+    // what they are until the cashier, with the money settled in Zelkora, closes them.
+    std::vector<TUnsettledCardCharge> CommittedWithoutPayment() const;
+    // The question before closing one. Closing one (by its id) logs it; false when there is none.
+    static QString CloseCommittedWithoutQuestion(const TUnsettledCardCharge& charge);
+    bool CloseCommittedWithoutPayment(const QString& id);
     // What the cashier must confirm before this card is charged or redeemed for `orderId`, with the card
     // as just looked up (`now`; none when the look-up failed): a charge of it kept on another order
     // that the balance does not show as not made (one that was not made is forgotten here), or any card
@@ -281,7 +293,11 @@ private:
     bool fStoreBlocked = false;    // it could not be set aside: it is never written over
     QSet<QString> fCheckedCodes;   // cards the cashier confirmed while the file was unreadable (memory only)
     void StoreUnsettledCharges() const;
-    void KeepCharge(const TUnsettledCardCharge& charge, const QString& replacesRow = {});
+    void KeepCharge(const TUnsettledCardCharge& charge, const QString& replaces = {});
+    // Whether `key` is this record's id, or names the row of that order it is on.
+    static bool IsKeyOf(const TUnsettledCardCharge& c, int orderId, const QString& key);
+    // Records of the order naming `row`, but the one with `exceptId`, no longer name it.
+    void FreeRow(int orderId, const QString& row, const QString& exceptId);
     void SetAsideUnreadable(const QString& name, const QString& why);
     void SetAsideUnreadableEntries(const QJsonArray& entries, const QString& why);
     // Whether the payment or order line `row` of the open order still carries this card code, and

@@ -93,14 +93,38 @@ QString StateName(TKeptChargeState state)
     switch (state) {
     case TKeptChargeState::Sent: return QStringLiteral("sent");
     case TKeptChargeState::Confirmed: return QStringLiteral("confirmed");
+    case TKeptChargeState::CommittedWithout: return QStringLiteral("committedWithout");
     case TKeptChargeState::Unknown: break;
     }
     return QStringLiteral("unknown");
 }
 
+// A record's own key: random, never a row's number, and never holding the ':' of a row's name.
+QString NewRecordId()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
+}
+
+bool ValidRecordId(const QString& id)
+{
+    if (id.isEmpty() || id.size() > 64)
+        return false;
+    for (const QChar ch : id)
+        if (!ch.isLetterOrNumber() && ch != u'-' && ch != u'_')
+            return false;
+    return true;
+}
+
+// The name of a row no payment or line can have: the record's kind and its own id.
+QString RowOfNone(const TUnsettledCardCharge& c)
+{
+    return (c.IsPayment() ? QStringLiteral("payment:#") : QStringLiteral("line:#")) + c.Id;
+}
+
 QJsonObject ToJson(const TUnsettledCardCharge& c)
 {
-    QJsonObject o{{"orderId", c.OrderId},
+    QJsonObject o{{"id", c.Id},
+                  {"orderId", c.OrderId},
                   {"row", c.Row},
                   {"lastFour", c.LastFour},
                   {"kind", c.Kind},
@@ -165,9 +189,13 @@ std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index,
     if (!amount)
         return wrong("amount");
     c.Amount = *amount;
-    for (const char* member : {"voucherId", "reference", "codeHash", "at", "state", "after", "codeSalt", "codeCheck"})
+    for (const char* member : {"id", "voucherId", "reference", "codeHash", "at", "state", "after", "codeSalt", "codeCheck"})
         if (!textOrAbsent(member))
             return wrong(member);
+    // Files of the previous version give no id: the load gives one.
+    c.Id = o.value("id").toString();
+    if (!c.Id.isEmpty() && !ValidRecordId(c.Id))
+        return wrong("id");
     c.VoucherId = o.value("voucherId").toString();
     c.Reference = o.value("reference").toString();
     c.CodeSalt = o.value("codeSalt").toString();
@@ -185,6 +213,8 @@ std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index,
             c.State = TKeptChargeState::Confirmed;
         else if (state == u"unknown")
             c.State = TKeptChargeState::Unknown;
+        else if (state == u"committedWithout")
+            c.State = TKeptChargeState::CommittedWithout;
         else
             return wrong("state");
     }
@@ -297,6 +327,31 @@ QByteArray ReadPlainFile(const QString& name, QString& why, bool& exists)
     return bytes;
 }
 
+// Every record read gets a key of its own where it has none (a file of the previous version) or shares
+// one; records of one order that name the same row (one was left by a wiped row whose number was taken
+// again) no longer name it: none of them is on a row after a start. True when anything changed.
+bool GiveKeys(std::vector<TUnsettledCardCharge>& read)
+{
+    bool changed = false;
+    QSet<QString> ids;
+    for (TUnsettledCardCharge& c : read) {
+        while (c.Id.isEmpty() || ids.contains(c.Id)) {
+            c.Id = NewRecordId();
+            changed = true;
+        }
+        ids.insert(c.Id);
+    }
+    QHash<QPair<int, QString>, int> named;
+    for (const TUnsettledCardCharge& c : read)
+        ++named[qMakePair(c.OrderId, c.Row)];
+    for (TUnsettledCardCharge& c : read)
+        if (named.value(qMakePair(c.OrderId, c.Row)) > 1) {
+            c.Row = RowOfNone(c);
+            changed = true;
+        }
+    return changed;
+}
+
 } // namespace
 
 QString TdmCards::UnsettledChargesFileName()
@@ -342,9 +397,9 @@ void TdmCards::LoadUnsettledCharges()
         else if (!doc.isObject() || !doc.object().value("unsettledCardCharges").isArray())
             why = QStringLiteral("de lijst \"unsettledCardCharges\" ontbreekt");
         else {
+            // No count is refused: records still open or charged are never dropped to make room, so a
+            // file may hold more than the usual number; its size is bounded above.
             const QJsonArray kept = doc.object().value("unsettledCardCharges").toArray();
-            if (kept.size() > kMaxKept)
-                why = QStringLiteral("het houdt meer dan %1 afwaarderingen").arg(kMaxKept);
             // One entry that does not read costs only itself: the others still hold their orders.
             for (int i = 0; why.isEmpty() && i < kept.size(); ++i) {
                 hadCodeHashes = hadCodeHashes || kept[i].toObject().contains("codeHash");
@@ -374,10 +429,11 @@ void TdmCards::LoadUnsettledCharges()
     if (!why.isEmpty()) {
         SetAsideUnreadable(name, why);
     } else {
+        const bool keysGiven = GiveKeys(read);
         fUnsettled = std::move(read);
         if (!unreadable.isEmpty())
             SetAsideUnreadableEntries(unreadable, entryWhy);
-        if (hadCodeHashes || hadInFlight || !unreadable.isEmpty())
+        if (hadCodeHashes || hadInFlight || keysGiven || !unreadable.isEmpty())
             StoreUnsettledCharges();
     }
     if (const QStringList aside = SetAsideUnsettledFiles(); !aside.isEmpty() && fUnreadableWhy.isEmpty()) {
@@ -554,12 +610,44 @@ std::optional<TCardSnapshot> TdmCards::ChargeSnapshot() const
     return snapshot;
 }
 
-void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& replacesRow)
+bool TdmCards::IsKeyOf(const TUnsettledCardCharge& c, int orderId, const QString& key)
 {
+    if (key.isEmpty())
+        return false;
+    // A row's name holds a ':', a record's own id never does.
+    return key.contains(u':') ? c.OrderId == orderId && c.Row == key : c.Id == key;
+}
+
+void TdmCards::FreeRow(int orderId, const QString& row, const QString& exceptId)
+{
+    for (TUnsettledCardCharge& c : fUnsettled)
+        if (c.OrderId == orderId && c.Row == row && c.Id != exceptId)
+            c.Row = RowOfNone(c);
+}
+
+void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& replaces)
+{
+    // What this write replaces keeps its key: the record itself (by its id), the one of the same card
+    // on the row (the state before this one), and the one named by `replaces`. A record of another card
+    // on the row is never replaced: it no longer names the row and stays as it is.
+    QString id = charge.Id;
+    const QString lastFour = charge.Code.trimmed().isEmpty() ? charge.LastFour : LastFourOf(charge.Code);
+    const auto sameCard = [&](const TUnsettledCardCharge& c) {
+        return charge.Code.trimmed().isEmpty() ? c.LastFour == lastFour : CodeMatchesCharge(c, charge.Code);
+    };
     std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) {
-        return c.OrderId == charge.OrderId && (c.Row == charge.Row || (!replacesRow.isEmpty() && c.Row == replacesRow));
+        if (c.IsCommittedWithout())
+            return false;
+        bool replaced = (!charge.Id.isEmpty() && c.Id == charge.Id) || IsKeyOf(c, charge.OrderId, replaces);
+        if (!replaced && c.OrderId == charge.OrderId && c.Row == charge.Row && sameCard(c))
+            replaced = true;
+        if (replaced && id.isEmpty())
+            id = c.Id;
+        return replaced;
     });
     TUnsettledCardCharge kept = charge;
+    kept.Id = id.isEmpty() ? NewRecordId() : id;
+    FreeRow(kept.OrderId, kept.Row, kept.Id);
     kept.Code.clear();   // never kept, not even in memory beyond the call that has it
     if (!charge.Code.trimmed().isEmpty()) {
         kept.LastFour = LastFourOf(charge.Code);
@@ -572,8 +660,13 @@ void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& rep
     if (!kept.At.isValid())
         kept.At = QDateTime::currentDateTime();
     fUnsettled.push_back(kept);
+    // Every record kept is money that may have moved or did: none is dropped to make room.
     if (int(fUnsettled.size()) > kMaxKept)
-        fUnsettled.erase(fUnsettled.begin());
+        WriteLog(QStringLiteral("%1 kaartafwaarderingen bewaard, meer dan de gebruikelijke %2: geen daarvan is afgehandeld, "
+                                "dus alle blijven bewaard.")
+                     .arg(fUnsettled.size())
+                     .arg(kMaxKept),
+                 TLogType::Warning);
     StoreUnsettledCharges();
 }
 
@@ -626,35 +719,28 @@ std::vector<TUnsettledCardCharge> TdmCards::ChargedOfOrder(int orderId) const
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (!c.IsOpen() && (orderId == 0 || c.OrderId == orderId))
+        if (c.IsCharged() && (orderId == 0 || c.OrderId == orderId))
             out.push_back(c);
     return out;
 }
 
 void TdmCards::MoveChargeToRow(int orderId, const QString& row, const QString& toRow)
 {
-    if (row == toRow)
+    auto it = std::find_if(fUnsettled.begin(), fUnsettled.end(),
+                           [&](const TUnsettledCardCharge& c) { return IsKeyOf(c, orderId, row); });
+    if (it == fUnsettled.end() || it->Row == toRow)
         return;
-    for (TUnsettledCardCharge& c : fUnsettled)
-        if (c.OrderId == orderId && c.Row == row) {
-            // A kept one on the row it moves to would be two records of one row: the newer goes.
-            std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& o) { return o.OrderId == orderId && o.Row == toRow; });
-            break;
-        }
-    bool moved = false;
-    for (TUnsettledCardCharge& c : fUnsettled)
-        if (c.OrderId == orderId && c.Row == row) {
-            c.Row = toRow;
-            moved = true;
-        }
-    if (moved)
-        StoreUnsettledCharges();
+    // Another one naming that row (left by a wiped row whose number was taken again) is not erased: it
+    // no longer names the row.
+    FreeRow(it->OrderId, toRow, it->Id);
+    it->Row = toRow;
+    StoreUnsettledCharges();
 }
 
 void TdmCards::OrderCommitConfirmed(int orderId)
 {
     const std::size_t before = fUnsettled.size();
-    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == orderId && !c.IsOpen(); });
+    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == orderId && c.IsCharged(); });
     if (fUnsettled.size() != before) {
         StoreUnsettledCharges();
         WriteLog(QStringLiteral("Bestelling %1 is afgerond: haar bevestigde kaartafwaarderingen zijn afgehandeld.").arg(orderId),
@@ -738,7 +824,8 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesElsewhere(int orderI
 void TdmCards::ForgetUnsettledCharge(int orderId, const QString& row)
 {
     const std::size_t before = fUnsettled.size();
-    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == orderId && c.Row == row; });
+    // One of an order committed without it goes only by the cashier's closing.
+    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return !c.IsCommittedWithout() && IsKeyOf(c, orderId, row); });
     if (fUnsettled.size() != before)
         StoreUnsettledCharges();
 }
@@ -786,7 +873,44 @@ QString TdmCards::UnsettledChargeText(const TUnsettledCardCharge& c)
     QString text = QStringLiteral("bestelling %1: kaart %2, %3").arg(c.OrderId).arg(card, CardMoneyText(c.Amount));
     if (c.At.isValid())
         text += QStringLiteral(", ") + QLocale(QLocale::Dutch).toString(c.At.toLocalTime(), QStringLiteral("ddd d-M-yyyy HH:mm"));
+    if (c.IsCommittedWithout())
+        text += QStringLiteral(": afgerond zonder deze kaartbetaling");
     return text;
+}
+
+std::vector<TUnsettledCardCharge> TdmCards::CommittedWithoutPayment() const
+{
+    std::vector<TUnsettledCardCharge> out;
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (c.IsCommittedWithout())
+            out.push_back(c);
+    return out;
+}
+
+QString TdmCards::CloseCommittedWithoutQuestion(const TUnsettledCardCharge& c)
+{
+    const QString card = c.LastFour.isEmpty() ? QStringLiteral("***") : QStringLiteral("***") + c.LastFour;
+    return QStringLiteral("Bestelling %1 is afgerond zonder deze kaartbetaling: kaart %2 is met %3 afgewaardeerd, maar "
+                          "die betaling staat niet bij de bestelling.\n\nDat bedrag moet in Zelkora worden verrekend: "
+                          "teruggeboekt op kaart %2, of alsnog bij bestelling %1 geboekt. Is dat gedaan?\n\n\"Ja\" sluit "
+                          "deze afwaardering af; \"Nee\" laat haar staan.")
+        .arg(c.OrderId)
+        .arg(card, CardMoneyText(c.Amount));
+}
+
+bool TdmCards::CloseCommittedWithoutPayment(const QString& id)
+{
+    const auto it = std::find_if(fUnsettled.begin(), fUnsettled.end(),
+                                 [&](const TUnsettledCardCharge& c) { return c.Id == id && c.IsCommittedWithout(); });
+    if (it == fUnsettled.end())
+        return false;
+    WriteLog(QStringLiteral("Kaartafwaardering van een bestelling die is afgerond zonder deze kaartbetaling (%1) door de "
+                            "kassier afgesloten: het bedrag wordt in Zelkora verrekend.")
+                 .arg(UnsettledChargeText(*it)),
+             TLogType::Warning);
+    fUnsettled.erase(it);
+    StoreUnsettledCharges();
+    return true;
 }
 
 QString TdmCards::CheckInZelkoraQuestion(const TUnsettledCardCharge& c)
@@ -967,14 +1091,23 @@ int TdmCards::RestoreChargedPayments()
                         .arg(KeptCardText(c), CardMoneyText(c.Amount)),
                     TNotificationType::Information);
             } else {
-                WriteLog(QStringLiteral("Bestelling %1 is al afgerond zonder de afwaardering van kaart %2 (%3): bewaard.")
+                // Charged, and the order committed without it: shown for what it is until the cashier,
+                // having settled the money in Zelkora, closes it.
+                for (TUnsettledCardCharge& kept : fUnsettled)
+                    if (kept.Id == c.Id) {
+                        kept.State = TKeptChargeState::CommittedWithout;
+                        kept.Row = RowOfNone(kept);
+                    }
+                StoreUnsettledCharges();
+                WriteLog(QStringLiteral("Bestelling %1 is afgerond zonder deze kaartbetaling: kaart %2 (%3) is wel "
+                                        "afgewaardeerd. Bewaard tot de kassier haar afsluit.")
                              .arg(orderId)
                              .arg(KeptCardText(c), Helpers::CurrencyToRestString(c.Amount)),
                          TLogType::Warning);
                 Helpers::PushStandardNotification(
-                    QStringLiteral("Bestelling %1 is al afgerond, maar de afwaardering van kaart %2 (%3) staat niet bij "
-                                   "haar betalingen. De afwaardering blijft bewaard: controleer in Zelkora of het bedrag "
-                                   "moet worden teruggeboekt.")
+                    QStringLiteral("Bestelling %1 is afgerond zonder deze kaartbetaling: kaart %2 is met %3 afgewaardeerd, "
+                                   "maar die betaling staat niet bij de bestelling. Verreken het bedrag in Zelkora en sluit "
+                                   "de afwaardering daarna af bij de betaalwijzen.")
                         .arg(orderId)
                         .arg(KeptCardText(c), CardMoneyText(c.Amount)),
                     TNotificationType::Warning);
@@ -985,15 +1118,19 @@ int TdmCards::RestoreChargedPayments()
 
     int restored = 0;
     int awaitingScan = 0;
-    for (const TUnsettledCardCharge& c : charged) {
-        const int id = RowId(c.Row);
-        if (id == 0)
+    for (const TUnsettledCardCharge& before : charged) {
+        // As it stands now: restoring one may have taken the row another one named.
+        const auto now = std::find_if(fUnsettled.begin(), fUnsettled.end(),
+                                      [&](const TUnsettledCardCharge& k) { return k.Id == before.Id; });
+        if (now == fUnsettled.end())
             continue;
+        const TUnsettledCardCharge c = *now;
+        const int id = RowId(c.Row);
         if (c.IsPayment()) {
             // Still on its row (this session): nothing to restore.
             bool carried = false;
             MemTable* t = dmMain->TableOrderPaymentTypes;
-            for (int i = 0; t->Active() && i < t->RecordCount(); ++i) {
+            for (int i = 0; id > 0 && t->Active() && i < t->RecordCount(); ++i) {
                 const TRecordView r = t->Record(i);
                 carried = carried
                           || (r.AsInteger(QStringLiteral("Id")) == id && r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
@@ -1002,13 +1139,14 @@ int TdmCards::RestoreChargedPayments()
             if (carried)
                 continue;
             // Only the last four are kept of a card code: the payment waits for the card's scan.
+            // Moved by its own key: another record may name the row it gets, or the row it had.
             const int row = AppendChargedPayment(c, KeptCardText(c), c.After.value_or(Currency()));
-            MoveChargeToRow(orderId, c.Row, TUnsettledCardCharge::PaymentRow(row));
+            MoveChargeToRow(orderId, c.Id, TUnsettledCardCharge::PaymentRow(row));
             ++restored;
             ++awaitingScan;
         } else {
             MemTable* lines = dmMain->TableOrderDetails;
-            if (!lines->Active())
+            if (id == 0 || !lines->Active())
                 continue;
             const std::unique_ptr<MemTable> cursor = lines->CloneCursor();
             cursor->SetFiltered(false);
@@ -1041,7 +1179,7 @@ std::optional<TUnsettledCardCharge> TdmCards::ChargeAlreadyMade(int orderId, con
 {
     const QString trimmed = code.trimmed();
     for (const TUnsettledCardCharge& c : fUnsettled) {
-        if (c.IsOpen() || c.OrderId != orderId || RowKind(c.Row) != RowKind(row))
+        if (!c.IsCharged() || c.OrderId != orderId || RowKind(c.Row) != RowKind(row))
             continue;
         bool free = c.Row == row;
         if (!free && c.IsPayment()) {
@@ -1092,7 +1230,7 @@ bool TdmCards::TakeScannedCardCode(int paymentRowId, const QString& code, QStrin
     const QString row = TUnsettledCardCharge::PaymentRow(paymentRowId);
     std::optional<TUnsettledCardCharge> record;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (!c.IsOpen() && c.OrderId == orderId && c.Row == row)
+        if (c.IsCharged() && c.OrderId == orderId && c.Row == row)
             record = c;
     if (!record) {
         why = QStringLiteral("Van deze betaling is geen afwaardering bewaard.");
@@ -1148,5 +1286,5 @@ void TdmCards::TakeChargeOntoRow(const TUnsettledCardCharge& made, const QString
             }
         }
     }
-    MoveChargeToRow(made.OrderId, made.Row, toRow);
+    MoveChargeToRow(made.OrderId, made.Id.isEmpty() ? made.Row : made.Id, toRow);
 }

@@ -203,18 +203,22 @@ TEST_F(KeptChargeOrderLoad, OnACommittedOrderTheChargeIsSettledAgainstItsCommitt
         backend.ClearRequests();
         Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
         for (const TUnsettledCardCharge& k : std::vector<TUnsettledCardCharge>(cards->KeptCharges()))
-            cards->ForgetUnsettledCharge(k.OrderId, k.Row);
+            if (!cards->CloseCommittedWithoutPayment(k.Id))
+                cards->ForgetUnsettledCharge(k.OrderId, k.Row);
         ChargedThenRestarted();
         Notices.clear();
         OrderAnswer(5001, 0, c.Payments);
         Load(5001);
         EXPECT_TRUE(Payments().isEmpty()) << "a paid order never gets a payment row back";
         EXPECT_FALSE(dm->CommitOutcomeUnknown()) << "nothing holds its pick-up";
-        EXPECT_EQ(cards->ChargedOfOrder(5001).empty(), c.Settled);
+        // Not found there: kept as a charge of an order committed without it, no longer as a payment to restore.
+        EXPECT_TRUE(cards->ChargedOfOrder(5001).empty());
+        EXPECT_EQ(cards->CommittedWithoutPayment().empty(), c.Settled);
         ASSERT_EQ(Notices.size(), 1) << Notices.join(u'|').toStdString();
         EXPECT_EQ(Notices[0].contains(QStringLiteral("is al afgerond en betaald met kaart ***7890 (€ 20,00)")), c.Settled)
             << Notices[0].toStdString();
-        EXPECT_EQ(Notices[0].contains(QStringLiteral("staat niet bij haar betalingen")), !c.Settled) << Notices[0].toStdString();
+        EXPECT_EQ(Notices[0].contains(QStringLiteral("is afgerond zonder deze kaartbetaling")), !c.Settled)
+            << Notices[0].toStdString();
     }
 }
 
