@@ -631,9 +631,17 @@ void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& rep
     // on the row (the state before this one), and the one named by `replaces`. A record of another card
     // on the row is never replaced: it no longer names the row and stays as it is.
     QString id = charge.Id;
-    const QString lastFour = charge.Code.trimmed().isEmpty() ? charge.LastFour : LastFourOf(charge.Code);
+    // The same card: by the whole code against the record's check where both are there (a code too
+    // short to have a last four included), else by what the record keeps of it.
+    const QString code = charge.Code.trimmed();
     const auto sameCard = [&](const TUnsettledCardCharge& c) {
-        return charge.Code.trimmed().isEmpty() ? c.LastFour == lastFour : CodeMatchesCharge(c, charge.Code);
+        if (code.isEmpty())
+            return c.LastFour == charge.LastFour;
+        if (!c.CodeCheck.isEmpty()) {
+            const std::optional<QString> hash = CodeHash(code, c.CodeSalt);
+            return hash && *hash == c.CodeCheck;
+        }
+        return c.LastFour == LastFourOf(code);
     };
     std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) {
         if (c.IsCommittedWithout())
