@@ -5,6 +5,10 @@
 // four characters with the order, the amount and the card's balance before, and a salted, slow hash of
 // the code that tells the very card again when it is scanned after a restart. No code stands in it.
 //
+// Each record has a key of its own, given at its first write and kept in the file; the row it names is
+// the payment or line that carries it, and no two records of an order name one row: one whose row went
+// and whose number was taken again no longer names it, and is never erased for it.
+//
 // The records have their one owner here: every order load brings the order's confirmed charges back
 // (or settles them against what the back end committed), whichever road loaded it.
 //
