@@ -3,6 +3,7 @@
 // payment's number was taken by another card's payment; a file of the previous version (no keys) is
 // read; a charge whose order the back end committed without it is kept, shown for what it is, and goes
 // only when the cashier closes it; no record still open or charged is dropped to make room.
+#include "core/Logging.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/Utils.h"
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <map>
@@ -349,7 +351,16 @@ TEST_F(KeptChargeKey, AChargeOfAnOrderCommittedWithoutItIsKeptUntilTheCashierClo
                              "moet in Zelkora worden verrekend"})
         EXPECT_TRUE(question.contains(QString::fromUtf8(says))) << says << ": " << question.toStdString();
     EXPECT_FALSE(question.contains(kCardA));
+    // Closed: the log keeps the line.
+    QTemporaryDir logs;
+    WriteToLog().SetFolder(logs.path());
     EXPECT_TRUE(cards->CloseCommittedWithoutPayment(cards->CommittedWithoutPayment().at(0).Id));
+    WriteToLog().SetFolder(QString());
+    QFile log(QDir(logs.path()).filePath(WriteToLog().FileName(0)));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("(bestelling 5001: kaart ***7890, € 20,00, ")) && logged.contains(QStringLiteral("door de kassier afgesloten")))
+        << logged.toStdString();
     EXPECT_TRUE(cards->KeptCharges().empty());
     EXPECT_FALSE(QFile::exists(TdmCards::UnsettledChargesFileName()));
     Restart(false);
