@@ -217,7 +217,7 @@ TEST_F(EndToEndDropAfterLostCommit, ACommittedOrderIsNeverDroppedAndItsRecordIsS
         })) << Dialogs().join(u'|').toStdString() << " " << Paths().join(u',').toStdString();
         EXPECT_EQ(paid->MemoText->toPlainText(),
                   QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd. Er is niets dubbel "
-                                 "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
+                                 "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\"")
                       .arg(orderId));
         if (c.Road == TRoad::Trash)
             Shots(QStringLiteral("drop-after-lost-commit-paid"), paid);
@@ -294,7 +294,7 @@ TEST_F(EndToEndDropAfterLostCommit, ABookBackInDoubtIsSettledByTheReloadThatName
     ASSERT_TRUE(Step("the sale is loaded", [&] { return dmMain->TableOrderId() == sold && Idle(); }));
     const TRecordView line = dmMain->TableOrderDetails->Current();
     const int lineId = line.AsInteger("OrderItemId");
-    const QString named = QStringLiteral("Regel %1 (%2, %3) is teruggeboekt.")
+    const QString named = QStringLiteral("Regel %1 (%2, %3) is teruggeboekt")
                               .arg(lineId)
                               .arg(line.AsString("TicketTypeName"), line.AsCurrency("SalePrice").ToDutch(true));
     if (!w->btnBookBackOrderItems->isEnabled())
@@ -312,6 +312,8 @@ TEST_F(EndToEndDropAfterLostCommit, ABookBackInDoubtIsSettledByTheReloadThatName
     }));
     Click(cash);
     Notes.clear();
+    // The strip stays long enough to be seen in the pictures.
+    TfrmMain::MainTimings.NotifyHideMs = 60000;
     loseNextBookbackAnswer = true;
     Click(bookback->btnYes);
     ASSERT_TRUE(Step("the reload settles the book back", [&] {
@@ -324,7 +326,7 @@ TEST_F(EndToEndDropAfterLostCommit, ABookBackInDoubtIsSettledByTheReloadThatName
     EXPECT_TRUE(w->lblNotifyTitle->text().startsWith(QStringLiteral("Terugboeken nagekeken: ") + named))
         << w->lblNotifyTitle->text().toStdString();
     QTest::qWait(400);   // the strip slides in
-    Shots(QStringLiteral("bookback-in-doubt-settled"), w->RectNotifyTitleContainer);
+    Shots(QStringLiteral("bookback-in-doubt-settled"), w->LayoutNotifyContainer->parentWidget());
     EXPECT_GT(dmMain->TableOrderDetails->Current().AsInteger("BookedBackIn"), 0);
     EXPECT_EQ(CountRequests("/BookbackOrderItems"), 1) << "nothing is booked back twice";
     for (const QString& file : shots) {
