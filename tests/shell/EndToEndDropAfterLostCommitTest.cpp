@@ -280,6 +280,58 @@ TEST_F(EndToEndDropAfterLostCommit, AnOrderStillOpenIsDroppedAfterItsLookUp)
     EXPECT_TRUE(Messages().isEmpty()) << Dialogs().join(u'|').toStdString();
 }
 
+// The look-up finds the order but its answer does not say its state: the cashier is asked. "Nee" keeps
+// the order and its card payment (nothing is dropped, the doubt stays); "Ja" to "still open" lets the
+// trash go.
+TEST_F(EndToEndDropAfterLostCommit, ALookUpThatCannotTellAsksTheCashierAndOnlyJaDrops)
+{
+    ASSERT_TRUE(SaleWithALostCommit(false));
+    const int orderId = dmMain->TableOrderId();
+    backend.On("GET", "/GetOrderDetails",
+               TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"orderDetails":[]})").arg(orderId).toStdString()));
+    for (const bool ja : {false, true}) {
+        SCOPED_TRACE(ja ? "Ja" : "Nee");
+        backend.ClearRequests();
+        dmMain->OrderSelectAllItems(true, 0);
+        w->BindOrderDetailView(-1);
+        Click(w->btnDeleteOrderItems);
+        TSimpleTextDialog* question = nullptr;
+        ASSERT_TRUE(Step("the cashier is asked about the card", [&] { return (question = Question()) != nullptr; }));
+        Click(question->btnYes);
+        TSimpleTextDialog* unknown = nullptr;
+        ASSERT_TRUE(Step("the cashier is asked whether the order is still open", [&] {
+            return (unknown = Message(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
+        })) << Dialogs().join(u'|').toStdString();
+        EXPECT_EQ(unknown->MemoText->toPlainText(),
+                  QStringLiteral("Het is niet bekend of bestelling %1 al is afgerond: de server kan dat aan de stand van de "
+                                 "bestelling niet laten zien. Controleer in Zelkora of de bestelling al is betaald.\n\n"
+                                 "Kiest u Nee, dan blijft de bestelling staan. Is ze al betaald, druk dan op afrekenen: er "
+                                 "wordt niets dubbel afgerekend.\n\nIs bestelling %1 in Zelkora nog open (niet betaald)?")
+                      .arg(orderId));
+        if (!ja) {
+            Shots(QStringLiteral("drop-after-lost-commit-unknown"), unknown);
+            Click(unknown->btnNo);
+            ASSERT_TRUE(Step("the question closes", [&] { return Message(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); }));
+            QTest::qWait(100);
+            EXPECT_EQ(Paths(), QStringList{"/GetOrderDetails"}) << "nothing is dropped";
+            EXPECT_EQ(dmMain->TableOrderId(), orderId);
+            EXPECT_GE(CardRow(), 0);
+            EXPECT_EQ(dmCards->ChargedOfOrder(orderId).size(), 1u) << "the record stays";
+            EXPECT_TRUE(dmMain->CommitOutcomeUnknown()) << "the next drop or pay asks again";
+            continue;
+        }
+        Click(unknown->btnYes);
+        ASSERT_TRUE(Step("the order is thrown away", [&] { return dmMain->TableOrderId() == 0 && Idle(); }))
+            << Paths().join(u',').toStdString();
+        EXPECT_EQ(Paths().mid(0, 2), (QStringList{"/GetOrderDetails", "/DiscardOrder"}));
+        EXPECT_TRUE(dmCards->ChargedOfOrder(orderId).empty()) << "the record goes, as the question said";
+    }
+    for (const QString& file : shots) {
+        const QImage image(file);
+        EXPECT_TRUE(!image.isNull() && image.width() > 200 && image.height() > 100) << file.toStdString();
+    }
+}
+
 // A book back carried out by the back end whose answer is lost: the order is loaded again, and that
 // load settles it. The cashier reads which line was found booked back and for what, the red line that
 // said it was not confirmed gives way, the log keeps it, and nothing is booked back twice.
