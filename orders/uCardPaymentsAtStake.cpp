@@ -267,10 +267,9 @@ void AskBeforeDroppingCardPaymentsThen(TFormBase* owner, TCardPaymentDrop road, 
             if (!drop)
                 return;
             // With the order's commit in doubt the back end is asked first: an order it committed is paid,
-            // and nothing of it is dropped; its load settles the records.
+            // nothing of it is dropped (its load settles the records) and the road ends as after "Nee".
             if (!dmMain)
                 return drop(dropped);
-            // Nothing dropped: the road ends as after "Nee".
             dmMain->LookUpOrderBeforeDrop([drop, dropped, keep](TdmMain::TDropLookUp found) {
                 if (found == TdmMain::TDropLookUp::StillOpen)
                     drop(dropped);
