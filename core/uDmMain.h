@@ -387,6 +387,23 @@ public:
     // Empty when none does; otherwise the line that says why.
     QString PaymentAwaitingCardScan() const;
     bool OrderCommitFoundDone() const { return fCommitFoundDone; }
+    // What the look-up before a drop found.
+    enum class TDropLookUp {
+        StillOpen,   // nothing in doubt, or the back end has the order still open: the drop may go
+        Committed,   // the back end committed it: nothing is dropped, the order is opened as it stands
+        NotKnown,    // no answer that tells: nothing is dropped, the cashier was told
+    };
+    // Every drop of the open order (thrown away, lines or payments wiped, another order opened) asks
+    // here first. Without a commit in doubt the answer is StillOpen at once. With one, the order is
+    // looked up and read as the commit reads it (CommittedNow): still open settles the doubt and the
+    // drop may go. Committed settles it too: the order's payments on the till go (the back end holds
+    // them), the cashier is told it was paid and the order is opened again (TOrderIdMessage), whose
+    // load settles its card records. A look-up that finds the order but cannot tell asks the cashier
+    // (AskCashier): only "Ja" to "still open" lets the drop go. No answer, or no one to ask: NotKnown.
+    void LookUpOrderBeforeDrop(std::function<void(TDropLookUp found)> Then);
+    // Asks the cashier a question with "Ja" and "Nee"; `answer` gets true for "Ja" only. The main
+    // window installs it.
+    std::function<void(const QString& text, const QString& caption, std::function<void(bool yes)> answer)> AskCashier;
     // The longest answer text a commit log line keeps.
     static constexpr int CommitLogMaxChars = 20000;
     // The commit's log text of a parameter dump or an answer: secrets redacted, documents left out,
@@ -402,7 +419,8 @@ public:
     // The last OrderLoad's answer found an order (with lines or without, a table booking).
     bool OrderLoadFound() const { return fOrderLoadFound; }
     // Deletes one line (`OrderItemId` above 0) or the checked lines. The callback gets whether the whole
-    // order was deleted and whether the delete was refused here (a discount line left out).
+    // order was deleted and whether the delete was refused here (a discount line left out, or an order
+    // whose commit is in doubt that LookUpOrderBeforeDrop did not find still open).
     void OrderDeleteItems(int OrderItemId, std::function<void(bool orderDeleted, bool refused)> Callback = {});
     // Deletes every line of a locked order; the callback gets whether the order went.
     void DeleteAllPendingLockedItems(std::function<void(bool orderDeleted)> Callback = {});
@@ -504,6 +522,12 @@ private:
     // Whether each line in doubt (and the whole reservation) is booked back now, read strictly from the
     // order's look-up; nothing when the answer leaves any of them unsaid.
     static std::optional<QHash<int, bool>> BookedBackNow(const QJsonObject& Order, const TLostBookback& Lost);
+    // What a look-up found of a book back in doubt, in the cashier's words: the lines found booked back
+    // (with their ticket type and price, as the look-up names them), those not, and the reservation.
+    static QString BookbackFoundText(const QJsonObject& Order, const QHash<int, bool>& Now);
+    // A load of an order with a book back in doubt settles it when its answer tells (BookedBackNow): the
+    // cashier reads what was found and the log keeps it.
+    void SettleLostBookbackByLoad(int OrderId);
     // Loads the order's state (GetOrderDetails, without touching the cart) after a lost answer; done
     // gets the order as the back end has it, read strictly: nothing when the answer was not the back
     // end's own for that order.
@@ -513,6 +537,8 @@ private:
     static TServerResult OutcomeStillUnknown(const QString& question, const TServerResult& checked);
     // The error result for an answer without error that did not confirm the commit.
     static TServerResult CommitNotConfirmed(const TServerResult& Answered);
+    // The look-up before a drop has settled the commit in doubt of `OrderId` (committed or not).
+    void DropLookUpSettled(int OrderId, bool Committed, const std::function<void(TDropLookUp)>& Then);
 
     bool fHasAlreadyAutomaticallyAddedReservationCosts = false;
     int fHotRankId = 0;

@@ -131,9 +131,10 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
                 // Those booked back by the lost exchange leave the selection; the rest goes out now, and
                 // the cashier reads what became of each.
                 WriteLog(QStringLiteral("Terugboeken: regel(s) %1 van bestelling %2 waren al teruggeboekt; de andere "
-                                        "geselecteerde regels gaan nu.")
+                                        "geselecteerde regels gaan nu. %3")
                              .arg(doneText.join(QStringLiteral(", ")))
-                             .arg(orderId),
+                             .arg(orderId)
+                             .arg(BookbackFoundText(*order, *now)),
                          TLogType::Info);
                 for (const int id : done)
                     SetIsCheckedFlag(id, false);
@@ -152,12 +153,14 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
                     Forget);
                 return;
             }
-            WriteLog(QStringLiteral("Terugboeken: de regels van bestelling %1 waren al teruggeboekt.").arg(orderId),
+            const QString found = order ? BookbackFoundText(*order, *now) : QString();
+            WriteLog(QStringLiteral("Terugboeken: de regels van bestelling %1 waren al teruggeboekt. %2").arg(orderId).arg(found),
                      TLogType::Info);
             TServerResult doneResult;
             doneResult.StatusCode = 200;
             doneResult.SetNotificationType(TNotificationType::Information);
-            doneResult.Message = QStringLiteral("De regels waren al teruggeboekt; er is niets dubbel teruggeboekt.");
+            doneResult.Message = QStringLiteral("De regels waren al teruggeboekt; er is niets dubbel teruggeboekt.")
+                                 + (found.isEmpty() ? QString() : u' ' + found);
             SetAllCheckedToFalse();
             if (Callback)
                 Callback(doneResult, 0);
@@ -255,6 +258,78 @@ std::optional<QHash<int, bool>> TdmMain::BookedBackNow(const QJsonObject& Order,
         if (!now.contains(id))
             return std::nullopt;
     return now;
+}
+
+namespace {
+
+// "a", "a en b", "a, b en c".
+QString ListText(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" en ") + items.last();
+}
+
+} // namespace
+
+QString TdmMain::BookbackFoundText(const QJsonObject& Order, const QHash<int, bool>& Now)
+{
+    // Each line as the look-up names it: its number, ticket type and price where the answer gives them.
+    QHash<int, QString> named;
+    if (const std::optional<QJsonArray> lines = StrictArray(Order, u"orderDetails"))
+        for (const QJsonValue& v : *lines) {
+            const QJsonObject line = v.toObject();
+            const std::optional<qint64> id = StrictWholeNumber(line, u"OrderItemId");
+            if (!id || !Now.contains(int(*id)) || named.contains(int(*id)))
+                continue;
+            QStringList what;
+            const QString type = JsonMember(line, u"TicketTypeName").toString().simplified();
+            if (!type.isEmpty())
+                what << type;
+            if (const std::optional<Currency> price = StrictAmount(line, u"SalePrice"))
+                what << price->ToDutch(true);
+            named.insert(int(*id), what.isEmpty() ? QString::number(*id)
+                                                  : QStringLiteral("%1 (%2)").arg(*id).arg(what.join(QStringLiteral(", "))));
+        }
+    QList<int> ids = Now.keys();
+    std::sort(ids.begin(), ids.end());
+    QStringList done;
+    QStringList notDone;
+    for (const int id : ids)
+        if (id != WholeOrderKey)
+            (Now.value(id) ? done : notDone) << named.value(id, QString::number(id));
+    QStringList said;
+    if (Now.contains(WholeOrderKey))
+        said << (Now.value(WholeOrderKey) ? QStringLiteral("De reservering is teruggeboekt.")
+                                          : QStringLiteral("De reservering is niet teruggeboekt."));
+    if (!done.isEmpty())
+        said << (done.size() == 1 ? QStringLiteral("Regel %1 is teruggeboekt.") : QStringLiteral("De regels %1 zijn teruggeboekt."))
+                    .arg(ListText(done));
+    if (!notDone.isEmpty())
+        said << (notDone.size() == 1 ? QStringLiteral("Regel %1 is niet teruggeboekt.")
+                                     : QStringLiteral("De regels %1 zijn niet teruggeboekt."))
+                    .arg(ListText(notDone));
+    return said.join(u' ');
+}
+
+void TdmMain::SettleLostBookbackByLoad(int OrderId)
+{
+    const auto lost = fLostBookbacks.constFind(OrderId);
+    if (lost == fLostBookbacks.cend())
+        return;
+    const std::optional<QJsonObject> order = LookupAnswer(ReqOrderDetails->RestResponse());
+    if (!order || StrictWholeNumber(*order, u"orderId") != std::optional<qint64>(OrderId))
+        return;
+    const std::optional<QHash<int, bool>> now = BookedBackNow(*order, *lost);
+    // An answer that leaves a line unsaid settles nothing: the next book back asks again.
+    if (!now)
+        return;
+    fLostBookbacks.remove(OrderId);
+    const QString found = BookbackFoundText(*order, *now);
+    WriteLog(QStringLiteral("Terugboeken: bestelling %1 opgevraagd na een onbevestigd terugboeken. %2").arg(OrderId).arg(found),
+             TLogType::Info);
+    // The strip that said the book back was not confirmed gives way to what it turned out to be.
+    Helpers::PushStandardNotification(QStringLiteral("Terugboeken nagekeken: ") + found, TNotificationType::Information);
 }
 
 TServerResult TdmMain::BookbackNotConfirmed(const TServerResult& Answered)

@@ -286,3 +286,100 @@ QString TdmMain::PaymentAwaitingCardScan() const
         .arg(TableOrderId())
         .arg(cards.join(QStringLiteral(", ")));
 }
+
+// ------------------------------------------------------------------ a drop while the commit is in doubt
+
+void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
+{
+    const auto answer = [Then](TDropLookUp found) {
+        if (Then)
+            Then(found);
+    };
+    if (!CommitOutcomeUnknown())
+        return answer(TDropLookUp::StillOpen);
+    if (fCommitInFlight) {
+        Helpers::PushStandardNotification(QStringLiteral("De bestelling wordt al afgerond. Een ogenblik geduld."),
+                                          TNotificationType::Error);
+        return answer(TDropLookUp::NotKnown);
+    }
+    const int orderId = TableOrderId();
+    const std::optional<int> statusAtSending = fLostCommits.value(orderId);
+    WriteLog(QStringLiteral("Verwijderen: het antwoord op de afronding van bestelling %1 is niet aangekomen; de "
+                            "bestelling wordt eerst opgevraagd.")
+                 .arg(orderId),
+             TLogType::Warning);
+    // No commit goes out while the order is looked up.
+    fCommitInFlight = true;
+    TableOrderDetails->DisableControls();
+    CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
+        fCommitInFlight = false;
+        TableOrderDetails->EnableControls();
+        const std::optional<bool> committed = order ? CommittedNow(*order, statusAtSending) : std::nullopt;
+        if (committed) {
+            DropLookUpSettled(orderId, *committed, Then);
+            return;
+        }
+        if (!order || !AskCashier) {
+            const TServerResult unknown = OutcomeStillUnknown(QStringLiteral("bestelling %1 al is afgerond").arg(orderId), checked);
+            WriteLog(QStringLiteral("Verwijderen: niet bekend of bestelling %1 al is afgerond; er is niets verwijderd.")
+                         .arg(orderId),
+                     TLogType::Warning);
+            Helpers::PushStandardNotification(unknown.Message + QStringLiteral(" Er is niets verwijderd."),
+                                              TNotificationType::ErrorPopup);
+            if (Then)
+                Then(TDropLookUp::NotKnown);
+            return;
+        }
+        // The order answered, but its state does not tell: the cashier checks in Zelkora. Only "Ja" to
+        // "still open" lets the drop go; "Nee" (or closing) keeps the order and the doubt.
+        WriteLog(QStringLiteral("Verwijderen: de stand van bestelling %1 zegt niet of ze al is afgerond; de kassier "
+                                "controleert in Zelkora.")
+                     .arg(orderId),
+                 TLogType::Warning);
+        AskCashier(QStringLiteral("Het is niet bekend of bestelling %1 al is afgerond: de server kan dat aan de stand van "
+                                  "de bestelling niet laten zien. Controleer in Zelkora of de bestelling al is betaald.\n\n"
+                                  "Kiest u Nee, dan blijft de bestelling staan. Is ze al betaald, druk dan op afrekenen: er "
+                                  "wordt niets dubbel afgerekend.\n\n"
+                                  "Is bestelling %1 in Zelkora nog open (niet betaald)?")
+                       .arg(orderId),
+                   QStringLiteral("Afronding onbekend"), [this, orderId, Then](bool stillOpen) {
+                       if (!stillOpen) {
+                           WriteLog(QStringLiteral("Verwijderen: bestelling %1 blijft staan.").arg(orderId), TLogType::Info);
+                           if (Then)
+                               Then(TDropLookUp::NotKnown);
+                           return;
+                       }
+                       CommitDoubtAnsweredByCashier(orderId, false);
+                       DropLookUpSettled(orderId, false, Then);
+                   });
+    });
+}
+
+void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function<void(TDropLookUp)>& Then)
+{
+    fLostCommits.remove(OrderId);
+    if (!Committed) {
+        WriteLog(QStringLiteral("Verwijderen: bestelling %1 is nog open; het verwijderen gaat door.").arg(OrderId),
+                 TLogType::Info);
+        if (Then)
+            Then(TDropLookUp::StillOpen);
+        return;
+    }
+    LastCommitedOrderId = OrderId;
+    WriteLog(QStringLiteral("Verwijderen: bestelling %1 is al afgerond; ze wordt niet verwijderd maar opnieuw geopend.")
+                 .arg(OrderId),
+             TLogType::Warning);
+    // The order is paid: what it was paid with is what the back end holds. The till keeps no payment of
+    // it, so nothing of it goes out again.
+    if (TableOrder->Active() && TableOrderId() == OrderId)
+        TableOrderPaymentTypes->Close();
+    if (Then)
+        Then(TDropLookUp::Committed);
+    Helpers::PushStandardNotification(
+        QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd. Er is niets dubbel afgerekend.\n\n"
+                       "De kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
+            .arg(OrderId),
+        TNotificationType::InformationPopUp);
+    // Opened as it stands: its kept card charges are settled against its committed payments.
+    TMsg::Send(TOrderIdMessage{OrderId});
+}

@@ -82,6 +82,7 @@ void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
                 TableOrder->Post();
                 SetAllCheckedToFalse();
                 AutomaticallyDetermineTilloraMode();
+                SettleLostBookbackByLoad(answeredId);
             } else if (!isError) {
                 Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."), TNotificationType::Information);
             }
@@ -118,6 +119,18 @@ void TdmMain::OrderDeleteItems(int OrderItemId, std::function<void(bool, bool)> 
     const QStringList ids = OrderItemId < 1 ? GetSelectedOrderItemIds() : QStringList{QString::number(OrderItemId)};
     if (ids.isEmpty())
         return answer(false, false);
+
+    // The last commit of the order may have gone through unseen: nothing of it is discarded before the
+    // back end says it is still open.
+    if (CommitOutcomeUnknown()) {
+        LookUpOrderBeforeDrop([this, OrderItemId, Callback](TDropLookUp found) {
+            if (found == TDropLookUp::StillOpen)
+                OrderDeleteItems(OrderItemId, Callback);
+            else if (Callback)
+                Callback(false, true);
+        });
+        return;
+    }
 
     if (!DeletingDiscardsWholeOrder(*this, ids)) {
         // A line with a discount goes only together with its discount line.

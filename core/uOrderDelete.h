@@ -1,6 +1,7 @@
 #pragma once
 // When deleting lines of the open order throws the whole order away: TdmMain::OrderDeleteItems then
-// sends DiscardOrder, and the order's payments go with it. Callers that must ask before that (a card
+// sends DiscardOrder (for an order whose commit is in doubt only once the back end has it still open),
+// and the order's payments go with it. Callers that must ask before that (a card
 // charged for the order) read it here, from the same rule the deletion follows.
 #include <QStringList>
 

@@ -253,7 +253,7 @@ void AskBeforeDroppingCardPaymentsThen(TFormBase* owner, TCardPaymentDrop road, 
     QPointer<TFormBase> log(owner);
     owner->ShowQuestion(
         CardPaymentsAtStakeText(atStake, road), CardPaymentsAtStakeCaption(atStake),
-        [log, summary, drop, road, atStake] {
+        [log, summary, drop, keep, road, atStake] {
             if (log)
                 log->WriteLog(QStringLiteral("Kaartbetaling toch laten vervallen: ") + summary, TLogType::Warning);
             // A charged payment that goes takes its record with it, once it has gone: the cashier was
@@ -264,8 +264,18 @@ void AskBeforeDroppingCardPaymentsThen(TFormBase* owner, TCardPaymentDrop road, 
                 if (!staysWithItsOrder)
                     ForgetDroppedCardCharges(atStake);
             };
-            if (drop)
-                drop(dropped);
+            if (!drop)
+                return;
+            // With the order's commit in doubt the back end is asked first: an order it committed is paid,
+            // nothing of it is dropped (its load settles the records) and the road ends as after "Nee".
+            if (!dmMain)
+                return drop(dropped);
+            dmMain->LookUpOrderBeforeDrop([drop, dropped, keep](TdmMain::TDropLookUp found) {
+                if (found == TdmMain::TDropLookUp::StillOpen)
+                    drop(dropped);
+                else if (keep)
+                    keep();
+            });
         },
         [log, summary, keep] {
             if (log)

@@ -61,7 +61,9 @@ using TCardDropThen = std::function<void(std::function<void()> dropped)>;
 // runs drop after "Ja", keep (when given) after "Nee" or closing. "Nee" is the key Enter presses.
 // The record of a charged payment goes only once its drop is done and its row is gone from the open
 // order (a drop refused, by the back end or by a rule here, keeps it); never on OtherOrder or Logout:
-// there the payment stays with its order and comes back when that order is opened again. A plain
+// there the payment stays with its order and comes back when that order is opened again. After "Ja",
+// an order whose commit is in doubt is looked up first (TdmMain::LookUpOrderBeforeDrop): the drop goes
+// only when the back end has it still open, and otherwise the road ends as after "Nee". A plain
 // `drop` is done when it returns; a TCardDropThen says so itself.
 void DropCardPaymentsAfterAsking(TFormBase* owner, TCardPaymentDrop road, int paymentRowId,
                                  std::function<void()> drop, std::function<void()> keep = {});

@@ -476,6 +476,10 @@ void TfrmPaymentTypes::Validate()
     btnEditAmount->setEnabled(rows);
 }
 
+namespace {
+std::optional<TUnsettledCardCharge> UnsettledChargeOfRow(const TRecordView& row);
+} // namespace
+
 void TfrmPaymentTypes::SetCardPanelVisibility()
 {
     bool visible = false;
@@ -495,7 +499,11 @@ void TfrmPaymentTypes::SetCardPanelVisibility()
     LayoutCardTotals->setVisible(visible);
     if (visible) {
         const auto row = dmMain->TableOrderPaymentTypes->Current();
-        lblCardCurrentBalance->setText(row.AsCurrency(QStringLiteral("CardCurrentBalance")).ToDutch(true));
+        // Whether the charge went through is not known, so neither is the balance: the one read before the
+        // charge is not shown as if it held.
+        lblCardCurrentBalance->setText(UnsettledChargeOfRow(row)
+                                           ? QStringLiteral("niet bekend (afwaardering niet bevestigd)")
+                                           : row.AsCurrency(QStringLiteral("CardCurrentBalance")).ToDutch(true));
         lblCardIsReloadable->setText(row.AsBoolean(QStringLiteral("CardIsReloadable")) ? QStringLiteral("Ja")
                                                                                       : QStringLiteral("Nee"));
         lblCardIsActivated->setText(row.AsBoolean(QStringLiteral("CardIsActivated")) ? QStringLiteral("Ja")

@@ -31,6 +31,12 @@ std::vector<TUnsettledCardCharge> KeptOfOpenOrder()
     return dmCards->UnsettledChargesToSettle(dmMain->TableOrderId());
 }
 
+// A kept charge's card as the cashier sees it: only its last four are kept.
+QString KeptCard(const TUnsettledCardCharge& charge)
+{
+    return QStringLiteral("***") + charge.LastFour;
+}
+
 } // namespace
 
 void TfrmPaymentTypes::BuildKeptCharges(QVBoxLayout* content)
@@ -153,17 +159,17 @@ void TfrmPaymentTypes::ScanKeptCharge(const TUnsettledCardCharge& charge)
     auto* dialog = TFormBase::ChildForm<TformGetBarcode>(this);
     fBarcodeDialog = dialog;
     dialog->GiftCardKind = TGiftCardKind(charge.Kind);
-    dialog->SetTitle(QStringLiteral("Kaart %1 opvragen").arg(TdmCards::MaskedCode(QStringLiteral("0000") + charge.LastFour)));
+    dialog->SetTitle(QStringLiteral("Kaart %1 opvragen").arg(KeptCard(charge)));
     lblMessage->hide();
     QPointer<TfrmPaymentTypes> self(this);
     dialog->OnGetBarcode = [self, charge](const QString& typed) {
         if (!self || !dmCards)
             return;
         const QString code = typed.trimmed();
-        if (TdmCards::MaskedCode(code) != TdmCards::MaskedCode(QStringLiteral("0000") + charge.LastFour)) {
+        if (TdmCards::MaskedCode(code) != KeptCard(charge)) {
             if (self->fBarcodeDialog) {
                 self->fBarcodeDialog->lblMessage->setText(
-                    QStringLiteral("Dit is niet kaart %1.").arg(TdmCards::MaskedCode(QStringLiteral("0000") + charge.LastFour)));
+                    QStringLiteral("Dit is niet kaart %1.").arg(KeptCard(charge)));
                 self->fBarcodeDialog->lblMessage->show();
             }
             return;
@@ -242,7 +248,7 @@ bool TfrmPaymentTypes::SettleKeptChargeOfCardAdded(const QString& code, int rowI
 {
     std::optional<TUnsettledCardCharge> kept;
     for (const TUnsettledCardCharge& c : KeptOfOpenOrder())
-        if (c.IsPayment() && TdmCards::MaskedCode(code) == TdmCards::MaskedCode(QStringLiteral("0000") + c.LastFour))
+        if (c.IsPayment() && TdmCards::MaskedCode(code) == KeptCard(c))
             kept = c;
     if (!kept)
         return false;

@@ -160,6 +160,7 @@ TfrmMain::~TfrmMain()
         dmMain->OnTicketTypeChanged = nullptr;
         dmMain->OnHotPaymentTypeChanged = nullptr;
         dmMain->OnTotalsChanged = nullptr;
+        dmMain->AskCashier = nullptr;
     }
     // The window lives for the whole run; its subscriptions go with it, so a later window (a test's)
     // never reaches this one.
@@ -729,6 +730,9 @@ void TfrmMain::CreateFrames()
         SetGuiElementsVisibility(false);
     };
     dmMain->OnTotalsChanged = [this] { BindTotalsView(); };
+    dmMain->AskCashier = [this](const QString& text, const QString& caption, std::function<void(bool)> answer) {
+        ShowQuestion(text, caption, [answer] { answer(true); }, [answer] { answer(false); });
+    };
 
     btnPeekActionCodes->hide();
     PopupActionCodes->hide();

@@ -782,8 +782,27 @@ void TfrmMain::SetPaymentButtonsTexts()
 void TfrmMain::AddPaymentTypeIfNone()
 {
     MemTable* payments = dmMain->TableOrderPaymentTypes;
-    if (HasRow(payments))
+    if (HasRow(payments)) {
+        // Card payments already charged (fixed at what was charged, as one restored for its order) leave
+        // the rest to the quick key's payment type, as payment selection would.
+        Currency charged;
+        for (int i = 0; i < payments->RecordCount(); ++i) {
+            const TRecordView row = payments->Record(i);
+            if (!row.AsBoolean(QStringLiteral("ExtenalIsComplete")) || row.AsInteger(QStringLiteral("ExternalTypeId")) <= 0)
+                return;
+            charged += row.AsCurrency(QStringLiteral("Amount"));
+        }
+        const Currency rest = dmMain->CurrentSumSelectedOrderDetails - charged;
+        const int type = btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
+        if (dmMain->IsRebookActive() || rest <= Currency() || type == uCommon::RESERVATION_ID)
+            return;
+        payments->Append();
+        payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
+        payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(rest);
+        payments->Post();
+        dmMain->SetHotPaymentTypeId(type);
         return;
+    }
     if (!payments->Active())
         payments->Open();
     if (dmMain->IsRebookActive()) {

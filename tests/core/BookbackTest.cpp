@@ -350,6 +350,80 @@ TEST_F(BookbackTest, ALostBookbackStaysInDoubtWhileAnotherLineIsBookedBack)
     EXPECT_FALSE(dm->BookbackOutcomeUnknown());
 }
 
+// The reload that follows a book back whose answer was lost is its look-up: when the order's lines say
+// what became of each line in doubt, the doubt goes, and the cashier reads (and the log keeps) which
+// lines were found booked back, with their ticket type and price, and which not. An answer that leaves a
+// line unsaid settles nothing and says nothing: the next book back asks again.
+TEST_F(BookbackTest, TheReloadAfterALostBookbackSaysWhichLinesItFoundBookedBack)
+{
+    struct TCase
+    {
+        const char* Name;
+        QList<int> Sent;        // the lines booked back (none: the whole reservation)
+        int Status;             // the order's status when sent
+        const char* Reloaded;   // the reload's answer
+        const char* Said;       // what the cashier reads; none: nothing settled
+    };
+    const TCase cases[] = {
+        {"one line found booked back", {43}, 0,
+         R"({"orderId":900,"orderStatus":0,"orderDetails":[
+             {"OrderId":900,"OrderItemId":43,"BookedBackIn":950,"TicketTypeName":"Volwassene","SalePrice":12.5},
+             {"OrderId":900,"OrderItemId":42,"BookedBackIn":0,"TicketTypeName":"Kind","SalePrice":7}]})",
+         "Terugboeken nagekeken: Regel 43 (Volwassene, € 12,50) is teruggeboekt"},
+        {"two lines, one found booked back", {42, 43}, 0,
+         R"({"orderId":900,"orderStatus":0,"orderDetails":[
+             {"OrderId":900,"OrderItemId":43,"BookedBackIn":950,"TicketTypeName":"Volwassene","SalePrice":"12.50"},
+             {"OrderId":900,"OrderItemId":42,"BookedBackIn":0,"TicketTypeName":"Kind","SalePrice":7}]})",
+         "Terugboeken nagekeken: Regel 43 (Volwassene, € 12,50) is teruggeboekt. Regel 42 (Kind, € 7,00) is niet "
+         "teruggeboekt"},
+        {"two lines found booked back, one without name or price", {42, 43}, 0,
+         R"({"orderId":900,"orderStatus":0,"orderDetails":[
+             {"OrderId":900,"OrderItemId":43,"BookedBackIn":950},
+             {"OrderId":900,"OrderItemId":42,"BookedBackIn":950,"TicketTypeName":"Kind","SalePrice":7}]})",
+         "Terugboeken nagekeken: De regels 42 (Kind, € 7,00) en 43 zijn teruggeboekt"},
+        {"a reservation, booked back whole", {}, 2, R"({"orderId":900,"orderStatus":9,"orderDetails":[]})",
+         "Terugboeken nagekeken: De reservering is teruggeboekt"},
+        {"a line the answer does not name", {43}, 0,
+         R"({"orderId":900,"orderStatus":0,"orderDetails":[{"OrderId":900,"OrderItemId":42,"BookedBackIn":0}]})", nullptr},
+        {"a line without its state", {43}, 0,
+         R"({"orderId":900,"orderStatus":0,"orderDetails":[{"OrderId":900,"OrderItemId":43}]})", nullptr},
+        {"another order", {43}, 0,
+         R"({"orderId":901,"orderStatus":0,"orderDetails":[{"OrderId":901,"OrderItemId":43,"BookedBackIn":950}]})", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetPaidOrder(c.Sent, c.Status);
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Dropped());
+        ASSERT_TRUE(Bookback().has_value());
+        ASSERT_TRUE(dm->BookbackOutcomeUnknown());
+
+        backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(c.Reloaded));
+        Notices.clear();
+        std::optional<TServerResult> loaded;
+        dm->OrderLoad(900, [&](const TServerResult& r) { loaded = r; });
+        ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
+        QStringList said;
+        for (const TNotificationItem& n : Notices)
+            if (n.msg.startsWith(QStringLiteral("Terugboeken nagekeken")))
+                said << n.msg;
+        if (!c.Said) {
+            EXPECT_TRUE(dm->BookbackOutcomeUnknown() || dm->TableOrderId() != 900) << "nothing settled";
+            EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
+        } else {
+            EXPECT_FALSE(dm->BookbackOutcomeUnknown());
+            EXPECT_EQ(said, QStringList{QString::fromUtf8(c.Said)});
+            EXPECT_EQ(Notices.last().NotificationType, TNotificationType::Information) << "the red line gives way";
+        }
+        // The next case starts without doubt.
+        backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(R"({"orderId":900,"orderStatus":9,"orderDetails":[
+            {"OrderId":900,"OrderItemId":43,"BookedBackIn":1},{"OrderId":900,"OrderItemId":42,"BookedBackIn":1}]})"));
+        loaded.reset();
+        dm->OrderLoad(900, [&](const TServerResult& r) { loaded = r; });
+        ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
+        ASSERT_FALSE(dm->BookbackOutcomeUnknown());
+    }
+}
+
 // A selection of a line in doubt (43, whose book back was lost) and one that never was (42): the look-up
 // finds 43 booked back. That settles 43 alone: 42 goes out as any book back, and the cashier is told
 // done only when its own answer confirms it.

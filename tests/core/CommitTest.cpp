@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -532,6 +533,139 @@ TEST_F(CommitTest, WhenTheOrderCannotBeAskedNothingIsCommitted)
     ASSERT_TRUE(Commit(true).has_value());
     EXPECT_EQ(Sent("/CommitOrder").size(), 2u);
     EXPECT_FALSE(dm->CommitOutcomeUnknown());
+}
+
+// A drop of an order whose commit is in doubt (the whole order thrown away, or one line) asks the back
+// end first, read as the commit reads it: a committed order is never discarded (its payments leave the
+// till and it is opened again as it stands, the cashier told it was paid); only an order still open is
+// discarded. A look-up that finds the order but cannot tell asks the cashier; only "Ja" to "still open"
+// lets the drop go. Without an answer nothing goes, and the next drop asks again.
+TEST_F(CommitTest, ADropWhileTheCommitIsInDoubtLooksTheOrderUpFirst)
+{
+    enum class TCashier { NotAsked, Ja, Nee, Absent };
+    enum class TFinds { Committed, Open, NotKnown };
+    struct TCase
+    {
+        const char* Name;
+        TFakeAnswer LookUp;   // %1: the order's id
+        TCashier Cashier;
+        TFinds Finds;
+    };
+    const auto order = [](const char* body) { return TFakeAnswer::Json(body); };
+    const TCase cases[] = {
+        {"paid now", order(R"({"orderId":%1,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[]})"), TCashier::NotAsked,
+         TFinds::Committed},
+        {"paid now, as text", order(R"({"orderId":"%1","orderStatus":"0"})"), TCashier::NotAsked, TFinds::Committed},
+        {"still open", order(R"({"orderId":%1,"orderStatus":3,"orderDetails":[]})"), TCashier::NotAsked, TFinds::Open},
+        {"no status, the cashier says still open", order(R"({"orderId":%1,"orderDetails":[]})"), TCashier::Ja, TFinds::Open},
+        {"a status of text, the cashier says no", order(R"({"orderId":%1,"orderStatus":"betaald"})"), TCashier::Nee,
+         TFinds::NotKnown},
+        {"a status of null, no one to ask", order(R"({"orderId":%1,"orderStatus":null})"), TCashier::Absent,
+         TFinds::NotKnown},
+        {"another order", order(R"({"orderId":1,"orderStatus":3})"), TCashier::Absent, TFinds::NotKnown},
+        {"dropped", TFakeAnswer::Dropped(), TCashier::NotAsked, TFinds::NotKnown},
+        {"a failure", order(R"({"notification":2,"message":"Storing."})"), TCashier::NotAsked, TFinds::NotKnown},
+    };
+    enum class TRoad { WholeOrder, OneLine };
+    QList<int> opened;
+    QList<TNotificationItem> notices;
+    const int openedId = TMsg::Subscribe<TOrderIdMessage>([&](TOrderIdMessage m) { opened << m.OrderId; });
+    const int noticeId = TMsg::Subscribe<TNotificationItem>([&](const TNotificationItem& n) { notices << n; });
+    backend.On("POST", "/DiscardOrder", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+    backend.On("POST", "/DiscardOrderItems", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+    int orderId = 7100;
+    for (const TRoad road : {TRoad::WholeOrder, TRoad::OneLine})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(road == TRoad::WholeOrder ? "whole order, " : "one line, ") + c.Name);
+            ++orderId;
+            SetOrder(orderId, 3);
+            Fill(dm->TableOrderDetails, QStringLiteral(R"([
+                {"OrderId":%1,"OrderItemId":501,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true},
+                {"OrderId":%1,"OrderItemId":500,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true}])")
+                                            .arg(orderId)
+                                            .toUtf8()
+                                            .constData());
+            Fill(dm->TableOrderPaymentTypes, R"([{"Id":1,"PaymentTypeId":1,"Amount":25}])");
+            backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+            ASSERT_TRUE(Commit(true).has_value());
+            ASSERT_TRUE(dm->CommitOutcomeUnknown());
+
+            TFakeAnswer lookUp = c.LookUp;
+            if (lookUp.Body.find("%1") != std::string::npos)
+                lookUp.Body = QString::fromStdString(lookUp.Body).arg(orderId).toStdString();
+            backend.On("GET", "/GetOrderDetails", lookUp);
+            backend.ClearRequests();
+            opened.clear();
+            notices.clear();
+            QStringList asked;
+            dm->AskCashier = nullptr;
+            if (c.Cashier == TCashier::Ja || c.Cashier == TCashier::Nee || c.Cashier == TCashier::NotAsked) {
+                const bool ja = c.Cashier == TCashier::Ja;
+                dm->AskCashier = [&asked, ja](const QString& text, const QString&, std::function<void(bool)> answer) {
+                    asked << text;
+                    answer(ja);
+                };
+            }
+            std::optional<std::pair<bool, bool>> out;
+            dm->OrderDeleteItems(road == TRoad::WholeOrder ? 0 : 501,
+                                 [&](bool deleted, bool refused) { out = std::make_pair(deleted, refused); });
+            ASSERT_TRUE(WaitFor([&] { return out.has_value(); }));
+            QTest::qWait(50);
+
+            QStringList paths;
+            for (const TFakeRequest& r : backend.Requests())
+                paths << QString::fromStdString(r.Path);
+            const QString drop = road == TRoad::WholeOrder ? QStringLiteral("/DiscardOrder") : QStringLiteral("/DiscardOrderItems");
+            EXPECT_EQ(paths, c.Finds == TFinds::Open ? QStringList({"/GetOrderDetails", drop}) : QStringList({"/GetOrderDetails"}))
+                << "asked first, dropped only when still open";
+            EXPECT_EQ(out->first, c.Finds == TFinds::Open && road == TRoad::WholeOrder);
+            EXPECT_EQ(out->second, c.Finds != TFinds::Open) << "a drop that did not go is refused";
+            EXPECT_EQ(asked.size(), c.Cashier == TCashier::Ja || c.Cashier == TCashier::Nee ? 1 : 0);
+            if (!asked.isEmpty())
+                EXPECT_TRUE(asked[0].endsWith(QStringLiteral("Is bestelling %1 in Zelkora nog open (niet betaald)?").arg(orderId)))
+                    << asked[0].toStdString();
+            EXPECT_EQ(dm->CommitOutcomeUnknown(), c.Finds == TFinds::NotKnown) << "settled by the look-up, or asked again";
+            EXPECT_FALSE(dm->OrderCommitIsBusy());
+            if (c.Finds == TFinds::Committed) {
+                EXPECT_EQ(opened, QList<int>{orderId}) << "opened again as it stands";
+                EXPECT_FALSE(HasRow(dm->TableOrderPaymentTypes)) << "a paid order keeps no payment on the till";
+                EXPECT_EQ(dm->LastCommitedOrderId, orderId);
+                EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const TNotificationItem& n) {
+                    return n.NotificationType == TNotificationType::InformationPopUp
+                           && n.msg.startsWith(QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd.")
+                                                   .arg(orderId));
+                }));
+            } else {
+                EXPECT_TRUE(opened.isEmpty());
+            }
+            if (c.Finds == TFinds::NotKnown) {
+                EXPECT_TRUE(HasRow(dm->TableOrderPaymentTypes)) << "nothing of the order goes";
+                EXPECT_EQ(dm->TableOrderId(), orderId);
+                if (asked.isEmpty())
+                    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const TNotificationItem& n) {
+                        return n.NotificationType == TNotificationType::ErrorPopup
+                               && n.msg.startsWith(QStringLiteral("Het is nog niet bekend of bestelling"))
+                               && n.msg.endsWith(QStringLiteral("Er is niets verwijderd"));
+                    }));
+            }
+            // What the doubt of this order left behind goes with it.
+            dm->CommitDoubtAnsweredByCashier(orderId, false);
+        }
+    dm->AskCashier = nullptr;
+    TMsg::UnSubscribe<TOrderIdMessage>(openedId);
+    TMsg::UnSubscribe<TNotificationItem>(noticeId);
+}
+
+// Without a commit in doubt a drop goes out at once: nothing is looked up.
+TEST_F(CommitTest, ADropWithoutACommitInDoubtGoesOutAtOnce)
+{
+    backend.On("POST", "/DiscardOrderItems", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+    std::optional<bool> refused;
+    dm->OrderDeleteItems(501, [&](bool, bool r) { refused = r; });
+    ASSERT_TRUE(WaitFor([&] { return refused.has_value(); }));
+    EXPECT_FALSE(*refused);
+    EXPECT_TRUE(Sent("/GetOrderDetails").empty());
+    EXPECT_EQ(Sent("/DiscardOrderItems").size(), 1u);
 }
 
 TEST_F(CommitTest, LogLinesHoldTheParametersAndTheAnswerWithoutDocumentsOrSecrets)

@@ -10,6 +10,8 @@
 #include "ui/uFormEditNumber.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
+#include "visitors/uFormScanBarcode.h"
+#include "core/Logging.h"
 
 #include <QFile>
 #include <QLabel>
@@ -146,6 +148,63 @@ TEST_F(PaymentTypesUnsettledCharge, WipingTheRowAsksFirstAndTheSameCardOnANewRow
     EXPECT_EQ(charges.load(), 1);
     EXPECT_TRUE(CardCharged());
     EXPECT_FALSE(cards->MemberHasWalletAndNeedsToChargeWallet());
+}
+
+// Whether a lost charge went through is not known, so neither is the card's balance: its row shows no
+// balance as if it held (the one read before the charge, 50,00). Once the charge is settled as carried
+// out, the row shows the balance after it.
+TEST_F(PaymentTypesUnsettledCharge, ARowWhoseChargeIsUnknownShowsItsBalanceIsNotKnown)
+{
+    Open();
+    PayWithCard("Cadeaubon", kCard);
+    dialog->btnEditAmountClick();
+    ASSERT_TRUE(dialog->EditNumberDialog());
+    dialog->EditNumberDialog()->OnCommitAmount(Currency::FromUnits(5));
+    dialog->EditNumberDialog()->close();
+    Button("Contant")->click();
+    EXPECT_FALSE(ChargeWallets());
+    dialog->GridCurrentRowChanged(1);
+    dialog->GridCurrentRowChanged(0);
+    ASSERT_EQ(Payments()->Current().AsString("ExternalRef1"), kCard);
+    EXPECT_EQ(dialog->lblCardCurrentBalance->text(), QStringLiteral("niet bekend (afwaardering niet bevestigd)"));
+
+    // The charge settled by the card's look-up at the next commit: the balance after it.
+    EXPECT_TRUE(ChargeWallets());
+    EXPECT_TRUE(CardCharged());
+    dialog->GridCurrentRowChanged(1);
+    dialog->GridCurrentRowChanged(0);
+    EXPECT_EQ(dialog->lblCardCurrentBalance->text(), Currency::FromCents(4500).ToDutch(true));
+}
+
+// A kept charge knows only its card's last four: asking for its card shows them, and notes no made-up
+// code as one in play (the log would mask that text wherever it stood, and it could push a real code out
+// of the ones the log masks).
+TEST_F(PaymentTypesUnsettledCharge, TheScanOfAKeptChargeShowsItsLastFourWithoutAMadeUpCode)
+{
+    const QString card = QStringLiteral("1000000001");   // the demo's wallet card of 12,50
+    Open();
+    PayWithCard("Cadeaubon", card);
+    EXPECT_FALSE(ChargeWallets());
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete cards;
+    Payments()->Close();
+    cards = new TdmCards();
+
+    Open();
+    ASSERT_TRUE(dialog->LayoutKeptCharges->isVisible());
+    auto* scanKey = dialog->findChild<QToolButton*>(QStringLiteral("btnKeptChargeScan"));
+    ASSERT_NE(scanKey, nullptr);
+    scanKey->click();
+    TformGetBarcode* scan = dialog->findChild<TformGetBarcode*>();
+    ASSERT_NE(scan, nullptr);
+    QStringList texts{scan->windowTitle()};
+    for (QLabel* l : scan->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("Kaart ***0001 opvragen"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(RedactSecrets(QStringLiteral("volgnummer 00000001")), QStringLiteral("volgnummer 00000001"))
+        << "no made-up code is masked in the log";
+    scan->close();
 }
 
 TEST_F(PaymentTypesUnsettledCharge, AChargeLostBeforeTheProgramClosedIsSettledByTheCardAfterItStartsAgain)

@@ -8,6 +8,7 @@
 #include "core/uDmHelper.h"
 #include "core/uPrtRaw.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -272,6 +273,74 @@ TEST_F(Commit, EveryCheckStopsTheCommitWithItsOwnWordsInItsTurn)
             EXPECT_TRUE(payments.contains("\"paymentTypeId\":1")) << payments.toStdString();
             EXPECT_TRUE(payments.contains("\"amount\":25")) << payments.toStdString();
         }
+    }
+}
+
+// The quick key beside card payments already charged (fixed, as one restored for its order) pays the
+// rest with its payment type, as payment selection would; beside anything else it adds nothing, and
+// payments short of the total are said as before.
+TEST_F(Commit, TheQuickKeyPaysTheRestBesideChargedCardPayments)
+{
+    struct TRow
+    {
+        int PaymentTypeId;
+        int Euros;
+        bool ChargedCard;   // a wallet card payment charged (ExtenalIsComplete)
+    };
+    struct TCase
+    {
+        const char* Name;
+        QList<TRow> Rows;
+        bool Commits;
+        const char* Sent;   // the payments the commit carries, in their order
+    };
+    const TCase cases[] = {
+        {"a charged card for part", {{12, 5, true}}, true, R"([[12,5],[1,20]])"},
+        {"two charged cards for part", {{12, 5, true}, {12, 10, true}}, true, R"([[12,5],[12,10],[1,10]])"},
+        {"a charged card for all", {{12, 25, true}}, true, R"([[12,25]])"},
+        {"a card not charged yet", {{12, 5, false}}, false, ""},
+        {"cash beside a charged card", {{12, 5, true}, {1, 10, false}}, false, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseDialogs();
+        CardsSay({});
+        FakeOrder({Euro(25)});
+        w->BindPaymentType();
+        w->btnPayment1->setChecked(true);
+        dmMain->SetHotPaymentTypeId(1);
+        dmMain->TableOrderPaymentTypes->Close();
+        int card = 0;
+        for (const TRow& r : c.Rows) {
+            AddPayment(r.PaymentTypeId, Euro(r.Euros));
+            if (r.PaymentTypeId != 12)
+                continue;
+            MemTable* p = dmMain->TableOrderPaymentTypes;
+            p->Edit();
+            p->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(2);
+            p->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(QStringLiteral("100000001%1").arg(++card));
+            p->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
+            p->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(r.ChargedCard);
+            p->Post();
+        }
+        Notes.clear();
+        backend.ClearRequests();
+
+        w->DoCommitWithPreChecks(false, false, false, false);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(CountRequests("/CommitOrder"), c.Commits ? 1 : 0) << NoteTexts().join(u'|').toStdString();
+        if (!c.Commits) {
+            EXPECT_TRUE(HasNote(QStringLiteral("Totaal bedrag klopt niet met meerdere betaalwijze"), TNotificationType::ErrorPopup))
+                << NoteTexts().join(u'|').toStdString();
+            EXPECT_EQ(dmMain->TableOrderPaymentTypes->RecordCount(), c.Rows.size()) << "nothing added";
+            continue;
+        }
+        QJsonArray sent;
+        const QByteArray payments =
+            QUrl::fromPercentEncoding(QByteArray::fromStdString(backend.Requests().back().Header("orderPayments"))).toUtf8();
+        for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
+            sent.append(QJsonArray{v.toObject().value("paymentTypeId").toInt(), v.toObject().value("amount").toDouble()});
+        EXPECT_EQ(QJsonDocument(sent).toJson(QJsonDocument::Compact), QByteArray(c.Sent)) << payments.toStdString();
     }
 }
 

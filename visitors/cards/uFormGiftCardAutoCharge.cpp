@@ -40,6 +40,13 @@ TfrmGiftcardAutoCharge::TfrmGiftcardAutoCharge(QWidget* parent) : TDialogBase(pa
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setText(QString());
     VertScrollBox->setWidget(lblStatus);
+    lblWaiting = new QLabel(LayoutContent);
+    lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    lblWaiting->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    lblWaiting->setWordWrap(true);
+    lblWaiting->setTextFormat(Qt::PlainText);
+    lblWaiting->hide();
+    layout->addWidget(lblWaiting);
     layout->addWidget(VertScrollBox);
 }
 
@@ -122,6 +129,12 @@ void TfrmGiftcardAutoCharge::ChargeNext()
         fAmount = Currency::FromCents(fAmountPerUnit);
         fRow = TUnsettledCardCharge::LineRow(row.AsInteger(QStringLiteral("OrderItemId")));
     }
+    // The cashier reads what is waited for, however long the back end takes.
+    lblWaiting->setText(QStringLiteral("Kaart %1 wordt afgewaardeerd met %2 voor bestelling %3. Een ogenblik geduld...")
+                            .arg(TdmCards::MaskedCode(fBarcode),
+                                 fPayments ? CardMoneyText(fAmount) : QStringLiteral("1 strip"))
+                            .arg(fOrderId));
+    lblWaiting->show();
     if (!TdmCards::CodeIsPrintableAscii(fBarcode)) {
         Fail(QString::fromLatin1(TdmCards::InvalidCodeMessage));
         return;
@@ -384,6 +397,8 @@ void TfrmGiftcardAutoCharge::Fail(const QString& message)
 }
 void TfrmGiftcardAutoCharge::Finish(bool charged)
 {
+    lblWaiting->hide();
+    lblWaiting->clear();
     fCharging = false;
     fCursor.reset();
     fOpen.clear();

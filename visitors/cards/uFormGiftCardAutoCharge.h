@@ -39,6 +39,8 @@ public:
 
     QScrollArea* VertScrollBox = nullptr;
     QLabel* lblStatus = nullptr;
+    // What the dialog waits for while a card is charged: the card and the amount.
+    QLabel* lblWaiting = nullptr;
 
     // The continuation (the main window's GiftcardAutoChargeIsCompleted): called once per run, with
     // true when every card was charged and false after a failure.
