@@ -24,12 +24,14 @@ QString ShownCaption(const QString& text, const QFontMetrics& fm, int room)
 namespace {
 
 // What a check box or radio key shows of its caption, where the style puts it beside the mark.
+// The room is what the box has beyond what its style asks for besides the caption (the mark, the gap,
+// an icon and the margins), so a caption cut to it never runs past the box's edge.
 template <class Box>
-QString BoxShownText(const Box* box, const QStyleOptionButton& opt, QStyle::SubElement contents)
+QString BoxShownText(const Box* box)
 {
-    const QRect room = box->style()->subElementRect(contents, &opt, box);
-    const int icon = opt.icon.isNull() ? 0 : opt.iconSize.width() + 4;
-    return ElidedChoice::ShownCaption(box->text(), box->fontMetrics(), room.width() - icon);
+    const QFontMetrics fm = box->fontMetrics();
+    const int besides = box->sizeHint().width() - fm.horizontalAdvance(OutsideCaption::Shown(box->text()));
+    return ElidedChoice::ShownCaption(box->text(), fm, box->width() - besides);
 }
 
 // The least a box can do with: its mark and "…".
@@ -59,9 +61,7 @@ TElidedCheckBox::TElidedCheckBox(const QString& text, QWidget* parent) : QCheckB
 
 QString TElidedCheckBox::ShownText() const
 {
-    QStyleOptionButton opt;
-    initStyleOption(&opt);
-    return BoxShownText(this, opt, QStyle::SE_CheckBoxContents);
+    return BoxShownText(this);
 }
 
 bool TElidedCheckBox::IsElided() const
@@ -84,7 +84,7 @@ void TElidedCheckBox::paintEvent(QPaintEvent*)
     QStylePainter p(this);
     QStyleOptionButton opt;
     initStyleOption(&opt);
-    opt.text = PaintedCaption(text(), BoxShownText(this, opt, QStyle::SE_CheckBoxContents));
+    opt.text = PaintedCaption(text(), BoxShownText(this));
     p.drawControl(QStyle::CE_CheckBox, opt);
 }
 
@@ -96,9 +96,7 @@ TElidedRadioButton::TElidedRadioButton(const QString& text, QWidget* parent) : Q
 
 QString TElidedRadioButton::ShownText() const
 {
-    QStyleOptionButton opt;
-    initStyleOption(&opt);
-    return BoxShownText(this, opt, QStyle::SE_RadioButtonContents);
+    return BoxShownText(this);
 }
 
 bool TElidedRadioButton::IsElided() const
@@ -121,7 +119,7 @@ void TElidedRadioButton::paintEvent(QPaintEvent*)
     QStylePainter p(this);
     QStyleOptionButton opt;
     initStyleOption(&opt);
-    opt.text = PaintedCaption(text(), BoxShownText(this, opt, QStyle::SE_RadioButtonContents));
+    opt.text = PaintedCaption(text(), BoxShownText(this));
     p.drawControl(QStyle::CE_RadioButton, opt);
 }
 
@@ -175,6 +173,10 @@ void TElidedLineEdit::focusOutEvent(QFocusEvent* event)
 
 void TElidedLineEdit::paintEvent(QPaintEvent* event)
 {
+    // A text set with the edit's signals blocked (a form filling its fields) left the cursor at its
+    // end: without the focus the start shows.
+    if (!hasFocus() && cursorPosition() != 0)
+        setCursorPosition(0);
     if (hasFocus() || !IsElided()) {
         QLineEdit::paintEvent(event);
         return;

@@ -219,10 +219,14 @@ TEST_F(EndToEndLayoutSmall, TheVisitorFormShowsTheStartOfLongTextsWithTheWholeUn
         QTest::qWait(400);
         auto* form = w->TabItemVisitor->findChild<TFrameVisitor*>();
         ASSERT_NE(form, nullptr);
-        ASSERT_EQ(form->textboxOrganisation->text(), organisation);
-        auto* interests = form->findChild<TfrmAssociation*>();
+        TfrmAssociation* interests = form->FrmGenres();
+        // The form's "Normaal" tab: the organisation, the date of birth and the interests.
+        QTest::mouseClick(form->TabControlVisitor, Qt::LeftButton, {}, form->TabControlVisitor->tabRect(1).center());
         ASSERT_NE(interests, nullptr);
-        ASSERT_FALSE(interests->CheckBoxes().isEmpty());
+        ASSERT_TRUE(Step("the visitor's fields and interests", [&] {
+            return form->textboxOrganisation->text() == organisation && !interests->CheckBoxes().isEmpty() && Idle();
+        })) << form->textboxOrganisation->text().toStdString() << " " << interests->CheckBoxes().size() << " shown " << interests->isVisible()
+           << " genres " << dmMain->TableGenres->RecordCount();
         Check(QStringLiteral("visitor"), w->TabItemVisitor, [&] {
             // The organisation from its first letter, whatever the field's width.
             auto* edit = qobject_cast<TElidedLineEdit*>(form->textboxOrganisation);
@@ -288,7 +292,8 @@ TEST_F(EndToEndLayoutSmall, TheShopsTilesAndTheHistoryKeepTheirTextsApart)
                    && !FrameHorecaRetail->CategoryTabs().isEmpty() && Idle();
         }));
         QTest::qWait(300);
-        Check(QStringLiteral("shop"), w->TabItemHorecaRetail, [&] {
+        E2eShotsInBothThemes(QStringLiteral("layout-small-shop-%1x%2").arg(size.width()).arg(size.height()), w->TabItemHorecaRetail);
+        Check(QStringLiteral("shop-tiles"), FrameHorecaRetail->ActiveCategoryTab(), [&] {
             int withStock = 0;
             for (auto* tab : FrameHorecaRetail->CategoryTabs())
                 for (TframeHorecaRetailCell* tile : tab->frameHorecaRetailMatrixCells->ListMatrixCells) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalBlocker>
 #include <QTest>
 
 namespace {
@@ -116,12 +117,18 @@ TEST(ElidedChoice, AnEditWithoutTheFocusShowsTheStartOfItsText)
              other->setFocus();
          },
          kLong + QStringLiteral(" Noordwijkerhout"), true},
+        {"filled by a form with its signals blocked",
+         [&] {
+             const QSignalBlocker quiet(organisation);
+             organisation->setText(kLong + QStringLiteral(" en omstreken"));
+         },
+         kLong + QStringLiteral(" en omstreken"), true},
         {"a name that fits", [&] { organisation->setText(QStringLiteral("Toneelvrienden")); }, QStringLiteral("Toneelvrienden"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         c.Do();
-        QCoreApplication::processEvents();
+        QTest::qWait(20);   // painted
         ASSERT_FALSE(organisation->hasFocus());
         EXPECT_EQ(organisation->text(), c.Whole);
         EXPECT_EQ(organisation->cursorPosition(), 0) << "its start in view";
