@@ -396,6 +396,8 @@ void TfrmCashBook::PlaceTotals(bool beside)
         fRight->setMaximumWidth(QWIDGETSIZE_MAX);
         fBody->addWidget(fRight, 1, 1);
     }
+    // Under the payment types the notes leave the types the room.
+    MemoNotities->setMaximumHeight(beside ? QWIDGETSIZE_MAX : 4 * MemoNotities->fontMetrics().lineSpacing() + 12);
     fTotalsBeside = beside;
 }
 
@@ -816,8 +818,15 @@ void TfrmCashBook::BindPaymentGrid()
                                 QStringLiteral("Verschil")},
                                true, 40, true, [this](int row) { PaymentGridRow(row); });
     const int widths[] = {120, 85, 85, 96};
-    for (int c = 0; c < 3; ++c)
-        gridPaymentTypes->SetColumnWidth(gridPaymentTypes->FixedColumns() + c, widths[c]);
+    // The amount columns as wide as their widest amount: an amount is never cut, the name gives way.
+    const QFontMetrics fm(gridPaymentTypes->font());
+    const int fixed = gridPaymentTypes->FixedColumns();
+    for (int c = 0; c < 3; ++c) {
+        int width = widths[c];
+        for (int row = 0; c > 0 && row < gridPaymentTypes->Model()->rowCount(); ++row)
+            width = qMax(width, fm.horizontalAdvance(gridPaymentTypes->Model()->index(row, fixed + c).data().toString()) + 16);
+        gridPaymentTypes->SetColumnWidth(fixed + c, width);
+    }
 }
 
 int TfrmCashBook::PaymentTypeRowOfGridRow(int gridRow) const

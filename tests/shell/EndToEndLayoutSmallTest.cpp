@@ -21,6 +21,7 @@
 #include "ui/MemTableModel.h"
 #include "ui/OutsideCaption.h"
 #include "ui/Styles.h"
+#include "ui/TQGrids.h"
 #include "visitors/VisitorDateEdit.h"
 #include "visitors/uFrameAssociation.h"
 #include "visitors/uFrameVisitor.h"
@@ -173,6 +174,16 @@ TEST_F(EndToEndLayoutSmall, TheCashBookShowsEveryAmountWholeAtEverySize)
                                          book->lblOmzet})
                 ExpectWhole(amount);
             EXPECT_GE(book->lblKasEind->text().size(), QStringLiteral("€ 1.000,00").size()) << book->lblKasEind->text().toStdString();
+            // The payment types' amounts whole in their columns (the name gives way).
+            TTQGrid* grid = book->gridPaymentTypes;
+            ASSERT_GT(grid->Model()->rowCount(), 0);
+            for (int row = 0; row < grid->Model()->rowCount(); ++row)
+                for (int c = 1; c <= 3; ++c) {
+                    const int column = grid->FixedColumns() + c;
+                    const QString amount = grid->Model()->index(row, column).data().toString();
+                    EXPECT_TRUE(amount.isEmpty() || amount.startsWith(QStringLiteral("€"))) << amount.toStdString();
+                    EXPECT_LE(grid->fontMetrics().horizontalAdvance(amount) + 8, grid->columnWidth(column)) << amount.toStdString();
+                }
         });
     }
     Key(Qt::Key_Escape);
