@@ -3,6 +3,7 @@
 #include "ui/Styles.h"
 
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QToolButton>
 
 TVisitorDateEdit::TVisitorDateEdit(QWidget* parent) : QDateEdit(parent)
@@ -33,27 +34,35 @@ void TVisitorDateEdit::SetValue(const QDate& value)
 void TVisitorDateEdit::resizeEvent(QResizeEvent* event)
 {
     QDateEdit::resizeEvent(event);
-    // Left of the calendar arrow; the date's text keeps clear of it.
+    // At the right end of the date's text field, left of the calendar arrow; the date keeps clear of it.
     const int side = height() - 6;
-    ClearButton->setGeometry(width() - side - 28, 3, side, side);
+    if (event->oldSize().height() != height())
+        updateGeometry();   // the key's room follows the height
     QLineEdit* text = lineEdit();
-    const int overlap = text->geometry().right() + 1 - ClearButton->geometry().left();
+    ClearButton->setGeometry(text->geometry().right() - side, 3, side, side);
     const QMargins m = text->textMargins();
-    text->setTextMargins(m.left(), m.top(), qMax(0, overlap + 2), m.bottom());
+    text->setTextMargins(m.left(), m.top(), side + 2, m.bottom());
 }
 
 QSize TVisitorDateEdit::sizeHint() const
 {
-    // The whole date beside the clear key.
-    return QDateEdit::sizeHint() + QSize(ClearKeyRoom(), 0);
+    // The whole date beside the clear key, and the arrow and frame around them.
+    const QSize hint = QDateEdit::sizeHint();
+    const QLineEdit* text = lineEdit();
+    const int around = testAttribute(Qt::WA_Resized) ? width() - text->width() : 26;
+    const QFontMetrics fm = text->fontMetrics();
+    const int date = qMax(fm.horizontalAdvance(QStringLiteral("00-00-0000")), fm.horizontalAdvance(text->displayText())) + 2 * 2 + 6;
+    return {qMax(hint.width(), around + date + ClearKeyRoom()), hint.height()};
 }
 
 QSize TVisitorDateEdit::minimumSizeHint() const
 {
-    return QDateEdit::minimumSizeHint() + QSize(ClearKeyRoom(), 0);
+    return {sizeHint().width(), QDateEdit::minimumSizeHint().height()};
 }
 
 int TVisitorDateEdit::ClearKeyRoom() const
 {
-    return QDateEdit::sizeHint().height() - 6 + 4;
+    // The key (as wide as the edit is high, less 6) and the gap before it.
+    const int side = (testAttribute(Qt::WA_Resized) ? height() : QDateEdit::sizeHint().height()) - 6;
+    return side + 2;
 }

@@ -65,8 +65,9 @@ protected:
     // 1024 x 768, the window's least size where it has one of its own, the start size and a large screen.
     QList<QSize> Sizes() const
     {
-        QList<QSize> sizes{QSize(1024, 768)};
+        // A window that cannot go as small as 1024 x 768 is checked at the least it allows.
         const QSize least = w->minimumSize();
+        QList<QSize> sizes{QSize(1024, 768).expandedTo(least)};
         if (least.width() > 0 && least.height() > 0 && least != sizes.first() && least.width() <= 1024 && least.height() <= 768)
             sizes << least;
         sizes << QSize(1200, 760) << QSize(1920, 1080);
