@@ -2,6 +2,7 @@
 
 #include "ui/OutsideCaption.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QStyle>
@@ -130,7 +131,7 @@ TElidedLineEdit::TElidedLineEdit(QWidget* parent) : QLineEdit(parent)
     // A text set while the cashier is elsewhere (a record loaded) shows from its start; setText puts
     // the cursor at the end, which scrolls the start out of sight.
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!hasFocus())
+        if (!hasFocus() && !QApplication::activePopupWidget())
             setCursorPosition(0);
     });
 }
@@ -175,9 +176,11 @@ void TElidedLineEdit::paintEvent(QPaintEvent* event)
 {
     // A text set with the edit's signals blocked (a form filling its fields) left the cursor at its
     // end: without the focus the start shows.
-    if (!hasFocus() && cursorPosition() != 0)
+    // Its own context menu keeps the selection it acts on.
+    const bool menuOpen = QApplication::activePopupWidget() != nullptr;
+    if (!hasFocus() && !menuOpen && cursorPosition() != 0)
         setCursorPosition(0);
-    if (hasFocus() || !IsElided()) {
+    if (hasFocus() || menuOpen || !IsElided()) {
         QLineEdit::paintEvent(event);
         return;
     }
