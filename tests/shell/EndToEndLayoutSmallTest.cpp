@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -263,6 +264,13 @@ TEST_F(EndToEndLayoutSmall, TheVisitorFormShowsTheStartOfLongTextsWithTheWholeUn
             ASSERT_NE(date, nullptr);
             EXPECT_EQ(date->Value(), QDate(1976, 12, 16));
         });
+        // The interests scrolled into view, for the pictures.
+        if (auto* right = form->findChild<QScrollArea*>(QStringLiteral("VertScrollBoxRight"))) {
+            right->ensureWidgetVisible(interests, 0, 0);
+            QTest::qWait(100);
+            E2eShotsInBothThemes(QStringLiteral("layout-small-visitor-interests-%1x%2").arg(size.width()).arg(size.height()),
+                                 w->TabItemVisitor);
+        }
         // The visitor's panel beside the sale page, open: its passes' keys keep their names' start.
         ASSERT_TRUE(ChooseGruffalo());
         auto summary = [&] { return w->frmVisitorSummary->Widget()->findChild<TfrmVisitorSummary*>(); };
