@@ -53,10 +53,31 @@ QRect TframeHorecaRetailCell::PriceRect() const
     return QRect(inner.left(), inner.bottom() - bottomBand - lineHeight, inner.width(), lineHeight);
 }
 
+bool TframeHorecaRetailCell::CapacityBesidePrice() const
+{
+    const QFontMetrics fm(font());
+    return fCapacity.isEmpty()
+           || fm.horizontalAdvance(fPrice) + fm.horizontalAdvance(u' ') * 2 + fm.horizontalAdvance(fCapacity) <= PriceRect().width();
+}
+
+QRect TframeHorecaRetailCell::CapacityRect() const
+{
+    const QRect price = PriceRect();
+    if (CapacityBesidePrice())
+        return price;
+    return price.translated(0, -price.height());
+}
+
+QString TframeHorecaRetailCell::ShownCapacity() const
+{
+    return QFontMetrics(font()).elidedText(fCapacity, Qt::ElideRight, CapacityRect().width());
+}
+
 QRect TframeHorecaRetailCell::TitleRect() const
 {
     const QRect inner = rect().adjusted(kMargin + 4, kMargin + 2, -kMargin - 4, -kMargin - 2);
-    return QRect(inner.left(), inner.top(), inner.width(), qMax(0, PriceRect().top() - 2 - inner.top()));
+    const int above = CapacityBesidePrice() ? PriceRect().top() : CapacityRect().top();
+    return QRect(inner.left(), inner.top(), inner.width(), qMax(0, above - 2 - inner.top()));
 }
 
 void TframeHorecaRetailCell::FitTitle()
@@ -65,7 +86,12 @@ void TframeHorecaRetailCell::FitTitle()
     const int lines = qMax(1, room.height() / qMax(1, QFontMetrics(TitleFont()).lineSpacing()));
     bool cut = false;
     fShownTitle = FitLines(fTitle, TitleFont(), room.width(), lines, &cut);
-    SetCutWhole(this, cut ? fTitle : QString());
+    QStringList wholes;
+    if (cut)
+        wholes << fTitle;
+    if (ShownCapacity() != fCapacity)
+        wholes << fCapacity;
+    SetCutWhole(this, wholes.join(u'\n'));
 }
 
 void TframeHorecaRetailCell::BindOrderDetail(int count)
@@ -131,7 +157,7 @@ void TframeHorecaRetailCell::paintEvent(QPaintEvent*)
     const QRect inner = rect().adjusted(kMargin + 4, kMargin + 2, -kMargin - 4, -kMargin - 2);
     const QRect priceRect = PriceRect();
     p.drawText(priceRect, Qt::AlignLeft | Qt::AlignVCenter, fPrice);
-    p.drawText(priceRect, Qt::AlignRight | Qt::AlignVCenter, fCapacity);
+    p.drawText(CapacityRect(), Qt::AlignRight | Qt::AlignVCenter, ShownCapacity());
 
     if (fBadgeVisible) {
         const QRectF badge(inner.right() - kBadge - 6, inner.bottom() - kBadge, kBadge + 6, kBadge);

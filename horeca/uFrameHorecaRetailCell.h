@@ -41,6 +41,11 @@ public:
     // Where the name and the price line are drawn.
     QRect TitleRect() const;
     QRect PriceRect() const;
+    // Where the stock is drawn: at the right of the price line where both fit there whole, else on a
+    // line of its own above the price (the price is never cut; the stock ends in "…" only where even
+    // a line of its own is too short, and then shows whole as the tile's tooltip).
+    QRect CapacityRect() const;
+    QString ShownCapacity() const;
     QString PriceText() const { return fPrice; }
     QString CapacityText() const { return fCapacity; }
     QString CountText() const { return fCount; }
@@ -58,6 +63,7 @@ protected:
 private:
     void PlaceMinus();
     void FitTitle();
+    bool CapacityBesidePrice() const;
     QFont TitleFont() const;
 
     QString fTitle, fShownTitle, fPrice, fCapacity, fCount;

@@ -1,5 +1,6 @@
 #include "visitors/PickerParts.h"
 
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 
@@ -26,7 +27,7 @@ TPickerToolbar NewPickerToolbar(QWidget* parent)
     TStyles::BindIcon(t.SelectAll, QStringLiteral("check"));
     TQLayout::SetAlign(t.SelectAll, TAlignLayout::Left);
 
-    t.Title = new QLabel(t.Toolbar);
+    t.Title = new TElidedLabel(t.Toolbar);   // the heading ends in "…" where the picker is narrow
     t.Title->setObjectName(QStringLiteral("lblTitle"));
     TStyles::SetStyleLookup(t.Title, QStringLiteral("listboxheaderlabel"));
     TQLayout::SetAlign(t.Title, TAlignLayout::Client);

@@ -19,6 +19,12 @@ public:
 
     QToolButton* ClearButton;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int ClearKeyRoom() const;
 };

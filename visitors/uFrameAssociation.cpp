@@ -1,6 +1,7 @@
 #include "visitors/uFrameAssociation.h"
 
 #include "core/MemTable.h"
+#include "ui/ElidedChoice.h"
 #include "ui/TQComponents.h"
 #include "ui/OutsideCaption.h"
 #include "visitors/PickerParts.h"
@@ -57,7 +58,7 @@ void TfrmAssociation::Bind(MemTable* dataset, const QString& idField, const QStr
     uDataHelper::OperateDataSet(*dataset, [&] {
         for (dataset->First(); !dataset->Eof(); dataset->Next()) {
             const TRecordView row = dataset->Current();
-            auto* box = new QCheckBox(CheckboxContainer);
+            auto* box = new TElidedCheckBox(CheckboxContainer);   // a long name ends in "…"
             box->setObjectName(QStringLiteral("CheckBox%1").arg(boxes));
             box->resize(boxWidth, kCheckBoxHeight);
             OutsideCaption::Set(box, row.AsString(textField));

@@ -1,10 +1,13 @@
 // TFrameVisitor: building the form, the input modes and the form contexts.
 #include "visitors/uFrameVisitor.h"
 
+#include "ui/ElidedChoice.h"
+
 #include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/uDmMain.h"
+#include "ui/ElidedChoice.h"
 #include "ui/ElidedComboBox.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
@@ -14,6 +17,7 @@
 #include "visitors/uFrameHierarchy.h"
 #include "visitors/uFrameVisitorWalletsAndPasses.h"
 
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,7 +67,9 @@ MemTable* NewContextTable(QObject* owner, const QString& name)
 
 QLineEdit* NewEdit(const QString& name)
 {
-    auto* e = new QLineEdit();
+    // A visitor's own text: its start shows whenever the cashier is elsewhere, cut with "…" where
+    // the field is too short, the whole under the pointer.
+    auto* e = new TElidedLineEdit();
     e->setObjectName(name);
     return e;
 }
@@ -386,8 +392,11 @@ int TFrameVisitor::FieldsWidthNeeded() const
             continue;
         caption = std::max(caption, label->fontMetrics().horizontalAdvance(label->text()) + 4);
         for (const QLineEdit* edit : label->parentWidget()->findChildren<QLineEdit*>())
-            if (edit->echoMode() == QLineEdit::Normal)
+            if (edit->echoMode() == QLineEdit::Normal && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
                 value = std::max(value, edit->fontMetrics().horizontalAdvance(edit->text()) + kEditPadding);
+        // A date with its keys (the clear key, the calendar's arrow) beside it.
+        for (const QAbstractSpinBox* date : label->parentWidget()->findChildren<QAbstractSpinBox*>())
+            value = std::max(value, date->sizeHint().width());
     }
     const int scrollBar = VertScrollBoxVisitor->verticalScrollBar()->sizeHint().width();
     return caption + kRowSpacing + value + kRowMarginRight + scrollBar;

@@ -1,6 +1,7 @@
 #include "orders/cashbook/uFormCashBook.h"
 
 #include "ui/ElidedComboBox.h"
+#include "ui/ElidedLabel.h"
 #include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/MemTable.h"
@@ -42,11 +43,21 @@ QString MoneyText(Currency value)
     return TGridFormat::MoneyText(value);
 }
 
+// A caption: where the room is short it ends in "…" (the whole under the pointer), before any amount gives way.
 QLabel* NewLabel(QWidget* parent, const QString& name, const QString& text = {})
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TElidedLabel(text, parent);
     if (!name.isEmpty())
         label->setObjectName(name);
+    return label;
+}
+
+// An amount: never cut, it asks for the width its whole text needs.
+QLabel* NewAmount(QWidget* parent, const QString& name, const QString& text = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -179,9 +190,13 @@ void TfrmCashBook::BuildControls()
     LayoutPrintArea->setObjectName(QStringLiteral("LayoutPrintArea"));
     LayoutPrintArea->setAttribute(Qt::WA_StyledBackground);
     TStyles::SetStyleLookup(LayoutPrintArea, QStringLiteral("_panelBackgroundstyle"));
-    auto* body = new QHBoxLayout(LayoutPrintArea);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(12);
+    // The counts at the left, the payment types in the middle and the totals at the right; where the
+    // dialog is too narrow for the three side by side (a small screen), the totals go under the
+    // payment types, so no amount has to give way.
+    fBody = new QGridLayout(LayoutPrintArea);
+    fBody->setContentsMargins(0, 0, 0, 0);
+    fBody->setSpacing(12);
+    LayoutPrintArea->installEventFilter(this);
     content->addWidget(LayoutPrintArea, 1);
 
     // Left: the begin and end counts.
@@ -218,7 +233,7 @@ void TfrmCashBook::BuildControls()
             edit->installEventFilter(this);
             connect(edit, &QLineEdit::textEdited, this, [this, edit] { CountEdited(edit); });
             grid->addWidget(edit, row, 1);
-            auto* total = NewLabel(panel, S(labelPrefix) + S(d.FieldSuffix), MoneyText({}));
+            auto* total = NewAmount(panel, S(labelPrefix) + S(d.FieldSuffix), MoneyText({}));
             total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             total->setMinimumWidth(90);
             grid->addWidget(total, row, 2);
@@ -231,17 +246,17 @@ void TfrmCashBook::BuildControls()
     auto [beginGrid, beginRow] = countPanel(QStringLiteral("Begin"), "EditBegin", "_labelTotalAantalBegin", EditBegin,
                                             LabelTotalBegin);
     beginGrid->addWidget(NewLabel(beginGrid->parentWidget(), {}, QStringLiteral("Begin")), beginRow, 0);
-    lblKasBegin = NewLabel(beginGrid->parentWidget(), QStringLiteral("lblKasBegin"));
+    lblKasBegin = NewAmount(beginGrid->parentWidget(), QStringLiteral("lblKasBegin"));
     lblKasBegin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     beginGrid->addWidget(lblKasBegin, beginRow, 1, 1, 2);
     auto [endGrid, endRow] = countPanel(QStringLiteral("Eind"), "EditEind", "_labelTotalAantalEind", EditEind,
                                         LabelTotalEind);
     endGrid->addWidget(NewLabel(endGrid->parentWidget(), {}, QStringLiteral("Eind")), endRow, 0);
-    lblKasEind = NewLabel(endGrid->parentWidget(), QStringLiteral("lblKasEind"));
+    lblKasEind = NewAmount(endGrid->parentWidget(), QStringLiteral("lblKasEind"));
     lblKasEind->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     endGrid->addWidget(lblKasEind, endRow, 1, 1, 2);
     endGrid->addWidget(NewLabel(endGrid->parentWidget(), {}, QStringLiteral("Kas omzet")), endRow + 1, 0);
-    lblCalcKasOmzet = NewLabel(endGrid->parentWidget(), QStringLiteral("lblCalcKasOmzet"));
+    lblCalcKasOmzet = NewAmount(endGrid->parentWidget(), QStringLiteral("lblCalcKasOmzet"));
     lblCalcKasOmzet->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     endGrid->addWidget(lblCalcKasOmzet, endRow + 1, 1, 1, 2);
     panels->addWidget(beginGrid->parentWidget(), 0, Qt::AlignTop);
@@ -250,7 +265,8 @@ void TfrmCashBook::BuildControls()
     lblPrint->hide();
     countsLayout->addWidget(lblPrint);
     countsLayout->addStretch(1);
-    body->addWidget(counts, 0);
+    fBody->addWidget(counts, 0, 0, 2, 1);
+    fCounts = counts;
 
     // Middle: the payment types.
     auto* middle = new QWidget(LayoutPrintArea);
@@ -279,7 +295,10 @@ void TfrmCashBook::BuildControls()
     connect(btnPaymentTypesThisTillora, &QToolButton::clicked, this, [this] { PaymentTypesButtonClick(false); });
     connect(btnPaymentTypesAllTillora, &QToolButton::clicked, this, [this] { PaymentTypesButtonClick(true); });
     middleLayout->addLayout(typeButtons);
-    body->addWidget(middle, 1);
+    fBody->addWidget(middle, 0, 1);
+    fBody->setColumnStretch(1, 1);
+    fBody->setRowStretch(0, 1);
+    fMiddle = middle;
 
     // The amount editor of the "Omzet KAS" column: laid over the cell while the cashier types.
     fAmountEditor = new QLineEdit(gridPaymentTypes->viewport());
@@ -299,7 +318,7 @@ void TfrmCashBook::BuildControls()
 
     // Right: the cash amount, the differences, the turnover and the notes.
     auto* right = new QWidget(LayoutPrintArea);
-    right->setFixedWidth(270);
+    right->setFixedWidth(kTotalsWidth);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     auto row = [&](const QString& caption, QWidget* value, const QString& layoutName = {}) {
@@ -330,20 +349,21 @@ void TfrmCashBook::BuildControls()
         }
     });
     row(QStringLiteral("Kasbedrag:"), EditKasBedrag);
-    lblKasverschilBegin = NewLabel(nullptr, QStringLiteral("lblKasverschilBegin"));
+    lblKasverschilBegin = NewAmount(nullptr, QStringLiteral("lblKasverschilBegin"));
     row(QStringLiteral("Kasverschil begin:"), lblKasverschilBegin);
-    lblKasverschilEind = NewLabel(nullptr, QStringLiteral("lblKasverschilEind"));
+    lblKasverschilEind = NewAmount(nullptr, QStringLiteral("lblKasverschilEind"));
     LayoutKasverschileEind = row(QStringLiteral("Kasverschil eind:"), lblKasverschilEind, QStringLiteral("LayoutKasverschileEind"));
-    lblTheoretischeOmzet = NewLabel(nullptr, QStringLiteral("lblTheoretischeOmzet"));
+    lblTheoretischeOmzet = NewAmount(nullptr, QStringLiteral("lblTheoretischeOmzet"));
     LayoutTheoOmzet = row(QStringLiteral("Theoretische omzet:"), lblTheoretischeOmzet, QStringLiteral("LayoutTheoOmzet"));
-    lblOmzet = NewLabel(nullptr, QStringLiteral("lblOmzet"));
+    lblOmzet = NewAmount(nullptr, QStringLiteral("lblOmzet"));
     row(QStringLiteral("Omzet:"), lblOmzet);
     rightLayout->addWidget(NewLabel(right, {}, QStringLiteral("Notities")));
     MemoNotities = new QPlainTextEdit(right);
     MemoNotities->setObjectName(QStringLiteral("MemoNotities"));
     MemoNotities->installEventFilter(this);
     rightLayout->addWidget(MemoNotities, 1);
-    body->addWidget(right, 0);
+    fRight = right;
+    PlaceTotals(true);
 
     connect(cbAfgedragen, &QCheckBox::clicked, this, [this](bool checked) {
         if (!TableCashbook->Active())
@@ -365,8 +385,35 @@ void TfrmCashBook::BuildControls()
     connect(btnPrint, &QToolButton::clicked, this, [this] { btnPrintClick(); });
 }
 
+void TfrmCashBook::PlaceTotals(bool beside)
+{
+    fBody->removeWidget(fRight);
+    if (beside) {
+        fRight->setFixedWidth(kTotalsWidth);
+        fBody->addWidget(fRight, 0, 2, 2, 1);
+    } else {
+        fRight->setMinimumWidth(0);
+        fRight->setMaximumWidth(QWIDGETSIZE_MAX);
+        fBody->addWidget(fRight, 1, 1);
+    }
+    // Under the payment types the notes leave the types the room.
+    MemoNotities->setMaximumHeight(beside ? QWIDGETSIZE_MAX : 4 * MemoNotities->fontMetrics().lineSpacing() + 12);
+    fTotalsBeside = beside;
+}
+
+bool TfrmCashBook::TotalsFitBeside(int width) const
+{
+    const int spacing = fBody->horizontalSpacing();
+    return fCounts->sizeHint().width() + spacing + fMiddle->minimumSizeHint().width() + spacing + kTotalsWidth <= width;
+}
+
 bool TfrmCashBook::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == LayoutPrintArea && event->type() == QEvent::Resize) {
+        if (const bool beside = TotalsFitBeside(LayoutPrintArea->width()); beside != fTotalsBeside)
+            PlaceTotals(beside);
+        return false;
+    }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     const bool isCount = edit && (EditBegin.contains(edit) || EditEind.contains(edit));
     if (isCount || watched == EditKasBedrag) {
@@ -771,8 +818,15 @@ void TfrmCashBook::BindPaymentGrid()
                                 QStringLiteral("Verschil")},
                                true, 40, true, [this](int row) { PaymentGridRow(row); });
     const int widths[] = {120, 85, 85, 96};
-    for (int c = 0; c < 3; ++c)
-        gridPaymentTypes->SetColumnWidth(gridPaymentTypes->FixedColumns() + c, widths[c]);
+    // The amount columns as wide as their widest amount: an amount is never cut, the name gives way.
+    const QFontMetrics fm(gridPaymentTypes->font());
+    const int fixed = gridPaymentTypes->FixedColumns();
+    for (int c = 0; c < 3; ++c) {
+        int width = widths[c];
+        for (int row = 0; c > 0 && row < gridPaymentTypes->Model()->rowCount(); ++row)
+            width = qMax(width, fm.horizontalAdvance(gridPaymentTypes->Model()->index(row, fixed + c).data().toString()) + 16);
+        gridPaymentTypes->SetColumnWidth(fixed + c, width);
+    }
 }
 
 int TfrmCashBook::PaymentTypeRowOfGridRow(int gridRow) const

@@ -20,6 +20,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -144,6 +145,9 @@ protected:
 
 private:
     void BuildControls();
+    // The totals' column beside the payment types, or under them where the dialog is too narrow.
+    void PlaceTotals(bool beside);
+    bool TotalsFitBeside(int width) const;
     void BuildTables();
     void FillPaymentTypes();
     void FinishLoad(bool ok);
@@ -170,4 +174,10 @@ private:
     bool fSaveAnswerLost = false;
     int fAmountEditorRow = -1;                    // TablePaymentTypes view row being edited
     QLineEdit* fAmountEditor = nullptr;
+    static constexpr int kTotalsWidth = 270;
+    QGridLayout* fBody = nullptr;
+    QWidget* fCounts = nullptr;
+    QWidget* fMiddle = nullptr;
+    QWidget* fRight = nullptr;
+    bool fTotalsBeside = true;
 };

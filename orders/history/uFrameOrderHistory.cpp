@@ -7,6 +7,7 @@
 #include "core/uDmMain.h"
 #include "core/uTranslatorHelp.h"
 #include "orders/history/HistoryParts.h"
+#include "ui/ElidedChoice.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -99,7 +100,7 @@ void TframeOrderHistory::CreateComponents()
     tbShowsRangeSelect = bar.Range;
 
     auto radio = [this](const char* name, const char* text) {
-        auto* b = new QRadioButton(QString::fromUtf8(text), ToolbarHistory);
+        auto* b = new TElidedRadioButton(QString::fromUtf8(text), ToolbarHistory);
         b->setObjectName(QString::fromLatin1(name));
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedHeight(30);
@@ -148,16 +149,27 @@ bool TframeOrderHistory::eventFilter(QObject* watched, QEvent* event)
         // The search box keeps room for "Zoeken" beside its clear key, the range box for "Verleden".
         constexpr int kSearchWidth = 220, kRangeWidth = 190, kSearchLeast = 96, kRangeLeast = 72;
         constexpr int kFixed = 10 + 2 * 10 + 2 + 12;   // and a gap before the refresh key
+        const QList<QRadioButton*> days{btnToday, btnYesterday, btnInPast};
         int keys = btnRefresh->width();
-        for (QRadioButton* day : {btnToday, btnYesterday, btnInPast}) {
+        QList<int> whole;
+        for (QRadioButton* day : days) {
             // As the style book draws it: its round mark with border, the gap and the whole text.
-            day->setMinimumWidth(qMax(day->sizeHint().width(), day->fontMetrics().horizontalAdvance(day->text()) + 30));
-            keys += day->minimumWidth() + 4;
+            whole << qMax(day->sizeHint().width(), day->fontMetrics().horizontalAdvance(day->text()) + 30);
+            keys += whole.last() + 4;
         }
         const int room = static_cast<QResizeEvent*>(event)->size().width() - keys - kFixed;
         const int range = qBound(kRangeLeast, room - kSearchLeast, kRangeWidth);
         tbShowsRangeSelect->setFixedWidth(range);
         tbSearchEdit->setFixedWidth(qBound(kSearchLeast, room - range, kSearchWidth));
+        // Where even the boxes at their least leave the day keys short, the keys give way from the
+        // last one on (their texts end in "…"), never running under the refresh key.
+        int shortBy = qMax(0, kSearchLeast + kRangeLeast - room);
+        for (int i = int(days.size()) - 1; i >= 0; --i) {
+            const int least = qMin(whole[i], days[i]->minimumSizeHint().width());
+            const int give = qMin(shortBy, whole[i] - least);
+            days[i]->setFixedWidth(whole[i] - give);
+            shortBy -= give;
+        }
     }
     if (watched == tbSearchEdit && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

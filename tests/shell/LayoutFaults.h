@@ -8,6 +8,7 @@
 #include "tests/support/ToolTips.h"
 
 #include "programme/day/uFrameCell.h"
+#include "ui/ElidedChoice.h"
 #include "ui/ElidedComboBox.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FittedText.h"
@@ -121,6 +122,11 @@ inline QString ShownText(const QWidget* w)
         return {};
     if (auto* k = qobject_cast<const TTQButton*>(w))
         return qobject_cast<const QTabBar*>(w->parentWidget()) ? QString() : k->ShownText();
+    // A check box or radio key that cuts its caption with "…" shows what it painted.
+    if (auto* c = qobject_cast<const TElidedCheckBox*>(w))
+        return c->ShownText();
+    if (auto* r = qobject_cast<const TElidedRadioButton*>(w))
+        return r->ShownText();
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
         return qobject_cast<const QTabBar*>(w->parentWidget()) ? QString() : KeyText(b);
     if (auto* t = qobject_cast<const TCellText*>(w))
@@ -359,7 +365,7 @@ inline QStringList Faults(QWidget* root)
                 }
             } else if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
                 // The text beside the indicator: what the style asks for the whole is the need.
-                room = w->width() - (w->sizeHint().width() - need);
+                room = w->width() - (w->sizeHint().width() - Widest(fm, whole));
                 roomHeight = w->height();
             } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
                 auto* tool = qobject_cast<QToolButton*>(b);
@@ -406,7 +412,16 @@ inline QStringList Faults(QWidget* root)
             const QString t = e->text().isEmpty() ? e->placeholderText() : e->text();
             const QMargins m = e->textMargins();
             const int room = e->width() - m.left() - m.right() - (e->hasFrame() ? 8 : 4);
-            if (!t.isEmpty() && e->echoMode() == QLineEdit::Normal && !e->hasFocus() && fm.horizontalAdvance(t) > room)
+            auto* elided = qobject_cast<TElidedLineEdit*>(e);
+            if (elided && !e->hasFocus() && elided->IsElided()) {
+                // Cut with "…", its start kept, the whole under the pointer.
+                if (!elided->ShownText().endsWith(kEllipsis) || elided->ShownText().trimmed() == kEllipsis)
+                    faults << Fault("vanished", w, t, QStringLiteral("shown as \"%1\"").arg(elided->ShownText()));
+                else if (QString seen; !WholeReachable(w, elided->TextRoom(), t, elided->ShownText(), &seen))
+                    faults << Fault("no-tooltip", w, t, QStringLiteral("ends in \"…\", the whole text not shown where the pointer rests on it; %1").arg(seen));
+                if (e->cursorPosition() != 0)
+                    faults << Fault("start-hidden", w, t, QStringLiteral("cursor at %1 without the focus").arg(e->cursorPosition()));
+            } else if (!t.isEmpty() && e->echoMode() == QLineEdit::Normal && !e->hasFocus() && fm.horizontalAdvance(t) > room)
                 faults << Fault("cut", w, t, QStringLiteral("%1 wide > %2").arg(fm.horizontalAdvance(t)).arg(room));
             if (fm.height() > e->height() - 2)
                 faults << Fault("cut", w, t, QStringLiteral("%1 high > %2").arg(fm.height()).arg(e->height() - 2));
@@ -586,10 +601,42 @@ inline QStringList CutCellFaults(QWidget* root)
     return faults;
 }
 
+// A field's own keys (a date's clear key) keep off its text, and a date or number field shows its
+// text whole: what Faults does not look inside of.
+inline QStringList FieldKeyFaults(QWidget* root)
+{
+    QStringList faults;
+    for (QAbstractSpinBox* field : root->findChildren<QAbstractSpinBox*>()) {
+        if (!field->isVisible() || field->window() != root->window())
+            continue;
+        auto* edit = field->findChild<QLineEdit*>();
+        if (!edit || !edit->isVisible() || edit->displayText().trimmed().isEmpty())
+            continue;
+        const QFontMetrics fm = edit->fontMetrics();
+        const QMargins m = edit->textMargins();
+        const QRect room = edit->rect().adjusted(m.left() + 2, m.top(), -m.right() - 2, -m.bottom());
+        const QString text = edit->displayText();
+        const int need = fm.horizontalAdvance(text);
+        if (need > room.width() + 1)
+            faults << Fault("cut", field, text, QStringLiteral("%1 wide > %2").arg(need).arg(room.width()));
+        const QRect textRect = QStyle::alignedRect(edit->layoutDirection(), edit->alignment() & Qt::AlignHorizontal_Mask,
+                                                   QSize(qMin(need, room.width()), room.height()), room);
+        const QRect onField(edit->mapTo(field, textRect.topLeft()), textRect.size());
+        for (QAbstractButton* key : field->findChildren<QAbstractButton*>()) {
+            if (!key->isVisible() || key->objectName().startsWith(QStringLiteral("qt_")))
+                continue;
+            const QRect keyRect(key->mapTo(field, QPoint(0, 0)), key->size());
+            if (const QRect overlap = keyRect.intersected(onField); overlap.width() >= 2 && overlap.height() >= 2)
+                faults << Fault("covered", field, text, QStringLiteral("under its own %1, %2x%3").arg(Where(key)).arg(overlap.width()).arg(overlap.height()));
+        }
+    }
+    return faults;
+}
+
 // Every check above at once.
 inline QStringList AllFaults(QWidget* root)
 {
-    return Faults(root) + EdgeCutFaults(root) + CutCellFaults(root);
+    return Faults(root) + EdgeCutFaults(root) + CutCellFaults(root) + FieldKeyFaults(root);
 }
 
 } // namespace LayoutCheck

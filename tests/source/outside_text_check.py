@@ -2,17 +2,20 @@
 """Outside text reaches the screen only through the eliding controls.
 
 A name, title or description that comes from the back end (a table field, a JSON answer, a row of a
-memory table) can be of any length. A plain QLabel, QComboBox, QPushButton or QToolButton cuts such a
-text off mid-letter and tells nothing under the pointer; TElidedLabel, TElidedComboBox, TElidedTabBar
-and the program's keys (TTQButton) end it in "…" and show it whole where the pointer rests. This check
+memory table) can be of any length. A plain QLabel, QComboBox, QPushButton, QToolButton, QCheckBox or
+QRadioButton cuts such a text off mid-letter and tells nothing under the pointer; TElidedLabel,
+TElidedComboBox, TElidedTabBar, TElidedCheckBox, TElidedRadioButton and the program's keys (TTQButton)
+end it in "…" and show it whole where the pointer rests. This check
 reads the sources and names every place where a plain control of that kind is handed outside text:
 
-  - a control's text set (setText, addItem, addItems, insertItem, setItemText, the constructor's text)
+  - a control's text set (setText, addItem, addItems, insertItem, setItemText, the constructor's text;
+    for a check box or radio key also OutsideCaption::Set)
     from an expression that reads outside text: a string field of a row (AsString, FieldByName),
     a JSON member (toObject, toString of a member or of a value looked up), or a variable that holds
     one (assigned from such an expression in the same file), or one of the program's globals that
     hold outside text (the current show's title and hall, the current product's title);
-  - the control is plain: declared or created as QLabel, QComboBox, QPushButton or QToolButton in
+  - the control is plain: declared or created as QLabel, QComboBox, QPushButton, QToolButton, QCheckBox
+    or QRadioButton in
     the unit (the .h and .cpp of one name), not wrapping its lines.
 
 Numbers, amounts and dates (QString::number, AsInteger, AsCurrency, AsDateTime, a formatted date) are
@@ -26,8 +29,9 @@ import os
 import re
 import sys
 
-PLAIN = {"QLabel", "QComboBox", "QPushButton", "QToolButton"}
-ELIDING = {"TElidedLabel", "TElidedComboBox", "TElidedTabBar", "TTQButton", "TClickLabel", "TCellText"}
+PLAIN = {"QLabel", "QComboBox", "QPushButton", "QToolButton", "QCheckBox", "QRadioButton"}
+ELIDING = {"TElidedLabel", "TElidedComboBox", "TElidedTabBar", "TTQButton", "TClickLabel", "TCellText",
+           "TElidedCheckBox", "TElidedRadioButton", "TElidedLineEdit"}
 FOLDERS = ["core", "ui", "shell", "programme", "orders", "visitors", "horeca"]
 
 # (file, control): why a plain control may show this text.
@@ -47,7 +51,10 @@ NOT_TEXT = re.compile(r"QString::number\s*\(|MoneyText\s*\(|FormatDateTime\s*\(|
 DECL = re.compile(r"\b(Q\w+|T\w+)\s*\*\s*(\w+)\s*(?:[;=,)]|\{)")
 NEW = re.compile(r"\b([\w>.\-]+?)\s*=\s*new\s+(\w+)\s*\(")
 AUTO_NEW = re.compile(r"\bauto\s*\*\s*(\w+)\s*=\s*new\s+(\w+)\s*\(")
-NEW_WITH_TEXT = re.compile(r"new\s+(QLabel|QPushButton|QToolButton)\s*\(")
+NEW_WITH_TEXT = re.compile(r"new\s+(QLabel|QPushButton|QToolButton|QCheckBox|QRadioButton)\s*\(")
+# A caption set through OutsideCaption (which keeps an "&" as typed): OutsideCaption::Set(box, text).
+CAPTION_SET = re.compile(r"\bOutsideCaption\s*::\s*Set\s*\(")
+CAPTIONED = {"QCheckBox", "QRadioButton"}
 SETS = re.compile(r"([\w\]\[.>\-]+?)\s*->\s*(setText|addItem|addItems|insertItem|setItemText)\s*\(")
 TAINT = re.compile(r"\b(?:const\s+)?(?:QString|auto|QStringList)\s*&?\s+(\w+)\s*=\s*([^;]+);")
 
@@ -204,6 +211,17 @@ def check_unit(name, texts, members=None):
             if is_outside(text_arg, tainted):
                 line = text.count("\n", 0, m.start()) + 1
                 faults.append((path, line, control, kind, text_arg))
+        for m in CAPTION_SET.finditer(text):
+            args = split_top(call_args(text, m.end()))
+            if len(args) < 2:
+                continue
+            control = last_name(args[0])
+            kind = types.get(control)
+            if kind not in CAPTIONED or control in wrapped:
+                continue
+            if is_outside(args[1], tainted):
+                line = text.count("\n", 0, m.start()) + 1
+                faults.append((path, line, control, kind, args[1]))
         for m in NEW_WITH_TEXT.finditer(text):
             args = split_top(call_args(text, m.end()))
             if len(args) >= 1 and is_outside(args[0], tainted):
@@ -255,7 +273,8 @@ def run(root):
     for f in found:
         print(f)
     if found:
-        print("\n%d place(s): show outside text through TElidedLabel, TElidedComboBox, TElidedTabBar or TTQButton" % len(found))
+        print("\n%d place(s): show outside text through TElidedLabel, TElidedComboBox, TElidedTabBar, TElidedCheckBox,"
+              " TElidedRadioButton or TTQButton" % len(found))
     return 1 if found else 0
 
 
@@ -302,6 +321,24 @@ CASES = [
       "a.cpp": 'void F() { block->LblTillora->setText(QStringLiteral("Kassa:")); '
                'block->lblTilloraName->setText(TableTilloras->Current().AsString(QStringLiteral("Name"))); }'},
      ["lblTilloraName"]),
+    ("interests as plain check boxes, through the caption that keeps an \"&\"",
+     {"a.cpp": 'void F() { auto* box = new QCheckBox(container); OutsideCaption::Set(box, row.AsString(textField)); }'},
+     ["box"]),
+    ("the same as eliding check boxes",
+     {"a.cpp": 'void F() { auto* box = new TElidedCheckBox(container); OutsideCaption::Set(box, row.AsString(textField)); }'},
+     []),
+    ("a radio key named by the back end, set as its text and made with it",
+     {"a.h": "class A { QRadioButton* rbArea; };",
+      "a.cpp": 'void A::F() { rbArea->setText(area.value("name").toString()); '
+               'auto* r = new QRadioButton(obj["name"].toString(), p); }'},
+     ["rbArea", "(new)"]),
+    ("a check box made with a group's name",
+     {"a.cpp": 'void F() { const QString group = row.AsString(QStringLiteral("Name")); auto* c = new QCheckBox(group, p); }'},
+     ["(new)"]),
+    ("fixed captions on check boxes and radio keys",
+     {"a.cpp": 'void F() { auto* c = new QCheckBox(QStringLiteral("Afgedragen"), p); auto* r = new QRadioButton(p); '
+               'r->setText(QStringLiteral("Vandaag")); OutsideCaption::Set(c, QStringLiteral("Alles")); }'},
+     []),
     ("the current show's title",
      {"a.cpp": "void F() { auto* l = new QLabel(p); l->setText(uCommon::CurrentShowTitle); }"},
      ["l"]),
