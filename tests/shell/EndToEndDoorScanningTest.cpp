@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -111,7 +112,20 @@ TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
     }));
     EXPECT_EQ(window->StatusBackgroundColor, 0xFF008000u);
     EXPECT_EQ(window->lblOutputForScanner->text(), QStringLiteral("WELKOM"));
+    // The scan status counts tonight's tickets let in (one before the run, and this one) of the show's places.
+    QString status;
+    for (const TScanDetailRow& row : window->DetailRows())
+        if (row.Name == QLatin1String("Scan status"))
+            status = row.Value.trimmed();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2/[1-9][0-9]*$")).match(status).hasMatch()) << status.toStdString();
     Shots(QStringLiteral("scanning-admitted"), window);
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        Shots(QStringLiteral("scanning-admitted-%1x%2").arg(size.width()).arg(size.height()), window);
+    }
+    w->resize(1400, 900);
+    QCoreApplication::processEvents();
 
     ScanCode(window, QStringLiteral("DEMO80004"));
     ASSERT_TRUE(Step("the same ticket again", [&] {
