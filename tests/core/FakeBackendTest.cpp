@@ -876,29 +876,37 @@ TEST_F(DemoVenueTest, APrintedTicketScansAtTheDoor)
     TFakeBackend scan;
     ASSERT_TRUE(scan.Start());
     InstallDemoScanService(scan);
-    // The scan status counts the show's tickets let in against its places, as the service's answers do.
-    const auto places = [&](int showId) {
-        int n = 0;
-        for (const QJsonValue& v : Call("/ShowStatus", {{"ShowId", QByteArray::number(showId)}}).second["capacitiesAvailable"].toArray())
-            n += v.toObject()["capacity"].toInt();
-        return n;
+    // The scan status counts the show's tickets scanned (those scanned before the run, as the programme
+    // list counts them, and those let in since) against its places, as the service's answers do.
+    const auto listed = [&](int showId) {
+        const QDate today = QDate::currentDate();
+        for (const QJsonValue& v : Call("/shows", {{"FromDateTime", today.toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"ToDateTime", today.addDays(1).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"SerieId", "0"}}).second["shows"].toArray())
+            if (v.toObject()["id"].toInt() == showId)
+                return v.toObject();
+        return QJsonObject{};
     };
-    const QString tonight = QStringLiteral("/%1").arg(places(Lines(4001).last().toObject()["ShowId"].toInt()));
-    struct Scan { int result; QString status; };
-    const std::vector<std::pair<QString, std::vector<Scan>>> scans = {
-        {codes[0], {{1, "1/" + QString::number(places(show))}, {2, "1/" + QString::number(places(show))}}},
-        {codes[1], {{1, "2/" + QString::number(places(show))}, {2, "2/" + QString::number(places(show))}}},
-        // 4001 has a ticket for tonight scanned before the run.
-        {codes[2], {{1, "2" + tonight}, {2, "2" + tonight}}},
-    };
-    for (const auto& [code, answers] : scans) {
+    const int tonight = Lines(4001).last().toObject()["ShowId"].toInt();
+    std::map<int, std::pair<int, int>> door;   // show -> scanned, places
+    for (const int id : {show, tonight}) {
+        const QJsonObject row = listed(id);
+        ASSERT_FALSE(row.isEmpty()) << id;
+        door[id] = {row["scanCount"].toInt(), row["capacity"].toInt() + row["sold"].toInt() + row["reserved"].toInt()};
+        ASSERT_GT(door[id].second, 0);
+    }
+    const std::vector<std::pair<QString, int>> scans = {{codes[0], show}, {codes[1], show}, {codes[2], tonight}};
+    for (const auto& [code, showId] : scans) {
         SCOPED_TRACE(code.toStdString());
         QNetworkRequest request(QUrl(scan.Url("/api/barcode/" + code)));
         request.setRawHeader("m", "demo");
-        for (const Scan& expected : answers) {
+        auto& [scanned, places] = door[showId];
+        ++scanned;
+        for (const int result : {1, 2}) {   // let in, then already scanned: counted once
             const QJsonObject answer = QJsonDocument::fromJson(Send(request).Body).object();
-            EXPECT_EQ(answer["processingResult"].toInt(), expected.result) << "1: let in, 2: already scanned";
-            EXPECT_EQ(answer["scanShowSummary"].toString(), "Scan status show: " + expected.status);
+            EXPECT_EQ(answer["processingResult"].toInt(), result);
+            EXPECT_EQ(answer["scanShowSummary"].toString().toStdString(),
+                      QStringLiteral("Scan status show: %1/%2").arg(scanned).arg(places).toStdString());
         }
     }
 }

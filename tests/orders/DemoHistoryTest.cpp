@@ -194,6 +194,8 @@ TEST_F(DemoHistory, TheRemovalOfAReservationIsNotListedAsPaid)
     dm->OrderLoad(reservation, [&](const TServerResult& r) { loaded = r; });
     ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
     ASSERT_EQ(dm->OrderStatus(), 2);
+    dm->OrderSelectAllItems(true, 0);
+    dm->OrderCalcTotals();
     std::optional<int> removal;
     dm->OrderBookback(1, 1, [&](const TServerResult&, int id) { removal = id; }, false);
     ASSERT_TRUE(WaitFor([&] { return removal.has_value(); }));
