@@ -112,12 +112,19 @@ TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
     }));
     EXPECT_EQ(window->StatusBackgroundColor, 0xFF008000u);
     EXPECT_EQ(window->lblOutputForScanner->text(), QStringLiteral("WELKOM"));
-    // The scan status counts tonight's tickets let in (one before the run, and this one) of the show's places.
-    QString status;
-    for (const TScanDetailRow& row : window->DetailRows())
-        if (row.Name == QLatin1String("Scan status"))
-            status = row.Value.trimmed();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2/[1-9][0-9]*$")).match(status).hasMatch()) << status.toStdString();
+    // The scan status counts tonight's tickets scanned (those before the run, of 4001 and others, and this
+    // one) of the show's places, as the service's result codes do; not the show's title.
+    const auto scanStatus = [&] {
+        for (const TScanDetailRow& row : window->DetailRows())
+            if (row.Name == QLatin1String("Scan status"))
+                return row.Value.trimmed();
+        return QString();
+    };
+    const QString admitted = scanStatus();
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("^([0-9]+)/([1-9][0-9]*)$")).match(admitted);
+    ASSERT_TRUE(count.hasMatch()) << admitted.toStdString();
+    EXPECT_GE(count.captured(1).toInt(), 2) << admitted.toStdString();
+    EXPECT_LE(count.captured(1).toInt(), count.captured(2).toInt()) << admitted.toStdString();
     Shots(QStringLiteral("scanning-admitted"), window);
     for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
         w->resize(size);
@@ -133,6 +140,7 @@ TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
     }));
     EXPECT_EQ(window->StatusBackgroundColor, 0xFFFFA500u);
     EXPECT_TRUE(window->_lblSubStatusTitle->text().startsWith(QStringLiteral("Scan tijd: ")));
+    EXPECT_EQ(scanStatus(), admitted) << "a ticket is counted once";
     Shots(QStringLiteral("scanning-already"), window);
 
     ASSERT_TRUE(window->btnGotoOrder->isEnabled());
