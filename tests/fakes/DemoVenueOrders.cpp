@@ -367,8 +367,8 @@ void InstallDemoOrdersToLoad(TState& state)
     // Gruffalo: the pick-up lists hang on the next Gruffalo, and a paid order's tickets to collect
     // would join them there.
     const int concert = ShowId(NextPlayDay(5), 5), ballet = FirstShowOn(today, {1, 3});
-    // They were paid today, in the hour before the demo started (in its first minutes after the sales day
-    // began at 03:00, in the half since then), so today's history lists them.
+    // They were paid today, so today's history lists them: in the hour before the demo started, or, when
+    // the sales day (from 03:00) began less than two hours before, in the first half of it.
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime dayStart(now.time() < QTime(3, 0) ? today.addDays(-1) : today, QTime(3, 0));
     const qint64 span = std::min<qint64>(60 * 60, dayStart.secsTo(now) / 2);
