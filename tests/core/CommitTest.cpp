@@ -779,6 +779,36 @@ TEST_F(DemoSaleTest, CashSaleCommitsAndPrintsEveryTicket)
     EXPECT_TRUE(dm->ReqCommitOrder->Current().AsString("ClientPrintLineB").contains("Totaal  62,50"));
 }
 
+// Only tickets are printed as tickets: a sale of products alone prints none, and products are on the
+// receipt only, beside the tickets.
+TEST_F(DemoSaleTest, OnlyTicketsPrintAsTicketsAndProductsOnlyOnTheReceipt)
+{
+    struct Case { const char* name; QList<std::pair<int, int>> items; int tickets; QStringList onTheReceipt; };
+    const Case cases[] = {
+        {"booklets only", {{201, 2}}, 0, {"2 x Programmaboekje  10,00", "Totaal  10,00"}},
+        {"tickets and a booklet", {{101, 2}, {201, 1}}, 2, {"Volwassene", "1 x Programmaboekje  5,00", "Totaal  55,00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->ResetTillora(false, false, false);
+        for (const auto& [type, count] : c.items)
+            ASSERT_TRUE(AddTicket(type, count));
+        dm->OrderCalcTotals();
+        dm->SetHotPaymentTypeId(1);
+        dm->TableOrderPaymentTypes->Open();
+        dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(dm->CurrentSumSelectedOrderDetails)}});
+        const auto result = Commit();
+        ASSERT_TRUE(result.has_value());
+        ASSERT_FALSE(result->HasError()) << result->Message.toStdString();
+        const QString tickets = dm->ReqCommitOrder->Current().AsString("ClientPrintLineA");
+        const QString receipt = dm->ReqCommitOrder->Current().AsString("ClientPrintLineB");
+        EXPECT_EQ(tickets.count("<p>"), c.tickets) << tickets.toStdString();
+        EXPECT_FALSE(tickets.contains("Programmaboekje")) << tickets.toStdString();
+        for (const QString& text : c.onTheReceipt)
+            EXPECT_TRUE(receipt.contains(text)) << text.toStdString() << " | " << receipt.toStdString();
+    }
+}
+
 // A product keeps its count on one line, whose price is that of all its pieces.
 TEST_F(DemoSaleTest, ProductOfThreeIsOneLineAtTheTotalPrice)
 {

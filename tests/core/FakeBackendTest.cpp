@@ -799,15 +799,16 @@ TEST_F(DemoVenueTest, TheCapacityRowsTheMapAndTheListAgreeForEveryShow)
 }
 
 // Booking back all of a reservation or a waiting list removes it without money: the removal is an
-// order without payments. A paid sale booked back gives back what was paid. A sale committed with the
-// "Wachtlijst" payment type is stored as a waiting list and takes no place.
+// order without payments, which the history lists as what it removed, not as paid. A paid sale booked
+// back gives back what was paid, in the payment type chosen. A sale committed with the "Wachtlijst"
+// payment type is stored as a waiting list and takes no place.
 TEST_F(DemoVenueTest, RemovingAnUnpaidOrderBooksNoPaymentAndAWaitingListHoldsNoPlace)
 {
-    struct Case { const char* name; QByteArray payments; int status; int refunds; qint64 refund; };
+    struct Case { const char* name; QByteArray payments; int status; int refunds; qint64 refund; const char* listedAs; };
     const Case cases[] = {
-        {"reservation", "[]", 2, 0, 0},
-        {"waiting list", R"([{"paymentTypeId":10,"amount":25.0}])", 4, 0, 0},
-        {"cash sale", R"([{"paymentTypeId":1,"amount":25.0}])", 0, 1, -2500},
+        {"reservation", "[]", 2, 0, 0, "Reservering"},
+        {"waiting list", R"([{"paymentTypeId":10,"amount":25.0}])", 4, 0, 0, "Wachtlijst"},
+        {"cash sale", R"([{"paymentTypeId":1,"amount":25.0}])", 0, 1, -2500, "Contant"},
     };
     LogIn("kassa");
     const int show = ShowNamed("Open repetitie");
@@ -841,6 +842,18 @@ TEST_F(DemoVenueTest, RemovingAnUnpaidOrderBooksNoPaymentAndAWaitingListHoldsNoP
         if (c.refunds)
             EXPECT_EQ(qRound64(payments.first().toObject()["Amount"].toDouble() * 100), c.refund);
         EXPECT_EQ(taken(), before);
+
+        const QDateTime now = QDateTime::currentDateTime();
+        QJsonObject removal;
+        for (const QJsonValue& row : Call("/GetOrderHistory", {{"fromDateTime", now.addSecs(-3600).toString(Qt::ISODate).toLatin1()},
+                                                               {"toDateTime", now.addSecs(3600).toString(Qt::ISODate).toLatin1()},
+                                                               {"searchstring", ""}, {"visitorId", "0"}}).second["orderHistory"].toArray())
+            if (row.toObject()["OrderId"].toInt() == back["BookbackedOrderId"].toInt())
+                removal = row.toObject();
+        ASSERT_FALSE(removal.isEmpty()) << "the history lists the book-back";
+        EXPECT_EQ(removal["Status"].toInt(), c.status) << "listed as what it removed";
+        EXPECT_EQ(removal["PaymentTypeName"].toString(), QString::fromUtf8(c.listedAs));
+        EXPECT_EQ(removal["Count"].toInt(), -1);
     }
 }
 
@@ -863,13 +876,129 @@ TEST_F(DemoVenueTest, APrintedTicketScansAtTheDoor)
     TFakeBackend scan;
     ASSERT_TRUE(scan.Start());
     InstallDemoScanService(scan);
-    for (const QString& code : codes) {
+    // The scan status counts the show's tickets scanned (those scanned before the run, as the programme
+    // list counts them, and those let in since) against its places, as the service's answers do.
+    const auto listed = [&](int showId) {
+        const QDate today = QDate::currentDate();
+        for (const QJsonValue& v : Call("/shows", {{"FromDateTime", today.toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"ToDateTime", today.addDays(1).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"SerieId", "0"}}).second["shows"].toArray())
+            if (v.toObject()["id"].toInt() == showId)
+                return v.toObject();
+        return QJsonObject{};
+    };
+    const int tonight = Lines(4001).last().toObject()["ShowId"].toInt();
+    std::map<int, std::pair<int, int>> door;   // show -> scanned, places
+    for (const int id : {show, tonight}) {
+        const QJsonObject row = listed(id);
+        ASSERT_FALSE(row.isEmpty()) << id;
+        door[id] = {row["scanCount"].toInt(), row["capacity"].toInt() + row["sold"].toInt() + row["reserved"].toInt()};
+        ASSERT_GT(door[id].second, 0);
+    }
+    const std::vector<std::pair<QString, int>> scans = {{codes[0], show}, {codes[1], show}, {codes[2], tonight}};
+    for (const auto& [code, showId] : scans) {
         SCOPED_TRACE(code.toStdString());
         QNetworkRequest request(QUrl(scan.Url("/api/barcode/" + code)));
         request.setRawHeader("m", "demo");
-        EXPECT_EQ(QJsonDocument::fromJson(Send(request).Body).object()["processingResult"].toInt(), 1) << "let in";
-        EXPECT_EQ(QJsonDocument::fromJson(Send(request).Body).object()["processingResult"].toInt(), 2) << "already scanned";
+        auto& [scanned, places] = door[showId];
+        ++scanned;
+        for (const int result : {1, 2}) {   // let in, then already scanned: counted once
+            const QJsonObject answer = QJsonDocument::fromJson(Send(request).Body).object();
+            EXPECT_EQ(answer["processingResult"].toInt(), result);
+            EXPECT_EQ(answer["scanShowSummary"].toString().toStdString(),
+                      QStringLiteral("Scan status show: %1/%2").arg(scanned).arg(places).toStdString());
+        }
     }
+}
+
+// Only tickets go to the ticket printer, each with the barcode the door knows; products, shop lines,
+// discounts and card top-ups are on the receipt only, and a sale without tickets prints no ticket.
+TEST_F(DemoVenueTest, OnlyTicketsGoToTheTicketPrinterTheRestOnlyOnTheReceipt)
+{
+    LogIn("bar", 2);
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    const QJsonObject ticket{{"Count", 1}, {"TicketTypeId", 101}, {"RankId", 1}, {"ShowId", show}};
+    const QJsonObject booklet{{"Count", 1}, {"TicketTypeId", 201}, {"RankId", 1}, {"ShowId", show}};
+    const QJsonObject cola{{"Count", 1}, {"TicketTypeId", 3101}, {"ShowId", 9}, {"SalePrice", 3.0}, {"IsShopProduct", true},
+                           {"Ticketname", "Cola"}};
+    const QJsonObject regular{{"Count", 1}, {"TicketTypeId", 3902}, {"ShowId", 9}, {"SalePrice", -0.45}, {"IsShopProduct", false},
+                              {"Ticketname", "Vaste gast"}};
+    const QJsonObject topUp{{"Count", 1}, {"TicketTypeId", 907}, {"ShowId", 9040}, {"SalePrice", 25.0}, {"ExternalTypeId", 2},
+                            {"ExternalRef1", "1000000001"}};
+    struct Case { const char* name; QList<QJsonObject> items; int tickets; QStringList onTheReceipt; };
+    const Case cases[] = {
+        {"shop sale with a discount", {cola, regular}, 0, {"Cola", "Vaste gast"}},
+        {"wallet top-up", {topUp}, 0, {"Cadeaubon"}},
+        {"tickets and a booklet", {ticket, booklet, ticket}, 2, {"Volwassene", "Programmaboekje"}},
+        {"a ticket, the shop and a top-up", {cola, ticket, topUp}, 1, {"Cola", "Volwassene", "Cadeaubon"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int orderId = 0;
+        qint64 cents = 0;
+        for (QJsonObject item : c.items) {
+            item["OrderId"] = orderId;
+            const auto [status, added] = Call("/AddOrderItem", {{"TilloraMode", "VerkopenNormaal"}}, "POST",
+                                              QJsonDocument(item).toJson(QJsonDocument::Compact));
+            ASSERT_EQ(status, 200) << added["message"].toString().toStdString();
+            orderId = added["orderDetails"].toArray().first().toObject()["OrderId"].toInt();
+        }
+        for (const QJsonValue& line : Lines(orderId))
+            cents += qRound64(line.toObject()["SalePrice"].toDouble() * 100);
+        const QByteArray cash = QStringLiteral(R"([{"paymentTypeId":1,"amount":%1}])").arg(double(cents) / 100.0).toUtf8();
+        const auto [status, committed] = Commit(orderId, cash, 2);
+        ASSERT_EQ(status, 200) << committed["message"].toString().toStdString();
+        const QString tickets = committed["ClientPrintLineA"].toString();
+        const QString receipt = committed["ClientPrintLineB"].toString();
+        EXPECT_EQ(tickets.count("<p>"), c.tickets) << tickets.toStdString();
+        for (const QString& name : c.onTheReceipt)
+            EXPECT_TRUE(receipt.contains(name)) << name.toStdString() << " | " << receipt.toStdString();
+        for (const char* product : {"Programmaboekje", "Cola", "Vaste gast", "Cadeaubon", "1899"})
+            EXPECT_FALSE(tickets.contains(QString::fromUtf8(product))) << product << " | " << tickets.toStdString();
+        static const QRegularExpression barcode(QStringLiteral("<RC80,10>(DEMO\\d+)"));
+        for (auto it = barcode.globalMatch(tickets); it.hasNext();) {
+            const QString code = it.next().captured(1);
+            bool aTicket = false;
+            for (const QJsonValue& line : Lines(orderId))
+                aTicket = aTicket || (line.toObject()["Barcode"].toString() == code && !line.toObject()["IsProduct"].toBool());
+            EXPECT_TRUE(aTicket) << code.toStdString();
+        }
+    }
+}
+
+// A payment is named by its payment type, as the venue's context lists it, in the loaded order and in
+// the history.
+TEST_F(DemoVenueTest, APaymentIsNamedByItsType)
+{
+    LogIn("kassa");
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    const int orderId = Order(show, {101, 101, 101, 101});
+    const QByteArray payments = R"([{"paymentTypeId":1,"amount":25.0},{"paymentTypeId":2,"amount":25.0},)"
+                                R"({"paymentTypeId":12,"amount":25.0,"externalTypeId":2,"externalRef1":"1000000001"},)"
+                                R"({"paymentTypeId":13,"amount":25.0,"externalTypeId":3,"externalRef1":"2000000001"}])";
+    ASSERT_EQ(Commit(orderId, payments).first, 200);
+    std::map<int, QString> offered;
+    for (const QJsonValue& v : Call("/PreLoad", {}).second["context"].toObject()["paymentTypes"].toArray())
+        offered[v.toObject()["id"].toInt()] = v.toObject()["name"].toString();
+    std::map<int, QString> named;
+    for (const QJsonValue& v : Call("/GetOrderDetails", {{"orderId", QByteArray::number(orderId)}}).second["paymentDetails"].toArray())
+        named[v.toObject()["PaymentTypeId"].toInt()] = v.toObject()["Name"].toString();
+    EXPECT_EQ(named, (std::map<int, QString>{{1, "Contant"}, {2, "PIN"}, {12, "Cadeaubon"}, {13, "Bioscoopbon"}}));
+    for (const auto& [type, name] : named)
+        EXPECT_EQ(offered[type], name) << type;
+
+    const int paidByWallet = Order(show, {101});
+    ASSERT_EQ(Commit(paidByWallet, R"([{"paymentTypeId":12,"amount":25.0,"externalTypeId":2,"externalRef1":"1000000001"}])").first, 200);
+    const QDateTime now = QDateTime::currentDateTime();
+    QString listed;
+    for (const QJsonValue& row : Call("/GetOrderHistory", {{"fromDateTime", now.addSecs(-3600).toString(Qt::ISODate).toLatin1()},
+                                                           {"toDateTime", now.addSecs(3600).toString(Qt::ISODate).toLatin1()},
+                                                           {"searchstring", ""}, {"visitorId", "0"}}).second["orderHistory"].toArray())
+        if (row.toObject()["OrderId"].toInt() == paidByWallet)
+            listed = row.toObject()["PaymentTypeName"].toString();
+    EXPECT_EQ(listed, "Cadeaubon");
 }
 
 // A second server on a port another one listens on does not start: the port is not shared.

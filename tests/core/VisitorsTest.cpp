@@ -343,8 +343,9 @@ TEST_F(VisitorsTest, DemoVenueServesAVisitorWithPassPhotoHistoryAndCodes)
 
     const QDateTime now = QDateTime::currentDateTime();
     WaitHistory(now.addYears(-1), now.addYears(1), {});
-    // Her two orders, a row per line: two tickets and a booklet, three tickets.
-    EXPECT_EQ(dm->ReqVisitorHistory->RecordCount(), 6);
+    // Her three orders, a row per line: two tickets and a booklet, three tickets, and the twelve lines of
+    // 4001, paid today.
+    EXPECT_EQ(dm->ReqVisitorHistory->RecordCount(), 18);
     WaitHistory(now.addYears(-1), now.addYears(1), QStringLiteral("bestaat niet"));
     EXPECT_EQ(dm->ReqVisitorHistory->RecordCount(), 0);
 

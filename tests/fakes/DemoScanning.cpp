@@ -5,9 +5,11 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -87,11 +89,23 @@ QJsonObject SampleTicket(int result)
             {"transactieId", 4001}, {"ticketID", 80001}};
 }
 
-QJsonObject ScanTicket(const TDemoTicket& t, bool alreadyAdmitted)
+// The door's count of a show: its tickets scanned (before the run or let in by this service), of its
+// places. Called with the desk locked.
+QString ScanSummary(const std::vector<TDemoTicket>& tickets, const TDemoTicket& of)
+{
+    int scanned = 0;
+    for (const TDemoTicket& t : tickets)
+        if (t.ShowId == of.ShowId && t.Ticket && !t.BookedBack && (t.Scanned || Desk().Admitted.count(t.Barcode) > 0))
+            scanned += t.Count;
+    return QStringLiteral("Scan status show: %1/%2").arg(scanned).arg(of.ShowPlaces);
+}
+
+// The answer for a ticket of the venue; one let in is admitted. Called with the desk locked.
+QJsonObject ScanTicket(const TDemoTicket& t, bool alreadyAdmitted, const std::function<QString()>& summaryNow)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QJsonObject info = TicketInfo(t);
-    const QString summary = QStringLiteral("Scan status show: %1").arg(t.ShowTitle);
+    const QString summary = summaryNow();
     if (t.BookedBack)
         return Reply(9, "GEEN KAARTJE", {}, {});
     if (t.OrderStatus != 0 && t.OrderStatus != 1)
@@ -105,7 +119,8 @@ QJsonObject ScanTicket(const TDemoTicket& t, bool alreadyAdmitted)
         return Reply(3, "TE VROEG", info, summary);
     if (t.ShowStart.date() < now.date())
         return Reply(16, "OUD KAARTJE", info, summary);
-    return Reply(1, "WELKOM", info, summary);
+    Desk().Admitted.insert(t.Barcode);
+    return Reply(1, "WELKOM", info, summaryNow());
 }
 
 } // namespace
@@ -150,15 +165,13 @@ void InstallDemoScanService(TFakeBackend& scan)
             tickets = Desk().Tickets;
         }
         if (tickets) {
-            for (const TDemoTicket& t : tickets()) {
+            const std::vector<TDemoTicket> all = tickets();
+            for (const TDemoTicket& t : all) {
                 if (!t.Ticket || t.Barcode.compare(code, Qt::CaseInsensitive) != 0)
                     continue;
                 std::lock_guard<std::mutex> lock(Desk().Mutex);
                 const bool admitted = Desk().Admitted.count(t.Barcode) > 0;
-                const QJsonObject reply = ScanTicket(t, admitted);
-                if (reply.value("processingResult").toInt() == 1)
-                    Desk().Admitted.insert(t.Barcode);
-                return TFakeAnswer::Json(ToJson(reply));
+                return TFakeAnswer::Json(ToJson(ScanTicket(t, admitted, [&] { return ScanSummary(all, t); })));
             }
         }
         return TFakeAnswer::Json(ToJson(Reply(9, "ONBEKEND", {}, {})));

@@ -3,7 +3,8 @@
 // ("/GetOrderDetailsForShow") and a barcode-scan service of its own on a second port
 // ("/api/barcode/<code>"). The service knows the tickets of the demo's orders ("DEMO<line>", the
 // codes the orders carry) and a code per processing result: "RESULT-0" to "RESULT-26" give that
-// result with a filled-in ticket. A ticket admitted once answers "already scanned" after that.
+// result with a filled-in ticket. A ticket admitted once answers "already scanned" after that. Each
+// answer about a ticket counts the show's tickets scanned against its places ("Scan status show: 3/120").
 #include "tests/fakes/FakeBackend.h"
 
 #include <QDateTime>
@@ -29,6 +30,7 @@ struct TDemoTicket {
     QString Location;
     QDateTime ShowStart;
     QDateTime ShowEnd;
+    int ShowPlaces = 0;           // the places of its show (the door's count is of these)
     QString TicketTypeName;
     QString RankName;
     QString Row;

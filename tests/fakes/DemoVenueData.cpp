@@ -45,6 +45,14 @@ QString Euro(qint64 cents)
     return sign + QString("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
 }
 
+QString PaymentTypeName(int paymentTypeId)
+{
+    for (const TPaymentType& t : kPaymentTypes)
+        if (t.Id == paymentTypeId)
+            return t.Name;
+    return QStringLiteral("Overig");
+}
+
 QString Lower(const std::string& s)
 {
     return QString::fromStdString(s).trimmed().toLower();
@@ -430,12 +438,19 @@ int TicketGroup(int showId, int ticketTypeId, int rankId)
     return rankId == 2 ? 5 : 4;
 }
 
-bool TakesPlace(const TLine& l)
+bool IsTicket(const TLine& l)
 {
-    if (l.Count <= 0 || l.BookedBackIn != 0 || l.WaitingList || l.ShopProduct || FindProductShow(l.ShowId))
+    QDate day;
+    int kind = 0;
+    if (l.Count <= 0 || l.ShopProduct || FindProductShow(l.ShowId) || !ShowFromId(l.ShowId, day, kind))
         return false;
     const TTicketType* t = FindTicketType(l.TicketTypeId);
     return t && t->Prio == 1;
+}
+
+bool TakesPlace(const TLine& l)
+{
+    return IsTicket(l) && l.BookedBackIn == 0 && !l.WaitingList;
 }
 
 std::map<int, TTaken> TakenPlaces(const TState& state, int showId)

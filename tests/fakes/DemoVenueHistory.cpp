@@ -43,7 +43,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         QJsonArray payments;
         int n = 0;
         for (const auto& [type, cents] : o.Payments) {
-            QJsonObject payment{{"Id", ++n}, {"Name", type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig"},
+            QJsonObject payment{{"Id", ++n}, {"Name", PaymentTypeName(type)},
                                 {"Amount", Money(cents)}, {"PaymentTypeId", type},
                                 {"timeDateStamp", Iso(o.PaidTime())}};
             if (n <= static_cast<int>(o.PaymentExtras.size()))
@@ -190,6 +190,9 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
             paid += cents;
         if (paid > 0 && refund != 0)
             bookback.Payments.emplace_back(HeaderInt(r, "paymentTypeId"), -std::min(refund, paid));
+        // A removal from a reservation or a waiting list is no paid book-back: it is listed as what it removed.
+        if (order->second.Status == 2 || order->second.Status == 4)
+            bookback.RemovedStatus = order->second.Status;
         state->Orders[bookbackId] = bookback;
         return TFakeAnswer::Json(ToJson({{"BookbackedOrderId", bookbackId}, {"ClientDoc", QJsonValue::Null},
                                          {"hasMessage", "false"}, {"confirmationMessage", ""}, {"hasError", "false"},
@@ -496,16 +499,17 @@ QString LineTypeName(const TLine& l)
     return t ? t->Name : "";
 }
 
+// The payment type an order is listed with: that of a reservation or waiting list (also for a removal
+// from one), else that of its first payment; none for an order that moved no money.
 QString PaymentName(const TOrder& o)
 {
-    if (o.Status == 2)
-        return "Reservering";
-    if (o.Status == 4)
-        return "Wachtlijst";
+    if (o.ListedStatus() == 2)
+        return PaymentTypeName(kReservationPaymentType);
+    if (o.ListedStatus() == 4)
+        return PaymentTypeName(kWaitingListPaymentType);
     if (o.Payments.empty())
         return "";
-    const int type = o.Payments.front().first;
-    return type == 1 ? "Contant" : type == 2 ? "PIN" : "Overig";
+    return PaymentTypeName(o.Payments.front().first);
 }
 
 } // namespace
@@ -540,7 +544,8 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
         std::lock_guard lock(state->Mutex);
         std::vector<std::pair<QDateTime, QJsonObject>> rows;
         for (const auto& [id, o] : state->Orders) {
-            if (!o.Committed || !o.CommittedAt.isValid() || o.CommittedAt < from || o.CommittedAt >= to)
+            const QDateTime paid = o.PaidTime();
+            if (!o.Committed || !paid.isValid() || paid < from || paid >= to)
                 continue;
             if (visitorId > 0 && o.VisitorId != visitorId)
                 continue;
@@ -551,8 +556,8 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
                 if (!search.isEmpty() && !haystack.contains(search))
                     continue;
                 const QDateTime start = LineShowStart(l);
-                rows.emplace_back(o.CommittedAt, QJsonObject{
-                    {"OrderId", id}, {"Status", o.Status}, {"OrderDateTime", Iso(o.CommittedAt)},
+                rows.emplace_back(paid, QJsonObject{
+                    {"OrderId", id}, {"Status", o.ListedStatus()}, {"OrderDateTime", Iso(paid)},
                     {"Title", LineTitle(l)}, {"ShowDate", start.isValid() ? QJsonValue(Iso(start)) : QJsonValue::Null},
                     {"TicketTypeName", LineTypeName(l)}, {"Count", l.Count}, {"TotalPrice", Money(l.Cents * l.Count)},
                     {"PaymentTypeName", PaymentName(o)}, {"VisitorId", o.VisitorId}, {"Id", l.OrderItemId},
@@ -599,10 +604,11 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
             for (const TLine& l : o.Lines) {
                 const bool toCollect = o.Status == 2 || ((o.Status == 0 || o.Status == 1) && !l.Taken);
                 const QDateTime start = LineShowStart(l);
-                if (!toCollect || l.BookedBackIn != 0 || (actualOnly && start.isValid() && start.addSecs(4 * 3600) < now))
+                // A book-back line (a negative count) is nothing to collect.
+                if (!toCollect || l.BookedBackIn != 0 || l.Count < 0 || (actualOnly && start.isValid() && start.addSecs(4 * 3600) < now))
                     continue;
                 orders.append(QJsonObject{
-                    {"OrderId", id}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", Iso(o.CommittedAt)},
+                    {"OrderId", id}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", Iso(o.PaidTime())},
                     {"VistorId", o.VisitorId}, {"OrderStatus", o.Status}, {"ShowId", l.ShowId},
                     {"ShowTitle", LineTitle(l)}, {"ShowDateTimeStart", start.isValid() ? QJsonValue(Iso(start)) : QJsonValue::Null},
                     {"RankName", l.RankId == 2 ? "Rang 2" : "Rang 1"}, {"RankId", l.RankId}, {"TicketTypeId", l.TicketTypeId},
@@ -627,6 +633,7 @@ std::vector<TDemoTicket> DemoTicketsOf(TState& state)
 {
     std::lock_guard<std::mutex> lock(state.Mutex);
     std::vector<TDemoTicket> out;
+    std::map<int, int> places;   // per show
     for (const auto& [orderId, o] : state.Orders) {
         if (!o.Committed)
             continue;
@@ -637,18 +644,20 @@ std::vector<TDemoTicket> DemoTicketsOf(TState& state)
             // A book-back line (a negative count) is no ticket: nobody collects it or gets in with it.
             if (l.ShopProduct || l.Count < 0 || !ShowFromId(l.ShowId, day, kind))
                 continue;
-            const TTicketType* type = FindTicketType(l.TicketTypeId);
             TDemoTicket t;
             t.OrderId = orderId, t.OrderItemId = l.OrderItemId, t.ShowId = l.ShowId, t.Count = l.Count;
             t.OrderStatus = l.WaitingList ? 4 : o.Status;
-            t.Ticket = type && type->Prio == 1;
+            t.Ticket = IsTicket(l);
             t.Taken = l.Taken, t.Scanned = l.Scanned, t.BookedBack = l.BookedBackIn != 0, t.Cents = LineCents(l);
             t.Barcode = LineBarcode(l);
             t.ShowTitle = kShowKinds[kind].Title, t.Location = kShowKinds[kind].Location;
             t.ShowStart = ShowStart(day, kShowKinds[kind]);
             t.ShowEnd = t.ShowStart.addSecs(kShowKinds[kind].Minutes * 60);
+            if (places.find(l.ShowId) == places.end())
+                places[l.ShowId] = ShowPlaces(state, l.ShowId);
+            t.ShowPlaces = places[l.ShowId];
             t.TicketTypeName = LineTypeName(l), t.Row = l.SeatRow, t.Seat = l.SeatNumbers;
-            t.OrderDateTime = o.CommittedAt, t.Note = o.Note;
+            t.OrderDateTime = o.PaidTime(), t.Note = o.Note;
             if (v) {
                 t.VisitorName = VisitorFullName(*v), t.VisitorEmail = v->Email, t.VisitorZip = v->Zipcode;
                 t.VisitorHouseNumber = v->Housenumber, t.VisitorPhone = v->Phone;

@@ -177,14 +177,15 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
             return QJsonObject{{"id", id}, {"name", name}, {"color", color}, {"isPersonDependent", false},
                                {"isInCurrentKassa", true}, {"sortOrder", sort}};
         };
+        QJsonArray paymentTypes;
+        for (const TPaymentType& t : kPaymentTypes)
+            paymentTypes.append(payment(t.Id, t.Name, t.Color, static_cast<int>(paymentTypes.size()) + 1));
         const QJsonObject context{
             {"barcodePreChars", QJsonArray{QJsonObject{{"Id", 1}, {"barcodePreChars", "DP"}}}},
             {"tilloraProducts", DemoProducts()},
             {"genres", named({{1, "Dans"}, {2, "Muziek"}, {3, "Jeugd"}, {4, "Toneel"}, {5, "Cabaret"}}, "id", "name", "sortorder")},
             {"locations", named({{1, "Grote Zaal"}, {2, "Kleine Zaal"}, {3, "Foyer"}}, "id", "Name", "SortOrder")},
-            {"paymentTypes", QJsonArray{payment(1, "Contant", "", 1), payment(2, "PIN", "", 2),
-                                        payment(7, "Reservering", "", 3), payment(12, "Cadeaubon", "F4C8", 4),
-                                        payment(10, "Wachtlijst", "", 5), payment(13, "Bioscoopbon", "", 6)}},
+            {"paymentTypes", paymentTypes},
             {"visitorCharacteristic", QJsonArray{QJsonObject{{"Id", 1}, {"ParentId", 0}, {"Name", "Nieuwsbrief"}, {"DefaultOn", false}, {"Order", 1}}}},
             {"series", QJsonArray{}},
             {"timeSlots", named({{1, "Middag"}, {2, "Vroege avond"}, {3, "Avond"}, {4, "Late avond"}}, "Id", "Name", "SortOrder")},

@@ -267,8 +267,9 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
                                              {"TransactieStatus", order->second.Status}, {"ClientPrintLineA", ""},
                                              {"ClientPrintLineB", waitingList ? "Wachtlijst" : "Reservering"},
                                              {"ClientDoc", QJsonValue::Null}, {"ClientProcessByteArray", QJsonValue::Null}}));
-        // A ticket per piece, with its seat; the receipt counts equal lines that follow each other together,
-        // a rebook's credits apart.
+        // A ticket per piece, with its seat, for the ticket printer; products, discounts and card top-ups
+        // only on the receipt. The receipt counts equal lines that follow each other together, a rebook's
+        // credits apart.
         QString tickets, receipt = QString("Demotheater De Schouwburg\nBestelling %1\n").arg(orderId);
         qint64 total = 0;
         QString lastName;
@@ -283,7 +284,7 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
             const QString seat = line["RoommapRow"].toString().isEmpty() || !line["HasRoommap"].toBool()
                                      ? QString()
                                      : QString("<RC110,10><F2>Rij %1 stoel %2").arg(line["RoommapRow"].toString(), line["RoommapSeat"].toString());
-            for (int i = 0; i < l.Count; ++i)
+            for (int i = 0; IsTicket(l) && i < l.Count; ++i)
                 tickets += QString("<RC10,10><F3>%1<RC50,10><F2>%2 %3<RC80,10>%4%5<p>")
                                .arg(line["ShowTitle"].toString(), line["ShowDateTimeStart"].toString(),
                                     line["TicketTypeName"].toString(), line["Barcode"].toString(), seat);
@@ -366,7 +367,11 @@ void InstallDemoOrdersToLoad(TState& state)
     // Gruffalo: the pick-up lists hang on the next Gruffalo, and a paid order's tickets to collect
     // would join them there.
     const int concert = ShowId(NextPlayDay(5), 5), ballet = FirstShowOn(today, {1, 3});
-    const QDateTime paidBefore = QDateTime::currentDateTime();
+    // They were paid today, so today's history lists them: in the hour before the demo started, or, when
+    // the sales day (from 03:00) began less than two hours before, in the first half of it.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime dayStart(now.time() < QTime(3, 0) ? today.addDays(-1) : today, QTime(3, 0));
+    const qint64 span = std::min<qint64>(60 * 60, dayStart.secsTo(now) / 2);
     int item = 80001;
     const auto ticket = [&](int show, int type, int rank, qint64 cents) {
         TLine l{item++, show, type, rank, 1, cents};
@@ -464,7 +469,7 @@ void InstallDemoOrdersToLoad(TState& state)
     for (auto& [id, order] : std::initializer_list<std::pair<int, TOrder*>>{
              {4001, &paid}, {4002, &bookback}, {4003, &rebooked}, {4004, &rebook}, {4005, &open}, {4006, &tables}}) {
         if (order->Committed)
-            order->PaidAt = paidBefore.addSecs(-60 * 60 + (id - 4000) * 5 * 60);
+            order->PaidAt = now.addSecs(-span + (id - 4000) * span / 8);
         state.Orders[id] = *order;
         SeatTicketsWithoutSeat(state, id);   // their seats are taken on tonight's map
     }

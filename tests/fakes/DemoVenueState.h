@@ -52,6 +52,22 @@ inline bool PaidLater(int paymentTypeId)
     return paymentTypeId == kReservationPaymentType || paymentTypeId == kWaitingListPaymentType;
 }
 
+// The venue's payment types, in the order the desk offers them: the context lists them and an order's
+// payments and the histories name a payment by them.
+struct TPaymentType {
+    int Id;
+    const char* Name;
+    const char* Color;
+};
+
+inline const TPaymentType kPaymentTypes[] = {
+    {1, "Contant", ""}, {2, "PIN", ""}, {kReservationPaymentType, "Reservering", ""}, {12, "Cadeaubon", "F4C8"},
+    {kWaitingListPaymentType, "Wachtlijst", ""}, {13, "Bioscoopbon", ""},
+};
+
+// The name of a payment type of the venue; "Overig" for one it does not have.
+QString PaymentTypeName(int paymentTypeId);
+
 struct TShowKind {
     const char* Title;
     const char* SubTitle;
@@ -198,10 +214,15 @@ struct TOrder {
     std::vector<QJsonObject> PaymentExtras;
     QJsonArray HorecaTables;
     QString InfoStatus;
-    QDateTime CommittedAt;  // when it was committed (the order histories list it then)
-    QDateTime PaidAt;       // when an order made before the demo started, that the histories do not list, was paid
-    // When the order was committed and paid.
+    QDateTime CommittedAt;  // when it was committed at a desk of this run
+    QDateTime PaidAt;       // when an order made before the demo started was paid (today, for those to load)
+    // A removal of (lines of) an unpaid reservation (2) or waiting list (4) is a book-back order that
+    // moved no money: the histories list it with the status of what it removed, not as paid.
+    int RemovedStatus = 0;
+    // When the order was committed and paid: the order histories list it then.
     QDateTime PaidTime() const { return CommittedAt.isValid() ? CommittedAt : PaidAt; }
+    // The status the histories list it with.
+    int ListedStatus() const { return RemovedStatus != 0 ? RemovedStatus : Status; }
     QString Note;           // the order's memo
 };
 
@@ -297,8 +318,10 @@ int FirstShowOn(const QDate& day, std::initializer_list<int> kinds);
 QDate NextPlayDay(int kind);
 // The capacity group a ticket type takes its place in, in a rank of a show.
 int TicketGroup(int showId, int ticketTypeId, int rankId);
-// Whether a line takes a place of its show: a ticket, neither booked back, a credit nor on the
-// waiting list.
+// Whether a line is a ticket: a ticket type of a programme show, not a credit. Only tickets go to the
+// ticket printer and in at the door; products, discounts and card top-ups go on the receipt.
+bool IsTicket(const TLine& l);
+// Whether a line takes a place of its show: a ticket, neither booked back nor on the waiting list.
 bool TakesPlace(const TLine& l);
 // The places a show's orders take per capacity group: every line that takes a place, in the group of
 // its seat (or of its type while it has none), of a paid or sold order, of an order still being sold

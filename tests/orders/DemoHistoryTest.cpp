@@ -10,6 +10,8 @@
 
 #include <QApplication>
 
+#include <map>
+
 namespace {
 
 class DemoHistory : public TDemoSaleFixture
@@ -122,4 +124,90 @@ TEST_F(DemoHistory, AnotherVisitorOfTheSearchLoadsToo)
     ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
     EXPECT_FALSE(loaded->HasError());
     EXPECT_EQ(dm->GetNameComplete().contains("Jansen"), true);
+}
+
+// Today's list (the frame opens on "Vandaag") holds what was paid today: the orders to load, paid
+// before the run began, and today's till sale; not the orders of other days, nor one still being sold.
+TEST_F(DemoHistory, TodaysListHoldsWhatWasPaidToday)
+{
+    auto* frame = new TframeOrderHistory(owner.get(), owner->pnlBase);
+    frame->resize(1200, 600);
+    frame->Init();
+    ASSERT_TRUE(Idle());
+    struct Case { const char* order; const char* status; };   // no status: not listed
+    const Case cases[] = {
+        {"4001", "Bet."}, {"4002", "Bet."}, {"4003", "Bet."}, {"4004", "Bet."}, {"4990", "Macht."},
+        {"4005", nullptr},   // still being sold
+        {"4985", nullptr},   // yesterday
+        {"4801", nullptr},   // last month
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const int row = RowOf(frame->TQGridHistory, QString::fromLatin1(c.order));
+        ASSERT_EQ(row > 0, c.status != nullptr);
+        if (row > 0)
+            EXPECT_EQ(frame->TQGridHistory->Cells(2, row), QString::fromLatin1(c.status));
+    }
+}
+
+// A sale paid in cash and with a wallet card loads with each payment named by its type: the wallet's
+// payment reads "Cadeaubon".
+TEST_F(DemoHistory, AWalletPaymentLoadsNamedByItsType)
+{
+    ASSERT_TRUE(AddTicket(101, 2));
+    dm->SetHotPaymentTypeId(1);
+    dm->TableOrderPaymentTypes->Open();
+    dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromDouble(25))}});
+    dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 12}, {"Amount", QVariant::fromValue(Currency::FromDouble(25))},
+                                              {"ExternalTypeId", 2}, {"ExternalRef1", "1000000001"}});
+    const int orderId = dm->TableOrderId();
+    const auto committed = Commit();
+    ASSERT_TRUE(committed.has_value());
+    ASSERT_FALSE(committed->HasError()) << committed->Message.toStdString();
+    dm->ResetTillora(false, false, false);
+
+    std::optional<TServerResult> loaded;
+    dm->OrderLoad(orderId, [&](const TServerResult& r) { loaded = r; });
+    ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
+    ASSERT_FALSE(loaded->HasError()) << loaded->Message.toStdString();
+    std::map<int, QString> named;
+    for (dm->TableOrderPaymenttypesDone->First(); !dm->TableOrderPaymenttypesDone->Eof(); dm->TableOrderPaymenttypesDone->Next())
+        named[dm->TableOrderPaymenttypesDone->Current().AsInteger("PaymentTypeId")] =
+            dm->TableOrderPaymenttypesDone->Current().AsString("Name");
+    EXPECT_EQ(named, (std::map<int, QString>{{1, "Contant"}, {12, "Cadeaubon"}}));
+}
+
+// The removal of an unpaid reservation moved no money: today's list shows it as a reservation's
+// ("Res."), not as paid.
+TEST_F(DemoHistory, TheRemovalOfAReservationIsNotListedAsPaid)
+{
+    dm->SetHotPaymentTypeId(uCommon::RESERVATION_ID);
+    ASSERT_TRUE(AddTicket(101, 1));
+    const int reservation = dm->TableOrderId();
+    const auto committed = Commit();
+    ASSERT_TRUE(committed.has_value());
+    ASSERT_FALSE(committed->HasError()) << committed->Message.toStdString();
+    ASSERT_EQ(dm->ReqCommitOrder->Current().AsInteger("TransactieStatus"), 2);
+    dm->ResetTillora(false, false, false);
+
+    std::optional<TServerResult> loaded;
+    dm->OrderLoad(reservation, [&](const TServerResult& r) { loaded = r; });
+    ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
+    ASSERT_EQ(dm->OrderStatus(), 2);
+    dm->OrderSelectAllItems(true, 0);
+    dm->OrderCalcTotals();
+    std::optional<int> removal;
+    dm->OrderBookback(1, 1, [&](const TServerResult&, int id) { removal = id; }, false);
+    ASSERT_TRUE(WaitFor([&] { return removal.has_value(); }));
+    ASSERT_GT(*removal, 0);
+    dm->ResetTillora(false, false, false);
+
+    auto* frame = new TframeOrderHistory(owner.get(), owner->pnlBase);
+    frame->resize(1200, 600);
+    frame->Init();
+    ASSERT_TRUE(Idle());
+    const int row = RowOf(frame->TQGridHistory, QString::number(*removal));
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(frame->TQGridHistory->Cells(2, row), "Res.");
+    EXPECT_EQ(frame->TQGridHistory->Cells(7, row), "-1");
 }

@@ -168,6 +168,22 @@ TEST_F(EndToEndDemoBooks, ABookBackLeadsToItsOrderAndBackAndTheKeyAboveTheOrderS
     ASSERT_TRUE(Step("a show sells again", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); }));
 }
 
+// F9 opens on "Vandaag": it lists what was paid today, among which the orders to load (4001 to 4004,
+// paid before the run began) and today's till sale (4990), and not yesterday's sale (4985).
+TEST_F(EndToEndDemoBooks, TodaysHistoryListsTheOrdersPaidToday)
+{
+    OpenTab(w->TabItemHistory);
+    auto* history = w->TabItemHistory->findChild<TTQGrid*>(QStringLiteral("TQGridHistory"));
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(Step("F9 lists today's orders", [&] {
+        return w->ActiveLeftTab() == w->TabItemHistory && Idle() && HistoryRowsOf(history, 4990) > 0;
+    }));
+    for (const int order : {4001, 4002, 4003, 4004})
+        EXPECT_GT(HistoryRowsOf(history, order), 0) << order;
+    EXPECT_EQ(HistoryRowsOf(history, 4985), 0) << "yesterday's sale";
+    Shots(QStringLiteral("demo-books-history-today"), [this] { return w->TabItemHistory; });
+}
+
 // At a venue with a rebook payment type (the demo's has none: the run gives it one), a ticket of De
 // Gruffalo sold in cash, loaded again and rebooked ("Acties", "Omboeken") to a new ticket of the same
 // show. The sold line then names its rebook: "Omgeboekt naar" opens the rebook order, whose credit line's

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -111,7 +112,27 @@ TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
     }));
     EXPECT_EQ(window->StatusBackgroundColor, 0xFF008000u);
     EXPECT_EQ(window->lblOutputForScanner->text(), QStringLiteral("WELKOM"));
+    // The scan status counts tonight's tickets scanned (those before the run, of 4001 and others, and this
+    // one) of the show's places, as the service's result codes do; not the show's title.
+    const auto scanStatus = [&] {
+        for (const TScanDetailRow& row : window->DetailRows())
+            if (row.Name == QLatin1String("Scan status"))
+                return row.Value.trimmed();
+        return QString();
+    };
+    const QString admitted = scanStatus();
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("^([0-9]+)/([1-9][0-9]*)$")).match(admitted);
+    ASSERT_TRUE(count.hasMatch()) << admitted.toStdString();
+    EXPECT_GE(count.captured(1).toInt(), 2) << admitted.toStdString();
+    EXPECT_LE(count.captured(1).toInt(), count.captured(2).toInt()) << admitted.toStdString();
     Shots(QStringLiteral("scanning-admitted"), window);
+    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        Shots(QStringLiteral("scanning-admitted-%1x%2").arg(size.width()).arg(size.height()), window);
+    }
+    w->resize(1400, 900);
+    QCoreApplication::processEvents();
 
     ScanCode(window, QStringLiteral("DEMO80004"));
     ASSERT_TRUE(Step("the same ticket again", [&] {
@@ -119,6 +140,7 @@ TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
     }));
     EXPECT_EQ(window->StatusBackgroundColor, 0xFFFFA500u);
     EXPECT_TRUE(window->_lblSubStatusTitle->text().startsWith(QStringLiteral("Scan tijd: ")));
+    EXPECT_EQ(scanStatus(), admitted) << "a ticket is counted once";
     Shots(QStringLiteral("scanning-already"), window);
 
     ASSERT_TRUE(window->btnGotoOrder->isEnabled());

@@ -1433,6 +1433,23 @@ TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
         return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle();
     }, 20000)) << NoteTexts().join(u'|').toStdString();
 
+    // The shop sale prints its receipt, with the products and the discount, and no ticket.
+    const auto receipt = [&] {
+        for (const TFakeLp::TJob& job : lp.Jobs())
+            if (job.Content.find("Bestelling " + std::to_string(orderId)) != std::string::npos)
+                return std::optional<TFakeLp::TJob>(job);
+        return std::optional<TFakeLp::TJob>();
+    };
+    ASSERT_TRUE(Step("the receipt is printed", [&] {
+        return receipt() && NoteTexts().contains(QStringLiteral("Klaar met printen van bon")) && Idle();
+    })) << NoteTexts().join(u'|').toStdString();
+    QTest::qWait(300);   // tickets, had there been any, follow the receipt at once
+    for (const char* line : {"Cola", "Bitterballen", "Vaste gast", "Totaal  11,47"})
+        EXPECT_NE(receipt()->Content.find(line), std::string::npos) << line << " | " << receipt()->Content;
+    EXPECT_TRUE(printer.Connections().empty()) << "a shop sale prints no ticket: " << printer.Connections().front();
+    EXPECT_FALSE(NoteTexts().contains(QStringLiteral("Start printen ticket(s)"))) << NoteTexts().join(u'|').toStdString();
+    shots << E2eShotsAtBothSizes(w, QStringLiteral("shop-sale-printed"), w);
+
     // A paid order of the demo (4001, with shop products) loaded, and a copy of its receipt on the
     // horeca printer.
     uCommon::LoadOrder(4001);

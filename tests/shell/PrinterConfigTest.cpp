@@ -195,6 +195,34 @@ TEST_F(PrinterConfig, PrinterListsShowTheSystemPrintersAndTheStoredChoice)
     EXPECT_EQ(SettingText("PrinterHorecaName"), QString());
 }
 
+// "Deze kassa heeft geen horeca/retail printer" hides the receipt printer's list but keeps the printer
+// chosen in it: the receipt still goes there. With none ever chosen, the name stays empty.
+TEST_F(PrinterConfig, NoReceiptPrinterKeepsThePrinterChosenInItsList)
+{
+    struct Case { const char* name; int chosen; QString kept; };
+    const Case cases[] = {
+        {"a printer chosen before", 1, QStringLiteral("Epson TM-T88")},
+        {"none ever chosen", -1, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSetting("PrinterTicketTypeId", 2);
+        SetSetting("PrinterHorecaTypeId", 5);
+        SetSetting("PrinterHorecaName", QString());
+        OpenDialog();
+        if (c.chosen >= 0) {
+            Frame->cmbHorecaPrinterSelection->setCurrentIndex(c.chosen);
+            emit Frame->cmbHorecaPrinterSelection->activated(c.chosen);
+        }
+        QTest::mouseClick(Frame->btnHorecaNoPrinter, Qt::LeftButton);
+        EXPECT_FALSE(Frame->cmbHorecaPrinterSelection->isVisible());
+        Reinit();
+        Dialog->DoOk();
+        EXPECT_EQ(SettingText("PrinterHorecaTypeId"), QStringLiteral("0"));
+        EXPECT_EQ(SettingText("PrinterHorecaName"), c.kept);
+    }
+}
+
 TEST_F(PrinterConfig, ClosingAlwaysSavesAndAnnouncesTheSettings)
 {
     SetSetting("PrinterTicketTypeId", 3);
