@@ -288,6 +288,6 @@ TEST(CardCodes, AMaskedCodeShowsItsLastFourAndNoCodeAsNone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Code);
-        EXPECT_EQ(TdmCards::MaskedCode(QString::fromLatin1(c.Code)), QString::fromLatin1(c.Shown));
+        EXPECT_EQ(TdmCards::MaskedCode(QString::fromLatin1(c.Code)).toStdString(), c.Shown);
     }
 }

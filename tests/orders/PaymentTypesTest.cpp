@@ -238,9 +238,9 @@ TEST_F(TPaymentTypesFixture, OnlyACardRowShowsABarcodeAndThatMasked)
     ASSERT_EQ(grid->rowCount(), int(std::size(rows)));
     for (int i = 0; i < grid->rowCount(); ++i) {
         SCOPED_TRACE(rows[i].Name);
-        EXPECT_EQ(Payments()->Record(i).AsString("PaymentName"), rows[i].Name);
-        EXPECT_EQ(grid->item(i, 1)->text(), rows[i].Name);
-        EXPECT_EQ(grid->item(i, 2)->text(), rows[i].Barcode);
+        EXPECT_EQ(Payments()->Record(i).AsString("PaymentName").toStdString(), rows[i].Name);
+        EXPECT_EQ(grid->item(i, 1)->text().toStdString(), rows[i].Name);
+        EXPECT_EQ(grid->item(i, 2)->text().toStdString(), rows[i].Barcode);
     }
 }
 

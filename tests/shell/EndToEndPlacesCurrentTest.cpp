@@ -345,8 +345,8 @@ TEST_F(EndToEndPlacesCurrent, ThePaymentChoiceNamesACodeOnlyOnTheCardsRow)
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].Name);
-        EXPECT_EQ(rows->item(i, 1)->text(), expected[i].Name);
-        EXPECT_EQ(rows->item(i, 2)->text(), expected[i].Barcode);
+        EXPECT_EQ(rows->item(i, 1)->text().toStdString(), expected[i].Name);
+        EXPECT_EQ(rows->item(i, 2)->text().toStdString(), expected[i].Barcode);
     }
     E2eShotsAtBothSizes(w, QStringLiteral("payment-choice-card-cash-pin"), w);
 }

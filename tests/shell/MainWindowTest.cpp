@@ -467,6 +467,39 @@ TEST_F(MainWindow, EveryRoadThatChangesPlacesLeavesTheListCurrentOrMarkedForItsN
     }
 }
 
+// A reservation removed (the order loaded again, no tab switch) with a day view or the room map on
+// screen: that view loads anew at once, once.
+TEST_F(MainWindow, AViewOfPlacesOnScreenLoadsAnewAtOnceWhenThePlacesChange)
+{
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    auto* day = StandIn<TStandInOneDay>(w->frameShowPerOneDay);
+    auto* roommap = StandIn<TStandInRoommap>(w->frameRoommap);
+    ASSERT_TRUE(day && roommap);
+    struct Case {
+        const char* Name;
+        QWidget* Tab;
+        TStandInFrame* View;
+        const char* Load;
+    };
+    const Case cases[] = {
+        {"the day matrix", w->TabItemMatrix, day, "Load"},
+        {"the schedule", w->TabItemSchedule, day, "Load"},
+        {"the room map", w->TabItemRoommap, roommap, "LoadSeatmap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(w->IsLeftTabVisible(c.Tab));
+        w->SetActiveLeftTab(c.Tab);
+        ASSERT_TRUE(FakeWaitUntil([&] { return !w->BusyMaskVisible(); }, std::chrono::seconds(10)));
+        c.View->Calls.clear();
+        TMsg::Send(TBookbackMessage{true});
+        EXPECT_EQ(w->ActiveLeftTab(), c.Tab);
+        EXPECT_EQ(c.View->Calls.count(QString::fromLatin1(c.Load)), 1) << c.View->Calls.join(u' ').toStdString();
+        EXPECT_FALSE(w->PlacesViewIsStale(c.Tab));
+    }
+}
+
 TEST_F(MainWindow, TheResetBetweenCustomersClosesCardTablesAndTellsTheWorkAreas)
 {
     int resets = 0;
