@@ -432,6 +432,8 @@ private:
     void MarkPrintWizardShown();
     // uFormMainSale.cpp
     void CreateSale();
+    // The view of places on screen, where it is stale, loads anew.
+    void RefreshShownPlacesView();
     void AddOptionalRebookOrderDetailsToOrder();
     void SetReservationButton(TTQButton* button);
     void OrderAddItemAnswer(const TServerResult& result, int orderItemId, const QString& hotSeats,
@@ -452,7 +454,6 @@ private:
     // Tabs besides the programme list whose view of places is stale (they load on every switch to
     // them; the mark tells whether the one on screen must load now).
     QSet<QWidget*> fStalePlacesTabs;
-    void RefreshShownPlacesView();
     bool fStartUpdateCheckPlaced = false;   // the start-up check, once, after the first frame
     bool fTabChangeAttached = false;
     double fNotifyLabelMargin = 0;
