@@ -765,10 +765,8 @@ void TfrmMain::CreateFrames()
 
     frameCollecting = Dock(make.FrameCollecting(this, TabItemCollectors), TabItemCollectors);
     frameCollecting->OnOrderSelected = [this](int orderId) { LoadOrderItems(orderId, nullptr); };
-    frameCollecting->OnOrderDropped = [this] {
-        ShowPlacesChanged();
-        LoadShows(true, false);
-    };
+    // The pick-up lists reload by themselves after a drop.
+    frameCollecting->OnOrderDropped = [this] { ShowPlacesChanged({}, TabItemCollectors); };
 
     frameOrderHistory = Dock(make.FrameOrderHistory(this, TabItemHistory), TabItemHistory);
     frameOrderHistory->OnOrderSelected = [this](int orderId) { LoadOrderItems(orderId, nullptr); };
@@ -954,7 +952,8 @@ void TfrmMain::Subscribe()
         FormKeyDown(nullptr, key, keyChar, Qt::NoModifier);
     });
     u << SubscribeFor<TLoginSuccesFullMessage>([this](TLoginSuccesFullMessage) { HandleLoginSuccess(); });
-    u << SubscribeFor<TReloadShowStatus>([this](TReloadShowStatus) { ReloadShowStatus(nullptr); });
+    // Sent once the capacities of the show were changed: its places changed with them.
+    u << SubscribeFor<TReloadShowStatus>([this](TReloadShowStatus) { ShowPlacesChanged(); });
     u << SubscribeFor<TReloadOrderItems>([this](TReloadOrderItems) { ReloadOrderItems(); });
     u << SubscribeFor<TUpdatePrintSetting>([this](TUpdatePrintSetting) { HandleUpdatePrintSetting(); });
     u << SubscribeFor<TShowHorecaTable>([this](TShowHorecaTable m) {

@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -122,10 +123,16 @@ public:
     void EnableOrderNote();
     void LoadShowStatus(bool isTicket, std::function<void()> after);
     void ReloadShowStatus(std::function<void()> after);
-    // The places of the current show changed behind its status (a book back; reservations, a waiting
-    // list or card orders lapsed): the programme is stale and, where a show is sold, its capacities and
-    // ticket keys are asked again.
-    void ShowPlacesChanged();
+    // The places of a show changed behind the views that show them (a book back, a reservation removed,
+    // the capacities changed; reservations, a waiting list or card orders lapsed). Every road that
+    // changes them calls this one routine: it marks each view of places stale (the programme list, the
+    // day views, the pick-up tab, the room map) and only then runs `then`, what the road does next to
+    // the sale (a reset, the order loaded again), so that a tab it switches to loads its view anew; then
+    // the show's status (capacities and ticket keys) is asked again and the view on screen, still
+    // stale, reloads at once. `reloadedItself` is a tab whose view already reloads by itself.
+    void ShowPlacesChanged(const std::function<void()>& then = {}, QWidget* reloadedItself = nullptr);
+    // True while the view of that tab has not been loaded since the places changed.
+    bool PlacesViewIsStale(QWidget* tab) const;
     // The status held is that of the current show.
     bool ShowStatusStands() const;
     void OrderAddItem(const TOrderItem* item, bool refreshSerials);
@@ -425,6 +432,8 @@ private:
     void MarkPrintWizardShown();
     // uFormMainSale.cpp
     void CreateSale();
+    // The view of places on screen, where it is stale, loads anew.
+    void RefreshShownPlacesView();
     void AddOptionalRebookOrderDetailsToOrder();
     void SetReservationButton(TTQButton* button);
     void OrderAddItemAnswer(const TServerResult& result, int orderItemId, const QString& hotSeats,
@@ -442,6 +451,9 @@ private:
     int fLastTicketShowId = 0;
     bool fCartDragging = false;   // the cashier holds the order column's splitter
     bool fShowListIsDirty = false;
+    // Tabs besides the programme list whose view of places is stale (they load on every switch to
+    // them; the mark tells whether the one on screen must load now).
+    QSet<QWidget*> fStalePlacesTabs;
     bool fStartUpdateCheckPlaced = false;   // the start-up check, once, after the first frame
     bool fTabChangeAttached = false;
     double fNotifyLabelMargin = 0;

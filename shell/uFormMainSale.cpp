@@ -535,12 +535,39 @@ void TfrmMain::ReloadShowStatus(std::function<void()> after)
     LoadShowStatus(fLastStatusWasTicket, std::move(after));
 }
 
-void TfrmMain::ShowPlacesChanged()
+void TfrmMain::ShowPlacesChanged(const std::function<void()>& then, QWidget* reloadedItself)
 {
-    fShowListIsDirty = true;
+    // Marked before anything can switch tabs: the tab switched to loads its view anew.
+    fShowListIsDirty = reloadedItself != TabItemList;
+    fStalePlacesTabs = {TabItemMatrix, TabItemSchedule, TabItemCollectors, TabItemRoommap};
+    fStalePlacesTabs.remove(reloadedItself);
+    if (then)
+        then();
     // The shop sells no show; leaving it asks for the status it finds missing.
     if (uCommon::CurrentShowId != 0 && !uCommon::HorecaMode)
         ReloadShowStatus(nullptr);
+    RefreshShownPlacesView();
+}
+
+bool TfrmMain::PlacesViewIsStale(QWidget* tab) const
+{
+    return tab == TabItemList ? fShowListIsDirty : fStalePlacesTabs.contains(tab);
+}
+
+void TfrmMain::RefreshShownPlacesView()
+{
+    QWidget* tab = ActiveLeftTab();
+    if (!PlacesViewIsStale(tab))
+        return;
+    if (tab == TabItemList || tab == TabItemMatrix || tab == TabItemSchedule) {
+        LoadShows(false, false);
+    } else if (tab == TabItemCollectors) {
+        fStalePlacesTabs.remove(tab);
+        frameCollecting->GetOrderDetailsForShow();
+    } else if (tab == TabItemRoommap) {
+        fStalePlacesTabs.remove(tab);
+        RefeshSeatMap();
+    }
 }
 
 bool TfrmMain::ShowStatusStands() const
@@ -964,16 +991,16 @@ void TfrmMain::HandlePriceChange(const TRequestPriceChangeOptionMessage& message
 
 void TfrmMain::HandleBookback(const TBookbackMessage& message)
 {
-    if ((dmMain->OrderIsReservation() && uCommon::HorecaMode) || message.ForceReload) {
-        ReloadOrderItems();
-        RefeshSeatMap();
-    } else {
-        ResetTillora(false, false, false, false);
-    }
-    if (!LayoutTicketTypeAndPayments->isHidden())
-        FrameTicketTypes->BindTicketTypes();
-    // The places booked back are free again: the capacities say so (the reset kept the show).
-    ShowPlacesChanged();
+    // The places booked back are free again: every view of them says so (the reset kept the show).
+    // The room map on screen reloads with the views.
+    ShowPlacesChanged([this, forceReload = message.ForceReload] {
+        if ((dmMain->OrderIsReservation() && uCommon::HorecaMode) || forceReload)
+            ReloadOrderItems();
+        else
+            ResetTillora(false, false, false, false);
+        if (!LayoutTicketTypeAndPayments->isHidden())
+            FrameTicketTypes->BindTicketTypes();
+    });
     ShowBookbackInvoiceIfAny();
 }
 

@@ -347,7 +347,7 @@ void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool ke
         FrameHorecaRetailRight->Bind();
     TMsg::Send(TTilloraIsReset{});
     fTilloraState.Exclude(TTilloraState::tqsReset);
-    fShowListIsDirty = false;
+    // A programme list marked stale stays so until it loads: the reset may have landed on another tab.
 }
 
 // ---------------------------------------------------------------- programme views
@@ -365,6 +365,9 @@ void TfrmMain::LoadShows(bool force, bool shop)
         const TOneDayType kind = tab == TabItemMatrix ? TOneDayType::odtMatrix : TOneDayType::odtSchedule;
         if (!frameShowPerOneDay)
             return;
+        // One day view serves both tabs.
+        fStalePlacesTabs.remove(TabItemMatrix);
+        fStalePlacesTabs.remove(TabItemSchedule);
         QPointer<TfrmMain> self(this);
         frameShowPerOneDay->Load([self, kind] {
             if (self && self->frameShowPerOneDay)

@@ -265,6 +265,9 @@ void TfrmMain::TabControlMainLeftChange()
     uCommon::HorecaMode = false;
     FrameVisitor->CloseCamera(false);
     QWidget* tab = ActiveLeftTab();
+    // The pick-up tab and the room map load on every switch to them: they are current from here on.
+    if (tab == TabItemCollectors || tab == TabItemRoommap)
+        fStalePlacesTabs.remove(tab);
     if (tab == TabItemHistory) {
         frameOrderHistory->Init();
     } else if (tab == TabItemCollectors) {

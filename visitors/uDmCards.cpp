@@ -253,6 +253,9 @@ void TdmCards::SetParam(TZKRestFDMemTable* table, const char* name, const QStrin
 QString TdmCards::MaskedCode(const QString& code)
 {
     const QString trimmed = code.trimmed();
+    // No code, nothing to mask: a payment without a card shows none.
+    if (trimmed.isEmpty())
+        return QString();
     // A code shown masked is one the program sent or read: the log masks it wherever else it stands,
     // the back end's words quoting it included.
     NoteCardCodeInPlay(trimmed);

@@ -147,8 +147,8 @@ public:
     void CloseAllTables(bool HardReset);
     int CloseAllTablesCount() const { return fCloseAllTablesCount; }
     static QString GiftCardKindName(TGiftCardKind kind);
-    // A card code as the log and the screen show it: its last four characters. The code is noted in play
-    // (NoteCardCodeInPlay): the log masks it wherever else it stands.
+    // A card code as the log and the screen show it: its last four characters; no code shows as none.
+    // The code is noted in play (NoteCardCodeInPlay): the log masks it wherever else it stands.
     static QString MaskedCode(const QString& code);
 
     // ---- charges and redemptions whose outcome is not known yet (uDmCardsUnsettled.cpp). They

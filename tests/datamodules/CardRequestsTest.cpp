@@ -272,3 +272,22 @@ TEST_F(CardRequests, AStripCountPastTheIntegerRangeStaysAtItsTopInsteadOfWrappin
     ASSERT_FALSE(r.HasError()) << r.Message.toStdString();
     EXPECT_EQ(cards->TableCardInfo->Current().AsInteger("TotalUnitsLeft"), 2147483647);
 }
+
+// A code as the screen and the log show it: the last four of a card's code, nothing of a code of four
+// or fewer, and no stars where there is no code at all (a cash or PIN payment carries none).
+TEST(CardCodes, AMaskedCodeShowsItsLastFourAndNoCodeAsNone)
+{
+    const struct { const char* Code; const char* Shown; } cases[] = {
+        {" 6064361234567890 ", "***7890"},
+        {"1000000001", "***0001"},
+        {"12345", "***2345"},
+        {"1234", "***"},
+        {"7", "***"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        EXPECT_EQ(TdmCards::MaskedCode(QString::fromLatin1(c.Code)).toStdString(), c.Shown);
+    }
+}

@@ -223,6 +223,27 @@ TEST_F(TPaymentTypesFixture, WalletCardBelowTheOpenAmountPaysItsBalance)
     EXPECT_TRUE(dialog->LayoutCardTotals->isHidden());
 }
 
+// Paid by a wallet card, in cash and by PIN: only the card's row names a code in the Barcode column, as
+// its last four; the cash and PIN rows carry none and show none.
+TEST_F(TPaymentTypesFixture, OnlyACardRowShowsABarcodeAndThatMasked)
+{
+    Open();
+    PayWithCard("Cadeaubon", "1000000001");
+    Button("Contant")->click();
+    Button("PIN")->click();
+    const struct { const char* Name; const char* Barcode; } rows[] = {
+        {"Cadeaubon", "***0001"}, {"Contant", ""}, {"PIN", ""},
+    };
+    QTableWidget* grid = dialog->DataGridOrderPayments;
+    ASSERT_EQ(grid->rowCount(), int(std::size(rows)));
+    for (int i = 0; i < grid->rowCount(); ++i) {
+        SCOPED_TRACE(rows[i].Name);
+        EXPECT_EQ(Payments()->Record(i).AsString("PaymentName").toStdString(), rows[i].Name);
+        EXPECT_EQ(grid->item(i, 1)->text().toStdString(), rows[i].Name);
+        EXPECT_EQ(grid->item(i, 2)->text().toStdString(), rows[i].Barcode);
+    }
+}
+
 struct TCardRefusal
 {
     const char* Name;

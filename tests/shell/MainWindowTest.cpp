@@ -423,6 +423,83 @@ TEST_F(MainWindow, DroppingAnOrderInThePickUpMarksTheListDirtyAndReloadsIt)
     EXPECT_EQ(list->Calls, QStringList{QStringLiteral("LoadAndBind")});
 }
 
+// Each road that changes a show's places, with the programme list or another tab on screen: the list
+// loads anew at once where it is on screen or where the road brings it (the reset after a book back goes
+// to the programme), and elsewhere stays marked until it is shown next.
+TEST_F(MainWindow, EveryRoadThatChangesPlacesLeavesTheListCurrentOrMarkedForItsNextShow)
+{
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    auto* list = StandIn<TStandInProgramListClassic>(w->FrameProgramListClassic);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(w->IsLeftTabVisible(w->TabItemHistory));
+    struct Case {
+        const char* Name;
+        QWidget* OnScreen;
+        std::function<void()> Road;
+        QWidget* Then;   // the tab on screen after the road
+        int Loads;       // of the list, at once
+    };
+    const Case cases[] = {
+        {"a book back, the list on screen", w->TabItemList, [] { TMsg::Send(TBookbackMessage{false}); }, w->TabItemList, 1},
+        {"a book back from the history", w->TabItemHistory, [] { TMsg::Send(TBookbackMessage{false}); }, w->TabItemList, 1},
+        {"a reservation removed, the history on screen", w->TabItemHistory, [] { TMsg::Send(TBookbackMessage{true}); },
+         w->TabItemHistory, 0},
+        {"a reservation removed, the list on screen", w->TabItemList, [] { TMsg::Send(TBookbackMessage{true}); }, w->TabItemList, 1},
+        {"the capacities changed", w->TabItemList, [] { TMsg::Send(TReloadShowStatus{}); }, w->TabItemList, 1},
+        {"reservations let go, the list on screen", w->TabItemList, [this] { w->frameCollecting->OnOrderDropped(); }, w->TabItemList, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        w->SetActiveLeftTab(c.OnScreen);
+        ASSERT_TRUE(FakeWaitUntil([&] { return !w->BusyMaskVisible(); }, std::chrono::seconds(10)));
+        list->LoadAndBind();
+        w->SetShowListIsDirty(false);
+        list->Calls.clear();
+        c.Road();
+        EXPECT_EQ(w->ActiveLeftTab(), c.Then);
+        EXPECT_EQ(list->Calls.count(QStringLiteral("LoadAndBind")), c.Loads);
+        EXPECT_EQ(w->ShowListIsDirty(), c.Loads == 0);
+        // Shown next, the list is current: loaded once, by then or now.
+        w->SetActiveLeftTab(w->TabItemList);
+        EXPECT_EQ(list->Calls.count(QStringLiteral("LoadAndBind")), 1);
+        EXPECT_FALSE(w->ShowListIsDirty());
+    }
+}
+
+// A reservation removed (the order loaded again, no tab switch) with a day view or the room map on
+// screen: that view loads anew at once, once.
+TEST_F(MainWindow, AViewOfPlacesOnScreenLoadsAnewAtOnceWhenThePlacesChange)
+{
+    ASSERT_TRUE(StartSession());
+    CloseDialogs();
+    auto* day = StandIn<TStandInOneDay>(w->frameShowPerOneDay);
+    auto* roommap = StandIn<TStandInRoommap>(w->frameRoommap);
+    ASSERT_TRUE(day && roommap);
+    struct Case {
+        const char* Name;
+        QWidget* Tab;
+        TStandInFrame* View;
+        const char* Load;
+    };
+    const Case cases[] = {
+        {"the day matrix", w->TabItemMatrix, day, "Load"},
+        {"the schedule", w->TabItemSchedule, day, "Load"},
+        {"the room map", w->TabItemRoommap, roommap, "LoadSeatmap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(w->IsLeftTabVisible(c.Tab));
+        w->SetActiveLeftTab(c.Tab);
+        ASSERT_TRUE(FakeWaitUntil([&] { return !w->BusyMaskVisible(); }, std::chrono::seconds(10)));
+        c.View->Calls.clear();
+        TMsg::Send(TBookbackMessage{true});
+        EXPECT_EQ(w->ActiveLeftTab(), c.Tab);
+        EXPECT_EQ(c.View->Calls.count(QString::fromLatin1(c.Load)), 1) << c.View->Calls.join(u' ').toStdString();
+        EXPECT_FALSE(w->PlacesViewIsStale(c.Tab));
+    }
+}
+
 TEST_F(MainWindow, TheResetBetweenCustomersClosesCardTablesAndTellsTheWorkAreas)
 {
     int resets = 0;
