@@ -22,9 +22,11 @@
 #include "core/Utils.h"
 #include "core/uDmMain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,6 +74,25 @@ std::optional<QString> CodeHash(const QString& code, const QString& saltBase64)
         != 1)
         return std::nullopt;
     return QString::fromLatin1(out.toBase64());
+}
+
+// The slow hash of a code under a record's salt, worked out once in a run: the roads ask again and again
+// (each refresh of the payments asks which row still carries a record's card). Remembered in memory only,
+// under a plain digest of salt and code, never under the code itself.
+std::optional<QString> RememberedCodeHash(const QString& code, const QString& saltBase64)
+{
+    static QHash<QByteArray, QString> known;
+    const QByteArray key =
+        QCryptographicHash::hash(saltBase64.toLatin1() + '\0' + code.toUtf8(), QCryptographicHash::Sha256);
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    const std::optional<QString> hash = CodeHash(code, saltBase64);
+    if (!hash)
+        return std::nullopt;
+    if (known.size() >= 512)
+        known.clear();
+    known.insert(key, *hash);
+    return hash;
 }
 
 QString NewSalt()
@@ -130,7 +151,8 @@ QJsonObject ToJson(const TUnsettledCardCharge& c)
 
 // Reads one kept charge; a missing member that must be there, or a member of another type, makes that
 // entry unreadable (`why` says which). Files of the previous version carry a "codeHash", which is read
-// past: matching needs only the last four; they carry no "state" either: all they kept was unknown.
+// past: its key is gone, so such a record holds no check, tells no card and waits for the cashier's
+// check in Zelkora; they carry no "state" either: all they kept was unknown.
 std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index, QString& why)
 {
     const auto wrong = [&](const char* member) {
@@ -667,14 +689,13 @@ std::optional<TUnsettledCardCharge> TdmCards::UnsettledCharge(int orderId, const
     if (fUnsettled.empty())
         return std::nullopt;
     const QString trimmed = code.trimmed();
-    const QString lastFour = LastFourOf(trimmed);
     const auto found = [&](const TUnsettledCardCharge& c) {
         TUnsettledCardCharge out = c;
         out.Code = trimmed;
         return out;
     };
     const auto sameCard = [&](const TUnsettledCardCharge& c) {
-        return c.IsOpen() && c.OrderId == orderId && c.LastFour == lastFour;
+        return c.IsOpen() && c.OrderId == orderId && CodeMatchesCharge(c, trimmed);
     };
     for (const TUnsettledCardCharge& c : fUnsettled)
         if (sameCard(c) && c.Row == row)
@@ -698,16 +719,16 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesToSettle(int orderId
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsOpen() && c.OrderId == orderId && !SomeRowCarriesCard(c.Row, c.LastFour))
+        if (c.IsOpen() && c.OrderId == orderId && !SomeRowCarriesCard(c))
             out.push_back(c);
     return out;
 }
 
-bool TdmCards::SomeRowCarriesCard(const QString& row, const QString& lastFour)
+bool TdmCards::SomeRowCarriesCard(const TUnsettledCardCharge& charge)
 {
     if (!dmMain)
         return false;
-    const QStringView kind = RowKind(row);
+    const QStringView kind = RowKind(charge.Row);
     if (kind != u"payment" && kind != u"line")
         return false;
     MemTable* table = kind == u"payment" ? dmMain->TableOrderPaymentTypes : dmMain->TableOrderDetails;
@@ -717,7 +738,7 @@ bool TdmCards::SomeRowCarriesCard(const QString& row, const QString& lastFour)
     rows->SetFiltered(false);
     for (int i = 0; i < rows->RecordCount(); ++i) {
         const QString code = rows->Record(i).AsString(QStringLiteral("ExternalRef1")).trimmed();
-        if (!code.isEmpty() && LastFourOf(code) == lastFour)
+        if (CodeMatchesCharge(charge, code))
             return true;
     }
     return false;
@@ -726,9 +747,8 @@ bool TdmCards::SomeRowCarriesCard(const QString& row, const QString& lastFour)
 std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesElsewhere(int orderId, const QString& code) const
 {
     std::vector<TUnsettledCardCharge> out;
-    const QString lastFour = LastFourOf(code);
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsOpen() && c.OrderId != orderId && c.LastFour == lastFour) {
+        if (c.IsOpen() && c.OrderId != orderId && CodeMatchesCharge(c, code)) {
             out.push_back(c);
             out.back().Code = code.trimmed();
         }
@@ -885,12 +905,13 @@ bool LoadedOrderIsCommitted()
 
 bool TdmCards::CodeMatchesCharge(const TUnsettledCardCharge& charge, const QString& code)
 {
+    // The check of the whole code alone tells the card. A record without one (kept by an earlier
+    // version) is no card's: the cashier settles it after checking in Zelkora. The last four are only
+    // what the record shows; a code that does not end in them is passed over before the slow hash.
     const QString trimmed = code.trimmed();
-    if (trimmed.isEmpty() || charge.LastFour.isEmpty() || LastFourOf(trimmed) != charge.LastFour)
+    if (trimmed.isEmpty() || charge.CodeCheck.isEmpty() || LastFourOf(trimmed) != charge.LastFour)
         return false;
-    if (charge.CodeCheck.isEmpty())
-        return true;
-    const std::optional<QString> hash = CodeHash(trimmed, charge.CodeSalt);
+    const std::optional<QString> hash = RememberedCodeHash(trimmed, charge.CodeSalt);
     return hash && *hash == charge.CodeCheck;
 }
 
@@ -937,8 +958,8 @@ int TdmCards::RestoreChargedPayments()
                 for (int i = 0; !found && done->Active() && i < done->RecordCount(); ++i) {
                     const TRecordView p = done->Record(i);
                     const QString ref = p.AsString(QStringLiteral("ExternalRef1")).trimmed();
-                    if (!used.contains(i) && !c.LastFour.isEmpty() && ref.endsWith(c.LastFour)
-                        && p.AsCurrency(QStringLiteral("Amount")) == c.Amount) {
+                    if (!used.contains(i) && p.AsCurrency(QStringLiteral("Amount")) == c.Amount
+                        && CodeMatchesCharge(c, ref)) {
                         used.insert(i);
                         found = true;
                     }
@@ -951,7 +972,7 @@ int TdmCards::RestoreChargedPayments()
                 for (int i = 0; !found && cursor && i < cursor->RecordCount(); ++i) {
                     const TRecordView line = cursor->Record(i);
                     found = line.AsInteger(QStringLiteral("OrderItemId")) == RowId(c.Row)
-                            && line.AsString(QStringLiteral("ExternalRef1")).trimmed().endsWith(c.LastFour);
+                            && CodeMatchesCharge(c, line.AsString(QStringLiteral("ExternalRef1")));
                 }
             }
             if (found) {
@@ -990,14 +1011,15 @@ int TdmCards::RestoreChargedPayments()
         if (id == 0)
             continue;
         if (c.IsPayment()) {
-            // Still on its row (this session): nothing to restore.
+            // Still on its row (this session), with its card or as restored before and still waiting for
+            // its card's scan: nothing to restore.
             bool carried = false;
             MemTable* t = dmMain->TableOrderPaymentTypes;
-            for (int i = 0; t->Active() && i < t->RecordCount(); ++i) {
+            for (int i = 0; !carried && t->Active() && i < t->RecordCount(); ++i) {
                 const TRecordView r = t->Record(i);
-                carried = carried
-                          || (r.AsInteger(QStringLiteral("Id")) == id && r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
-                              && r.AsString(QStringLiteral("ExternalRef1")).trimmed().endsWith(c.LastFour));
+                const QString ref = r.AsString(QStringLiteral("ExternalRef1")).trimmed();
+                carried = r.AsInteger(QStringLiteral("Id")) == id && r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
+                          && (ref == KeptCardText(c) || CodeMatchesCharge(c, ref));
             }
             if (carried)
                 continue;
@@ -1077,6 +1099,21 @@ QList<QPair<int, QString>> TdmCards::PaymentsAwaitingScan() const
             out << qMakePair(r.AsInteger(QStringLiteral("Id")), code);
     }
     return out;
+}
+
+int TdmCards::PaymentAwaitingScanOf(const QString& code) const
+{
+    const int orderId = dmMain ? dmMain->TableOrderId() : 0;
+    const QString trimmed = code.trimmed();
+    if (orderId <= 0 || trimmed.isEmpty())
+        return 0;
+    for (const QPair<int, QString>& waiting : PaymentsAwaitingScan()) {
+        const QString row = TUnsettledCardCharge::PaymentRow(waiting.first);
+        for (const TUnsettledCardCharge& c : fUnsettled)
+            if (!c.IsOpen() && c.OrderId == orderId && c.Row == row && CodeMatchesCharge(c, trimmed))
+                return waiting.first;
+    }
+    return 0;
 }
 
 bool TdmCards::TakeScannedCardCode(int paymentRowId, const QString& code, QString& why)
