@@ -247,7 +247,17 @@ bool TfrmPaymentTypes::SettleKeptChargeOfCardAdded(const QString& code, int rowI
         QString why;
         if (dmCards->TakeScannedCardCode(waiting, code, why)) {
             WriteLogKept(QStringLiteral("Kaart %1 opnieuw toegevoegd: gescand voor haar afgewaardeerde betaling.").arg(card));
-            LocateRow(waiting);
+            // The card as just looked up, for the card panel.
+            if (LocateRow(waiting) && HasRow(dmCards->TableCardInfo)) {
+                const TRecordView cardRow = dmCards->TableCardInfo->Current();
+                MemTable* p = dmMain->TableOrderPaymentTypes;
+                p->Edit();
+                p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(cardRow.AsCurrency(QStringLiteral("currentBalance")));
+                p->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
+                p->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
+                p->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+                p->Post();
+            }
             KeptChargesChanged();
             ShowMessage(QStringLiteral("Kaart %1 is gescand voor haar afgewaardeerde betaling; er wordt niet opnieuw "
                                        "afgewaardeerd.")

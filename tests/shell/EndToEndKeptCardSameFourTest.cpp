@@ -369,6 +369,9 @@ TEST_F(EndToEndKeptCardSameFour, TheKeptCardAddedAgainAfterARestartIsItsPayments
     EXPECT_TRUE(dmCards->PaymentsAwaitingScan().isEmpty());
     EXPECT_TRUE(payment->lblMessage->text().startsWith(QStringLiteral("Kaart ***0011 is gescand voor haar afgewaardeerde betaling")))
         << payment->lblMessage->text().toStdString();
+    // The card panel shows the card as its look-up found it.
+    EXPECT_EQ(payment->lblCardCurrentBalance->text(), Currency::FromCents(4500).ToDutch(true));
+    EXPECT_EQ(payment->lblCardIsReloadable->text(), QStringLiteral("Ja"));
     EXPECT_TRUE(DialogTexts().isEmpty()) << DialogTexts().join(u'|').toStdString();
     shots << E2eShotsAtBothSizes(w, QStringLiteral("card-added-again-after-restart"), payment);
 
