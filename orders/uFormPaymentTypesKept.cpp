@@ -200,6 +200,17 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
         WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was niet gelukt: vervallen.")
                          .arg(TdmCards::UnsettledChargeText(charge)));
         dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Row);
+        // The row that carries the card stays, to be charged at the commit, showing the card as it is.
+        if (carrierRowId > 0 && LocateRow(carrierRowId)) {
+            const TRecordView cardRow = dmCards->TableCardInfo->Current();
+            MemTable* t = dmMain->TableOrderPaymentTypes;
+            t->Edit();
+            t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(now->Balance);
+            t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
+            t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
+            t->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+            t->Post();
+        }
         KeptChargesChanged();
         ShowMessage(QStringLiteral("Kaart %1 is niet afgewaardeerd; de afwaardering van %2 is vervallen.")
                         .arg(card, CardMoneyText(charge.Amount)));

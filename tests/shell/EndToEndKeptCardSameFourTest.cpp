@@ -60,6 +60,8 @@ protected:
         // The demo charges its card; the answer of a charge can be made to get lost on the way back.
         const TFakeHandler charges = backend.RouteFor("GET", "/ChargeGiftCard");
         backend.On("GET", "/ChargeGiftCard", [this, charges](const TFakeRequest& r) {
+            if (dropNextChargeUnseen.exchange(false))
+                return TFakeAnswer::Dropped();   // lost on the way there: nothing charged
             TFakeAnswer answer;
             if (r.Header("cardIdentifier") == kOther.toStdString()) {
                 const qint64 asked = qRound64(QString::fromStdString(r.Header("moneyToCharge")).toDouble() * 100);
@@ -242,6 +244,7 @@ protected:
     }
 
     std::atomic<bool> loseNextCharge{false};
+    std::atomic<bool> dropNextChargeUnseen{false};
     std::atomic<bool> loseNextCommit{false};
     std::atomic<qint64> otherCents{5000};
     QStringList shots;
@@ -290,6 +293,7 @@ TEST_F(EndToEndKeptCardSameFour, AnotherCardEndingInTheSameFourIsAnyCardInPaymen
                           == QStringLiteral("Dit is niet de kaart van deze afwaardering (kaart ***0011, € 5,00).");
         })) << (scan ? scan->lblMessage->text().toStdString() : std::string());
         EXPECT_EQ(CountRequests("/GetGiftCardInfo"), lookUps);
+        QTest::qWait(300);   // what the road changed settles before the pictures
         if (round == 0)
             shots << E2eShotsAtBothSizes(w, QStringLiteral("same-four-scan-refused"), [&] {
                 return QList<QPair<QString, QWidget*>>{{QString(), scan.data()}, {QStringLiteral("-window"), w}};
@@ -307,6 +311,7 @@ TEST_F(EndToEndKeptCardSameFour, AnotherCardEndingInTheSameFourIsAnyCardInPaymen
         ASSERT_EQ(dmCards->UnsettledChargesToSettle(orderId).size(), 1u) << "the record stays";
         EXPECT_TRUE(payment->LayoutKeptCharges->isVisible());
         EXPECT_FALSE(payment->btnCommitOrder->isEnabled()) << "the record still holds the commit";
+        QTest::qWait(300);   // what the road changed settles before the pictures
         if (round == 0)
             shots << E2eShotsAtBothSizes(w, QStringLiteral("same-four-added-as-payment"), payment);
 
@@ -373,6 +378,7 @@ TEST_F(EndToEndKeptCardSameFour, TheKeptCardAddedAgainAfterARestartIsItsPayments
     EXPECT_EQ(payment->lblCardCurrentBalance->text(), Currency::FromCents(4500).ToDutch(true));
     EXPECT_EQ(payment->lblCardIsReloadable->text(), QStringLiteral("Ja"));
     EXPECT_TRUE(DialogTexts().isEmpty()) << DialogTexts().join(u'|').toStdString();
+    QTest::qWait(300);   // what the road changed settles before the pictures
     shots << E2eShotsAtBothSizes(w, QStringLiteral("card-added-again-after-restart"), payment);
 
     Click(payment->btnCommitOrder);
@@ -385,33 +391,65 @@ TEST_F(EndToEndKeptCardSameFour, TheKeptCardAddedAgainAfterARestartIsItsPayments
     ExpectShots();
 }
 
-// In the same session: the kept card's charge lost (the demo did charge it), its payment still there.
-// The card key with the same card looks it up and settles the charge on that payment: charged at the
-// amount, one row, no "dezelfde barcode" refusal, nothing charged again.
+// In the same session: the kept card's charge without an answer, its payment still there; the back end
+// did charge the card, or never got the request. The card key with the same card looks it up and settles
+// the charge on that payment: charged at the amount, or not charged and charged at the commit; one row
+// either way, no "dezelfde barcode" refusal, and the card is charged once in all.
 TEST_F(EndToEndKeptCardSameFour, TheKeptCardAddedAgainBesideItsUnknownChargeSettlesIt)
 {
-    ASSERT_TRUE(OrderWithCardPayment(true));
-    const int orderId = dmMain->TableOrderId();
-    QPointer<TfrmPaymentTypes> payment;
-    ASSERT_TRUE(OpenPaymentSelection(payment));
-    ASSERT_EQ(PaymentRows(), (QList<std::tuple<QString, qint64, bool>>{{kCard, 500, false}, {QString(), 500, false}}));
-    ASSERT_EQ(dmCards->UnsettledChargesOfOrder(orderId).size(), 1u);
+    struct TCase
+    {
+        const char* Name;
+        bool Charged;   // the back end carried the lost charge out
+        qint64 BalanceBefore;   // the card before the look-up (the first case charged it 50,00 -> 45,00)
+        qint64 BalanceAfter;
+        const char* Said;
+        const char* Shots;
+    };
+    const TCase cases[] = {
+        {"the back end charged the card", true, 4500, 4500, "Kaart ***0011 was al met € 5,00 afgewaardeerd",
+         "card-added-again-unknown-charge"},
+        {"the request never reached the back end", false, 4500, 4000,
+         "Kaart ***0011 is niet afgewaardeerd; de afwaardering van € 5,00 is vervallen.", "card-added-again-not-charged"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.ClearRequests();
+        dropNextChargeUnseen = !c.Charged;
+        ASSERT_TRUE(OrderWithCardPayment(true));
+        loseNextCharge = false;
+        const int orderId = dmMain->TableOrderId();
+        QPointer<TfrmPaymentTypes> payment;
+        ASSERT_TRUE(OpenPaymentSelection(payment));
+        ASSERT_EQ(PaymentRows(), (QList<std::tuple<QString, qint64, bool>>{{kCard, 500, false}, {QString(), 500, false}}));
+        ASSERT_EQ(dmCards->UnsettledChargesOfOrder(orderId).size(), 1u);
 
-    ASSERT_TRUE(AddCard(payment, kCard));
-    QTest::qWait(100);
-    EXPECT_EQ(PaymentRows(), (QList<std::tuple<QString, qint64, bool>>{{kCard, 500, true}, {QString(), 500, false}}));
-    EXPECT_TRUE(dmCards->UnsettledChargesOfOrder(orderId).empty()) << "settled by the look-up";
-    EXPECT_EQ(dmCards->ChargedOfOrder(orderId).size(), 1u);
-    EXPECT_TRUE(payment->lblMessage->text().startsWith(QStringLiteral("Kaart ***0011 was al met € 5,00 afgewaardeerd")))
-        << payment->lblMessage->text().toStdString();
-    EXPECT_FALSE(payment->lblMessage->text().contains(QStringLiteral("dezelfde barcode")));
-    EXPECT_EQ(payment->lblCardCurrentBalance->text(), Currency::FromCents(4500).ToDutch(true)) << "the balance after";
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("card-added-again-unknown-charge"), payment);
+        ASSERT_TRUE(AddCard(payment, kCard));
+        QTest::qWait(100);
+        EXPECT_EQ(PaymentRows(), (QList<std::tuple<QString, qint64, bool>>{{kCard, 500, c.Charged}, {QString(), 500, false}}))
+            << "one row of the card";
+        EXPECT_TRUE(dmCards->UnsettledChargesOfOrder(orderId).empty()) << "settled by the look-up";
+        EXPECT_EQ(dmCards->ChargedOfOrder(orderId).size(), c.Charged ? 1u : 0u);
+        EXPECT_TRUE(payment->lblMessage->text().startsWith(QString::fromUtf8(c.Said))) << payment->lblMessage->text().toStdString();
+        EXPECT_FALSE(payment->lblMessage->text().contains(QStringLiteral("dezelfde barcode")));
+        EXPECT_EQ(payment->lblCardCurrentBalance->text(), Currency::FromCents(c.BalanceBefore).ToDutch(true));
+        EXPECT_TRUE(DialogTexts().isEmpty()) << DialogTexts().join(u'|').toStdString();
+        EXPECT_EQ(payment->lblCardIsReloadable->text(), QStringLiteral("Ja")) << "the card as its look-up found it";
+        QTest::qWait(300);   // the card panel settles before the pictures
+        shots << E2eShotsAtBothSizes(w, QString::fromLatin1(c.Shots), payment);
 
-    Click(payment->btnCommitOrder);
-    ASSERT_TRUE(Step("the order is committed", [&] { return dmMain->TableOrderId() != orderId && Idle(); }, 20000))
-        << DialogTexts().join(u'|').toStdString();
-    EXPECT_EQ(ChargedCards(), std::vector<std::string>{kCard.toStdString()}) << "the card is charged once";
-    CloseDialogs();
+        Click(payment->btnCommitOrder);
+        ASSERT_TRUE(Step("the order is committed", [&] { return dmMain->TableOrderId() != orderId && Idle(); }, 20000))
+            << DialogTexts().join(u'|').toStdString();
+        // The lost request, and for the one never carried out the charge at the commit.
+        EXPECT_EQ(ChargedCards(), std::vector<std::string>(c.Charged ? 1 : 2, kCard.toStdString()));
+        std::optional<Currency> balance;
+        dmCards->TableCardInfo->Close();
+        dmCards->GetGiftCardInfo(TGiftCardKind::ZelkopayAsWallet, kCard, false,
+                                 [&](const TServerResult&) { balance = dmCards->ChargeSnapshot().value_or(TCardSnapshot{}).Balance; });
+        ASSERT_TRUE(Step("the card is looked up", [&] { return balance.has_value(); }));
+        EXPECT_EQ(*balance, Currency::FromCents(c.BalanceAfter)) << "the card is charged once in all";
+        CloseDialogs();
+    }
     ExpectShots();
 }
