@@ -79,7 +79,7 @@ struct TUnsettledCardCharge
     int OrderId = 0;
     QString Row;                           // the payment or order line, e.g. "payment:3", "line:17"
     QString Code;                          // the card code, trimmed; empty for one kept from an earlier run
-    QString LastFour;                      // the card code's last four characters: all that is kept of it
+    QString LastFour;                      // the card code's last four characters, for showing only
     int Kind = -1;                         // the card kind (TGiftCardKind's ordinal); -1: not known (older files)
     int PaymentTypeId = 0;                 // a payment: its payment type; 0 when not known
     QDateTime At;                          // when it went out; invalid when not known (older files)
@@ -89,8 +89,9 @@ struct TUnsettledCardCharge
     std::optional<TCardSnapshot> Before;   // the card just before sending; none when it could not be looked up
     TKeptChargeState State = TKeptChargeState::Unknown;
     std::optional<Currency> After;         // confirmed: the card's balance after the charge, when known
-    // What tells the card again when it is scanned after a restart: a salted, slow hash of the whole
-    // code (base64), with its salt. Empty in files of earlier versions: then only the last four tell.
+    // What alone tells the card again (TdmCards::CodeMatchesCharge): a salted, slow hash of the whole
+    // code (base64), with its salt. Empty in files of earlier versions: then no card tells it, and the
+    // cashier settles it after checking in Zelkora.
     QString CodeSalt;
     QString CodeCheck;
 

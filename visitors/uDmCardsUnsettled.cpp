@@ -1023,7 +1023,7 @@ int TdmCards::RestoreChargedPayments()
             }
             if (carried)
                 continue;
-            // Only the last four are kept of a card code: the payment waits for the card's scan.
+            // No code is kept, only its last four (shown) and its check: the payment waits for the card's scan.
             const int row = AppendChargedPayment(c, KeptCardText(c), c.After.value_or(Currency()));
             MoveChargeToRow(orderId, c.Row, TUnsettledCardCharge::PaymentRow(row));
             ++restored;
