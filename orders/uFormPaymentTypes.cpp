@@ -394,6 +394,14 @@ void TfrmPaymentTypes::CardAnswer(TGiftCardKind kind, const QString& barcode, in
             closeBarcodeDialog();
             return;
         }
+    } else if (kind == TGiftCardKind::BioscoopBon) {
+        externalType = 10;
+    }
+    // A charge of this very card that waits (its payment restored, its outcome not known) is settled
+    // by this card: no second row.
+    if (SettleKeptChargeOfCardAdded(barcode, rowId, result))
+        return;
+    if (kind == TGiftCardKind::ZelkopayAsWallet && LocateRow(rowId)) {
         for (int i = 0; i < t->RecordCount(); ++i) {
             const auto other = t->Record(i);
             if (other.AsInteger(QStringLiteral("Id")) != rowId && other.AsInteger(QStringLiteral("ExternalTypeId")) == 2
@@ -403,11 +411,7 @@ void TfrmPaymentTypes::CardAnswer(TGiftCardKind kind, const QString& barcode, in
                 return;
             }
         }
-    } else if (kind == TGiftCardKind::BioscoopBon) {
-        externalType = 10;
     }
-    if (SettleKeptChargeOfCardAdded(barcode, rowId, result))
-        return;
     if (!LocateRow(rowId)) {
         closeBarcodeDialog();
         return;

@@ -90,10 +90,14 @@ private:
     // answer that settles it (what may have moved): the pencil and the keypad leave it as it is.
     static bool PaymentAmountIsFixed(const TRecordView& row);
     void ShowFixedAmountRefusal(const TRecordView& row);
-    void KeptChargeLookedUp(const TUnsettledCardCharge& charge, const QString& code, const TServerResult& result);
-    // A card added again (a payment type's key) whose earlier charge for this order is kept unsettled
-    // after its row went: the look-up just made settles it as "Kaart scannen" does. True when it took
-    // the road over (the new row goes); false when the card is added as any card.
+    // What the look-up of a kept charge's card says of it; settled onto `carrierRowId` when a row still
+    // carries the card, else onto a payment of its own.
+    void KeptChargeLookedUp(const TUnsettledCardCharge& charge, const QString& code, const TServerResult& result,
+                            int carrierRowId = 0);
+    // A card added again (a payment type's key) while a charge of this very card for this order waits:
+    // beside a restored payment waiting for its scan it is that scan; beside a row whose charge is not
+    // known, or after its row went, the look-up just made settles it as "Kaart scannen" does. True when it
+    // took the road over (the new row goes); false when the card is added as any card.
     bool SettleKeptChargeOfCardAdded(const QString& code, int rowId, const TServerResult& result);
     void KeptChargesChanged();
     void WriteLogKept(const QString& text) const;

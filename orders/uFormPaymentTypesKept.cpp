@@ -156,20 +156,31 @@ void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
 
 void TfrmPaymentTypes::ScanKeptCharge(const TUnsettledCardCharge& charge)
 {
+    const QString kept = KeptCard(charge);
+    // Kept without a check of its code (by an earlier version): no scan can tell its card.
+    if (charge.CodeCheck.isEmpty()) {
+        ShowMessage(QStringLiteral("Van deze afwaardering is alleen het einde van de kaartcode bewaard (%1): welke kaart "
+                                   "het was, is niet vast te stellen. Controleer in Zelkora en kies daarna "
+                                   "\"Gecontroleerd\".")
+                        .arg(kept));
+        return;
+    }
     auto* dialog = TFormBase::ChildForm<TformGetBarcode>(this);
     fBarcodeDialog = dialog;
     dialog->GiftCardKind = TGiftCardKind(charge.Kind);
-    dialog->SetTitle(QStringLiteral("Kaart %1 opvragen").arg(KeptCard(charge)));
+    dialog->SetTitle(QStringLiteral("Kaart %1 opvragen").arg(kept));
     lblMessage->hide();
     QPointer<TfrmPaymentTypes> self(this);
-    dialog->OnGetBarcode = [self, charge](const QString& typed) {
+    dialog->OnGetBarcode = [self, charge, kept](const QString& typed) {
         if (!self || !dmCards)
             return;
         const QString code = typed.trimmed();
-        if (TdmCards::MaskedCode(code) != KeptCard(charge)) {
+        // Another card, whatever its last four: the record is not its, and it is not looked up here.
+        if (!TdmCards::CodeMatchesCharge(charge, code)) {
             if (self->fBarcodeDialog) {
-                self->fBarcodeDialog->lblMessage->setText(
-                    QStringLiteral("Dit is niet kaart %1.").arg(KeptCard(charge)));
+                self->fBarcodeDialog->lblMessage->setText(QStringLiteral("Dit is niet de kaart van deze afwaardering "
+                                                                         "(kaart %1, %2).")
+                                                              .arg(kept, CardMoneyText(charge.Amount)));
                 self->fBarcodeDialog->lblMessage->show();
             }
             return;
@@ -186,7 +197,7 @@ void TfrmPaymentTypes::ScanKeptCharge(const TUnsettledCardCharge& charge)
 }
 
 void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, const QString& code,
-                                          const TServerResult& result)
+                                          const TServerResult& result, int carrierRowId)
 {
     if (fBarcodeDialog) {
         fBarcodeDialog->HideBusyMask();
@@ -198,13 +209,17 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
     switch (WhatBecameOf(charge, now)) {
     case TChargeOutcome::Done: {
         // Charged: the order gets the payment at the amount charged (whatever the card holds now), marked
-        // charged, so the commit carries it as it is. Its record stays, confirmed, until that commit is.
+        // charged, so the commit carries it as it is; the row that still carries the card becomes it.
+        // Its record stays, confirmed, until that commit is.
         const TRecordView cardRow = dmCards->TableCardInfo->Current();
-        const int rowId = AppendChargedPayment(charge, code, now->Balance);
+        const int rowId = carrierRowId > 0 ? carrierRowId : AppendChargedPayment(charge, code, now->Balance);
         MemTable* t = dmMain->TableOrderPaymentTypes;
         if (t->Locate(QStringLiteral("Id"), rowId)) {
             t->DisableControls();
             t->Edit();
+            t->FieldByName(QStringLiteral("Amount")).SetAsCurrency(charge.Amount);
+            t->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
+            t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(now->Balance);
             t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
             t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
             t->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
@@ -214,6 +229,7 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
         WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was gelukt: als betaling toegevoegd.")
                          .arg(TdmCards::UnsettledChargeText(charge)));
         TUnsettledCardCharge confirmed = charge;
+        confirmed.Code = code;
         confirmed.Row = TUnsettledCardCharge::PaymentRow(rowId);
         dmCards->NoteChargeConfirmed(confirmed, charge.Amount, now->Balance, charge.Id);
         KeptChargesChanged();
@@ -226,6 +242,17 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
         WriteLogKept(QStringLiteral("Niet-bevestigde afwaardering (%1) was niet gelukt: vervallen.")
                          .arg(TdmCards::UnsettledChargeText(charge)));
         dmCards->ForgetUnsettledCharge(charge.OrderId, charge.Id);
+        // The row that carries the card stays, to be charged at the commit, showing the card as it is.
+        if (carrierRowId > 0 && LocateRow(carrierRowId)) {
+            const TRecordView cardRow = dmCards->TableCardInfo->Current();
+            MemTable* t = dmMain->TableOrderPaymentTypes;
+            t->Edit();
+            t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(now->Balance);
+            t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
+            t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
+            t->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+            t->Post();
+        }
         KeptChargesChanged();
         ShowMessage(QStringLiteral("Kaart %1 is niet afgewaardeerd; de afwaardering van %2 is vervallen.")
                         .arg(card, CardMoneyText(charge.Amount)));
@@ -241,14 +268,82 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
     else
         why = QStringLiteral("Het saldo van de kaart is %1; vóór het afwaarderen was het %2.")
                   .arg(CardMoneyText(now->Balance), CardMoneyText(charge.Before->Balance));
-    ShowMessage(why + QStringLiteral(" Controleer kaart %1 in Zelkora en kies daarna \"Gecontroleerd\".").arg(card));
+    // One still on its row is settled by the charge at the commit, which looks the card up first; one
+    // listed above waits for "Gecontroleerd".
+    ShowMessage(why
+                + (carrierRowId > 0
+                       ? QStringLiteral(" Controleer kaart %1 in Zelkora voordat u afrekent; er wordt niet dubbel "
+                                        "afgewaardeerd.")
+                       : QStringLiteral(" Controleer kaart %1 in Zelkora en kies daarna \"Gecontroleerd\"."))
+                      .arg(card));
 }
 
 bool TfrmPaymentTypes::SettleKeptChargeOfCardAdded(const QString& code, int rowId, const TServerResult& result)
 {
+    if (!dmCards || !dmMain)
+        return false;
+    const QString card = TdmCards::MaskedCode(code);
+    const auto dropNewRow = [this, rowId] {
+        if (LocateRow(rowId)) {
+            dmMain->TableOrderPaymentTypes->Delete();
+            RefreshGrid();
+        }
+    };
+    // A payment restored for a charge of this very card, waiting for its scan: the card added is that
+    // scan. Nothing is charged and no second row is made.
+    if (const int waiting = dmCards->PaymentAwaitingScanOf(code); waiting > 0) {
+        if (fBarcodeDialog) {
+            fBarcodeDialog->HideBusyMask();
+            fBarcodeDialog->close();
+        }
+        dropNewRow();
+        QString why;
+        if (dmCards->TakeScannedCardCode(waiting, code, why)) {
+            WriteLogKept(QStringLiteral("Kaart %1 opnieuw toegevoegd: gescand voor haar afgewaardeerde betaling.").arg(card));
+            // The card as just looked up, for the card panel.
+            if (LocateRow(waiting) && HasRow(dmCards->TableCardInfo)) {
+                const TRecordView cardRow = dmCards->TableCardInfo->Current();
+                MemTable* p = dmMain->TableOrderPaymentTypes;
+                p->Edit();
+                p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(cardRow.AsCurrency(QStringLiteral("currentBalance")));
+                p->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
+                p->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
+                p->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+                p->Post();
+            }
+            KeptChargesChanged();
+            ShowMessage(QStringLiteral("Kaart %1 is gescand voor haar afgewaardeerde betaling; er wordt niet opnieuw "
+                                       "afgewaardeerd.")
+                            .arg(card));
+        } else {
+            KeptChargesChanged();
+            ShowMessage(why);
+        }
+        return true;
+    }
+    // A row that still carries this very card with a charge whose outcome is not known: the look-up just
+    // made settles it on that row, as "Kaart scannen" does.
+    MemTable* t = dmMain->TableOrderPaymentTypes;
+    const int orderId = dmMain->TableOrderId();
+    for (int i = 0; t->Active() && i < t->RecordCount(); ++i) {
+        const TRecordView r = t->Record(i);
+        const int id = r.AsInteger(QStringLiteral("Id"));
+        if (id == rowId || r.AsInteger(QStringLiteral("ExternalTypeId")) <= 0 || r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
+            || r.AsString(QStringLiteral("ExternalRef1")).trimmed() != code)
+            continue;
+        const QString row = TUnsettledCardCharge::PaymentRow(id);
+        const std::optional<TUnsettledCardCharge> unknown = dmCards->UnsettledCharge(orderId, row, code);
+        if (!unknown || unknown->Row != row)
+            continue;
+        dropNewRow();
+        KeptChargeLookedUp(*unknown, code, result, id);
+        KeptChargesChanged();
+        return true;
+    }
+    // One kept for this very card whose row went: as "Kaart scannen".
     std::optional<TUnsettledCardCharge> kept;
     for (const TUnsettledCardCharge& c : KeptOfOpenOrder())
-        if (c.IsPayment() && TdmCards::MaskedCode(code) == KeptCard(c))
+        if (c.IsPayment() && TdmCards::CodeMatchesCharge(c, code))
             kept = c;
     if (!kept)
         return false;
@@ -264,10 +359,7 @@ bool TfrmPaymentTypes::SettleKeptChargeOfCardAdded(const QString& code, int rowI
     }
     // Charged, or not to be told: the row just made for the card goes; what the look-up says decides,
     // as for "Kaart scannen".
-    if (LocateRow(rowId)) {
-        dmMain->TableOrderPaymentTypes->Delete();
-        RefreshGrid();
-    }
+    dropNewRow();
     KeptChargeLookedUp(*kept, code, result);
     KeptChargesChanged();
     return true;

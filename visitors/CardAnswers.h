@@ -85,7 +85,7 @@ struct TUnsettledCardCharge
     // any more may bear a name no row can have ("payment:#" and its id).
     QString Row;
     QString Code;                          // the card code, trimmed; empty for one kept from an earlier run
-    QString LastFour;                      // the card code's last four characters: all that is kept of it
+    QString LastFour;                      // the card code's last four characters, for showing only
     int Kind = -1;                         // the card kind (TGiftCardKind's ordinal); -1: not known (older files)
     int PaymentTypeId = 0;                 // a payment: its payment type; 0 when not known
     QDateTime At;                          // when it went out; invalid when not known (older files)
@@ -95,8 +95,9 @@ struct TUnsettledCardCharge
     std::optional<TCardSnapshot> Before;   // the card just before sending; none when it could not be looked up
     TKeptChargeState State = TKeptChargeState::Unknown;
     std::optional<Currency> After;         // confirmed: the card's balance after the charge, when known
-    // What tells the card again when it is scanned after a restart: a salted, slow hash of the whole
-    // code (base64), with its salt. Empty in files of earlier versions: then only the last four tell.
+    // What alone tells the card again (TdmCards::CodeMatchesCharge): a salted, slow hash of the whole
+    // code (base64), with its salt. Empty in files of earlier versions: then no card tells it, and the
+    // cashier settles it after checking in Zelkora.
     QString CodeSalt;
     QString CodeCheck;
 

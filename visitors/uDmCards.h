@@ -154,7 +154,8 @@ public:
     // ---- charges and redemptions whose outcome is not known yet (uDmCardsUnsettled.cpp). They
     // outlive the dialog that sent them, the row they were made for and the program's run: the next
     // attempt with the same card, on this order or another, looks the card up first. They are kept in
-    // the settings folder with the card's last four characters only, never the code or a hash of it.
+    // the settings folder with the card's last four characters (for showing) and a salted, slow check of
+    // the whole code (for telling the card), never the code itself.
     // The card in TableCardInfo with its vouchers; none without a card row.
     std::optional<TCardSnapshot> CardSnapshot() const;
     // The same for settling a card charge: none unless the look-up's answer names the balance as a
@@ -175,8 +176,9 @@ public:
                              const std::optional<Currency>& after, const QString& replacesRow = {});
     // The confirmed ones of an order (0: of every order): money that moved, fixed payments of it.
     std::vector<TUnsettledCardCharge> ChargedOfOrder(int orderId) const;
-    // Whether `code` is the card this record was made with: its last four, and its kept hash when the
-    // record has one.
+    // The one rule that tells whether `code` is the card this record was made with: the whole code
+    // against the record's check. Every road that settles, drops, restores, carries, holds or asks about a
+    // record asks it; the last four decide nothing. A record without a check is no card's.
     static bool CodeMatchesCharge(const TUnsettledCardCharge& charge, const QString& code);
     // Brings the confirmed charges of the loaded order back; called for every order load, whatever road
     // loaded it. On an order the back end has not committed they come back as fixed payments at the
@@ -200,6 +202,8 @@ public:
     bool TakeScannedCardCode(int paymentRowId, const QString& code, QString& why);
     // The restored payment rows of the open order still waiting for their card's scan: (row id, "***0011").
     QList<QPair<int, QString>> PaymentsAwaitingScan() const;
+    // The one of them whose record is this very card's; 0 when none.
+    int PaymentAwaitingScanOf(const QString& code) const;
     // The record (by its id, or the row it is on) follows its payment to the row it is restored on. A
     // record still naming `toRow` (its row wiped and the number taken again) is not erased: it no longer
     // names the row.
@@ -218,7 +222,7 @@ public:
     // Those of one order that no payment or line (of their kind) carries the card of any more (wiped, or
     // gone with a restart): the charge at the commit cannot settle them, the cashier does.
     std::vector<TUnsettledCardCharge> UnsettledChargesToSettle(int orderId) const;
-    // Those kept on other orders for a card ending in the same four characters (with `code` as their Code).
+    // Those kept on other orders for this very card (with `code` as their Code).
     std::vector<TUnsettledCardCharge> UnsettledChargesElsewhere(int orderId, const QString& code) const;
     // Settled, whichever way: it goes from memory and from the file. `row` is the record's own id, or
     // the row of that order it is on. One of an order committed without it does not go this way.
@@ -304,8 +308,8 @@ private:
     // the code it carries.
     static bool RowCarries(const QString& row, const QString& code);
     static std::optional<QString> RowCode(const QString& row);
-    // Whether a payment (or line, by the kind of `row`) of the open order carries a card ending so.
-    static bool SomeRowCarriesCard(const QString& row, const QString& lastFour);
+    // Whether a payment (or line, by the kind of its row) of the open order carries this record's card.
+    static bool SomeRowCarriesCard(const TUnsettledCardCharge& charge);
     TZKRestFDMemTable* NewRestTable(const QString& name, const QString& resource, const QString& rootElement);
     // The main client, also when this module was made before the main data module had one.
     void UseMainClient(TZKRestFDMemTable* table);

@@ -26,9 +26,11 @@
 #include "core/Utils.h"
 #include "core/uDmMain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +78,25 @@ std::optional<QString> CodeHash(const QString& code, const QString& saltBase64)
         != 1)
         return std::nullopt;
     return QString::fromLatin1(out.toBase64());
+}
+
+// The slow hash of a code under a record's salt, worked out once in a run: the roads ask again and again
+// (each refresh of the payments asks which row still carries a record's card). Remembered in memory only,
+// under a plain digest of salt and code, never under the code itself.
+std::optional<QString> RememberedCodeHash(const QString& code, const QString& saltBase64)
+{
+    static QHash<QByteArray, QString> known;
+    const QByteArray key =
+        QCryptographicHash::hash(saltBase64.toLatin1() + '\0' + code.toUtf8(), QCryptographicHash::Sha256);
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    const std::optional<QString> hash = CodeHash(code, saltBase64);
+    if (!hash)
+        return std::nullopt;
+    if (known.size() >= 512)
+        known.clear();
+    known.insert(key, *hash);
+    return hash;
 }
 
 QString NewSalt()
@@ -158,7 +179,8 @@ QJsonObject ToJson(const TUnsettledCardCharge& c)
 
 // Reads one kept charge; a missing member that must be there, or a member of another type, makes that
 // entry unreadable (`why` says which). Files of the previous version carry a "codeHash", which is read
-// past: matching needs only the last four; they carry no "state" either: all they kept was unknown.
+// past: its key is gone, so such a record holds no check, tells no card and waits for the cashier's
+// check in Zelkora; they carry no "state" either: all they kept was unknown.
 std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index, QString& why)
 {
     const auto wrong = [&](const char* member) {
@@ -635,17 +657,14 @@ void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& rep
     // on the row (the state before this one), and the one named by `replaces`. A record of another card
     // on the row is never replaced: it no longer names the row and stays as it is.
     QString id = charge.Id;
-    // The same card: by the whole code against the record's check where both are there (a code too
-    // short to have a last four included), else by what the record keeps of it.
+    // The same card: with a code, by the one rule (the whole code against the record's check). A write
+    // without a code is an earlier state of a record on the same row, which names the row alone (no
+    // two records of an order share one), so what both keep of the card is enough there.
     const QString code = charge.Code.trimmed();
     const auto sameCard = [&](const TUnsettledCardCharge& c) {
         if (code.isEmpty())
             return c.LastFour == charge.LastFour;
-        if (!c.CodeCheck.isEmpty()) {
-            const std::optional<QString> hash = CodeHash(code, c.CodeSalt);
-            return hash && *hash == c.CodeCheck;
-        }
-        return c.LastFour == LastFourOf(code);
+        return CodeMatchesCharge(c, code);
     };
     std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) {
         if (c.IsCommittedWithout())
@@ -765,14 +784,13 @@ std::optional<TUnsettledCardCharge> TdmCards::UnsettledCharge(int orderId, const
     if (fUnsettled.empty())
         return std::nullopt;
     const QString trimmed = code.trimmed();
-    const QString lastFour = LastFourOf(trimmed);
     const auto found = [&](const TUnsettledCardCharge& c) {
         TUnsettledCardCharge out = c;
         out.Code = trimmed;
         return out;
     };
     const auto sameCard = [&](const TUnsettledCardCharge& c) {
-        return c.IsOpen() && c.OrderId == orderId && c.LastFour == lastFour;
+        return c.IsOpen() && c.OrderId == orderId && CodeMatchesCharge(c, trimmed);
     };
     for (const TUnsettledCardCharge& c : fUnsettled)
         if (sameCard(c) && c.Row == row)
@@ -796,16 +814,16 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesToSettle(int orderId
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsOpen() && c.OrderId == orderId && !SomeRowCarriesCard(c.Row, c.LastFour))
+        if (c.IsOpen() && c.OrderId == orderId && !SomeRowCarriesCard(c))
             out.push_back(c);
     return out;
 }
 
-bool TdmCards::SomeRowCarriesCard(const QString& row, const QString& lastFour)
+bool TdmCards::SomeRowCarriesCard(const TUnsettledCardCharge& charge)
 {
     if (!dmMain)
         return false;
-    const QStringView kind = RowKind(row);
+    const QStringView kind = RowKind(charge.Row);
     if (kind != u"payment" && kind != u"line")
         return false;
     MemTable* table = kind == u"payment" ? dmMain->TableOrderPaymentTypes : dmMain->TableOrderDetails;
@@ -815,7 +833,7 @@ bool TdmCards::SomeRowCarriesCard(const QString& row, const QString& lastFour)
     rows->SetFiltered(false);
     for (int i = 0; i < rows->RecordCount(); ++i) {
         const QString code = rows->Record(i).AsString(QStringLiteral("ExternalRef1")).trimmed();
-        if (!code.isEmpty() && LastFourOf(code) == lastFour)
+        if (CodeMatchesCharge(charge, code))
             return true;
     }
     return false;
@@ -824,9 +842,8 @@ bool TdmCards::SomeRowCarriesCard(const QString& row, const QString& lastFour)
 std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesElsewhere(int orderId, const QString& code) const
 {
     std::vector<TUnsettledCardCharge> out;
-    const QString lastFour = LastFourOf(code);
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsOpen() && c.OrderId != orderId && c.LastFour == lastFour) {
+        if (c.IsOpen() && c.OrderId != orderId && CodeMatchesCharge(c, code)) {
             out.push_back(c);
             out.back().Code = code.trimmed();
         }
@@ -1021,12 +1038,13 @@ bool LoadedOrderIsCommitted()
 
 bool TdmCards::CodeMatchesCharge(const TUnsettledCardCharge& charge, const QString& code)
 {
+    // The check of the whole code alone tells the card. A record without one (kept by an earlier
+    // version) is no card's: the cashier settles it after checking in Zelkora. The last four are only
+    // what the record shows; a code that does not end in them is passed over before the slow hash.
     const QString trimmed = code.trimmed();
-    if (trimmed.isEmpty() || charge.LastFour.isEmpty() || LastFourOf(trimmed) != charge.LastFour)
+    if (trimmed.isEmpty() || charge.CodeCheck.isEmpty() || LastFourOf(trimmed) != charge.LastFour)
         return false;
-    if (charge.CodeCheck.isEmpty())
-        return true;
-    const std::optional<QString> hash = CodeHash(trimmed, charge.CodeSalt);
+    const std::optional<QString> hash = RememberedCodeHash(trimmed, charge.CodeSalt);
     return hash && *hash == charge.CodeCheck;
 }
 
@@ -1073,8 +1091,8 @@ int TdmCards::RestoreChargedPayments()
                 for (int i = 0; !found && done->Active() && i < done->RecordCount(); ++i) {
                     const TRecordView p = done->Record(i);
                     const QString ref = p.AsString(QStringLiteral("ExternalRef1")).trimmed();
-                    if (!used.contains(i) && !c.LastFour.isEmpty() && ref.endsWith(c.LastFour)
-                        && p.AsCurrency(QStringLiteral("Amount")) == c.Amount) {
+                    if (!used.contains(i) && p.AsCurrency(QStringLiteral("Amount")) == c.Amount
+                        && CodeMatchesCharge(c, ref)) {
                         used.insert(i);
                         found = true;
                     }
@@ -1087,7 +1105,7 @@ int TdmCards::RestoreChargedPayments()
                 for (int i = 0; !found && cursor && i < cursor->RecordCount(); ++i) {
                     const TRecordView line = cursor->Record(i);
                     found = line.AsInteger(QStringLiteral("OrderItemId")) == RowId(c.Row)
-                            && line.AsString(QStringLiteral("ExternalRef1")).trimmed().endsWith(c.LastFour);
+                            && CodeMatchesCharge(c, line.AsString(QStringLiteral("ExternalRef1")));
                 }
             }
             if (found) {
@@ -1139,18 +1157,19 @@ int TdmCards::RestoreChargedPayments()
         const TUnsettledCardCharge c = *now;
         const int id = RowId(c.Row);
         if (c.IsPayment()) {
-            // Still on its row (this session): nothing to restore.
+            // Still on its row (this session), with its card or as restored before and still waiting for
+            // its card's scan: nothing to restore.
             bool carried = false;
             MemTable* t = dmMain->TableOrderPaymentTypes;
-            for (int i = 0; id > 0 && t->Active() && i < t->RecordCount(); ++i) {
+            for (int i = 0; id > 0 && !carried && t->Active() && i < t->RecordCount(); ++i) {
                 const TRecordView r = t->Record(i);
-                carried = carried
-                          || (r.AsInteger(QStringLiteral("Id")) == id && r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
-                              && r.AsString(QStringLiteral("ExternalRef1")).trimmed().endsWith(c.LastFour));
+                const QString ref = r.AsString(QStringLiteral("ExternalRef1")).trimmed();
+                carried = r.AsInteger(QStringLiteral("Id")) == id && r.AsBoolean(QStringLiteral("ExtenalIsComplete"))
+                          && (ref == KeptCardText(c) || CodeMatchesCharge(c, ref));
             }
             if (carried)
                 continue;
-            // Only the last four are kept of a card code: the payment waits for the card's scan.
+            // No code is kept, only its last four (shown) and its check: the payment waits for the card's scan.
             // Moved by its own key: another record may name the row it gets, or the row it had.
             const int row = AppendChargedPayment(c, KeptCardText(c), c.After.value_or(Currency()));
             MoveChargeToRow(orderId, c.Id, TUnsettledCardCharge::PaymentRow(row));
@@ -1227,6 +1246,21 @@ QList<QPair<int, QString>> TdmCards::PaymentsAwaitingScan() const
             out << qMakePair(r.AsInteger(QStringLiteral("Id")), code);
     }
     return out;
+}
+
+int TdmCards::PaymentAwaitingScanOf(const QString& code) const
+{
+    const int orderId = dmMain ? dmMain->TableOrderId() : 0;
+    const QString trimmed = code.trimmed();
+    if (orderId <= 0 || trimmed.isEmpty())
+        return 0;
+    for (const QPair<int, QString>& waiting : PaymentsAwaitingScan()) {
+        const QString row = TUnsettledCardCharge::PaymentRow(waiting.first);
+        for (const TUnsettledCardCharge& c : fUnsettled)
+            if (!c.IsOpen() && c.OrderId == orderId && c.Row == row && CodeMatchesCharge(c, trimmed))
+                return waiting.first;
+    }
+    return 0;
 }
 
 bool TdmCards::TakeScannedCardCode(int paymentRowId, const QString& code, QString& why)

@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPasswordDigestor>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -35,8 +36,14 @@ protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     virtual QByteArray KeptFile() const
     {
-        return R"({"unsettledCardCharges":[{"orderId":4005,"row":"payment:1","lastFour":"0011","kind":3,
+        // With the salted check of the card's whole code that tells the card again (PBKDF2, SHA-256,
+        // 100000 rounds), as a session of this program writes it.
+        const QByteArray salt("saltsaltsaltsalt");
+        const QByteArray check =
+            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "1000000011", salt, 100000, 32).toBase64();
+        return QByteArray(R"({"unsettledCardCharges":[{"orderId":4005,"row":"payment:1","lastFour":"0011","kind":3,
             "paymentTypeId":12,"at":"2026-12-14T16:02:00","amount":"15.0000","voucherId":"","reference":"",
+            "codeSalt":")") + salt.toBase64() + R"(","codeCheck":")" + check + R"(",
             "before":{"balance":"65.0000","needsActivation":false,"vouchers":{}}}]})";
     }
     virtual QString LoginShots() const { return QStringLiteral("login"); }

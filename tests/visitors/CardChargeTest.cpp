@@ -600,7 +600,9 @@ TEST_F(CardCharge, TheSameCardOnAnotherOrderIsLookedUpBeforeItIsCharged)
 // The file of kept charges as a restart finds it. One that cannot be read loses nothing silently: it
 // is said, set aside under a name of its own with what it held, and every card is looked up and asked
 // about before it is charged, until the cashier has checked. A file of the previous version (with a
-// hash of the code, its key file gone) is read: its charge is settled by the card's balance.
+// hash of the code, its key file gone) is read and its charge kept; it holds no check of the code, so no
+// card tells it, not even one ending in its four digits: it holds its order until the cashier has
+// checked in Zelkora.
 TEST_F(CardCharge, AFileOfKeptChargesThatCannotBeReadLosesNothingAndEveryCardIsAskedAboutFirst)
 {
     const QByteArray entry =
@@ -654,11 +656,9 @@ TEST_F(CardCharge, AFileOfKeptChargesThatCannotBeReadLosesNothingAndEveryCardIsA
             QFile rewritten(name);
             ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
             EXPECT_FALSE(rewritten.readAll().contains("codeHash")) << "no hash of the code is kept";
-            RunAgain(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
-            EXPECT_EQ(outcomes, QList<bool>{true});
-            EXPECT_EQ(charges.load(), 0);
-            EXPECT_TRUE(PaymentCharged());
-            EXPECT_TRUE(cards->UnsettledCharges().empty());
+            EXPECT_FALSE(cards->UnsettledCharge(5001, "payment:3", "6064000011117890")) << "no card tells it";
+            EXPECT_EQ(cards->UnsettledChargesToSettle(5001).size(), 1u) << "it holds its order for the cashier";
+            EXPECT_EQ(cards->UnsettledCharges().size(), 1u);
             continue;
         }
         // Said, and set aside with what it held.

@@ -849,3 +849,56 @@ TEST_F(CardScan, CardFieldsAndTheBackEndsMessagesShowAsPlainText)
     EXPECT_EQ(dialog->lblMessage->text(), QStringLiteral("Ongeldige aanmelding: ") + probe.Markup);
     EXPECT_FALSE(TMarkupProbe::DrawsThePicture(dialog));
 }
+
+// A coupon's redemption for a line confirmed and kept, the line's reference lost (a reload): scanned
+// again, the very card is not redeemed a second time; another card whose code ends in the same four
+// digits is not that card, whatever its vouchers show, and is redeemed for the line as any card.
+TEST_F(CardScan, ARedemptionKeptForALineIsTheKeptCardsAloneNotOneEndingTheSame)
+{
+    const char* valid = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250}])";
+    struct Case {
+        const char* name;
+        const char* code;
+        std::size_t redemptions;   // ValidateGiftCard sent for the scan
+        const char* message;       // the message label after the scan; empty: none asked of it
+    };
+    const Case cases[] = {
+        {"the kept card", "8000012345", 0, "Kaart ***2345 was al ingewisseld; er is niet opnieuw ingewisseld."},
+        {"another card ending in the same four", "8000992345", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cards.reset();
+        QFile::remove(TdmCards::UnsettledChargesFileName());
+        cards = std::make_unique<TdmCards>();
+        Fill(cards->TableAvailableCardTypes, R"([{"Id":1,"amountPerUnit":0,"sortOrder":1}])");
+        TUnsettledCardCharge redeemed;
+        redeemed.OrderId = 5001;
+        redeemed.Row = TUnsettledCardCharge::LineRow(1);
+        redeemed.Code = QStringLiteral("8000012345");
+        redeemed.Amount = Currency::FromCents(1250);   // the line's 10,00 and the voucher's 2,50
+        redeemed.Kind = int(TGiftCardKind::InterSolveCoupon);
+        redeemed.VoucherId = QStringLiteral("V1");
+        redeemed.Reference = QStringLiteral("639012345678");
+        cards->NoteChargeConfirmed(redeemed, redeemed.Amount, std::nullopt);
+        backend.ClearRequests();
+        backend.On("GET", "/ValidateGiftCard",
+                   TFakeAnswer::Json(R"({"status":{"Code":200,"Description":"OK"},"notification":4,"message":""})"));
+        answers[c.code] = Card(0, 0, false, valid);
+        Open(TGiftCardKind::InterSolveCoupon, Array({Line(1, R"("TicketTypeId":6,"IntersolveIssuedVoucherId":"V1")")}),
+             TExternalType::InterSolve);
+        Scan(0, QString::fromLatin1(c.code));
+        CloseMessages();
+        const auto sent = Sent("/ValidateGiftCard");
+        ASSERT_EQ(sent.size(), c.redemptions);
+        if (!sent.empty())
+            EXPECT_EQ(sent[0].Header("cardIdentifier"), c.code);
+        EXPECT_TRUE(Main(1).AsBoolean("InternalCardOk"));
+        EXPECT_EQ(dialog->lblMessage->text(), QString::fromUtf8(c.message));
+        if (c.redemptions == 0)
+            EXPECT_EQ(Main(1).AsString("ExternalRef2"), redeemed.Reference) << "accepted under the reference it was redeemed with";
+        else
+            EXPECT_NE(Main(1).AsString("ExternalRef2"), redeemed.Reference);
+        delete dialog.data();
+    }
+}

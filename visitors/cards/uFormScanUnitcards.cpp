@@ -860,8 +860,8 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
     // Redeemed already for this line (its answer confirmed it, before a restart or a reload that lost
     // the line's reference): it is not redeemed again.
     for (const TUnsettledCardCharge& done : dmCards->ChargedOfOrder(redemption.OrderId))
-        if (done.Row == redemption.Row && done.LastFour == redemption.Code.right(4) && done.VoucherId == redemption.VoucherId
-            && done.Amount == redemption.Amount && !done.Reference.isEmpty()) {
+        if (done.Row == redemption.Row && done.VoucherId == redemption.VoucherId && done.Amount == redemption.Amount
+            && !done.Reference.isEmpty() && TdmCards::CodeMatchesCharge(done, redemption.Code)) {
             WriteLog(QStringLiteral("Inwisselen: kaart %1 was voor deze regel al ingewisseld.").arg(TdmCards::MaskedCode(code)),
                      TLogType::Info);
             lblMessage->setText(QStringLiteral("Kaart %1 was al ingewisseld; er is niet opnieuw ingewisseld.")
