@@ -196,7 +196,8 @@ TEST_F(KeptChargeSameFour, AnotherCardWithTheSameLastFourIsAnyCardOnEveryRoad)
         SCOPED_TRACE(c.Name);
         // A fresh start: nothing kept, no payments, the order open.
         for (const TUnsettledCardCharge& k : std::vector<TUnsettledCardCharge>(cards->KeptCharges()))
-            cards->ForgetUnsettledCharge(k.OrderId, k.Row);
+            if (!cards->CloseCommittedWithoutPayment(k.Id))
+                cards->ForgetUnsettledCharge(k.OrderId, k.Id);
         Restart();
         Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
         backend.ClearRequests();
@@ -218,9 +219,10 @@ TEST_F(KeptChargeSameFour, AnotherCardWithTheSameLastFourIsAnyCardOnEveryRoad)
                                .arg(kOther));
             Load();
             ASSERT_EQ(cards->KeptCharges().size(), 1u) << "the record is not settled by another card's payment";
-            EXPECT_EQ(cards->KeptCharges().front().State, TKeptChargeState::Confirmed);
+            // Kept as money the back end did not book, for the cashier to close once settled in Zelkora.
+            EXPECT_EQ(cards->KeptCharges().front().State, TKeptChargeState::CommittedWithout);
             ASSERT_EQ(Notices.size(), 1);
-            EXPECT_TRUE(Notices[0].contains(QStringLiteral("staat niet bij haar betalingen"))) << Notices[0].toStdString();
+            EXPECT_TRUE(Notices[0].contains(QStringLiteral("afgerond zonder deze kaartbetaling"))) << Notices[0].toStdString();
             EXPECT_FALSE(Notices[0].contains(QStringLiteral("is al afgerond en betaald met"))) << Notices[0].toStdString();
             continue;
         }
