@@ -169,6 +169,7 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::Loaded()
 {
+    setMinimumSize(LeastSize);
     resize(1200, 760);
 }
 
