@@ -311,6 +311,7 @@ void TFrameOrderItemTicketDetail::Arrange()
     const int nameFirst = qMin(nameWidth, TextWidth(lblTicketName, name.left(2) + QStringLiteral("…")));
     const bool scanBeside = scanWidth > 0 && !scanBelow && room - StartWidth(lblScanned) >= nameFirst;
     lblScanned->setVisible(scanBelow || scanBeside);
+    LayoutTicketDetailTitle->setToolTip(scanWidth > 0 && lblScanned->isHidden() ? lblScanned->text() : QString());
     if (scanBeside) {
         const int scan = qMin(scanWidth, qMax(StartWidth(lblScanned), room - nameLeast));
         lblScanned->setGeometry(right - scan, 0, scan, rowH);

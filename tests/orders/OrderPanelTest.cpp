@@ -948,6 +948,9 @@ TEST_F(OrderPanel, InTheNarrowestColumnTheNameStartAndTheRowAndSeatWinOverLessIm
         EXPECT_LE(line->lblPrice->fontMetrics().horizontalAdvance(line->lblPrice->text()), line->lblPrice->contentsRect().width());
         EXPECT_LE(line->lblPrice->geometry().right(), line->LayoutTicketDetailTitle->width());
         EXPECT_EQ(Shown(line->lblScanned), c.scanShown);
+        // Where it left the name's row, that row's tooltip holds it.
+        if (!c.scanShown && line->LayoutSeating->isHidden())
+            EXPECT_EQ(line->LayoutTicketDetailTitle->toolTip(), line->lblScanned->text());
         if (Shown(line->lblScanned) && line->lblScanned->parentWidget() == line->LayoutTicketDetailTitle)
             EXPECT_FALSE(line->lblScanned->geometry().intersects(line->lblTicketName->geometry()));
         if (c.seatsWhole)

@@ -19,6 +19,7 @@
 #include "visitors/uFrameVisitorSummary.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -189,10 +190,7 @@ protected:
         EXPECT_GE(held, 200);
         // Held at its widest (above its least), no key is short of its price or its name's start.
         if (held > 200)
-            EXPECT_LE(::FrameTicketTypes->ShortOfLeastKeys().value_or(0), 0) << "held at " << held << " keys short " << ::FrameTicketTypes->KeysShortBy().value_or(-999)
-            << " panel " << ::FrameTicketTypes->width() << " bar " << ::FrameTicketTypes->toolbarTickets->contentsRect().width()
-            << " key " << (::FrameTicketTypes->TicketTypeRows().empty() ? 0 : ::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes->width())
-            << " least " << (::FrameTicketTypes->TicketTypeRows().empty() ? 0 : ::FrameTicketTypes->TicketTypeRows()[0]->LeastWidth());
+            EXPECT_LE(::FrameTicketTypes->ShortOfLeastKeys().value_or(0), 0) << "held at " << held;
         Check(place + QStringLiteral("-held-widest"), {w->LayoutCart, ::FrameTicketTypes.data()});
         Release();
         EXPECT_EQ(w->LayoutCart->width(), held) << "let go where it was held";
@@ -366,10 +364,7 @@ TEST_F(EndToEndOrderColumnLongNames, AtTheLeastWindowAndBothEndsOfTheDragEveryPr
                 continue;
             for (const QLabel* label : {line->lblRow, line->lblSeat})
                 EXPECT_FALSE(static_cast<const TElidedLabel*>(label)->IsElided())
-                    << line->width() << " " << line->LayoutSeating->width() << " scan " << (line->lblScanned->parentWidget() == line->LayoutSeating)
-                    << " " << static_cast<const TElidedLabel*>(line->lblSection)->ShownText().toStdString() << "|"
-                    << static_cast<const TElidedLabel*>(line->lblRankName)->ShownText().toStdString() << "|"
-                    << static_cast<const TElidedLabel*>(line->lblTicketNr)->ShownText().toStdString() << "|" << label->text().toStdString() << " shown as " << static_cast<const TElidedLabel*>(label)->ShownText().toStdString();
+                    << label->text().toStdString() << " shown as " << static_cast<const TElidedLabel*>(label)->ShownText().toStdString();
         }
 
         // A commit: the message about it in the title bar whole or ending in "…" (whole under the pointer).
@@ -387,6 +382,7 @@ TEST_F(EndToEndOrderColumnLongNames, AtTheLeastWindowAndBothEndsOfTheDragEveryPr
             QTest::qWait(50);
             return !note->text().isEmpty() && x >= 0 && note->x() == x;
         }, 5000));
+        w->TimerNotify->start(60000);   // it stays while it is looked at
         E2eShot(QStringLiteral("order-column-least-after-commit-window-%1x%2").arg(w->width()).arg(w->height()), w);
         Check(QStringLiteral("least-after-commit"), {w->LayoutNotifyContainer->parentWidget(), w->LayoutCart});
     }
