@@ -56,7 +56,7 @@ public:
     static inline bool FirstUpdateCheckAfterFirstFrame = false;
     // The smallest window at which every amount shows whole and every text whole or ending in "…":
     // the window cannot be made smaller.
-    static constexpr QSize LeastSize{1024, 720};
+    static constexpr QSize LeastSize{1024, 600};
 
     // ---- session (uFormMainSession.cpp)
     // Ends the session and shows the login. An order still being edited refuses it, unless
