@@ -54,8 +54,9 @@ public:
     // The program sets this before it makes its window: the update check of the start-up then waits
     // for the window's first frame (it starts the network stack, which the login form does not need).
     static inline bool FirstUpdateCheckAfterFirstFrame = false;
-    // The smallest window at which every amount shows whole and every text whole or ending in "…":
-    // the window cannot be made smaller.
+    // The smallest window at which every amount shows whole and every text whole or ending in "…"
+    // (narrower, the ranks' keys beside the visitor's summary lose their prices and the programme
+    // list's keys lie over each other): the window cannot be made smaller.
     static constexpr QSize LeastSize{1024, 600};
 
     // ---- session (uFormMainSession.cpp)
