@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <numeric>
+
 namespace {
 
 using OrderLines::TextWidth;
@@ -127,6 +129,7 @@ QString TFrameOrderItemTicketDetail::ExtraInfoText(const TRecordView& row)
 
 void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
 {
+    fLeftTheRow.clear();   // what shows is decided below, then by the width
     lblTicketName->setText(row.AsString(QStringLiteral("TicketTypeName")));
     lblTicketNr->setText(Helpers::AddWithLabel(QStringLiteral("nr"), row.AsString(QStringLiteral("Barcode"))));
     lblPrice->setText(OrderLines::MoneyText(row.AsCurrency(QStringLiteral("SalePrice"))));
@@ -261,6 +264,9 @@ void TFrameOrderItemTicketDetail::Arrange()
     const int rowH = fCustomRowHeight;
     const int indent = rowH + 2 * kSelectMargin;
     LayoutTicketDetail->setGeometry(0, 0, w, LayoutTicketDetail->height());
+    for (QLabel* label : std::as_const(fLeftTheRow))
+        label->show();
+    fLeftTheRow.clear();
 
     int y = kPadding;
     LayoutTicketDetailTitle->setGeometry(0, y, w, rowH);
@@ -298,8 +304,15 @@ void TFrameOrderItemTicketDetail::Arrange()
         lblScanned->setParent(home);
         lblScanned->show();
     }
-    if (scanWidth > 0 && !scanBelow) {
-        // Beside the name it gives way first (to "…", whole as tooltip) where the name's start needs it.
+    // Beside the name it gives way first (to "…", whole as tooltip) where the name's start needs it;
+    // where its own start leaves the name less than its first two characters and "…" (a dear ticket in
+    // the narrowest column) it leaves the row to the name.
+    const QString name = lblTicketName->text();
+    const int nameFirst = qMin(nameWidth, TextWidth(lblTicketName, name.left(2) + QStringLiteral("…")));
+    const bool scanBeside = scanWidth > 0 && !scanBelow && room - StartWidth(lblScanned) >= nameFirst;
+    lblScanned->setVisible(scanBelow || scanBeside);
+    LayoutTicketDetailTitle->setToolTip(scanWidth > 0 && lblScanned->isHidden() ? lblScanned->text() : QString());
+    if (scanBeside) {
         const int scan = qMin(scanWidth, qMax(StartWidth(lblScanned), room - nameLeast));
         lblScanned->setGeometry(right - scan, 0, scan, rowH);
         right -= scan;
@@ -319,9 +332,10 @@ void TFrameOrderItemTicketDetail::Arrange()
                 rowRoom = qMax(0, w - 2 * kSelectMargin);
         }
         LayoutSeating->setGeometry(w - kSelectMargin - rowRoom, y, rowRoom, rowH);
-        // Every text of the row whole where the row holds them; else the longest give way first (the
-        // ticket number before a short "vak: Zaal"), each to no less than its start and "…" (whole as
-        // tooltip).
+        // Every text of the row whole where the row holds them; else the row and seat numbers stay
+        // whole as long as the others can give way for them, and of the others the longest gives way
+        // first (the ticket number before a short "vak: Zaal"), each to no less than its start and
+        // "…" (whole as tooltip).
         if (scanBelow)
             below.prepend(lblScanned);
         if (!lblTicketNr->isHidden())
@@ -331,7 +345,55 @@ void TFrameOrderItemTicketDetail::Arrange()
             wanted << TextWidth(label, label->text());
             least << StartWidth(label);
         }
-        const QList<int> widths = TQLayout::SharedWidths(wanted, least, rowRoom);
+        // Where even the others' starts leave the row and seat numbers short, the others leave the row,
+        // the longest first and the scan state last; the row's tooltip then holds them.
+        {
+            const auto isKept = [&](const QLabel* label) { return label == lblRow || label == lblSeat; };
+            int kept = 0, others = 0;
+            for (qsizetype i = 0; i < below.size(); ++i)
+                (isKept(below[i]) ? kept : others) += isKept(below[i]) ? wanted[i] : least[i];
+            QStringList left;
+            while (kept > 0 && kept + others > rowRoom) {
+                qsizetype longest = -1;
+                for (qsizetype i = 0; i < below.size(); ++i)
+                    if (!isKept(below[i]) && below[i] != lblScanned && (longest < 0 || wanted[i] > wanted[longest]))
+                        longest = i;
+                if (longest < 0)
+                    longest = below.indexOf(lblScanned);
+                if (longest < 0)
+                    break;
+                others -= least[longest];
+                left << below[longest]->text();
+                below[longest]->hide();
+                fLeftTheRow << below[longest];
+                below.removeAt(longest), wanted.removeAt(longest), least.removeAt(longest);
+            }
+            LayoutSeating->setToolTip(left.join(u'\n'));
+        }
+        QList<int> widths;
+        {
+            int kept = 0;
+            QList<int> otherWanted, otherLeast;
+            for (qsizetype i = 0; i < below.size(); ++i) {
+                if (below[i] == lblRow || below[i] == lblSeat)
+                    kept += wanted[i];
+                else
+                    otherWanted << wanted[i], otherLeast << least[i];
+            }
+            const int othersLeast = std::accumulate(otherLeast.begin(), otherLeast.end(), 0);
+            // Where even that is too little, the others keep only their start and the row and seat
+            // share the rest.
+            QList<int> keptWanted, keptLeast;
+            for (qsizetype i = 0; i < below.size(); ++i)
+                if (below[i] == lblRow || below[i] == lblSeat)
+                    keptWanted << wanted[i], keptLeast << least[i];
+            const bool whole = kept + othersLeast <= rowRoom;
+            const QList<int> others = whole ? TQLayout::SharedWidths(otherWanted, otherLeast, rowRoom - kept) : otherLeast;
+            const QList<int> keptWidths = whole ? keptWanted : TQLayout::SharedWidths(keptWanted, keptLeast, rowRoom - othersLeast);
+            qsizetype nextOther = 0, nextKept = 0;
+            for (qsizetype i = 0; i < below.size(); ++i)
+                widths << (below[i] == lblRow || below[i] == lblSeat ? keptWidths[nextKept++] : others[nextOther++]);
+        }
         int r = rowRoom;
         for (qsizetype i = 0; i < below.size(); ++i) {
             QLabel* label = below[i];

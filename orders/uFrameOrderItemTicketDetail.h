@@ -70,4 +70,5 @@ private:
     bool fIsCheck = false;
     int fRows = 1;
     QString fExtraInfoText;
+    QList<QLabel*> fLeftTheRow;   // texts of the number's row that left it for the row and seat numbers
 };

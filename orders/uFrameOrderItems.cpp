@@ -199,6 +199,7 @@ TFrameOrderItems::TFrameOrderItems(QObject* owner, QWidget* parent) : TframeBase
     lblNoItems = new QLabel(QStringLiteral("Sla een kaart of een product aan."), LayoutContent);
     lblNoItems->setObjectName(QStringLiteral("lblNoItems"));
     lblNoItems->setAlignment(Qt::AlignCenter);
+    lblNoItems->setWordWrap(true);   // a narrow order column shows it on more lines, whole
     lblNoItems->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     cmbChangeTicketType = new TTicketTypeComboBox(this);
@@ -532,7 +533,7 @@ void TFrameOrderItems::PlaceOverlays()
 {
     const QRect area = LayoutContent->rect();
     SVG2LinkedImageZK->setGeometry(area);
-    const int h = lblNoItems->sizeHint().height() + 10;
+    const int h = lblNoItems->heightForWidth(area.width()) + 10;
     lblNoItems->setGeometry(0, (area.height() - h) / 2, area.width(), h);
     lblNoItems->raise();
     if (cmbChangeTicketType->parentWidget() == this)

@@ -170,6 +170,7 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::Loaded()
 {
+    setMinimumSize(LeastSize);
     resize(1200, 760);
 }
 

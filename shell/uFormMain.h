@@ -55,6 +55,10 @@ public:
     // The program sets this before it makes its window: the update check of the start-up then waits
     // for the window's first frame (it starts the network stack, which the login form does not need).
     static inline bool FirstUpdateCheckAfterFirstFrame = false;
+    // The smallest window at which every amount shows whole and every text whole or ending in "…"
+    // (narrower, the ranks' keys beside the visitor's summary lose their prices and the programme
+    // list's keys lie over each other): the window cannot be made smaller.
+    static constexpr QSize LeastSize{1024, 600};
 
     // ---- session (uFormMainSession.cpp)
     // Ends the session and shows the login. An order still being edited refuses it, unless
@@ -158,6 +162,7 @@ public:
     QWidget* LastProgramTab() const { return fLastProgramTab; }
     void SaveAndSetCapacityViewSize();
     void SplitterRightMouseUp();
+    std::pair<int, int> CartDragRange() const;   // the order column's least and widest width for a drag
     void SetCheckboxPrint(bool visible, bool pressed);
     void SetCheckBoxEmail(bool visible);
     void SetCheckboxPrintAddressVisiblity(bool visible);

@@ -66,8 +66,11 @@ private:
 class TSplitterDrag : public QObject
 {
 public:
-    TSplitterDrag(QFrame* splitter, QWidget* cart, std::function<void()> pressed, std::function<void()> released)
-        : QObject(splitter), fCart(cart), fPressed(std::move(pressed)), fReleased(std::move(released))
+    // `range` gives the cart's least and widest width when the drag starts; the cart stays inside it
+    // while the mouse moves.
+    TSplitterDrag(QFrame* splitter, QWidget* cart, std::function<void()> pressed, std::function<void()> released,
+                  std::function<std::pair<int, int>()> range)
+        : QObject(splitter), fCart(cart), fPressed(std::move(pressed)), fReleased(std::move(released)), fRange(std::move(range))
     {
         splitter->installEventFilter(this);
     }
@@ -81,14 +84,17 @@ protected:
             fDragging = me->button() == Qt::LeftButton;
             fStartX = me->globalPosition().x();
             fStartWidth = fCart->width();
-            if (fDragging)
+            if (fDragging) {
                 fPressed();
+                fLimits = fRange();
+            }
             return fDragging;
         }
         case QEvent::MouseMove:
             if (fDragging) {
                 const double dx = static_cast<QMouseEvent*>(event)->globalPosition().x() - fStartX;
-                fCart->resize(qMax(0, int(std::lround(fStartWidth - dx))), fCart->height());
+                const int wanted = int(std::lround(fStartWidth - dx));
+                fCart->resize(qMax(0, qMax(fLimits.first, qMin(wanted, fLimits.second))), fCart->height());
                 return true;
             }
             return false;
@@ -108,6 +114,8 @@ private:
     QWidget* fCart;
     std::function<void()> fPressed;
     std::function<void()> fReleased;
+    std::function<std::pair<int, int>()> fRange;
+    std::pair<int, int> fLimits{0, 0};
     bool fDragging = false;
     double fStartX = 0;
     int fStartWidth = 0;
@@ -218,7 +226,8 @@ void TfrmMain::WireWorkAreas()
                       [this] {
                           fCartDragging = false;
                           SplitterRightMouseUp();
-                      });
+                      },
+                      [this] { return CartDragRange(); });
 
     for (TTQButton* b : {btnEmailDutch, btnEmailEnglish, btnEmailGerman, btnEmailFrench, btnEmailSpanish})
         connect(b, &QAbstractButton::clicked, this, [this, b] { btnEmailDutchClick(b); });
@@ -498,18 +507,23 @@ void TfrmMain::SaveAndSetCapacityViewSize()
     SetCapacityViewSize();
 }
 
+std::pair<int, int> TfrmMain::CartDragRange() const
+{
+    // At least 200; at most what leaves the ticket types 150 beside it, and never so wide that a
+    // ticket key beside it loses its price or the start of its name (the keys' room follows the
+    // column one for one, so the widest is known when the drag starts).
+    constexpr int kLeastCart = 200;
+    int widest = TabControlMainRight->width() - 150;
+    if (FrameTicketTypes && !LayoutTicketTypeAndPayments->isHidden())
+        if (const std::optional<int> grow = FrameTicketTypes->ShortOfLeastKeys())
+            widest = qMin(widest, LayoutCart->width() - *grow);
+    return {kLeastCart, qMax(kLeastCart, widest)};
+}
+
 void TfrmMain::SplitterRightMouseUp()
 {
-    int width = LayoutCart->width();
-    if (width < 200)
-        width = 200;
-    if (TabControlMainRight->width() - width < 150)
-        width = TabControlMainRight->width() - 150;
-    // Nor so wide that a ticket key beside it loses its price or the start of its name: the drag
-    // stops there (never below the 200 above).
-    if (FrameTicketTypes && !LayoutTicketTypeAndPayments->isHidden())
-        if (const std::optional<int> grow = FrameTicketTypes->ShortOfLeastKeys(); grow && *grow > 0)
-            width = qMax(200, qMin(width, LayoutCart->width() - *grow));
+    const auto [least, widest] = CartDragRange();
+    const int width = qMax(least, qMin(LayoutCart->width(), widest));
     LayoutCart->resize(width, LayoutCart->height());
     if (dmHelper && HasCurrentRow(&dmHelper->TableSettings)) {
         MemTable& settings = dmHelper->TableSettings;

@@ -322,7 +322,8 @@ void TFrameTicketTypes::FitToolbar()
             continue;
         const QMargins m = TQLayout::Margins(key);
         room -= m.left() + m.right();
-        keys << key, wanted << WantedWidth(key), least << kLeastKey;
+        // The count key shows the number the next click adds: it never gives way.
+        keys << key, wanted << WantedWidth(key), least << (key == btnCount ? WantedWidth(key) : kLeastKey);
     }
     const QList<int> widths = TQLayout::SharedWidths(wanted, least, room);
     bool changed = false;
@@ -462,6 +463,17 @@ std::optional<int> TFrameTicketTypes::ShortOfLeastKeys() const
         ++grow;
     while (grow > -2000 && keysAt(width() + grow - 1) >= need)
         --grow;
+    // The tool bar above the keys holds its keys at their least (the count key whole); it is as wide
+    // as the panel.
+    if (!toolbarTickets->isHidden()) {
+        int bar = 0;
+        for (TTQButton* key : {BtnCategory, btnRanks, BtnCapacityGroup, btnCount})
+            if (!key->isHidden()) {
+                const QMargins m = TQLayout::Margins(key);
+                bar += m.left() + m.right() + (key == btnCount ? WantedWidth(key) : kLeastKey);
+            }
+        grow = qMax(grow, bar - toolbarTickets->contentsRect().width());
+    }
     return grow;
 }
 

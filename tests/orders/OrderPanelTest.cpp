@@ -908,3 +908,67 @@ TEST_F(OrderPanel, InTheNarrowestColumnAmountsStayWholeTheNameKeepsItsStartAndTh
         EXPECT_TRUE(apart(card->LayoutTicketDetailTitle));
     }
 }
+
+// Where the line cannot hold everything, what gives way is decided by what the cashier needs: the
+// amount whole and the name's start before the scan state; the row and seat numbers whole before the
+// section, the rank and the ticket number (the longest of those first), as long as those can give the
+// room.
+TEST_F(OrderPanel, InTheNarrowestColumnTheNameStartAndTheRowAndSeatWinOverLessImportantTexts)
+{
+    const auto shown = [](const QLabel* label) { return static_cast<const TElidedLabel*>(label)->ShownText(); };
+    const auto keepsItsStart = [&](const QLabel* label) {
+        return shown(label).size() >= 3 && !shown(label).startsWith(QStringLiteral("…"));
+    };
+    struct Case { const char* name; double price; const char* fields; int width; bool scanShown; bool seatsWhole; };
+    const Case cases[] = {
+        {"a dear ticket without number: the scan state leaves the name its start", 1045,
+         R"("TicketScanStatus":"N","Barcode":"","HasRoommap":false)", 180, false, false},
+        {"a dear ticket without number, wider: both", 1045,
+         R"("TicketScanStatus":"N","Barcode":"","HasRoommap":false)", 320, true, false},
+        {"a seated ticket: row and seat whole, the long section and number give way", 22.5,
+         R"("TicketScanStatus":"N","Barcode":"DEMO9000212345678-12","HasRoommap":true,"RoommapSection":"Balkon links achter de regiekamer","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1 met uitzicht")",
+         200, true, true},
+        {"a seated ticket where even the others' starts leave too little: they leave the row", 22.5,
+         R"("TicketScanStatus":"N","Barcode":"DEMO9000212345678-12","HasRoommap":true,"RoommapSection":"Balkon links achter de regiekamer","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1 met uitzicht")",
+         150, false, true},
+        {"and wide again: all back", 22.5,
+         R"("TicketScanStatus":"N","Barcode":"DEMO9000212345678-12","HasRoommap":true,"RoommapSection":"Balkon links achter de regiekamer","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1 met uitzicht")",
+         440, true, true},
+        {"a seated ticket in a roomier column", 22.5,
+         R"("TicketScanStatus":"N","Barcode":"DEMO9000212345678-12","HasRoommap":true,"RoommapSection":"Balkon links achter de regiekamer","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1 met uitzicht")",
+         300, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrameOrderItemTicketDetail* line = BindOneTicketLine(QStringLiteral("Volwassene met Cultuurkaart"), c.price, c.fields);
+        ASSERT_NE(line, nullptr);
+        line->resize(150, line->height());   // from the narrowest to the case's width, as a drag would
+        line->resize(c.width, line->height());
+        EXPECT_TRUE(keepsItsStart(line->lblTicketName)) << shown(line->lblTicketName).toStdString();
+        EXPECT_LE(line->lblPrice->fontMetrics().horizontalAdvance(line->lblPrice->text()), line->lblPrice->contentsRect().width());
+        EXPECT_LE(line->lblPrice->geometry().right(), line->LayoutTicketDetailTitle->width());
+        EXPECT_EQ(Shown(line->lblScanned), c.scanShown);
+        // Where it left the name's row, that row's tooltip holds it.
+        if (!c.scanShown && line->LayoutSeating->isHidden())
+            EXPECT_EQ(line->LayoutTicketDetailTitle->toolTip(), line->lblScanned->text());
+        if (Shown(line->lblScanned) && line->lblScanned->parentWidget() == line->LayoutTicketDetailTitle)
+            EXPECT_FALSE(line->lblScanned->geometry().intersects(line->lblTicketName->geometry()));
+        if (c.seatsWhole)
+            for (const QLabel* label : {line->lblRow, line->lblSeat})
+                EXPECT_EQ(shown(label), label->text()) << label->objectName().toStdString();
+        // A text of the number's row either shows or is in the row's tooltip.
+        if (Shown(line->LayoutSeating))
+            for (const QLabel* label : {line->lblSection, line->lblRankName, line->lblTicketNr, line->lblScanned})
+                if (!label->text().isEmpty() && !Shown(label) && label->parentWidget() == line->LayoutSeating)
+                    EXPECT_TRUE(line->LayoutSeating->toolTip().contains(label->text())) << label->text().toStdString();
+        if (c.width > 400)
+            for (const QLabel* label : {line->lblSection, line->lblRankName, line->lblTicketNr, line->lblScanned})
+                EXPECT_TRUE(Shown(label)) << label->objectName().toStdString();
+        // What gives way keeps its first character.
+        for (const QLabel* label : {line->lblSection, line->lblRankName, line->lblTicketNr, line->lblRow, line->lblSeat})
+            if (Shown(label))
+                EXPECT_TRUE(shown(label) == label->text() || (shown(label).size() >= 2 && !shown(label).startsWith(QStringLiteral("…"))))
+                    << shown(label).toStdString();
+
+    }
+}
