@@ -6,7 +6,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/Utils.h"
-#include "tests/core/OrderFixture.h"
+#include "tests/visitors/KeptChargeFixture.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/uDmCards.h"
 
@@ -22,32 +22,9 @@ namespace {
 
 const QString kCode = QStringLiteral("6064000011117890");
 
-class KeptChargeOrderLoad : public TOrderFixture
+class KeptChargeOrderLoad : public TKeptChargeFixture
 {
 protected:
-    void SetUp() override
-    {
-        TOrderFixture::SetUp();
-        RemoveKeptFiles();
-        cards = std::make_unique<TdmCards>();
-        Fill(dm->TableMember, R"({"HasZelkopay":true})");
-        Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
-        fNotices = TMsg::Subscribe<TNotificationItem>([this](const TNotificationItem& n) { Notices << n.msg; });
-    }
-    void TearDown() override
-    {
-        TMsg::UnSubscribe<TNotificationItem>(fNotices);
-        delete dialog.data();
-        cards.reset();
-        RemoveKeptFiles();
-        TOrderFixture::TearDown();
-    }
-    static void RemoveKeptFiles()
-    {
-        QDir dir(Utils::GetSettingsPath());
-        for (const QString& f : dir.entryList({"UnsettledCardCharges*"}, QDir::Files | QDir::System | QDir::Hidden))
-            QFile::remove(dir.filePath(f));
-    }
     // A wallet payment of 20,00 on the card, not yet charged, as row `id`.
     void WalletPayment(int id)
     {
@@ -67,25 +44,11 @@ protected:
                            QStringLiteral("Automatisch afwaarderen cadeaubon"));
         ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty() && !dialog->LoadDataBusy(); }));
     }
-    void Load(int orderId)
-    {
-        std::optional<TServerResult> result;
-        dm->OrderLoad(orderId, [&](const TServerResult& r) { result = r; });
-        ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
-        ASSERT_FALSE(result->HasError()) << result->Message.toStdString();
-    }
+    void Load(int orderId) { LoadOrder(orderId); }
     // The order as the back end has it: its status and its committed payments.
     void OrderAnswer(int orderId, int status, const char* payments = "[]")
     {
-        backend.On("GET", "/GetOrderDetails",
-                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"orderStatus":%2,"OrderIsPayed":%3,
-                       "orderDetails":[{"OrderId":%1,"OrderItemId":%1,"TicketTypeId":101,"SalePrice":20,"Count":1}],
-                       "paymentDetails":%4})")
-                                         .arg(orderId)
-                                         .arg(status)
-                                         .arg(status == 0 ? "true" : "false")
-                                         .arg(QLatin1String(payments))
-                                         .toStdString()));
+        AnswerOrder(orderId, status, QLatin1String(payments), 20);
     }
     // The payments as (ExternalRef1, cents, charged).
     QList<std::tuple<QString, qint64, bool>> Payments() const
@@ -114,11 +77,7 @@ protected:
         ASSERT_EQ(cards->ChargedOfOrder(5001).size(), 1u);
     }
 
-    std::unique_ptr<TdmCards> cards;
-    QPointer<TfrmGiftcardAutoCharge> dialog;
     QList<bool> outcomes;
-    QStringList Notices;
-    int fNotices = 0;
 };
 
 } // namespace
