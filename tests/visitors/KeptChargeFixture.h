@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 
@@ -57,6 +58,18 @@ protected:
                                          .arg(payments)
                                          .toStdString()));
     }
+    // The charge at the commit, over every payment still to charge, run to its end; `outcomes` holds
+    // what it reported.
+    void ChargeAtCommit()
+    {
+        delete dialog.data();
+        outcomes.clear();
+        dialog = new TfrmGiftcardAutoCharge();
+        dialog->OnCompleted = [this](bool ok) { outcomes << ok; };
+        dialog->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
+                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
+        ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty() && !dialog->LoadDataBusy(); }));
+    }
     // The main data module's own load of the order.
     void LoadOrder(int orderId)
     {
@@ -68,6 +81,7 @@ protected:
 
     std::unique_ptr<TdmCards> cards;
     QPointer<TfrmGiftcardAutoCharge> dialog;
+    QList<bool> outcomes;
     QStringList Notices;
     int fNotices = 0;
 };

@@ -81,14 +81,9 @@ protected:
     // The charge at the commit, over every payment still to charge.
     void Charge()
     {
-        delete dialog.data();
-        outcomes.clear();
-        dialog = new TfrmGiftcardAutoCharge();
-        dialog->OnCompleted = [this](bool ok) { outcomes << ok; };
-        dialog->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
-                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
-        ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty() && !dialog->LoadDataBusy(); }));
-        delete dialog.data();
+        ChargeAtCommit();
+        if (!HasFatalFailure())
+            delete dialog.data();
     }
     // What "Kaart scannen" does with a kept charge the card's balance shows was made: it becomes a
     // charged payment of the order, and its record that payment's.
@@ -137,7 +132,6 @@ protected:
         return out;
     }
 
-    QList<bool> outcomes;
     QMap<QString, int> balance;
     QSet<QString> lost;
 };

@@ -34,16 +34,6 @@ protected:
         p->AppendRecord({{"Id", id}, {"PaymentTypeId", 12}, {"ExternalTypeId", 2}, {"Amount", 20}, {"ExternalIsOK", true},
                          {"ExternalRef1", kCode}});
     }
-    void Charge()
-    {
-        delete dialog.data();
-        outcomes.clear();
-        dialog = new TfrmGiftcardAutoCharge();
-        dialog->OnCompleted = [this](bool ok) { outcomes << ok; };
-        dialog->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
-                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
-        ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty() && !dialog->LoadDataBusy(); }));
-    }
     void Load(int orderId) { LoadOrder(orderId); }
     // The order as the back end has it: its status and its committed payments.
     void OrderAnswer(int orderId, int status, const char* payments = "[]")
@@ -66,7 +56,7 @@ protected:
         backend.On("GET", "/GetGiftCardInfo", TFakeAnswer::Json(R"({"giftCard":{"Id":"g","typeId":1,"currentBalance":50,"cardIsUsable":true},"notification":4,"message":""})"));
         backend.On("GET", "/ChargeGiftCard", TFakeAnswer::Json(R"({"chargeAmount":20,"prevBalance":50,"currentBalance":30,"hasError":false,"hasMessage":false,"message":""})"));
         WalletPayment(3);
-        Charge();
+        ChargeAtCommit();
         ASSERT_EQ(outcomes, QList<bool>{true});
         ASSERT_EQ(Sent("/ChargeGiftCard").size(), 1u);
         delete dialog.data();
@@ -77,7 +67,6 @@ protected:
         ASSERT_EQ(cards->ChargedOfOrder(5001).size(), 1u);
     }
 
-    QList<bool> outcomes;
 };
 
 } // namespace
@@ -95,7 +84,7 @@ TEST_F(KeptChargeOrderLoad, AnOrderLoadedAgainGetsItsChargeBackAndTheSameCardIsN
 
     // The cashier pays with the same card as a new payment: the charge on record goes there instead.
     WalletPayment(7);
-    Charge();
+    ChargeAtCommit();
     EXPECT_EQ(outcomes, QList<bool>{true});
     EXPECT_EQ(Sent("/ChargeGiftCard").size(), 1u) << "no second charge of the card for the order";
     EXPECT_EQ(Payments(), (QList<std::tuple<QString, qint64, bool>>{{kCode, 2000, true}}));
