@@ -37,6 +37,40 @@ QString KeptCard(const TUnsettledCardCharge& charge)
     return QStringLiteral("***") + charge.LastFour;
 }
 
+// The card as its look-up (`cardRow`, of dmCards->TableCardInfo) shows it, written on the payment row
+// `t` is editing, for the card panel.
+void WriteCardOnRow(MemTable* t, const TRecordView& cardRow, const Currency& balance)
+{
+    t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(balance);
+    t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
+    t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
+    t->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+}
+
+// A line of the list: the charge as text, its keys (AddKeptRowKey) after it.
+QWidget* NewKeptRow(QWidget* parent, const QString& name, const TUnsettledCardCharge& charge)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(name);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(TdmCards::UnsettledChargeText(charge), row);
+    text->setObjectName(QStringLiteral("lblKeptCharge"));
+    text->setWordWrap(true);
+    h->addWidget(text, 1);
+    return row;
+}
+
+// A key at the end of a line of the list.
+TTQButton* AddKeptRowKey(QWidget* row, const QString& name, const QString& caption)
+{
+    auto* key = new TTQButton(row);
+    key->setObjectName(name);
+    key->setText(caption);
+    row->layout()->addWidget(key);
+    return key;
+}
+
 } // namespace
 
 void TfrmPaymentTypes::BuildKeptCharges(QVBoxLayout* content)
@@ -86,40 +120,18 @@ void TfrmPaymentTypes::RefreshKeptCharges()
                                        : QStringLiteral("Kaartafwaarderingen van afgeronde bestellingen: verreken het "
                                                         "bedrag in Zelkora en sluit de afwaardering daarna af."));
     for (const TUnsettledCardCharge& charge : kept) {
-        auto* row = new QWidget(LayoutKeptCharges);
-        row->setObjectName(QStringLiteral("KeptCharge"));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto* text = new QLabel(TdmCards::UnsettledChargeText(charge), row);
-        text->setObjectName(QStringLiteral("lblKeptCharge"));
-        text->setWordWrap(true);
-        h->addWidget(text, 1);
+        QWidget* row = NewKeptRow(LayoutKeptCharges, QStringLiteral("KeptCharge"), charge);
         if (charge.IsPayment()) {
-            auto* scan = new TTQButton(row);
-            scan->setObjectName(QStringLiteral("btnKeptChargeScan"));
-            scan->setText(QStringLiteral("Kaart scannen"));
+            auto* scan = AddKeptRowKey(row, QStringLiteral("btnKeptChargeScan"), QStringLiteral("Kaart scannen"));
             connect(scan, &QToolButton::clicked, this, [this, charge] { ScanKeptCharge(charge); });
-            h->addWidget(scan);
         }
-        auto* checked = new TTQButton(row);
-        checked->setObjectName(QStringLiteral("btnKeptChargeChecked"));
-        checked->setText(QStringLiteral("Gecontroleerd"));
+        auto* checked = AddKeptRowKey(row, QStringLiteral("btnKeptChargeChecked"), QStringLiteral("Gecontroleerd"));
         connect(checked, &QToolButton::clicked, this, [this, charge] { ConfirmKeptCharge(charge); });
-        h->addWidget(checked);
         fKeptRows->addWidget(row);
     }
     for (const TUnsettledCardCharge& charge : committedWithout) {
-        auto* row = new QWidget(LayoutKeptCharges);
-        row->setObjectName(QStringLiteral("KeptChargeCommittedWithout"));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto* text = new QLabel(TdmCards::UnsettledChargeText(charge), row);
-        text->setObjectName(QStringLiteral("lblKeptCharge"));
-        text->setWordWrap(true);
-        h->addWidget(text, 1);
-        auto* close = new TTQButton(row);
-        close->setObjectName(QStringLiteral("btnKeptChargeClose"));
-        close->setText(QStringLiteral("Afsluiten"));
+        QWidget* row = NewKeptRow(LayoutKeptCharges, QStringLiteral("KeptChargeCommittedWithout"), charge);
+        auto* close = AddKeptRowKey(row, QStringLiteral("btnKeptChargeClose"), QStringLiteral("Afsluiten"));
         connect(close, &QToolButton::clicked, this, [this, charge] {
             QPointer<TfrmPaymentTypes> self(this);
             ShowQuestion(
@@ -132,7 +144,6 @@ void TfrmPaymentTypes::RefreshKeptCharges()
                 },
                 nullptr);
         });
-        h->addWidget(close);
         fKeptRows->addWidget(row);
     }
     LayoutKeptCharges->setVisible(!kept.empty() || !committedWithout.empty());
@@ -219,10 +230,7 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
             t->Edit();
             t->FieldByName(QStringLiteral("Amount")).SetAsCurrency(charge.Amount);
             t->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
-            t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(now->Balance);
-            t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
-            t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
-            t->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+            WriteCardOnRow(t, cardRow, now->Balance);
             t->Post();
             t->EnableControls();
         }
@@ -247,10 +255,7 @@ void TfrmPaymentTypes::KeptChargeLookedUp(const TUnsettledCardCharge& charge, co
             const TRecordView cardRow = dmCards->TableCardInfo->Current();
             MemTable* t = dmMain->TableOrderPaymentTypes;
             t->Edit();
-            t->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(now->Balance);
-            t->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
-            t->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
-            t->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+            WriteCardOnRow(t, cardRow, now->Balance);
             t->Post();
         }
         KeptChargesChanged();
@@ -305,10 +310,7 @@ bool TfrmPaymentTypes::SettleKeptChargeOfCardAdded(const QString& code, int rowI
                 const TRecordView cardRow = dmCards->TableCardInfo->Current();
                 MemTable* p = dmMain->TableOrderPaymentTypes;
                 p->Edit();
-                p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(cardRow.AsCurrency(QStringLiteral("currentBalance")));
-                p->FieldByName(QStringLiteral("CardIsActivated")).SetAsBoolean(!cardRow.AsBoolean(QStringLiteral("needsActivation")));
-                p->FieldByName(QStringLiteral("CardExpiration")).SetValue(cardRow.Value(QStringLiteral("validUntil")));
-                p->FieldByName(QStringLiteral("CardIsReloadable")).SetAsBoolean(cardRow.AsBoolean(QStringLiteral("isRechargable")));
+                WriteCardOnRow(p, cardRow, cardRow.AsCurrency(QStringLiteral("currentBalance")));
                 p->Post();
             }
             KeptChargesChanged();

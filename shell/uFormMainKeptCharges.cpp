@@ -33,39 +33,35 @@ void TfrmMain::ShowKeptCardCharges()
     const std::vector<TUnsettledCardCharge> charged = dmCards->ChargedOfOrder(0);
     const std::vector<TUnsettledCardCharge> committedWithout = dmCards->CommittedWithoutPayment();
     QString text;
-    if (!kept.empty())
-        text = QStringLiteral("%1 kaartafwaardering(en) zijn niet bevestigd: de kaart kan zijn afgewaardeerd zonder dat de "
-                              "bestelling is afgerond.\n%2\n\nOpen de bestelling en kies een betaalwijze: daar staat elke "
-                              "afwaardering. Scan de kaart om haar saldo op te vragen, of kies \"Gecontroleerd\" nadat u in "
-                              "Zelkora hebt gecontroleerd dat er niets is afgewaardeerd of dat het bedrag is teruggeboekt. "
-                              "De bestelling wordt pas afgerond als elke afwaardering is afgehandeld.")
-                   .arg(kept.size())
-                   .arg(KeptList(kept));
+    // A paragraph for each kind there is: how many (%1) and the list of them (%2).
+    const auto addParagraph = [&text](const QString& paragraph, const std::vector<TUnsettledCardCharge>& charges) {
+        if (charges.empty())
+            return;
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += paragraph.arg(charges.size()).arg(KeptList(charges));
+    };
+    addParagraph(QStringLiteral("%1 kaartafwaardering(en) zijn niet bevestigd: de kaart kan zijn afgewaardeerd zonder dat de "
+                                "bestelling is afgerond.\n%2\n\nOpen de bestelling en kies een betaalwijze: daar staat elke "
+                                "afwaardering. Scan de kaart om haar saldo op te vragen, of kies \"Gecontroleerd\" nadat u in "
+                                "Zelkora hebt gecontroleerd dat er niets is afgewaardeerd of dat het bedrag is teruggeboekt. "
+                                "De bestelling wordt pas afgerond als elke afwaardering is afgehandeld."),
+                 kept);
     // Charged for an order whose commit was not confirmed: the payment comes back with its order.
-    if (!charged.empty()) {
-        if (!text.isEmpty())
-            text += QStringLiteral("\n\n");
-        text += QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling waarvan de afronding niet is "
-                               "bevestigd:%2\n\n"
-                               "Open de bestelling. Is ze nog niet afgerond, dan staat de betaling er weer, voor het bedrag "
-                               "dat is afgewaardeerd: scan de kaart opnieuw, dan gaat de betaling bij het afronden mee "
-                               "zonder de kaart opnieuw af te waarderen. Is ze al afgerond, dan wordt de afwaardering met "
-                               "haar betalingen vergeleken.")
-                    .arg(charged.size())
-                    .arg(KeptList(charged));
-    }
+    addParagraph(QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling waarvan de afronding niet is "
+                                "bevestigd:%2\n\n"
+                                "Open de bestelling. Is ze nog niet afgerond, dan staat de betaling er weer, voor het bedrag "
+                                "dat is afgewaardeerd: scan de kaart opnieuw, dan gaat de betaling bij het afronden mee "
+                                "zonder de kaart opnieuw af te waarderen. Is ze al afgerond, dan wordt de afwaardering met "
+                                "haar betalingen vergeleken."),
+                 charged);
     // Charged for an order the back end committed without that payment: the money is settled in Zelkora.
-    if (!committedWithout.empty()) {
-        if (!text.isEmpty())
-            text += QStringLiteral("\n\n");
-        text += QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling die is afgerond zonder deze "
-                               "kaartbetaling:%2\n\n"
-                               "Het bedrag is van de kaart afgewaardeerd, maar staat niet bij de betalingen van de "
-                               "bestelling. Verreken het in Zelkora (terugboeken op de kaart, of alsnog bij de bestelling) "
-                               "en sluit de afwaardering daarna af: kies een betaalwijze en daar \"Afsluiten\".")
-                    .arg(committedWithout.size())
-                    .arg(KeptList(committedWithout));
-    }
+    addParagraph(QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling die is afgerond zonder deze "
+                                "kaartbetaling:%2\n\n"
+                                "Het bedrag is van de kaart afgewaardeerd, maar staat niet bij de betalingen van de "
+                                "bestelling. Verreken het in Zelkora (terugboeken op de kaart, of alsnog bij de bestelling) "
+                                "en sluit de afwaardering daarna af: kies een betaalwijze en daar \"Afsluiten\"."),
+                 committedWithout);
     const QString unreadable = dmCards->UnreadableUnsettledText();
     // The title names what the notice lists: charges not confirmed (or a file of them not read), or
     // charges that went through for orders still open or committed without them, or both.

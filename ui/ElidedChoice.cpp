@@ -54,75 +54,54 @@ QString PaintedCaption(const QString& text, const QString& shown)
 
 } // namespace
 
-// ---------------------------------------------------------------- check box
+// ---------------------------------------------------------------- check box and radio key
 
-TElidedCheckBox::TElidedCheckBox(QWidget* parent) : QCheckBox(parent) {}
+template <class Box, QStyle::ControlElement Element>
+TElidedBox<Box, Element>::TElidedBox(QWidget* parent) : Box(parent)
+{
+}
 
-TElidedCheckBox::TElidedCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+template <class Box, QStyle::ControlElement Element>
+TElidedBox<Box, Element>::TElidedBox(const QString& text, QWidget* parent) : Box(text, parent)
+{
+}
 
-QString TElidedCheckBox::ShownText() const
+template <class Box, QStyle::ControlElement Element>
+QString TElidedBox<Box, Element>::ShownText() const
 {
     return BoxShownText(this);
 }
 
-bool TElidedCheckBox::IsElided() const
+template <class Box, QStyle::ControlElement Element>
+bool TElidedBox<Box, Element>::IsElided() const
 {
-    return ShownText() != OutsideCaption::Shown(text());
+    return ShownText() != OutsideCaption::Shown(this->text());
 }
 
-QSize TElidedCheckBox::minimumSizeHint() const
+template <class Box, QStyle::ControlElement Element>
+QSize TElidedBox<Box, Element>::minimumSizeHint() const
 {
-    return BoxLeast(this, sizeHint());
+    return BoxLeast(this, this->sizeHint());
 }
 
-QString TElidedCheckBox::CutWhole() const
+template <class Box, QStyle::ControlElement Element>
+QString TElidedBox<Box, Element>::CutWhole() const
 {
-    return IsElided() ? OutsideCaption::Shown(text()) : QString();
+    return IsElided() ? OutsideCaption::Shown(this->text()) : QString();
 }
 
-void TElidedCheckBox::paintEvent(QPaintEvent*)
-{
-    QStylePainter p(this);
-    QStyleOptionButton opt;
-    initStyleOption(&opt);
-    opt.text = PaintedCaption(text(), BoxShownText(this));
-    p.drawControl(QStyle::CE_CheckBox, opt);
-}
-
-// ---------------------------------------------------------------- radio key
-
-TElidedRadioButton::TElidedRadioButton(QWidget* parent) : QRadioButton(parent) {}
-
-TElidedRadioButton::TElidedRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
-
-QString TElidedRadioButton::ShownText() const
-{
-    return BoxShownText(this);
-}
-
-bool TElidedRadioButton::IsElided() const
-{
-    return ShownText() != OutsideCaption::Shown(text());
-}
-
-QSize TElidedRadioButton::minimumSizeHint() const
-{
-    return BoxLeast(this, sizeHint());
-}
-
-QString TElidedRadioButton::CutWhole() const
-{
-    return IsElided() ? OutsideCaption::Shown(text()) : QString();
-}
-
-void TElidedRadioButton::paintEvent(QPaintEvent*)
+template <class Box, QStyle::ControlElement Element>
+void TElidedBox<Box, Element>::paintEvent(QPaintEvent*)
 {
     QStylePainter p(this);
     QStyleOptionButton opt;
-    initStyleOption(&opt);
-    opt.text = PaintedCaption(text(), BoxShownText(this));
-    p.drawControl(QStyle::CE_RadioButton, opt);
+    this->initStyleOption(&opt);
+    opt.text = PaintedCaption(this->text(), BoxShownText(this));
+    p.drawControl(Element, opt);
 }
+
+template class TElidedBox<QCheckBox, QStyle::CE_CheckBox>;
+template class TElidedBox<QRadioButton, QStyle::CE_RadioButton>;
 
 // ---------------------------------------------------------------- edit
 

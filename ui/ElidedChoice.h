@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
 
 namespace ElidedChoice {
 // The caption `text` (with its "&&" as OutsideCaption makes them) as it shows in `room` pixels: whole,
@@ -20,12 +21,13 @@ namespace ElidedChoice {
 QString ShownCaption(const QString& text, const QFontMetrics& fm, int room);
 } // namespace ElidedChoice
 
-class TElidedCheckBox : public QCheckBox, public TCutText
+// A check box or radio key (`Box`, drawn as `Element`) that cuts its caption to the room it has.
+template <class Box, QStyle::ControlElement Element>
+class TElidedBox : public Box, public TCutText
 {
-    Q_OBJECT
 public:
-    explicit TElidedCheckBox(QWidget* parent = nullptr);
-    explicit TElidedCheckBox(const QString& text, QWidget* parent = nullptr);
+    explicit TElidedBox(QWidget* parent = nullptr);
+    explicit TElidedBox(const QString& text, QWidget* parent = nullptr);
 
     // The caption as it shows at the current width (an "&" once), and whether it had to be cut.
     QString ShownText() const;
@@ -38,21 +40,24 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class TElidedRadioButton : public QRadioButton, public TCutText
+extern template class TElidedBox<QCheckBox, QStyle::CE_CheckBox>;
+extern template class TElidedBox<QRadioButton, QStyle::CE_RadioButton>;
+
+using TElidedCheckBoxBase = TElidedBox<QCheckBox, QStyle::CE_CheckBox>;
+using TElidedRadioButtonBase = TElidedBox<QRadioButton, QStyle::CE_RadioButton>;
+
+class TElidedCheckBox : public TElidedCheckBoxBase
 {
     Q_OBJECT
 public:
-    explicit TElidedRadioButton(QWidget* parent = nullptr);
-    explicit TElidedRadioButton(const QString& text, QWidget* parent = nullptr);
+    using TElidedCheckBoxBase::TElidedCheckBoxBase;
+};
 
-    QString ShownText() const;
-    bool IsElided() const;
-
-    QSize minimumSizeHint() const override;
-    QString CutWhole() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+class TElidedRadioButton : public TElidedRadioButtonBase
+{
+    Q_OBJECT
+public:
+    using TElidedRadioButtonBase::TElidedRadioButtonBase;
 };
 
 class TElidedLineEdit : public QLineEdit, public TCutText

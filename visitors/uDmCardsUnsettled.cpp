@@ -378,6 +378,13 @@ bool GiveKeys(std::vector<TUnsettledCardCharge>& read)
     return changed;
 }
 
+// The card of a kept charge as the cashier sees it: its last four behind "***" (only "***" where they
+// are not known).
+QString KeptCardText(const TUnsettledCardCharge& c)
+{
+    return QStringLiteral("***") + c.LastFour;
+}
+
 } // namespace
 
 QString TdmCards::UnsettledChargesFileName()
@@ -731,7 +738,7 @@ void TdmCards::NoteChargeConfirmed(const TUnsettledCardCharge& charge, const Cur
     KeepCharge(confirmed, replacesRow);
     WriteLog(QStringLiteral("Afwaardering van kaart %1 (%2, bestelling %3, %4) bevestigd: bewaard tot de bestelling is "
                             "afgerond.")
-                 .arg(charge.Code.isEmpty() ? QStringLiteral("***") + charge.LastFour : MaskedCode(charge.Code), charge.Row)
+                 .arg(charge.Code.isEmpty() ? KeptCardText(charge) : MaskedCode(charge.Code), charge.Row)
                  .arg(charge.OrderId)
                  .arg(Helpers::CurrencyToRestString(charged)),
              TLogType::Info);
@@ -898,7 +905,7 @@ std::optional<TCheckBeforeCharging> TdmCards::CheckBeforeCharging(int orderId, c
 
 QString TdmCards::UnsettledChargeText(const TUnsettledCardCharge& c)
 {
-    const QString card = c.LastFour.isEmpty() ? QStringLiteral("***") : QStringLiteral("***") + c.LastFour;
+    const QString card = KeptCardText(c);
     QString text = QStringLiteral("bestelling %1: kaart %2, %3").arg(c.OrderId).arg(card, CardMoneyText(c.Amount));
     if (c.At.isValid())
         text += QStringLiteral(", ") + QLocale(QLocale::Dutch).toString(c.At.toLocalTime(), QStringLiteral("ddd d-M-yyyy HH:mm"));
@@ -918,7 +925,7 @@ std::vector<TUnsettledCardCharge> TdmCards::CommittedWithoutPayment() const
 
 QString TdmCards::CloseCommittedWithoutQuestion(const TUnsettledCardCharge& c)
 {
-    const QString card = c.LastFour.isEmpty() ? QStringLiteral("***") : QStringLiteral("***") + c.LastFour;
+    const QString card = KeptCardText(c);
     return QStringLiteral("Bestelling %1 is afgerond zonder deze kaartbetaling: kaart %2 is met %3 afgewaardeerd, maar "
                           "die betaling staat niet bij de bestelling.\n\nDat bedrag moet in Zelkora worden verrekend: "
                           "teruggeboekt op kaart %2, of alsnog bij bestelling %1 geboekt. Is dat gedaan?\n\n\"Ja\" sluit "
@@ -944,7 +951,7 @@ bool TdmCards::CloseCommittedWithoutPayment(const QString& id)
 
 QString TdmCards::CheckInZelkoraQuestion(const TUnsettledCardCharge& c)
 {
-    const QString card = c.LastFour.isEmpty() ? QStringLiteral("***") : QStringLiteral("***") + c.LastFour;
+    const QString card = KeptCardText(c);
     return QStringLiteral("Het afwaarderen van %1 van kaart %2 voor bestelling %3%4 is niet bevestigd: de kaart kan zijn "
                           "afgewaardeerd.\n\nControleer in Zelkora de transacties van kaart %2 bij bestelling %3. Is er "
                           "niets afgewaardeerd, of is het bedrag teruggeboekt?\n\n\"Ja\" vergeet deze afwaardering; "
@@ -1017,11 +1024,6 @@ int RowId(const QString& row)
     bool ok = false;
     const int id = row.mid(row.indexOf(u':') + 1).toInt(&ok);
     return ok ? id : 0;
-}
-
-QString KeptCardText(const TUnsettledCardCharge& c)
-{
-    return QStringLiteral("***") + c.LastFour;
 }
 
 // The back end has the order as committed: paid, or marked paid.

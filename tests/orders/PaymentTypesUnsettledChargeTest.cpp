@@ -86,6 +86,16 @@ protected:
         ForgetAllKept();
         TPaymentTypesFixture::TearDown();
     }
+    // Closed and started again: the payment selection closes, the payments are gone and the card
+    // module reads the settings folder anew.
+    void Restart()
+    {
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete cards;
+        Payments()->Close();
+        cards = new TdmCards();
+    }
     void ForgetAllKept()
     {
         const std::vector<TUnsettledCardCharge> kept = cards->KeptCharges();
@@ -185,11 +195,7 @@ TEST_F(PaymentTypesUnsettledCharge, TheScanOfAKeptChargeShowsItsLastFourWithoutA
     Open();
     PayWithCard("Cadeaubon", card);
     EXPECT_FALSE(ChargeWallets());
-    dialog->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete cards;
-    Payments()->Close();
-    cards = new TdmCards();
+    Restart();
 
     Open();
     ASSERT_TRUE(dialog->LayoutKeptCharges->isVisible());
@@ -224,11 +230,7 @@ TEST_F(PaymentTypesUnsettledCharge, AChargeLostBeforeTheProgramClosedIsSettledBy
 
     // Closed and started again: the payments are gone, the card module reads its settings anew, and the
     // reloaded order is paid with the same card.
-    dialog->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete cards;
-    Payments()->Close();
-    cards = new TdmCards();
+    Restart();
     std::optional<TServerResult> types;
     cards->GetGiftCardTypes(TGiftCardKind::ZelkopayAsWallet, [&](const TServerResult& r) { types = r; });
     ASSERT_TRUE(WaitFor([&] { return types.has_value(); }));
@@ -258,11 +260,7 @@ TEST_F(PaymentTypesUnsettledCharge, AKeptChargeNoPaymentCarriesIsShownAndGoesOnl
     Open();
     PayWithCard("Cadeaubon", kCard);
     EXPECT_FALSE(ChargeWallets());
-    dialog->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete cards;
-    Payments()->Close();
-    cards = new TdmCards();
+    Restart();
 
     Open();
     ASSERT_TRUE(dialog->LayoutKeptCharges->isVisible());

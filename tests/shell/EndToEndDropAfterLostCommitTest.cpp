@@ -5,7 +5,7 @@
 // an order it still has open is dropped as before, the record going as the question said. A book back
 // whose answer is lost is settled by the order's reload, which names what it found; the automatic card
 // charge says what it waits for. Pictures of each go to the build folder, at both sizes in both themes.
-#include "tests/shell/E2eFixture.h"
+#include "tests/shell/CardPaymentE2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
 #include "core/uDmHelper.h"
@@ -29,10 +29,9 @@ namespace {
 
 const QString kCard = QStringLiteral("1000000011");   // the demo's wallet card of 50,00
 
-class EndToEndDropAfterLostCommit : public TEndToEndFixture
+class EndToEndDropAfterLostCommit : public TCardPaymentE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     void BeforeSession() override
     {
         SaveSettingsWithoutPrinter();
@@ -60,29 +59,7 @@ protected:
             return answer;
         });
     }
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
-
-    static MemTable* Payments() { return dmMain->TableOrderPaymentTypes; }
-    static int CardRow()
-    {
-        for (int i = 0; HasRow(Payments()) && i < Payments()->RecordCount(); ++i)
-            if (Payments()->Record(i).AsString("ExternalRef1") == kCard)
-                return i;
-        return -1;
-    }
-    // The question about a card payment, when one is up.
-    static TSimpleTextDialog* Question()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (TSimpleTextDialog* d : top->findChildren<TSimpleTextDialog*>())
-                if (d->isVisible() && d->btnNo->isVisible() && d->btnNo->text() == QStringLiteral("Nee"))
-                    return d;
-        return nullptr;
-    }
+    static int CardRow() { return RowOf(kCard); }
     // The paths the back end was asked, in their order.
     QStringList Paths() const
     {
@@ -104,28 +81,7 @@ protected:
     {
         if (auto r = Tickets(2); !r)
             return r;
-        Click(w->btnPaymentMore);
-        QPointer<TfrmPaymentTypes> payment;
-        if (auto r = Step("payment selection opens", [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); }); !r)
-            return r;
-        Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
-        TformGetBarcode* barcode = nullptr;
-        if (auto r = Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }); !r)
-            return r;
-        QTest::keyClicks(barcode->EditBarcode, kCard);
-        QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
-        if (auto r = Step("the card is on the payment", [&] { return Open<TformGetBarcode>() == nullptr && CardRow() >= 0 && Idle(); }); !r)
-            return r;
-        if (auto r = TypeAmount(payment, QStringLiteral("5")); !r)
-            return r;
-        Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
-        if (auto r = Step("nothing left to settle", [&] {
-                return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
-            });
-            !r)
-            return r;
-        Click(payment->btnYes);
-        if (auto r = Step("payment selection closes", [&] { return (payment.isNull() || payment->isHidden()) && Idle(); }); !r)
+        if (auto r = PayCardAndRestCash(kCard); !r)
             return r;
         (backEndCommits ? loseNextCommitAnswer : loseNextCommit) = true;
         Click(w->btnCommitOrder);

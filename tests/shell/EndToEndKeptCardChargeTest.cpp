@@ -4,7 +4,7 @@
 // there; scanning the card settles it (the balance shows the charge, so it becomes a charged payment
 // of the order and is not charged again), and nothing is kept afterwards. Pictures of the message and
 // of the payment selection go to the build folder, at both sizes in both themes.
-#include "tests/shell/E2eFixture.h"
+#include "tests/shell/CardPaymentE2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
 #include "core/Utils.h"
@@ -30,10 +30,9 @@ namespace {
 
 const QString kCaption = QStringLiteral("Niet-bevestigde kaartafwaarderingen");
 
-class EndToEndKeptCardCharge : public TEndToEndFixture
+class EndToEndKeptCardCharge : public TCardPaymentE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     virtual QByteArray KeptFile() const
     {
         // With the salted check of the card's whole code that tells the card again (PBKDF2, SHA-256,
@@ -64,17 +63,10 @@ protected:
     // fixture closes what is open.
     bool OpenSession() override
     {
-        if (!StartSession())
-            return false;
-        TSimpleTextDialog* message = nullptr;
-        if (!QTest::qWaitFor([&] { return (message = Message(kCaption)) != nullptr; }, 10000))
+        TSimpleTextDialog* message = StartSessionToMessage(kCaption);
+        if (!message)
             return false;
         loginMessage = message->MemoText->toPlainText();
-        // The fixture's stand-in login form goes first, so the picture shows what the cashier sees.
-        for (QObject* o : w->children())
-            if (auto* d = qobject_cast<TDialogBase*>(o); d && d != message && !d->isHidden())
-                d->DoCancel();
-        QTest::qWait(50);
         Shots(QStringLiteral("kept-card-charge-%1").arg(LoginShots()), w);
         loginOkText = message->btnYes->text();
         loginFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
@@ -83,11 +75,6 @@ protected:
         Click(message->btnYes);
         return true;
     }
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
 
     // The widget at both sizes, in both themes.
     void Shots(const QString& area, QWidget* widget) { shots << E2eShotsAtBothSizes(w, area, widget); }
@@ -95,14 +82,10 @@ protected:
     QMap<int, QPair<double, QString>> CommittedPayments(int orderId) const
     {
         QMap<int, QPair<double, QString>> out;
-        for (const auto& r : backend.Requests()) {
-            if (r.Path != "/CommitOrder" || QString::fromStdString(r.Header("orderId")).toInt() != orderId)
-                continue;
-            const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
-            for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
+        for (const QJsonArray& commit : CommitsOf(orderId))
+            for (const QJsonValue& v : commit)
                 out[v.toObject().value("paymentTypeId").toInt()] =
                     qMakePair(v.toObject().value("amount").toDouble(), v.toObject().value("externalRef1").toString());
-        }
         return out;
     }
 
@@ -192,14 +175,7 @@ TEST_F(EndToEndKeptCardCharge, AChargeOfAnEarlierSessionIsSaidWaitsForItsCardAnd
     Shots(QStringLiteral("kept-card-charge-settled"), w);
 
     // ---- cash for the rest, and the order commits with the card's 15,00, charged once (before)
-    Click(payment->findChild<QToolButton*>(QStringLiteral("btnPaymentType1")));
-    ASSERT_TRUE(Step("nothing left to settle", [&] {
-        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
-    }));
-    Click(payment->btnCommitOrder);
-    ASSERT_TRUE(Step("order 4005 is committed", [&] {
-        return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle();
-    }, 20000)) << NoteTexts().join(u'|').toStdString();
+    ASSERT_TRUE(CashAndCommit(payment, 4005)) << NoteTexts().join(u'|').toStdString();
     EXPECT_EQ(CountRequests("/ChargeGiftCard"), 0) << "the card is not charged again";
     const auto committed = CommittedPayments(4005);
     EXPECT_EQ(committed.keys(), (QList<int>{1, 12}));

@@ -4,7 +4,7 @@
 // commit charges it), whatever its balance shows. The kept card added again with its key while its
 // charge waits is never a second row: beside its payment restored after a restart it is that payment's
 // scan, beside its payment whose charge is not known its look-up settles the charge.
-#include "tests/shell/E2eFixture.h"
+#include "tests/shell/CardPaymentE2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
 #include "orders/uFormPaymentTypes.h"
@@ -30,10 +30,9 @@ namespace {
 const QString kCard = QStringLiteral("1000000011");    // the demo's wallet card of 50,00
 const QString kOther = QStringLiteral("1000990011");   // another wallet card ending in the same four
 
-class EndToEndKeptCardSameFour : public TEndToEndFixture
+class EndToEndKeptCardSameFour : public TCardPaymentE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     void BeforeSession() override
     {
         SaveSettingsWithoutPrinter();
@@ -82,13 +81,6 @@ protected:
             return loseNextCommit.exchange(false) ? TFakeAnswer::Dropped() : commits(r);
         });
     }
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
-
-    static MemTable* Payments() { return dmMain->TableOrderPaymentTypes; }
     // The payments as (card code, cents, charged) in their order.
     static QList<std::tuple<QString, qint64, bool>> PaymentRows()
     {
@@ -97,39 +89,6 @@ protected:
             out << std::make_tuple(Payments()->Record(i).AsString("ExternalRef1"),
                                    Payments()->Record(i).AsCurrency("Amount").Raw() / 100,
                                    Payments()->Record(i).AsBoolean("ExtenalIsComplete"));
-        return out;
-    }
-    static int RowOf(const QString& code)
-    {
-        for (int i = 0; HasRow(Payments()) && i < Payments()->RecordCount(); ++i)
-            if (Payments()->Record(i).AsString("ExternalRef1") == code)
-                return i;
-        return -1;
-    }
-    // The message or question up with a "Ja"/"Nee" pair, and every dialog text that is up.
-    static TSimpleTextDialog* Question()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (TSimpleTextDialog* d : top->findChildren<TSimpleTextDialog*>())
-                if (d->isVisible() && d->btnNo->isVisible() && d->btnNo->text() == QStringLiteral("Nee"))
-                    return d;
-        return nullptr;
-    }
-    static TSimpleTextDialog* Message(const QString& caption)
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (TSimpleTextDialog* d : top->findChildren<TSimpleTextDialog*>())
-                if (d->isVisible() && d->windowTitle() == caption)
-                    return d;
-        return nullptr;
-    }
-    static QStringList DialogTexts()
-    {
-        QStringList out;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (TSimpleTextDialog* d : top->findChildren<TSimpleTextDialog*>())
-                if (d->isVisible())
-                    out << d->MemoText->toPlainText();
         return out;
     }
     std::vector<std::string> ChargedCards() const
@@ -143,15 +102,11 @@ protected:
     // The card codes of the payments the last commit of the order sent.
     QStringList LastCommittedCards(int orderId) const
     {
+        const QList<QJsonArray> commits = CommitsOf(orderId);
         QStringList out;
-        for (const auto& r : backend.Requests()) {
-            if (r.Path != "/CommitOrder" || QString::fromStdString(r.Header("orderId")).toInt() != orderId)
-                continue;
-            out.clear();
-            const QByteArray json = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
-            for (const QJsonValue& v : QJsonDocument::fromJson(json).array())
+        if (!commits.isEmpty())
+            for (const QJsonValue& v : commits.last())
                 out << v.toObject().value("externalRef1").toString();
-        }
         return out;
     }
 
@@ -159,41 +114,12 @@ protected:
     // lost, and 5,00 cash.
     ::testing::AssertionResult OrderWithCardPayment(bool lost)
     {
-        TOrderItem booklets;
-        booklets.ShowId = 9010;
-        booklets.TicketTypeId = 901;
-        booklets.Count = 2;
-        const int adds = CountRequests("/AddOrderItem");
-        TMsg::Send(booklets);
-        if (auto r = Step("the booklets are added",
-                          [&] { return CountRequests("/AddOrderItem") == adds + 1 && dmMain->TableOrderId() > 0 && Idle(); });
-            !r)
+        if (auto r = AddBooklets(); !r)
             return r;
-        MemTable* p = Payments();
-        if (!p->Active())
-            p->Open();
-        p->Append();
-        p->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(12);   // Cadeaubon
-        p->FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::FromUnits(5));
-        p->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(2);
-        p->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(kCard);
-        p->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
-        p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(Currency::FromUnits(50));
-        p->Post();
-        p->Append();
-        p->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(1);   // Contant
-        p->FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::FromUnits(5));
-        p->Post();
-        w->BindOrderDetailView(-1);
+        CardAndCashPayments(kCard);
         loseNextCharge = lost;
-        QPointer<TfrmGiftcardAutoCharge> charge = TFormBase::ChildForm<TfrmGiftcardAutoCharge>(w);
         std::optional<bool> outcome;
-        charge->OnCompleted = [&](bool ok) { outcome = ok; };
-        charge->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
-                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
-        auto r = Step("the card's charge ends", [&] { return outcome.has_value() && Idle(); });
-        delete charge;
-        QCoreApplication::processEvents();
+        auto r = RunTheCharge(outcome);
         CloseDialogs();
         if (!r)
             return r;
@@ -228,12 +154,12 @@ protected:
         w->ShowKeptCardCharges();
         TSimpleTextDialog* said = nullptr;
         if (auto r = Step("the charge is said after the login", [&] {
-                return (said = Message(QStringLiteral("Kaartafwaarderingen van open bestellingen"))) != nullptr;
+                return (said = ShownMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen"))) != nullptr;
             });
             !r)
             return r;
         Click(said->btnYes);
-        return Step("the notice closes", [&] { return Message(QStringLiteral("Kaartafwaarderingen van open bestellingen")) == nullptr; });
+        return Step("the notice closes", [&] { return ShownMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen")) == nullptr; });
     }
     void ExpectShots()
     {
@@ -345,7 +271,7 @@ TEST_F(EndToEndKeptCardSameFour, TheKeptCardAddedAgainAfterARestartIsItsPayments
     loseNextCommit = true;
     Click(w->btnCommitOrder);
     ASSERT_TRUE(Step("the commit's outcome is unknown", [&] {
-        return Message(QStringLiteral("Afronding onbekend")) != nullptr && Idle();
+        return ShownMessage(QStringLiteral("Afronding onbekend")) != nullptr && Idle();
     }, 20000)) << DialogTexts().join(u'|').toStdString();
     CloseDialogs();
     ASSERT_TRUE(Restart());

@@ -9,7 +9,7 @@
 //   the money is settled in Zelkora; the next start says nothing of it.
 // Pictures of the messages, the scan and the payment selection go to the build folder, at both sizes
 // in both themes.
-#include "tests/shell/E2eFixture.h"
+#include "tests/shell/CardPaymentE2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
 #include "core/uDmHelper.h"
@@ -33,10 +33,9 @@ namespace {
 const QString kCardA = QStringLiteral("1000000011");   // the demo's wallet of 50,00
 const QString kCardB = QStringLiteral("1000000001");   // the demo's wallet of 12,50
 
-class EndToEndKeptChargeKeys : public TEndToEndFixture
+class EndToEndKeptChargeKeys : public TCardPaymentE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     // The records as the earlier session left them.
     virtual void KeepEarlierCharges() = 0;
     virtual QString Caption() const = 0;
@@ -63,26 +62,15 @@ protected:
     }
     bool OpenSession() override
     {
-        if (!StartSession())
-            return false;
-        TSimpleTextDialog* message = nullptr;
-        if (!QTest::qWaitFor([&] { return (message = Message(Caption())) != nullptr; }, 10000))
+        TSimpleTextDialog* message = StartSessionToMessage(Caption());
+        if (!message)
             return false;
         loginMessage = message->MemoText->toPlainText();
-        for (QObject* o : w->children())
-            if (auto* d = qobject_cast<TDialogBase*>(o); d && d != message && !d->isHidden())
-                d->DoCancel();
-        QTest::qWait(50);
         Shots(QStringLiteral("kept-charge-keys-%1-login").arg(Name()), w);
         Click(message->btnYes);
         return true;
     }
     virtual QString Name() const = 0;
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
     void Shots(const QString& area, QWidget* widget) { shots << E2eShotsAtBothSizes(w, area, widget); }
     // The shown message with this caption, wherever it was opened from.
     static TSimpleTextDialog* AnyMessage(const QString& caption)
@@ -96,14 +84,10 @@ protected:
     QMap<QString, double> CommittedCards(int orderId) const
     {
         QMap<QString, double> out;
-        for (const auto& r : backend.Requests()) {
-            if (r.Path != "/CommitOrder" || QString::fromStdString(r.Header("orderId")).toInt() != orderId)
-                continue;
-            const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
-            for (const QJsonValue& v : QJsonDocument::fromJson(payments).array())
+        for (const QJsonArray& commit : CommitsOf(orderId))
+            for (const QJsonValue& v : commit)
                 if (v.toObject().value("paymentTypeId").toInt() == 12)
                     out[v.toObject().value("externalRef1").toString()] = v.toObject().value("amount").toDouble();
-        }
         return out;
     }
 
@@ -182,14 +166,7 @@ TEST_F(EndToEndKeptChargeKeysRestored, TwoChargedPaymentsComeBackEachOnItsOwnPay
     }));
     EXPECT_EQ(payment->DataGridOrderPayments->rowCount(), 2);
     Shots(QStringLiteral("kept-charge-keys-restored"), w);
-    Click(payment->findChild<QToolButton*>(QStringLiteral("btnPaymentType1")));
-    ASSERT_TRUE(Step("nothing left to settle", [&] {
-        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
-    }));
-    Click(payment->btnCommitOrder);
-    ASSERT_TRUE(Step("order 4005 is committed", [&] {
-        return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle();
-    }, 20000)) << NoteTexts().join(u'|').toStdString();
+    ASSERT_TRUE(CashAndCommit(payment, 4005)) << NoteTexts().join(u'|').toStdString();
     EXPECT_EQ(CountRequests("/ChargeGiftCard"), 0) << "neither card is charged again";
     const QMap<QString, double> committed = CommittedCards(4005);
     EXPECT_EQ(committed.value(kCardA), 5.0);

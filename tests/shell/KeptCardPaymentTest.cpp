@@ -3,7 +3,7 @@
 // away (the cart's trash) and resetting the till each ask first. "Nee" keeps the payment and the next
 // commit carries it without charging the card again; "Ja" drops it. Against the demo venue with every
 // work area as the program has it; the run through the window takes pictures of the question.
-#include "tests/shell/E2eFixture.h"
+#include "tests/shell/CardPaymentE2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
 #include "core/uDmHelper.h"
@@ -32,10 +32,9 @@ namespace {
 
 const QString kCard = QStringLiteral("1000000011");   // the demo's wallet card of 50,00
 
-class TKeptCardPaymentFixture : public TEndToEndFixture
+class TKeptCardPaymentFixture : public TCardPaymentE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     void BeforeSession() override
     {
         SaveSettingsWithoutPrinter();
@@ -63,23 +62,8 @@ protected:
             return loseNextCommitAnswer.exchange(false) ? TFakeAnswer::Dropped() : answer;
         });
     }
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
-
-    static MemTable* Payments() { return dmMain->TableOrderPaymentTypes; }
     // The payment row of the card: its index, -1 without one.
-    static int CardRow()
-    {
-        if (!HasRow(Payments()))
-            return -1;
-        for (int i = 0; i < Payments()->RecordCount(); ++i)
-            if (Payments()->Record(i).AsString("ExternalRef1") == kCard)
-                return i;
-        return -1;
-    }
+    static int CardRow() { return RowOf(kCard); }
     // The payments as (payment type, cents) in their order.
     static QList<QPair<int, qint64>> PaymentsInCents()
     {
@@ -89,34 +73,13 @@ protected:
                              Payments()->Record(i).AsCurrency("Amount").Raw() / 100);
         return out;
     }
-    // The question about a card payment, when one is up.
-    static TSimpleTextDialog* Question()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (TSimpleTextDialog* d : top->findChildren<TSimpleTextDialog*>())
-                if (d->isVisible() && d->btnNo->isVisible() && d->btnNo->text() == QStringLiteral("Nee"))
-                    return d;
-        return nullptr;
-    }
-    // The message dialog with this caption that is up.
-    static TSimpleTextDialog* Message(const QString& caption)
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (TSimpleTextDialog* d : top->findChildren<TSimpleTextDialog*>())
-                if (d->isVisible() && d->windowTitle() == caption)
-                    return d;
-        return nullptr;
-    }
     // The payments each commit of the order sent: per commit, (payment type, amount, card code).
     QList<QList<std::tuple<int, double, QString>>> CommittedPayments(int orderId) const
     {
         QList<QList<std::tuple<int, double, QString>>> out;
-        for (const auto& r : backend.Requests()) {
-            if (r.Path != "/CommitOrder" || QString::fromStdString(r.Header("orderId")).toInt() != orderId)
-                continue;
-            const QByteArray json = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+        for (const QJsonArray& commit : CommitsOf(orderId)) {
             QList<std::tuple<int, double, QString>> payments;
-            for (const QJsonValue& v : QJsonDocument::fromJson(json).array()) {
+            for (const QJsonValue& v : commit) {
                 const QJsonObject o = v.toObject();
                 payments << std::make_tuple(o.value("paymentTypeId").toInt(), o.value("amount").toDouble(),
                                             o.value("externalRef1").toString());
@@ -156,48 +119,18 @@ protected:
     // and 5,00 cash.
     ::testing::AssertionResult OrderWithCardPayment(TChargeState state)
     {
-        TOrderItem booklets;
-        booklets.ShowId = 9010;
-        booklets.TicketTypeId = 901;
-        booklets.Count = 2;
-        const int adds = CountRequests("/AddOrderItem");
-        TMsg::Send(booklets);
-        if (auto r = Step("the booklets are added",
-                          [&] { return CountRequests("/AddOrderItem") == adds + 1 && dmMain->TableOrderId() > 0 && Idle(); });
-            !r)
+        if (auto r = AddBooklets(); !r)
             return r;
         dmMain->OrderCalcTotals();
         if (dmMain->CurrentSumSelectedOrderDetails != Currency::FromUnits(10))
             return ::testing::AssertionFailure() << "the order is not 10,00";
-        MemTable* p = Payments();
-        if (!p->Active())
-            p->Open();
-        p->Append();
-        p->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(12);   // Cadeaubon
-        p->FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::FromUnits(5));
-        p->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(2);
-        p->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(kCard);
-        p->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
-        p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(Currency::FromUnits(50));
-        p->Post();
-        p->Append();
-        p->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(1);   // Contant
-        p->FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::FromUnits(5));
-        p->Post();
-        w->BindOrderDetailView(-1);
+        CardAndCashPayments(kCard);
 
         // The charge the commit's checks open.
         const int charges = CountRequests("/ChargeGiftCard");
         loseNextCharge = state == TChargeState::Unsettled;
-        QPointer<TfrmGiftcardAutoCharge> charge = TFormBase::ChildForm<TfrmGiftcardAutoCharge>(w);
         std::optional<bool> outcome;
-        charge->OnCompleted = [&](bool ok) { outcome = ok; };
-        charge->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
-                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
-        auto r = Step("the card's charge ends", [&] { return outcome.has_value() && Idle(); });
-        delete charge;
-        QCoreApplication::processEvents();
-        if (!r)
+        if (auto r = RunTheCharge(outcome); !r)
             return r;
         if (CountRequests("/ChargeGiftCard") != charges + 1)
             return ::testing::AssertionFailure() << "the card was not charged once";
@@ -457,28 +390,7 @@ protected:
         Click(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes);
         if (auto r = Step("a ticket is added", [&] { return dmMain->TableOrderId() > 0 && Idle(); }); !r)
             return r;
-        Click(w->btnPaymentMore);
-        QPointer<TfrmPaymentTypes> payment;
-        if (auto r = Step("payment selection opens", [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy(); }); !r)
-            return r;
-        Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
-        TformGetBarcode* barcode = nullptr;
-        if (auto r = Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }); !r)
-            return r;
-        QTest::keyClicks(barcode->EditBarcode, kCard);
-        QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
-        if (auto r = Step("the card is on the payment", [&] { return Open<TformGetBarcode>() == nullptr && CardRow() >= 0 && Idle(); }); !r)
-            return r;
-        if (auto r = TypeAmount(payment, QStringLiteral("5")); !r)
-            return r;
-        Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
-        if (auto r = Step("nothing left to settle", [&] {
-                return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
-            });
-            !r)
-            return r;
-        Click(payment->btnYes);
-        return Step("payment selection closes", [&] { return (payment.isNull() || payment->isHidden()) && Idle(); });
+        return PayCardAndRestCash(kCard);
     }
     QStringList shots;
 };
@@ -532,14 +444,14 @@ TEST_F(EndToEndKeptCardPayment, AChargedCardPaymentIsKeptThroughWissenAndTheTras
     Click(payment->btnCommitOrder);
     TSimpleTextDialog* unknown = nullptr;
     ASSERT_TRUE(Step("the cashier reads that the commit's outcome is unknown", [&] {
-        return (unknown = Message(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
+        return (unknown = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
     }, 20000)) << NoteTexts().join(u'|').toStdString();
     ASSERT_EQ(CountRequests("/ChargeGiftCard"), 1);
     ASSERT_EQ(CountRequests("/CommitOrder"), 1);
     Click(unknown->btnYes);
     if (auto* charge = Open<TfrmGiftcardAutoCharge>())
         Click(charge->btnYes);
-    ASSERT_TRUE(Step("the messages close", [&] { return Message(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); }));
+    ASSERT_TRUE(Step("the messages close", [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); }));
     ASSERT_EQ(dmMain->TableOrderId(), orderId);
     ASSERT_TRUE(Payments()->Record(CardRow()).AsBoolean("ExtenalIsComplete"));
 
@@ -837,7 +749,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
     Click(w->btnCommitOrder);
     TSimpleTextDialog* unknown = nullptr;
     ASSERT_TRUE(Step("the commit's outcome is unknown", [&] {
-        return (unknown = Message(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
+        return (unknown = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
     }, 20000)) << NoteTexts().join(u'|').toStdString();
     ASSERT_EQ(CountRequests("/ChargeGiftCard"), 1);
     ASSERT_EQ(CountRequests("/CommitOrder"), 1);
@@ -852,7 +764,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
     w->ShowKeptCardCharges();
     TSimpleTextDialog* said = nullptr;
     ASSERT_TRUE(Step("the charge is said after the login", [&] {
-        return (said = Message(QStringLiteral("Kaartafwaarderingen van open bestellingen"))) != nullptr;
+        return (said = ShownMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen"))) != nullptr;
     }));
     const QString text = said->MemoText->toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("1 kaartafwaardering(en) zijn gelukt voor een bestelling waarvan de "
@@ -861,7 +773,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
         << text.toStdString();
     ShotsOfTheQuestion(QStringLiteral("charged-card-after-restart"), said);
     Click(said->btnYes);
-    ASSERT_TRUE(Step("the message closes", [&] { return Message(QStringLiteral("Kaartafwaarderingen van open bestellingen")) == nullptr; }));
+    ASSERT_TRUE(Step("the message closes", [&] { return ShownMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen")) == nullptr; }));
 
     // ---- the order opened again: the card's payment is back, fixed at the amount charged
     ASSERT_TRUE(Search(QString::number(orderId)));
@@ -935,7 +847,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeWhoseCommitWentThroughIsSettledWithThePai
     loseNextCommitAnswer = true;
     Click(w->btnCommitOrder);
     ASSERT_TRUE(Step("the commit's outcome is unknown", [&] {
-        return Message(QStringLiteral("Afronding onbekend")) != nullptr && Idle();
+        return ShownMessage(QStringLiteral("Afronding onbekend")) != nullptr && Idle();
     }, 20000)) << NoteTexts().join(u'|').toStdString();
     ASSERT_EQ(CountRequests("/CommitOrder"), 1);
     CloseDialogs();
@@ -948,7 +860,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeWhoseCommitWentThroughIsSettledWithThePai
     w->ShowKeptCardCharges();
     TSimpleTextDialog* said = nullptr;
     ASSERT_TRUE(Step("the charge is said after the login", [&] {
-        return (said = Message(QStringLiteral("Kaartafwaarderingen van open bestellingen"))) != nullptr;
+        return (said = ShownMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen"))) != nullptr;
     }));
     EXPECT_FALSE(said->MemoText->toPlainText().contains(QStringLiteral("nog niet is afgerond")))
         << said->MemoText->toPlainText().toStdString();
@@ -977,7 +889,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeWhoseCommitWentThroughIsSettledWithThePai
     ASSERT_TRUE(Step("the tickets are handed out", [&] { return CountRequests("/CommitOrder") == 2 && Idle(); }, 20000))
         << NoteTexts().join(u'|').toStdString();
     EXPECT_EQ(CountRequests("/GetOrderDetails"), lookUps) << "no look-up swallows the press";
-    EXPECT_EQ(Message(QStringLiteral("Bestelling afgerond")), nullptr);
+    EXPECT_EQ(ShownMessage(QStringLiteral("Bestelling afgerond")), nullptr);
     EXPECT_FALSE(NoteTexts().join(u'|').contains(QStringLiteral("was al afgerond")));
     EXPECT_EQ(CountRequests("/ChargeGiftCard"), 1);
     for (const QString& file : shots) {

@@ -7,7 +7,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/Utils.h"
-#include "tests/core/OrderFixture.h"
+#include "tests/visitors/KeptChargeFixture.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/uDmCards.h"
 
@@ -28,17 +28,12 @@ namespace {
 const QString kCardA = QStringLiteral("6064000011117890");
 const QString kCardB = QStringLiteral("6064000022224444");
 
-class KeptChargeKey : public TOrderFixture
+class KeptChargeKey : public TKeptChargeFixture
 {
 protected:
     void SetUp() override
     {
-        TOrderFixture::SetUp();
-        RemoveKeptFiles();
-        cards = std::make_unique<TdmCards>();
-        Fill(dm->TableMember, R"({"HasZelkopay":true})");
-        Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
-        fNotices = TMsg::Subscribe<TNotificationItem>([this](const TNotificationItem& n) { Notices << n.msg; });
+        TKeptChargeFixture::SetUp();
         // Card A holds 50,00, card B 40,00; a charge answers with the card's balance after it, or (for a
         // card in `lost`) drops the connection after the card was charged.
         backend.On("GET", "/GetGiftCardInfo", [this](const TFakeRequest& r) {
@@ -61,20 +56,6 @@ protected:
                                          .toStdString());
         });
         balance = {{kCardA, 50}, {kCardB, 40}};
-    }
-    void TearDown() override
-    {
-        TMsg::UnSubscribe<TNotificationItem>(fNotices);
-        delete dialog.data();
-        cards.reset();
-        RemoveKeptFiles();
-        TOrderFixture::TearDown();
-    }
-    static void RemoveKeptFiles()
-    {
-        QDir dir(Utils::GetSettingsPath());
-        for (const QString& f : dir.entryList({"UnsettledCardCharges*"}, QDir::Files | QDir::System | QDir::Hidden))
-            QFile::remove(dir.filePath(f));
     }
     MemTable* Payments() const { return dm->TableOrderPaymentTypes; }
     // A wallet payment of `euros` on `code`, not yet charged, numbered as the table numbers it.
@@ -100,14 +81,9 @@ protected:
     // The charge at the commit, over every payment still to charge.
     void Charge()
     {
-        delete dialog.data();
-        outcomes.clear();
-        dialog = new TfrmGiftcardAutoCharge();
-        dialog->OnCompleted = [this](bool ok) { outcomes << ok; };
-        dialog->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
-                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
-        ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty() && !dialog->LoadDataBusy(); }));
-        delete dialog.data();
+        ChargeAtCommit();
+        if (!HasFatalFailure())
+            delete dialog.data();
     }
     // What "Kaart scannen" does with a kept charge the card's balance shows was made: it becomes a
     // charged payment of the order, and its record that payment's.
@@ -142,19 +118,8 @@ protected:
     }
     void Load(int orderId, int status = 3, const char* payments = "[]")
     {
-        backend.On("GET", "/GetOrderDetails",
-                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"orderStatus":%2,"OrderIsPayed":%3,
-                       "orderDetails":[{"OrderId":%1,"OrderItemId":%1,"TicketTypeId":101,"SalePrice":35,"Count":1}],
-                       "paymentDetails":%4})")
-                                         .arg(orderId)
-                                         .arg(status)
-                                         .arg(status == 0 ? "true" : "false")
-                                         .arg(QLatin1String(payments))
-                                         .toStdString()));
-        std::optional<TServerResult> result;
-        dm->OrderLoad(orderId, [&](const TServerResult& r) { result = r; });
-        ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
-        ASSERT_FALSE(result->HasError()) << result->Message.toStdString();
+        AnswerOrder(orderId, status, QLatin1String(payments), 35);
+        LoadOrder(orderId);
     }
     // The payment rows: card shown -> (row id, cents).
     std::map<QString, std::pair<int, qint64>> PaymentRows() const
@@ -167,13 +132,8 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TdmCards> cards;
-    QPointer<TfrmGiftcardAutoCharge> dialog;
-    QList<bool> outcomes;
     QMap<QString, int> balance;
     QSet<QString> lost;
-    QStringList Notices;
-    int fNotices = 0;
 };
 
 } // namespace

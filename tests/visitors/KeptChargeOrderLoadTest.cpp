@@ -6,7 +6,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/Utils.h"
-#include "tests/core/OrderFixture.h"
+#include "tests/visitors/KeptChargeFixture.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/uDmCards.h"
 
@@ -22,32 +22,9 @@ namespace {
 
 const QString kCode = QStringLiteral("6064000011117890");
 
-class KeptChargeOrderLoad : public TOrderFixture
+class KeptChargeOrderLoad : public TKeptChargeFixture
 {
 protected:
-    void SetUp() override
-    {
-        TOrderFixture::SetUp();
-        RemoveKeptFiles();
-        cards = std::make_unique<TdmCards>();
-        Fill(dm->TableMember, R"({"HasZelkopay":true})");
-        Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
-        fNotices = TMsg::Subscribe<TNotificationItem>([this](const TNotificationItem& n) { Notices << n.msg; });
-    }
-    void TearDown() override
-    {
-        TMsg::UnSubscribe<TNotificationItem>(fNotices);
-        delete dialog.data();
-        cards.reset();
-        RemoveKeptFiles();
-        TOrderFixture::TearDown();
-    }
-    static void RemoveKeptFiles()
-    {
-        QDir dir(Utils::GetSettingsPath());
-        for (const QString& f : dir.entryList({"UnsettledCardCharges*"}, QDir::Files | QDir::System | QDir::Hidden))
-            QFile::remove(dir.filePath(f));
-    }
     // A wallet payment of 20,00 on the card, not yet charged, as row `id`.
     void WalletPayment(int id)
     {
@@ -57,35 +34,11 @@ protected:
         p->AppendRecord({{"Id", id}, {"PaymentTypeId", 12}, {"ExternalTypeId", 2}, {"Amount", 20}, {"ExternalIsOK", true},
                          {"ExternalRef1", kCode}});
     }
-    void Charge()
-    {
-        delete dialog.data();
-        outcomes.clear();
-        dialog = new TfrmGiftcardAutoCharge();
-        dialog->OnCompleted = [this](bool ok) { outcomes << ok; };
-        dialog->CustomShow(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet,
-                           QStringLiteral("Automatisch afwaarderen cadeaubon"));
-        ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty() && !dialog->LoadDataBusy(); }));
-    }
-    void Load(int orderId)
-    {
-        std::optional<TServerResult> result;
-        dm->OrderLoad(orderId, [&](const TServerResult& r) { result = r; });
-        ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
-        ASSERT_FALSE(result->HasError()) << result->Message.toStdString();
-    }
+    void Load(int orderId) { LoadOrder(orderId); }
     // The order as the back end has it: its status and its committed payments.
     void OrderAnswer(int orderId, int status, const char* payments = "[]")
     {
-        backend.On("GET", "/GetOrderDetails",
-                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"orderStatus":%2,"OrderIsPayed":%3,
-                       "orderDetails":[{"OrderId":%1,"OrderItemId":%1,"TicketTypeId":101,"SalePrice":20,"Count":1}],
-                       "paymentDetails":%4})")
-                                         .arg(orderId)
-                                         .arg(status)
-                                         .arg(status == 0 ? "true" : "false")
-                                         .arg(QLatin1String(payments))
-                                         .toStdString()));
+        AnswerOrder(orderId, status, QLatin1String(payments), 20);
     }
     // The payments as (ExternalRef1, cents, charged).
     QList<std::tuple<QString, qint64, bool>> Payments() const
@@ -103,7 +56,7 @@ protected:
         backend.On("GET", "/GetGiftCardInfo", TFakeAnswer::Json(R"({"giftCard":{"Id":"g","typeId":1,"currentBalance":50,"cardIsUsable":true},"notification":4,"message":""})"));
         backend.On("GET", "/ChargeGiftCard", TFakeAnswer::Json(R"({"chargeAmount":20,"prevBalance":50,"currentBalance":30,"hasError":false,"hasMessage":false,"message":""})"));
         WalletPayment(3);
-        Charge();
+        ChargeAtCommit();
         ASSERT_EQ(outcomes, QList<bool>{true});
         ASSERT_EQ(Sent("/ChargeGiftCard").size(), 1u);
         delete dialog.data();
@@ -114,11 +67,6 @@ protected:
         ASSERT_EQ(cards->ChargedOfOrder(5001).size(), 1u);
     }
 
-    std::unique_ptr<TdmCards> cards;
-    QPointer<TfrmGiftcardAutoCharge> dialog;
-    QList<bool> outcomes;
-    QStringList Notices;
-    int fNotices = 0;
 };
 
 } // namespace
@@ -136,7 +84,7 @@ TEST_F(KeptChargeOrderLoad, AnOrderLoadedAgainGetsItsChargeBackAndTheSameCardIsN
 
     // The cashier pays with the same card as a new payment: the charge on record goes there instead.
     WalletPayment(7);
-    Charge();
+    ChargeAtCommit();
     EXPECT_EQ(outcomes, QList<bool>{true});
     EXPECT_EQ(Sent("/ChargeGiftCard").size(), 1u) << "no second charge of the card for the order";
     EXPECT_EQ(Payments(), (QList<std::tuple<QString, qint64, bool>>{{kCode, 2000, true}}));

@@ -8,7 +8,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/Utils.h"
-#include "tests/core/OrderFixture.h"
+#include "tests/visitors/KeptChargeFixture.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
 #include "visitors/uDmCards.h"
@@ -30,17 +30,12 @@ const QString kOther = QStringLiteral("6064000099997890");   // another card, th
 
 enum class TRoad { SameOrderRowWiped, OtherOrder, BesideRestoredPayment, CommittedOrder };
 
-class KeptChargeSameFour : public TOrderFixture
+class KeptChargeSameFour : public TKeptChargeFixture
 {
 protected:
     void SetUp() override
     {
-        TOrderFixture::SetUp();
-        RemoveKeptFiles();
-        cards = std::make_unique<TdmCards>();
-        Fill(dm->TableMember, R"({"HasZelkopay":true})");
-        Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
-        fNotices = TMsg::Subscribe<TNotificationItem>([this](const TNotificationItem& n) { Notices << n.msg; });
+        TKeptChargeFixture::SetUp();
         // Each card answers with its own balance; a charge lowers it.
         backend.On("GET", "/GetGiftCardInfo", [this](const TFakeRequest& r) {
             const qint64 cents = r.Header("cardIdentifier") == kOther.toStdString() ? otherCents.load() : keptCents.load();
@@ -61,20 +56,6 @@ protected:
                                          .arg(double(cents) / 100)
                                          .toStdString());
         });
-    }
-    void TearDown() override
-    {
-        TMsg::UnSubscribe<TNotificationItem>(fNotices);
-        delete dialog.data();
-        cards.reset();
-        RemoveKeptFiles();
-        TOrderFixture::TearDown();
-    }
-    static void RemoveKeptFiles()
-    {
-        QDir dir(Utils::GetSettingsPath());
-        for (const QString& f : dir.entryList({"UnsettledCardCharges*"}, QDir::Files | QDir::System | QDir::Hidden))
-            QFile::remove(dir.filePath(f));
     }
     // A wallet payment of 20,00 on `code`, not yet charged, as row `id`.
     void WalletPayment(int id, const QString& code)
@@ -110,23 +91,8 @@ protected:
         dm->ForgetCommitsInDoubt();
         cards = std::make_unique<TdmCards>();
     }
-    void OrderAnswer(int status, const QString& payments)
-    {
-        backend.On("GET", "/GetOrderDetails",
-                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":5001,"orderStatus":%1,"OrderIsPayed":%2,
-                       "orderDetails":[{"OrderId":5001,"OrderItemId":5001,"TicketTypeId":101,"SalePrice":40,"Count":1}],
-                       "paymentDetails":%3})")
-                                         .arg(status)
-                                         .arg(status == 0 ? "true" : "false", payments)
-                                         .toStdString()));
-    }
-    void Load()
-    {
-        std::optional<TServerResult> result;
-        dm->OrderLoad(5001, [&](const TServerResult& r) { result = r; });
-        ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
-        ASSERT_FALSE(result->HasError()) << result->Message.toStdString();
-    }
+    void OrderAnswer(int status, const QString& payments) { AnswerOrder(5001, status, payments, 40); }
+    void Load() { LoadOrder(5001); }
     // The charge the commit opens; false when it did not end (a question waits) or failed.
     bool Charge()
     {
@@ -165,10 +131,6 @@ protected:
         return false;
     }
 
-    std::unique_ptr<TdmCards> cards;
-    QPointer<TfrmGiftcardAutoCharge> dialog;
-    QStringList Notices;
-    int fNotices = 0;
     std::atomic<qint64> keptCents{3000};
     std::atomic<qint64> otherCents{0};
 };
