@@ -113,6 +113,12 @@ TElidedLineEdit::TElidedLineEdit(QWidget* parent) : QLineEdit(parent)
         if (!hasFocus() && !QApplication::activePopupWidget())
             setCursorPosition(0);
     });
+    // The same text set again moves the cursor to the end without a change of text; the edit may be
+    // out of sight then (scrolled away), so its next paint comes too late for the check of what shows.
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
+        if (now != 0 && !hasFocus() && !QApplication::activePopupWidget())
+            setCursorPosition(0);
+    });
 }
 
 QRect TElidedLineEdit::TextRoom() const

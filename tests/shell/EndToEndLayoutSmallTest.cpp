@@ -246,8 +246,16 @@ TEST_F(EndToEndLayoutSmall, TheVisitorFormShowsTheStartOfLongTextsWithTheWholeUn
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->cursorPosition(), 0);
             EXPECT_TRUE(edit->ShownText().startsWith(QStringLiteral("Toneel"))) << edit->ShownText().toStdString();
-            if (edit->IsElided())
+            if (edit->IsElided()) {
+                // Where the window is low the field sits below the fold: scrolled to, as the cashier would.
+                for (QWidget* p = edit->parentWidget(); p; p = p->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                        area->ensureWidgetVisible(edit, 0, 0);
+                        break;
+                    }
+                QTest::qWait(50);
                 EXPECT_EQ(ToolTipAt(edit, edit->TextRoom().center()), organisation);
+            }
             // Each interest from its start, the whole under the pointer where it is cut.
             for (QCheckBox* box : interests->CheckBoxes()) {
                 auto* elided = qobject_cast<TElidedCheckBox*>(box);
