@@ -31,12 +31,6 @@ std::vector<TUnsettledCardCharge> KeptOfOpenOrder()
     return dmCards->UnsettledChargesToSettle(dmMain->TableOrderId());
 }
 
-// A kept charge's card as the cashier sees it: only its last four are kept.
-QString KeptCard(const TUnsettledCardCharge& charge)
-{
-    return QStringLiteral("***") + charge.LastFour;
-}
-
 // The card as its look-up (`cardRow`, of dmCards->TableCardInfo) shows it, written on the payment row
 // `t` is editing, for the card panel.
 void WriteCardOnRow(MemTable* t, const TRecordView& cardRow, const Currency& balance)
@@ -167,7 +161,7 @@ void TfrmPaymentTypes::ConfirmKeptCharge(const TUnsettledCardCharge& charge)
 
 void TfrmPaymentTypes::ScanKeptCharge(const TUnsettledCardCharge& charge)
 {
-    const QString kept = KeptCard(charge);
+    const QString kept = TdmCards::KeptCardText(charge);
     // Kept without a check of its code (by an earlier version): no scan can tell its card.
     if (charge.CodeCheck.isEmpty()) {
         ShowMessage(QStringLiteral("Van deze afwaardering is alleen het einde van de kaartcode bewaard (%1): welke kaart "

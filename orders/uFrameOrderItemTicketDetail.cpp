@@ -347,8 +347,8 @@ void TFrameOrderItemTicketDetail::Arrange()
         }
         // Where even the others' starts leave the row and seat numbers short, the others leave the row,
         // the longest first and the scan state last; the row's tooltip then holds them.
+        const auto isKept = [this](const QLabel* label) { return label == lblRow || label == lblSeat; };
         {
-            const auto isKept = [&](const QLabel* label) { return label == lblRow || label == lblSeat; };
             int kept = 0, others = 0;
             for (qsizetype i = 0; i < below.size(); ++i)
                 (isKept(below[i]) ? kept : others) += isKept(below[i]) ? wanted[i] : least[i];
@@ -374,25 +374,22 @@ void TFrameOrderItemTicketDetail::Arrange()
         {
             int kept = 0;
             QList<int> otherWanted, otherLeast;
+            QList<int> keptWanted, keptLeast;
             for (qsizetype i = 0; i < below.size(); ++i) {
-                if (below[i] == lblRow || below[i] == lblSeat)
-                    kept += wanted[i];
+                if (isKept(below[i]))
+                    kept += wanted[i], keptWanted << wanted[i], keptLeast << least[i];
                 else
                     otherWanted << wanted[i], otherLeast << least[i];
             }
             const int othersLeast = std::accumulate(otherLeast.begin(), otherLeast.end(), 0);
             // Where even that is too little, the others keep only their start and the row and seat
             // share the rest.
-            QList<int> keptWanted, keptLeast;
-            for (qsizetype i = 0; i < below.size(); ++i)
-                if (below[i] == lblRow || below[i] == lblSeat)
-                    keptWanted << wanted[i], keptLeast << least[i];
             const bool whole = kept + othersLeast <= rowRoom;
             const QList<int> others = whole ? TQLayout::SharedWidths(otherWanted, otherLeast, rowRoom - kept) : otherLeast;
             const QList<int> keptWidths = whole ? keptWanted : TQLayout::SharedWidths(keptWanted, keptLeast, rowRoom - othersLeast);
             qsizetype nextOther = 0, nextKept = 0;
             for (qsizetype i = 0; i < below.size(); ++i)
-                widths << (below[i] == lblRow || below[i] == lblSeat ? keptWidths[nextKept++] : others[nextOther++]);
+                widths << (isKept(below[i]) ? keptWidths[nextKept++] : others[nextOther++]);
         }
         int r = rowRoom;
         for (qsizetype i = 0; i < below.size(); ++i) {

@@ -107,14 +107,9 @@ template class TElidedBox<QRadioButton, QStyle::CE_RadioButton>;
 
 TElidedLineEdit::TElidedLineEdit(QWidget* parent) : QLineEdit(parent)
 {
-    // A text set while the cashier is elsewhere (a record loaded) shows from its start; setText puts
-    // the cursor at the end, which scrolls the start out of sight.
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!hasFocus() && !QApplication::activePopupWidget())
-            setCursorPosition(0);
-    });
-    // The same text set again moves the cursor to the end without a change of text; the edit may be
-    // out of sight then (scrolled away), so its next paint comes too late for the check of what shows.
+    // A text set while the cashier is elsewhere (a record loaded, or the same text set again, which
+    // changes no text) shows from its start: setText puts the cursor at the end, which scrolls the start
+    // out of sight, and the edit may be out of sight itself, so its next paint would come too late.
     connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
         if (now != 0 && !hasFocus() && !QApplication::activePopupWidget())
             setCursorPosition(0);

@@ -150,6 +150,9 @@ public:
     // A card code as the log and the screen show it: its last four characters; no code shows as none.
     // The code is noted in play (NoteCardCodeInPlay): the log masks it wherever else it stands.
     static QString MaskedCode(const QString& code);
+    // The card of a kept charge as the cashier sees it: its last four behind "***" (only "***" where they
+    // are not known). Nothing is noted in play: no code is at hand.
+    static QString KeptCardText(const TUnsettledCardCharge& c);
 
     // ---- charges and redemptions whose outcome is not known yet (uDmCardsUnsettled.cpp). They
     // outlive the dialog that sent them, the row they were made for and the program's run: the next

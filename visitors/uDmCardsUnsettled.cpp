@@ -378,14 +378,12 @@ bool GiveKeys(std::vector<TUnsettledCardCharge>& read)
     return changed;
 }
 
-// The card of a kept charge as the cashier sees it: its last four behind "***" (only "***" where they
-// are not known).
-QString KeptCardText(const TUnsettledCardCharge& c)
+} // namespace
+
+QString TdmCards::KeptCardText(const TUnsettledCardCharge& c)
 {
     return QStringLiteral("***") + c.LastFour;
 }
-
-} // namespace
 
 QString TdmCards::UnsettledChargesFileName()
 {
@@ -1259,7 +1257,7 @@ int TdmCards::PaymentAwaitingScanOf(const QString& code) const
     for (const QPair<int, QString>& waiting : PaymentsAwaitingScan()) {
         const QString row = TUnsettledCardCharge::PaymentRow(waiting.first);
         for (const TUnsettledCardCharge& c : fUnsettled)
-            if (!c.IsOpen() && c.OrderId == orderId && c.Row == row && CodeMatchesCharge(c, trimmed))
+            if (c.IsCharged() && c.OrderId == orderId && c.Row == row && CodeMatchesCharge(c, trimmed))
                 return waiting.first;
     }
     return 0;
