@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QSaveFile>
+#include <QSize>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -47,15 +48,19 @@ inline QStringList E2eShotsInBothThemes(const QString& area, QWidget* widget)
     return files;
 }
 
-// The window at the start size (1200 x 760) and on a large screen (1920 x 1080), each in both themes,
-// named "<area>-<width>x<height>"; then the window's size as it was. `widgets` names what to take at
+// The sizes a run through the window is looked at: the window's least size, the start size and a large
+// screen.
+inline const QList<QSize> kE2eSizes{QSize(1024, 600), QSize(1200, 760), QSize(1920, 1080)};
+
+// The window at each of those sizes, each in both themes, named "<area>-<width>x<height>"; then the
+// window's size as it was. `widgets` names what to take at
 // each size (asked again after the resize, as an area may be rebuilt); returns the files.
-inline QStringList E2eShotsAtBothSizes(QWidget* window, const QString& area,
+inline QStringList E2eShotsAtEverySize(QWidget* window, const QString& area,
                                        const std::function<QList<QPair<QString, QWidget*>>()>& widgets)
 {
     QStringList files;
     const QSize was = window->size();
-    for (const QSize size : {QSize(1200, 760), QSize(1920, 1080)}) {
+    for (const QSize size : kE2eSizes) {
         window->resize(size);
         QCoreApplication::processEvents();
         QTest::qWait(100);
@@ -69,7 +74,7 @@ inline QStringList E2eShotsAtBothSizes(QWidget* window, const QString& area,
 }
 
 // The same for one widget.
-inline QStringList E2eShotsAtBothSizes(QWidget* window, const QString& area, QWidget* widget)
+inline QStringList E2eShotsAtEverySize(QWidget* window, const QString& area, QWidget* widget)
 {
-    return E2eShotsAtBothSizes(window, area, [widget] { return QList<QPair<QString, QWidget*>>{{QString(), widget}}; });
+    return E2eShotsAtEverySize(window, area, [widget] { return QList<QPair<QString, QWidget*>>{{QString(), widget}}; });
 }

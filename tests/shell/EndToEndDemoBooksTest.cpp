@@ -59,7 +59,7 @@ protected:
     // The widget at the start size and at 1920 x 1080, in both themes.
     void Shots(const QString& area, const std::function<QWidget*()>& widget)
     {
-        E2eShotsAtBothSizes(w, area, [&] { return QList<QPair<QString, QWidget*>>{{QString(), widget()}}; });
+        E2eShotsAtEverySize(w, area, [&] { return QList<QPair<QString, QWidget*>>{{QString(), widget()}}; });
     }
     void ShotsOfTheSalePage(const QString& area)
     {

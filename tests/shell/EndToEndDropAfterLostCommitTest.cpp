@@ -70,7 +70,7 @@ protected:
     }
     void Shots(const QString& area, QWidget* widget)
     {
-        shots << E2eShotsAtBothSizes(w, area, [&] {
+        shots << E2eShotsAtEverySize(w, area, [&] {
             return QList<QPair<QString, QWidget*>>{{QString(), widget}, {QStringLiteral("-window"), w}};
         });
     }

@@ -77,7 +77,7 @@ protected:
     }
 
     // The widget at both sizes, in both themes.
-    void Shots(const QString& area, QWidget* widget) { shots << E2eShotsAtBothSizes(w, area, widget); }
+    void Shots(const QString& area, QWidget* widget) { shots << E2eShotsAtEverySize(w, area, widget); }
     // The payments a commit of that order sent: payment type -> (amount, card).
     QMap<int, QPair<double, QString>> CommittedPayments(int orderId) const
     {

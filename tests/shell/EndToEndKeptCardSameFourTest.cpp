@@ -221,7 +221,7 @@ TEST_F(EndToEndKeptCardSameFour, AnotherCardEndingInTheSameFourIsAnyCardInPaymen
         EXPECT_EQ(CountRequests("/GetGiftCardInfo"), lookUps);
         QTest::qWait(300);   // what the road changed settles before the pictures
         if (round == 0)
-            shots << E2eShotsAtBothSizes(w, QStringLiteral("same-four-scan-refused"), [&] {
+            shots << E2eShotsAtEverySize(w, QStringLiteral("same-four-scan-refused"), [&] {
                 return QList<QPair<QString, QWidget*>>{{QString(), scan.data()}, {QStringLiteral("-window"), w}};
             });
         QTest::keyClick(scan->EditBarcode, Qt::Key_Escape);
@@ -239,7 +239,7 @@ TEST_F(EndToEndKeptCardSameFour, AnotherCardEndingInTheSameFourIsAnyCardInPaymen
         EXPECT_FALSE(payment->btnCommitOrder->isEnabled()) << "the record still holds the commit";
         QTest::qWait(300);   // what the road changed settles before the pictures
         if (round == 0)
-            shots << E2eShotsAtBothSizes(w, QStringLiteral("same-four-added-as-payment"), payment);
+            shots << E2eShotsAtEverySize(w, QStringLiteral("same-four-added-as-payment"), payment);
 
         // Checked in Zelkora: "Gecontroleerd", "Ja". Pay: the other card is charged, once.
         Click(payment->findChild<QAbstractButton*>(QStringLiteral("btnKeptChargeChecked")));
@@ -305,7 +305,7 @@ TEST_F(EndToEndKeptCardSameFour, TheKeptCardAddedAgainAfterARestartIsItsPayments
     EXPECT_EQ(payment->lblCardIsReloadable->text(), QStringLiteral("Ja"));
     EXPECT_TRUE(DialogTexts().isEmpty()) << DialogTexts().join(u'|').toStdString();
     QTest::qWait(300);   // what the road changed settles before the pictures
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("card-added-again-after-restart"), payment);
+    shots << E2eShotsAtEverySize(w, QStringLiteral("card-added-again-after-restart"), payment);
 
     Click(payment->btnCommitOrder);
     ASSERT_TRUE(Step("the order is committed", [&] { return dmMain->TableOrderId() != orderId && Idle(); }, 20000))
@@ -362,7 +362,7 @@ TEST_F(EndToEndKeptCardSameFour, TheKeptCardAddedAgainBesideItsUnknownChargeSett
         EXPECT_TRUE(DialogTexts().isEmpty()) << DialogTexts().join(u'|').toStdString();
         EXPECT_EQ(payment->lblCardIsReloadable->text(), QStringLiteral("Ja")) << "the card as its look-up found it";
         QTest::qWait(300);   // the card panel settles before the pictures
-        shots << E2eShotsAtBothSizes(w, QString::fromLatin1(c.Shots), payment);
+        shots << E2eShotsAtEverySize(w, QString::fromLatin1(c.Shots), payment);
 
         Click(payment->btnCommitOrder);
         ASSERT_TRUE(Step("the order is committed", [&] { return dmMain->TableOrderId() != orderId && Idle(); }, 20000))

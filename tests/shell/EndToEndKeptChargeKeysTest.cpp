@@ -71,7 +71,7 @@ protected:
         return true;
     }
     virtual QString Name() const = 0;
-    void Shots(const QString& area, QWidget* widget) { shots << E2eShotsAtBothSizes(w, area, widget); }
+    void Shots(const QString& area, QWidget* widget) { shots << E2eShotsAtEverySize(w, area, widget); }
     // The shown message with this caption, wherever it was opened from.
     static TSimpleTextDialog* AnyMessage(const QString& caption)
     {

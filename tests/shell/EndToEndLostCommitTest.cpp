@@ -40,7 +40,7 @@ protected:
 
     // The message dialog that is up, with its caption.
     // The order column at both sizes, in both themes.
-    void ShotsOfTheOrderColumn(const QString& area) { E2eShotsAtBothSizes(w, area, w->LayoutOrderItems->parentWidget()); }
+    void ShotsOfTheOrderColumn(const QString& area) { E2eShotsAtEverySize(w, area, w->LayoutOrderItems->parentWidget()); }
     // The payments a commit of that order sent: (payment type, amount) in their order.
     QList<QPair<int, double>> CommittedPayments(int orderId) const
     {

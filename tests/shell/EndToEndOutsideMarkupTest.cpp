@@ -101,7 +101,7 @@ QString ShotWithToolTip(const QString& area, QWidget* window, QPoint mouse)
 // Pictures of the widget in both themes at the two window sizes (the dark theme stays on).
 void Shots(const QString& area, QWidget* widget)
 {
-    E2eShotsAtBothSizes(widget->window(), area, widget);
+    E2eShotsAtEverySize(widget->window(), area, widget);
 }
 
 // The labels that still hold markup are emptied before the window closes: a run of the unmended

@@ -37,7 +37,7 @@ protected:
     {
         return ::frameOrderItems ? ::frameOrderItems->FrameOrderPaymentTypes : nullptr;
     }
-    void ShotsOfTheOrderColumn(const QString& area) { E2eShotsAtBothSizes(w, area, w->LayoutOrderItems->parentWidget()); }
+    void ShotsOfTheOrderColumn(const QString& area) { E2eShotsAtEverySize(w, area, w->LayoutOrderItems->parentWidget()); }
 };
 
 } // namespace
@@ -57,7 +57,7 @@ TEST_F(EndToEndPaymentBlock, OwedMoneyIsNamedSoAndAWipedPaymentLeavesTheBlockAtO
     ASSERT_TRUE(TypeAmount(payment, QStringLiteral("5")));
     const Currency owed = due - Currency::FromUnits(5);
     EXPECT_EQ(payment->_lblTotal->text(), QStringLiteral("Nog te verrekenen: ") + owed.ToDutch(true));
-    E2eShotsAtBothSizes(w, QStringLiteral("payment-owed"), payment);
+    E2eShotsAtEverySize(w, QStringLiteral("payment-owed"), payment);
 
     // PIN for the rest, and OK: the order's block shows both payments.
     Click(Button(payment, QStringLiteral("btnPaymentType2")));

@@ -272,7 +272,7 @@ TEST_F(EndToEndPlacesCurrent, TheProgrammeListShowsThePlacesAsTheyAreAfterEveryR
         EXPECT_GT(CountRequests("/shows"), loads);
         const QString shown = ListPlaces(show);
         if (road.Shot)
-            E2eShotsAtBothSizes(w, QString::fromLatin1(road.Shot), w);
+            E2eShotsAtEverySize(w, QString::fromLatin1(road.Shot), w);
         // What the refresh key finds is what the list already showed.
         const int refreshes = CountRequests("/shows");
         Click(List()->btnShowListRefresh);
@@ -311,7 +311,7 @@ TEST_F(EndToEndPlacesCurrent, AReservationRemovedLeavesThePickUpTabOnScreen)
     ASSERT_EQ(w->ActiveLeftTab(), w->TabItemCollectors);
     ASSERT_TRUE(Step("the pick-up tab no longer lists it", [&] { return PickUpRowsOf(pickUp, orderId) == 0 && Idle(); }, 5000));
     EXPECT_LT(grid->RowCount(), rowsBefore);
-    E2eShotsAtBothSizes(w, QStringLiteral("places-pickup-after-removal"), w);
+    E2eShotsAtEverySize(w, QStringLiteral("places-pickup-after-removal"), w);
 }
 
 // The payment choice with a wallet card, cash and PIN: the Barcode column shows the card's last four
@@ -348,5 +348,5 @@ TEST_F(EndToEndPlacesCurrent, ThePaymentChoiceNamesACodeOnlyOnTheCardsRow)
         EXPECT_EQ(rows->item(i, 1)->text().toStdString(), expected[i].Name);
         EXPECT_EQ(rows->item(i, 2)->text().toStdString(), expected[i].Barcode);
     }
-    E2eShotsAtBothSizes(w, QStringLiteral("payment-choice-card-cash-pin"), w);
+    E2eShotsAtEverySize(w, QStringLiteral("payment-choice-card-cash-pin"), w);
 }

@@ -1448,7 +1448,7 @@ TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
         EXPECT_NE(receipt()->Content.find(line), std::string::npos) << line << " | " << receipt()->Content;
     EXPECT_TRUE(printer.Connections().empty()) << "a shop sale prints no ticket: " << printer.Connections().front();
     EXPECT_FALSE(NoteTexts().contains(QStringLiteral("Start printen ticket(s)"))) << NoteTexts().join(u'|').toStdString();
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("shop-sale-printed"), w);
+    shots << E2eShotsAtEverySize(w, QStringLiteral("shop-sale-printed"), w);
 
     // A paid order of the demo (4001, with shop products) loaded, and a copy of its receipt on the
     // horeca printer.

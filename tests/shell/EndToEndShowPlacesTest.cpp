@@ -208,7 +208,7 @@ TEST_F(EndToEndShowPlaces, TheShowsSalePageComesBackWholeAfterAPaidShopSale)
         EXPECT_EQ(::FrameTicketTypes->BtnCapacityGroup->isVisible(), groupKey);
         EXPECT_TRUE(w->lblCurrentShow->text().contains(Named("Open repetitie")));
         if (road.key == Qt::Key_F4 || road.key == Qt::Key_F9)
-            E2eShotsAtBothSizes(w, QStringLiteral("sale-page-after-shop-") + QString::fromLatin1(road.name), w);
+            E2eShotsAtEverySize(w, QStringLiteral("sale-page-after-shop-") + QString::fromLatin1(road.name), w);
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(EndToEndShowPlaces, TheCapacityRowsFollowABookBackAndReservationsLetGo)
     ASSERT_TRUE(Step("the reservations went and the rows follow", [&] {
         return CountRequests("/DeleteAllReservationsOrWaitingListFromShow") == 1 && Idle() && CapacityRows() == before;
     })) << CapacityRows().join(u'/').toStdString();
-    E2eShotsAtBothSizes(w, QStringLiteral("capacities-after-lapse"), w);
+    E2eShotsAtEverySize(w, QStringLiteral("capacities-after-lapse"), w);
 }
 
 // The programme list's genre drop-down, chosen as the cashier does: each genre in turn narrows the

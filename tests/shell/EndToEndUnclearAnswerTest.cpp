@@ -66,7 +66,7 @@ protected:
         return Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); });
     }
     // The widget at both sizes of the window, in both themes.
-    void Shots(const QString& area, QWidget* widget) { E2eShotsAtBothSizes(w, area, widget); }
+    void Shots(const QString& area, QWidget* widget) { E2eShotsAtEverySize(w, area, widget); }
 
     TFakeTerminal Terminal;
 };

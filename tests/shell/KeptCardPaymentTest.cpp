@@ -372,7 +372,7 @@ protected:
     // The question at both sizes of the window, in both themes (the dark one stays on).
     void ShotsOfTheQuestion(const QString& area, TSimpleTextDialog* question)
     {
-        shots << E2eShotsAtBothSizes(w, area, [&] {
+        shots << E2eShotsAtEverySize(w, area, [&] {
             return QList<QPair<QString, QWidget*>>{{QString(), question}, {QStringLiteral("-window"), w}};
         });
     }
@@ -522,7 +522,7 @@ class EndToEndChargedPaymentRoads : public KeptCardPayment
 protected:
     void ShotsOfTheQuestion(const QString& area, TSimpleTextDialog* question)
     {
-        shots << E2eShotsAtBothSizes(w, area, [&] {
+        shots << E2eShotsAtEverySize(w, area, [&] {
             return QList<QPair<QString, QWidget*>>{{QString(), question}, {QStringLiteral("-window"), w}};
         });
     }
@@ -623,7 +623,7 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
                 for (const TUnsettledCardCharge& k : dmCards->ChargedOfOrder(orderId))
                     kept = kept || k.Amount == Currency::FromUnits(5);
                 EXPECT_TRUE(kept) << "the charge's record stays with its order";
-                shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-logged-out"), w);
+                shots << E2eShotsAtEverySize(w, QStringLiteral("charged-card-logged-out"), w);
                 ASSERT_TRUE(StartSession());
                 ASSERT_TRUE(Step("logged in again", [&] { return !w->LoginMask->isVisible() && Idle(); }));
                 w->LoadOrderItems(orderId, nullptr, nullptr);
@@ -635,7 +635,7 @@ TEST_F(EndToEndChargedPaymentRoads, EachRefusesOrAsksAndNothingIsMisbooked)
                                     && r.AsBoolean("ExtenalIsComplete"));
                 }
                 EXPECT_TRUE(back) << "the charged payment is back at the amount charged";
-                shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-after-logout"), w);
+                shots << E2eShotsAtEverySize(w, QStringLiteral("charged-card-after-logout"), w);
             }
             if (c.change == TChange::OtherOrder) {
                 // "Ja": the other order opens without the card's payment, which comes back with its own.
@@ -695,7 +695,7 @@ TEST_F(EndToEndChargedPaymentRoads, AnUnknownChargeIsFixedAndTheCardAddedAgainIs
     EXPECT_TRUE(payment->lblMessage->text().startsWith(
         QStringLiteral("Het afwaarderen van € 5,00 van kaart ***0011 is niet bevestigd: dat bedrag ligt vast.")))
         << payment->lblMessage->text().toStdString();
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("unknown-charge-fixed"), payment);
+    shots << E2eShotsAtEverySize(w, QStringLiteral("unknown-charge-fixed"), payment);
     EXPECT_EQ(PaymentsInCents(), (QList<QPair<int, qint64>>{{12, 500}, {1, 500}}));
 
     // "Wissen" on it, "Ja": the charge stays kept for the order, to be settled.
@@ -725,7 +725,7 @@ TEST_F(EndToEndChargedPaymentRoads, AnUnknownChargeIsFixedAndTheCardAddedAgainIs
     EXPECT_EQ(cardRows, 1);
     EXPECT_TRUE(payment->lblMessage->text().startsWith(QStringLiteral("Kaart ***0011 was al met € 5,00 afgewaardeerd")))
         << payment->lblMessage->text().toStdString();
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("unknown-charge-settled-by-key"), payment);
+    shots << E2eShotsAtEverySize(w, QStringLiteral("unknown-charge-settled-by-key"), payment);
     EXPECT_EQ(CountRequests("/ChargeGiftCard"), charges) << "nothing is charged again";
     CloseDialogs();
     for (const QString& file : shots) {
@@ -786,7 +786,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
     ASSERT_TRUE(Step("the card is asked for", [&] { return !(scan = Open<TformGetBarcode>()).isNull() && Idle(); }));
     EXPECT_TRUE(scan->lblMessage->isVisible());
     EXPECT_TRUE(scan->lblMessage->text().contains(QStringLiteral("scan kaart ***0011 opnieuw"))) << scan->lblMessage->text().toStdString();
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-scan-after-restart"), [&] {
+    shots << E2eShotsAtEverySize(w, QStringLiteral("charged-card-scan-after-restart"), [&] {
         return QList<QPair<QString, QWidget*>>{{QString(), scan.data()}, {QStringLiteral("-window"), w}};
     });
     QTest::keyClicks(scan->EditBarcode, QStringLiteral("1000000001"));
@@ -794,7 +794,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
     ASSERT_TRUE(Step("another card is refused", [&] {
         return scan && scan->lblMessage->text().startsWith(QStringLiteral("Kaart ***0001 is niet de kaart van deze betaling"));
     })) << (scan ? scan->lblMessage->text().toStdString() : std::string());
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-scan-refused"), [&] {
+    shots << E2eShotsAtEverySize(w, QStringLiteral("charged-card-scan-refused"), [&] {
         return QList<QPair<QString, QWidget*>>{{QString(), scan.data()}, {QStringLiteral("-window"), w}};
     });
     EXPECT_EQ(Payments()->Record(0).AsString("ExternalRef1"), QStringLiteral("***0011"));
@@ -809,7 +809,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeConfirmedBeforeARestartComesBackAtTheAmou
         return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && Idle();
     }));
     ASSERT_EQ(payment->DataGridOrderPayments->rowCount(), 1);
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-restored"), payment);
+    shots << E2eShotsAtEverySize(w, QStringLiteral("charged-card-restored"), payment);
     Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant for the rest
     ASSERT_TRUE(Step("nothing left to settle", [&] {
         return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
@@ -879,7 +879,7 @@ TEST_F(EndToEndKeptCardPayment, AChargeWhoseCommitWentThroughIsSettledWithThePai
     const QString settled = QStringLiteral("Bestelling %1 is al afgerond en betaald met kaart ***0011 (€ 5,00)").arg(orderId);
     EXPECT_TRUE(std::any_of(Notes.begin(), Notes.end(), [&](const auto& n) { return n.first.startsWith(settled); }))
         << NoteTexts().join(u'|').toStdString();
-    shots << E2eShotsAtBothSizes(w, QStringLiteral("charged-card-order-paid"), w);
+    shots << E2eShotsAtEverySize(w, QStringLiteral("charged-card-order-paid"), w);
 
     // ---- the pick-up at the first press
     ASSERT_FALSE(w->btnDoTakePartialOrder->isHidden());
