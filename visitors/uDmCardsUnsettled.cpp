@@ -1464,7 +1464,7 @@ bool TdmCards::TakeScannedCardCode(int paymentRowId, const QString& code, QStrin
     if (!CodeMatchesCharge(*record, trimmed)) {
         WriteLog(QStringLiteral("Bestelling %1: gescande kaart %2 hoort niet bij de afwaardering van kaart %3.")
                      .arg(orderId)
-                     .arg(MaskedCode(trimmed), KeptCardText(*record)),
+                     .arg(MaskedCode(trimmed), KeptCardTextApart(*record)),
                  TLogType::Warning);
         why = QStringLiteral("Kaart %1 is niet de kaart van deze betaling: scan kaart %2, waarvan %3 is afgewaardeerd.")
                   .arg(MaskedCode(trimmed), KeptCardTextApart(*record), CardMoneyText(record->Amount));
