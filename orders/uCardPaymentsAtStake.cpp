@@ -324,3 +324,34 @@ int RestoreChargedPayments()
 {
     return dmCards ? dmCards->RestoreChargedPayments() : 0;
 }
+
+QString CardPaymentsWithoutAmountText()
+{
+    if (!dmMain || !HasRow(dmMain->TableOrderPaymentTypes))
+        return {};
+    MemTable* t = dmMain->TableOrderPaymentTypes;
+    QStringList cards;
+    for (int i = 0; i < t->RecordCount(); ++i) {
+        const TRecordView r = t->Record(i);
+        const QString code = r.AsString(QStringLiteral("ExternalRef1")).trimmed();
+        if (r.AsInteger(QStringLiteral("ExternalTypeId")) > 0 && !code.isEmpty()
+            && !r.AsBoolean(QStringLiteral("ExtenalIsComplete")) && r.AsCurrency(QStringLiteral("Amount")) <= Currency())
+            cards << TdmCards::MaskedCode(code);
+    }
+    if (cards.isEmpty())
+        return {};
+    return QStringLiteral("De betaling met %1 is %2: van de kaart wordt niets afgewaardeerd. Wis die betaling of geef een "
+                          "bedrag op.")
+        .arg(CardsText(cards), CardMoneyText(Currency()));
+}
+
+QString CardPaymentWithoutAmountRefusal(const QString& code, const Currency& amount, const Currency& balance)
+{
+    if (balance <= Currency())
+        return QStringLiteral("Het saldo op kaart %1 is %2: de kaart wordt niet als betaling toegevoegd.")
+            .arg(TdmCards::MaskedCode(code), CardMoneyText(balance));
+    if (amount <= Currency())
+        return QStringLiteral("Er staat niets meer open: een betaling van %1 met kaart %2 wordt niet toegevoegd.")
+            .arg(CardMoneyText(Currency()), TdmCards::MaskedCode(code));
+    return {};
+}

@@ -80,5 +80,12 @@ void ForgetDroppedCardCharges(const std::vector<TCardPaymentAtStake>& dropped);
 // order load runs). Returns how many came back.
 int RestoreChargedPayments();
 
+// A card payment that moves no money (€ 0,00 or less, and not charged) is no payment: the payment
+// selection does not add one, and the order is not committed with one. The text names the cards of
+// such payments of the open order; empty when there is none.
+QString CardPaymentsWithoutAmountText();
+// Why a card payment of `amount` is not added for this card (balance as looked up); empty: it may be.
+QString CardPaymentWithoutAmountRefusal(const QString& code, const Currency& amount, const Currency& balance);
+
 // Appends a charged payment of this charge to the open order (TdmCards::AppendChargedPayment).
 int AppendChargedPayment(const TUnsettledCardCharge& charge, const QString& code, const Currency& balanceNow);

@@ -205,6 +205,9 @@ void TfrmPaymentTypes::LoadData()
     Validate();
     SetCardPanelVisibility();
     lblMessage->hide();
+    // A card payment of nothing, come in by another road, says why the OK keys are off.
+    if (!fWithoutAmountShown.isEmpty())
+        ShowMessage(fWithoutAmountShown);
     RefreshGrid();
     RefreshKeptCharges();
     if (fInitialPaymentTypeId > 0)
@@ -416,6 +419,18 @@ void TfrmPaymentTypes::CardAnswer(TGiftCardKind kind, const QString& barcode, in
         closeBarcodeDialog();
         return;
     }
+    // What the row would hold: the open amount, cut to the card's balance. Nothing is no payment.
+    if (const QString refused = CardPaymentWithoutAmountRefusal(barcode, t->Current().AsCurrency(QStringLiteral("Amount")),
+                                                                cardRow.AsCurrency(QStringLiteral("currentBalance")));
+        !refused.isEmpty()) {
+        t->Delete();
+        Validate();
+        RefreshGrid();
+        SetCardPanelVisibility();
+        closeBarcodeDialog();
+        ShowMessage(refused);
+        return;
+    }
     t->Edit();
     t->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(externalType);
     t->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(barcode);
@@ -466,12 +481,17 @@ void TfrmPaymentTypes::Validate()
         _lblTotal->setText(QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true));
         _lblTotal->setStyleSheet(ColorStyle(Helpers::GetFontColorGood()));
     }
+    const QString withoutAmount = CardPaymentsWithoutAmountText();
     if (invalidCard) {
         ok = false;
         ShowMessage(kRemoveInvalidCard);
-    } else if (lblMessage->text() == kRemoveInvalidCard) {
+    } else if (!withoutAmount.isEmpty()) {
+        ok = false;
+        ShowMessage(withoutAmount);
+    } else if (lblMessage->text() == kRemoveInvalidCard || lblMessage->text() == fWithoutAmountShown) {
         lblMessage->hide();
     }
+    fWithoutAmountShown = withoutAmount;
     btnYes->setEnabled(ok);
     // An order with a card charge kept unsettled is not committed until it is settled.
     btnCommitOrder->setEnabled(ok && !HasKeptCharges());
@@ -625,6 +645,15 @@ void TfrmPaymentTypes::btnEditAmountClick()
         // Charged while the keypad was open: what moved is what counts.
         if (PaymentAmountIsFixed(t->Current())) {
             ShowFixedAmountRefusal(t->Current());
+            return;
+        }
+        // A card payment moves money or is no payment: it keeps its amount.
+        const TRecordView row = t->Current();
+        const QString card = row.AsString(QStringLiteral("ExternalRef1")).trimmed();
+        if (row.AsInteger(QStringLiteral("ExternalTypeId")) > 0 && !card.isEmpty() && amount <= Currency()) {
+            ShowMessage(QStringLiteral("Een betaling met kaart %1 moet meer dan %2 zijn; wis de betaling als de kaart niet "
+                                       "wordt gebruikt.")
+                            .arg(TdmCards::MaskedCode(card), CardMoneyText(Currency())));
             return;
         }
         t->Edit();

@@ -109,5 +109,7 @@ private:
     QPointer<TformGetBarcode> fBarcodeDialog;
     QPointer<TfrmEditNumber> fEditNumberDialog;
     bool fRefreshing = false;
+    // The refusal of a card payment without amount last shown, so that it goes once the payment does.
+    QString fWithoutAmountShown;
     QVBoxLayout* fKeptRows = nullptr;
 };

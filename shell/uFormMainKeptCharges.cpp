@@ -91,6 +91,11 @@ bool TfrmMain::KeptCardChargesHoldCommit(bool paymentsOnly)
 {
     if (!dmCards || !dmMain || dmMain->TableOrderId() <= 0)
         return false;
+    // A card payment of nothing is not committed either: it would go as a card payment no card paid.
+    if (const QString withoutAmount = CardPaymentsWithoutAmountText(); !withoutAmount.isEmpty()) {
+        ShowTextMessage(withoutAmount, QStringLiteral("Afrekenen wacht"), false, false, true, nullptr, nullptr, QString());
+        return true;
+    }
     // Before the card checks: the payments whose row no longer carries their card (the charge settles
     // the others first). After them: whatever is left.
     std::vector<TUnsettledCardCharge> kept = paymentsOnly ? dmCards->UnsettledChargesToSettle(dmMain->TableOrderId())
@@ -116,19 +121,19 @@ bool TfrmMain::ScanRestoredCardPayments(std::function<void()> then)
     const QList<QPair<int, QString>> waiting = dmCards->PaymentsAwaitingScan();
     if (waiting.isEmpty())
         return false;
-    const int rowId = waiting.first().first;
-    const QString card = waiting.first().second;
     auto* dialog = TFormBase::ChildForm<TformGetBarcode>(this);
     dialog->GiftCardKind = TGiftCardKind::ZelkopayAsWallet;
-    dialog->SetTitle(QStringLiteral("kaart %1").arg(card));
+    dialog->SetTitle(waiting.size() == 1 ? QStringLiteral("kaart %1").arg(waiting.first().second)
+                                         : QStringLiteral("%1 kaarten opnieuw scannen").arg(waiting.size()));
     QPointer<TformGetBarcode> scan(dialog);
     QPointer<TfrmMain> self(this);
-    const QString why = dmMain->PaymentAwaitingCardScan();
-    dialog->OnGetBarcode = [self, scan, rowId, then](const QString& typed) {
+    const QString why = dmCards->PaymentsAwaitingScanText();
+    // Any of the cards that wait, in any order: the card tells which payment is its own.
+    dialog->OnGetBarcode = [self, scan, then](const QString& typed) {
         if (!self || !scan || !dmCards)
             return;
         QString refused;
-        if (!dmCards->TakeScannedCardCode(rowId, typed, refused)) {
+        if (dmCards->TakeScannedCard(typed, refused) == 0) {
             scan->lblMessage->setText(refused);
             scan->lblMessage->show();
             scan->EditBarcode->selectAll();

@@ -153,6 +153,11 @@ public:
     // The card of a kept charge as the cashier sees it: its last four behind "***" (only "***" where they
     // are not known). Nothing is noted in play: no code is at hand.
     static QString KeptCardText(const TUnsettledCardCharge& c);
+    // What tells a kept charge apart where another kept one shows the same last four: its payment (type,
+    // and line among the open order's payments) and its time to the second. Empty when none other does.
+    static QString KeptChargeApart(const TUnsettledCardCharge& c);
+    // KeptCardText followed by that, in brackets, when there is any.
+    static QString KeptCardTextApart(const TUnsettledCardCharge& c);
 
     // ---- charges and redemptions whose outcome is not known yet (uDmCardsUnsettled.cpp). They
     // outlive the dialog that sent them, the row they were made for and the program's run: the next
@@ -207,6 +212,14 @@ public:
     QList<QPair<int, QString>> PaymentsAwaitingScan() const;
     // The one of them whose record is this very card's; 0 when none.
     int PaymentAwaitingScanOf(const QString& code) const;
+    // The records of those payments, in the order of their rows.
+    std::vector<TUnsettledCardCharge> RecordsAwaitingScan() const;
+    // What the scan asks for them: each card with its amount, and what tells two apart that show the
+    // same last four; empty when none waits.
+    QString PaymentsAwaitingScanText() const;
+    // A scanned code taken onto whichever of them its record is this card's, in any order of rows or
+    // scans. Returns the row taken, or 0 with `why` naming the cards that wait.
+    int TakeScannedCard(const QString& code, QString& why);
     // The record (by its id, or the row it is on) follows its payment to the row it is restored on. A
     // record still naming `toRow` (its row wiped and the number taken again) is not erased: it no longer
     // names the row.
@@ -242,7 +255,8 @@ public:
     // while a file of them could not be read. None: charge.
     std::optional<TCheckBeforeCharging> CheckBeforeCharging(int orderId, const QString& code,
                                                             const std::optional<TCardSnapshot>& now);
-    // One as the screen lists it: "bestelling 5001: kaart ***7890, € 15,00, ma 14-12-2026 16:02".
+    // One as the screen lists it: "bestelling 5001: kaart ***7890, € 15,00, ma 14-12-2026 16:02", and
+    // where another kept one shows the same last four, what tells them apart (KeptChargeApart).
     static QString UnsettledChargeText(const TUnsettledCardCharge& charge);
     // The question the cashier answers after checking in Zelkora: "Ja" means nothing was charged or it
     // was returned.

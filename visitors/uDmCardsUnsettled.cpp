@@ -15,7 +15,9 @@
 // A file that cannot be read is never passed over: it is set aside under a name of its own (never
 // deleted), the cashier is told, and until the cashier has checked in Zelkora every card is looked up
 // and confirmed before it is charged. The file is opened without following a link, only when it is a
-// plain file, and read no further than its size limit.
+// plain file, and read no further than its size limit. No record still to settle is dropped to make
+// room, so the file is written compact and the limit lies far above what any desk writes: the next
+// start reads whole what this one wrote.
 #include "visitors/uDmCards.h"
 
 #include "core/ExchangeOutcome.h"
@@ -49,7 +51,10 @@
 
 namespace {
 
-constexpr qint64 kMaxFileBytes = 1024 * 1024;
+// A record takes about 500 bytes written compact (a card's vouchers add to it): the limit holds some
+// hundred thousand of them, a hundred times the usual most (kMaxKept). It bounds only what a start takes
+// into memory from a file it did not write; the writer says when it passes it (StoreUnsettledCharges).
+constexpr qint64 kMaxFileBytes = qint64(64) * 1024 * 1024;
 constexpr int kMaxKept = 1000;
 const QString kSetAsidePrefix = QStringLiteral("UnsettledCardCharges-onleesbaar-");
 const QString kCheckedPrefix = QStringLiteral("UnsettledCardCharges-gecontroleerd-");
@@ -122,6 +127,14 @@ QString StateName(TKeptChargeState state)
     case TKeptChargeState::Unknown: break;
     }
     return QStringLiteral("unknown");
+}
+
+// 3 of "payment:3"; 0 for a row no payment or line has.
+int RowId(const QString& row)
+{
+    bool ok = false;
+    const int id = row.mid(row.indexOf(u':') + 1).toInt(&ok);
+    return ok ? id : 0;
 }
 
 // A record's own key: random, never a row's number, and never holding the ':' of a row's name.
@@ -353,9 +366,53 @@ QByteArray ReadPlainFile(const QString& name, QString& why, bool& exists)
     return bytes;
 }
 
+// The entry of two with one id that keeps the most guard: one whose outcome is not known makes the
+// next attempt with its card look it up first and waits for the cashier, where one kept as charged
+// would put a payment back as if the money had moved.
+int GuardRank(const TUnsettledCardCharge& c)
+{
+    if (c.IsOpen())
+        return 2;
+    return c.IsCommittedWithout() ? 1 : 0;
+}
+
+// One charge written twice (the same id, and the same check of the same card) is one record. Where the
+// two entries differ, the one that guards most stays; two entries of one id with another card's check
+// are two charges, and the later gets an id of its own. `merged` tells each pair taken as one.
+bool MergeTwiceWritten(std::vector<TUnsettledCardCharge>& read, QStringList& merged)
+{
+    bool changed = false;
+    std::vector<TUnsettledCardCharge> out;
+    QHash<QString, std::size_t> byId;
+    for (TUnsettledCardCharge& c : read) {
+        const auto it = c.Id.isEmpty() ? byId.cend() : byId.constFind(c.Id);
+        if (it == byId.cend()) {
+            if (!c.Id.isEmpty())
+                byId.insert(c.Id, out.size());
+            out.push_back(std::move(c));
+            continue;
+        }
+        TUnsettledCardCharge& first = out[*it];
+        if (first.CodeSalt != c.CodeSalt || first.CodeCheck != c.CodeCheck || first.LastFour != c.LastFour) {
+            out.push_back(std::move(c));   // another card: GiveKeys gives it an id of its own
+            continue;
+        }
+        changed = true;
+        const bool same = ToJson(first) == ToJson(c);
+        if (!same && GuardRank(c) > GuardRank(first))
+            first = std::move(c);
+        merged << QStringLiteral("%1 (%2)").arg(first.Id, same ? QStringLiteral("gelijk")
+                                                               : QStringLiteral("verschillend, bewaard: ")
+                                                                     + StateName(first.State));
+    }
+    read = std::move(out);
+    return changed;
+}
+
 // Every record read gets a key of its own where it has none (a file of the previous version) or shares
-// one; records of one order that name the same row (one was left by a wiped row whose number was taken
-// again) no longer name it: none of them is on a row after a start. True when anything changed.
+// one with another card's; records of one order that name the same row (one was left by a wiped row
+// whose number was taken again) no longer name it: none of them is on a row after a start. True when
+// anything changed.
 bool GiveKeys(std::vector<TUnsettledCardCharge>& read)
 {
     bool changed = false;
@@ -460,7 +517,14 @@ void TdmCards::LoadUnsettledCharges()
     if (!why.isEmpty()) {
         SetAsideUnreadable(name, why);
     } else {
-        const bool keysGiven = GiveKeys(read);
+        QStringList merged;
+        const bool twice = MergeTwiceWritten(read, merged);
+        if (twice)
+            WriteLog(QStringLiteral("Kaartafwaarderingen stonden twee keer in het bestand met dezelfde sleutel; als één "
+                                    "bewaard: %1")
+                         .arg(merged.join(QStringLiteral(", "))),
+                     TLogType::Warning);
+        const bool keysGiven = GiveKeys(read) || twice;
         fUnsettled = std::move(read);
         if (!unreadable.isEmpty())
             SetAsideUnreadableEntries(unreadable, entryWhy);
@@ -601,7 +665,17 @@ void TdmCards::StoreUnsettledCharges() const
     QJsonArray kept;
     for (const TUnsettledCardCharge& c : fUnsettled)
         kept.append(ToJson(c));
-    if (Utils::WritePrivateFile(name, QJsonDocument(QJsonObject{{"unsettledCardCharges", kept}}).toJson()))
+    const QByteArray text = QJsonDocument(QJsonObject{{"unsettledCardCharges", kept}}).toJson(QJsonDocument::Compact);
+    // Never reached by a desk; written all the same (nothing is dropped), and the start that cannot read
+    // it sets it aside and has every card looked up first.
+    if (text.size() > kMaxFileBytes)
+        WriteLog(QStringLiteral("Het bestand met kaartafwaarderingen (%1 stuks, %2 bytes) is groter dan de %3 bytes die "
+                                "een start leest.")
+                     .arg(fUnsettled.size())
+                     .arg(text.size())
+                     .arg(kMaxFileBytes),
+                 TLogType::Error);
+    if (Utils::WritePrivateFile(name, text))
         return;
     WriteLog(QStringLiteral("Niet-bevestigde kaartafwaarderingen konden niet worden bewaard: %1").arg(name), TLogType::Error);
 }
@@ -901,12 +975,52 @@ std::optional<TCheckBeforeCharging> TdmCards::CheckBeforeCharging(int orderId, c
     return std::nullopt;
 }
 
+QString TdmCards::KeptChargeApart(const TUnsettledCardCharge& c)
+{
+    if (!dmCards || c.LastFour.isEmpty())
+        return {};
+    const std::vector<TUnsettledCardCharge>& all = dmCards->KeptCharges();
+    if (std::none_of(all.begin(), all.end(), [&](const TUnsettledCardCharge& o) {
+            return o.Id != c.Id && o.LastFour == c.LastFour;
+        }))
+        return {};
+    // The payment: its type's name, and its line among the open order's payments when it is on one.
+    QString payment = c.IsPayment() ? QStringLiteral("betaling") : QStringLiteral("orderregel");
+    if (c.IsPayment() && dmMain) {
+        MemTable* types = dmMain->TablePaymentTypes;
+        for (int i = 0; c.PaymentTypeId > 0 && types->Active() && i < types->RecordCount(); ++i)
+            if (types->Record(i).AsInteger(QStringLiteral("id")) == c.PaymentTypeId) {
+                const QString name = types->Record(i).AsString(QStringLiteral("name")).trimmed();
+                if (!name.isEmpty())
+                    payment += QStringLiteral(" ") + name;
+            }
+        MemTable* rows = dmMain->TableOrderPaymentTypes;
+        const int rowId = RowId(c.Row);
+        for (int i = 0; rowId > 0 && c.OrderId == dmMain->TableOrderId() && rows->Active() && i < rows->RecordCount(); ++i)
+            if (rows->Record(i).AsInteger(QStringLiteral("Id")) == rowId)
+                payment += QStringLiteral(" (regel %1)").arg(i + 1);
+    }
+    QString apart = payment;
+    if (c.At.isValid())
+        apart += QStringLiteral(", om ") + c.At.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    return apart;
+}
+
+QString TdmCards::KeptCardTextApart(const TUnsettledCardCharge& c)
+{
+    const QString apart = KeptChargeApart(c);
+    return apart.isEmpty() ? KeptCardText(c) : KeptCardText(c) + QStringLiteral(" (") + apart + u')';
+}
+
 QString TdmCards::UnsettledChargeText(const TUnsettledCardCharge& c)
 {
     const QString card = KeptCardText(c);
     QString text = QStringLiteral("bestelling %1: kaart %2, %3").arg(c.OrderId).arg(card, CardMoneyText(c.Amount));
     if (c.At.isValid())
         text += QStringLiteral(", ") + QLocale(QLocale::Dutch).toString(c.At.toLocalTime(), QStringLiteral("ddd d-M-yyyy HH:mm"));
+    // Another kept charge shows the same last four: the payment and the second tell them apart.
+    if (const QString apart = KeptChargeApart(c); !apart.isEmpty())
+        text += QStringLiteral(", ") + apart;
     if (c.IsCommittedWithout())
         text += QStringLiteral(": afgerond zonder deze kaartbetaling");
     return text;
@@ -924,12 +1038,13 @@ std::vector<TUnsettledCardCharge> TdmCards::CommittedWithoutPayment() const
 QString TdmCards::CloseCommittedWithoutQuestion(const TUnsettledCardCharge& c)
 {
     const QString card = KeptCardText(c);
-    return QStringLiteral("Bestelling %1 is afgerond zonder deze kaartbetaling: kaart %2 is met %3 afgewaardeerd, maar "
+    return QStringLiteral("Bestelling %1 is afgerond zonder deze kaartbetaling: kaart %2 is met %3 afgewaardeerd%4, maar "
                           "die betaling staat niet bij de bestelling.\n\nDat bedrag moet in Zelkora worden verrekend: "
                           "teruggeboekt op kaart %2, of alsnog bij bestelling %1 geboekt. Is dat gedaan?\n\n\"Ja\" sluit "
                           "deze afwaardering af; \"Nee\" laat haar staan.")
         .arg(c.OrderId)
-        .arg(card, CardMoneyText(c.Amount));
+        .arg(card, CardMoneyText(c.Amount),
+             KeptChargeApart(c).isEmpty() ? QString() : QStringLiteral(" (") + KeptChargeApart(c) + u')');
 }
 
 bool TdmCards::CloseCommittedWithoutPayment(const QString& id)
@@ -958,8 +1073,8 @@ QString TdmCards::CheckInZelkoraQuestion(const TUnsettledCardCharge& c)
         .arg(c.OrderId)
         .arg(c.At.isValid()
                  ? QStringLiteral(" (") + QLocale(QLocale::Dutch).toString(c.At.toLocalTime(), QStringLiteral("d-M-yyyy HH:mm"))
-                       + u')'
-                 : QString());
+                       + (KeptChargeApart(c).isEmpty() ? QString() : QStringLiteral("; ") + KeptChargeApart(c)) + u')'
+                 : KeptChargeApart(c).isEmpty() ? QString() : QStringLiteral(" (") + KeptChargeApart(c) + u')');
 }
 
 bool TdmCards::RowCarries(const QString& row, const QString& code)
@@ -1015,13 +1130,6 @@ int PaymentTypeFor(const TUnsettledCardCharge& charge)
                 return id;
         }
     return 0;
-}
-
-int RowId(const QString& row)
-{
-    bool ok = false;
-    const int id = row.mid(row.indexOf(u':') + 1).toInt(&ok);
-    return ok ? id : 0;
 }
 
 // The back end has the order as committed: paid, or marked paid.
@@ -1112,13 +1220,13 @@ int TdmCards::RestoreChargedPayments()
                 ForgetUnsettledCharge(c.OrderId, c.Row);
                 WriteLog(QStringLiteral("Bestelling %1 is al afgerond met de afwaardering van kaart %2 (%3): afgehandeld.")
                              .arg(orderId)
-                             .arg(KeptCardText(c), Helpers::CurrencyToRestString(c.Amount)),
+                             .arg(KeptCardTextApart(c), Helpers::CurrencyToRestString(c.Amount)),
                          TLogType::Info);
                 Helpers::PushStandardNotification(
                     QStringLiteral("Bestelling %1 is al afgerond en betaald met kaart %2 (%3). Die afwaardering is "
                                    "afgehandeld; er is niets dubbel afgerekend.")
                         .arg(orderId)
-                        .arg(KeptCardText(c), CardMoneyText(c.Amount)),
+                        .arg(KeptCardTextApart(c), CardMoneyText(c.Amount)),
                     TNotificationType::Information);
             } else {
                 // Charged, and the order committed without it: shown for what it is until the cashier,
@@ -1132,14 +1240,14 @@ int TdmCards::RestoreChargedPayments()
                 WriteLog(QStringLiteral("Bestelling %1 is afgerond zonder deze kaartbetaling: kaart %2 (%3) is wel "
                                         "afgewaardeerd. Bewaard tot de kassier haar afsluit.")
                              .arg(orderId)
-                             .arg(KeptCardText(c), Helpers::CurrencyToRestString(c.Amount)),
+                             .arg(KeptCardTextApart(c), Helpers::CurrencyToRestString(c.Amount)),
                          TLogType::Warning);
                 Helpers::PushStandardNotification(
                     QStringLiteral("Bestelling %1 is afgerond zonder deze kaartbetaling: kaart %2 is met %3 afgewaardeerd, "
                                    "maar die betaling staat niet bij de bestelling. Verreken het bedrag in Zelkora en sluit "
                                    "de afwaardering daarna af bij de betaalwijzen.")
                         .arg(orderId)
-                        .arg(KeptCardText(c), CardMoneyText(c.Amount)),
+                        .arg(KeptCardTextApart(c), CardMoneyText(c.Amount)),
                     TNotificationType::Warning);
             }
         }
@@ -1202,7 +1310,7 @@ int TdmCards::RestoreChargedPayments()
                  TLogType::Warning);
     }
     if (awaitingScan > 0)
-        Helpers::PushStandardNotification(dmMain->PaymentAwaitingCardScan(), TNotificationType::Information);
+        Helpers::PushStandardNotification(PaymentsAwaitingScanText(), TNotificationType::Information);
     return restored;
 }
 
@@ -1263,6 +1371,73 @@ int TdmCards::PaymentAwaitingScanOf(const QString& code) const
     return 0;
 }
 
+std::vector<TUnsettledCardCharge> TdmCards::RecordsAwaitingScan() const
+{
+    std::vector<TUnsettledCardCharge> out;
+    const int orderId = dmMain ? dmMain->TableOrderId() : 0;
+    for (const QPair<int, QString>& waiting : PaymentsAwaitingScan()) {
+        const QString row = TUnsettledCardCharge::PaymentRow(waiting.first);
+        for (const TUnsettledCardCharge& c : fUnsettled)
+            if (c.IsCharged() && c.OrderId == orderId && c.Row == row)
+                out.push_back(c);
+    }
+    return out;
+}
+
+QString TdmCards::PaymentsAwaitingScanText() const
+{
+    const std::vector<TUnsettledCardCharge> waiting = RecordsAwaitingScan();
+    if (waiting.empty() || !dmMain)
+        return {};
+    if (waiting.size() == 1)
+        return QStringLiteral("Bestelling %1 wacht op de kaart: scan kaart %2 opnieuw. De afronding stuurt de kaartcode mee, "
+                              "en na het opnieuw opstarten is alleen het einde ervan bewaard.")
+            .arg(dmMain->TableOrderId())
+            .arg(KeptCardTextApart(waiting.front()));
+    QString list;
+    for (const TUnsettledCardCharge& c : waiting)
+        list += QStringLiteral("\n• kaart %1, %2").arg(KeptCardTextApart(c), CardMoneyText(c.Amount));
+    return QStringLiteral("Bestelling %1 wacht op de kaarten van %2 afgewaardeerde betalingen: scan ze opnieuw, in "
+                          "willekeurige volgorde.%3\nDe afronding stuurt de kaartcodes mee, en na het opnieuw opstarten is "
+                          "alleen het einde ervan bewaard.")
+        .arg(dmMain->TableOrderId())
+        .arg(waiting.size())
+        .arg(list);
+}
+
+int TdmCards::TakeScannedCard(const QString& code, QString& why)
+{
+    why.clear();
+    const QString trimmed = code.trimmed();
+    const std::vector<TUnsettledCardCharge> waiting = RecordsAwaitingScan();
+    if (waiting.empty()) {
+        why = QStringLiteral("Er wacht geen afgewaardeerde betaling op haar kaart.");
+        return 0;
+    }
+    // Whichever payment's record this card is, by the whole code's check: the order of the rows, or of
+    // the scans, does not matter. With one waiting its own refusal says what to scan.
+    int row = CodeIsPrintableAscii(trimmed) ? PaymentAwaitingScanOf(trimmed) : 0;
+    if (row == 0 && waiting.size() == 1)
+        row = RowId(waiting.front().Row);
+    if (row > 0)
+        return TakeScannedCardCode(row, trimmed, why) ? row : 0;
+    if (!CodeIsPrintableAscii(trimmed)) {
+        why = QString::fromLatin1(InvalidCodeMessage);
+        return 0;
+    }
+    QStringList cards;
+    for (const TUnsettledCardCharge& c : waiting)
+        cards << QStringLiteral("kaart %1, waarvan %2 is afgewaardeerd").arg(KeptCardTextApart(c), CardMoneyText(c.Amount));
+    WriteLog(QStringLiteral("Bestelling %1: gescande kaart %2 hoort bij geen van de afgewaardeerde betalingen die op hun "
+                            "kaart wachten.")
+                 .arg(dmMain->TableOrderId())
+                 .arg(MaskedCode(trimmed)),
+             TLogType::Warning);
+    why = QStringLiteral("Kaart %1 is niet de kaart van een van deze betalingen: scan %2.")
+              .arg(MaskedCode(trimmed), cards.join(QStringLiteral(", of ")));
+    return 0;
+}
+
 bool TdmCards::TakeScannedCardCode(int paymentRowId, const QString& code, QString& why)
 {
     why.clear();
@@ -1289,10 +1464,10 @@ bool TdmCards::TakeScannedCardCode(int paymentRowId, const QString& code, QStrin
     if (!CodeMatchesCharge(*record, trimmed)) {
         WriteLog(QStringLiteral("Bestelling %1: gescande kaart %2 hoort niet bij de afwaardering van kaart %3.")
                      .arg(orderId)
-                     .arg(MaskedCode(trimmed), KeptCardText(*record)),
+                     .arg(MaskedCode(trimmed), KeptCardTextApart(*record)),
                  TLogType::Warning);
         why = QStringLiteral("Kaart %1 is niet de kaart van deze betaling: scan kaart %2, waarvan %3 is afgewaardeerd.")
-                  .arg(MaskedCode(trimmed), KeptCardText(*record), CardMoneyText(record->Amount));
+                  .arg(MaskedCode(trimmed), KeptCardTextApart(*record), CardMoneyText(record->Amount));
         return false;
     }
     for (int i = 0; i < t->RecordCount(); ++i)

@@ -4,6 +4,7 @@
 #include "tests/orders/PaymentTypesFixture.h"
 
 #include "core/Helpers.h"
+#include "orders/uCardPaymentsAtStake.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -379,4 +380,92 @@ TEST_F(TPaymentTypesFixture, DemoSalePaidWithCashAndPinCommitsBothPayments)
             paid << qMakePair(v.toObject().value("paymentTypeId").toInt(), v.toObject().value("amount").toVariant().toDouble());
     }
     EXPECT_EQ(paid, (QList<QPair<int, double>>{{1, 8.0}, {2, 12.0}}));
+}
+
+// A card payment moves money or is none: a card whose balance is 0 (its money charged for an earlier
+// order), or a card scanned while nothing is open, is not added; the keypad does not take a card
+// payment down to nothing; and a card payment of nothing that stands among the payments by another
+// road blocks both OK keys with a word on which card it is.
+TEST_F(TPaymentTypesFixture, NoCardPaymentOfNothing)
+{
+    const std::string kEmpty = "1000000099";   // the demo's wallet of 12,50, all of it spent
+    const TFakeHandler lookUps = backend.RouteFor("GET", "/GetGiftCardInfo");
+    backend.On("GET", "/GetGiftCardInfo", [lookUps, kEmpty](const TFakeRequest& r) {
+        if (r.Header("cardIdentifier") != kEmpty)
+            return lookUps(r);
+        TFakeRequest asDemoCard = r;
+        for (auto& [name, value] : asDemoCard.Headers)
+            if (QString::fromStdString(name).compare(QStringLiteral("cardIdentifier"), Qt::CaseInsensitive) == 0)
+                value = "1000000001";
+        TFakeAnswer answer = lookUps(asDemoCard);
+        QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(answer.Body)).object();
+        QJsonObject card = body.value("giftCard").toObject();
+        card["currentBalance"] = 0;
+        body["giftCard"] = card;
+        answer.Body = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+        return answer;
+    });
+    struct TCase
+    {
+        const char* Name;
+        bool CashFirst;
+        QString Code;
+        QList<qint64> Left;
+        QString Message;
+    };
+    const TCase cases[] = {
+        {"a card with nothing on it", false, QString::fromStdString(kEmpty), {},
+         QStringLiteral("Het saldo op kaart ***0099 is %1: de kaart wordt niet als betaling toegevoegd.")
+             .arg(CardMoneyText(Currency()))},
+        {"a card while nothing is open", true, QStringLiteral("1000000001"), {2000},
+         QStringLiteral("Er staat niets meer open: een betaling van %1 met kaart ***0001 wordt niet toegevoegd.")
+             .arg(CardMoneyText(Currency()))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Payments()->Close();
+        Open();
+        if (c.CashFirst)
+            Button("Contant")->click();
+        PayWithCard("Cadeaubon", c.Code);
+        EXPECT_EQ(AmountsInCents(), c.Left);
+        EXPECT_EQ(dialog->lblMessage->text(), c.Message);
+        EXPECT_FALSE(dialog->lblMessage->isHidden());
+        EXPECT_EQ(dialog->btnCommitOrder->isEnabled(), c.CashFirst);
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The keypad keeps a card payment's amount rather than take it to nothing.
+    Payments()->Close();
+    Open();
+    PayWithCard("Cadeaubon", "1000000001");
+    ASSERT_EQ(AmountsInCents(), QList<qint64>{1250});
+    dialog->btnEditAmountClick();
+    ASSERT_TRUE(dialog->EditNumberDialog());
+    dialog->EditNumberDialog()->OnCommitAmount(Currency());
+    dialog->EditNumberDialog()->close();
+    EXPECT_EQ(AmountsInCents(), QList<qint64>{1250});
+    EXPECT_TRUE(dialog->lblMessage->text().startsWith(QStringLiteral("Een betaling met kaart ***0001 moet meer dan ")))
+        << dialog->lblMessage->text().toStdString();
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // One of nothing that came in by another road blocks both OK keys until it is wiped.
+    Payments()->Close();
+    Payments()->Open();
+    Payments()->AppendRecord({{"PaymentTypeId", 1}, {"Amount", 20}});
+    Payments()->AppendRecord({{"PaymentTypeId", 12}, {"ExternalTypeId", 2}, {"Amount", 0}, {"ExternalIsOK", true},
+                              {"ExternalRef1", "1000000001"}, {"CardCurrentBalance", 0}});
+    Open();
+    EXPECT_FALSE(dialog->btnYes->isEnabled());
+    EXPECT_FALSE(dialog->btnCommitOrder->isEnabled());
+    EXPECT_EQ(dialog->lblMessage->text(), CardPaymentsWithoutAmountText());
+    EXPECT_TRUE(dialog->lblMessage->text().startsWith(QStringLiteral("De betaling met kaart ***0001 is ")))
+        << dialog->lblMessage->text().toStdString();
+    dialog->btnDeletePaymenttypeRowClick(1);
+    EXPECT_EQ(AmountsInCents(), QList<qint64>{2000});
+    EXPECT_TRUE(dialog->btnCommitOrder->isEnabled());
+    EXPECT_TRUE(dialog->lblMessage->isHidden());
+    EXPECT_TRUE(CardPaymentsWithoutAmountText().isEmpty());
 }

@@ -320,6 +320,8 @@ TEST_F(Commit, TheQuickKeyPaysTheRestBesideChargedCardPayments)
             p->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(2);
             p->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(QStringLiteral("100000001%1").arg(++card));
             p->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
+            // The card holds enough: a card not charged yet keeps its amount.
+            p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(Euro(50));
             p->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(r.ChargedCard);
             p->Post();
         }

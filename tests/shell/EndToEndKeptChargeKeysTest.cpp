@@ -134,27 +134,30 @@ TEST_F(EndToEndKeptChargeKeysRestored, TwoChargedPaymentsComeBackEachOnItsOwnPay
             own = own || (k.Row == TUnsettledCardCharge::PaymentRow(rowId) && shown == QStringLiteral("***") + k.LastFour);
         EXPECT_TRUE(own) << k.LastFour.toStdString() << " on " << k.Row.toStdString();
     }
+    // The cards in any order: the last waiting row's card first, each onto its own payment; a card that
+    // is neither is refused, naming the card that is left.
+    const QString lastAsked = dmCards->PaymentsAwaitingScan().last().second;
+    const QString firstCard = lastAsked == u"***0011" ? kCardA : kCardB;
+    const QString secondCard = lastAsked == u"***0011" ? kCardB : kCardA;
     for (int scanned = 0; scanned < 2; ++scanned) {
         SCOPED_TRACE(scanned);
         TformGetBarcode* barcode = nullptr;
         ASSERT_TRUE(Step("a card's scan is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr && Idle(); }));
-        const QString asked = dmCards->PaymentsAwaitingScan().first().second;
-        const QString own = asked == u"***0011" ? kCardA : kCardB;
-        const QString other = asked == u"***0011" ? kCardB : kCardA;
-        // The other card is refused, its own card is taken.
-        QTest::keyClicks(barcode->EditBarcode, other);
-        QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
-        ASSERT_TRUE(Step("the other card is refused", [&] { return barcode->lblMessage->text().startsWith(QStringLiteral("Kaart ***")); }));
-        EXPECT_TRUE(barcode->lblMessage->text().contains(QStringLiteral("is niet de kaart van deze betaling: scan kaart ") + asked))
-            << barcode->lblMessage->text().toStdString();
-        if (scanned == 0)
+        const QString own = scanned == 0 ? firstCard : secondCard;
+        if (scanned == 1) {
+            QTest::keyClicks(barcode->EditBarcode, QStringLiteral("1000000012"));
+            QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+            ASSERT_TRUE(Step("another card is refused", [&] { return barcode->lblMessage->text().startsWith(QStringLiteral("Kaart ***")); }));
+            EXPECT_TRUE(barcode->lblMessage->text().contains(QStringLiteral("is niet de kaart van deze betaling: scan kaart ***")
+                                                             + own.right(4)))
+                << barcode->lblMessage->text().toStdString();
             Shots(QStringLiteral("kept-charge-keys-refused"), w);
-        barcode->EditBarcode->clear();
+            barcode->EditBarcode->clear();
+        }
         QTest::keyClicks(barcode->EditBarcode, own);
         QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
-        ASSERT_TRUE(Step("its own card is taken", [&] {
-            return dmCards->PaymentsAwaitingScan().size() == 1 - scanned;
-        }));
+        ASSERT_TRUE(Step("its card is taken", [&] { return dmCards->PaymentsAwaitingScan().size() == 1 - scanned; }));
+        EXPECT_GE(RowOf(own), 0);
     }
     ASSERT_TRUE(Step("no scan is asked any more", [&] { return Open<TformGetBarcode>() == nullptr && Idle(); }));
 

@@ -620,13 +620,18 @@ TEST_F(CardCharge, AFileOfKeptChargesThatCannotBeReadLosesNothingAndEveryCardIsA
             f.write(b);
         };
     };
-    QByteArray large = whole;
-    large.insert(1, QByteArray(1024 * 1024 + 10, ' '));
+    // Past what a start reads (64 MiB, far above what the program writes): a sparse tail, cheap to make.
+    const auto large = [whole](const QString& file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole);
+        ASSERT_TRUE(f.resize(qint64(64) * 1024 * 1024 + 10));
+    };
     QByteArray wrongType = whole;
     wrongType.replace("\"orderId\":5001", "\"orderId\":\"5001\"");
     const Case cases[] = {
         {"cut short", bytes(whole.left(whole.size() / 2)), false},
-        {"over its size limit", bytes(large), false},
+        {"over its size limit", large, false},
         {"a field of another type", bytes(wrongType), false},
         {"a link to /dev/zero", [](const QString& file) { ASSERT_TRUE(QFile::link("/dev/zero", file)); }, false},
         {"the previous version's file, its key file missing", bytes(whole), true},
@@ -722,8 +727,8 @@ TEST_F(CardCharge, EveryChargeIsKeptFromItsRequestUntilItsOrdersCommitIsConfirme
     });
     Run(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
     ASSERT_EQ(outcomes, QList<bool>{true});
-    EXPECT_NE(onDiskWhenSent.find("\"state\": \"sent\""), std::string::npos) << onDiskWhenSent;
-    EXPECT_NE(onDiskWhenSent.find("\"lastFour\": \"7890\""), std::string::npos) << onDiskWhenSent;
+    EXPECT_NE(onDiskWhenSent.find("\"state\":\"sent\""), std::string::npos) << onDiskWhenSent;
+    EXPECT_NE(onDiskWhenSent.find("\"lastFour\":\"7890\""), std::string::npos) << onDiskWhenSent;
     EXPECT_EQ(onDiskWhenSent.find("6064000011117890"), std::string::npos) << "only the last four are kept";
 
     const auto confirmedOf5001 = [&] {

@@ -371,3 +371,74 @@ TEST_F(KeptChargeKey, NoRecordStillToSettleIsDroppedToMakeRoom)
         }
     }
 }
+
+// Two charged payments of one order restored after a restart take their cards' scans in any order: the
+// card tells its payment, by the whole code's check. Where both cards end in the same four digits the
+// scan's request, a refusal and the list of what is kept say what tells the two apart: the amount, the
+// payment (its line) and the time.
+TEST_F(KeptChargeKey, RestoredPaymentsTakeTheirCardsInAnyOrder)
+{
+    const QString kCardC = QStringLiteral("6064000033337890");   // another card ending as card A
+    struct TCase
+    {
+        const char* Name;
+        QString First;    // paid first: the first row
+        QString Second;
+    };
+    const TCase cases[] = {
+        {"two cards", kCardA, kCardB},
+        {"two cards with the same last four", kCardA, kCardC},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const TUnsettledCardCharge& k : std::vector<TUnsettledCardCharge>(cards->KeptCharges()))
+            cards->ForgetUnsettledCharge(k.OrderId, k.Id);
+        Payments()->Close();
+        balance = {{kCardA, 50}, {kCardB, 40}, {kCardC, 40}};
+        WalletPayment(c.First, 20);
+        WalletPayment(c.Second, 15);
+        Charge();
+        ASSERT_EQ(outcomes, QList<bool>{true});
+        Restart(false);
+        Load(5001);
+        ASSERT_EQ(cards->PaymentsAwaitingScan().size(), 2);
+        const bool twins = c.First.right(4) == c.Second.right(4);
+
+        const QString asked = cards->PaymentsAwaitingScanText();
+        EXPECT_TRUE(asked.contains(QStringLiteral("in willekeurige volgorde"))) << asked.toStdString();
+        EXPECT_EQ(asked.contains(QStringLiteral("(regel 1)")), twins) << asked.toStdString();
+        EXPECT_EQ(asked.contains(QStringLiteral("(regel 2)")), twins) << asked.toStdString();
+
+        // A card that is neither is refused, naming both with what tells them apart.
+        QString why;
+        EXPECT_EQ(cards->TakeScannedCard(QStringLiteral("6064000099990000"), why), 0);
+        EXPECT_TRUE(why.startsWith(QStringLiteral("Kaart ***0000 is niet de kaart van een van deze betalingen"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(CardMoneyText(Currency::FromUnits(20))) && why.contains(CardMoneyText(Currency::FromUnits(15))))
+            << why.toStdString();
+        EXPECT_EQ(why.contains(QStringLiteral("(regel 1)")) && why.contains(QStringLiteral("(regel 2)")), twins) << why.toStdString();
+        if (twins) {
+            std::vector<TUnsettledCardCharge> kept = cards->ChargedOfOrder(5001);
+            ASSERT_EQ(kept.size(), 2u);
+            EXPECT_NE(TdmCards::UnsettledChargeText(kept[0]), TdmCards::UnsettledChargeText(kept[1]));
+            EXPECT_NE(TdmCards::KeptChargeApart(kept[0]), QString());
+        }
+
+        // The second row's card first, then the first's: each is taken onto its own payment.
+        for (const QString& card : {c.Second, c.First}) {
+            SCOPED_TRACE(card.toStdString());
+            const int row = cards->TakeScannedCard(card, why);
+            EXPECT_GT(row, 0) << why.toStdString();
+            ASSERT_TRUE(Payments()->Locate("Id", row));
+            EXPECT_EQ(Payments()->Current().AsString("ExternalRef1"), card);
+            EXPECT_EQ(Payments()->Current().AsCurrency("Amount"), Currency::FromUnits(card == c.First ? 20 : 15));
+        }
+        EXPECT_TRUE(cards->PaymentsAwaitingScan().isEmpty());
+        EXPECT_EQ(cards->TakeScannedCard(c.First, why), 0) << "nothing waits any more";
+
+        // The commit's charge finds both charged: neither card is charged again.
+        backend.ClearRequests();
+        Charge();
+        EXPECT_EQ(outcomes, QList<bool>{true});
+        EXPECT_TRUE(Sent("/ChargeGiftCard").empty());
+    }
+}
