@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -168,6 +169,7 @@ TEST_F(EndToEndVisitorAtEverySize, TheSummaryShowsEachPassAndWalletWholeAtTheLea
             }
         }
     }
+    summary->VertScrollBoxPasses->verticalScrollBar()->setValue(0);   // as it opens
     E2eShotsAtEverySize(w, QStringLiteral("visitor-summary"), summary);
 }
 
@@ -259,17 +261,20 @@ TEST_F(EndToEndVisitorAtEverySize, TheWheelOverAFieldNotClickedScrollsTheFormAnd
     ASSERT_TRUE(Step("the card sale closes", [&] { return sale.isNull() || !sale->isVisible(); }));
 }
 
-// The venue's interests with long names: each one cut with "…" shows its whole under the pointer.
+// The venue's interests and characteristics with long names: each one cut with "…" shows its whole
+// under the pointer.
 TEST_F(EndToEndVisitorAtEverySize, AnInterestCutWithAnEllipsisShowsItsWholeUnderThePointer)
 {
-    MemTable* genres = dmMain->TableGenres;
-    ASSERT_TRUE(HasRow(genres));
-    for (int r = 0; r < genres->RecordCount(); ++r) {
-        genres->SetRecNo(r);
-        genres->Edit();
-        TField name = genres->FieldByName(QStringLiteral("name"));
-        name.SetAsString(name.AsString() + QStringLiteral(" & familievoorstellingen van het Concertgebouw"));
-        genres->Post();
+    for (MemTable* choices : {dmMain->TableGenres, dmMain->TableVisitorChar}) {
+        ASSERT_TRUE(HasRow(choices));
+        for (int r = 0; r < choices->RecordCount(); ++r) {
+            choices->SetRecNo(r);
+            choices->Edit();
+            TField name = choices->FieldByName(QStringLiteral("name"));
+            name.SetAsString(name.AsString() + QStringLiteral(" & familievoorstellingen van het Concertgebouw")
+                             + (choices == dmMain->TableVisitorChar ? QStringLiteral(" en het Koninklijk Conservatorium Den Haag") : QString()));
+            choices->Post();
+        }
     }
     LoadBram();
     for (const QSize size : LowSizes()) {
@@ -295,6 +300,24 @@ TEST_F(EndToEndVisitorAtEverySize, AnInterestCutWithAnEllipsisShowsItsWholeUnder
                 << elided->ShownText().toStdString() << " under " << (under ? under->objectName().toStdString() : "");
         }
         EXPECT_GT(cut, 0) << "the long names are cut at this size";
+        // The characteristics' list: a name wider than its line shows whole under the pointer.
+        QTreeWidget* tree = form->findChild<TframeHierarchy*>()->TreeView;
+        ASSERT_GT(tree->topLevelItemCount(), 0);
+        int cutItems = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = tree->topLevelItem(i);
+            tree->scrollToItem(item);
+            const QRect line = tree->visualItemRect(item);
+            // The item's line brought into the column's view, as the cashier scrolls to it.
+            const QPoint inColumn = tree->viewport()->mapTo(form->VertScrollBoxRight->widget(), line.center());
+            form->VertScrollBoxRight->ensureVisible(inColumn.x(), inColumn.y(), 0, line.height());
+            QTest::qWait(30);
+            if (tree->fontMetrics().horizontalAdvance(item->text(0)) <= line.width())
+                continue;
+            ++cutItems;
+            EXPECT_EQ(ToolTipAt(tree->viewport(), line.center()), item->text(0));
+        }
+        EXPECT_GT(cutItems, 0) << "the long characteristics are cut at this size";
     }
 }
 
@@ -331,5 +354,6 @@ TEST_F(EndToEndVisitorAtEverySize, TheCameraAreaStaysClearOfTheHeadingsOnThePass
         if (HasFatalFailure())
             return;
     }
+    form->VertScrollBoxRight->verticalScrollBar()->setValue(0);   // the camera's picture first, as the tab opens
     E2eShotsAtEverySize(w, QStringLiteral("visitor-passes-tab"), w->TabItemVisitor);
 }
