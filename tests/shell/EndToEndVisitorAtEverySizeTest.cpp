@@ -136,6 +136,14 @@ protected:
 TEST_F(EndToEndVisitorAtEverySize, TheSummaryShowsEachPassAndWalletWholeAtTheLeastSizes)
 {
     LoadBram();
+    // A long e-mail address and organisation take several lines above the passes.
+    MemTable* visitor = dmMain->TableVisitor;
+    visitor->Edit();
+    visitor->FieldByName(QStringLiteral("Email")).SetAsString(
+        QStringLiteral("bram.visser-hoogeveenvanderlinden@theatervrienden-demodorp-vriendenstichting.example.org"));
+    visitor->FieldByName(QStringLiteral("Organisation")).SetAsString(
+        QStringLiteral("Toneelvrienden & het Koninklijk Concertgebouworkest Noordwijkerhout en omstreken, afdeling Zuid-Holland"));
+    visitor->Post();
     OpenSummary();
     TfrmVisitorSummary* summary = Summary();
     TFrameVisitorWalletsAndPasses* panel = summary->FrameWalletsAndPasses();
