@@ -14,6 +14,7 @@
 #include "ui/QuitAfterFirstPaint.h"
 #include "ui/StartupProbe.h"
 #include "ui/Styles.h"
+#include "ui/WheelRule.h"
 #include "visitors/uDmCards.h"
 
 #include <QLocale>
@@ -99,6 +100,8 @@ int RunTillora(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tillora"));
     QApplication::setOrganizationName(QStringLiteral("Zelkora"));
     QLocale::setDefault(Helpers::ProgramLocale());
+    // The wheel over a field the cashier did not click scrolls its form, never its value.
+    InstallWheelRule();
     // A venue's LAN server with its own CA (and the demo) is trusted through SSL_CERT_FILE; that file
     // is read on the way to the first request (TTlsTrust::EnsureEnvironmentApplied), not here.
 

@@ -5,6 +5,7 @@
 #include "ui/TQComponents.h"
 
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QStringList>
 
@@ -55,3 +56,21 @@ QString JoinIds(const QList<int>& ids)
 }
 
 } // namespace PickerParts
+
+QString TPickerTree::CutWholeOf(QPoint pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.text = index.data(Qt::DisplayRole).toString();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (index.data(Qt::CheckStateRole).isValid())
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    // The view keeps a margin each side of the text (the style's focus frame margin, plus one).
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return option.fontMetrics.horizontalAdvance(option.text) > room.width() - 2 * margin ? option.text : QString();
+}

@@ -1,8 +1,11 @@
 #pragma once
 // What the two visitor pickers share: their tool bar with the stay-pressed select-all key and the
 // title, and the ids of a choice list joined as the back end reads them ("3,12").
+#include "ui/ElidedLabel.h"
+
 #include <QList>
 #include <QString>
+#include <QTreeWidget>
 
 class QLabel;
 class QWidget;
@@ -24,3 +27,14 @@ TPickerToolbar BuildPicker(QWidget* picker, QWidget* content);
 QString JoinIds(const QList<int>& ids);
 
 } // namespace PickerParts
+
+// The characteristics' list: a name cut with "…" by the list shows whole where the pointer rests on it.
+class TPickerTree : public QTreeWidget, public TCutText
+{
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+    QString CutWhole() const override { return {}; }
+    // `pos` in the list's view.
+    QString CutWholeOf(QPoint pos) const override;
+};

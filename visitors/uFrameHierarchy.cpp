@@ -10,7 +10,7 @@
 TframeHierarchy::TframeHierarchy(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frameHierarchy"));
-    TreeView = new QTreeWidget(this);
+    TreeView = new TPickerTree(this);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
     TreeView->setRootIsDecorated(false);

@@ -331,9 +331,6 @@ void TFrameVisitor::BuildRight()
     auto* layout = new QVBoxLayout(LayoutRight);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    LayoutPhoto = new QWidget(LayoutRight);
-    LayoutPhoto->setObjectName(QStringLiteral("LayoutPhoto"));
-    layout->addWidget(LayoutPhoto);
 
     VertScrollBoxRight = new QScrollArea(LayoutRight);
     VertScrollBoxRight->setObjectName(QStringLiteral("VertScrollBoxRight"));
@@ -345,6 +342,11 @@ void TFrameVisitor::BuildRight()
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 5, 0);
     columnLayout->setSpacing(10);
+    // The camera's picture heads the column and scrolls with it, so on a low window it moves up
+    // out of the way rather than lying over the passes and the pickers under it.
+    LayoutPhoto = new QWidget(column);
+    LayoutPhoto->setObjectName(QStringLiteral("LayoutPhoto"));
+    columnLayout->addWidget(LayoutPhoto);
     fFrameWalletsAndPasses = new TFrameVisitorWalletsAndPasses(Owner(), column);
     columnLayout->addWidget(fFrameWalletsAndPasses);
     LayoutGenres = new QWidget(column);

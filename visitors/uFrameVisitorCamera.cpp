@@ -12,6 +12,7 @@
 #include "visitors/CameraSource.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -41,7 +42,6 @@ bool SameFormat(const TCaptureFormat& a, int width, int height, double fps)
 
 void TFrameVisitor::BuildPhoto()
 {
-    LayoutPhoto->setFixedHeight(kPreviewHeight + 70);
     auto* caption = new QLabel(QStringLiteral("Live Web Cam"), LayoutPhoto);
     caption->setObjectName(QStringLiteral("lblLiveWebCam"));
     caption->setGeometry(0, 0, 200, 24);
@@ -85,6 +85,8 @@ void TFrameVisitor::BuildPhoto()
     TStyles::SetStyleLookup(btnTakePicture, QStringLiteral("buttonstyle"));
     btnTakePicture->setGeometry(0, 28 + kPreviewHeight + 6, 140, 34);
     btnTakePicture->setEnabled(false);
+    // The area ends under the key at the height its kind gives it (a normal key is 40 high).
+    LayoutPhoto->setFixedHeight(btnTakePicture->y() + std::max(btnTakePicture->height(), btnTakePicture->minimumHeight()) + 6);
 
     connect(SVG2LinkedImageConfigCamera, &QToolButton::clicked, this, [this] { SVG2LinkedImageConfigCameraClick(); });
     connect(btnTakePicture, &QToolButton::clicked, this, [this] { btnTakePictureClick(); });

@@ -11,6 +11,7 @@
 #include "visitors/uFrameVisitorWalletsAndPasses.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -132,7 +134,17 @@ TfrmVisitorSummary::TfrmVisitorSummary(QObject* owner, QWidget* parent)
     btnHistoryList = NewStripButton(LayoutButtons, QStringLiteral("btnHistoryList"), QStringLiteral("memo"),
                                     QStringLiteral("Bestel geschiedenis"));
 
-    LayoutImage = new QWidget(LayoutContent);
+    // Below the keys everything scrolls as one: on a low window the picture and the visitor's lines
+    // move up out of the way and the passes and wallets show whole, one under the other.
+    VertScrollBoxPasses = new QScrollArea(LayoutContent);
+    VertScrollBoxPasses->setObjectName(QStringLiteral("VertScrollBoxPasses"));
+    VertScrollBoxPasses->setFrameShape(QFrame::NoFrame);
+    VertScrollBoxPasses->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VertScrollBoxPasses->setWidgetResizable(true);
+    auto* passesHost = new QWidget();
+    passesHost->setObjectName(QStringLiteral("PassesHost"));
+
+    LayoutImage = new QWidget(passesHost);
     LayoutImage->setObjectName(QStringLiteral("LayoutImage"));
     imgPlaceholder = new QLabel(LayoutImage);
     imgPlaceholder->setObjectName(QStringLiteral("imgPlaceholder"));
@@ -153,7 +165,7 @@ TfrmVisitorSummary::TfrmVisitorSummary(QObject* owner, QWidget* parent)
     lblSideSummary->setTextFormat(Qt::PlainText);
     lblSideSummary->hide();
 
-    LayoutInformation = new QWidget(LayoutContent);
+    LayoutInformation = new QWidget(passesHost);
     LayoutInformation->setObjectName(QStringLiteral("LayoutInformation"));
     lblLastname = NewInfoLabel(LayoutInformation, QStringLiteral("lblLastname"));
     TStyles::SetStyleLookup(lblLastname, QStringLiteral("listboxheaderlabel"));
@@ -161,20 +173,11 @@ TfrmVisitorSummary::TfrmVisitorSummary(QObject* owner, QWidget* parent)
     lblOrganisation = NewInfoLabel(LayoutInformation, QStringLiteral("lblOrganisation"));
     lblZipCode = NewInfoLabel(LayoutInformation, QStringLiteral("lblZipCode"));
 
-    VertScrollBoxPasses = new QScrollArea(LayoutContent);
-    VertScrollBoxPasses->setObjectName(QStringLiteral("VertScrollBoxPasses"));
-    VertScrollBoxPasses->setFrameShape(QFrame::NoFrame);
-    VertScrollBoxPasses->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    VertScrollBoxPasses->setWidgetResizable(true);
-    auto* passesHost = new QWidget();
-    passesHost->setObjectName(QStringLiteral("PassesHost"));
     fFrameWalletsAndPasses = new TFrameVisitorWalletsAndPasses(owner, passesHost);
-    TQLayout::SetAlign(fFrameWalletsAndPasses, TAlignLayout::Top);
-    new TRealignHook(passesHost, [passesHost] {
-        TQLayout::ArrangeChildren(passesHost);
-        passesHost->setMinimumHeight(TQLayout::GetChildrenOnlyRect(passesHost).bottom() + 1);
-    });
     VertScrollBoxPasses->setWidget(passesHost);
+    // The panel grows as its keys come in, and the host narrows where the scroll bar shows.
+    fFrameWalletsAndPasses->installEventFilter(this);
+    passesHost->installEventFilter(this);
 
     connect(btnDockedMode, &QToolButton::clicked, this, [this] { btnDockedModeClick(); });
     connect(btnOpenMode, &QToolButton::clicked, this, [this] { btnOpenModeClick(); });
@@ -337,6 +340,14 @@ void TfrmVisitorSummary::resizeEvent(QResizeEvent* event)
     LayoutFull();
 }
 
+bool TfrmVisitorSummary::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && !fLayingOut
+        && (watched == fFrameWalletsAndPasses || watched == VertScrollBoxPasses->widget()))
+        LayoutFull();
+    return TframeBase::eventFilter(watched, event);
+}
+
 void TfrmVisitorSummary::LayoutFull()
 {
     LayoutContent->setGeometry(rect());
@@ -344,7 +355,9 @@ void TfrmVisitorSummary::LayoutFull()
     const bool full = fVisitorSummaryModus == TVisitorSummaryModus::vsmFull;
     int y = 0;
     if (full) {
-        // One row of keys at the top.
+        // One row of keys at the top; under it the picture, the visitor's lines and the passes and
+        // wallets, in one scrolling column.
+        const QScopedValueRollback<bool> busy(fLayingOut, true);
         LayoutButtons->setGeometry(0, 0, w, kButtonHeight);
         int x = kSpacing;
         for (TTQButton* b : {btnRemoveVisitor, btnHistoryList})
@@ -354,24 +367,32 @@ void TfrmVisitorSummary::LayoutFull()
             }
         btnDockedMode->move(w - kSpacing - kButtonHeight, 0);
         y = kButtonHeight + kSpacing;
-        const int side = CircleMain->width();
-        LayoutImage->setGeometry(0, y, w, side + 10);
+        VertScrollBoxPasses->setGeometry(0, y, w, std::max(0, height() - y));
+        QWidget* host = VertScrollBoxPasses->widget();
+        const int hostWidth = VertScrollBoxPasses->viewport()->width();
+        const int inner = std::max(0, hostWidth - 2 * kSpacing);
+        // The picture as wide as the column, less where the scroll bar takes its part.
+        const int side = std::min(int(VisitorSummaryOpenWidth) - 2 * kSpacing, inner);
+        CircleMain->resize(side, side);
+        imgPlaceholder->resize(side, side);
+        LayoutImage->setGeometry(0, 0, hostWidth, side + 10);
         CircleMain->move(kSpacing, 5);
         imgPlaceholder->move(kSpacing, 5);
-        y += LayoutImage->height();
+        int inHost = LayoutImage->height();
         int infoY = 0;
         for (QLabel* label : {lblLastname, lblEmail, lblOrganisation, lblZipCode}) {
             if (label->isHidden())
                 continue;
-            FitInfoText(label, w - 2 * kSpacing);
-            const int labelHeight = std::max(kLabelHeight, label->heightForWidth(w - 2 * kSpacing));
-            label->setGeometry(kSpacing, infoY, w - 2 * kSpacing, labelHeight);
+            FitInfoText(label, inner);
+            const int labelHeight = std::max(kLabelHeight, label->heightForWidth(inner));
+            label->setGeometry(kSpacing, infoY, inner, labelHeight);
             infoY += labelHeight;
         }
-        LayoutInformation->setGeometry(0, y, w, infoY);
-        y += infoY + kSpacing;
-        VertScrollBoxPasses->setGeometry(kSpacing, y, std::max(0, w - 2 * kSpacing), std::max(0, height() - y));
-        fFrameWalletsAndPasses->resize(VertScrollBoxPasses->viewport()->width(), fFrameWalletsAndPasses->height());
+        LayoutInformation->setGeometry(0, inHost, hostWidth, infoY);
+        inHost += infoY + kSpacing;
+        fFrameWalletsAndPasses->setGeometry(kSpacing, inHost, inner, fFrameWalletsAndPasses->height());
+        inHost += fFrameWalletsAndPasses->height() + kSpacing;
+        host->setMinimumHeight(inHost);
     } else {
         // The strip: the keys one under the other, then the name written upwards.
         int count = 0;

@@ -70,11 +70,13 @@ public:
     QLabel* lblEmail;
     QLabel* lblOrganisation;
     QLabel* lblZipCode;
+    // Everything under the keys, the passes and wallets last: it scrolls as one.
     QScrollArea* VertScrollBoxPasses;
     TFrameVisitorWalletsAndPasses* FrameWalletsAndPasses() const { return fFrameWalletsAndPasses; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LayoutFull();
@@ -85,4 +87,5 @@ private:
     TVisitorSummaryModus fVisitorSummaryModus;
     TFrameVisitorWalletsAndPasses* fFrameWalletsAndPasses;
     int fPictureRequest = 0;   // answers of an earlier picture request are dropped
+    bool fLayingOut = false;
 };

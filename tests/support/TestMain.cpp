@@ -3,6 +3,7 @@
 #include <QLocale>
 #ifdef TILLORA_TEST_GUI
 #include <QApplication>
+#include "ui/WheelRule.h"
 using TTestApplication = QApplication;
 #else
 #include <QCoreApplication>
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
     TTestApplication app(argc, argv);
     app.setApplicationName("TilloraTests");
+#ifdef TILLORA_TEST_GUI
+    // Windows under test follow the program's wheel rule, as the program installs it.
+    InstallWheelRule();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
