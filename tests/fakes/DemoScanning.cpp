@@ -95,7 +95,6 @@ TDemoTicket SampleOf(const std::vector<TDemoTicket>& venue)
         t.ShowStart = Demo::ShowStart(today, Demo::kShowKinds[kind]);
         t.ShowEnd = t.ShowStart.addSecs(Demo::kShowKinds[kind].Minutes * 60);
         t.Section = "Zaal", t.RankName = "Rang 1", t.Row = "4", t.Seat = "12", t.TicketTypeName = "Volwassene";
-        t.ShowPlaces = 120;
     }
     t.VisitorName = "Anna de Vries";
     return t;
