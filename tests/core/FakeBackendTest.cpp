@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -1094,4 +1095,249 @@ TEST_F(DemoVenueTest, TheUpdateLocationNamesNoNewerVersion)
     const TReplyOutcome out = Send(request);
     EXPECT_EQ(out.Status, 200);
     EXPECT_TRUE(out.Body.startsWith("version=0.0.0")) << out.Body.toStdString();
+}
+
+namespace {
+
+// The demo's play day around now: from 03:00 to 03:00 the next day.
+std::pair<QByteArray, QByteArray> TodaysPlayDay()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate day = now.time() < QTime(3, 0) ? now.date().addDays(-1) : now.date();
+    return {QDateTime(day, QTime(3, 0)).toString(Qt::ISODate).toLatin1(),
+            QDateTime(day.addDays(1), QTime(3, 0)).toString(Qt::ISODate).toLatin1()};
+}
+
+} // namespace
+
+// The door's scan reaches the books: the line it let in reads scanned when its order loads, its seat
+// reads scanned on the show's map, and the programme list and the show's status count it as the door
+// does; the door names
+// the part of the hall of the ticket's own seat. A second scan lets nobody in twice.
+TEST_F(DemoVenueTest, TheDoorsScanReachesTheOrderTheSeatAndTheCountsAndNamesItsSection)
+{
+    LogIn("kassa");
+    int tonight = 0;
+    for (const QJsonValue& v : Lines(4001))
+        if (v.toObject()["OrderItemId"].toInt() == 80004)
+            tonight = v.toObject()["ShowId"].toInt();
+    ASSERT_GT(tonight, 0);
+    // A balcony ticket (rank 2) for tonight, sold now.
+    const int balcony = Order(tonight, {101}, 2);
+    ASSERT_EQ(Commit(balcony, R"([{"paymentTypeId":1,"amount":20.0}])").first, 200);
+    ASSERT_EQ(Lines(balcony).size(), 1);
+    const QJsonObject sold = Lines(balcony).first().toObject();
+
+    const auto line = [&](int orderId, int itemId) {
+        for (const QJsonValue& v : Lines(orderId))
+            if (v.toObject()["OrderItemId"].toInt() == itemId)
+                return v.toObject();
+        return QJsonObject{};
+    };
+    const auto seatStatus = [&](const QJsonObject& l) {
+        for (const QJsonValue& v : Call("/GetSeats", {{"showId", QByteArray::number(tonight)}, {"rankId", "-1"}, {"sectionId", "-1"}})
+                                       .second["seats"].toArray())
+            if (v.toObject()["rowLabel"].toString() == l["RoommapRow"].toString()
+                && v.toObject()["seatLabel"].toString() == l["RoommapSeat"].toString())
+                return v.toObject()["Status"].toString();
+        return QString();
+    };
+    const auto listed = [&] {
+        const QDate today = QDate::currentDate();
+        for (const QJsonValue& v : Call("/shows", {{"FromDateTime", today.toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"ToDateTime", today.addDays(1).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                                   {"SerieId", "0"}}).second["shows"].toArray())
+            if (v.toObject()["id"].toInt() == tonight)
+                return v.toObject()["scanCount"].toInt();
+        return -1;
+    };
+    // The show's status (the sale page's capacities) counts the scans too.
+    const auto statusCount = [&] {
+        return Call("/ShowStatus", {{"ShowId", QByteArray::number(tonight)}}).second["scanStatus"].toArray().first().toObject()["scanCount"].toInt();
+    };
+
+    TFakeBackend scan;
+    ASSERT_TRUE(scan.Start());
+    InstallDemoScanService(scan);
+    const auto scanCode = [&](const QString& code) {
+        QNetworkRequest request(QUrl(scan.Url("/api/barcode/" + code)));
+        request.setRawHeader("m", "demo");
+        return QJsonDocument::fromJson(Send(request).Body).object();
+    };
+
+    struct Case { const char* name; int orderId; int itemId; QString code; QString section; };
+    const Case cases[] = {
+        {"4001's stalls ticket", 4001, 80004, QStringLiteral("DEMO80004"), QStringLiteral("Zaal")},
+        {"a balcony ticket sold now", balcony, sold["OrderItemId"].toInt(), sold["Barcode"].toString(), QStringLiteral("Balkon")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject before = line(c.orderId, c.itemId);
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_EQ(before["TicketScanStatus"].toString(), "N");
+        EXPECT_EQ(seatStatus(before), "1");
+        const int scannedBefore = listed();
+        ASSERT_GE(scannedBefore, 0);
+        EXPECT_EQ(statusCount(), scannedBefore);
+
+        const QJsonObject admitted = scanCode(c.code);
+        ASSERT_EQ(admitted["processingResult"].toInt(), 1) << QJsonDocument(admitted).toJson().toStdString();
+        const QJsonObject seating = admitted["ticketInfo"].toObject()["seating"].toObject();
+        EXPECT_EQ(seating["section"].toString(), c.section);
+        EXPECT_EQ(seating["row"].toString(), before["RoommapRow"].toString());
+        EXPECT_EQ(seating["seat"].toString(), before["RoommapSeat"].toString());
+        EXPECT_TRUE(admitted["scanShowSummary"].toString().startsWith(QStringLiteral("Scan status show: %1/").arg(scannedBefore + 1)))
+            << admitted["scanShowSummary"].toString().toStdString();
+
+        const QJsonObject after = line(c.orderId, c.itemId);
+        EXPECT_NE(after["TicketScanStatus"].toString(), "N") << "the order shows it scanned";
+        EXPECT_EQ(seatStatus(after), "i") << "the map shows it scanned";
+        EXPECT_EQ(listed(), scannedBefore + 1) << "the list counts it";
+        EXPECT_EQ(statusCount(), scannedBefore + 1) << "the show's status counts it";
+
+        const QJsonObject again = scanCode(c.code);
+        EXPECT_EQ(again["processingResult"].toInt(), 2);
+        EXPECT_EQ(again["scanShowSummary"].toString(), admitted["scanShowSummary"].toString()) << "counted once";
+        EXPECT_EQ(listed(), scannedBefore + 1);
+    }
+}
+
+// Today's cash book at a desk counts what the desk sold today, as the history lists it and each order
+// names its desk: at "Kassa Hal" the orders paid before the demo started (4001 to 4004 among them), at
+// "Kassa Foyer" only its own sale of this run.
+TEST_F(DemoVenueTest, TodaysCashBookCountsTheDesksSalesOfToday)
+{
+    LogIn("kassa", 2);
+    const int show = ShowNamed("Open repetitie");
+    ASSERT_GT(show, 0);
+    const int foyerSale = Order(show, {101});
+    ASSERT_EQ(Commit(foyerSale, kCashPayment, 2).first, 200);
+
+    const auto [from, to] = TodaysPlayDay();
+    std::set<int> listed;
+    for (const QJsonValue& row : Call("/GetOrderHistory", {{"fromDateTime", from}, {"toDateTime", to}, {"searchstring", ""},
+                                                           {"visitorId", "0"}}).second["orderHistory"].toArray())
+        listed.insert(row.toObject()["OrderId"].toInt());
+    for (const int id : {4001, 4002, 4003, 4004, foyerSale})
+        EXPECT_TRUE(listed.count(id)) << id << " is one of today's sales";
+
+    // What the desks took today per payment type, from the orders themselves.
+    std::map<QString, std::map<int, qint64>> expected;
+    for (const int id : listed) {
+        const QJsonObject order = Call("/GetOrderDetails", {{"orderId", QByteArray::number(id)}}).second;
+        const QString desk = order["orderInfo"].toArray().first().toObject()["tilloraName"].toString();
+        if (id >= 4001 && id <= 4004)
+            EXPECT_EQ(desk, "Kassa Hal") << id;
+        for (const QJsonValue& p : order["paymentDetails"].toArray())
+            expected[desk][p.toObject()["PaymentTypeId"].toInt()] += qRound64(p.toObject()["Amount"].toDouble() * 100);
+    }
+    EXPECT_EQ(expected["Kassa Foyer"], (std::map<int, qint64>{{1, 2500}}));
+    EXPECT_TRUE(expected["Kassa Hal"].count(12)) << "4001's wallet payment";
+
+    for (const auto& [deskId, desk] : {std::pair{1, QStringLiteral("Kassa Hal")}, std::pair{2, QStringLiteral("Kassa Foyer")}}) {
+        SCOPED_TRACE(desk.toStdString());
+        std::map<int, qint64> booked;
+        const auto [status, answer] = Call("/OrderedPaymentTypes", {{"fromDateTime", from}, {"toDateTime", to},
+                                                                    {"tilloraIdPayments", QByteArray::number(deskId)}});
+        ASSERT_EQ(status, 200);
+        for (const QJsonValue& p : answer["orderPayments"].toArray())
+            booked[p.toObject()["paymentTypeId"].toInt()] += qRound64(p.toObject()["amount"].toDouble() * 100);
+        EXPECT_EQ(booked, expected[desk]);
+    }
+}
+
+// The door's result codes fill in a ticket of 4001 for tonight's show in the Grote Zaal, and 4001's
+// morning-concert tickets are for the next concert after they were sold: each a show the programme
+// plays on that day, at that hour and in that hall.
+TEST_F(DemoVenueTest, TheResultCodesTicketAndTheMorningConcertArePlayingShows)
+{
+    LogIn("kassa");
+    struct TListed { QString Title, Location; QDateTime Start; };
+    std::map<int, TListed> programme;
+    const QDate today = QDate::currentDate();
+    for (const QJsonValue& v : Call("/shows", {{"FromDateTime", today.addDays(-1).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                               {"ToDateTime", today.addDays(8).toString("yyyy-MM-dd").toLatin1() + "T00:00:00"},
+                                               {"SerieId", "0"}}).second["shows"].toArray()) {
+        const QJsonObject s = v.toObject();
+        programme[s["id"].toInt()] = {s["title"].toString(), s["location"].toString(),
+                                      QDateTime::fromString(s["dateTimeStart"].toString(), Qt::ISODate)};
+    }
+    const QJsonObject order = Call("/GetOrderDetails", {{"orderId", "4001"}}).second;
+    const QDateTime paid = QDateTime::fromString(order["orderInfo"].toArray().first().toObject()["TimeDateStamp"].toString(), Qt::ISODate);
+    ASSERT_TRUE(paid.isValid());
+    int seatedShow = 0, concert = 0;
+    for (const QJsonValue& v : order["orderDetails"].toArray()) {
+        const QJsonObject l = v.toObject();
+        if (l["HasRoommap"].toBool())
+            seatedShow = l["ShowId"].toInt();
+        if (l["ShowTitle"].toString() == "Ochtendconcert") {
+            concert = l["ShowId"].toInt();
+            EXPECT_EQ(QDateTime::fromString(l["ShowDateTimeStart"].toString(), Qt::ISODate), programme[concert].Start);
+        }
+    }
+    ASSERT_TRUE(programme.count(concert)) << concert;
+    EXPECT_EQ(programme[concert].Title, "Ochtendconcert");
+    EXPECT_GT(programme[concert].Start, paid) << "sold before it began";
+    for (const auto& [id, s] : programme)
+        if (s.Title == "Ochtendconcert")
+            EXPECT_FALSE(s.Start > paid && s.Start < programme[concert].Start) << "not the next one: " << id;
+
+    TFakeBackend scan;
+    ASSERT_TRUE(scan.Start());
+    InstallDemoScanService(scan);
+    for (const char* code : {"RESULT-1", "RESULT-13"}) {
+        SCOPED_TRACE(code);
+        QNetworkRequest request(QUrl(scan.Url(QStringLiteral("/api/barcode/") + QLatin1String(code))));
+        request.setRawHeader("m", "demo");
+        const QJsonObject ticket = QJsonDocument::fromJson(Send(request).Body).object()["ticketInfo"].toObject();
+        const QJsonObject act = ticket["act"].toObject();
+        const int showId = act["showId"].toString().toInt();
+        EXPECT_EQ(showId, seatedShow) << "tonight's show of 4001";
+        ASSERT_TRUE(programme.count(showId)) << showId;
+        EXPECT_EQ(act["name"].toString(), programme[showId].Title);
+        EXPECT_EQ(act["location"].toString(), programme[showId].Location);
+        EXPECT_EQ(QDateTime::fromString(act["dateEvent"].toString(), Qt::ISODate), programme[showId].Start);
+        EXPECT_EQ(ticket["transactieId"].toInt(), 4001);
+    }
+}
+
+// A visitor saved at the desk is found by the search afterwards, by name and by e-mail, with the data
+// as saved; one whose e-mail changed is no longer found by the old one.
+TEST_F(DemoVenueTest, ASavedVisitorIsFoundByNameAndEmail)
+{
+    LogIn("kassa");
+    const auto save = [&](const QByteArray& id, const QByteArray& first, const QByteArray& last, const QByteArray& email) {
+        const auto [status, answer] = Call("/UpdateVisitor", {{"id", id}, {"firstname", QUrl::toPercentEncoding(first)},
+                                                              {"lastname", QUrl::toPercentEncoding(last)},
+                                                              {"email", QUrl::toPercentEncoding(email)}},
+                                           "POST", "{}");
+        EXPECT_EQ(status, 200);
+        return answer["visitorId"].toInt();
+    };
+    const int lotte = save("0", "Lotte", "Brouwer", "lotte.brouwer@example.org");
+    ASSERT_GT(lotte, 0);
+    ASSERT_EQ(save("1004", "Bram", "Visser", "b.visser@example.net"), 1004);
+
+    const auto found = [&](const QString& text) {
+        QList<int> ids;
+        for (const QJsonValue& v : Call("/GetVisitorsAndOpenOrders", {{"searchstring", QUrl::toPercentEncoding(text)},
+                                                                      {"getonlyActualData", "True"}})
+                                       .second["visitors"].toArray())
+            if (v.toObject()["Id"].toInt() > 0)
+                ids << v.toObject()["Id"].toInt();
+        return ids;
+    };
+    struct Case { const char* name; QString text; QList<int> ids; };
+    const Case cases[] = {
+        {"last name", QStringLiteral("Brouwer"), {lotte}},
+        {"whole name", QStringLiteral("lotte brouwer"), {lotte}},
+        {"e-mail", QStringLiteral("LOTTE.BROUWER@example.org"), {lotte}},
+        {"changed e-mail", QStringLiteral("b.visser@example.net"), {1004}},
+        {"old e-mail", QStringLiteral("bram.visser@example.org"), {}},
+        {"another visitor", QStringLiteral("Jansen"), {1002}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(found(c.text), c.ids);
+    }
 }

@@ -1,14 +1,15 @@
 #include "tests/fakes/DemoScanning.h"
+#include "tests/fakes/DemoVenueState.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 struct TScanDesk {
     std::mutex Mutex;
     TDemoTickets Tickets;
-    std::set<QString> Admitted;   // codes let in by the demo's scan service
+    TDemoAdmit Admit;
 };
 
 TScanDesk& Desk()
@@ -53,8 +54,8 @@ QJsonObject PickUpLine(const TDemoTicket& t)
             {"TicketScanStatus", t.Scanned ? "i" : "N"}, {"SalePrice", double(t.Cents) / 100.0},
             {"TicketId", t.OrderItemId}, {"Barcode", t.Barcode}, {"TicketTaken", t.Taken},
             {"IsProduct", !t.Ticket}, {"IsShopProduct", false}, {"BookedBackIn", 0},
-            {"RoommapRow", t.Row}, {"RoommapSeat", t.Seat}, {"Location", t.Location}, {"Note", t.Note},
-            {"OrderIsPayed", t.OrderStatus == 0 || t.OrderStatus == 1}, {"orderStatus", t.OrderStatus},
+            {"RoommapRow", t.Row}, {"RoommapSeat", t.Seat}, {"RoommapSection", t.Section}, {"Location", t.Location},
+            {"Note", t.Note}, {"OrderIsPayed", t.OrderStatus == 0 || t.OrderStatus == 1}, {"orderStatus", t.OrderStatus},
             {"Organisation", ""}};
 }
 
@@ -63,7 +64,7 @@ QJsonObject TicketInfo(const TDemoTicket& t)
     const QJsonObject act{{"name", t.ShowTitle}, {"location", t.Location}, {"showId", QString::number(t.ShowId)},
                           {"doorsOpen", Utc(t.ShowStart.addSecs(-30 * 60))}, {"doorsClosed", Utc(t.ShowEnd)},
                           {"dateEvent", Utc(t.ShowStart)}, {"timeEvent", Utc(t.ShowStart)}, {"isFree", false}};
-    const QJsonObject seating{{"section", t.Row.isEmpty() ? "" : "Zaal"}, {"category", t.RankName}, {"row", t.Row},
+    const QJsonObject seating{{"section", t.Section}, {"category", t.RankName}, {"row", t.Row},
                               {"seat", t.Seat}, {"seatingPlanId", ""}};
     return {{"act", act}, {"seating", seating}, {"card", QJsonObject{}}, {"buyerName", t.VisitorName},
             {"ticketTypeName", t.TicketTypeName}, {"transactieId", t.OrderId}, {"ticketID", t.OrderItemId},
@@ -76,61 +77,84 @@ QJsonObject Reply(int result, const QString& output, const QJsonObject& ticket, 
             {"ticketInfo", ticket}};
 }
 
-// A ticket that every result code fills in: a seated ticket with a card, scanned before.
-QJsonObject SampleTicket(int result)
+// The ticket every result code fills in: the first seated ticket of order 4001, for tonight's show in
+// the Grote Zaal (the venue's own programme, so its title, day and hour are those the show plays).
+// Without a venue, tonight's show of the programme all the same.
+TDemoTicket SampleOf(const std::vector<TDemoTicket>& venue)
 {
-    const QDateTime start = QDateTime(QDate::currentDate(), QTime(20, 0));
-    return {{"act", QJsonObject{{"name", "Het Zwanenmeer"}, {"location", "Grote Zaal"}, {"showId", "1234"},
-                                {"doorsOpen", Utc(start.addSecs(-1800))}, {"doorsClosed", Utc(start.addSecs(150 * 60))}}},
-            {"seating", QJsonObject{{"section", "Zaal"}, {"category", "Rang 1"}, {"row", "4"}, {"seat", "12"}}},
-            {"card", QJsonObject{{"validFrom", Utc(start.addDays(-100))}, {"validTo", Utc(start.addDays(265))}}},
-            {"buyerName", "Anna de Vries"}, {"cardTypeName", result == 14 ? "CrewCard" : "Theaterpas"},
-            {"ticketTypeName", "Volwassene"}, {"scanTime", Utc(QDateTime::currentDateTime().addSecs(-600))},
-            {"transactieId", 4001}, {"ticketID", 80001}};
+    const auto own = std::find_if(venue.begin(), venue.end(),
+                                  [](const TDemoTicket& v) { return v.OrderId == 4001 && v.Ticket && !v.Row.isEmpty(); });
+    TDemoTicket t;
+    if (own != venue.end()) {
+        t = *own;
+    } else {
+        const QDate today = QDate::currentDate();
+        const int kind = Demo::PlaysOn(Demo::kShowKinds[1], today) ? 1 : 3;
+        t.OrderId = 4001, t.OrderItemId = 80001, t.ShowId = Demo::ShowId(today, kind);
+        t.ShowTitle = Demo::kShowKinds[kind].Title, t.Location = Demo::kShowKinds[kind].Location;
+        t.ShowStart = Demo::ShowStart(today, Demo::kShowKinds[kind]);
+        t.ShowEnd = t.ShowStart.addSecs(Demo::kShowKinds[kind].Minutes * 60);
+        t.Section = "Zaal", t.RankName = "Rang 1", t.Row = "4", t.Seat = "12", t.TicketTypeName = "Volwassene";
+    }
+    t.VisitorName = "Anna de Vries";
+    return t;
 }
 
-// The door's count of a show: its tickets scanned (before the run or let in by this service), of its
-// places. Called with the desk locked.
+// The sample ticket as every result code fills it in: with a card, and scanned before.
+QJsonObject SampleTicket(int result, const TDemoTicket& t)
+{
+    QJsonObject info = TicketInfo(t);
+    info.insert("card", QJsonObject{{"validFrom", Utc(t.ShowStart.addDays(-100))}, {"validTo", Utc(t.ShowStart.addDays(265))}});
+    info.insert("cardTypeName", result == 14 ? "CrewCard" : "Theaterpas");
+    info.insert("scanTime", Utc(QDateTime::currentDateTime().addSecs(-600)));
+    return info;
+}
+
+// The door's count of a show: its tickets scanned (before the run or let in since), of its places.
 QString ScanSummary(const std::vector<TDemoTicket>& tickets, const TDemoTicket& of)
 {
     int scanned = 0;
     for (const TDemoTicket& t : tickets)
-        if (t.ShowId == of.ShowId && t.Ticket && !t.BookedBack && (t.Scanned || Desk().Admitted.count(t.Barcode) > 0))
+        if (t.ShowId == of.ShowId && t.Ticket && !t.BookedBack && t.Scanned)
             scanned += t.Count;
     return QStringLiteral("Scan status show: %1/%2").arg(scanned).arg(of.ShowPlaces);
 }
 
-// The answer for a ticket of the venue; one let in is admitted. Called with the desk locked.
-QJsonObject ScanTicket(const TDemoTicket& t, bool alreadyAdmitted, const std::function<QString()>& summaryNow)
+// The answer for a ticket of the venue; one let in is scanned at the venue. `summaryNow` counts the
+// show's scans as the venue has them at that moment.
+QJsonObject ScanTicket(const TDemoTicket& t, const TDemoAdmit& admit, const std::function<QString()>& summaryNow)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QJsonObject info = TicketInfo(t);
-    const QString summary = summaryNow();
+    const auto alreadyScanned = [&](const QDateTime& at) {
+        QJsonObject scanned = info;
+        scanned.insert("scanTime", Utc(at.isValid() ? at : now));
+        return Reply(2, "AL GESCAND", scanned, summaryNow());
+    };
     if (t.BookedBack)
         return Reply(9, "GEEN KAARTJE", {}, {});
     if (t.OrderStatus != 0 && t.OrderStatus != 1)
-        return Reply(12, "NIET BETAALD", info, summary);
-    if (t.Scanned || alreadyAdmitted) {
-        QJsonObject scanned = info;
-        scanned.insert("scanTime", Utc(now));
-        return Reply(2, "AL GESCAND", scanned, summary);
-    }
+        return Reply(12, "NIET BETAALD", info, summaryNow());
+    if (t.Scanned)
+        return alreadyScanned(t.ScannedAt);
     if (t.ShowStart.date() > now.date())
-        return Reply(3, "TE VROEG", info, summary);
+        return Reply(3, "TE VROEG", info, summaryNow());
     if (t.ShowStart.date() < now.date())
-        return Reply(16, "OUD KAARTJE", info, summary);
-    Desk().Admitted.insert(t.Barcode);
+        return Reply(16, "OUD KAARTJE", info, summaryNow());
+    // Another door may have let it in since the lines were read.
+    if (!admit || !admit(t.OrderId, t.OrderItemId))
+        return alreadyScanned({});
     return Reply(1, "WELKOM", info, summaryNow());
 }
 
 } // namespace
 
-void InstallDemoScanning(TFakeBackend& venue, TDemoTickets tickets)
+void InstallDemoScanning(TFakeBackend& venue, TDemoTickets tickets, TDemoAdmit admit)
 {
     {
         std::lock_guard<std::mutex> lock(Desk().Mutex);
         Desk().Tickets = tickets;
-        Desk().Admitted.clear();
+        Desk().Admit = std::move(admit);
     }
     venue.On("GET", "/GetOrderDetailsForShow", [tickets](const TFakeRequest& r) {
         const int showId = std::atoi(r.Header("showId").c_str());
@@ -152,27 +176,31 @@ void InstallDemoScanService(TFakeBackend& scan)
         if (r.Header("m").empty())
             return TFakeAnswer::Json(R"({"message":"Onbekend lid"})", 401);
         const QString code = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Path.substr(std::string("/api/barcode/").size())));
-        if (code.startsWith(QLatin1String("RESULT-"))) {
-            bool ok = false;
-            const int result = code.mid(7).toInt(&ok);
-            if (ok)
-                return TFakeAnswer::Json(ToJson(Reply(result, QStringLiteral("RESULTAAT %1").arg(result), SampleTicket(result),
-                                                      QStringLiteral("Scan status show: 3/120"))));
-        }
         TDemoTickets tickets;
+        TDemoAdmit admit;
         {
             std::lock_guard<std::mutex> lock(Desk().Mutex);
             tickets = Desk().Tickets;
+            admit = Desk().Admit;
         }
-        if (tickets) {
-            const std::vector<TDemoTicket> all = tickets();
-            for (const TDemoTicket& t : all) {
-                if (!t.Ticket || t.Barcode.compare(code, Qt::CaseInsensitive) != 0)
-                    continue;
-                std::lock_guard<std::mutex> lock(Desk().Mutex);
-                const bool admitted = Desk().Admitted.count(t.Barcode) > 0;
-                return TFakeAnswer::Json(ToJson(ScanTicket(t, admitted, [&] { return ScanSummary(all, t); })));
+        const std::vector<TDemoTicket> all = tickets ? tickets() : std::vector<TDemoTicket>{};
+        if (code.startsWith(QLatin1String("RESULT-"))) {
+            bool ok = false;
+            const int result = code.mid(7).toInt(&ok);
+            if (ok) {
+                const TDemoTicket sample = SampleOf(all);
+                return TFakeAnswer::Json(ToJson(Reply(result, QStringLiteral("RESULTAAT %1").arg(result), SampleTicket(result, sample),
+                                                      all.empty() ? QStringLiteral("Scan status show: 3/120") : ScanSummary(all, sample))));
             }
+        }
+        for (const TDemoTicket& t : all) {
+            if (!t.Ticket || t.Barcode.compare(code, Qt::CaseInsensitive) != 0)
+                continue;
+            const auto summaryNow = [&] {
+                const std::vector<TDemoTicket> now = tickets();
+                return ScanSummary(now, t);
+            };
+            return TFakeAnswer::Json(ToJson(ScanTicket(t, admit, summaryNow)));
         }
         return TFakeAnswer::Json(ToJson(Reply(9, "ONBEKEND", {}, {})));
     });

@@ -20,7 +20,12 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     state->Token = QString::number(QRandomGenerator::system()->generate64(), 16) + QString::number(QRandomGenerator::system()->generate64(), 16);
 
     backend.SetFallback(Notice(404, 2, "Deze functie is niet beschikbaar op de demo-server."));
-    InstallDemoScanning(backend, [state] { return DemoTicketsOf(*state); });
+    InstallDemoScanning(
+        backend, [state] { return DemoTicketsOf(*state); },
+        [weak = std::weak_ptr<TState>(state)](int orderId, int orderItemId) {
+            const auto venue = weak.lock();
+            return venue && AdmitDemoTicket(*venue, orderId, orderItemId);
+        });
     InstallDemoPickUpDrops(backend, state);
     InstallDemoLogin(backend, state);
     InstallDemoProgramme(backend, state);

@@ -131,7 +131,8 @@ void InstallDemoCashBooks(TFakeBackend& backend, const std::shared_ptr<TState>& 
                                          {"cashBookOrderPaymentTypes", b.PaymentTypes}}));
     });
 
-    // The payments of the orders the desk committed in the window, summed per payment type.
+    // The payments of the orders the desk sold in the window, summed per payment type: those committed in
+    // this run and those paid before it started (sold at "Kassa Hal"), as the order histories list them.
     backend.On("GET", "/OrderedPaymentTypes", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
@@ -144,7 +145,8 @@ void InstallDemoCashBooks(TFakeBackend& backend, const std::shared_ptr<TState>& 
         {
             std::lock_guard lock(state->Mutex);
             for (const auto& [id, order] : state->Orders) {
-                if (!order.Committed || order.TilloraId != desk || order.CommittedAt < from || order.CommittedAt >= to)
+                const QDateTime paid = order.PaidTime();
+                if (!order.Committed || order.Desk() != desk || !paid.isValid() || paid < from || paid >= to)
                     continue;
                 for (const auto& [type, cents] : order.Payments)
                     sums[type] += cents;

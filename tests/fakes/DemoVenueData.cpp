@@ -421,6 +421,15 @@ QDate NextPlayDay(int kind)
     return today.addDays(1);
 }
 
+int NextShowAfter(int kind, const QDateTime& after)
+{
+    const QDate today = after.date();
+    for (int d = 0; d <= kProgrammeDaysAround; ++d)
+        if (PlaysOn(kShowKinds[kind], today.addDays(d)) && ShowStart(today.addDays(d), kShowKinds[kind]) > after)
+            return ShowId(today.addDays(d), kind);
+    return 0;
+}
+
 int TicketGroup(int showId, int ticketTypeId, int rankId)
 {
     if (!IsSeatedShow(showId))

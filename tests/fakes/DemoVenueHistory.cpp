@@ -60,7 +60,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
              {"visitor", o.VisitorId > 0 ? QJsonValue(visitor) : QJsonValue(QJsonArray{})},
              {"zkWalletCodes", QJsonArray{}}, {"passes", QJsonArray{}}, {"paymentDetails", payments},
              // The desk that sold it; the orders made before the demo started were sold in the hall.
-             {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", o.TilloraId != 0 ? DemoDeskName(o.TilloraId) : "Kassa Hal"},
+             {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", DemoDeskName(o.Desk())},
                                                   {"AccountName", "Demo Kassamedewerker"},
                                                   {"TimeDateStamp", Iso(o.PaidTime().isValid() ? o.PaidTime() : QDateTime::currentDateTime())},
                                                   {"Status", o.InfoStatus.isEmpty() ? QString::number(o.Status) : o.InfoStatus}}}},
@@ -103,9 +103,9 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
                 continue;
             switch (kind) {
             case 0: l.Taken = false; break;
-            case 1: case 5: l.Scanned = true; break;
-            case 2: l.Scanned = false; break;
-            case 3: ++l.BarcodeVersion; l.Scanned = false; break;
+            case 1: case 5: SetTicketScanned(*state, orderId, l, true); break;
+            case 2: SetTicketScanned(*state, orderId, l, false); break;
+            case 3: ++l.BarcodeVersion; SetTicketScanned(*state, orderId, l, false); break;
             case 4: l.Taken = true; break;
             default: return Notice(400, 2, "Onbekende status.");
             }
@@ -657,6 +657,8 @@ std::vector<TDemoTicket> DemoTicketsOf(TState& state)
                 places[l.ShowId] = ShowPlaces(state, l.ShowId);
             t.ShowPlaces = places[l.ShowId];
             t.TicketTypeName = LineTypeName(l), t.Row = l.SeatRow, t.Seat = l.SeatNumbers;
+            t.Section = HallSeatSection(l.SeatId), t.ScannedAt = l.ScannedAt;
+            t.RankName = l.RankId == 2 ? "Rang 2" : l.RankId == 1 ? "Rang 1" : "Vrije plaats";
             t.OrderDateTime = o.PaidTime(), t.Note = o.Note;
             if (v) {
                 t.VisitorName = VisitorFullName(*v), t.VisitorEmail = v->Email, t.VisitorZip = v->Zipcode;
@@ -666,6 +668,22 @@ std::vector<TDemoTicket> DemoTicketsOf(TState& state)
         }
     }
     return out;
+}
+
+bool AdmitDemoTicket(TState& state, int orderId, int orderItemId)
+{
+    std::lock_guard<std::mutex> lock(state.Mutex);
+    const auto order = state.Orders.find(orderId);
+    if (order == state.Orders.end() || !order->second.Committed)
+        return false;
+    for (TLine& l : order->second.Lines)
+        if (l.OrderItemId == orderItemId && IsTicket(l) && l.BookedBackIn == 0 && l.Count > 0) {
+            if (l.Scanned)
+                return false;
+            SetTicketScanned(state, orderId, l, true);
+            return true;
+        }
+    return false;
 }
 
 } // namespace Demo

@@ -362,14 +362,14 @@ void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState
 void InstallDemoOrdersToLoad(TState& state)
 {
     const QDate today = QDate::currentDate();
-    // The seated tickets are for tonight's show in the Grote Zaal (one plays every evening), so they
-    // scan at the door today. 4001's unseated tickets are for the next morning concert, not for De
-    // Gruffalo: the pick-up lists hang on the next Gruffalo, and a paid order's tickets to collect
-    // would join them there.
-    const int concert = ShowId(NextPlayDay(5), 5), ballet = FirstShowOn(today, {1, 3});
     // They were paid today, so today's history lists them: in the hour before the demo started, or, when
     // the sales day (from 03:00) began less than two hours before, in the first half of it.
     const QDateTime now = QDateTime::currentDateTime();
+    // The seated tickets are for tonight's show in the Grote Zaal (one plays every evening), so they
+    // scan at the door today. 4001's unseated tickets are for the next morning concert, one that starts
+    // after they were sold, not for De Gruffalo: the pick-up lists hang on the next Gruffalo, and a paid
+    // order's tickets to collect would join them there.
+    const int concert = NextShowAfter(5, now), ballet = FirstShowOn(today, {1, 3});
     const QDateTime dayStart(now.time() < QTime(3, 0) ? today.addDays(-1) : today, QTime(3, 0));
     const qint64 span = std::min<qint64>(60 * 60, dayStart.secsTo(now) / 2);
     int item = 80001;

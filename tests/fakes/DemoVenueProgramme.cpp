@@ -95,7 +95,9 @@ void InstallDemoShowStatus(TFakeBackend& backend, const std::shared_ptr<TState>&
                                          {"sections", DemoSections(k.Seated)},
                                          {"ticketCategories", DemoTicketCategories(k.Seated)},
                                          {"ticketTypes", TicketTypes(k)},
-                                         {"scanStatus", QJsonArray{QJsonObject{{"scanCount", 0}, {"scanCountForeignTickets", 0}, {"scanCountPeopleExit", 0}}}}}));
+                                         // The door counts only the venue's own tickets; nobody leaves through it.
+                                         {"scanStatus", QJsonArray{QJsonObject{{"scanCount", TakenTotal(*state, HeaderInt(r, "ShowId")).Scanned},
+                                                                               {"scanCountForeignTickets", 0}, {"scanCountPeopleExit", 0}}}}}));
     };
     backend.On("GET", "/ShowStatus", [showStatus](const TFakeRequest& r) { return showStatus(r, false); });
     backend.On("GET", "/TicketTypes", [showStatus](const TFakeRequest& r) { return showStatus(r, true); });

@@ -119,6 +119,14 @@ int HallSeatGroup(quint32 seatId)
     return 0;
 }
 
+QString HallSeatSection(quint32 seatId)
+{
+    for (const THallCell& c : HallCells())
+        if (HallSeatId(c.Row, c.Column) == seatId && !c.Gap)
+            return QString::fromLatin1(PartOfRow(c.Row).Name);
+    return {};
+}
+
 bool IsSeatedShow(int showId)
 {
     QDate day;
@@ -270,6 +278,18 @@ void SellHeldSeats(TState& state, int orderId)
                 seat.Status = "1";
                 seat.PaymentIds = ids.join(',');
             }
+}
+
+void SetTicketScanned(TState& state, int orderId, TLine& l, bool scanned)
+{
+    l.Scanned = scanned;
+    l.ScannedAt = scanned ? QDateTime::currentDateTime() : QDateTime();
+    if (l.SeatId == 0 || !IsSeatedShow(l.ShowId))
+        return;
+    auto& hall = Hall(state, l.ShowId);
+    const auto seat = hall.find(l.SeatId);
+    if (seat != hall.end() && seat->second.OrderId == orderId && (seat->second.Status == "1" || seat->second.Status == "i"))
+        seat->second.Status = scanned ? "i" : "1";
 }
 
 // Deleting or booking back a ticket frees the seat it holds or bought. Called with the state locked.

@@ -199,6 +199,7 @@ struct TLine {
     bool SeatsKept = false;
     QString SeatRow, SeatNumbers;
     quint32 SeatId = 0;
+    QDateTime ScannedAt;        // when the door let it in during this run
 };
 
 struct TOrder {
@@ -216,6 +217,8 @@ struct TOrder {
     QString InfoStatus;
     QDateTime CommittedAt;  // when it was committed at a desk of this run
     QDateTime PaidAt;       // when an order made before the demo started was paid (today, for those to load)
+    // The desk that sold it: the orders made before the demo started were sold at "Kassa Hal" (1).
+    int Desk() const { return TilloraId != 0 ? TilloraId : 1; }
     // A removal of (lines of) an unpaid reservation (2) or waiting list (4) is a book-back order that
     // moved no money: the histories list it with the status of what it removed, not as paid.
     int RemovedStatus = 0;
@@ -316,6 +319,8 @@ QJsonArray OrderLines(int orderId, const TOrder& order);
 int FirstShowOn(const QDate& day, std::initializer_list<int> kinds);
 // The first day from today on which a kind of show plays.
 QDate NextPlayDay(int kind);
+// The first show of a kind that starts after a moment (within the programme's days); 0 for none.
+int NextShowAfter(int kind, const QDateTime& after);
 // The capacity group a ticket type takes its place in, in a rank of a show.
 int TicketGroup(int showId, int ticketTypeId, int rankId);
 // Whether a line is a ticket: a ticket type of a programme show, not a credit. Only tickets go to the
@@ -344,6 +349,11 @@ bool IsSeatedShow(int showId);
 // The seats the hall has in a capacity group; the group of a seat (0 for none).
 int HallGroupPlaces(int groupId);
 int HallSeatGroup(quint32 seatId);
+// The name of the part of the hall a seat lies in ("Zaal", "Balkon", "Loge"); "" for none.
+QString HallSeatSection(quint32 seatId);
+// A ticket line scanned or not (the door, or the desk's ticket actions): its seat on the show's map
+// shows it ("i" scanned, "1" sold).
+void SetTicketScanned(TState& state, int orderId, TLine& l, bool scanned);
 // Gives every ticket of the order for a seated show that has no seat yet the first free seat of its
 // group, held while the order is being sold and sold once it is committed.
 void SeatTicketsWithoutSeat(TState& state, int orderId);
@@ -382,6 +392,8 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
 TFakeAnswer AddShopLine(TState& state, const QJsonObject& item);
 // The committed orders' lines as door scanning and pick-up see them.
 std::vector<TDemoTicket> DemoTicketsOf(TState& state);
+// The door lets a ticket line in: scanned from now on; false when it was scanned already or is gone.
+bool AdmitDemoTicket(TState& state, int orderId, int orderItemId);
 // The pick-up frame's drops: a show's reservations or waiting list, and its Cineville tickets not
 // taken yet (DemoVenueHistory.cpp).
 void InstallDemoPickUpDrops(TFakeBackend& backend, const std::shared_ptr<TState>& state);

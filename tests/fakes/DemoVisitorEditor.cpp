@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -311,24 +312,45 @@ void InstallDemoVisitorEditor(TFakeBackend& backend)
         return answer;
     });
 
-    Amend(backend, "GET", "/GetVisitorsAndOpenOrders", [](const TFakeRequest& r, QJsonObject& body) {
+    // The search finds Bram and every visitor saved in this run by their data as saved: by name, e-mail,
+    // postcode or town, as the venue's search finds its own visitors.
+    Amend(backend, "GET", "/GetVisitorsAndOpenOrders", [state](const TFakeRequest& r, QJsonObject& body) {
         const QString text = Header(r, "searchstring").trimmed().toLower();
-        const QJsonObject bram = BramVisitor();
-        const QString haystack =
-            QStringList{"bram visser", bram["Email"].toString(), bram["Zipcode"].toString(), bram["City"].toString()}
-                .join('|')
-                .toLower();
-        if (text.isEmpty() || !haystack.contains(text))
+        if (text.isEmpty())
             return;
+        QMap<int, QJsonObject> known;
+        {
+            std::lock_guard lock(state->Mutex);
+            known = state->Visitors;
+        }
+        if (!known.contains(kBramId))
+            known.insert(kBramId, BramVisitor());
         QJsonArray visitors;
-        for (const QJsonValue& v : body["visitors"].toArray())
-            if (v.toObject()["Id"].toInt() > 0 || v.toObject()["id"].toInt() > 0)
+        for (const QJsonValue& v : body["visitors"].toArray()) {
+            const int id = std::max(v.toObject()["Id"].toInt(), v.toObject()["id"].toInt());
+            if (id > 0 && !known.contains(id))
                 visitors.append(v);
-        QJsonObject row;
-        for (const char* key : {"Id", "Email", "Organisation", "Firstname", "Infix", "Lastname", "Street", "Housenumber",
-                                "Zipcode", "City"})
-            row.insert(key, bram[key]);
-        visitors.append(row);
+        }
+        for (const QJsonObject& visitor : known) {
+            QStringList name;
+            for (const char* part : {"Firstname", "Infix", "Lastname"})
+                if (!visitor[part].toString().trimmed().isEmpty())
+                    name << visitor[part].toString().trimmed();
+            const QString haystack = QStringList{name.join(' '), visitor["Email"].toString(), visitor["Zipcode"].toString(),
+                                                 visitor["City"].toString()}
+                                         .join('|')
+                                         .toLower();
+            if (!haystack.contains(text))
+                continue;
+            QJsonObject row;
+            for (const char* key : {"Id", "Email", "Organisation", "Firstname", "Infix", "Lastname", "Street", "Housenumber",
+                                    "Zipcode", "City"})
+                row.insert(key, visitor[key]);
+            visitors.append(row);
+        }
+        // No visitor found answers the one empty record, as the venue does.
+        if (visitors.isEmpty())
+            visitors.append(QJsonObject{{"id", 0}});
         body.insert("visitors", visitors);
     });
 

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <optional>
+
 namespace {
 
 const char* kTwoBooks = R"({"cashBooks":[
@@ -190,33 +192,51 @@ protected:
     std::unique_ptr<TFormBase> owner;
 };
 
+// A new book's cash revenue is what the desk took in cash today: the demo's sales of today at "Kassa
+// Hal" (those made before the run among them), and a cash sale of this run on top.
 TEST_F(CashBookDemo, ACashSaleShowsInTheNewBooksRevenueAndASavedBookInTheList)
 {
     ASSERT_TRUE(AddTicket(101, 2));
+    auto* list = TFormBase::ChildForm<TfrmCashBooks>(owner.get());
+    list->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->LoadDataBusy(); }, 15000));
+    const int before = list->TableCashbooks->RecordCount();
+    EXPECT_GE(before, 2);   // the demo's books of the past days
+    // The cash revenue a new book shows.
+    const auto newBooksCash = [&]() -> std::optional<Currency> {
+        QTest::mouseClick(list->btnAdd, Qt::LeftButton);
+        TfrmCashBook* editor = list->CashBook();
+        if (!editor || !QTest::qWaitFor([&] { return !editor->LoadDataBusy(); }, 15000) || editor->LoadFailed())
+            return std::nullopt;
+        EXPECT_EQ(editor->_cmbTilloras->currentText(), "Kassa Hal");
+        EXPECT_EQ(editor->_cmbAccounts->currentText(), "Demo Kassamedewerker");
+        for (int i = 0; i < editor->TablePaymentTypes->RecordCount(); ++i)
+            if (editor->TablePaymentTypes->Record(i).AsInteger("id") == 1)
+                return editor->TablePaymentTypes->Record(i).AsCurrency("TheoOmzet");
+        return std::nullopt;
+    };
+    const std::optional<Currency> cashBefore = newBooksCash();
+    ASSERT_TRUE(cashBefore.has_value());
+    EXPECT_GT(*cashBefore, Currency()) << "the cash taken today before the run";
+    QTest::mouseClick(list->CashBook()->btnNo, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (!list->CashBook() || !list->CashBook()->isVisible()) && !list->LoadDataBusy(); }, 15000));
+
     dm->SetHotPaymentTypeId(1);
     dm->TableOrderPaymentTypes->Open();
     dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 1}, {"Amount", QVariant::fromValue(Currency::FromCents(5000))}});
     const auto committed = Commit();
     ASSERT_TRUE(committed.has_value() && !committed->HasError());
 
-    auto* list = TFormBase::ChildForm<TfrmCashBooks>(owner.get());
-    list->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->LoadDataBusy(); }, 15000));
-    const int before = list->TableCashbooks->RecordCount();
-    EXPECT_GE(before, 2);   // the demo's books of the past days
-    QTest::mouseClick(list->btnAdd, Qt::LeftButton);
+    const std::optional<Currency> cashAfter = newBooksCash();
+    ASSERT_TRUE(cashAfter.has_value());
+    EXPECT_EQ(*cashAfter, *cashBefore + Currency::FromCents(5000));
     TfrmCashBook* editor = list->CashBook();
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->LoadDataBusy(); }, 15000));
-    ASSERT_FALSE(editor->LoadFailed());
-    EXPECT_EQ(editor->_cmbTilloras->currentText(), "Kassa Hal");
-    EXPECT_EQ(editor->_cmbAccounts->currentText(), "Demo Kassamedewerker");
     TTQGrid* grid = editor->gridPaymentTypes;
     QString contant;
     for (int row = 1; row < grid->RowCount(); ++row)
         if (grid->Cells(grid->FixedColumns(), row) == "Contant")
             contant = grid->Cells(grid->FixedColumns() + 1, row);
-    EXPECT_EQ(contant, TGridFormat::MoneyText(Currency::FromCents(5000)));
+    EXPECT_EQ(contant, TGridFormat::MoneyText(*cashAfter));
 
     // Saved, the book is in the list when it reloads.
     ASSERT_TRUE(editor->btnYes->isEnabled());

@@ -35,10 +35,13 @@ int Tonight()
     return ShowOn(QDate::currentDate(), BalletTonight() ? 1 : 3);
 }
 
-// The next morning concert (Wednesdays and Sundays).
+// The next morning concert (Wednesdays and Sundays at 11:00): today's only while it has not begun, as
+// 4001's tickets were sold before the demo started.
 int NextConcert()
 {
     QDate day = QDate::currentDate();
+    if (QTime::currentTime() >= QTime(11, 0))
+        day = day.addDays(1);
     while (day.dayOfWeek() != 3 && day.dayOfWeek() != 7)
         day = day.addDays(1);
     return ShowOn(day, 5);

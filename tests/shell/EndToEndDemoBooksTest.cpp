@@ -2,7 +2,7 @@
 // orders lead to each other by the "Teruggeboekt in" and "Terugboeking van" links and are both in the
 // history, then the key above the order column back to selling; a rebook whose orders lead to each
 // other by "Omgeboekt naar", "Teruggeboekt in" and "Terugboeking van"; a table booking's order opening its
-// table; a strip card that no sale has activated yet. Pictures at the start size and at 1920 x 1080,
+// table; a strip card that no sale has activated yet; today's cash book at the hall's desk. Pictures at the start size and at 1920 x 1080,
 // in both themes, go to the build folder.
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
@@ -10,6 +10,8 @@
 #include "core/uDmHelper.h"
 #include "horeca/tables/uFormHorecaRetailReserveTable.h"
 #include "orders/bookback/uFormBookback.h"
+#include "orders/cashbook/uFormCashBook.h"
+#include "orders/cashbook/uFormCashBooks.h"
 #include "orders/uFrameOrderDetailActions.h"
 #include "orders/uFrameOrderItems.h"
 #include "orders/uFrameOrderPaymentTypes.h"
@@ -22,6 +24,7 @@
 #include "visitors/cards/uFormGiftCardBuy.h"
 #include "visitors/cards/uFormScanUnitcards.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QComboBox>
@@ -30,6 +33,9 @@
 #include <QTabBar>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -182,6 +188,76 @@ TEST_F(EndToEndDemoBooks, TodaysHistoryListsTheOrdersPaidToday)
         EXPECT_GT(HistoryRowsOf(history, order), 0) << order;
     EXPECT_EQ(HistoryRowsOf(history, 4985), 0) << "yesterday's sale";
     Shots(QStringLiteral("demo-books-history-today"), [this] { return w->TabItemHistory; });
+}
+
+// A new cash book at "Kassa Hal" takes today's play day: its revenue per payment type is what the desk
+// took today as the orders listed today say (4001 to 4004 among them, with 4001's PIN and wallet
+// payments), the orders sold before the demo started included. At every size, in both themes.
+TEST_F(EndToEndDemoBooks, TodaysCashBookAtTheHallCountsTheOrdersPaidToday)
+{
+    // What each desk took today per payment type, read from the orders the back end lists for today.
+    const std::string bearer = backend.Requests().back().Header("Authorization");
+    const auto ask = [&](const char* path, std::vector<std::pair<std::string, std::string>> headers) {
+        TFakeRequest r;
+        r.Method = "GET";
+        r.Path = path;
+        r.Headers = std::move(headers);
+        r.Headers.insert(r.Headers.begin(), {"Authorization", bearer});
+        return QJsonDocument::fromJson(QByteArray::fromStdString(backend.RouteFor("GET", path)(r).Body)).object();
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate day = now.time() < QTime(3, 0) ? now.date().addDays(-1) : now.date();
+    const std::string from = QDateTime(day, QTime(3, 0)).toString(Qt::ISODate).toStdString();
+    const std::string to = QDateTime(day.addDays(1), QTime(3, 0)).toString(Qt::ISODate).toStdString();
+    std::set<int> listed;
+    for (const QJsonValue& row : ask("/GetOrderHistory", {{"fromDateTime", from}, {"toDateTime", to}, {"searchstring", ""},
+                                                          {"visitorId", "0"}})["orderHistory"].toArray())
+        listed.insert(row.toObject()["OrderId"].toInt());
+    std::map<int, qint64> hall;   // payment type -> cents
+    for (const int id : listed) {
+        const QJsonObject order = ask("/GetOrderDetails", {{"orderId", std::to_string(id)}});
+        if (order["orderInfo"].toArray().first().toObject()["tilloraName"].toString() != QLatin1String("Kassa Hal"))
+            continue;
+        for (const QJsonValue& p : order["paymentDetails"].toArray())
+            hall[p.toObject()["PaymentTypeId"].toInt()] += qRound64(p.toObject()["Amount"].toDouble() * 100);
+    }
+    for (const int id : {4001, 4002, 4003, 4004})
+        ASSERT_TRUE(listed.count(id)) << id;
+    ASSERT_GT(hall[2], 0) << "PIN";
+    ASSERT_GT(hall[12], 0) << "Cadeaubon";
+
+    Click(w->btnMenu);
+    ASSERT_TRUE(Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }));
+    Click(w->btnMenuFinanceAdmin);
+    QPointer<TfrmCashBooks> books;
+    ASSERT_TRUE(Step("the cash books list", [&] {
+        return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && Idle();
+    }));
+    const int asked = CountRequests("/OrderedPaymentTypes");
+    Click(books->btnAdd);
+    QPointer<TfrmCashBook> book;
+    ASSERT_TRUE(Step("a new cash book opens with the day's revenue", [&] {
+        return !(book = Open<TfrmCashBook>()).isNull() && !book->LoadDataBusy() && Idle()
+               && CountRequests("/OrderedPaymentTypes") > asked && book->TablePaymentTypes->RecordCount() > 0;
+    }));
+    std::string desk;
+    for (const auto& r : backend.Requests())
+        if (r.Path == "/OrderedPaymentTypes")
+            desk = r.Header("tilloraIdPayments");
+    ASSERT_EQ(desk, "1") << "the desk logged in at: Kassa Hal";
+    std::set<int> shown;
+    for (int i = 0; i < book->TablePaymentTypes->RecordCount(); ++i) {
+        const TRecordView row = book->TablePaymentTypes->Record(i);
+        const int type = row.AsInteger(QStringLiteral("id"));
+        SCOPED_TRACE(row.AsString(QStringLiteral("name")).toStdString());
+        shown.insert(type);
+        EXPECT_EQ(row.AsCurrency(QStringLiteral("TheoOmzet")), Currency::FromCents(hall.count(type) ? hall[type] : 0));
+    }
+    for (const int type : {1, 2, 12})
+        EXPECT_TRUE(shown.count(type)) << type;
+    Shots(QStringLiteral("demo-books-cashbook-today"), [&] { return static_cast<QWidget*>(book.data()); });
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Step("the cash book closes", [&] { return book.isNull() && Idle(); }));
 }
 
 // At a venue with a rebook payment type (the demo's has none: the run gives it one), a ticket of De

@@ -1,12 +1,17 @@
 // Door scanning and pick-up through the main window against the demo venue and the demo's
 // barcode-scan service: F12 opens the scanning window, a ticket of a demo order is let in once and
-// then answers "already scanned", its order opens in the sale; a slow answer never shows under the
-// code scanned after it; the pick-up tab lists the demo show's lines. Screenshots of both areas in
+// then answers "already scanned", its order opens in the sale with that line scanned and its seat
+// scanned on the room map; a slow answer never shows under the code scanned after it; the pick-up tab
+// lists the demo show's lines. Screenshots of both areas in
 // both themes go to the build folder.
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
 #include "core/AppConfig.h"
+#include "core/Helpers.h"
+#include "orders/uFrameOrderItemTicket.h"
+#include "orders/uFrameOrderItemTicketDetail.h"
+#include "programme/seating/uFrameRoommap.h"
 #include "tests/fakes/DemoScanning.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
@@ -18,6 +23,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 
 namespace {
 
@@ -155,6 +161,77 @@ TEST_F(EndToEndDoorScanning, F12ScansADemoTicketTwiceAndOpensItsOrder)
     ASSERT_TRUE(Step("the menu opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; }));
     QTest::mouseClick(window->btnNo, Qt::LeftButton);
     ASSERT_TRUE(Step("Sluiten closes it", [&] { return !window; }));
+}
+
+// The door's scan reaches the books: DEMO80004 let in (the door names its seat's part of the hall), its
+// order loaded from the door reads the line scanned as the line scanned before the run does, and the
+// room map of its show shows its seat scanned beside the one scanned before. The order column and the
+// map at every size, in both themes.
+TEST_F(EndToEndDoorScanning, ALetInTicketReadsScannedInItsOrderAndOnTheRoomMap)
+{
+    QPointer<TfrmScanning> window;
+    ASSERT_TRUE(OpenScanning(window));
+    ScanCode(window, QStringLiteral("DEMO80004"));
+    ASSERT_TRUE(Step("the ticket is let in", [&] {
+        return window->_tblStatusValue->isVisible() && window->_lblStatusTitle->text() == QStringLiteral("Kaartje is correct");
+    }));
+    QString section;
+    for (const TScanDetailRow& row : window->DetailRows())
+        if (row.Name == QLatin1String("Vak"))
+            section = row.Value.trimmed();
+    EXPECT_EQ(section, QStringLiteral("Zaal")) << "4001's seats are in the stalls";
+    QTest::mouseClick(window->btnGotoOrder, Qt::LeftButton);
+    ASSERT_TRUE(Step("its order is loaded", [&] {
+        return !window && HasRow(dmMain->TableOrder) && dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id")) == 4001
+               && !w->BusyMaskVisible();
+    }));
+
+    const auto line = [&](int itemId) -> TFrameOrderItemTicketDetail* {
+        for (auto* l : w->findChildren<TFrameOrderItemTicketDetail*>())
+            if (l->OrderItemId == itemId)
+                return l;
+        return nullptr;
+    };
+    ASSERT_TRUE(Step("the lines show", [&] { return line(80004) && line(80002) && line(80001); }));
+    EXPECT_EQ(line(80004)->lblScanned->text(), line(80002)->lblScanned->text()) << "read as the one scanned before the run";
+    EXPECT_NE(line(80004)->lblScanned->text(), line(80001)->lblScanned->text()) << "not as one never scanned";
+    EXPECT_NE(line(80004)->lblScanned->text(), Helpers::AddWithLabel(QStringLiteral("gescand"), QStringLiteral("N")));
+    // The order column scrolled to the line let in, at each size.
+    E2eShotsAtEverySize(w, QStringLiteral("door-scan-order"), [&] {
+        QWidget* scanned = line(80004);
+        for (QWidget* p = scanned ? scanned->parentWidget() : nullptr; p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(scanned);
+                break;
+            }
+        QCoreApplication::processEvents();
+        return QList<QPair<QString, QWidget*>>{{QString(), w}};
+    });
+
+    // Its show's room map, from the key of its block in the order column.
+    TFrameOrderItemTicket* block = nullptr;
+    for (auto* b : w->findChildren<TFrameOrderItemTicket*>())
+        if (b->ShowId == line(80004)->ShowId)
+            block = b;
+    ASSERT_NE(block, nullptr);
+    const auto map = [&] { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; };
+    const auto seatsOf4001 = [&] {
+        QStringList statuses;
+        if (map() && map()->SeatMap())
+            for (const auto& seat : map()->SeatMap()->Seats)
+                if (seat->OrderId == 4001)
+                    statuses << seat->Status;
+        statuses.sort();
+        return statuses;
+    };
+    const int loads = CountRequests("/GetSeats");
+    QTest::mouseClick(block->btnRoommap, Qt::LeftButton);
+    ASSERT_TRUE(Step("the room map shows", [&] {
+        return CountRequests("/GetSeats") > loads && Idle() && w->ActiveLeftTab() == w->TabItemRoommap && !seatsOf4001().isEmpty();
+    }));
+    EXPECT_EQ(seatsOf4001(), (QStringList{QStringLiteral("1"), QStringLiteral("i"), QStringLiteral("i")}))
+        << "the seat let in shows scanned beside the one scanned before";
+    E2eShotsAtEverySize(w, QStringLiteral("door-scan-roommap"), w);
 }
 
 // The line of order 4002 that books back a ticket of 4001 (DEMO80101) is no ticket: the door does not
