@@ -148,3 +148,53 @@ TServerResult ResultOfOutcome(TExchangeOutcome outcome, const TRESTResponse& res
     }
     return r;
 }
+
+TOrderState OrderStateOf(std::optional<qint64> status, std::optional<bool> paid)
+{
+    if (paid.value_or(false))
+        return status && (*status < 0 || *status > 4) ? TOrderState::NotKnown : TOrderState::Committed;
+    if (!status)
+        return TOrderState::NotKnown;
+    switch (*status) {
+    case 0:
+    case 1: return TOrderState::Committed;
+    case 2: return TOrderState::Reservation;
+    case 3: return TOrderState::Open;
+    case 4: return TOrderState::WaitingList;
+    default: return TOrderState::NotKnown;
+    }
+}
+
+TOrderState ReadOrderState(const std::optional<QJsonObject>& order)
+{
+    if (!order)
+        return TOrderState::NotKnown;
+    // A member that is there must read as what it is; only a missing one is left out.
+    const QJsonValue status = JsonMember(*order, u"orderStatus");
+    const QJsonValue paid = JsonMember(*order, u"OrderIsPayed");
+    std::optional<qint64> statusNow;
+    std::optional<bool> paidNow;
+    if (!status.isUndefined()) {
+        statusNow = StrictWholeNumber(*order, u"orderStatus");
+        if (!statusNow)
+            return TOrderState::NotKnown;
+    }
+    if (!paid.isUndefined()) {
+        paidNow = StrictFlag(*order, u"OrderIsPayed");
+        if (!paidNow)
+            return TOrderState::NotKnown;
+    }
+    return OrderStateOf(statusNow, paidNow);
+}
+
+int StatusOfOrderState(TOrderState state)
+{
+    switch (state) {
+    case TOrderState::Reservation: return 2;
+    case TOrderState::Open: return 3;
+    case TOrderState::WaitingList: return 4;
+    case TOrderState::Committed:
+    case TOrderState::NotKnown: return -1;
+    }
+    return -1;
+}

@@ -75,3 +75,15 @@ std::optional<QJsonArray> StrictArray(const QJsonObject& object, QStringView nam
 // A look-up's answer as the back end's own: a 2xx JSON object that refuses nothing. Nothing otherwise,
 // and then the look-up settles nothing.
 std::optional<QJsonObject> LookupAnswer(const TRESTResponse& response);
+
+// The back end's order as every road that asks after it reads it (the commit's look-up, the drop's, the
+// load that settles card charges, a reservation being paid off): committed (status 0 or 1, or the paid
+// flag set), a reservation (2), a waiting list (4), open (3), or not known: no order, a status this
+// program does not know or that is no whole number, a paid flag that is there but reads as no flag, or
+// neither status nor a set flag. Not known is never taken for committed or for open.
+enum class TOrderState { Committed, Reservation, Open, WaitingList, NotKnown };
+TOrderState ReadOrderState(const std::optional<QJsonObject>& order);
+// The same rule over values already read (the loaded order's row).
+TOrderState OrderStateOf(std::optional<qint64> status, std::optional<bool> paid);
+// The status that stands for a reservation, a waiting list or an open order; -1 for the others.
+int StatusOfOrderState(TOrderState state);

@@ -31,6 +31,9 @@ struct TOrderItemAddedMessage
 struct TOrderItemIsDeletedMessage { int Count = 0; };  // lines the request asked to discard
 struct TOrderIsDeletedMessage {};
 struct TOrderIsCommitedMessage {};
+// A look-up found the order the till held committed by the back end: it has left the till; the sale is
+// reset and the order opened again as it stands.
+struct TOrderFoundCommittedMessage { int OrderId = 0; };
 struct TBookbackMessage { bool ForceReload = false; };
 struct TBookbackEmptyReservationMessage {};
 struct TAddRebook {};

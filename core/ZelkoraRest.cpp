@@ -25,6 +25,7 @@ struct TRestExchange
     std::shared_ptr<TCurlJob> Job;
     TRestCallback OnFinished;
     bool AutoControls = false;
+    bool LookUp = false;   // read by its caller alone: nothing filled, an unclear answer is no fault
     QString RequestText;
     bool Cancelled = false;
 
@@ -518,11 +519,22 @@ void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError, bool Outco
     TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError && !OutcomeUnknown, OutcomeUnknown});
 }
 
+void TZKRestFDMemTable::RestRequestLookUpAsync(TRestCallback OnFinished)
+{
+    Execute(std::move(OnFinished), false, true);
+}
+
 void TZKRestFDMemTable::RestRequestExecuteAsync(TRestCallback OnFinished, bool AutoEnableDisableControls)
+{
+    Execute(std::move(OnFinished), AutoEnableDisableControls, false);
+}
+
+void TZKRestFDMemTable::Execute(TRestCallback OnFinished, bool AutoEnableDisableControls, bool LookUp)
 {
     Q_ASSERT(OnMainThread());
     auto ex = std::make_shared<TRestExchange>();
     ex->Table = this;
+    ex->LookUp = LookUp;
     ex->OnFinished = std::move(OnFinished);
     ex->AutoControls = AutoEnableDisableControls;
     ex->RequestText = fRestRequest->RequestText();
@@ -812,7 +824,7 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         result->Message = ex->FailureText;
         // Once the request went out (an answer began or came), the other side may have done the work.
         const bool wentOut = response.AnswerLost || response.StatusCode != 0;
-        sendLog(errorLine(ex->FailureText), true, table->UnclearAnswerIsLookedUp() && wentOut);
+        sendLog(errorLine(ex->FailureText), true, ex->LookUp || (table->UnclearAnswerIsLookedUp() && wentOut));
     }
     if (!result)
         result = table->ProcessRequestResult();
@@ -830,7 +842,11 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
             sendLog(errorLine(QStringLiteral("het antwoord is geen leesbare JSON")), true, true);
     }
 
-    if (!result->HasError() && table) {
+    if (ex->LookUp && !judged && response.StatusCode >= 200 && response.StatusCode < 300
+        && !JsonObjectOf(response.RawBytes))
+        sendLog(errorLine(QStringLiteral("het antwoord is geen leesbare JSON")), true, true);
+
+    if (!result->HasError() && table && !ex->LookUp) {
         QString fillError;
         bool filled = table->fRestResponseDataSetAdapter->UpdateDataSet(&fillError);
         if (filled) {

@@ -164,6 +164,10 @@ public:
     // Starts the request and returns at once. OnFinished (may be empty) runs on the main thread for
     // every outcome, errors included, unless the application is shutting down.
     void RestRequestExecuteAsync(TRestCallback OnFinished = {}, bool AutoEnableDisableControls = false);
+    // The same for a look-up whose caller reads the answer itself (what became of an exchange whose
+    // answer was lost): no table is filled from it, and an answer that failed or cannot be read is no
+    // program fault (logged as an unknown outcome, not mailed): the caller takes it as "not known".
+    void RestRequestLookUpAsync(TRestCallback OnFinished);
     // The outcome of the last answer as the back end's "notification" form and the HTTP status give it.
     TServerResult ProcessRequestResult() const;
     bool RequestCancelled() const { return fCancelled; }
@@ -191,6 +195,7 @@ private:
     friend class TZKRESTResponseDataSetAdapter;
     friend class TZKRestRequest;
     friend class TRestExchangeQueue;
+    void Execute(TRestCallback OnFinished, bool AutoEnableDisableControls, bool LookUp);
     void Bind(TZKRESTResponseDataSetAdapter* adapter);
     void Unbind(TZKRESTResponseDataSetAdapter* adapter);
 

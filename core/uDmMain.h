@@ -418,6 +418,9 @@ public:
     void OrderLoad(int OrderId, TRestCallback Callback = {});
     // The last OrderLoad's answer found an order (with lines or without, a table booking).
     bool OrderLoadFound() const { return fOrderLoadFound; }
+    // The open order's state as the back end gave it when it was loaded (ReadOrderState); an order made
+    // here and not loaded since is read from its row. NotKnown without an order.
+    TOrderState LoadedOrderState() const;
     // Deletes one line (`OrderItemId` above 0) or the checked lines. The callback gets whether the whole
     // order was deleted and whether the delete was refused here (a discount line left out, or an order
     // whose commit is in doubt that LookUpOrderBeforeDrop did not find still open).
@@ -456,11 +459,10 @@ public:
     void GetOrderIdFromRebookOrderId(int OrderId, bool IsBookedBackOrder, std::function<void(int orderId)> Callback);
 
 
-    // Whether the order as the back end has it now (read strictly) shows the commit in doubt carried out:
-    // nothing when its status is missing or unreadable. Still open (3), or still in the state it had when
-    // the commit went out (a reservation being collected that is still one), is not committed; an order
-    // that was paid already when it went out and still is, is. Without the status at sending only an
-    // order still open is told apart: anything else settles nothing.
+    // Whether the order as the back end has it now (ReadOrderState) shows the commit in doubt carried
+    // out: committed is; still open is not; a reservation or waiting list is when the commit changed the
+    // order's state (a reservation being paid off that is still one was not committed). Nothing when the
+    // state is not known, or when it is a reservation or waiting list and the status at sending is not.
     static std::optional<bool> CommittedNow(const QJsonObject& Order, std::optional<int> StatusAtSending);
     // What confirms a commit: the order and the state the commit left it in.
     static TExchangeWords CommitWords();
@@ -500,6 +502,13 @@ private:
     bool FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter, bool KeepWhenMissing = true);
     void OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback);
     bool fOrderLoadFound = false;
+    int fLoadedStateOrderId = 0;
+    TOrderState fLoadedOrderState = TOrderState::NotKnown;
+    // The one place a CommitOrder, DiscardOrder or DiscardOrderItems passes before it goes out: nothing
+    // goes for an order while a commit (or its look-up) is under way, nor for one whose commit is in
+    // doubt; the roads look the order up and ask the cashier before they come here. Empty when the
+    // request may go; otherwise the cashier's text of why not (the refusal is logged here).
+    QString OrderChangeHeldBack(int OrderId, const QString& What);
     // The answer holds order lines ("orderDetails" not empty).
     static bool AnswerCarriesOrderLines(const TRESTResponse& Response);
     bool fCommitInFlight = false;

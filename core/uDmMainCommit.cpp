@@ -217,9 +217,18 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         dump += param.Name + u':' + param.Value + u'\n';
     WriteLog(QStringLiteral("Commit params: ") + CommitLogText(dump), TLogType::Info);
 
+    const int orderId = TableOrderId();
+    if (const QString held = OrderChangeHeldBack(orderId, QStringLiteral("CommitOrder")); !held.isEmpty()) {
+        if (Callback) {
+            TServerResult refused;
+            refused.SetNotificationType(TNotificationType::Error);
+            refused.Message = held;
+            Callback(refused);
+        }
+        return;
+    }
     fCommitInFlight = true;
     TableOrderDetails->DisableControls();
-    const int orderId = TableOrderId();
     const int statusAtSending = OrderStatus();
     ReqCommitOrder->RestRequestExecuteAsync(
         [this, Callback, orderId, statusAtSending](const TServerResult& result) {
@@ -287,6 +296,20 @@ QString TdmMain::PaymentAwaitingCardScan() const
         .arg(cards.join(QStringLiteral(", ")));
 }
 
+QString TdmMain::OrderChangeHeldBack(int OrderId, const QString& What)
+{
+    QString why;
+    if (fCommitInFlight)
+        why = QStringLiteral("De bestelling wordt al afgerond. Een ogenblik geduld.");
+    else if (OrderId > 0 && fLostCommits.contains(OrderId))
+        why = QStringLiteral("Het is nog niet bekend of bestelling %1 al is afgerond: er is niets verstuurd. Probeer het "
+                             "opnieuw; eerst wordt gecontroleerd of de bestelling al is afgerond.")
+                  .arg(OrderId);
+    if (!why.isEmpty())
+        WriteLog(QStringLiteral("%1 van bestelling %2 gaat niet uit: %3").arg(What).arg(OrderId).arg(why), TLogType::Warning);
+    return why;
+}
+
 // ------------------------------------------------------------------ a drop while the commit is in doubt
 
 void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
@@ -295,13 +318,15 @@ void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
         if (Then)
             Then(found);
     };
-    if (!CommitOutcomeUnknown())
-        return answer(TDropLookUp::StillOpen);
+    // While a commit or its look-up is under way nothing of the order is dropped, doubt or none: the
+    // commit's answer decides first.
     if (fCommitInFlight) {
         Helpers::PushStandardNotification(QStringLiteral("De bestelling wordt al afgerond. Een ogenblik geduld."),
                                           TNotificationType::Error);
         return answer(TDropLookUp::NotKnown);
     }
+    if (!CommitOutcomeUnknown())
+        return answer(TDropLookUp::StillOpen);
     const int orderId = TableOrderId();
     const std::optional<int> statusAtSending = fLostCommits.value(orderId);
     WriteLog(QStringLiteral("Verwijderen: het antwoord op de afronding van bestelling %1 is niet aangekomen; de "
@@ -357,8 +382,26 @@ void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
 
 void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function<void(TDropLookUp)>& Then)
 {
+    // The answer (the back end's or the cashier's) is about this order: its doubt is settled by it. What
+    // the road drops is the open order, so the road goes on only while the till still holds this one.
     fLostCommits.remove(OrderId);
+    const bool stillHeld = TableOrderId() == OrderId;
     if (!Committed) {
+        if (!stillHeld) {
+            WriteLog(QStringLiteral("Verwijderen: bestelling %1 is nog open, maar de kassa heeft nu bestelling %2 open; "
+                                    "er wordt niets verwijderd.")
+                         .arg(OrderId)
+                         .arg(TableOrderId()),
+                     TLogType::Warning);
+            Helpers::PushStandardNotification(
+                QStringLiteral("Bestelling %1 is nog open, maar de kassa heeft nu een andere bestelling open: er is niets "
+                               "verwijderd. Open bestelling %1 opnieuw om haar te verwijderen.")
+                    .arg(OrderId),
+                TNotificationType::ErrorPopup);
+            if (Then)
+                Then(TDropLookUp::NotKnown);
+            return;
+        }
         WriteLog(QStringLiteral("Verwijderen: bestelling %1 is nog open; het verwijderen gaat door.").arg(OrderId),
                  TLogType::Info);
         if (Then)
@@ -369,10 +412,10 @@ void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function
     WriteLog(QStringLiteral("Verwijderen: bestelling %1 is al afgerond; ze wordt niet verwijderd maar opnieuw geopend.")
                  .arg(OrderId),
              TLogType::Warning);
-    // The order is paid: what it was paid with is what the back end holds. The till keeps no payment of
-    // it, so nothing of it goes out again.
-    if (TableOrder->Active() && TableOrderId() == OrderId)
-        TableOrderPaymentTypes->Close();
+    // The order is paid: it leaves the till as after a confirmed commit. Nothing of it stays to be paid
+    // or dropped, also when opening it again fails; what it was paid with is what the back end holds.
+    if (stillHeld)
+        OrderRemoveAllOrderInfo(false);
     if (Then)
         Then(TDropLookUp::Committed);
     Helpers::PushStandardNotification(
@@ -380,6 +423,8 @@ void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function
                        "De kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
             .arg(OrderId),
         TNotificationType::InformationPopUp);
-    // Opened as it stands: its kept card charges are settled against its committed payments.
-    TMsg::Send(TOrderIdMessage{OrderId});
+    // The sale is over; the order is opened again as any committed order, and that load settles its
+    // kept card charges against its committed payments. Another order the till holds stays.
+    if (stillHeld)
+        TMsg::Send(TOrderFoundCommittedMessage{OrderId});
 }

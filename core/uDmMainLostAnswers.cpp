@@ -14,7 +14,7 @@ void TdmMain::CheckOrderAfterLostAnswer(
 {
     // Only the request's own row and answer are read: the cart and its lines stay as they are.
     ReqOrderDetails->RestRequestParams().ParameterByName(QStringLiteral("orderId")).Value = QString::number(OrderId);
-    ReqOrderDetails->RestRequestExecuteAsync([this, OrderId, Done](const TServerResult& result) {
+    ReqOrderDetails->RestRequestLookUpAsync([this, OrderId, Done](const TServerResult& result) {
         std::optional<QJsonObject> order = LookupAnswer(ReqOrderDetails->RestResponse());
         if (order && StrictWholeNumber(*order, u"orderId") != std::optional<qint64>(OrderId))
             order.reset();
@@ -51,14 +51,20 @@ TExchangeWords TdmMain::CommitWords()
 
 std::optional<bool> TdmMain::CommittedNow(const QJsonObject& Order, std::optional<int> StatusAtSending)
 {
-    const std::optional<qint64> status = StrictWholeNumber(Order, u"orderStatus");
-    if (!status)
-        return std::nullopt;
-    if (*status == 3)
-        return false;
-    if (!StatusAtSending)
-        return std::nullopt;
-    return *status != *StatusAtSending || *StatusAtSending == 0;
+    const TOrderState now = ReadOrderState(Order);
+    switch (now) {
+    case TOrderState::Committed: return true;
+    case TOrderState::Open: return false;
+    case TOrderState::NotKnown: return std::nullopt;
+    case TOrderState::Reservation:
+    case TOrderState::WaitingList:
+        // A commit can leave an open order reserved or on the waiting list; a reservation being paid off
+        // that is still one was not committed. Without the state at sending this tells nothing.
+        if (!StatusAtSending)
+            return std::nullopt;
+        return StatusOfOrderState(now) != *StatusAtSending;
+    }
+    return std::nullopt;
 }
 
 TServerResult TdmMain::CommitNotConfirmed(const TServerResult& Answered)

@@ -80,6 +80,9 @@ void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
                 TableOrder->FieldByName(QStringLiteral("IsPayed")).SetAsBoolean(answer.AsBoolean(QStringLiteral("OrderIsPayed")));
                 TableOrder->FieldByName(QStringLiteral("Note")).SetAsString(answer.AsString(QStringLiteral("note")));
                 TableOrder->Post();
+                // The row keeps numbers; whether the order is committed is read from the answer itself.
+                fLoadedStateOrderId = answeredId;
+                fLoadedOrderState = ReadOrderState(JsonObjectOf(ReqOrderDetails->RestResponse().RawBytes));
                 SetAllCheckedToFalse();
                 AutomaticallyDetermineTilloraMode();
                 SettleLostBookbackByLoad(answeredId);
@@ -91,6 +94,17 @@ void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
                 Callback(result);
         },
         true);
+}
+
+TOrderState TdmMain::LoadedOrderState() const
+{
+    const int orderId = TableOrderId();
+    if (orderId <= 0 || !HasRow(TableOrder))
+        return TOrderState::NotKnown;
+    if (orderId == fLoadedStateOrderId)
+        return fLoadedOrderState;
+    const TRecordView order = TableOrder->Current();
+    return OrderStateOf(order.AsInteger(QStringLiteral("Status")), order.AsBoolean(QStringLiteral("IsPayed")));
 }
 
 bool TdmMain::AnswerCarriesOrderLines(const TRESTResponse& Response)
@@ -153,6 +167,10 @@ void TdmMain::OrderDeleteItems(int OrderItemId, std::function<void(bool, bool)> 
         if (refused)
             return answer(false, true);
 
+        if (const QString held = OrderChangeHeldBack(TableOrderId(), QStringLiteral("DiscardOrderItems")); !held.isEmpty()) {
+            Helpers::PushStandardNotification(held, TNotificationType::Error);
+            return answer(false, true);
+        }
         auto& p = ReqDiscardOrderItems->RestRequestParams();
         p.ParameterByName(QStringLiteral("includedOrderDetailIds")).Value = ids.join(u',');
         p.ParameterByName(QStringLiteral("activeShowId")).Value = QString::number(uCommon::CurrentShowId);
@@ -169,6 +187,10 @@ void TdmMain::OrderDeleteItems(int OrderItemId, std::function<void(bool, bool)> 
         return;
     }
 
+    if (const QString held = OrderChangeHeldBack(TableOrderId(), QStringLiteral("DiscardOrder")); !held.isEmpty()) {
+        Helpers::PushStandardNotification(held, TNotificationType::Error);
+        return answer(false, true);
+    }
     auto& p = ReqDiscardOrder->RestRequestParams();
     p.ParameterByName(QStringLiteral("orderId")).Value = QString::number(TableOrderId());
     p.ParameterByName(QStringLiteral("activeShowId")).Value = QString::number(uCommon::CurrentShowId);

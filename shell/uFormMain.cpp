@@ -914,6 +914,14 @@ void TfrmMain::Subscribe()
     u << SubscribeFor<TVisitorMessage>([this](TVisitorMessage m) { VisitorLoad(m.VisitorId); });
     u << SubscribeFor<TShowRoommapMessage>([this](TShowRoommapMessage) { ShowSeatmap(); });
     u << SubscribeFor<TOrderIdMessage>([this](TOrderIdMessage m) { LoadOrderItems(m.OrderId, nullptr); });
+    u << SubscribeFor<TOrderFoundCommittedMessage>([this](TOrderFoundCommittedMessage m) {
+        // As after a confirmed commit: the sale is reset, then the order is opened as it stands. Once the
+        // road that found it has ended.
+        QTimer::singleShot(0, this, [this, m] {
+            ResetTillora(false, false, false, false);
+            LoadOrderItems(m.OrderId, nullptr);
+        });
+    });
     u << SubscribeFor<TOrderDetailIdMessage>([this](TOrderDetailIdMessage m) { HandleOrderDetailId(m); });
     u << SubscribeFor<TOrderIdRebookedByMessage>([this](TOrderIdRebookedByMessage m) { HandleOrderIdRebookedBy(m); });
     u << SubscribeFor<TShowStatusMessage>([this](TShowStatusMessage) { LoadShowStatus(true, nullptr); });

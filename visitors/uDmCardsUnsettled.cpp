@@ -1132,14 +1132,10 @@ int PaymentTypeFor(const TUnsettledCardCharge& charge)
     return 0;
 }
 
-// The back end has the order as committed: paid, or marked paid.
+// The back end has the order as committed, read as every road reads it (TdmMain::LoadedOrderState).
 bool LoadedOrderIsCommitted()
 {
-    if (!HasRow(dmMain->TableOrder))
-        return false;
-    const TRecordView order = dmMain->TableOrder->Current();
-    return order.AsInteger(QStringLiteral("Status")) == int(TTransactieStatus::Paid)
-           || order.AsBoolean(QStringLiteral("IsPayed"));
+    return dmMain->LoadedOrderState() == TOrderState::Committed;
 }
 
 } // namespace
@@ -1303,7 +1299,9 @@ int TdmCards::RestoreChargedPayments()
     }
     if (restored > 0) {
         // A commit may have gone out unseen: its look-up compares with the state the order has now.
-        dmMain->NoteCommitOutcomeUnknown(orderId, dmMain->OrderStatus());
+        // When the order's state could not be read, nothing is compared: the look-up asks the cashier.
+        const bool stateKnown = dmMain->LoadedOrderState() != TOrderState::NotKnown;
+        dmMain->NoteCommitOutcomeUnknown(orderId, stateKnown ? std::optional<int>(dmMain->OrderStatus()) : std::nullopt);
         WriteLog(QStringLiteral("Bestelling %1: %2 bevestigde kaartafwaardering(en) teruggezet als vaste betaling.")
                      .arg(orderId)
                      .arg(restored),

@@ -569,7 +569,7 @@ TEST_F(CommitTest, ADropWhileTheCommitIsInDoubtLooksTheOrderUpFirst)
     enum class TRoad { WholeOrder, OneLine };
     QList<int> opened;
     QList<TNotificationItem> notices;
-    const int openedId = TMsg::Subscribe<TOrderIdMessage>([&](TOrderIdMessage m) { opened << m.OrderId; });
+    const int openedId = TMsg::Subscribe<TOrderFoundCommittedMessage>([&](TOrderFoundCommittedMessage m) { opened << m.OrderId; });
     const int noticeId = TMsg::Subscribe<TNotificationItem>([&](const TNotificationItem& n) { notices << n; });
     backend.On("POST", "/DiscardOrder", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
     backend.On("POST", "/DiscardOrderItems", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
@@ -652,7 +652,7 @@ TEST_F(CommitTest, ADropWhileTheCommitIsInDoubtLooksTheOrderUpFirst)
             dm->CommitDoubtAnsweredByCashier(orderId, false);
         }
     dm->AskCashier = nullptr;
-    TMsg::UnSubscribe<TOrderIdMessage>(openedId);
+    TMsg::UnSubscribe<TOrderFoundCommittedMessage>(openedId);
     TMsg::UnSubscribe<TNotificationItem>(noticeId);
 }
 

@@ -224,3 +224,82 @@ TEST_F(KeptChargeOrderLoad, AReservationPaidOffWithACardIsCommittedOnceAfterARes
         EXPECT_EQ(Sent("/ChargeGiftCard").size(), 1u);
     }
 }
+
+// After a restart the order is read as every road reads it. Authorised (status 1) is committed: no
+// payment comes back, the record is settled against the committed payment (or kept as committed without
+// it) and no commit of the order is held in doubt. A state that cannot be read (status 9, a paid flag
+// null) is never committed: the payment comes back and its commit asks the cashier, sending
+// nothing; an answer whose paid flag cannot be taken in at all ("misschien") loads nothing, and the
+// record stays.
+TEST_F(KeptChargeOrderLoad, AnOrderReadAsCommittedIsSettledAndAnUnreadableStateIsAsked)
+{
+    const QString byCard =
+        QStringLiteral(R"([{"Id":1,"Name":"Cadeaubon","Amount":20,"PaymentTypeId":12,"ExternalTypeId":2,"ExternalRef1":"%1"}])").arg(kCode);
+    const QString cash = QStringLiteral(R"([{"Id":1,"Name":"Contant","Amount":20,"PaymentTypeId":1}])");
+    enum class TRead { SettledWithPayment, CommittedWithout, Asked, NotLoaded };
+    struct TCase
+    {
+        const char* Name;
+        const char* State;   // the order's status and paid flag as the back end writes them
+        QString Payments;
+        TRead Read;
+    };
+    const TCase cases[] = {
+        {"authorised, paid with the card", R"("orderStatus":1,"OrderIsPayed":false)", byCard, TRead::SettledWithPayment},
+        {"authorised, paid otherwise", R"("orderStatus":1,"OrderIsPayed":false)", cash, TRead::CommittedWithout},
+        {"status 9", R"("orderStatus":9,"OrderIsPayed":false)", byCard, TRead::Asked},
+        {"paid flag null", R"("orderStatus":0,"OrderIsPayed":null)", byCard, TRead::Asked},
+        {"paid flag \"misschien\"", R"("orderStatus":0,"OrderIsPayed":"misschien")", byCard, TRead::NotLoaded},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const TUnsettledCardCharge& k : std::vector<TUnsettledCardCharge>(cards->KeptCharges()))
+            if (!cards->CloseCommittedWithoutPayment(k.Id))
+                cards->ForgetUnsettledCharge(k.OrderId, k.Row);
+        Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
+        ChargedThenRestarted();
+        backend.ClearRequests();
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":5001,%1,
+                       "orderDetails":[{"OrderId":5001,"OrderItemId":5001,"TicketTypeId":101,"SalePrice":20,"Count":1}],
+                       "paymentDetails":%2})")
+                                         .arg(QLatin1String(c.State), c.Payments)
+                                         .toStdString()));
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":5001,"TransactieStatus":0})"));
+        if (c.Read == TRead::NotLoaded) {
+            std::optional<TServerResult> loaded;
+            dm->OrderLoad(5001, [&](const TServerResult& r) { loaded = r; });
+            ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
+            EXPECT_FALSE(dm->OrderLoadFound());
+            EXPECT_TRUE(Payments().isEmpty());
+            EXPECT_EQ(cards->ChargedOfOrder(5001).size(), 1u) << "the record stays";
+            EXPECT_TRUE(Sent("/CommitOrder").empty());
+            continue;
+        }
+        Load(5001);
+        if (c.Read != TRead::Asked) {
+            EXPECT_TRUE(Payments().isEmpty()) << "a committed order gets no payment back";
+            EXPECT_FALSE(dm->CommitOutcomeUnknown()) << "no commit of it is in doubt";
+            EXPECT_TRUE(cards->ChargedOfOrder(5001).empty());
+            EXPECT_EQ(cards->CommittedWithoutPayment().size(), c.Read == TRead::CommittedWithout ? 1u : 0u)
+                << "settled, or kept as committed without its payment";
+            EXPECT_TRUE(Sent("/CommitOrder").empty());
+            continue;
+        }
+        ASSERT_EQ(Payments(), (QList<std::tuple<QString, qint64, bool>>{{"***7890", 2000, true}})) << "kept on the till";
+        EXPECT_EQ(cards->ChargedOfOrder(5001).size(), 1u);
+        ASSERT_TRUE(dm->CommitOutcomeUnknown());
+        QString why;
+        ASSERT_TRUE(cards->TakeScannedCardCode(dm->TableOrderPaymentTypes->Record(0).AsInteger("Id"), kCode, why));
+        std::optional<TServerResult> result;
+        dm->OrderCommit(false, false, false, false, [&](const TServerResult& r) { result = r; });
+        ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(result->HasError());
+        EXPECT_TRUE(dm->CommitDoubtNeedsCashier()) << result->Message.toStdString();
+        EXPECT_FALSE(dm->OrderCommitFoundDone());
+        EXPECT_TRUE(Sent("/CommitOrder").empty()) << "nothing committed on a guess";
+        EXPECT_EQ(cards->ChargedOfOrder(5001).size(), 1u) << "the record stays";
+        dm->CommitDoubtAnsweredByCashier(5001, false);
+        dm->TableOrderPaymentTypes->Close();
+    }
+}
