@@ -281,15 +281,22 @@ QString TdmMain::PaymentAwaitingCardScan() const
 {
     if (!HasRow(TableOrderPaymentTypes))
         return {};
-    QStringList cards;
+    QStringList codes;
+    QList<Currency> amounts;
     for (int i = 0; i < TableOrderPaymentTypes->RecordCount(); ++i) {
         const TRecordView row = TableOrderPaymentTypes->Record(i);
         const QString code = row.AsString(QStringLiteral("ExternalRef1")).trimmed();
-        if (row.AsInteger(QStringLiteral("ExternalTypeId")) > 0 && code.startsWith(QLatin1String("***")))
-            cards << code;
+        if (row.AsInteger(QStringLiteral("ExternalTypeId")) > 0 && code.startsWith(QLatin1String("***"))) {
+            codes << code;
+            amounts << row.AsCurrency(QStringLiteral("Amount"));
+        }
     }
-    if (cards.isEmpty())
+    if (codes.isEmpty())
         return {};
+    // Two cards that end alike are told apart by their amounts.
+    QStringList cards;
+    for (int i = 0; i < codes.size(); ++i)
+        cards << (codes.count(codes[i]) > 1 ? QStringLiteral("%1 (%2)").arg(codes[i], amounts[i].ToDutch(true)) : codes[i]);
     return QStringLiteral("Bestelling %1 wacht op de kaart: scan kaart %2 opnieuw. De afronding stuurt de kaartcode mee, "
                           "en na het opnieuw opstarten is alleen het einde ervan bewaard.")
         .arg(TableOrderId())

@@ -501,18 +501,34 @@ TEST_F(CommitTest, ACommitInDoubtIsSettledByItsOwnOrdersStatusWhateverElseIsComm
 }
 
 // A payment restored after a restart knows only its card's last four: the commit waits for the card's
-// scan, says so, and sends nothing.
+// scan, says so, and sends nothing. Two cards that end alike are named with their amounts.
 TEST_F(CommitTest, ARestoredCardPaymentWithoutItsCodeHoldsTheCommitAndSaysWhy)
 {
-    Fill(dm->TableOrderPaymentTypes, R"([{"Id":1,"PaymentTypeId":12,"Amount":12.5,"ExternalTypeId":2,"ExternalRef1":"***4433",
-                                          "ExtenalIsComplete":true}])");
-    const auto result = Commit(true);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_TRUE(result->HasError());
-    EXPECT_EQ(result->Message, QStringLiteral("Bestelling 777 wacht op de kaart: scan kaart ***4433 opnieuw. De afronding "
-                                              "stuurt de kaartcode mee, en na het opnieuw opstarten is alleen het einde "
-                                              "ervan bewaard."));
-    EXPECT_TRUE(Sent("/CommitOrder").empty());
+    struct Case { const char* name; const char* rows; const char* cards; };
+    const Case cases[] = {
+        {"one card", R"([{"Id":1,"PaymentTypeId":12,"Amount":12.5,"ExternalTypeId":2,"ExternalRef1":"***4433",
+                          "ExtenalIsComplete":true}])", "***4433"},
+        {"two cards ending alike", R"([{"Id":1,"PaymentTypeId":12,"Amount":12.5,"ExternalTypeId":2,"ExternalRef1":"***7890",
+                                        "ExtenalIsComplete":true},
+                                       {"Id":2,"PaymentTypeId":12,"Amount":5,"ExternalTypeId":2,"ExternalRef1":"***7890",
+                                        "ExtenalIsComplete":true},
+                                       {"Id":3,"PaymentTypeId":12,"Amount":3,"ExternalTypeId":2,"ExternalRef1":"***1111",
+                                        "ExtenalIsComplete":true}])",
+         "***7890 (€ 12,50), ***7890 (€ 5,00), ***1111"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.ClearRequests();
+        Fill(dm->TableOrderPaymentTypes, c.rows);
+        const auto result = Commit(true);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(result->HasError());
+        EXPECT_EQ(result->Message, QStringLiteral("Bestelling 777 wacht op de kaart: scan kaart %1 opnieuw. De afronding "
+                                                  "stuurt de kaartcode mee, en na het opnieuw opstarten is alleen het einde "
+                                                  "ervan bewaard.")
+                                       .arg(QString::fromUtf8(c.cards)));
+        EXPECT_TRUE(Sent("/CommitOrder").empty());
+    }
 }
 
 TEST_F(CommitTest, WhenTheOrderCannotBeAskedNothingIsCommitted)
