@@ -40,9 +40,13 @@ protected:
         TSaleFixture::TearDown();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
-    // The printer set-up a first session offers, done; and the focus on the window.
+    // The login form of a log-out closed once logged in again, the printer set-up a first session
+    // offers done; and the focus on the window.
     void Hands()
     {
+        for (auto* login : w->findChildren<TStandInLoginDialog*>())
+            if (login->isVisible())
+                login->close();
         for (auto* setup : w->findChildren<TStandInPrinterConfigDialog*>())
             if (setup->isVisible())
                 setup->DoOk();
@@ -154,11 +158,8 @@ TEST_F(EndToEndDeskChange, ALoginAtAnotherDeskStartsWithoutTheShowOfTheSessionBe
     ASSERT_TRUE(Step("logged in at the foyer", [&] { return !w->LoginMask->isVisible() && Idle(); }));
     EXPECT_TRUE(w->lblTitle->text().contains(Named("Kassa Foyer"))) << w->lblTitle->text().toStdString();
 
-    Hands();
-    OpenTab(w->TabItemHorecaRetail);
-    ASSERT_TRUE(Step("the shop", [&] { return w->ActiveLeftTab() == w->TabItemHorecaRetail && Idle(); }));
-    OpenTab(w->TabItemProducts);
-    ASSERT_TRUE(Step("the products", [&] { return w->ActiveLeftTab() == w->TabItemProducts && Idle(); }));
+    ASSERT_TRUE(Area(Qt::Key_F11, w->TabItemHorecaRetail, "F11 the shop"));
+    ASSERT_TRUE(Area(Qt::Key_F6, w->TabItemProducts, "F6 the products"));
     QTest::qWait(300);   // the capacity area's animation
     EXPECT_EQ(uCommon::CurrentShowId, 0);
     EXPECT_FALSE(ShowsAnyShow());
@@ -166,6 +167,11 @@ TEST_F(EndToEndDeskChange, ALoginAtAnotherDeskStartsWithoutTheShowOfTheSessionBe
     EXPECT_FALSE(w->lblCurrentShow->text().contains(Named("Open repetitie"))) << w->lblCurrentShow->text().toStdString();
     EXPECT_TRUE(::FrameTicketTypes->TicketTypeRows().empty());
     E2eShotsAtEverySize(w, QStringLiteral("desk-change-products"), w);
+
+    // A show chosen at the new desk has its own sale page whole.
+    ASSERT_TRUE(ChooseTheRehearsal());
+    EXPECT_TRUE(w->lblCurrentShow->text().contains(Named("Open repetitie")));
+    E2eShotsAtEverySize(w, QStringLiteral("desk-change-rehearsal"), w);
 }
 
 // A wallet topped up without a show and then with the rehearsal on the sale page: the capacity view
