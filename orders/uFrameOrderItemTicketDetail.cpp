@@ -36,6 +36,21 @@ int StartWidth(const QLabel* label)
     return qMin(TextWidth(label, text), label->fontMetrics().horizontalAdvance(text.left(1) + QStringLiteral("…")) + 4);
 }
 
+// The least a text of the number's row gives way to. A labelled one ("vak: Zaal", "nr: DEMO90002")
+// keeps its label with the start of what it names, a short name whole: "vak: …" would tell the cashier
+// nothing. Others as StartWidth.
+int NamedStartWidth(const QLabel* label)
+{
+    constexpr int kNameStart = 5;   // characters of the name kept before the "…"
+    const QString text = label->text();
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    if (colon <= 0)
+        return StartWidth(label);
+    const qsizetype name = colon + 2;
+    const QString start = text.size() - name <= kNameStart + 1 ? text : text.left(name + kNameStart) + QStringLiteral("…");
+    return qMin(TextWidth(label, text), TextWidth(label, start));
+}
+
 } // namespace
 
 int OrderLineNameLeast(const QLabel* name)
@@ -343,7 +358,7 @@ void TFrameOrderItemTicketDetail::Arrange()
         QList<int> wanted, least;
         for (QLabel* label : below) {
             wanted << TextWidth(label, label->text());
-            least << StartWidth(label);
+            least << (label == lblScanned ? StartWidth(label) : NamedStartWidth(label));
         }
         // Where even the others' starts leave the row and seat numbers short, the others leave the row,
         // the longest first and the scan state last; the row's tooltip then holds them.

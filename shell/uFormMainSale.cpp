@@ -589,11 +589,24 @@ void TfrmMain::BindCapacityGrid()
     BuildLateFrames();
     btnEditCapacity->setEnabled(true);
     MemTable* view = dmMain->TableCapacitiesView;
+    QWidget* top = btnInfo->parentWidget();   // the show's row above the grid
+    const auto growTo = [this](int height) {
+        fCapacityTargetHeight = height;
+        faCapacityHeight->stop();
+        faCapacityHeight->setStartValue(LayoutSummaryAndCapacity->height());
+        faCapacityHeight->setEndValue(height);
+        faCapacityHeight->start();
+    };
     if (!HasRow(view)) {
+        // Nothing to count (no show, or a card or product sold without one): no empty grid with a bare
+        // header under the title; the area keeps the title's row.
         GridCapacities->BindGrid(nullptr, {}, {}, {}, true, 100, true);
+        GridCapacities->hide();
         btnEditCapacity->setEnabled(false);
+        growTo(top->height());
         return;
     }
+    GridCapacities->show();
     GridCapacities->SetFilterDropDown(false);
     GridCapacities->SetHeaderSorting(false);
     GridCapacities->BindGrid(view, dmHelper ? dmHelper->LoadAppSettings : TLoadAppSettings(),
@@ -607,12 +620,7 @@ void TfrmMain::BindCapacityGrid()
         h = 77;
     if (GridCapacities->horizontalScrollBar()->isVisible())
         h += int(std::ceil(double(GridCapacities->horizontalScrollBar()->height()))) + 1;
-    QWidget* top = btnInfo->parentWidget();   // the show's row above the grid
-    fCapacityTargetHeight = top->height() + h;
-    faCapacityHeight->stop();
-    faCapacityHeight->setStartValue(LayoutSummaryAndCapacity->height());
-    faCapacityHeight->setEndValue(fCapacityTargetHeight);
-    faCapacityHeight->start();
+    growTo(top->height() + h);
 }
 
 void TfrmMain::ShowSeatmap()

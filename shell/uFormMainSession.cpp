@@ -320,6 +320,14 @@ void TfrmMain::ResetTillora(bool full, bool resetShowStatus, bool third, bool ke
             old->hide();
             old->deleteLater();
         }
+        // The show of the session before goes with its tables, its sale page too (capacity rows, rank
+        // and capacity-group keys, title): a log-in at another desk starts without it.
+        dmMain->TableCapacitiesView->Close();
+        if (GridCapacities)
+            BindCapacityGrid();
+        FrameTicketTypes->Reset(true);
+        lblCurrentShow->clear();
+        btnInfo->hide();
     }
     btnPayment1->setChecked(true);
     frameOrderHistory->Reset();

@@ -237,15 +237,44 @@ void ElasticRealign(QWidget* host)
 
 QList<int> SharedWidths(const QList<int>& wanted, const QList<int>& least, int room)
 {
-    QList<qsizetype> order(wanted.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return wanted[a] < wanted[b]; });
-    QList<int> widths(wanted.size());
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const qsizetype k = order[i];
-        const int share = room / int(order.size() - i);
-        widths[k] = qMax(least.value(k), qMin(wanted[k], share));
-        room -= widths[k];
+    // Every key gets the same width (the level), held between its least and what it wants; the level
+    // is the highest at which they all fit, so a wide key's least is kept back for it before the others
+    // take their share.
+    const qsizetype n = wanted.size();
+    const auto widthAt = [&](qsizetype k, int level) { return qMax(least.value(k), qMin(wanted[k], level)); };
+    const auto totalAt = [&](int level) {
+        qint64 total = 0;
+        for (qsizetype k = 0; k < n; ++k)
+            total += widthAt(k, level);
+        return total;
+    };
+    int low = 0, high = 0;
+    for (const int w : wanted)
+        high = qMax(high, w);
+    if (totalAt(high) <= room)
+        return wanted.isEmpty() ? QList<int>() : QList<int>(wanted.begin(), wanted.end());
+    while (low < high) {   // the highest level that fits (0 where even the leasts do not)
+        const int mid = low + (high - low + 1) / 2;
+        if (totalAt(mid) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    QList<int> widths(n);
+    for (qsizetype k = 0; k < n; ++k)
+        widths[k] = widthAt(k, low);
+    // What the level leaves over (less than one pixel a key) goes to the widest keys at the level.
+    qint64 left = room - totalAt(low);
+    QList<qsizetype> order(n);
+    std::iota(order.rbegin(), order.rend(), 0);   // of equal keys, the last first
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return wanted[a] > wanted[b]; });
+    for (const qsizetype k : order) {
+        if (left <= 0)
+            break;
+        if (widths[k] == low && widths[k] < wanted[k] && widths[k] >= least.value(k)) {
+            ++widths[k];
+            --left;
+        }
     }
     return widths;
 }

@@ -42,7 +42,8 @@ QRect GetChildrenOnlyRect(const QWidget* host);
 void ElasticRealign(QWidget* host);
 // Widths for keys side by side that share `room`: each the width it wants where the room holds them
 // all, else the widest narrow first, to an equal share and never below their least width (the cut
-// falls on the long captions, which end in "…"; a short one stays whole).
+// falls on the long captions, which end in "…"; a short one stays whole). They fill no more than the
+// room where their least widths fit in it.
 QList<int> SharedWidths(const QList<int>& wanted, const QList<int>& least, int room);
 } // namespace TQLayout
 

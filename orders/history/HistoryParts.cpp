@@ -6,8 +6,11 @@
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -25,9 +28,94 @@ protected:
     }
 };
 
+// Holds what each column of a history grid wants and shares the grid's width out again whenever it
+// changes. Lives as long as its grid.
+class TColumnSharer : public QObject
+{
+public:
+    static constexpr const char* kName = "HistoryColumnSharer";
+    TColumnSharer(TTQGrid* grid, int titleColumn) : QObject(grid), TitleColumn(titleColumn), fGrid(grid)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        // What the cashier drags a column to is what it wants from then on.
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (!fApplying && size > 0)
+                fWanted.insert(column, size);
+        });
+        grid->viewport()->installEventFilter(this);
+    }
+
+    int TitleColumn;
+
+    void TakeWanted()
+    {
+        fWanted.clear();
+        for (int c = 0; c < fGrid->ColumnCount(); ++c)
+            fWanted.insert(c, fGrid->ColumnWidth(c));
+    }
+
+    void Share()
+    {
+        const MemTable* table = fGrid->BindedDataSet();
+        if (!table || !fGrid->Model())
+            return;
+        constexpr int kPadding = 12;   // the cell's text margins
+        constexpr int kTitleChars = 16, kTextChars = 8;
+        const int average = fGrid->fontMetrics().averageCharWidth();
+        QList<int> texts, wanted, least;
+        int fixed = 0;
+        for (int c = 0; c < fGrid->ColumnCount(); ++c) {
+            const int want = fWanted.value(c, fGrid->ColumnWidth(c));
+            if (want <= 0 || fGrid->isColumnHidden(c))
+                continue;
+            const int field = fGrid->Model()->FieldOfColumn(c);
+            // Free text gives way; a short label whose width the field sets in characters does not.
+            const bool text = field >= 0 && field < table->FieldCount() && table->FieldDef(field).Kind == TFieldKind::String
+                              && table->FieldDef(field).DisplayWidth <= 0;
+            if (!text) {
+                fixed += want;
+                continue;
+            }
+            texts << c;
+            wanted << want;
+            least << qMin(want, (c == TitleColumn ? kTitleChars : kTextChars) * average + kPadding);
+        }
+        const QList<int> widths = TQLayout::SharedWidths(wanted, least, fGrid->viewport()->width() - fixed);
+        fApplying = true;
+        for (qsizetype i = 0; i < texts.size() && i < widths.size(); ++i)
+            if (fGrid->ColumnWidth(texts[i]) != widths[i])
+                fGrid->SetColumnWidth(texts[i], qMax(fGrid->ColumnMinWidth(texts[i]), widths[i]));
+        fApplying = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == fGrid->viewport())
+            Share();
+        return false;
+    }
+
+private:
+    TTQGrid* fGrid;
+    QHash<int, int> fWanted;   // by column
+    bool fApplying = false;
+};
+
 } // namespace
 
 namespace OrderHistoryParts {
+
+void ShareColumnWidths(TTQGrid* grid, int titleColumn)
+{
+    auto* sharer = static_cast<TColumnSharer*>(
+        grid->findChild<QObject*>(QString::fromLatin1(TColumnSharer::kName), Qt::FindDirectChildrenOnly));
+    if (!sharer)
+        sharer = new TColumnSharer(grid, titleColumn);
+    sharer->TitleColumn = titleColumn;
+    sharer->TakeWanted();
+    sharer->Share();
+}
 
 void AlignColumnLeft(TTQGrid* grid, int column)
 {

@@ -20,6 +20,15 @@ void AlignColumnLeft(TTQGrid* grid, int column);
 // before it; cells of a status without a colour keep the grid's own.
 void ColourStatusLabels(TTQGrid* grid, int labelColumn);
 
+// The columns of an order history share the grid's width. Where they do not all fit, the text columns
+// (free text: not a short label whose width the field sets in characters) give way, the widest first,
+// down to a readable start ("…", whole as tooltip), the title keeping the
+// longest; numbers, dates and amounts keep their width. Call after each bind: the widths the bind set
+// (the field's or the cashier's stored one) are what the columns want, and they get them back when the
+// grid widens again. A column the cashier drags keeps the width given; nothing shared is stored. For a
+// grid whose last column does not stretch.
+void ShareColumnWidths(TTQGrid* grid, int titleColumn);
+
 // The back end answers "nothing found" with one row whose id is 0: such a table is emptied.
 void EmptyWhenBlankRow(MemTable* table, const QString& idField);
 

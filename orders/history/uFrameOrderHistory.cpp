@@ -83,6 +83,7 @@ void TframeOrderHistory::CreateTable()
     TFieldDef& label = TableOrderHistory->FieldDef(kStatusLabelColumn);
     label.Source = TFieldSource::Calculated;
     label.Calc = [](const TRecordView& row) { return QVariant(Helpers::GetStatusToLabel(row.AsInteger(QStringLiteral("Status")))); };
+    label.DisplayWidth = 8;   // the longest label, "Onbekend": the room is the title's
     TableOrderHistory->FieldDef(3).DisplayFormat = QStringLiteral("ddddd t");
     TableOrderHistory->SetIndex({{QStringLiteral("orderDateTime"), true}});
 }
@@ -242,6 +243,7 @@ void TframeOrderHistory::BindHistory()
     if (const int last = TQGridHistory->ColumnCount() - 1; last >= 0)
         TQGridHistory->SetColumnMinWidth(last, 50);
     OrderHistoryParts::ColourStatusLabels(TQGridHistory, kStatusLabelColumn);
+    OrderHistoryParts::ShareColumnWidths(TQGridHistory, kTitleColumn);
 }
 
 void TframeOrderHistory::OpenPastSearch()

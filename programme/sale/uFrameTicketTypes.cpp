@@ -771,6 +771,11 @@ void TFrameTicketTypes::Reset(bool resetRank)
             BindRanksView();
         }
         dmMain->TicketTypeSetFilter();
+    } else if (resetRank) {
+        // No ranks (any more: a session ended and took its show's tables along): no rank or
+        // capacity-group key of a show that is gone.
+        BindRanksView();
+        BindCapacityGroupsView();
     }
 }
 

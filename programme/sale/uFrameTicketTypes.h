@@ -51,6 +51,7 @@ public:
 
     // ---- operations
     void BindTicketTypes();
+    // Empties the keys; with resetRank the first rank is chosen again (no rank key without ranks).
     void Reset(bool resetRank);
     void InitCategoryMode(bool useStoredMode);
     void HideTicketsCategory();

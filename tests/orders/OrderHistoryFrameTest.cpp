@@ -180,3 +180,48 @@ TEST_F(OrderHistoryFrame, ThePastIsChosenInRangesOfAtMostThirtyOneDays)
     EXPECT_EQ(frame->tbShowsRangeSelect->text(), "Verleden");
     EXPECT_EQ(History().size(), 2u);
 }
+
+// Long titles in a narrow history (the least window's work area and less): the text columns give way,
+// the title keeping a readable start in view; numbers, dates and amounts keep their width; wide again,
+// the text columns have their width back.
+TEST_F(OrderHistoryFrame, InANarrowHistoryTheTitlesKeepAReadableStart)
+{
+    const QString title = QStringLiteral("Het Zwanenmeer door het Nationaal Ballet met het Residentie Orkest");
+    const QString ticket = QStringLiteral("Volwassene met Cultuurkaart en programmaboekje");
+    backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(QStringLiteral(R"({"orderHistory":[
+ {"orderId":4711,"Status":0,"orderDateTime":"2024-03-05T00:40:00","title":"%1","showDate":"2024-03-08T20:15:00",
+  "ticketTypeName":"%2","Count":2,"totalPrice":1250.0,"Id":1},
+ {"orderId":4720,"Status":9,"orderDateTime":"2024-03-05T01:10:00","title":"%1","showDate":"2024-03-09T14:00:00",
+  "ticketTypeName":"%2","Count":3,"totalPrice":37.5,"Id":2}]})").arg(title, ticket).toStdString()));
+    frame->Init();
+    Fetched(1);
+    TTQGrid* grid = frame->TQGridHistory;
+    ASSERT_EQ(grid->Model()->rowCount(), 2);
+    const auto shown = [grid](int row, int column) { return TTQGridDelegate::ShownText(grid, grid->Model()->index(row, column)); };
+    QHash<int, int> kept;   // the width of every column that is no text, from the wide history
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        if (c != 2 && c != 4 && c != 6)
+            kept.insert(c, grid->ColumnWidth(c));
+    QList<int> wide;   // the text columns' widths in the wide history
+    for (const int c : {2, 4, 6})
+        wide << grid->ColumnWidth(c);
+    for (const int width : {1200, 640, 560, 480, 1200}) {
+        SCOPED_TRACE(width);
+        frame->resize(width, 600);
+        QTest::qWait(20);
+        for (int row = 0; row < 2; ++row) {
+            const QString t = shown(row, 4);
+            EXPECT_TRUE(t == title || (t.startsWith(title.left(12)) && t.endsWith(QStringLiteral("…")))) << t.toStdString();
+            EXPECT_EQ(shown(row, 2), grid->Model()->index(row, 2).data().toString()) << "the status label whole";
+        }
+        if (width == 1200)
+            EXPECT_EQ(QList<int>({grid->ColumnWidth(2), grid->ColumnWidth(4), grid->ColumnWidth(6)}), wide);
+        else
+            EXPECT_LT(grid->ColumnWidth(4), wide[1]) << "the title gave way";
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            EXPECT_EQ(grid->ColumnWidth(it.key()), it.value()) << grid->ColumnHeader(it.key()).toStdString();
+        // The title's start is in view.
+        const QRect cell = grid->visualRect(grid->Model()->index(0, 4));
+        EXPECT_LT(cell.left() + 60, grid->viewport()->width());
+    }
+}

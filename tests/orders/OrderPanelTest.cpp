@@ -975,3 +975,46 @@ TEST_F(OrderPanel, InTheNarrowestColumnTheNameStartAndTheRowAndSeatWinOverLessIm
 
     }
 }
+
+// A labelled text of the number's row ("vak: Zaal", "nr: DEMO…") never shows its label without what it
+// names: at every width of the order column it shows whole, keeps the start of the name, or leaves the
+// row for the row's tooltip.
+TEST_F(OrderPanel, ALabelledTextOfTheNumbersRowKeepsTheStartOfItsNameOrLeavesTheRow)
+{
+    const auto shown = [](const QLabel* label) { return static_cast<const TElidedLabel*>(label)->ShownText(); };
+    struct Case { const char* name; const char* section; const char* barcode; const char* rank; };
+    const Case cases[] = {
+        {"the hall", "Zaal", "DEMO90002", "Rang 1"},
+        {"the hall, a long barcode and rank", "Zaal", "DEMO9000212345678-12", "Rang 1 met uitzicht"},
+        {"a long section", "Balkon links achter de regiekamer", "DEMO90002", "Rang 2"},
+        {"a short section, no rank", "Parterre", "DEMO90002", ""},
+    };
+    for (const Case& c : cases) {
+        const QString fields = QStringLiteral(R"("TicketScanStatus":"N","Barcode":"%1","HasRoommap":true,"RoommapSection":"%2","RoommapRow":"12","RoommapSeat":"104","RankName":"%3")")
+                                   .arg(QString::fromUtf8(c.barcode), QString::fromUtf8(c.section), QString::fromUtf8(c.rank));
+        TFrameOrderItemTicketDetail* line = BindOneTicketLine(QStringLiteral("Volwassene met Cultuurkaart"), 22.5, fields.toUtf8().constData());
+        ASSERT_NE(line, nullptr);
+        for (int width = 150; width <= 460; width += 10) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            line->resize(width, line->height());
+            for (const QLabel* label : {line->lblSection, line->lblTicketNr}) {
+                const QString text = label->text();
+                const qsizetype colon = text.indexOf(QStringLiteral(": "));
+                if (colon < 0)
+                    continue;
+                if (!Shown(label)) {
+                    EXPECT_TRUE(line->LayoutSeating->toolTip().split(u'\n').contains(text)) << text.toStdString();
+                    continue;
+                }
+                const QString name = text.mid(colon + 2);
+                const QString start = text.left(colon + 2) + name.left(qMin<qsizetype>(3, name.size()));
+                EXPECT_TRUE(shown(label) == text || (shown(label).startsWith(start) && shown(label).endsWith(QStringLiteral("…"))))
+                    << shown(label).toStdString() << " of " << text.toStdString();
+            }
+            if (width >= 340 && QString::fromUtf8(c.section).size() <= 8)
+                EXPECT_EQ(shown(line->lblSection), line->lblSection->text()) << "a roomy column shows a short section whole";
+            for (const QLabel* label : {line->lblRow, line->lblSeat})
+                EXPECT_EQ(shown(label), label->text());
+        }
+    }
+}

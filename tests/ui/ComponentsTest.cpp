@@ -263,3 +263,32 @@ TEST(Placement, AChangeArrangesTheChildrenAgainAndAGoneWidgetLeavesNothing)
         EXPECT_EQ(TQLayout::Margins(fresh.get()), QMargins());
     }
 }
+
+// Texts side by side share a room: all they want where it holds them, else the widest give way to an
+// equal share, none below its least; where the leasts fit, the widths never fill more than the room
+// (a wide text's least is kept back before the others take their share).
+TEST(TQLayout, SharedWidthsKeepEveryLeastAndStayInTheRoom)
+{
+    struct Case { const char* name; QList<int> wanted, least; int room; QList<int> widths; };
+    const Case cases[] = {
+        {"room for all", {67, 130, 180}, {67, 20, 88}, 400, {67, 130, 180}},
+        {"the widest narrow first", {40, 100, 200}, {10, 10, 10}, 200, {40, 80, 80}},
+        {"a later least kept back", {67, 130, 180}, {67, 20, 88}, 181, {67, 26, 88}},
+        {"only the leasts fit", {67, 130, 180}, {67, 20, 88}, 175, {67, 20, 88}},
+        {"not even the leasts", {67, 130, 180}, {67, 20, 88}, 100, {67, 20, 88}},
+        {"a pixel over goes to the widest", {100, 100, 100}, {0, 0, 0}, 10, {3, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<int> widths = TQLayout::SharedWidths(c.wanted, c.least, c.room);
+        EXPECT_EQ(widths, c.widths);
+        int total = 0, leasts = 0;
+        for (qsizetype i = 0; i < widths.size(); ++i) {
+            EXPECT_GE(widths[i], c.least[i]);
+            total += widths[i];
+            leasts += c.least[i];
+        }
+        if (leasts <= c.room)
+            EXPECT_LE(total, c.room);
+    }
+}
