@@ -110,4 +110,6 @@ private:
     QPointer<TfrmEditNumber> fEditNumberDialog;
     bool fRefreshing = false;
     QVBoxLayout* fKeptRows = nullptr;
+    int fOrderOpenedSubscription = -1;
+    int fSaleResetSubscription = -1;
 };

@@ -505,8 +505,11 @@ TFormBase::~TFormBase()
     fChildDialogs.clear();
     // While the owner itself is being destroyed it is no TFormBase any more and the cast fails.
     QObject* owner = fOwnerForm ? static_cast<QObject*>(fOwnerForm.data()) : parentWidget();
-    if (auto* form = qobject_cast<TFormBase*>(owner))
+    if (auto* form = qobject_cast<TFormBase*>(owner)) {
+        // Gone from the owner's dialogs first: the mask comes down unless another one is still open.
+        form->fChildDialogs.removeAll(this);
         form->HideFormModalMask();
+    }
 }
 
 void TFormBase::AdoptChild(TFormBase* child)
@@ -966,6 +969,10 @@ void TFormBase::ShowFormModalMask(TModalMaskOpacityMode mode)
 
 void TFormBase::HideFormModalMask()
 {
+    // A dialog still open over this form keeps the mask it stands on, whoever closes first: a dialog
+    // opened from another one (the charge from payment selection's "OK + Betalen") outlives its opener.
+    if (OpenChildDialog())
+        return;
     Mask->hide();
     Mask->lower();
 }
