@@ -765,6 +765,16 @@ void TFormBase::closeEvent(QCloseEvent* event)
     if (!fClosing) {
         fClosing = true;
         FormClose();
+        // The last dialog over its owner takes the owner's mask down once this event is handled, not
+        // only when it is freed: the next thing pressed reaches the owner.
+        if (fOwnerForm)
+            QMetaObject::invokeMethod(
+                fOwnerForm.data(),
+                [owner = fOwnerForm] {
+                    if (owner)
+                        owner->HideFormModalMask();
+                },
+                Qt::QueuedConnection);
     }
     event->accept();   // and WA_DeleteOnClose frees it once this event is handled
 }
