@@ -167,10 +167,22 @@ TfrmPaymentTypes::TfrmPaymentTypes(QWidget* parent) : TDialogBase(parent)
         };
         dmMain->OnOrderPaymentAddedError = [this](const QString& text) { ShowMessage(text); };
     }
+
+    // The rows shown are those of the sale the dialog was opened for. Once the desk opens an order (also
+    // the same one again, as after it was found paid) or resets the sale, they are no longer what the
+    // till holds: "OK + Betalen" would commit what the back end has already settled. The dialog goes.
+    const auto saleGone = [this] {
+        if (!isHidden())
+            Close();
+    };
+    fOrderOpenedSubscription = TMsg::Subscribe<TOrderIdMessage>([saleGone](const TOrderIdMessage&) { saleGone(); });
+    fSaleResetSubscription = TMsg::Subscribe<TTilloraIsReset>([saleGone](const TTilloraIsReset&) { saleGone(); });
 }
 
 TfrmPaymentTypes::~TfrmPaymentTypes()
 {
+    TMsg::UnSubscribe<TOrderIdMessage>(fOrderOpenedSubscription);
+    TMsg::UnSubscribe<TTilloraIsReset>(fSaleResetSubscription);
     if (dmMain) {
         dmMain->OnOrderPaymentAdded = nullptr;
         dmMain->OnOrderPaymentAddedError = nullptr;

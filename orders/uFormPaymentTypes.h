@@ -112,4 +112,6 @@ private:
     // The refusal of a card payment without amount last shown, so that it goes once the payment does.
     QString fWithoutAmountShown;
     QVBoxLayout* fKeptRows = nullptr;
+    int fOrderOpenedSubscription = -1;
+    int fSaleResetSubscription = -1;
 };

@@ -332,10 +332,14 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
         // A refused second press leaves the mask of the commit under way.
         if (!dmMain->OrderCommitIsBusy())
             self->HideBusyMask();
-        const auto finish = [self] {
+        // The sale is over: the header names the order just committed (the label last showed the order
+        // a line was last added to, which need not be this one: a kept order reopened and paid as is).
+        const auto finish = [self](int committedId) {
             if (!self)
                 return;
             self->ResetTillora(false, false, false, false);
+            if (committedId > 0)
+                self->SetLastOrderLabel(committedId);
             if (!self->LayoutTicketTypeAndPayments->isHidden())
                 self->ReloadShowStatus(nullptr);
             self->LoadShows(true, false);
@@ -345,7 +349,7 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
             // the till is reset as after any commit (the next order starts without this one's payments);
             // then the order is loaded as it stands now, its tickets printed again through its actions.
             const int orderId = dmMain->LastCommitedOrderId;
-            finish();
+            finish(orderId);
             self->ShowTextMessage(QStringLiteral("De bestelling %1 was al afgerond; er is niets dubbel afgerekend.\n\n"
                                                  "De kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
                                       .arg(orderId),
@@ -363,7 +367,7 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
                     dmMain->CommitDoubtAnsweredByCashier(committing, true);
                     if (!self)
                         return;
-                    finish();
+                    finish(committing);
                     // Loaded again as it stands: its kept card charges are settled against its payments.
                     self->LoadOrderItems(committing, nullptr);
                 },
@@ -410,10 +414,10 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
                 self->ShowSimpleMessage(outcome.ReservationNumber);
             }
         } catch (...) {
-            finish();
+            finish(committing);
             throw;
         }
-        finish();
+        finish(committing);
     });
     *underway = false;
     // No second press while the commit is under way.

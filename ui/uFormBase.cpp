@@ -505,8 +505,11 @@ TFormBase::~TFormBase()
     fChildDialogs.clear();
     // While the owner itself is being destroyed it is no TFormBase any more and the cast fails.
     QObject* owner = fOwnerForm ? static_cast<QObject*>(fOwnerForm.data()) : parentWidget();
-    if (auto* form = qobject_cast<TFormBase*>(owner))
+    if (auto* form = qobject_cast<TFormBase*>(owner)) {
+        // Gone from the owner's dialogs first: the mask comes down unless another one is still open.
+        form->fChildDialogs.removeAll(this);
         form->HideFormModalMask();
+    }
 }
 
 void TFormBase::AdoptChild(TFormBase* child)
@@ -762,6 +765,16 @@ void TFormBase::closeEvent(QCloseEvent* event)
     if (!fClosing) {
         fClosing = true;
         FormClose();
+        // The last dialog over its owner takes the owner's mask down once this event is handled, not
+        // only when it is freed: the next thing pressed reaches the owner.
+        if (fOwnerForm)
+            QMetaObject::invokeMethod(
+                fOwnerForm.data(),
+                [owner = fOwnerForm] {
+                    if (owner)
+                        owner->HideFormModalMask();
+                },
+                Qt::QueuedConnection);
     }
     event->accept();   // and WA_DeleteOnClose frees it once this event is handled
 }
@@ -966,6 +979,10 @@ void TFormBase::ShowFormModalMask(TModalMaskOpacityMode mode)
 
 void TFormBase::HideFormModalMask()
 {
+    // A dialog still open over this form keeps the mask it stands on, whoever closes first: a dialog
+    // opened from another one (the charge from payment selection's "OK + Betalen") outlives its opener.
+    if (OpenChildDialog())
+        return;
     Mask->hide();
     Mask->lower();
 }

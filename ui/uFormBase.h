@@ -126,7 +126,8 @@ public:
     // whole when the panel's background is no solid colour, hidden, or fading.
     QRegion SolidArea() const;
 
-    // Modal mask behind child dialogs; a mask already up keeps its first opacity.
+    // Modal mask behind child dialogs; a mask already up keeps its first opacity. It stays up while a
+    // child dialog is open over the form, whoever asks it down.
     void ShowFormModalMask(TModalMaskOpacityMode mode);
     void HideFormModalMask();
 

@@ -434,18 +434,39 @@ TEST_F(BaseFixture, ChildDialogRaisesMaskAndIsDeletedWithTheMaskDownWhenClosed)
     EXPECT_FALSE(form->Mask->isVisible());
 }
 
-TEST_F(BaseFixture, ClosingEitherOfTwoDialogsTakesTheMaskDown)
+// A dialog opened from another one can outlive it (payment selection's "OK + Betalen" opens the card
+// charge, then closes): the form stays masked until the last dialog over it has gone, whichever closes
+// first and whoever asks the mask down meanwhile.
+TEST_F(BaseFixture, TheMaskStaysUntilTheLastDialogOverTheFormHasGone)
 {
-    QPointer<TDialogBase> a = TFormBase::ChildForm<TDialogBase>(form);
-    QPointer<TDialogBase> b = TFormBase::ChildForm<TDialogBase>(form);
-    a->show();
-    b->show();
-    a->Close();
-    FlushDeletes();
-    EXPECT_TRUE(a.isNull());
+    for (const bool firstOpenedClosesFirst : {true, false}) {
+        SCOPED_TRACE(firstOpenedClosesFirst ? "the first opened closes first" : "the last opened closes first");
+        QPointer<TDialogBase> a = TFormBase::ChildForm<TDialogBase>(form);
+        a->show();
+        QPointer<TDialogBase> b = TFormBase::ChildForm<TDialogBase>(form);
+        b->show();
+        QPointer<TDialogBase> first = firstOpenedClosesFirst ? a : b;
+        QPointer<TDialogBase> last = firstOpenedClosesFirst ? b : a;
+        first->Close();
+        FlushDeletes();
+        EXPECT_TRUE(first.isNull());
+        EXPECT_TRUE(form->Mask->isVisible()) << "a dialog is still open over the form";
+        form->HideFormModalMask();
+        EXPECT_TRUE(form->Mask->isVisible()) << "nor does an explicit request take it down";
+        // A click beside the dialog that is left lands on the mask, not on the form.
+        QPoint beside(2, form->height() - 3);
+        ASSERT_FALSE(last->geometry().contains(beside));
+        EXPECT_EQ(form->childAt(beside), form->Mask);
+        last->Close();
+        FlushDeletes();
+        EXPECT_TRUE(last.isNull());
+        EXPECT_FALSE(form->Mask->isVisible()) << "the last dialog takes it down";
+    }
+    // A dialog freed without being closed counts no more either.
+    QPointer<TDialogBase> dropped = TFormBase::ChildForm<TDialogBase>(form);
+    dropped->show();
+    delete dropped.data();
     EXPECT_FALSE(form->Mask->isVisible());
-    b->Close();
-    FlushDeletes();
 }
 
 TEST_F(BaseFixture, DialogDefaults)
