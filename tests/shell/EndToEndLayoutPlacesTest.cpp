@@ -1,5 +1,5 @@
 // The pick-up list, the visitor, the day view, the schedule, the programme list and the title bar's
-// message strip at the start size (1200 x 760) and on a large screen (1920 x 1080), in both themes,
+// message strip at the least size (1024 x 600), the start size (1200 x 760) and on a large screen (1920 x 1080), in both themes,
 // against the demo venue at the foyer's desk, with the demo's own names and with a venue's long names: keys whole and apart, the buyer's name and the show
 // tiles' texts in view, a message readable whole. Screenshots of each go to the build folder.
 #include "tests/shell/E2eFixture.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-const QList<QSize> kSizes{QSize(1200, 760), QSize(1920, 1080)};
+const QList<QSize>& kSizes = kE2eSizes;
 const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
 
 QRect InWindow(const QWidget* widget)
