@@ -92,7 +92,9 @@ void TfrmMain::btnLangETicketClick()
 {
     FitEMailLangSelection();
     const QPoint at = btnLangETicket->mapTo(this, QPoint(0, 0));
-    PopupEMailLangSelection->move(at.x(), qMax(0, at.y() - PopupEMailLangSelection->height()));
+    // Above the key, kept inside the window where the key sits near its right edge.
+    const int x = qMax(0, qMin(at.x(), width() - PopupEMailLangSelection->width()));
+    PopupEMailLangSelection->move(x, qMax(0, at.y() - PopupEMailLangSelection->height()));
     PopupEMailLangSelection->raise();
     PopupEMailLangSelection->show();
 }

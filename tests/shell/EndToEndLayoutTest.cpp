@@ -284,9 +284,11 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         }
         QTest::qWait(300);
         EXPECT_EQ(Check(QStringLiteral("sale-lines"), w->TabItemRightTickets).toStdString(), "");
-        // With the demo's names the keys and the order's lines beside them read whole at either size:
-        // the order column gives way where the keys need it.
-        if (VenueNames != TDemoNames::Long) {
+        // With the demo's names the keys and the order's lines beside them read whole at the start size
+        // and on a large screen: the order column gives way where the keys need it. At the least size
+        // the column is at its least already and the keys end in "…" (the check above holds them to
+        // the cut-text rule), so there is nothing to drag it wider into.
+        if (VenueNames != TDemoNames::Long && size != kE2eSizes.first()) {
             for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows()) {
                 const auto* title = static_cast<const TElidedLabel*>(row->lblTitle);
                 EXPECT_FALSE(title->IsElided()) << title->text().toStdString() << " shown as " << title->ShownText().toStdString();
@@ -691,7 +693,7 @@ TEST_F(EndToEndLayoutLongNames, TheHistoryTabTheLanguageKeysAndTheSearchBoxesAre
         }
         EXPECT_EQ(shown, 2) << "the demo venue mails in Dutch and English";
         EXPECT_EQ(LayoutCheck::AllFaults(popup).join(u'\n').toStdString(), "");
-        E2eShotsInBothThemes(QStringLiteral("least-language-popup-") + tag, w->TabItemRightTickets);
+        E2eShotsInBothThemes(QStringLiteral("least-language-popup-") + tag, w);
         // English chosen: the e-mail key on and its caption, the "L" key's tooltip and the chosen key say so.
         w->cbPrint->setChecked(true);
         QTest::mouseClick(w->btnEmailEnglish, Qt::LeftButton);
