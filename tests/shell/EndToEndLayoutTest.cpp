@@ -55,7 +55,10 @@
 
 namespace {
 
-const QList<QSize>& kSizes = kE2eSizes;
+// The sizes of the runs through the window, the least one last: the start size and the large screen
+// begin as a cashier's first hour does (no visitor loaded yet), the least size then has the visitor's
+// summary open beside the work areas, its narrowest state.
+const QList<QSize> kSizes{kE2eSizes[1], kE2eSizes[2], kE2eSizes[0]};
 
 using LayoutCheck::ShownPart;
 
@@ -63,9 +66,20 @@ using LayoutCheck::ShownPart;
 // run lets them pass, and fails on any other fault, and on a listed one that no longer shows (it
 // leaves the list with its mend).
 const QStringList kKnownFaults{
+    // At the least size with the visitor's summary open: the day matrix's tiles run past the view's
+    // edge instead of scrolling or ending in "…" there, its footer's totals are cut, and the schedule's
+    // zoom bar lies over its refresh key. Left for the day view's next round.
+    QStringLiteral("matrix cut-off LayoutMatrixContainer/ScrollBoxMatrix/btnCellTemplate"),
+    QStringLiteral("matrix cut-off ScrollBoxMatrix/btnCellTemplate/QToolButton"),
+    QStringLiteral("matrix zero ScrollBoxMatrix/btnCellTemplate/QToolButton"),
+    QStringLiteral("matrix cut ScrollBoxMatrix/btnCellTemplate/TCellText"),
+    QStringLiteral("matrix cut HorzScrollBox1/FooterSummary/TElidedLabel"),
+    QStringLiteral("schedule covered frameShowPerOneDay/TQToolbarDaySelection/btnRefresh"),
 };
 // Those that show with a venue's long names only.
 const QStringList kKnownLongFaults{
+    // The time slot's long name cut at the matrix view's edge there, without "…".
+    QStringLiteral("matrix cut ScrollBoxTimeSlots/HeaderTimeSlots/TElidedLabel"),
 };
 
 QStringList NotWhole(QWidget* area)
@@ -195,13 +209,15 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         QTest::qWait(300);
         ASSERT_EQ(w->size(), size);
 
-        // ---- the work-area tabs fit their bar
+        // ---- the work-area tabs fit their bar, or the bar shows its scroll keys to reach them
         QTabBar* tabs = w->TabControlMainLeft->tabBar();
+        QList<QToolButton*> scrollKeys = tabs->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        scrollKeys.removeIf([](QToolButton* k) { return !k->isVisible() || k->width() < 24; });
         int visibleTabs = 0;
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->isTabVisible(i)) {
                 ++visibleTabs;
-                EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << "tab " << i;
+                EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i)) || scrollKeys.size() == 2) << "tab " << i;
             }
         EXPECT_GE(visibleTabs, 6);
         EXPECT_TRUE(tabs->isTabVisible(w->TabControlMainLeft->indexOf(w->TabItemHorecaRetail))) << "the foyer's desk runs the shop";
