@@ -12,6 +12,7 @@
 #include "programme/uDmShows.h"
 #include "programme/uFramePackages.h"
 #include "programme/uFrameSeries.h"
+#include "ui/ElidedChoice.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -192,7 +193,7 @@ void TFrameProgramListClassic::CreateComponents()
     TQLayout::SetAlign(btnClearSearchGenreCombo, TAlignLayout::Left);
     TQLayout::SetMargins(btnClearSearchGenreCombo, QMargins(2, 0, 10, 0));
 
-    tbSearchEdit = new QLineEdit(ToolbarTop);
+    tbSearchEdit = new TElidedLineEdit(ToolbarTop);   // its start with "…" without the focus
     tbSearchEdit->setObjectName(QStringLiteral("tbSearchEdit"));
     tbSearchEdit->setPlaceholderText(QStringLiteral("Zoeken"));
     tbSearchEdit->setFixedSize(220, 30);
@@ -392,17 +393,27 @@ void TFrameProgramListClassic::ArrangeToolbarTop()
 {
     // One row where the panel is wide enough; else the date range and the series and package keys go
     // on a second row, so every control shows whole and stays within reach.
+    // Where even the first row is short, the search box gives way (its text ends in "…" without the
+    // focus), down to room for "Zoeken" beside its clear key.
+    constexpr int kSearchWidth = 220, kSearchLeast = 96;
     const QMargins pad = ToolbarTop->contentsMargins();
-    int oneRow = pad.left() + pad.right();
-    for (const QWidget* w : {static_cast<QWidget*>(cmbGenre), static_cast<QWidget*>(btnClearSearchGenreCombo),
-                             static_cast<QWidget*>(tbSearchEdit), static_cast<QWidget*>(tbShowsRangeSelect),
-                             static_cast<QWidget*>(btnPackages), static_cast<QWidget*>(btnSerials),
-                             static_cast<QWidget*>(btnShowListRefresh)})
-        if (!w->isHidden()) {
-            const QMargins m = TQLayout::Margins(w);
-            oneRow += m.left() + w->width() + m.right();
-        }
+    const auto taken = [](std::initializer_list<const QWidget*> controls) {
+        int width = 0;
+        for (const QWidget* w : controls)
+            if (!w->isHidden()) {
+                const QMargins m = TQLayout::Margins(w);
+                width += m.left() + w->width() + m.right();
+            }
+        return width;
+    };
+    const QMargins searchMargins = TQLayout::Margins(tbSearchEdit);
+    const int searchFrame = searchMargins.left() + searchMargins.right();
+    const int firstRow = pad.left() + pad.right() + searchFrame + taken({cmbGenre, btnClearSearchGenreCombo, btnShowListRefresh});
+    const int oneRow = firstRow + kSearchWidth + taken({tbShowsRangeSelect, btnPackages, btnSerials});
     const bool twoRows = oneRow > ToolbarTop->width();
+    const int search = twoRows ? qBound(kSearchLeast, ToolbarTop->width() - firstRow, kSearchWidth) : kSearchWidth;
+    if (tbSearchEdit->width() != search)
+        tbSearchEdit->setFixedWidth(search);
     const int rowHeight = tbShowsRangeSelect->height();
     for (QWidget* w : {static_cast<QWidget*>(btnPackages), static_cast<QWidget*>(btnSerials),
                        static_cast<QWidget*>(btnShowListRefresh)})

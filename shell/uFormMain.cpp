@@ -10,6 +10,7 @@
 #include "core/uTranslatorHelp.h"
 #include "shell/NotifyStripFit.h"
 #include "shell/uCommitOutput.h"
+#include "ui/ElidedChoice.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
@@ -191,7 +192,8 @@ void TfrmMain::CreateTitleBar()
     TQLayout::SetMargins(lblTitle, QMargins(5, 0, 10, 0));
     lblTitle->setFixedWidth(10);
 
-    tbSearch = new QLineEdit(TQToolbar3);
+    // A long search shows its start with "…" when the cashier is elsewhere, whole under the pointer.
+    tbSearch = new TElidedLineEdit(TQToolbar3);
     tbSearch->setObjectName(QStringLiteral("tbSearch"));
     tbSearch->setPlaceholderText(QStringLiteral("Zoeken"));
     tbSearch->setFixedWidth(260);

@@ -245,6 +245,7 @@ public:
     void cbPrintClick();
     void cbSendMailClick();
     void btnLangETicketClick();
+    void FitEMailLangSelection();
     bool UserPushedEmailButton() const { return fUserPushedEmailButton; }
     bool UserUncheckPrintButton() const { return fUserUncheckPrintButton; }
     // Message handlers of the sale.

@@ -90,10 +90,31 @@ void TfrmMain::cbSendMailClick()
 
 void TfrmMain::btnLangETicketClick()
 {
+    FitEMailLangSelection();
     const QPoint at = btnLangETicket->mapTo(this, QPoint(0, 0));
-    PopupEMailLangSelection->move(at.x(), qMax(0, at.y() - PopupEMailLangSelection->height()));
+    // Above the key, kept inside the window where the key sits near its right edge.
+    const int x = qMax(0, qMin(at.x(), width() - PopupEMailLangSelection->width()));
+    PopupEMailLangSelection->move(x, qMax(0, at.y() - PopupEMailLangSelection->height()));
     PopupEMailLangSelection->raise();
     PopupEMailLangSelection->show();
+}
+
+// The language pop-up as high as the keys it shows, their names whole: measured again when it opens, as
+// the venue's languages and the style book decide which keys show and how high they are.
+void TfrmMain::FitEMailLangSelection()
+{
+    const QMargins m = TQLayout::Margins(PopupEMailLangSelectionElasticLayout);
+    int width = PopupEMailLangSelection->width() - m.left() - m.right();
+    for (TTQButton* key : {btnEmailDutch, btnEmailEnglish, btnEmailGerman, btnEmailFrench, btnEmailSpanish})
+        if (!key->isHidden())
+            width = qMax(width, key->sizeHint().width());
+    PopupEMailLangSelectionElasticLayout->setFixedWidth(width);
+    PopupEMailLangSelectionElasticLayout->move(m.left(), m.top());
+    // Elastic: the keys stacked at their own heights, the layout as high as they are together.
+    PopupEMailLangSelectionElasticLayout->SetIsElastic(true);
+    PopupEMailLangSelectionElasticLayout->DoRealign();
+    PopupEMailLangSelection->resize(width + m.left() + m.right(),
+                                    PopupEMailLangSelectionElasticLayout->height() + m.top() + m.bottom());
 }
 
 // ---------------------------------------------------------------- the card module's answers

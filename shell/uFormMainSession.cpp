@@ -215,10 +215,7 @@ void TfrmMain::SetSecurityInGUI()
     btnEmailGerman->setVisible(MemberFlag("germanLanguage"));
     btnEmailFrench->setVisible(MemberFlag("frenchLanguage"));
     btnEmailSpanish->setVisible(MemberFlag("spanishLanguage"));
-    PopupEMailLangSelectionElasticLayout->DoRealign();
-    const QMargins m = TQLayout::Margins(PopupEMailLangSelectionElasticLayout);
-    PopupEMailLangSelection->resize(PopupEMailLangSelection->width(),
-                                    PopupEMailLangSelectionElasticLayout->height() + m.top() + m.bottom());
+    FitEMailLangSelection();
     btnLangETicket->setVisible(!btnEmailEnglish->isHidden() || !btnEmailGerman->isHidden()
                                || !btnEmailFrench->isHidden() || !btnEmailSpanish->isHidden());
 

@@ -266,6 +266,11 @@ void TfrmMain::SetEmailCultureButton(int index)
         return;
     uCommon::EmailCultureTemplate = QLatin1String(cultures[index]);
     cbSendMail->setText(TLangHelper::DoGetText(TLangRes::EMail) + QLatin1String(suffixes[index]));
+    // The language chosen shows on its key in the pop-up and under the pointer on the "L" key, Dutch
+    // (which adds no letter to the e-mail key's caption) too.
+    const QList<TTQButton*> keys{btnEmailDutch, btnEmailEnglish, btnEmailGerman, btnEmailFrench, btnEmailSpanish};
+    keys[index]->setChecked(true);
+    btnLangETicket->setToolTip(QStringLiteral("Taal e-ticket: ") + keys[index]->Caption());
 }
 
 // The order view, items, show status, seat map and commit live in uFormMainSale.cpp and

@@ -111,9 +111,16 @@ TElidedLineEdit::TElidedLineEdit(QWidget* parent) : QLineEdit(parent)
     // changes no text) shows from its start: setText puts the cursor at the end, which scrolls the start
     // out of sight, and the edit may be out of sight itself, so its next paint would come too late.
     connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
-        if (now != 0 && !hasFocus() && !QApplication::activePopupWidget())
+        if (now != 0 && !Editing() && !QApplication::activePopupWidget())
             setCursorPosition(0);
     });
+}
+
+bool TElidedLineEdit::Editing() const
+{
+    // The focus of its window counts too: typing reaches the edit that holds it while the window is
+    // not the active one for a moment, and must not land at the start.
+    return hasFocus() || (window() && window()->focusWidget() == this);
 }
 
 QRect TElidedLineEdit::TextRoom() const
@@ -139,7 +146,7 @@ bool TElidedLineEdit::IsElided() const
 
 QString TElidedLineEdit::CutWhole() const
 {
-    return !hasFocus() && IsElided() ? text() : QString();
+    return !Editing() && IsElided() ? text() : QString();
 }
 
 void TElidedLineEdit::focusOutEvent(QFocusEvent* event)
@@ -158,9 +165,9 @@ void TElidedLineEdit::paintEvent(QPaintEvent* event)
     // end: without the focus the start shows.
     // Its own context menu keeps the selection it acts on.
     const bool menuOpen = QApplication::activePopupWidget() != nullptr;
-    if (!hasFocus() && !menuOpen && cursorPosition() != 0)
+    if (!Editing() && !menuOpen && cursorPosition() != 0)
         setCursorPosition(0);
-    if (hasFocus() || menuOpen || !IsElided()) {
+    if (Editing() || menuOpen || !IsElided()) {
         QLineEdit::paintEvent(event);
         return;
     }

@@ -77,4 +77,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // Whether the cashier is typing in it: it has the focus, or holds its window's focus.
+    bool Editing() const;
 };

@@ -163,10 +163,12 @@ bool TframeOrderHistory::eventFilter(QObject* watched, QEvent* event)
         tbShowsRangeSelect->setFixedWidth(range);
         tbSearchEdit->setFixedWidth(qBound(kSearchLeast, room - range, kSearchWidth));
         // Where even the boxes at their least leave the day keys short, the keys give way from the
-        // last one on (their texts end in "…"), never running under the refresh key.
+        // last one on (their texts end in "…"), never running under the refresh key, each keeping
+        // the first letter of its name before the "…".
         int shortBy = qMax(0, kSearchLeast + kRangeLeast - room);
         for (int i = int(days.size()) - 1; i >= 0; --i) {
-            const int least = qMin(whole[i], days[i]->minimumSizeHint().width());
+            const int letter = days[i]->fontMetrics().horizontalAdvance(days[i]->text().left(1));
+            const int least = qMin(whole[i], days[i]->minimumSizeHint().width() + letter + 1);
             const int give = qMin(shortBy, whole[i] - least);
             days[i]->setFixedWidth(whole[i] - give);
             shortBy -= give;

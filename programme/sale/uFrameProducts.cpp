@@ -7,6 +7,7 @@
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
+#include "ui/ElidedChoice.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/TQGrids.h"
@@ -71,7 +72,7 @@ TFrameProducts::TFrameProducts(QWidget* owner) : QFrame(owner)
     TQLayout::SetAlign(TQToolbar2, TAlignLayout::Top);
     layout->addWidget(TQToolbar2);
 
-    tbFilterProducts = new QLineEdit(TQToolbar2);
+    tbFilterProducts = new TElidedLineEdit(TQToolbar2);   // its start with "…" without the focus
     tbFilterProducts->setObjectName(QStringLiteral("tbFilterProducts"));
     tbFilterProducts->setFixedWidth(180);
     tbFilterProducts->setPlaceholderText(QStringLiteral("Type je filter"));

@@ -2,6 +2,7 @@
 #include "core/Helpers.h"
 #include "orders/history/uFrameOrderHistory.h"
 #include "tests/orders/HistoryFixture.h"
+#include "ui/ElidedChoice.h"
 #include "ui/TQRangeCalendar.h"
 #include "ui/uFrameControlDateRange.h"
 
@@ -223,5 +224,27 @@ TEST_F(OrderHistoryFrame, InANarrowHistoryTheTitlesKeepAReadableStart)
         // The title's start is in view.
         const QRect cell = grid->visualRect(grid->Model()->index(0, 4));
         EXPECT_LT(cell.left() + 60, grid->viewport()->width());
+    }
+}
+
+// Narrowed as beside the visitor's summary at the least window, the day keys keep the first letter of
+// their names before the "…" (whole under the pointer), and stay inside the bar, clear of each other.
+TEST_F(OrderHistoryFrame, TheDayKeysKeepTheirFirstLetterWhereTheBarIsNarrow)
+{
+    for (const int width : {440, 405}) {   // beside the open summary at 1024 wide, the bar is about 410
+        SCOPED_TRACE(width);
+        frame->resize(width, 600);
+        QTest::qWait(20);
+        QList<QRadioButton*> days{frame->btnToday, frame->btnYesterday, frame->btnInPast};
+        for (QRadioButton* day : days) {
+            SCOPED_TRACE(day->text().toStdString());
+            auto* elided = dynamic_cast<TElidedRadioButton*>(day);
+            ASSERT_NE(elided, nullptr);
+            EXPECT_TRUE(elided->ShownText().startsWith(day->text().left(1))) << elided->ShownText().toStdString();
+            EXPECT_TRUE(frame->ToolbarHistory->rect().contains(day->geometry()));
+            for (QRadioButton* other : days)
+                EXPECT_TRUE(day == other || !day->geometry().intersects(other->geometry()));
+            EXPECT_FALSE(day->geometry().intersects(frame->btnRefresh->geometry()));
+        }
     }
 }

@@ -1,4 +1,4 @@
-// The window at its start size (1200 x 760) and on a large screen (1920 x 1080), against the demo
+// The window at its least size (1024 x 600), its start size (1200 x 760) and on a large screen (1920 x 1080), against the demo
 // venue at the foyer's desk (tickets and the shop), with the demo's own names and with a venue's long
 // names (40 to 60 characters, a long unbroken word in each): card codes, amounts, names and the texts of keys
 // show whole in every area the cashier works in, each key lies inside the window, and the work-area
@@ -20,6 +20,7 @@
 #include "orders/uFrameOrderItemTicketDetail.h"
 #include "orders/uFrameOrderPaymentType.h"
 #include "programme/day/uFrameCell.h"
+#include "programme/uFrameProgramListClassic.h"
 #include "programme/sale/PopupPanel.h"
 #include "programme/seating/uFormLegenda.h"
 #include "programme/seating/uFrameRoommap.h"
@@ -28,6 +29,7 @@
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "shell/uFormAbout.h"
+#include "ui/ElidedChoice.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
@@ -53,7 +55,10 @@
 
 namespace {
 
-const QList<QSize> kSizes{QSize(1200, 760), QSize(1920, 1080)};
+// The sizes of the runs through the window, the least one last: the start size and the large screen
+// begin as a cashier's first hour does (no visitor loaded yet), the least size then has the visitor's
+// summary open beside the work areas, its narrowest state.
+const QList<QSize> kSizes{kE2eSizes[1], kE2eSizes[2], kE2eSizes[0]};
 
 using LayoutCheck::ShownPart;
 
@@ -61,9 +66,20 @@ using LayoutCheck::ShownPart;
 // run lets them pass, and fails on any other fault, and on a listed one that no longer shows (it
 // leaves the list with its mend).
 const QStringList kKnownFaults{
+    // At the least size with the visitor's summary open: the day matrix's tiles run past the view's
+    // edge instead of scrolling or ending in "…" there, its footer's totals are cut, and the schedule's
+    // zoom bar lies over its refresh key. Left for the day view's next round.
+    QStringLiteral("matrix cut-off LayoutMatrixContainer/ScrollBoxMatrix/btnCellTemplate"),
+    QStringLiteral("matrix cut-off ScrollBoxMatrix/btnCellTemplate/QToolButton"),
+    QStringLiteral("matrix zero ScrollBoxMatrix/btnCellTemplate/QToolButton"),
+    QStringLiteral("matrix cut ScrollBoxMatrix/btnCellTemplate/TCellText"),
+    QStringLiteral("matrix cut HorzScrollBox1/FooterSummary/TElidedLabel"),
+    QStringLiteral("schedule covered frameShowPerOneDay/TQToolbarDaySelection/btnRefresh"),
 };
 // Those that show with a venue's long names only.
 const QStringList kKnownLongFaults{
+    // The time slot's long name cut at the matrix view's edge there, without "…".
+    QStringLiteral("matrix cut ScrollBoxTimeSlots/HeaderTimeSlots/TElidedLabel"),
 };
 
 QStringList NotWhole(QWidget* area)
@@ -104,7 +120,7 @@ protected:
     // The cashier at the foyer's desk, which sells tickets and runs the shop; a planner, who may change
     // the capacities at the desk.
     bool OpenSession() override { return OpenFoyerSession({"ContigentenInKassaAanpassen"}); }
-    // The run over every area, at both sizes.
+    // The run over every area, at every size.
     void ShowsWholeAtBothSizes();
 
     void TearDown() override
@@ -193,13 +209,15 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         QTest::qWait(300);
         ASSERT_EQ(w->size(), size);
 
-        // ---- the work-area tabs fit their bar
+        // ---- the work-area tabs fit their bar, or the bar shows its scroll keys to reach them
         QTabBar* tabs = w->TabControlMainLeft->tabBar();
+        QList<QToolButton*> scrollKeys = tabs->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        scrollKeys.removeIf([](QToolButton* k) { return !k->isVisible() || k->width() < 24; });
         int visibleTabs = 0;
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->isTabVisible(i)) {
                 ++visibleTabs;
-                EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << "tab " << i;
+                EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i)) || scrollKeys.size() == 2) << "tab " << i;
             }
         EXPECT_GE(visibleTabs, 6);
         EXPECT_TRUE(tabs->isTabVisible(w->TabControlMainLeft->indexOf(w->TabItemHorecaRetail))) << "the foyer's desk runs the shop";
@@ -282,9 +300,11 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         }
         QTest::qWait(300);
         EXPECT_EQ(Check(QStringLiteral("sale-lines"), w->TabItemRightTickets).toStdString(), "");
-        // With the demo's names the keys and the order's lines beside them read whole at either size:
-        // the order column gives way where the keys need it.
-        if (VenueNames != TDemoNames::Long) {
+        // With the demo's names the keys and the order's lines beside them read whole at the start size
+        // and on a large screen: the order column gives way where the keys need it. At the least size
+        // the column is at its least already and the keys end in "…" (the check above holds them to
+        // the cut-text rule), so there is nothing to drag it wider into.
+        if (VenueNames != TDemoNames::Long && size != kE2eSizes.first()) {
             for (const TFrameTicketType* row : ::FrameTicketTypes->TicketTypeRows()) {
                 const auto* title = static_cast<const TElidedLabel*>(row->lblTitle);
                 EXPECT_FALSE(title->IsElided()) << title->text().toStdString() << " shown as " << title->ShownText().toStdString();
@@ -610,4 +630,125 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         E2eShot(QStringLiteral("layout-window") + SetTag() + u'-' + QString::fromStdString(tag), w);
     }
     ExpectEveryKnownFaultSeen();
+}
+
+// At the window's least width, with a venue's long names and the visitor summary open: the history tab
+// is reached by the cashier's own clicks (the tab bar's scroll keys where the tabs do not all fit), the
+// "L" key's pop-up shows its language keys whole and the language chosen shows, and both search boxes
+// show the start of a long text when the cashier is elsewhere, whole under the pointer.
+TEST_F(EndToEndLayoutLongNames, TheHistoryTabTheLanguageKeysAndTheSearchBoxesAreReachedAndReadAtTheLeastWidth)
+{
+    ASSERT_TRUE(w->isVisible());
+    const QString longSearch = QStringLiteral("Stichting Vrienden van het Koninklijk Concertgebouworkest Noordwijkerhout");
+    for (const QSize size : {QSize(1024, 600), QSize(1024, 768)}) {
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(tag.toStdString());
+        w->resize(size);
+        QTest::qWait(300);
+        ASSERT_EQ(w->size(), size);
+
+        // ---- a visitor with passes and wallets, the summary open beside the work areas
+        if (dmMain->GetCurrentVisitorId() != 1004) {
+            QPointer<TfrmSearchVisitorsAndOpenOrders> found;
+            ASSERT_TRUE(SearchAtTheTop(QStringLiteral("Visser"), found));
+            ASSERT_GE(found->GridVisitors->Model()->rowCount(), 1);
+            QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},
+                              found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());
+            ASSERT_TRUE(Step("Bram Visser", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); }));
+        }
+        ASSERT_TRUE(Step("the summary", [&] { return Summary() && !w->PanelVisitorSummary->isHidden(); }));
+        if (Summary()->VisitorSummaryModus() != TVisitorSummaryModus::vsmFull)
+            QTest::mouseClick(Summary()->btnOpenMode, Qt::LeftButton);
+        ASSERT_TRUE(Step("the summary opens", [&] { return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull && Idle(); }));
+        Key(Qt::Key_F4);
+        ASSERT_TRUE(Step("the programme list", [&] { return w->ActiveLeftTab() == w->TabItemList && Idle(); }));
+        QTest::qWait(300);
+
+        // ---- the history tab, by clicks only
+        QTabBar* bar = w->TabControlMainLeft->tabBar();
+        const int history = w->TabControlMainLeft->indexOf(w->TabItemHistory);
+        ASSERT_TRUE(bar->isTabVisible(history));
+        QList<QToolButton*> keys = bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        keys.removeIf([](QToolButton* k) { return !k->isVisible(); });
+        std::sort(keys.begin(), keys.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+        const int room = keys.isEmpty() ? bar->width() : keys.first()->x();
+        if (bar->tabRect(history).right() >= room) {
+            ASSERT_EQ(keys.size(), 2) << "a tab beyond the bar is reached by its scroll keys";
+            for (QToolButton* key : keys) {
+                EXPECT_GE(key->width(), 24) << "a scroll key wide enough to see and hit";
+                EXPECT_TRUE(w->rect().contains(QRect(key->mapTo(w, QPoint(0, 0)), key->size())));
+            }
+            E2eShotsInBothThemes(QStringLiteral("least-tabs-scroll-keys-") + tag, bar);
+            for (int press = 0; press < bar->count() && bar->tabRect(history).right() >= keys.first()->x(); ++press)
+                QTest::mouseClick(keys.last(), Qt::LeftButton);
+        }
+        ASSERT_LT(bar->tabRect(history).right(), keys.isEmpty() ? bar->width() : keys.first()->x()) << "the history tab in view";
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(history).center());
+        ASSERT_TRUE(Step("the history, by a click on its tab", [&] { return w->ActiveLeftTab() == w->TabItemHistory && Idle(); }));
+        QTest::qWait(300);
+        E2eShotsInBothThemes(QStringLiteral("least-history-") + tag, w);
+
+        // ---- the "L" key's pop-up: every language key whole, inside the window
+        ASSERT_TRUE(ChooseGruffalo());
+        ASSERT_TRUE(Step("the payment keys", [&] { return w->btnLangETicket->isVisible() && Idle(); }));
+        QTest::mouseClick(w->btnLangETicket, Qt::LeftButton);
+        ASSERT_TRUE(Step("the language pop-up", [&] { return w->PopupEMailLangSelection->isVisible(); }));
+        QTest::qWait(100);
+        QFrame* popup = w->PopupEMailLangSelection;
+        EXPECT_TRUE(w->rect().contains(popup->geometry()));
+        int shown = 0;
+        for (TTQButton* key : {w->btnEmailDutch, w->btnEmailEnglish, w->btnEmailGerman, w->btnEmailFrench, w->btnEmailSpanish}) {
+            if (key->isHidden())
+                continue;
+            ++shown;
+            SCOPED_TRACE(key->Caption().toStdString());
+            EXPECT_TRUE(key->isVisible());
+            EXPECT_EQ(ShownPart(key), key->rect()) << "the key whole in its pop-up";
+            EXPECT_GE(key->height(), key->fontMetrics().height() + 8);
+            EXPECT_FALSE(key->IsElided()) << key->ShownText().toStdString();
+        }
+        EXPECT_EQ(shown, 2) << "the demo venue mails in Dutch and English";
+        EXPECT_EQ(LayoutCheck::AllFaults(popup).join(u'\n').toStdString(), "");
+        E2eShotsInBothThemes(QStringLiteral("least-language-popup-") + tag, w);
+        // English chosen: the e-mail key on and its caption, the "L" key's tooltip and the chosen key say so.
+        w->cbPrint->setChecked(true);
+        QTest::mouseClick(w->btnEmailEnglish, Qt::LeftButton);
+        EXPECT_TRUE(popup->isHidden());
+        EXPECT_EQ(w->cbSendMail->text(), QStringLiteral("E-mail E"));
+        EXPECT_TRUE(w->cbSendMail->isChecked());
+        EXPECT_FALSE(w->cbPrint->isChecked());
+        EXPECT_EQ(ToolTipAt(w->btnLangETicket, w->btnLangETicket->rect().center()), QStringLiteral("Taal e-ticket: Engels"));
+        QTest::mouseClick(w->btnLangETicket, Qt::LeftButton);
+        ASSERT_TRUE(Step("the language pop-up again", [&] { return popup->isVisible(); }));
+        EXPECT_TRUE(w->btnEmailEnglish->isChecked());
+        EXPECT_FALSE(w->btnEmailDutch->isChecked());
+        QTest::mouseClick(w->btnEmailDutch, Qt::LeftButton);
+        EXPECT_EQ(ToolTipAt(w->btnLangETicket, w->btnLangETicket->rect().center()), QStringLiteral("Taal e-ticket: Nederlands"));
+
+        // ---- the search boxes, the cashier elsewhere: the start, "…", the whole under the pointer
+        TFrameProgramListClassic* list = nullptr;
+        ASSERT_TRUE(TypeInTheListSearch(longSearch, list));
+        auto* listSearch = list->findChild<TElidedLineEdit*>(QStringLiteral("tbSearchEdit"));
+        ASSERT_NE(listSearch, nullptr);
+        QTest::mouseClick(w->tbSearch, Qt::LeftButton);
+        QTest::keyClick(w->tbSearch, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->tbSearch, longSearch);
+        auto* topSearch = qobject_cast<TElidedLineEdit*>(w->tbSearch);
+        ASSERT_NE(topSearch, nullptr);
+        bar->setFocus(Qt::MouseFocusReason);   // the cashier goes on elsewhere
+        ASSERT_FALSE(topSearch->hasFocus());
+        QTest::qWait(100);
+        for (TElidedLineEdit* search : {listSearch, topSearch}) {
+            SCOPED_TRACE(search->objectName().toStdString());
+            ASSERT_TRUE(search->IsElided());
+            EXPECT_TRUE(search->ShownText().startsWith(QStringLiteral("Stichting"))) << search->ShownText().toStdString();
+            EXPECT_TRUE(search->ShownText().endsWith(QStringLiteral("…")));
+            EXPECT_EQ(ToolTipAt(search, search->TextRoom().center()), longSearch);
+            EXPECT_EQ(LayoutCheck::Faults(search->parentWidget()).filter(search->objectName()).join(u'\n').toStdString(), "");
+        }
+        E2eShotsInBothThemes(QStringLiteral("least-search-top-") + tag, w->tbSearch->parentWidget());
+        E2eShotsInBothThemes(QStringLiteral("least-search-list-") + tag, listSearch->parentWidget());
+        listSearch->clear();
+        w->tbSearch->clear();
+    }
 }

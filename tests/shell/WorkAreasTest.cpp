@@ -205,8 +205,10 @@ TEST_F(WorkAreas, LettersGoToTheSearchBoxUnlessASearchFilterOrEditBoxHasTheFocus
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        w->tbSearch->setText(QStringLiteral("old"));
+        // The search box shows the start of a text set while the cashier is elsewhere; "old" is
+        // there as typed, the caret after it, when the search box itself has the focus.
         c.Focused->setFocus();
+        w->tbSearch->setText(QStringLiteral("old"));
         ASSERT_EQ(Focus(), c.Focused);
         Char(c.Typed);
         EXPECT_EQ(w->tbSearch->text(), c.SearchText);

@@ -4,6 +4,7 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uDmMain.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "visitors/scanning/BarcodeScanClient.h"
@@ -234,7 +235,7 @@ TfrmScanning::TfrmScanning(QWidget* parent) : TDialogBase(parent)
     _tblStatusValue = fStatusPanel;
     _tblStatusValue->setObjectName(QStringLiteral("_tblStatusValue"));
     auto* panel = new QVBoxLayout(_tblStatusValue);
-    panel->setContentsMargins(30, 20, 30, 20);
+    panel->setContentsMargins(20, 20, 20, 20);   // the rows' values take the room up to the panel's edge
     panel->setSpacing(10);
     _tblStatusValue->setProperty(kGroupProperty, int(fGroup));
     _tblStatusValue->setStyleSheet(PanelStyleSheet());
@@ -467,7 +468,11 @@ TfrmScanning::TDetailRow TfrmScanning::MakeRow()
     h->setContentsMargins(0, 0, 0, 0);
     row.lblName = PlainLabel(row.Layout, "lblName");
     row.lblName->setFixedWidth(180);
-    row.lblValue = PlainLabel(row.Layout, "lblValue");
+    // A show's or ticket's long name keeps its start and ends in "…", whole under the pointer.
+    auto* value = new TElidedLabel(row.Layout);
+    value->setObjectName(QStringLiteral("lblValue"));
+    value->setTextFormat(Qt::PlainText);
+    row.lblValue = value;
     QFont bold = row.lblValue->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
