@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -31,6 +33,17 @@ protected:
     {
         TSaleFixture::TearDown();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+
+    // Every card charge answered after chargeDelayMs (none while it is 0).
+    void DelayCardCharges()
+    {
+        const TFakeHandler charges = backend.RouteFor("GET", "/ChargeGiftCard");
+        backend.On("GET", "/ChargeGiftCard", [this, charges](const TFakeRequest& r) {
+            TFakeAnswer answer = charges(r);
+            answer.Delay = std::chrono::milliseconds(chargeDelayMs.load());
+            return answer;
+        });
     }
 
     static MemTable* Payments() { return dmMain->TableOrderPaymentTypes; }
@@ -190,4 +203,6 @@ protected:
         QCoreApplication::processEvents();
         return r;
     }
+
+    std::atomic<int> chargeDelayMs{0};
 };
