@@ -9,6 +9,7 @@
 #include "ui/uFormDialogBase.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
+#include "visitors/uDmCards.h"
 #include "visitors/uFormScanBarcode.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -31,6 +34,49 @@ protected:
     {
         TSaleFixture::TearDown();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+
+    // Every card charge answered after chargeDelayMs (none while it is 0).
+    void DelayCardCharges()
+    {
+        const TFakeHandler charges = backend.RouteFor("GET", "/ChargeGiftCard");
+        backend.On("GET", "/ChargeGiftCard", [this, charges](const TFakeRequest& r) {
+            TFakeAnswer answer = charges(r);
+            answer.Delay = std::chrono::milliseconds(chargeDelayMs.load());
+            return answer;
+        });
+    }
+
+    // Payment selection opened with "Meer".
+    ::testing::AssertionResult OpenPaymentSelection(QPointer<TfrmPaymentTypes>& payment)
+    {
+        Click(w->btnPaymentMore);
+        return Step("payment selection opens",
+                    [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && Idle(); });
+    }
+    // The card key, then the code typed and Enter; waits until the barcode dialog is gone.
+    ::testing::AssertionResult AddCard(TfrmPaymentTypes* payment, const QString& code)
+    {
+        Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
+        TformGetBarcode* barcode = nullptr;
+        if (auto r = Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }); !r)
+            return r;
+        QTest::keyClicks(barcode->EditBarcode, code);
+        QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+        return Step("the card is looked up", [&] { return Open<TformGetBarcode>() == nullptr && Idle(); });
+    }
+    // A wallet card's charge of `code` confirmed for `orderId` on payment row `row`, as a session keeps it.
+    static void NoteCardChargeConfirmed(int orderId, int row, const QString& code, const Currency& amount, const Currency& before)
+    {
+        TUnsettledCardCharge c;
+        c.OrderId = orderId;
+        c.Row = TUnsettledCardCharge::PaymentRow(row);
+        c.Code = code;
+        c.Kind = int(TGiftCardKind::ZelkopayAsWallet);
+        c.PaymentTypeId = 12;
+        c.Amount = amount;
+        c.Before = TCardSnapshot{before, false, {}};
+        dmCards->NoteChargeConfirmed(c, amount, before - amount);
     }
 
     static MemTable* Payments() { return dmMain->TableOrderPaymentTypes; }
@@ -190,4 +236,6 @@ protected:
         QCoreApplication::processEvents();
         return r;
     }
+
+    std::atomic<int> chargeDelayMs{0};
 };

@@ -4,6 +4,7 @@
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "tests/shell/SaleFixture.h"
+#include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
 #include "orders/uFormPaymentTypes.h"
 #include "programme/sale/uFrameTicketType.h"
@@ -127,6 +128,27 @@ protected:
             return ::testing::AssertionFailure() << "no programme list with a search box";
         QTest::mouseClick(search, Qt::LeftButton);
         QTest::keyClicks(search, text);
+        return ::testing::AssertionSuccess();
+    }
+    // F4, "repetitie" typed in the list's search box and today's rehearsal clicked in the list.
+    [[nodiscard]] ::testing::AssertionResult ClickTheRehearsalInTheList()
+    {
+        TFrameProgramListClassic* list = nullptr;
+        if (auto r = TypeInTheListSearch(QStringLiteral("repetitie"), list); !r)
+            return r;
+        TTQGrid* grid = list->GridShowList;
+        int row = -1;
+        if (auto r = Step("the list shows the rehearsal", [&] {
+                row = -1;
+                for (int i = 0; i < grid->Model()->rowCount() && row < 0; ++i)
+                    for (int c = 0; c < grid->Model()->columnCount(); ++c)
+                        if (grid->Model()->index(i, c).data().toString() == Named("Open repetitie"))
+                            row = i;
+                return row >= 0 && Idle();
+            });
+            !r)
+            return r;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
         return ::testing::AssertionSuccess();
     }
     // The text typed over what the window's top search box holds, and Return, as the cashier does.

@@ -41,12 +41,7 @@ protected:
             return loseNextCommitAnswer.exchange(false) ? TFakeAnswer::Dropped() : answer;
         });
         // A card charge that takes its time.
-        const TFakeHandler charges = backend.RouteFor("GET", "/ChargeGiftCard");
-        backend.On("GET", "/ChargeGiftCard", [this, charges](const TFakeRequest& r) {
-            TFakeAnswer answer = charges(r);
-            answer.Delay = std::chrono::milliseconds(chargeDelayMs.load());
-            return answer;
-        });
+        DelayCardCharges();
     }
     virtual void BeforeSessionMore() {}
 
@@ -98,7 +93,6 @@ protected:
     }
 
     std::atomic<bool> loseNextCommitAnswer{false};
-    std::atomic<int> chargeDelayMs{0};
     QStringList shots;
 };
 

@@ -29,23 +29,6 @@ const QString kCardA2 = QStringLiteral("1000990011");    // another card ending 
 class TCardPaymentsApart : public TCardPaymentE2eFixture
 {
 protected:
-    ::testing::AssertionResult OpenPaymentSelection(QPointer<TfrmPaymentTypes>& payment)
-    {
-        Click(w->btnPaymentMore);
-        return Step("payment selection opens",
-                    [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && Idle(); });
-    }
-    // The card key, then the code typed and Enter; waits until the barcode dialog is gone.
-    ::testing::AssertionResult AddCard(TfrmPaymentTypes* payment, const QString& code)
-    {
-        Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
-        TformGetBarcode* barcode = nullptr;
-        if (auto r = Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }); !r)
-            return r;
-        QTest::keyClicks(barcode->EditBarcode, code);
-        QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
-        return Step("the card is looked up", [&] { return Open<TformGetBarcode>() == nullptr && Idle(); });
-    }
     void Shots(const QString& area, QWidget* widget) { shots << E2eShotsAtEverySize(w, area, widget); }
 
     QStringList shots;
@@ -76,15 +59,7 @@ protected:
     }
     static void Charged(int row, const QString& code, const Currency& amount, const Currency& before)
     {
-        TUnsettledCardCharge c;
-        c.OrderId = 4005;
-        c.Row = TUnsettledCardCharge::PaymentRow(row);
-        c.Code = code;
-        c.Kind = int(TGiftCardKind::ZelkopayAsWallet);
-        c.PaymentTypeId = 12;
-        c.Amount = amount;
-        c.Before = TCardSnapshot{before, false, {}};
-        dmCards->NoteChargeConfirmed(c, amount, before - amount);
+        NoteCardChargeConfirmed(4005, row, code, amount, before);
     }
     bool OpenSession() override
     {

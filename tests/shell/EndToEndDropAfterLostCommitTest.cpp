@@ -52,12 +52,7 @@ protected:
             return loseNextBookbackAnswer.exchange(false) ? TFakeAnswer::Dropped() : answer;
         });
         // A card charge that takes its time.
-        const TFakeHandler charges = backend.RouteFor("GET", "/ChargeGiftCard");
-        backend.On("GET", "/ChargeGiftCard", [this, charges](const TFakeRequest& r) {
-            TFakeAnswer answer = charges(r);
-            answer.Delay = std::chrono::milliseconds(chargeDelayMs.load());
-            return answer;
-        });
+        DelayCardCharges();
     }
     static int CardRow() { return RowOf(kCard); }
     // The paths the back end was asked, in their order.
@@ -101,7 +96,6 @@ protected:
     std::atomic<bool> loseNextCommit{false};
     std::atomic<bool> loseNextCommitAnswer{false};
     std::atomic<bool> loseNextBookbackAnswer{false};
-    std::atomic<int> chargeDelayMs{0};
     QStringList shots;
 };
 

@@ -127,23 +127,6 @@ protected:
             return ::testing::AssertionFailure() << "the charge did not end as asked";
         return ::testing::AssertionSuccess();
     }
-    ::testing::AssertionResult OpenPaymentSelection(QPointer<TfrmPaymentTypes>& payment)
-    {
-        Click(w->btnPaymentMore);
-        return Step("payment selection opens",
-                    [&] { return !(payment = Open<TfrmPaymentTypes>()).isNull() && !payment->LoadDataBusy() && Idle(); });
-    }
-    // The card key, then the code typed and Enter; waits until the barcode dialog is gone.
-    ::testing::AssertionResult AddCard(TfrmPaymentTypes* payment, const QString& code)
-    {
-        Click(Button(payment, QStringLiteral("btnPaymentType12")));   // Cadeaubon
-        TformGetBarcode* barcode = nullptr;
-        if (auto r = Step("the card's barcode is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr; }); !r)
-            return r;
-        QTest::keyClicks(barcode->EditBarcode, code);
-        QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
-        return Step("the card is looked up", [&] { return Open<TformGetBarcode>() == nullptr && Idle(); });
-    }
     // The program stops (what it held in memory is gone) and starts again; the notice is closed.
     ::testing::AssertionResult Restart()
     {

@@ -50,15 +50,7 @@ protected:
     // A charge of `code` confirmed for `orderId` on payment row `row` (no such row at this desk now).
     static void Charged(int orderId, int row, const QString& code, const Currency& amount, const Currency& before)
     {
-        TUnsettledCardCharge c;
-        c.OrderId = orderId;
-        c.Row = TUnsettledCardCharge::PaymentRow(row);
-        c.Code = code;
-        c.Kind = int(TGiftCardKind::ZelkopayAsWallet);
-        c.PaymentTypeId = 12;
-        c.Amount = amount;
-        c.Before = TCardSnapshot{before, false, {}};
-        dmCards->NoteChargeConfirmed(c, amount, before - amount);
+        NoteCardChargeConfirmed(orderId, row, code, amount, before);
     }
     bool OpenSession() override
     {

@@ -99,22 +99,8 @@ protected:
     ::testing::AssertionResult ChooseTheRehearsal()
     {
         Hands();
-        TFrameProgramListClassic* list = nullptr;
-        if (auto r = TypeInTheListSearch(QStringLiteral("repetitie"), list); !r)
+        if (auto r = ClickTheRehearsalInTheList(); !r)
             return r;
-        TTQGrid* grid = list->GridShowList;
-        int row = -1;
-        if (auto r = Step("the list shows the rehearsal", [&] {
-                row = -1;
-                for (int i = 0; i < grid->Model()->rowCount() && row < 0; ++i)
-                    for (int c = 0; c < grid->Model()->columnCount(); ++c)
-                        if (grid->Model()->index(i, c).data().toString() == Named("Open repetitie"))
-                            row = i;
-                return row >= 0 && Idle();
-            });
-            !r)
-            return r;
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 4)).center());
         return Step("the rehearsal's sale page", [&] {
             return uCommon::CurrentShowTitle == Named("Open repetitie") && !CapacityRows().isEmpty()
                    && !::FrameTicketTypes->TicketTypeRows().empty() && Idle();
