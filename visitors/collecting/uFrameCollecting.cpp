@@ -172,7 +172,11 @@ private:
             for (int c : columns) {
                 const int want = fWanted.value(c, fGrid->ColumnWidth(c));
                 wanted << want;
-                least << qMax(fGrid->ColumnMinWidth(c), qMin(want, kLeastChars * average + kPadding));
+                // A few characters, and a header that keeps its first letter beside its sort mark and filter key.
+                TFieldDef shortened = table->FieldDef(fGrid->Model()->FieldOfColumn(c));
+                shortened.DisplayLabel = shortened.Label().left(1) + QStringLiteral("…");
+                shortened.DisplayWidth = kLeastChars;
+                least << qMax(fGrid->ColumnMinWidth(c), qMin(want, fGrid->NaturalColumnWidth(shortened)));
             }
             const QList<int> shared = TQLayout::SharedWidths(wanted, least, space);
             for (qsizetype i = 0; i < columns.size() && i < shared.size(); ++i)
