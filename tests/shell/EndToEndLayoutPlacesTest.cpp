@@ -127,13 +127,14 @@ void EndToEndLayoutPlaces::ShowWholeAtBothSizes()
             TTQGrid* grid = collecting->GridTicketToBeTaken;
             const int name = 6;
             ASSERT_EQ(grid->Model()->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Achternaam"));
-            // Left out at the least width until the pick-up list's columns give the buyer's name its
-            // room there: today the name column starts at the view's right edge (scrolled to, not in view).
-            for (int row = 0; row < grid->Model()->rowCount() && w->width() > kE2eSizes.first().width(); ++row) {
+            for (int row = 0; row < grid->Model()->rowCount(); ++row) {
                 const QString buyer = grid->Model()->index(row, name).data().toString();
                 const int need = grid->fontMetrics().horizontalAdvance(buyer) + 8;
                 if (VenueNames == TDemoNames::Long) {
-                    EXPECT_LT(grid->columnViewportPosition(name), grid->viewport()->width()) << buyer.toStdString();
+                    // A readable start: the name's first characters lie in view, not just its column's edge.
+                    const int start = grid->fontMetrics().horizontalAdvance(buyer.left(6) + QStringLiteral("…")) + 8;
+                    EXPECT_LE(grid->columnViewportPosition(name) + qMin(need, start), grid->viewport()->width()) << buyer.toStdString();
+                    EXPECT_GE(grid->columnViewportPosition(name), 0) << buyer.toStdString();
                     if (need > grid->columnWidth(name))
                         EXPECT_EQ(grid->Model()->index(row, name).data(Qt::ToolTipRole).toString(), buyer);
                     continue;

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QEvent>
+#include <QHeaderView>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -87,6 +88,118 @@ void DefineOrderLineFields(MemTable* t, bool showTicketTaken)
         return QVariant(Helpers::GetStatusToLabel(row.AsInteger(QStringLiteral("orderStatus"))));
     };
 }
+
+// Keeps the buyer's name in view in a narrow list: the columns before it give way (the ticket type and
+// other free text first, then the order time), down to a few characters ending in "…" (the cell's
+// tooltip has the whole); order numbers, counts and the status word keep their width. Holds what each
+// column wants (its bound width, or what the cashier drags it to) and shares the list's width out again
+// whenever it changes. Lives as long as its grid.
+class TNameInView : public QObject
+{
+public:
+    static constexpr const char* kName = "PickUpNameInView";
+
+    explicit TNameInView(TTQGrid* grid) : QObject(grid), fGrid(grid)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (!fApplying && size > 0)
+                fWanted.insert(column, size);
+        });
+        grid->viewport()->installEventFilter(this);
+    }
+
+    static void Apply(TTQGrid* grid)
+    {
+        auto* sharer = static_cast<TNameInView*>(grid->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
+        if (!sharer)
+            sharer = new TNameInView(grid);
+        sharer->fWanted.clear();
+        for (int c = 0; c < grid->ColumnCount(); ++c)
+            sharer->fWanted.insert(c, grid->ColumnWidth(c));
+        sharer->Share();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == fGrid->viewport())
+            Share();
+        return false;
+    }
+
+private:
+    void Share()
+    {
+        const MemTable* table = fGrid->BindedDataSet();
+        if (!table || !fGrid->Model())
+            return;
+        const int nameField = table->FieldIndex(QStringLiteral("VisitorName"));
+        const int name = nameField >= 0 ? fGrid->Model()->ColumnOfField(nameField) : -1;
+        if (name < 0)
+            return;
+        constexpr int kPadding = 12;                    // the cell's text margins
+        constexpr int kLeastChars = 5, kNameChars = 12;   // what a narrowed column and the name keep in view
+        constexpr int kMeasuredRows = 500;
+        const int average = fGrid->fontMetrics().averageCharWidth();
+        // The columns that give way, in the order they do: free text, then the order time.
+        QList<int> text, time;
+        int kept = 0;
+        for (int c = 0; c < name; ++c) {
+            const int want = fWanted.value(c, fGrid->ColumnWidth(c));
+            const int field = fGrid->Model()->FieldOfColumn(c);
+            if (want <= 0 || fGrid->isColumnHidden(c) || field < 0 || field >= table->FieldCount())
+                continue;
+            const TFieldDef& def = table->FieldDef(field);
+            if (def.Kind == TFieldKind::String && def.Source != TFieldSource::Calculated)
+                text << c;
+            else if (def.Kind == TFieldKind::DateTime)
+                time << c;
+            else
+                kept += want;
+        }
+        // The name keeps what its longest shown name needs (up to its own width), at least a readable start.
+        int longest = 0;
+        for (int row = 0; row < qMin(fGrid->Model()->rowCount(), kMeasuredRows); ++row)
+            longest = qMax(longest, fGrid->fontMetrics().horizontalAdvance(fGrid->Model()->index(row, name).data().toString()));
+        const int nameWant = fWanted.value(name, fGrid->ColumnWidth(name));
+        const int nameKeeps = qMin(nameWant, qMax(longest + kPadding, kNameChars * average + kPadding));
+        int room = fGrid->viewport()->width() - kept - nameKeeps;
+        QHash<int, int> widths;
+        // The time keeps its width while the text can give the room; else the text is at its least.
+        const auto share = [&](const QList<int>& columns, int space) {
+            QList<int> wanted, least;
+            for (int c : columns) {
+                const int want = fWanted.value(c, fGrid->ColumnWidth(c));
+                wanted << want;
+                // A few characters, and a header that keeps its first letter beside its sort mark and filter key.
+                TFieldDef shortened = table->FieldDef(fGrid->Model()->FieldOfColumn(c));
+                shortened.DisplayLabel = shortened.Label().left(1) + QStringLiteral("…");
+                shortened.DisplayWidth = kLeastChars;
+                least << qMax(fGrid->ColumnMinWidth(c), qMin(want, fGrid->NaturalColumnWidth(shortened)));
+            }
+            const QList<int> shared = TQLayout::SharedWidths(wanted, least, space);
+            for (qsizetype i = 0; i < columns.size() && i < shared.size(); ++i)
+                widths.insert(columns[i], qMax(least[i], shared[i]));
+        };
+        int timeWant = 0;
+        for (int c : time)
+            timeWant += fWanted.value(c, fGrid->ColumnWidth(c));
+        share(text, room - timeWant);
+        for (int c : text)
+            room -= widths.value(c);
+        share(time, room);
+        fApplying = true;
+        for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+            if (fGrid->ColumnWidth(it.key()) != it.value())
+                fGrid->SetColumnWidth(it.key(), it.value());
+        fApplying = false;
+    }
+
+    TTQGrid* fGrid;
+    QHash<int, int> fWanted;   // by column
+    bool fApplying = false;
+};
 
 MemTable* NewViewTable(QObject* parent, const char* name, bool showTicketTaken, const QString& filterText,
                        std::function<bool(const TRecordView&)> rows)
@@ -395,6 +508,7 @@ void TframeCollecting::BindGrids()
         g->SetColumnMinWidth(kStatusColumn, 0);
         g->SetColumnWidth(kStatusColumn, 0);
         g->SetEmptyText(QStringLiteral("Niets gevonden voor deze voorstelling."));
+        TNameInView::Apply(g);
     }
 }
 
