@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -473,6 +474,34 @@ TEST_F(DayView, SwitchingViewsHidesAndShowsTheZoomBar)
     day.Bind(TOneDayType::odtSchedule);
     EXPECT_TRUE(day.ZoomBar()->isVisible());
     EXPECT_EQ(day.CurrentOneDayType(), TOneDayType::odtSchedule);
+}
+
+// However narrow the day view, the zoom bar lies over none of the toolbar's keys and stays inside it:
+// beside the date edit where the row holds it, on a row of its own below where it does not.
+TEST_F(DayView, ZoomBarLiesOverNoKeyAtAnyWidth)
+{
+    TframeOneDay day(nullptr, nullptr, true, true);
+    day.resize(900, 600);
+    day.show();
+    LoadDay(day.dmShowsPerDay, {DayShow(1, At(20, 0), 60, 1, 10)});
+    day.Bind(TOneDayType::odtSchedule);
+    struct Case { int width; bool beside; };
+    for (const Case c : {Case{412, false}, Case{900, true}, Case{380, false}, Case{1200, true}}) {
+        SCOPED_TRACE(c.width);
+        day.resize(c.width, 600);
+        QCoreApplication::processEvents();
+        const QRect bar = day.ZoomBar()->geometry();
+        EXPECT_TRUE(day.ZoomBar()->isVisible());
+        for (QWidget* key : {static_cast<QWidget*>(day.btnRefresh), static_cast<QWidget*>(day.cmbToday),
+                             static_cast<QWidget*>(day.bntToday), static_cast<QWidget*>(day.bntNextDay)}) {
+            EXPECT_FALSE(bar.intersects(key->geometry())) << key->objectName().toStdString();
+            EXPECT_TRUE(day.TQToolbarDaySelection->rect().contains(key->geometry())) << key->objectName().toStdString();
+        }
+        EXPECT_TRUE(day.TQToolbarDaySelection->rect().contains(bar))
+            << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height() << " in " << day.TQToolbarDaySelection->width()
+            << "x" << day.TQToolbarDaySelection->height();
+        EXPECT_EQ(bar.top() < day.cmbToday->geometry().bottom(), c.beside);
+    }
 }
 
 TEST_F(DayView, VenueSwitchesDecideWhichViewsExist)
