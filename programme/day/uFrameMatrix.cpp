@@ -25,9 +25,24 @@ constexpr int kBand = int(TframeMatrix::TIMESLOT_COLUMN_HEIGHT);
 const char* const kColumnProperty = "matrixColumn";
 const char* const kRowProperty = "matrixRow";
 
+// A box of the matrix: scrolled by the matrix's own bars beside it, never by bars of its own. Its
+// view can end short of its right edge, so that it shows whole columns only.
+class TMatrixBox : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    void SetBlankRight(int px) { setViewportMargins(0, 0, px, 0); }
+};
+
+// The directions the outer bars scroll the box in, for whoever asks what can be brought into view.
+void ScrolledByOuterBars(QScrollArea* box, Qt::Orientations o)
+{
+    box->setProperty("scrolledByOuterBars", int(o));
+}
+
 QScrollArea* Box(QWidget* parent, const char* name)
 {
-    auto* box = new QScrollArea(parent);
+    auto* box = new TMatrixBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setFrameShape(QFrame::NoFrame);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -100,6 +115,10 @@ TframeMatrix::TframeMatrix(TdmShows* shows, QWidget* parent) : QWidget(parent), 
     grid->setColumnMinimumWidth(0, kBand);
     ScrollBarBottom->hide();
     ScrollBarRight->hide();
+    ScrolledByOuterBars(ScrollBoxMatrix, Qt::Horizontal | Qt::Vertical);
+    ScrolledByOuterBars(ScrollBoxTimeSlots, Qt::Horizontal);
+    ScrolledByOuterBars(HorzScrollBox1, Qt::Horizontal);
+    ScrolledByOuterBars(VertScrollBox1, Qt::Vertical);
 
     auto* opacity = new QGraphicsOpacityEffect(LayoutMatrixContainer);
     opacity->setOpacity(0.0);
@@ -110,7 +129,11 @@ TframeMatrix::TframeMatrix(TdmShows* shows, QWidget* parent) : QWidget(parent), 
     connect(h, &QScrollBar::rangeChanged, this, [this] { SetScrollbars(); });
     connect(v, &QScrollBar::rangeChanged, this, [this] { SetScrollbars(); });
     // The box moved by wheel or touch: the outer bars follow, and through them header, footer and halls.
-    connect(h, &QScrollBar::valueChanged, this, [this](int value) {
+    connect(h, &QScrollBar::valueChanged, this, [this, h](int value) {
+        if (const int snapped = SnapToColumn(value); snapped != value) {
+            h->setValue(snapped);
+            return;
+        }
         ScrollBarBottom->setValue(value);
         ScrollBoxTimeSlots->horizontalScrollBar()->setValue(value);
         HorzScrollBox1->horizontalScrollBar()->setValue(value);
@@ -120,6 +143,11 @@ TframeMatrix::TframeMatrix(TdmShows* shows, QWidget* parent) : QWidget(parent), 
         VertScrollBox1->verticalScrollBar()->setValue(value);
     });
     connect(ScrollBarBottom, &QScrollBar::valueChanged, this, [this](int value) {
+        // A column shows whole or not at all: the bar rests on a column's edge.
+        if (const int snapped = SnapToColumn(value); snapped != value) {
+            ScrollBarBottom->setValue(snapped);
+            return;
+        }
         ScrollBoxMatrix->horizontalScrollBar()->setValue(value);
         HorzScrollBox1->horizontalScrollBar()->setValue(value);
         ScrollBoxTimeSlots->horizontalScrollBar()->setValue(value);
@@ -289,9 +317,21 @@ void TframeMatrix::PlaceColumns()
         needed = std::max(needed, cell->NeededWidth());
     for (QLabel* item : HeaderItems() + FooterItems())
         needed = std::max(needed, item->sizeHint().width());
-    const int share = fColumnCount > 0 ? ScrollBoxMatrix->width() / fColumnCount : kColumn;
-    const int width = std::clamp(needed, kColumn, std::max(kColumn, share));
+    const int view = ScrollBoxMatrix->width();
+    const int share = fColumnCount > 0 ? view / fColumnCount : kColumn;
+    int width = std::clamp(needed, kColumn, std::max(kColumn, share));
+    // Where not all columns fit, the view shows as many as fit whole, widened to share it, and leaves
+    // the few pixels over blank: no tile, time slot or total stands half in view at its edge.
+    int blank = 0;
+    if (fColumnCount * width > view && width <= view) {
+        const int shown = view / width;
+        width = view / shown;
+        blank = view - shown * width;
+    }
+    for (QScrollArea* box : {ScrollBoxMatrix, ScrollBoxTimeSlots, HorzScrollBox1})
+        static_cast<TMatrixBox*>(box)->SetBlankRight(blank);
     fColumnWidth = width;
+    ScrollBarBottom->setSingleStep(width);
     for (const auto& cell : fListOfMatrixCells)
         cell->setGeometry(cell->property(kColumnProperty).toInt() * width, cell->property(kRowProperty).toInt() * kRow,
                           width, kRow);
@@ -302,6 +342,15 @@ void TframeMatrix::PlaceColumns()
     if (fFooterSummary)
         fFooterSummary->setFixedSize(fColumnCount * width, kBand);
     ScrollBoxMatrix->widget()->setFixedSize(fColumnCount * width, fRowCount * kRow);
+}
+
+int TframeMatrix::SnapToColumn(int value) const
+{
+    // A column wider than the view scrolls freely, so all of it can be brought in.
+    if (fColumnWidth <= 0 || fColumnWidth > ScrollBoxMatrix->viewport()->width())
+        return value;
+    const int snapped = (value + fColumnWidth / 2) / fColumnWidth * fColumnWidth;
+    return std::min(snapped, ScrollBoxMatrix->horizontalScrollBar()->maximum());
 }
 
 void TframeMatrix::resizeEvent(QResizeEvent* event)

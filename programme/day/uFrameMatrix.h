@@ -55,6 +55,8 @@ protected:
 private:
     void RenderMatrix();
     void PlaceColumns();
+    // The nearest scroll position at which the view starts on a column's edge.
+    int SnapToColumn(int value) const;
     void SetScrollbars();
     void SetVisibilityScrollBars();
     void CellMouseDown(TfrmCell* cell);

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& icon, const QString& hint)
@@ -64,8 +66,16 @@ void TframeOneDay::Build()
 
     TQToolbarDaySelection = new QWidget(this);
     TQToolbarDaySelection->setObjectName(QStringLiteral("TQToolbarDaySelection"));
-    fToolbarLayout = new QHBoxLayout(TQToolbarDaySelection);
+    auto* toolbarRows = new QVBoxLayout(TQToolbarDaySelection);
+    toolbarRows->setContentsMargins(0, 0, 0, 0);
+    toolbarRows->setSpacing(0);
+    fToolbarLayout = new QHBoxLayout;
     fToolbarLayout->setContentsMargins(4, 2, 4, 2);
+    fZoomRow = new QHBoxLayout;
+    fZoomRow->setContentsMargins(4, 0, 4, 0);
+    fZoomRow->addStretch(1);
+    toolbarRows->addLayout(fToolbarLayout);
+    toolbarRows->addLayout(fZoomRow);
     bntToday = new QPushButton(QStringLiteral("Vandaag"), TQToolbarDaySelection);
     bntToday->setObjectName(QStringLiteral("bntToday"));
     bntPrevDay = ToolButton(TQToolbarDaySelection, "bntPrevDay", QStringLiteral("arrowleft"), QStringLiteral("Vorige dag"));
@@ -143,6 +153,43 @@ void TframeOneDay::FreeViews()
     fZoomBarInToolbar = false;
 }
 
+void TframeOneDay::resizeEvent(QResizeEvent* event)
+{
+    TframeBase::resizeEvent(event);
+    PlaceZoomBar();
+}
+
+void TframeOneDay::PlaceZoomBar()
+{
+    if (!fZoomBarInToolbar || !fFrameSchedule)
+        return;
+    QWidget* bar = fFrameSchedule->LayoutTrackbar;
+    // What the first row needs with the bar beside the date edit: its keys, the bar and one gap more.
+    int need = fToolbarLayout->contentsMargins().left() + fToolbarLayout->contentsMargins().right();
+    int items = 0;
+    for (QWidget* w : {static_cast<QWidget*>(bntToday), static_cast<QWidget*>(bntPrevDay),
+                       static_cast<QWidget*>(bntNextDay), static_cast<QWidget*>(cmbToday), bar,
+                       static_cast<QWidget*>(btnRefresh)}) {
+        need += std::max(w->sizeHint().width(), w->minimumWidth());
+        ++items;
+    }
+    need += items * std::max(fToolbarLayout->spacing(), 6);
+    const bool beside = width() >= need;
+    if (beside && fToolbarLayout->indexOf(bar) < 0) {
+        fZoomRow->removeWidget(bar);
+        fToolbarLayout->insertWidget(fToolbarLayout->indexOf(cmbToday) + 1, bar);
+    } else if (!beside && fZoomRow->indexOf(bar) < 0) {
+        fToolbarLayout->removeWidget(bar);
+        fZoomRow->addWidget(bar);
+    } else {
+        return;
+    }
+    // The toolbar takes its new height at once, not at the next round of events.
+    TQToolbarDaySelection->layout()->activate();
+    if (layout())
+        layout()->activate();
+}
+
 QWidget* TframeOneDay::ZoomBar() const
 {
     return fFrameSchedule ? fFrameSchedule->LayoutTrackbar : nullptr;
@@ -202,11 +249,8 @@ void TframeOneDay::Bind(TOneDayType kind)
     lblNothingFound->hide();
 
     if (kind == TOneDayType::odtSchedule && fFrameSchedule) {
-        if (!fZoomBarInToolbar) {
-            // Into the toolbar, right after the date edit.
-            fToolbarLayout->insertWidget(fToolbarLayout->indexOf(cmbToday) + 1, fFrameSchedule->LayoutTrackbar);
-            fZoomBarInToolbar = true;
-        }
+        fZoomBarInToolbar = true;
+        PlaceZoomBar();
         fFrameSchedule->LayoutTrackbar->show();
         fFrameSchedule->show();
         fFrameSchedule->Init();

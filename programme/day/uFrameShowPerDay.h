@@ -56,8 +56,13 @@ public:
     QWidget* LayoutFrame;
     QLabel* lblNothingFound;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Build();
+    // The zoom bar beside the date edit where the toolbar holds it, else on a row of its own below.
+    void PlaceZoomBar();
 
     bool fHasMatrix;
     bool fHasSchedule;
@@ -66,5 +71,6 @@ private:
     TOneDayType fCurrentOneDayType = TOneDayType::odtMatrix;
     bool fZoomBarInToolbar = false;
     QHBoxLayout* fToolbarLayout = nullptr;
+    QHBoxLayout* fZoomRow = nullptr;
     TShowFilter fLastFilter;
 };

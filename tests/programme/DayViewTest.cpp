@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -266,6 +267,48 @@ TEST_F(DayView, MatrixHasOnlySlotsAndHallsWithShowsInSortOrder)
     EXPECT_TRUE(matrix.ScrollBarRight->isHidden());
 }
 
+// A matrix wider than its view shows whole columns only, at every place the bar or the wheel can
+// take it: no tile, time slot or total stands half in view at the view's edge.
+TEST_F(DayView, NarrowMatrixShowsWholeColumnsWhereverItIsScrolled)
+{
+    const TClockOverride clock(At(8, 0));
+    QList<QJsonObject> rows;
+    int id = 1;
+    for (int slot = 1; slot <= 4; ++slot)
+        rows << DayShow(id++, At(8 + slot, 0), 60, slot, 10);
+    LoadDay(shows.get(), rows);
+    TframeMatrix matrix(shows.get());
+    matrix.show();
+    for (const int width : {412, 333, 500}) {
+        SCOPED_TRACE(width);
+        matrix.resize(width, 400);
+        matrix.Bind();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(matrix.ScrollBarBottom->isHidden());
+        const int view = matrix.ScrollBoxMatrix->viewport()->width();
+        EXPECT_EQ(view % matrix.ColumnWidth(), 0) << "the view holds whole columns";
+        EXPECT_GE(matrix.ColumnWidth(), int(TframeMatrix::SHOW_COLUMN_WIDTH));
+        QScrollBar* wheel = matrix.ScrollBoxMatrix->horizontalScrollBar();
+        for (int value = 0; value <= matrix.ScrollBarBottom->maximum(); value += 37) {
+            for (QScrollBar* bar : {matrix.ScrollBarBottom, wheel}) {
+                bar->setValue(value);
+                const int at = wheel->value();
+                EXPECT_EQ(at % matrix.ColumnWidth(), 0) << value;
+                EXPECT_EQ(matrix.HorzScrollBox1->horizontalScrollBar()->value(), at) << "the totals follow";
+                EXPECT_EQ(matrix.ScrollBoxTimeSlots->horizontalScrollBar()->value(), at) << "the time slots follow";
+                for (QLabel* total : matrix.FooterItems()) {
+                    const QRect shown = QRect(total->pos() - QPoint(at, 0), total->size());
+                    const QRect inView = shown.intersected(matrix.HorzScrollBox1->viewport()->rect());
+                    EXPECT_TRUE(inView.isEmpty() || inView == shown) << total->text().toStdString() << " at " << at;
+                }
+            }
+        }
+        matrix.ScrollBarBottom->setValue(matrix.ScrollBarBottom->maximum());
+        ASSERT_EQ(matrix.FooterItems().size(), 4);
+        EXPECT_EQ(matrix.ScrollBarBottom->value() + view, 4 * matrix.ColumnWidth()) << "the last column reachable whole";
+    }
+}
+
 TEST_F(DayView, MatrixRefreshKeepsTheScrollPositionOfTheLastClick)
 {
     const TClockOverride clock(At(8, 0));
@@ -283,11 +326,12 @@ TEST_F(DayView, MatrixRefreshKeepsTheScrollPositionOfTheLastClick)
     EXPECT_FALSE(matrix.ScrollBarBottom->isHidden());
     EXPECT_FALSE(matrix.ScrollBarRight->isHidden());
 
-    matrix.ScrollBarBottom->setValue(120);
+    const int column = matrix.ColumnWidth();   // the bar rests on a column's edge
+    matrix.ScrollBarBottom->setValue(column);
     matrix.ScrollBarRight->setValue(60);
-    EXPECT_EQ(matrix.ScrollBoxMatrix->horizontalScrollBar()->value(), 120);
-    EXPECT_EQ(matrix.HorzScrollBox1->horizontalScrollBar()->value(), 120) << "the footer follows";
-    EXPECT_EQ(matrix.ScrollBoxTimeSlots->horizontalScrollBar()->value(), 120) << "the header follows";
+    EXPECT_EQ(matrix.ScrollBoxMatrix->horizontalScrollBar()->value(), column);
+    EXPECT_EQ(matrix.HorzScrollBox1->horizontalScrollBar()->value(), column) << "the footer follows";
+    EXPECT_EQ(matrix.ScrollBoxTimeSlots->horizontalScrollBar()->value(), column) << "the header follows";
     EXPECT_EQ(matrix.VertScrollBox1->verticalScrollBar()->value(), 60) << "the hall column follows";
 
     TfrmCell* chosen = matrix.Cells()[5].get();
@@ -299,9 +343,10 @@ TEST_F(DayView, MatrixRefreshKeepsTheScrollPositionOfTheLastClick)
     matrix.ScrollBarRight->setValue(0);
 
     matrix.Bind();
-    EXPECT_EQ(matrix.ScrollBoxMatrix->horizontalScrollBar()->value(), 120);
+    // Still the second column, at the width the columns have now.
+    EXPECT_EQ(matrix.ScrollBoxMatrix->horizontalScrollBar()->value(), matrix.ColumnWidth());
     EXPECT_EQ(matrix.ScrollBoxMatrix->verticalScrollBar()->value(), 60);
-    EXPECT_EQ(matrix.ScrollBarBottom->value(), 120);
+    EXPECT_EQ(matrix.ScrollBarBottom->value(), matrix.ColumnWidth());
 
     uCommon::CurrentShowId = 999;   // not in this day
     matrix.Bind();
@@ -475,6 +520,34 @@ TEST_F(DayView, SwitchingViewsHidesAndShowsTheZoomBar)
     EXPECT_EQ(day.CurrentOneDayType(), TOneDayType::odtSchedule);
 }
 
+// However narrow the day view, the zoom bar lies over none of the toolbar's keys and stays inside it:
+// beside the date edit where the row holds it, on a row of its own below where it does not.
+TEST_F(DayView, ZoomBarLiesOverNoKeyAtAnyWidth)
+{
+    TframeOneDay day(nullptr, nullptr, true, true);
+    day.resize(900, 600);
+    day.show();
+    LoadDay(day.dmShowsPerDay, {DayShow(1, At(20, 0), 60, 1, 10)});
+    day.Bind(TOneDayType::odtSchedule);
+    struct Case { int width; bool beside; };
+    for (const Case c : {Case{412, false}, Case{900, true}, Case{380, false}, Case{1200, true}}) {
+        SCOPED_TRACE(c.width);
+        day.resize(c.width, 600);
+        QCoreApplication::processEvents();
+        const QRect bar = day.ZoomBar()->geometry();
+        EXPECT_TRUE(day.ZoomBar()->isVisible());
+        for (QWidget* key : {static_cast<QWidget*>(day.btnRefresh), static_cast<QWidget*>(day.cmbToday),
+                             static_cast<QWidget*>(day.bntToday), static_cast<QWidget*>(day.bntNextDay)}) {
+            EXPECT_FALSE(bar.intersects(key->geometry())) << key->objectName().toStdString();
+            EXPECT_TRUE(day.TQToolbarDaySelection->rect().contains(key->geometry())) << key->objectName().toStdString();
+        }
+        EXPECT_TRUE(day.TQToolbarDaySelection->rect().contains(bar))
+            << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height() << " in " << day.TQToolbarDaySelection->width()
+            << "x" << day.TQToolbarDaySelection->height();
+        EXPECT_EQ(bar.top() < day.cmbToday->geometry().bottom(), c.beside);
+    }
+}
+
 TEST_F(DayView, VenueSwitchesDecideWhichViewsExist)
 {
     Fill(main->TableMember, R"([{"HasMatrixInSaleScreen":false,"HasScheduleView":true}])");
@@ -577,9 +650,12 @@ TEST_F(DayView, MatrixColumnsWidenToShowTheirTilesWholeWhereTheViewHasRoom)
     for (QLabel* item : matrix.HeaderItems() + matrix.FooterItems())
         EXPECT_EQ(item->width(), matrix.ColumnWidth());
 
-    // Narrow, the columns keep their least width and the view scrolls.
+    // Narrow, the columns keep at least their least width, as many as fit whole share the view, and
+    // the view scrolls.
     matrix.resize(250, 500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(matrix.ColumnWidth(), int(TframeMatrix::SHOW_COLUMN_WIDTH));
-    EXPECT_EQ(matrix.Cells()[1]->x(), int(TframeMatrix::SHOW_COLUMN_WIDTH));
+    EXPECT_GE(matrix.ColumnWidth(), int(TframeMatrix::SHOW_COLUMN_WIDTH));
+    EXPECT_EQ(matrix.ScrollBoxMatrix->viewport()->width() % matrix.ColumnWidth(), 0);
+    EXPECT_EQ(matrix.Cells()[1]->x(), matrix.ColumnWidth());
+    EXPECT_FALSE(matrix.ScrollBarBottom->isHidden());
 }

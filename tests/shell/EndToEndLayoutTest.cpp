@@ -66,20 +66,9 @@ using LayoutCheck::ShownPart;
 // run lets them pass, and fails on any other fault, and on a listed one that no longer shows (it
 // leaves the list with its mend).
 const QStringList kKnownFaults{
-    // At the least size with the visitor's summary open: the day matrix's tiles run past the view's
-    // edge instead of scrolling or ending in "…" there, its footer's totals are cut, and the schedule's
-    // zoom bar lies over its refresh key. Left for the day view's next round.
-    QStringLiteral("matrix cut-off LayoutMatrixContainer/ScrollBoxMatrix/btnCellTemplate"),
-    QStringLiteral("matrix cut-off ScrollBoxMatrix/btnCellTemplate/QToolButton"),
-    QStringLiteral("matrix zero ScrollBoxMatrix/btnCellTemplate/QToolButton"),
-    QStringLiteral("matrix cut ScrollBoxMatrix/btnCellTemplate/TCellText"),
-    QStringLiteral("matrix cut HorzScrollBox1/FooterSummary/TElidedLabel"),
-    QStringLiteral("schedule covered frameShowPerOneDay/TQToolbarDaySelection/btnRefresh"),
 };
 // Those that show with a venue's long names only.
 const QStringList kKnownLongFaults{
-    // The time slot's long name cut at the matrix view's edge there, without "…".
-    QStringLiteral("matrix cut ScrollBoxTimeSlots/HeaderTimeSlots/TElidedLabel"),
 };
 
 QStringList NotWhole(QWidget* area)

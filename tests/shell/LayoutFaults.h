@@ -61,6 +61,9 @@ inline bool ScrollsIn(const QWidget* viewport, Qt::Orientation o)
     auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
     if (!area || area->viewport() != viewport)
         return false;
+    // A view scrolled by bars beside it rather than its own says so.
+    if (Qt::Orientations(area->property("scrolledByOuterBars").toInt()) & o)
+        return true;
     const Qt::ScrollBarPolicy policy =
         o == Qt::Horizontal ? area->horizontalScrollBarPolicy() : area->verticalScrollBarPolicy();
     return policy != Qt::ScrollBarAlwaysOff;
