@@ -4,6 +4,7 @@
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "tests/shell/SaleFixture.h"
+#include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
 #include "orders/uFormPaymentTypes.h"
@@ -224,5 +225,34 @@ protected:
             if (auto* d = qobject_cast<T*>(top); d && d->isVisible())
                 return d;
         return nullptr;
+    }
+};
+
+// The bar's cashier at the foyer's desk with another venue's long names, the print wizard already seen;
+// the dark theme is back on after each case.
+class TFoyerBarLongNamesFixture : public TEndToEndFixture
+{
+protected:
+    TFoyerBarLongNamesFixture() { VenueNames = TDemoNames::Long; }
+    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
+    void BeforeSession() override
+    {
+        MemTable& s = dmHelper->TableSettings;
+        s.Edit();
+        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
+        s.Post();
+        dmHelper->SaveSettings();
+    }
+    bool OpenSession() override
+    {
+        if (!OpenFoyerSession({"ContigentenInKassaAanpassen"}, QStringLiteral("bar")))
+            return false;
+        QApplication::setActiveWindow(w);
+        return true;
+    }
+    void TearDown() override
+    {
+        TSaleFixture::TearDown();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 };

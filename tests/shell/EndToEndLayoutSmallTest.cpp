@@ -36,32 +36,10 @@ namespace {
 
 const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
 
-class EndToEndLayoutSmall : public TEndToEndFixture
+// The bar's cashier at the foyer's desk (tickets, the shop and the cash books).
+class EndToEndLayoutSmall : public TFoyerBarLongNamesFixture
 {
 protected:
-    EndToEndLayoutSmall() { VenueNames = TDemoNames::Long; }
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        MemTable& s = dmHelper->TableSettings;
-        s.Edit();
-        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
-        s.Post();
-        dmHelper->SaveSettings();
-    }
-    // The bar's cashier at the foyer's desk (tickets, the shop and the cash books).
-    bool OpenSession() override
-    {
-        if (!OpenFoyerSession({"ContigentenInKassaAanpassen"}, QStringLiteral("bar")))
-            return false;
-        QApplication::setActiveWindow(w);
-        return true;
-    }
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
 
     // 1024 x 768, the window's least size where it has one of its own, the start size and a large screen.
     QList<QSize> Sizes() const

@@ -35,31 +35,9 @@
 
 namespace {
 
-class EndToEndVisitorAtEverySize : public TEndToEndFixture
+class EndToEndVisitorAtEverySize : public TFoyerBarLongNamesFixture
 {
 protected:
-    EndToEndVisitorAtEverySize() { VenueNames = TDemoNames::Long; }
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        MemTable& s = dmHelper->TableSettings;
-        s.Edit();
-        s.FieldByName(QStringLiteral("HasShownPrintWizard")).SetAsBoolean(true);
-        s.Post();
-        dmHelper->SaveSettings();
-    }
-    bool OpenSession() override
-    {
-        if (!OpenFoyerSession({"ContigentenInKassaAanpassen"}, QStringLiteral("bar")))
-            return false;
-        QApplication::setActiveWindow(w);
-        return true;
-    }
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
 
     // The window's least size (1024 x 600) and 1024 x 768.
     static QList<QSize> LowSizes() { return {QSize(1024, 600), QSize(1024, 768)}; }
