@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 
 // A picture of the widget in the current theme; returns the file.
@@ -52,6 +53,31 @@ inline QStringList E2eShotsInBothThemes(const QString& area, QWidget* widget)
 // screen.
 inline const QList<QSize> kE2eSizes{QSize(1024, 600), QSize(1200, 760), QSize(1920, 1080)};
 
+// The sizes of `sizes` this process runs. A run at several sizes is registered with CTest once per size
+// of kE2eSizes (TILLORA_E2E_SIZE="<width>x<height>"), so the sizes run side by side; such an entry
+// takes the sizes nearest to its own (1024 x 768 goes with 1024 x 600). Unset: every size, in order.
+inline QList<QSize> E2eRunSizes(const QList<QSize>& sizes)
+{
+    const QByteArray only = qgetenv("TILLORA_E2E_SIZE");
+    if (only.isEmpty())
+        return sizes;
+    const QList<QByteArray> parts = only.split('x');
+    const QSize own = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+    const auto nearest = [](const QSize& size) {
+        QSize best = kE2eSizes.first();
+        for (const QSize& s : kE2eSizes)
+            if (std::abs(s.width() - size.width()) * 4 + std::abs(s.height() - size.height())
+                < std::abs(best.width() - size.width()) * 4 + std::abs(best.height() - size.height()))
+                best = s;
+        return best;
+    };
+    QList<QSize> run;
+    for (const QSize& size : sizes)
+        if (nearest(size) == own)
+            run << size;
+    return run;
+}
+
 // The window at each of those sizes, each in both themes, named "<area>-<width>x<height>"; then the
 // window's size as it was. `widgets` names what to take at
 // each size (asked again after the resize, as an area may be rebuilt); returns the files.
@@ -60,7 +86,7 @@ inline QStringList E2eShotsAtEverySize(QWidget* window, const QString& area,
 {
     QStringList files;
     const QSize was = window->size();
-    for (const QSize size : kE2eSizes) {
+    for (const QSize size : E2eRunSizes(kE2eSizes)) {
         window->resize(size);
         QCoreApplication::processEvents();
         QTest::qWait(100);
