@@ -178,10 +178,11 @@ TEST(OrderState, OneReadingOfTheBackEndsOrder)
 
 // The commit's look-up reads the order as every road does: an order authorised (status 1) is committed,
 // also when it stood at 1 when its doubt was noted; a state that cannot be read commits nothing and is
-// never "al afgerond": the cashier is asked, or (without a status to show) nothing is sent.
+// never "al afgerond": the cashier is asked (a status that is no number, an unknown number, a flag that is
+// no flag), never told the server gave no answer.
 TEST_F(CommittedOrderTest, TheCommitsLookUpTakesAuthorisedAsCommittedAndAnUnreadableStateAsNeither)
 {
-    enum class TSays { Committed, Open, Asked, NothingSent };
+    enum class TSays { Committed, Open, Asked };
     struct TCase
     {
         const char* Name;
@@ -194,7 +195,9 @@ TEST_F(CommittedOrderTest, TheCommitsLookUpTakesAuthorisedAsCommittedAndAnUnread
         {"authorised since", 3, R"({"orderId":%1,"orderStatus":1,"OrderIsPayed":false})", TSays::Committed},
         {"status 9", 3, R"({"orderId":%1,"orderStatus":9,"OrderIsPayed":false})", TSays::Asked},
         {"paid flag \"misschien\"", 3, R"({"orderId":%1,"orderStatus":0,"OrderIsPayed":"misschien"})", TSays::Asked},
-        {"paid flag \"misschien\", no status", 3, R"({"orderId":%1,"OrderIsPayed":"misschien"})", TSays::NothingSent},
+        {"paid flag \"misschien\", no status", 3, R"({"orderId":%1,"OrderIsPayed":"misschien"})", TSays::Asked},
+        {"status \"afgerond\", flagged paid", 3, R"({"orderId":%1,"orderStatus":"afgerond","OrderIsPayed":true})", TSays::Asked},
+        {"status null", 3, R"({"orderId":%1,"orderStatus":null,"OrderIsPayed":false})", TSays::Asked},
         {"still open", 3, R"({"orderId":%1,"orderStatus":3,"OrderIsPayed":false})", TSays::Open},
     };
     int orderId = 8100;
@@ -214,10 +217,11 @@ TEST_F(CommittedOrderTest, TheCommitsLookUpTakesAuthorisedAsCommittedAndAnUnread
                                                  : QStringList({"/GetOrderDetails"}));
         EXPECT_EQ(dm->OrderCommitFoundDone(), c.Says == TSays::Committed);
         EXPECT_EQ(dm->CommitDoubtNeedsCashier(), c.Says == TSays::Asked);
-        EXPECT_EQ(result->HasError(), c.Says == TSays::Asked || c.Says == TSays::NothingSent) << result->Message.toStdString();
+        EXPECT_EQ(result->HasError(), c.Says == TSays::Asked) << result->Message.toStdString();
         EXPECT_EQ(result->Message.contains(QStringLiteral("al afgerond;")), c.Says == TSays::Committed)
             << "never read as done on a guess";
-        EXPECT_EQ(dm->CommitOutcomeUnknown(), c.Says == TSays::Asked || c.Says == TSays::NothingSent);
+        EXPECT_EQ(dm->CommitOutcomeUnknown(), c.Says == TSays::Asked);
+        EXPECT_FALSE(result->Message.contains(QStringLiteral("geen antwoord"))) << "the server did answer";
         dm->CommitDoubtAnsweredByCashier(orderId, false);
     }
 }
