@@ -438,8 +438,10 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
             return;
         }
         if (result.HasError() && dmMain->CommitDoubtNeedsCashier()) {
-            // The look-up cannot tell: the cashier checks in Zelkora and says.
+            // The look-up cannot tell: the cashier checks in Zelkora and says. The pay key is back for
+            // when the cashier answers later.
             self->HideBusyMask();
+            self->EnableDisableOrderDetailActionButtons();
             // Nothing that sends has the focus: Enter and Escape keep the order and the doubt. Committing
             // again says so and asks once more, with what it costs when the order was paid after all.
             TMoneyQuestion::Ask(
