@@ -448,7 +448,8 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
                 self,
                 result.Message
                     + QStringLiteral("\n\n\"Al afgerond\": de bestelling is betaald; er gaat niets opnieuw uit.\n"
-                                     "\"Nog open: opnieuw afronden\": de afronding en de betalingen gaan opnieuw uit.\n"
+                                     "\"Opnieuw afronden\": de bestelling is nog open; de afronding en de betalingen gaan "
+                                     "opnieuw uit.\n"
                                      "\"Later\": er gaat niets uit; de bestelling blijft staan.\n\n"
                                      "Is bestelling %1 in Zelkora al afgerond?")
                           .arg(committing),
@@ -461,7 +462,7 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
                     // Loaded again as it stands: its kept card charges are settled against its payments.
                     self->LoadOrderItems(committing, nullptr);
                 },
-                QStringLiteral("Nog open: opnieuw afronden"),
+                QStringLiteral("Opnieuw afronden"),
                 [self, committing, needAddressHardCopy, isTestTicket, sendMail, printTicket] {
                     if (!self)
                         return;

@@ -280,7 +280,7 @@ TEST_F(EndToEndReservationInDoubt, AReservationsRemovalWaitsForThePayOffInDoubt)
 }
 
 // The look-up cannot read the order (status 9): the cashier is asked. Nothing that sends has the focus:
-// Enter and Escape send nothing; "Nog open" warns that a paid order would be paid twice and only its own
+// Enter and Escape send nothing; "Opnieuw afronden" warns that a paid order would be paid twice and only its own
 // key commits, once.
 TEST_F(EndToEndReservationInDoubt, TheCommitsQuestionSendsNothingOnAReflexKey)
 {
@@ -321,7 +321,7 @@ TEST_F(EndToEndReservationInDoubt, TheCommitsQuestionSendsNothingOnAReflexKey)
     TSimpleTextDialog* question = nullptr;
     ASSERT_TRUE(Step("asked again", [&] { return (question = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr && Idle(); }));
     Shots(QStringLiteral("commit-doubt-question"), question);
-    Click(Button(question, QStringLiteral("btnOther")));   // "Nog open: opnieuw afronden"
+    Click(Button(question, QStringLiteral("btnOther")));   // "Opnieuw afronden"
     TSimpleTextDialog* warning = nullptr;
     ASSERT_TRUE(Step("the warning", [&] { return (warning = ShownMessage(QStringLiteral("Opnieuw afronden"))) != nullptr && Idle(); }));
     EXPECT_TRUE(warning->MemoText->toPlainText().contains(QStringLiteral("twee keer betaald")));
