@@ -93,8 +93,7 @@ bool ScanAnswerLost(int statusCode, const QByteArray& body, const QString& trans
 constexpr int kAlreadyScanned = 2;
 bool LetInByLostScan(const TBarcodeStatus& status, const QDateTime& lostScanSent);
 inline const QString LetInByLostScanText =
-    QStringLiteral("Ingelaten door de vorige scan van dit kaartje, waarvan het antwoord niet aankwam: de bezoeker "
-                   "mag door.");
+    QStringLiteral("Ingelaten door de vorige scan (antwoord niet ontvangen): bezoeker mag door.");
 // The panel for such an answer: the service's answer and count, on the colours of "may pass", saying so.
 TScanPresentation PresentLetInByLostScan(TScanPresentation p);
 
