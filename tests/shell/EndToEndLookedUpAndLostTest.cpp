@@ -3,12 +3,11 @@
 // a visitor whose save lost its answer is stored once at the next "Opslaan"; at the door, a ticket whose
 // scan lost its answer is let through when the service then says "Kaartje al gescand". Screenshots of the
 // card sale, the visitor form and the door at every size, in both themes.
+#include "tests/shell/DoorScanService.h"
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
-#include "core/AppConfig.h"
 #include "core/uDmMain.h"
-#include "tests/fakes/DemoScanning.h"
 #include "ui/Styles.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/cards/uFormGiftCardBuy.h"
@@ -35,11 +34,7 @@ protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     void BeforeSession() override
     {
-        ASSERT_TRUE(scan.Start());
-        InstallDemoScanService(scan);
-        fOldUrl = qgetenv("TILLORA_BARCODE_SERVICE_URL");
-        qputenv("TILLORA_BARCODE_SERVICE_URL", scan.Url(QStringLiteral("/api")).toUtf8());
-        TAppConfig::Reload();
+        ASSERT_TRUE(scan.Open());
         SaveSettingsWithoutPrinter();
         ShowAtStartSize();
     }
@@ -48,9 +43,7 @@ protected:
         if (HasFailure())
             E2eShot(QStringLiteral("looked-up-and-lost-failure"), w);
         TSaleFixture::TearDown();
-        scan.Stop();
-        qputenv("TILLORA_BARCODE_SERVICE_URL", fOldUrl);
-        TAppConfig::Reload();
+        scan.Close();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
@@ -95,23 +88,8 @@ protected:
             QTest::keyClick(sale->tbCardNumber, Qt::Key_Return);
     }
     TFrameVisitor* Editor() const { return w->FrameVisitor->Widget()->findChild<TFrameVisitor*>(); }
-    TfrmScanning* ScanningWindow() const
-    {
-        for (auto* d : w->findChildren<TfrmScanning*>())
-            if (d->isVisible())
-                return d;
-        return nullptr;
-    }
-    static void ScanCode(TfrmScanning* window, const QString& code)
-    {
-        QTest::keyClicks(window->_lblBarcodeValue, code);
-        QTest::keyClick(window->_lblBarcodeValue, Qt::Key_Return);
-    }
 
-    TFakeBackend scan;
-
-private:
-    QByteArray fOldUrl;
+    TDoorScanService scan;
 };
 
 } // namespace
@@ -245,8 +223,8 @@ TEST_F(EndToEndLookedUpAndLost, AtTheDoorATicketLetInByALostScanMayPass)
     });
     w->btnMenuZKPlugInScanClick();   // the menu's scan button, as F12
     QPointer<TfrmScanning> window;
-    ASSERT_TRUE(Step("door scanning opens", [&] { return (window = ScanningWindow()) != nullptr; }));
-    ScanCode(window, QStringLiteral("DEMO80004"));
+    ASSERT_TRUE(Step("door scanning opens", [&] { return (window = TDoorScanService::WindowOver(w)) != nullptr; }));
+    TDoorScanService::ScanCode(window, QStringLiteral("DEMO80004"));
     TSimpleTextDialog* problem = nullptr;
     ASSERT_TRUE(Step("the scan's answer is lost", [&] {
         for (auto* d : window->findChildren<TSimpleTextDialog*>())
@@ -258,7 +236,7 @@ TEST_F(EndToEndLookedUpAndLost, AtTheDoorATicketLetInByALostScanMayPass)
     problem->DoOk();
     QTest::qWait(100);
 
-    ScanCode(window, QStringLiteral("DEMO80004"));
+    TDoorScanService::ScanCode(window, QStringLiteral("DEMO80004"));
     ASSERT_TRUE(Step("the service says already scanned", [&] {
         return window->_tblStatusValue->isVisible() && window->_lblStatusTitle->text() == QStringLiteral("Kaartje al gescand");
     }));
