@@ -7,7 +7,8 @@
 // - a reservation paid off whose answer is lost, then its removal: nothing is booked back before the
 //   look-up; found paid, no removal goes out and the cashier reads that booking back refunds money;
 // - the commit's question when the look-up cannot read the order: Enter and Escape send nothing, and
-//   "still open" commits once, only after its warning.
+//   "Opnieuw afronden" commits once, only after its warning;
+// - an order the back end flags paid with status 2 is offered for collecting, not as a reservation.
 // Pictures at every size in both themes go to the build folder.
 #include "tests/shell/CardPaymentE2eFixture.h"
 #include "tests/shell/E2eShots.h"
@@ -71,10 +72,12 @@ protected:
             TFakeAnswer a = details(r);
             const int orderId = QString::fromStdString(r.Header("orderId")).toInt();
             std::lock_guard lock(s->Mutex);
-            if (!s->PaidOff.count(orderId) && !s->Unreadable.count(orderId))
+            if (!s->PaidOff.count(orderId) && !s->Unreadable.count(orderId) && !s->FlaggedPaid.count(orderId))
                 return a;
             QJsonObject order = QJsonDocument::fromJson(QByteArray::fromStdString(a.Body)).object();
-            if (s->Unreadable.count(orderId)) {
+            if (s->FlaggedPaid.count(orderId)) {
+                order[QStringLiteral("OrderIsPayed")] = true;
+            } else if (s->Unreadable.count(orderId)) {
                 order[QStringLiteral("orderStatus")] = 9;
             } else {
                 order[QStringLiteral("orderStatus")] = 0;
@@ -139,6 +142,7 @@ protected:
         std::set<int> Reserved;
         std::set<int> PaidOff;
         std::set<int> Unreadable;
+        std::set<int> FlaggedPaid;   // listed paid, its status left as it is
     };
     std::shared_ptr<TRoutes> fRoutes = std::make_shared<TRoutes>();
 };
@@ -337,4 +341,44 @@ TEST_F(EndToEndReservationInDoubt, TheCommitsQuestionSendsNothingOnAReflexKey)
     ASSERT_TRUE(Step("the warning", [&] { return (warning = ShownMessage(QStringLiteral("Opnieuw afronden"))) != nullptr && Idle(); }));
     Click(warning->btnYes);
     ASSERT_TRUE(Step("committed once more", [&] { return CommitsOfOrder(orderId) == 2 && Idle(); }, 20000)) << AllSaid().toStdString();
+}
+
+// The back end lists an order with its paid flag set (status 2, paid): the till reads it as a paid
+// order. It is offered for collecting, not for a pay-off, and its book back asks for the payment type the
+// money is refunded to, not for a reservation's removal.
+TEST_F(EndToEndReservationInDoubt, AnOrderFlaggedPaidIsNotOfferedAsAReservation)
+{
+    RouteCommits();
+    ASSERT_TRUE(Tickets(2));
+    const int orderId = dmMain->TableOrderId();
+    LoadFakeVisitor();
+    AddRole("Reserveren");
+    AddRole("Terugboeken");
+    w->BindPaymentType();
+    Click(w->btnPayment1);   // Reserveren
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the reservation is made", [&] { return CommitsOfOrder(orderId) == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000));
+    CloseDialogs();
+    {
+        std::lock_guard lock(fRoutes->Mutex);
+        fRoutes->FlaggedPaid.insert(orderId);
+    }
+    ASSERT_TRUE(Search(QString::number(orderId)));
+    CloseDialogs();
+    ASSERT_TRUE(Step("the order is open", [&] { return dmMain->TableOrderId() == orderId && dmMain->OrderStatus() == 2 && Idle(); }));
+    Shots(QStringLiteral("flagged-paid-status-2"), w);
+    EXPECT_EQ(dmMain->CurrentTilloraMode, TTilloraMode::Afhalen);
+    EXPECT_TRUE(w->btnCommitOrder->isHidden()) << "no pay-off of a paid order";
+    EXPECT_FALSE(w->btnDoTakePartialOrder->isHidden());
+    dmMain->OrderSelectAllItems(true, 0);
+    w->BindTotalsView();
+    Click(w->btnBookBackOrderItems);
+    QPointer<TfrmBookback> bookback;
+    ASSERT_TRUE(Step("the book back opens", [&] { return !(bookback = Open<TfrmBookback>()).isNull() && !bookback->LoadDataBusy(); }));
+    EXPECT_NE(bookback->windowTitle(), QStringLiteral("Geselecteerde items van deze reservering verwijderen?"))
+        << "not removed as a reservation";
+    bookback->DoCancel();
+    ASSERT_TRUE(Step("the book back closes", [&] { return Open<TfrmBookback>() == nullptr && Idle(); }));
+    EXPECT_EQ(CountRequests("/BookbackOrderItems"), 0);
+    EXPECT_EQ(CommitsOfOrder(orderId), 1);
 }
