@@ -465,10 +465,7 @@ TEST_F(EndToEndDemoBooks, AStripCardNotYetActivatedIsNotAcceptedAndThePanelSaysW
 TEST_F(EndToEndDemoBooks, LettingTheReservationsLapseEmptiesThatListOnly)
 {
     AddRole("ReserveringenLatenVervallen");
-    QDate day = QDate::currentDate();
-    while (QByteArray("0010011")[day.dayOfWeek() - 1] != '1')
-        day = day.addDays(1);
-    uCommon::CurrentShowId = int(QDate(2020, 1, 1).daysTo(day)) * 10 + 1;
+    uCommon::CurrentShowId = PickUpShowId();
     uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
     OpenTab(w->TabItemCollectors);
     TframeCollecting* frame = nullptr;
