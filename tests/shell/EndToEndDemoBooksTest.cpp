@@ -56,12 +56,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    // A work area's tab clicked in the tab bar (what its function key does).
-    void OpenTab(QWidget* tab)
-    {
-        QTabBar* bar = w->TabControlMainLeft->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->TabControlMainLeft->indexOf(tab)).center());
-    }
     // The widget at the start size and at 1920 x 1080, in both themes.
     void Shots(const QString& area, const std::function<QWidget*()>& widget)
     {

@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTabBar>
 
 #include <map>
 #include <set>
@@ -36,17 +35,6 @@ protected:
             E2eShot(QStringLiteral("demo-still-books-failure"), w);
         TSaleFixture::TearDown();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
-
-    // A work area's tab clicked in the tab bar (what its function key does).
-    void OpenTab(QWidget* tab)
-    {
-        QTabBar* bar = w->TabControlMainLeft->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->TabControlMainLeft->indexOf(tab)).center());
-    }
-    void Shots(const QString& area, const std::function<QWidget*()>& widget)
-    {
-        E2eShotsAtEverySize(w, area, [&] { return QList<QPair<QString, QWidget*>>{{QString(), widget()}}; });
     }
 
     // What the demo answers a request of this session, asked in-process.
@@ -85,11 +73,11 @@ protected:
             const TRecordView row = book->TablePaymentTypes->Record(i);
             revenue[row.AsInteger(QStringLiteral("id"))] = row.AsCurrency(QStringLiteral("TheoOmzet"));
         }
-        Shots(area, [&] { return static_cast<QWidget*>(book.data()); });
+        E2eShotsAtEverySize(w, area, book.data());
         Key(Qt::Key_Escape);
         if (auto r = Step("the cash book closes", [&] { return book.isNull() && Idle(); }); !r)
             return r;
-        Key(Qt::Key_Escape);
+        Click(books->btnClose);
         return Step("the cash books list closes", [&] { return Open<TfrmCashBooks>() == nullptr && Idle(); });
     }
 
@@ -114,7 +102,7 @@ protected:
                 cells << history->model()->index(r, c).data().toString();
             rows << cells.join(u'|');
         }
-        Shots(area, [&] { return static_cast<QWidget*>(w->TabItemHistory); });
+        E2eShotsAtEverySize(w, area, w->TabItemHistory);
         return ::testing::AssertionSuccess();
     }
 };
@@ -204,13 +192,21 @@ TEST_F(EndToEndDemoPlannerActions, ThePlannerFindsActiesAndItsKeysSetTheTicketsS
             return w->PopupOrderDetailActions->isVisible() && actions && actions->btnSetTicketsScanned->isVisible();
         });
     };
-    const auto scannedTickets = [&] {
-        int n = 0;
-        for (const QJsonValue& l : Ask("/GetOrderDetails", {{"orderId", "4001"}})["orderDetails"].toArray())
-            n += l.toObject()["TicketScanStatus"].toString() == QLatin1String("S");
-        return n;
+    // The scan status 4001's tickets read in the books, of the lines the last ticket action named.
+    const auto statusOfTheLinesNamed = [&] {
+        QStringList named;
+        for (const auto& r : backend.Requests())
+            if (r.Path == "/TicketUpdate")
+                named = QString::fromStdString(r.Header("includedOrderDetailIds")).split(u',', Qt::SkipEmptyParts);
+        QStringList status;
+        for (const QJsonValue& v : Ask("/GetOrderDetails", {{"orderId", "4001"}})["orderDetails"].toArray()) {
+            const QJsonObject l = v.toObject();
+            if (named.contains(QString::number(l["OrderItemId"].toInt())) && !l["Barcode"].toString().isEmpty())
+                status << l["TicketScanStatus"].toString();
+        }
+        status.removeDuplicates();
+        return status;
     };
-    const int scannedBefore = scannedTickets();
 
     TframeOrderDetailActions* actions = nullptr;
     ASSERT_TRUE(openActions(actions));
@@ -218,19 +214,18 @@ TEST_F(EndToEndDemoPlannerActions, ThePlannerFindsActiesAndItsKeysSetTheTicketsS
     EXPECT_EQ(actions->btnSetTicketsNotScanned->text(), QStringLiteral("Geselecteerde kaarten weer scanbaar maken"));
     EXPECT_TRUE(actions->btnActionSetTicketsNotTaken->isVisible());
     EXPECT_FALSE(actions->btnRebook->isVisible()) << "the demo venue has no rebook payment type";
-    Shots(QStringLiteral("demo-planner-actions"), [&] { return static_cast<QWidget*>(w); });
+    E2eShotsAtEverySize(w, QStringLiteral("demo-planner-actions"), w);
 
     int updates = CountRequests("/TicketUpdate");
     Click(actions->btnSetTicketsScanned);
     ASSERT_TRUE(Step("the tickets are set scanned", [&] { return CountRequests("/TicketUpdate") == updates + 1 && Idle(); }));
-    const int scannedNow = scannedTickets();
-    EXPECT_GT(scannedNow, scannedBefore);
-    Shots(QStringLiteral("demo-planner-actions-scanned"), [&] { return static_cast<QWidget*>(w); });
+    EXPECT_EQ(statusOfTheLinesNamed(), QStringList{QStringLiteral("S")}) << "every ticket chosen reads scanned";
+    E2eShotsAtEverySize(w, QStringLiteral("demo-planner-actions-scanned"), w);
 
     if (!w->PopupOrderDetailActions->isVisible())
         ASSERT_TRUE(openActions(actions));
     updates = CountRequests("/TicketUpdate");
     Click(actions->btnSetTicketsNotScanned);
     ASSERT_TRUE(Step("the tickets are scannable again", [&] { return CountRequests("/TicketUpdate") == updates + 1 && Idle(); }));
-    EXPECT_EQ(scannedTickets(), 0);
+    EXPECT_EQ(statusOfTheLinesNamed(), QStringList{QStringLiteral("N")}) << "every ticket named reads scannable";
 }
