@@ -20,7 +20,6 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     // The seated shows' plans with the seats sold before the start come first, the orders to load
     // take their seats among them.
     MakeHalls(*state);
-    state->HallsMade = true;
     InstallDemoOrdersToLoad(*state);
     state->Token = QString::number(QRandomGenerator::system()->generate64(), 16) + QString::number(QRandomGenerator::system()->generate64(), 16);
 

@@ -141,6 +141,8 @@ int DemoSeatOrder(TState& state, int showId, int nth, int row, std::initializer_
                   std::vector<std::pair<int, qint64>> payments, const char* org, const char* lastName,
                   const char* account, int basResult, int orderStatus)
 {
+    while (state.Orders.count(state.NextSeatOrderId))   // a plan made later passes the orders seeded after them
+        ++state.NextSeatOrderId;
     const int orderId = state.NextSeatOrderId++;
     TOrder& order = state.Orders[orderId];
     const int rankId = PartOfRow(row).RankId;
@@ -192,10 +194,10 @@ static void MarkSeat(TDemoSeat& seat, int orderId, const TOrder& order, const TL
     seat.Locked = order.PaidTime().isValid() ? order.PaidTime() : Now();
 }
 
-// The plan of a seated show. The demo makes those of its programme's seated shows when it starts
-// (MakeHalls), with the seats sold before; a plan asked for later (a show that came into the
-// programme's days after midnight, or one outside them) has only its blocked seats, so looking at a
-// show never adds a sale. Called with the state locked.
+// The plan of a seated show, with the seats sold before the demo started. The demo makes those of its
+// programme's seated shows when it starts (MakeHalls); one asked for later (a show outside the
+// programme's days at the start) is made then, its sales dated before the start's day all the same, so
+// today's books never change by it. Called with the state locked.
 std::map<quint32, TDemoSeat>& Hall(TState& state, int showId)
 {
     auto it = state.Halls.find(showId);
@@ -206,8 +208,6 @@ std::map<quint32, TDemoSeat>& Hall(TState& state, int showId)
         hall[HallSeatId(c.Row, c.Column)].Status = c.Gap ? "G" : "0";
     for (int column = 1; column <= 4; ++column)
         hall[HallSeatId(1, column)].Status = "B";
-    if (state.HallsMade)
-        return hall;
     DemoSeatOrder(state, showId, 0, 5, {5, 6, 7, 8}, "1", {{1, 10000}}, "Acme", "Jansen", "Demo Kassamedewerker", 0, 1);
     const int scanned = DemoSeatOrder(state, showId, 1, 6, {15, 16, 17}, "1", {{1, 5000}, {2, 2500}}, "", "De Vries", "", -10, 1);
     hall[HallSeatId(6, 16)].Status = "i";

@@ -250,7 +250,6 @@ struct TState {
     int NextSeatOrderId = 4501;   // the orders of the seats sold before the demo started, on each seated show's map
     int NextItemId = 90001;
     std::map<int, std::map<quint32, TDemoSeat>> Halls;   // show id -> seat id -> state (MakeHalls)
-    bool HallsMade = false;                              // a plan made from now on holds no sales of before the start
     std::map<int, QJsonArray> CapacitySchemas;           // show id -> capacity rows "SetCapacities" stored
     int NextCapacityId = 801;
     std::shared_ptr<TDemoHoreca> Horeca;                 // the bar register's products and capacities
