@@ -101,8 +101,8 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
         fSaveGuard = std::make_unique<TGuardedRequest>(tableReqSaveCashbook);
     fSaving = true;
     ShowBusyMask(true, SaveOutcomeUnknown() ? QStringLiteral("Controleren of het kasboek al is bewaard...") : QString());
-    const auto message = [self](const QString& text) {
-        self->ShowTextMessage(text, QString(), false, true, true, nullptr, nullptr, QString());
+    const auto message = [self](const QString& text, bool error = true) {
+        self->ShowTextMessage(text, QString(), false, error, true, nullptr, nullptr, QString());
     };
     fSaveGuard->Execute(
         std::move(lookUp),
@@ -143,7 +143,8 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
                 message(QStringLiteral("Het kasboek was al bewaard: kasboek %1 van %2, %3. Er is niets opnieuw verstuurd; "
                                        "het bewaarde kasboek wordt getoond.")
                             .arg(self->fFoundBookId)
-                            .arg(b.Till.isEmpty() ? QStringLiteral("deze kassa") : b.Till, period));
+                            .arg(b.Till.isEmpty() ? QStringLiteral("deze kassa") : b.Till, period),
+                        false);
                 self->DoLoadData();
             } else if (why == TNotSent::NotKnown) {
                 message(QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw."));
