@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 
 struct TRow
@@ -127,13 +129,18 @@ protected:
                 ok ? m->btnYesClick() : m->btnNoClick();
     }
 
-    std::vector<TFakeRequest> RequestsTo(const std::string& path) const
+    size_t CountRequests(const std::string& path) const
     {
-        std::vector<TFakeRequest> out;
-        for (const TFakeRequest& r : backend.Requests())
-            if (r.Path == path)
-                out.push_back(r);
-        return out;
+        const auto all = backend.Requests();
+        return size_t(std::count_if(all.begin(), all.end(), [&path](const TFakeRequest& r) { return r.Path == path; }));
+    }
+    // Saves are answered with that order; body holds what the last one sent.
+    void SaveAnswersWith(std::string& body, int orderId)
+    {
+        backend.On("POST", "/SaveHorecaTable", [&body, orderId](const TFakeRequest& r) {
+            body = r.Body;
+            return TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"visitorId":0})").arg(orderId).toStdString());
+        });
     }
 
     static QStringList TileNames(TFormHorecaRetailChecks* d)
@@ -523,10 +530,7 @@ TEST_F(HorecaTablesUi, BookingNewGuestOnTwoTablesAsksAndSaves)
     rows.push_back({12, "T2", 1, 501, 7001, "kassa2", "Piet", "Jansen", "", 2, 640});
     Serve(rows);
     std::string body;
-    backend.On("POST", "/SaveHorecaTable", [&body](const TFakeRequest& r) {
-        body = r.Body;
-        return TFakeAnswer::Json(R"({"orderId":555,"visitorId":0})");
-    });
+    SaveAnswersWith(body, 555);
     auto* d = Open<TfrmHorecaRetailReserveTable>();
     QPointer<TfrmHorecaRetailReserveTable> guard(d);
     EXPECT_EQ(d->btnYes->text(), "Volgende");
@@ -565,10 +569,7 @@ TEST_F(HorecaTablesUi, BookingEditOfTheLoadedOrderSavesWithoutAskingWithItsBooki
     Serve(rows);
     LoadOrder(7001, 3);
     std::string body;
-    backend.On("POST", "/SaveHorecaTable", [&body](const TFakeRequest& r) {
-        body = r.Body;
-        return TFakeAnswer::Json(R"({"orderId":7001,"visitorId":0})");
-    });
+    SaveAnswersWith(body, 7001);
     auto* d = Open<TfrmHorecaRetailReserveTable>();
     QPointer<TfrmHorecaRetailReserveTable> guard(d);
     EXPECT_TRUE(d->BookingWasEdit());
@@ -652,11 +653,11 @@ TEST_F(HorecaTablesUi, BookingUnclearAnswerIsLookedUpBeforeTheNextSave)
             EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, 0);
             AnswerMessage(true);
 
-            const size_t loadsBefore = RequestsTo("/GetHorecaTableTransactions").size();
+            const size_t loadsBefore = CountRequests("/GetHorecaTableTransactions");
             d->DoOk();
             AnswerMessage(true);
             ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
-            EXPECT_EQ(RequestsTo("/GetHorecaTableTransactions").size(), loadsBefore + 1) << "looked up once";
+            EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + 1) << "looked up once";
             EXPECT_EQ(*saves, stored ? 1 : 2) << "the guest is stored once";
             EXPECT_EQ(orderIds, (std::vector<int>{stored ? 6001 : 6002}));
             EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, stored ? 6001 : 6002);
@@ -699,10 +700,7 @@ TEST_F(HorecaTablesUi, BookingGuestMovedToAnotherTableEditsItsBooking)
     Serve(rows);
     LoadOrder(7001, 3);
     std::string body;
-    backend.On("POST", "/SaveHorecaTable", [&body](const TFakeRequest& r) {
-        body = r.Body;
-        return TFakeAnswer::Json(R"({"orderId":7001,"visitorId":0})");
-    });
+    SaveAnswersWith(body, 7001);
     auto* d = Open<TfrmHorecaRetailReserveTable>();
     QPointer<TfrmHorecaRetailReserveTable> guard(d);
     TframeHorecaTableCell* t1 = d->TileOf(11);
@@ -734,10 +732,7 @@ TEST_F(HorecaTablesUi, BookingChoiceAcrossARebuiltGridIsWhatIsSent)
     Serve(rows);
     SetSetting("TableAreaIdLastSelected", 1);
     std::string body;
-    backend.On("POST", "/SaveHorecaTable", [&body](const TFakeRequest& r) {
-        body = r.Body;
-        return TFakeAnswer::Json(R"({"orderId":555,"visitorId":0})");
-    });
+    SaveAnswersWith(body, 555);
     const auto tablesSent = [&body] {
         QList<int> ids;
         for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(body)).object()["TableIds"].toArray())
