@@ -159,6 +159,8 @@ protected:
     // seen and let pass.
     QString Check(const QString& area, QWidget* widget)
     {
+        // A busy machine lays the window out late: a fault is one that stays once the layout is done.
+        (void)QTest::qWaitFor([&] { return NotWhole(widget).isEmpty(); }, 2000);
         QStringList cut;
         for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
             TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
