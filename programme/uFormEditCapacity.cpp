@@ -137,6 +137,7 @@ TfrmEditCapacity::TfrmEditCapacity(QWidget* parent) : TDialogBase(parent)
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->setWordWrap(true);
+    lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblMessage->setContentsMargins(6, 4, 6, 4);
     lblMessage->hide();
     content->addWidget(lblMessage);
@@ -240,21 +241,20 @@ void TfrmEditCapacity::LoadData()
     }
     vCapIsLoading = true;
     QPointer<TfrmEditCapacity> self(this);
-    TableGetCapacities->RestRequestExecuteAsync(
-        [self](const TServerResult& result) {
-            if (self)
-                self->LoadAnswered(result);
-        },
-        true);
+    // The editor reads the schema itself, strictly, and says so when it cannot: an answer it cannot
+    // read (a gateway's page) is no program fault to report and restart for.
+    TableGetCapacities->RestRequestLookUpAsync([self](const TServerResult&) {
+        if (self)
+            self->LoadAnswered();
+    });
 }
 
-void TfrmEditCapacity::LoadAnswered(const TServerResult& Result)
+void TfrmEditCapacity::LoadAnswered()
 {
     GiveRanksBack();
     // Only a schema that reads whole can be edited and saved: after a failed load (an error, a page
     // that is not the back end's, `{}`) OK would store an empty or partial schema over the show's own.
-    const std::optional<TCapacitySchema> schema =
-        Result.HasError() ? std::nullopt : CapacitySchemaOf(TableGetCapacities->RestResponse());
+    const std::optional<TCapacitySchema> schema = CapacitySchemaOf(TableGetCapacities->RestResponse());
     if (schema) {
         TakeSchema(*schema);
     } else {
@@ -265,6 +265,9 @@ void TfrmEditCapacity::LoadAnswered(const TServerResult& Result)
     RebuildGrid();
     UpdateFooter();
     wwGridCapacities->setVisible(schema.has_value());
+    // No totals of a schema that is not there.
+    lblTotalCount->setVisible(schema.has_value());
+    lblTotalCountInternet->setVisible(schema.has_value());
     // The grid, not a drop-down, has the focus at first: a drop-down opens when it gets it.
     if (schema)
         wwGridCapacities->setFocus();
@@ -281,7 +284,10 @@ void TfrmEditCapacity::LoadAnswered(const TServerResult& Result)
 void TfrmEditCapacity::TakeSchema(const TCapacitySchema& Schema)
 {
     TableGetCapacities->DisableControls();
-    TableGetCapacities->Cancel();
+    if (TableGetCapacities->Active())
+        TableGetCapacities->Cancel();
+    else
+        TableGetCapacities->Open();
     TableGetCapacities->EmptyDataSet();
     for (const TCapacityRow& r : Schema)
         TableGetCapacities->AppendRecord({{"id", r.Id}, {"rankId", r.RankId}, {"capacityGroupId", r.CapacityGroupId},

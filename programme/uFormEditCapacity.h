@@ -69,7 +69,7 @@ public:
     QSpinBox* CountEditor(int row, bool internet) const;
 
 private:
-    void LoadAnswered(const TServerResult& Result);
+    void LoadAnswered();
     // The schema the back end holds goes into the table and counts as loaded.
     void TakeSchema(const TCapacitySchema& Schema);
     void SaveAnswered();
