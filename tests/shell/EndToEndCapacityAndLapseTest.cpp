@@ -35,15 +35,7 @@ protected:
     // The demo's planner, who may change a show's capacities and let its reservations lapse.
     bool OpenSession() override
     {
-        std::optional<bool> member;
-        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
-        FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
-        if (!member.value_or(false))
-            return false;
-        std::optional<bool> user;
-        dmMain->LoginAccountUser(QStringLiteral("planner"), QStringLiteral("demo"), [&](bool ok, const QString&) { user = ok; });
-        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
-        if (!user.value_or(false))
+        if (!LogIn(QStringLiteral("planner")))
             return false;
         TMsg::Send(TLoginSuccesFullMessage{});
         return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); }, std::chrono::seconds(10));

@@ -116,18 +116,17 @@ protected:
     }
 
     // Member and user login through the main data module, as the login form does.
-    bool LogIn()
+    bool LogIn(const QString& user = QStringLiteral("kassa"))
     {
         std::optional<bool> member;
         dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
         FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
         if (!member.value_or(false))
             return false;
-        std::optional<bool> user;
-        dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"),
-                                 [&](bool ok, const QString&) { user = ok; });
-        FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
-        return user.value_or(false);
+        std::optional<bool> loggedIn;
+        dmMain->LoginAccountUser(user, QStringLiteral("demo"), [&](bool ok, const QString&) { loggedIn = ok; });
+        FakeWaitUntil([&] { return loggedIn.has_value(); }, std::chrono::seconds(10));
+        return loggedIn.value_or(false);
     }
 
     // Until the login form sends it, the test sends the login's success itself.
