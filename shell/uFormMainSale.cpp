@@ -817,6 +817,10 @@ void TfrmMain::SetPaymentButtonsTexts()
 void TfrmMain::AddPaymentTypeIfNone()
 {
     MemTable* payments = dmMain->TableOrderPaymentTypes;
+    if (dmMain->IsRebookActive()) {
+        AddRebookPaymentIfNone();
+        return;
+    }
     if (HasRow(payments)) {
         // Card payments already charged (fixed at what was charged, as one restored for its order) leave
         // the rest to the quick key's payment type, as payment selection would.
@@ -829,7 +833,7 @@ void TfrmMain::AddPaymentTypeIfNone()
         }
         const Currency rest = dmMain->CurrentSumSelectedOrderDetails - charged;
         const int type = btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
-        if (dmMain->IsRebookActive() || rest <= Currency() || type == uCommon::RESERVATION_ID)
+        if (rest <= Currency() || type == uCommon::RESERVATION_ID)
             return;
         payments->Append();
         payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
@@ -840,15 +844,7 @@ void TfrmMain::AddPaymentTypeIfNone()
     }
     if (!payments->Active())
         payments->Open();
-    if (dmMain->IsRebookActive()) {
-        payments->Append();
-        payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(MemberInt("RebookPaymenttypeId"));
-        payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(-dmMain->CurrentSumRebookOrderDetails);
-        payments->Post();
-    }
-    const Currency x = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
-    if (x <= Currency() && payments->RecordCount() == 1)
-        return;
+    const Currency x = dmMain->CurrentSumSelectedOrderDetails;
     const int type = btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
     // A PIN row goes to the desk's terminal by itself: the table derives IsForPinTerminal from it.
     payments->Append();
@@ -856,6 +852,117 @@ void TfrmMain::AddPaymentTypeIfNone()
     payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(x);
     payments->Post();
     dmMain->SetHotPaymentTypeId(type);
+}
+
+// The quick key's payment type for what a rebook leaves to pay, once its credit is in.
+int TfrmMain::QuickPaymentTypeId() const
+{
+    return btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
+}
+
+// The rows besides a rebook's credit: what the cashier (or the pay key) settled the difference with.
+Currency TfrmMain::RebookDifferencePaid(int* rows) const
+{
+    const MemTable* payments = dmMain->TableOrderPaymentTypes;
+    const int credit = dmMain->RebookCreditPaymentRow();
+    Currency paid;
+    int n = 0;
+    for (int i = 0; HasRow(payments) && i < payments->RecordCount(); ++i)
+        if (i != credit) {
+            paid += payments->Record(i).AsCurrency(QStringLiteral("Amount"));
+            ++n;
+        }
+    if (rows)
+        *rows = n;
+    return paid;
+}
+
+void TfrmMain::AddRebookPaymentIfNone()
+{
+    // The credit of the rebooked lines pays the new sale (put in again when it was taken out).
+    dmMain->PutRebookCreditInPayments();
+    int others = 0;
+    RebookDifferencePaid(&others);
+    if (others > 0)
+        return;   // the cashier settled the difference in payment selection
+    // More to pay: the quick key's type pays it. Less: the refund was chosen and confirmed before the
+    // checks (RebookRefundHoldsCommit) and is among the rows already.
+    const Currency x = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
+    if (x <= Currency())
+        return;
+    const int type = QuickPaymentTypeId();
+    MemTable* payments = dmMain->TableOrderPaymentTypes;
+    payments->Append();
+    payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
+    payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(x);
+    payments->Post();
+    dmMain->SetHotPaymentTypeId(type);
+}
+
+bool TfrmMain::RebookRefundHoldsCommit(const std::function<void()>& again)
+{
+    if (!dmMain->IsRebookActive() || !HasRow(dmMain->TableOrderDetails))
+        return false;
+    dmMain->OrderCalcTotals();
+    dmMain->PutRebookCreditInPayments();
+    MemTable* payments = dmMain->TableOrderPaymentTypes;
+    // A refund row of a type that pays nothing back at the desk (added in payment selection) is refused
+    // with what to do instead.
+    const int credit = dmMain->RebookCreditPaymentRow();
+    for (int i = 0; i < payments->RecordCount(); ++i) {
+        const TRecordView row = payments->Record(i);
+        if (i == credit || row.AsCurrency(QStringLiteral("Amount")) >= Currency())
+            continue;
+        const QString why = dmMain->WhyPaymentTypeCannotPayBack(row.AsInteger(QStringLiteral("PaymentTypeId")));
+        if (!why.isEmpty()) {
+            ShowTextMessage(why + QStringLiteral("\n\nHaal die terugbetaling weg in \"Meer\" en kies een andere "
+                                                 "betaalwijze, bijvoorbeeld Contant."),
+                            QStringLiteral("Opgelet"), false, true, true, nullptr, nullptr, QString());
+            return true;
+        }
+    }
+    int others = 0;
+    RebookDifferencePaid(&others);
+    const Currency x = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
+    if (others > 0 || x >= Currency())
+        return false;
+    // Less to pay than the rebooked lines were: the visitor gets the difference back, by the quick key's
+    // type (or one chosen in "Meer"), shown and confirmed before anything goes out.
+    const Currency refund = -x;
+    const int type = QuickPaymentTypeId();
+    const QString name = dmMain->PaymentTypeName(type);
+    const QString why = dmMain->WhyPaymentTypeCannotPayBack(type);
+    if (type <= 0 || type == uCommon::RESERVATION_ID || !why.isEmpty()) {
+        ShowTextMessage(QStringLiteral("De bezoeker krijgt%1 terug. ").arg(Amount(refund))
+                            + (why.isEmpty() ? QString() : why + u' ')
+                            + QStringLiteral("Kies een andere betaalwijze voor de terugbetaling, bijvoorbeeld Contant, "
+                                             "of kies hem via \"Meer\"."),
+                        QStringLiteral("Opgelet"), false, true, true, nullptr, nullptr, QString());
+        return true;
+    }
+    QPointer<TfrmMain> self(this);
+    // Money goes out: a reflex Enter takes the answer that keeps things as they are.
+    ShowQuestion(QStringLiteral("De nieuwe kaarten kosten%1 minder dan de omgeboekte kaarten.\n\n"
+                                "Terug te betalen aan de bezoeker:%1 (%2).")
+                     .arg(Amount(refund), name),
+                 QStringLiteral("Omboeken en terugbetalen"),
+                    [self, type, x, again] {
+                        if (!self || !dmMain->IsRebookActive())
+                            return;
+                        int paid = 0;
+                        self->RebookDifferencePaid(&paid);
+                        if (paid == 0) {
+                            MemTable* rows = dmMain->TableOrderPaymentTypes;
+                            rows->Append();
+                            rows->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
+                            rows->FieldByName(QStringLiteral("Amount")).SetAsCurrency(x);
+                            rows->Post();
+                            dmMain->SetHotPaymentTypeId(type);
+                        }
+                        again();
+                    },
+                    [] {}, QStringLiteral("Terugbetalen en omboeken"), QStringLiteral("Annuleren"));
+    return true;
 }
 
 void TfrmMain::SetPaymentToNonReservationIfNecassary()
