@@ -803,6 +803,12 @@ void TfrmMain::SetPaymentButtonsTexts()
     } else {
         btnCommitOrder->setText(QStringLiteral("Betaal") + amount);
     }
+    // The rebook's difference is read on the key: it is wider while it says one.
+    const TTQButtonType commitKey = btnCommitOrder->text().startsWith(QStringLiteral("Boek om"))
+                                        ? TTQButtonType::btExtraLargeButton
+                                        : TTQButtonType::btLargeButton;
+    if (btnCommitOrder->TQButtonType() != commitKey)
+        btnCommitOrder->SetTQButtonType(commitKey);
     for (QLabel* badge : {lblCount, lblBookbackCount, lblPartialOrder}) {
         if (!badge)
             continue;
@@ -943,7 +949,7 @@ bool TfrmMain::RebookRefundHoldsCommit(const std::function<void()>& again)
     QPointer<TfrmMain> self(this);
     // Money goes out: a reflex Enter takes the answer that keeps things as they are.
     ShowQuestion(QStringLiteral("De nieuwe kaarten kosten%1 minder dan de omgeboekte kaarten.\n\n"
-                                "Terug te betalen aan de bezoeker:%1 (%2).")
+                                "Terug te betalen aan de bezoeker:%1 (%2).\n\nTerugbetalen en omboeken?")
                      .arg(Amount(refund), name),
                  QStringLiteral("Omboeken en terugbetalen"),
                     [self, type, x, again] {
@@ -961,7 +967,7 @@ bool TfrmMain::RebookRefundHoldsCommit(const std::function<void()>& again)
                         }
                         again();
                     },
-                    [] {}, QStringLiteral("Terugbetalen en omboeken"), QStringLiteral("Annuleren"));
+                    [] {});
     return true;
 }
 

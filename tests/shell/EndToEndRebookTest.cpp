@@ -128,14 +128,16 @@ protected:
     // What the last commit sent: its lines and its payments.
     QJsonArray CommittedLines() const
     {
-        for (auto r = backend.Requests().rbegin(); r != backend.Requests().rend(); ++r)
+        const auto requests = backend.Requests();
+        for (auto r = requests.rbegin(); r != requests.rend(); ++r)
             if (r->Path == "/CommitOrder")
                 return QJsonDocument::fromJson(QByteArray::fromStdString(r->Body)).array();
         return {};
     }
     QJsonArray CommittedPayments() const
     {
-        for (auto r = backend.Requests().rbegin(); r != backend.Requests().rend(); ++r)
+        const auto requests = backend.Requests();
+        for (auto r = requests.rbegin(); r != requests.rend(); ++r)
             if (r->Path == "/CommitOrder")
                 return QJsonDocument::fromJson(
                            QUrl::fromPercentEncoding(QByteArray::fromStdString(r->Header("orderPayments"))).toUtf8())
@@ -240,6 +242,7 @@ TEST_F(EndToEndRebook, ARebookOntoADearerSalePaysTheDifferenceOnce)
     ASSERT_GT(sold, 0);
     ASSERT_TRUE(RebookOnto(sold, 101));
     EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Boek om + betaal € 12,50"));
+    EXPECT_EQ(w->btnCommitOrder->ShownText(), w->btnCommitOrder->text()) << "the difference is read whole";
     ShotsOfTheWindow(QStringLiteral("rebook-dearer"));
 
     const int commits = CountRequests("/CommitOrder");
@@ -256,7 +259,7 @@ TEST_F(EndToEndRebook, ARebookOntoADearerSalePaysTheDifferenceOnce)
 
 // An adult's ticket (25,00) rebooked onto a child's (12,50): the pay key shows the negative difference;
 // pressing it shows the refund and its type first, and only the cashier's yes commits it: the credit as a
-// payment of the rebook type and 12,50 paid back in cash, once. "Annuleren" first sends nothing.
+// payment of the rebook type and 12,50 paid back in cash, once. "Nee" first sends nothing.
 TEST_F(EndToEndRebook, ARebookOntoACheaperSaleRefundsTheDifferenceOnceByTheTypeConfirmed)
 {
     SetMember("RebookPaymenttypeId", kRebookPaymentType);
@@ -264,6 +267,7 @@ TEST_F(EndToEndRebook, ARebookOntoACheaperSaleRefundsTheDifferenceOnceByTheTypeC
     ASSERT_GT(sold, 0);
     ASSERT_TRUE(RebookOnto(sold, 102));
     EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Boek om + betaal € -12,50"));
+    EXPECT_EQ(w->btnCommitOrder->ShownText(), w->btnCommitOrder->text()) << "the difference is read whole";
     ShotsOfTheWindow(QStringLiteral("rebook-cheaper"));
 
     const int commits = CountRequests("/CommitOrder");
@@ -273,9 +277,11 @@ TEST_F(EndToEndRebook, ARebookOntoACheaperSaleRefundsTheDifferenceOnceByTheTypeC
     ASSERT_TRUE(Step("the refund is shown first", [&] { return (refund = OpenMessage(caption)) != nullptr; }));
     EXPECT_EQ(refund->MemoText->toPlainText(),
               QStringLiteral("De nieuwe kaarten kosten € 12,50 minder dan de omgeboekte kaarten.\n\n"
-                             "Terug te betalen aan de bezoeker: € 12,50 (Contant)."));
+                             "Terug te betalen aan de bezoeker: € 12,50 (Contant).\n\nTerugbetalen en omboeken?"));
+    EXPECT_EQ(Button(refund, QStringLiteral("btnYes"))->text(), QStringLiteral("Ja"));
+    EXPECT_EQ(QApplication::focusWidget(), Button(refund, QStringLiteral("btnNo"))) << "Enter keeps the rebook";
     E2eShotsAtEverySize(w, QStringLiteral("rebook-cheaper-refund"), static_cast<QWidget*>(w));
-    // No: nothing goes out, the rebook stays.
+    // "Nee": nothing goes out, the rebook stays.
     Click(Button(refund, QStringLiteral("btnNo")));
     ASSERT_TRUE(Step("the question closes", [&] { return OpenMessage(caption) == nullptr; }));
     QTest::qWait(200);
@@ -348,7 +354,10 @@ TEST_F(EndToEndRebook, ABookBackOfAnOrderPaidByPinAndCashRefundsByTheTypeChosen)
     }, 20000)) << NoteTexts().join(u'|').toStdString();
     EXPECT_EQ(Payments(CommittedPayments()), (QList<QPair<int, double>>{{1, 10.0}, {2, 15.0}}));
 
-    ASSERT_TRUE(LoadWithLinesChecked(sold, {dmMain->TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId"))}));
+    ASSERT_TRUE(LoadWithLinesChecked(sold, {}));
+    ASSERT_EQ(dmMain->TableOrderDetails->RecordCount(), 1);
+    dmMain->SetIsCheckedFlag(dmMain->TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId")), true);
+    w->BindOrderDetailView(-1);
     ASSERT_TRUE(Step("the line is chosen", [&] { return w->btnBookBackOrderItems->isEnabled(); }));
     Click(w->btnBookBackOrderItems);
     QPointer<TfrmBookback> bookback;
@@ -376,7 +385,8 @@ TEST_F(EndToEndRebook, ABookBackOfAnOrderPaidByPinAndCashRefundsByTheTypeChosen)
     ASSERT_TRUE(Step("the line is booked back", [&] {
         return bookback.isNull() && CountRequests("/BookbackOrderItems") == bookbacks + 1 && Idle();
     }));
-    for (auto r = backend.Requests().rbegin(); r != backend.Requests().rend(); ++r)
+    const auto requests = backend.Requests();
+    for (auto r = requests.rbegin(); r != requests.rend(); ++r)
         if (r->Path == "/BookbackOrderItems") {
             EXPECT_EQ(r->Header("paymentTypeId"), "1");
             break;
