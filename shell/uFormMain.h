@@ -202,7 +202,7 @@ public:
     // A rebook onto a cheaper sale: the refund's type and amount shown for the cashier to confirm (OK
     // adds the refund row and runs `again`); true while that holds the commit.
     bool RebookRefundHoldsCommit(const std::function<void()>& again);
-    Currency RebookDifferencePaid(int* rows) const;
+    int RebookDifferenceRows() const;
     int QuickPaymentTypeId() const;
     void SetPaymentToNonReservationIfNecassary();
     bool PaymentTypeIsInvoice() const;

@@ -50,6 +50,19 @@ QString Amount(const Currency& value)
                                         fs.CurrencyString, fs.CurrencyFormat);
 }
 
+// A payment row of that type and amount, which becomes the hot payment type.
+void AppendPaymentRow(int type, const Currency& amount)
+{
+    MemTable* payments = dmMain->TableOrderPaymentTypes;
+    if (!payments->Active())
+        payments->Open();
+    payments->Append();
+    payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
+    payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(amount);
+    payments->Post();
+    dmMain->SetHotPaymentTypeId(type);
+}
+
 // A count badge in the top right corner of a button, above its caption's line: a caption with its
 // amount takes nearly the button's width, and the badge must not cover its end.
 QLabel* NewBadge(QWidget* button, const char* name)
@@ -838,71 +851,47 @@ void TfrmMain::AddPaymentTypeIfNone()
             charged += row.AsCurrency(QStringLiteral("Amount"));
         }
         const Currency rest = dmMain->CurrentSumSelectedOrderDetails - charged;
-        const int type = btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
+        const int type = QuickPaymentTypeId();
         if (rest <= Currency() || type == uCommon::RESERVATION_ID)
             return;
-        payments->Append();
-        payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
-        payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(rest);
-        payments->Post();
-        dmMain->SetHotPaymentTypeId(type);
+        AppendPaymentRow(type, rest);
         return;
     }
     if (!payments->Active())
         payments->Open();
-    const Currency x = dmMain->CurrentSumSelectedOrderDetails;
-    const int type = btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
     // A PIN row goes to the desk's terminal by itself: the table derives IsForPinTerminal from it.
-    payments->Append();
-    payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
-    payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(x);
-    payments->Post();
-    dmMain->SetHotPaymentTypeId(type);
+    AppendPaymentRow(QuickPaymentTypeId(), dmMain->CurrentSumSelectedOrderDetails);
 }
 
-// The quick key's payment type for what a rebook leaves to pay, once its credit is in.
+// The payment type of the pressed quick key (the first when "Meer" released them).
 int TfrmMain::QuickPaymentTypeId() const
 {
     return btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
 }
 
-// The rows besides a rebook's credit: what the cashier (or the pay key) settled the difference with.
-Currency TfrmMain::RebookDifferencePaid(int* rows) const
+// The payment rows besides a rebook's credit: what the cashier (or the pay key) settled the difference with.
+int TfrmMain::RebookDifferenceRows() const
 {
     const MemTable* payments = dmMain->TableOrderPaymentTypes;
     const int credit = dmMain->RebookCreditPaymentRow();
-    Currency paid;
-    int n = 0;
+    int rows = 0;
     for (int i = 0; HasRow(payments) && i < payments->RecordCount(); ++i)
-        if (i != credit) {
-            paid += payments->Record(i).AsCurrency(QStringLiteral("Amount"));
-            ++n;
-        }
-    if (rows)
-        *rows = n;
-    return paid;
+        rows += i != credit ? 1 : 0;
+    return rows;
 }
 
 void TfrmMain::AddRebookPaymentIfNone()
 {
     // The credit of the rebooked lines pays the new sale (put in again when it was taken out).
     dmMain->PutRebookCreditInPayments();
-    int others = 0;
-    RebookDifferencePaid(&others);
-    if (others > 0)
+    if (RebookDifferenceRows() > 0)
         return;   // the cashier settled the difference in payment selection
     // More to pay: the quick key's type pays it. Less: the refund was chosen and confirmed before the
     // checks (RebookRefundHoldsCommit) and is among the rows already.
     const Currency x = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
     if (x <= Currency())
         return;
-    const int type = QuickPaymentTypeId();
-    MemTable* payments = dmMain->TableOrderPaymentTypes;
-    payments->Append();
-    payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
-    payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(x);
-    payments->Post();
-    dmMain->SetHotPaymentTypeId(type);
+    AppendPaymentRow(QuickPaymentTypeId(), x);
 }
 
 bool TfrmMain::RebookRefundHoldsCommit(const std::function<void()>& again)
@@ -927,10 +916,8 @@ bool TfrmMain::RebookRefundHoldsCommit(const std::function<void()>& again)
             return true;
         }
     }
-    int others = 0;
-    RebookDifferencePaid(&others);
     const Currency x = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
-    if (others > 0 || x >= Currency())
+    if (RebookDifferenceRows() > 0 || x >= Currency())
         return false;
     // Less to pay than the rebooked lines were: the visitor gets the difference back, by the quick key's
     // type (or one chosen in "Meer"), shown and confirmed before anything goes out.
@@ -952,22 +939,14 @@ bool TfrmMain::RebookRefundHoldsCommit(const std::function<void()>& again)
                                 "Terug te betalen aan de bezoeker:%1 (%2).\n\nTerugbetalen en omboeken?")
                      .arg(Amount(refund), name),
                  QStringLiteral("Omboeken en terugbetalen"),
-                    [self, type, x, again] {
-                        if (!self || !dmMain->IsRebookActive())
-                            return;
-                        int paid = 0;
-                        self->RebookDifferencePaid(&paid);
-                        if (paid == 0) {
-                            MemTable* rows = dmMain->TableOrderPaymentTypes;
-                            rows->Append();
-                            rows->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
-                            rows->FieldByName(QStringLiteral("Amount")).SetAsCurrency(x);
-                            rows->Post();
-                            dmMain->SetHotPaymentTypeId(type);
-                        }
-                        again();
-                    },
-                    [] {});
+                 [self, type, x, again] {
+                     if (!self || !dmMain->IsRebookActive())
+                         return;
+                     if (self->RebookDifferenceRows() == 0)
+                         AppendPaymentRow(type, x);
+                     again();
+                 },
+                 [] {});
     return true;
 }
 

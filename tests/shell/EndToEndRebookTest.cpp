@@ -12,11 +12,9 @@
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "ui/Styles.h"
-#include "ui/uFormEditNumber.h"
 #include "ui/uFormSimpleTextDialog.h"
 
 #include <QLabel>
-#include <QLineEdit>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -336,16 +334,7 @@ TEST_F(EndToEndRebook, ABookBackOfAnOrderPaidByPinAndCashRefundsByTheTypeChosen)
     TfrmPaymentTypes* payment = nullptr;
     ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
     Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
-    Click(payment->btnEditAmount);
-    TfrmEditNumber* keypad = nullptr;
-    ASSERT_TRUE(Step("the keypad opens", [&] { return (keypad = Open<TfrmEditNumber>()) != nullptr; }));
-    QLineEdit* amount = keypad->findChild<QLineEdit*>(QStringLiteral("EditNumber"));
-    ASSERT_NE(amount, nullptr);
-    QWidget* top = amount->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, amount->mapTo(top, amount->rect().center()));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
-    Click(Button(keypad, QStringLiteral("btnKeypadOK")));
-    ASSERT_TRUE(Step("the keypad closes", [&] { return Open<TfrmEditNumber>() == nullptr; }));
+    ASSERT_TRUE(TypeAmount(payment, QStringLiteral("10")));
     Click(Button(payment, QStringLiteral("btnPaymentType2")));   // PIN for the rest
     const int commits = CountRequests("/CommitOrder");
     Click(payment->btnCommitOrder);
