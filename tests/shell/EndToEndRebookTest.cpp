@@ -123,6 +123,32 @@ protected:
             return ::testing::AssertionFailure() << "De Gruffalo did not load";
         return AddTicket(newTicketTypeId);
     }
+    // A ticket of `soldType` sold in cash, loaded again and rebooked onto one of `newType`: the pay key then
+    // reads `payKey`, whole.
+    [[nodiscard]] ::testing::AssertionResult SellAndRebook(int soldType, int newType, const QString& payKey)
+    {
+        SetMember("RebookPaymenttypeId", kRebookPaymentType);
+        const int sold = SellInCash(soldType);
+        if (sold <= 0)
+            return ::testing::AssertionFailure() << "the sale failed";
+        if (auto r = RebookOnto(sold, newType); !r)
+            return r;
+        if (w->btnCommitOrder->text() != payKey || w->btnCommitOrder->ShownText() != payKey)
+            return ::testing::AssertionFailure() << "the pay key reads " << w->btnCommitOrder->ShownText().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The rebook committed once after `commits`: one credit line, the lines' total, and the payments sent.
+    void ExpectRebookCommitted(int commits, double linesTotal, const QList<QPair<int, double>>& payments)
+    {
+        ASSERT_TRUE(Step("the rebook is committed", [&] {
+            return CountRequests("/CommitOrder") == commits + 1 && dmMain->TableOrderId() == 0 && !dmMain->IsRebookActive() && Idle();
+        }, 20000)) << NoteTexts().join(u'|').toStdString() << Dialogs().join(u'|').toStdString();
+        const QJsonArray lines = CommittedLines();
+        EXPECT_EQ(CreditLines(lines), 1);
+        EXPECT_DOUBLE_EQ(LinesTotal(lines), linesTotal);
+        EXPECT_EQ(Payments(CommittedPayments()), payments);
+        EXPECT_TRUE(Messages().isEmpty()) << Dialogs().join(u'|').toStdString();
+    }
     // What the last commit sent: its lines and its payments.
     QJsonArray CommittedLines() const
     {
@@ -235,24 +261,11 @@ TEST_F(EndToEndRebook, ABookBacksLineAndALineBookedBackAreRefusedWithTheReason)
 // carries the credit line, the credit as a payment of the rebook type and the difference in cash, once.
 TEST_F(EndToEndRebook, ARebookOntoADearerSalePaysTheDifferenceOnce)
 {
-    SetMember("RebookPaymenttypeId", kRebookPaymentType);
-    const int sold = SellInCash(102);
-    ASSERT_GT(sold, 0);
-    ASSERT_TRUE(RebookOnto(sold, 101));
-    EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Boek om + betaal € 12,50"));
-    EXPECT_EQ(w->btnCommitOrder->ShownText(), w->btnCommitOrder->text()) << "the difference is read whole";
+    ASSERT_TRUE(SellAndRebook(102, 101, QStringLiteral("Boek om + betaal € 12,50")));
     ShotsOfTheWindow(QStringLiteral("rebook-dearer"));
-
     const int commits = CountRequests("/CommitOrder");
     Click(w->btnCommitOrder);
-    ASSERT_TRUE(Step("the rebook is committed", [&] {
-        return CountRequests("/CommitOrder") == commits + 1 && dmMain->TableOrderId() == 0 && !dmMain->IsRebookActive() && Idle();
-    }, 20000)) << NoteTexts().join(u'|').toStdString();
-    const QJsonArray lines = CommittedLines();
-    EXPECT_EQ(CreditLines(lines), 1);
-    EXPECT_DOUBLE_EQ(LinesTotal(lines), 12.5);
-    EXPECT_EQ(Payments(CommittedPayments()), (QList<QPair<int, double>>{{kRebookPaymentType, 12.5}, {1, 12.5}}));
-    EXPECT_TRUE(Messages().isEmpty()) << Dialogs().join(u'|').toStdString();
+    ExpectRebookCommitted(commits, 12.5, {{kRebookPaymentType, 12.5}, {1, 12.5}});
 }
 
 // An adult's ticket (25,00) rebooked onto a child's (12,50): the pay key shows the negative difference;
@@ -260,12 +273,7 @@ TEST_F(EndToEndRebook, ARebookOntoADearerSalePaysTheDifferenceOnce)
 // payment of the rebook type and 12,50 paid back in cash, once. "Nee" first sends nothing.
 TEST_F(EndToEndRebook, ARebookOntoACheaperSaleRefundsTheDifferenceOnceByTheTypeConfirmed)
 {
-    SetMember("RebookPaymenttypeId", kRebookPaymentType);
-    const int sold = SellInCash(101);
-    ASSERT_GT(sold, 0);
-    ASSERT_TRUE(RebookOnto(sold, 102));
-    EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Boek om + betaal € -12,50"));
-    EXPECT_EQ(w->btnCommitOrder->ShownText(), w->btnCommitOrder->text()) << "the difference is read whole";
+    ASSERT_TRUE(SellAndRebook(101, 102, QStringLiteral("Boek om + betaal € -12,50")));
     ShotsOfTheWindow(QStringLiteral("rebook-cheaper"));
 
     const int commits = CountRequests("/CommitOrder");
@@ -289,24 +297,14 @@ TEST_F(EndToEndRebook, ARebookOntoACheaperSaleRefundsTheDifferenceOnceByTheTypeC
     Click(w->btnCommitOrder);
     ASSERT_TRUE(Step("the refund is asked again", [&] { return (refund = OpenMessage(caption)) != nullptr; }));
     Click(Button(refund, QStringLiteral("btnYes")));
-    ASSERT_TRUE(Step("the rebook is committed", [&] {
-        return CountRequests("/CommitOrder") == commits + 1 && dmMain->TableOrderId() == 0 && !dmMain->IsRebookActive() && Idle();
-    }, 20000)) << NoteTexts().join(u'|').toStdString() << Dialogs().join(u'|').toStdString();
-    const QJsonArray lines = CommittedLines();
-    EXPECT_EQ(CreditLines(lines), 1);
-    EXPECT_DOUBLE_EQ(LinesTotal(lines), -12.5);
-    EXPECT_EQ(Payments(CommittedPayments()), (QList<QPair<int, double>>{{kRebookPaymentType, 25.0}, {1, -12.5}}));
-    EXPECT_TRUE(Messages().isEmpty()) << Dialogs().join(u'|').toStdString();
+    ExpectRebookCommitted(commits, -12.5, {{kRebookPaymentType, 25.0}, {1, -12.5}});
 }
 
 // With PIN on the quick key the refund cannot be paid back at the desk: the cashier reads what to do, and
 // nothing goes out.
 TEST_F(EndToEndRebook, ARefundByPinIsRefusedWithWhatToDo)
 {
-    SetMember("RebookPaymenttypeId", kRebookPaymentType);
-    const int sold = SellInCash(101);
-    ASSERT_GT(sold, 0);
-    ASSERT_TRUE(RebookOnto(sold, 102));
+    ASSERT_TRUE(SellAndRebook(101, 102, QStringLiteral("Boek om + betaal € -12,50")));
     ASSERT_TRUE(w->btnPayment2->isVisible());
     Click(w->btnPayment2);   // PIN
     const int commits = CountRequests("/CommitOrder");
