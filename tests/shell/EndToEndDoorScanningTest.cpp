@@ -67,14 +67,6 @@ protected:
         QTest::keyClick(w->tbSearch, Qt::Key_F12);
         return Step("F12 opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; });
     }
-    // The next day the family show plays (Wednesday, Saturday or Sunday), as the demo programmes it.
-    static int NextFamilyShowId()
-    {
-        QDate day = QDate::currentDate();
-        while (day.dayOfWeek() != 3 && day.dayOfWeek() < 6)
-            day = day.addDays(1);
-        return int(QDate(2020, 1, 1).daysTo(day)) * 10 + 1;
-    }
 
     TDoorScanService scan;
 };
@@ -308,7 +300,7 @@ TEST_F(EndToEndDoorScanning, ThePickUpTabListsTheShowsLines)
     w->resize(1400, 900);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    uCommon::CurrentShowId = NextFamilyShowId();
+    uCommon::CurrentShowId = PickUpShowId();
     uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
     w->tbSearch->setFocus();
     QTest::keyClick(w->tbSearch, Qt::Key_F7);
