@@ -42,19 +42,20 @@ void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
             // answer that failed, leaves the cart, its header and its visitor as they were.
             fOrderLoadFound = !isError && (answeredId != 0 || AnswerCarriesOrderLines(ReqOrderDetails->RestResponse()));
             if (fOrderLoadFound) {
-                // A card payment belongs to the order it was made for: it never pays another one. Its
-                // record (kept with the cards) brings it back when its own order is opened again.
+                // A payment entered on the desk belongs to the order it was entered for: it never pays
+                // another one. Every row leaves with its order (the cashier was asked before); a card
+                // charge that moved money keeps its record with the cards, which brings it back when its
+                // own order is opened again.
                 const int previous = TableOrderId();
-                if (previous > 0 && previous != answeredId && TableOrderPaymentTypes->Active()) {
-                    for (int i = TableOrderPaymentTypes->RecordCount() - 1; i >= 0; --i) {
-                        const TRecordView p = TableOrderPaymentTypes->Record(i);
-                        const int external = p.AsInteger(QStringLiteral("ExternalTypeId"));
-                        if ((external == 2 || external == 10)
-                            && !p.AsString(QStringLiteral("ExternalRef1")).trimmed().isEmpty()) {
-                            TableOrderPaymentTypes->SetRecNo(i);
-                            TableOrderPaymentTypes->Delete();
-                        }
-                    }
+                if (previous > 0 && previous != answeredId && TableOrderPaymentTypes->Active()
+                    && !TableOrderPaymentTypes->IsEmpty()) {
+                    WriteLog(QStringLiteral("Bestelling %1 geopend: de %2 ingevoerde betaling(en) van bestelling %3 "
+                                            "blijven bij die bestelling.")
+                                 .arg(answeredId)
+                                 .arg(TableOrderPaymentTypes->RecordCount())
+                                 .arg(previous),
+                             TLogType::Info);
+                    TableOrderPaymentTypes->EmptyDataSet();
                 }
                 TableOrder->Close();
                 TableOrder->Open();

@@ -419,22 +419,20 @@ void TfrmMain::btnRefreshClick()
 
 void TfrmMain::LoadOrderItems(int orderId, std::function<void()> after, std::function<void()> kept)
 {
-    // A card payment belongs to its order: opening another one asks first, and the payment stays with
-    // its own order (its record brings it back when that order is opened again).
+    // A payment belongs to its order: opening another one asks first when payments were entered, and
+    // they leave the desk with their order (a charged card's record brings it back when that order is
+    // opened again; the load empties the desk's payments for the next order).
     const int open = dmMain->TableOrderId();
     if (open > 0 && orderId != open) {
-        std::vector<TCardPaymentAtStake> atStake = CardPaymentsAtStake();
-        if (!atStake.empty()) {
-            QPointer<TfrmMain> self(this);
-            AskBeforeDroppingCardPayments(
-                this, TCardPaymentDrop::OtherOrder, std::move(atStake),
-                [self, orderId, after] {
-                    if (self)
-                        self->LoadOrderAfterAsking(orderId, after);
-                },
-                kept);
-            return;
-        }
+        QPointer<TfrmMain> self(this);
+        AskBeforeDroppingCardPayments(
+            this, TCardPaymentDrop::OtherOrder, CardPaymentsAtStake(),
+            [self, orderId, after] {
+                if (self)
+                    self->LoadOrderAfterAsking(orderId, after);
+            },
+            kept);
+        return;
     }
     LoadOrderAfterAsking(orderId, after);
 }

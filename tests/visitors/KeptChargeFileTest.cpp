@@ -163,3 +163,49 @@ TEST_F(KeptChargeFile, ARecordWrittenTwiceComesBackOnce)
         }
     }
 }
+
+// Behind another card's entry of the same id, an entry written twice is still one record, and a
+// confirmed and a not-known entry of one card are still one (the not-known one): each entry is held
+// against every entry of its id and its card, not against the first of its id alone, in any order.
+TEST_F(KeptChargeFile, AnEntryWrittenTwiceBehindAnotherCardsEntryOfItsIdComesBackOnce)
+{
+    ChargedForOpenOrder();
+    const QJsonArray once = Entries();
+    ASSERT_EQ(once.size(), 1);
+    const QJsonObject entry = once[0].toObject();
+    QJsonObject unknown = entry;
+    unknown.insert("state", "unknown");
+    unknown.remove("after");
+    QJsonObject otherCard = entry;
+    otherCard.insert("codeCheck", QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="));
+    otherCard.insert("row", "payment:4");
+
+    struct TCase
+    {
+        const char* Name;
+        QJsonArray Entries;
+        std::size_t Charged;   // confirmed records of 5001
+        std::size_t Open;      // records of 5001 whose outcome is not known
+        int PaymentsBack;
+    };
+    const TCase cases[] = {
+        {"another card first, then the entry twice", {otherCard, entry, entry}, 2, 0, 2},
+        {"the entry, another card, the entry again", {entry, otherCard, entry}, 2, 0, 2},
+        {"another card first, then confirmed and not known", {otherCard, entry, unknown}, 1, 1, 1},
+        {"another card first, then not known and confirmed", {otherCard, unknown, entry}, 1, 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteEntries(c.Entries);
+        Restart();
+        EXPECT_FALSE(cards->UnsettledFileUnreadable());
+        ASSERT_EQ(cards->KeptCharges().size(), 2u) << "one record per card";
+        EXPECT_NE(cards->KeptCharges()[0].Id, cards->KeptCharges()[1].Id);
+        EXPECT_EQ(cards->ChargedOfOrder(5001).size(), c.Charged);
+        EXPECT_EQ(cards->UnsettledChargesOfOrder(5001).size(), c.Open);
+        EXPECT_EQ(Entries().size(), 2) << "the file holds each once from then on";
+        AnswerOrder(5001, 3, QStringLiteral("[]"), 20);
+        LoadOrder(5001);
+        EXPECT_EQ(Payments().size(), c.PaymentsBack);
+    }
+}
