@@ -237,11 +237,13 @@ void TfrmPaymentTypes::LoadData()
     // The base enables OK; what the last validation decided holds.
     const bool commit = btnCommitOrder->isEnabled();
     TDialogBase::LoadData();
-    btnYes->setEnabled(commit);
+    // Without an order OK only closes the dialog.
+    const bool ok = commit || !HasOrder();
+    btnYes->setEnabled(ok);
     btnCommitOrder->setEnabled(commit);
     // OK takes the keys when it may be pressed. Else the dialog itself does, so that Enter answers
     // nothing until a way to pay is chosen: a disabled OK would hand them on to the close key.
-    if (commit)
+    if (ok)
         btnYes->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);

@@ -549,6 +549,7 @@ TEST_F(EndToEndCommittedWithoutFromAnEmptyDesk, TheRecordIsClosedFromAnEmptyDesk
     EXPECT_TRUE(payment->lblMessage->isVisible());
     EXPECT_TRUE(payment->lblMessage->text().startsWith(QStringLiteral("Er staat geen bestelling open"))) << payment->lblMessage->text().toStdString();
     EXPECT_FALSE(payment->btnCommitOrder->isEnabled()) << "nothing to commit";
+    EXPECT_TRUE(payment->btnYes->isEnabled()) << "OK closes it";
     for (QToolButton* key : payment->Buttons())
         EXPECT_FALSE(key->isEnabled()) << "nothing to pay: " << key->objectName().toStdString();
     EXPECT_FALSE(HasRow(Payments()));
