@@ -309,11 +309,7 @@ protected:
     {
         SaveSettingsWithoutPrinter();
         ShowAtStartSize();
-        const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
-        backend.On("POST", "/CommitOrder", [this, commits](const TFakeRequest& r) {
-            const TFakeAnswer answer = commits(r);
-            return loseNextCommitAnswer.exchange(false) ? TFakeAnswer::Dropped() : answer;
-        });
+        LoseArmedCommitAnswers();
         // Once armed: the look-up is answered, the reopen after it gets `reopen`.
         const TFakeHandler orders = backend.RouteFor("GET", "/GetOrderDetails");
         backend.On("GET", "/GetOrderDetails", [this, orders](const TFakeRequest& r) {
@@ -359,7 +355,6 @@ protected:
         return false;
     }
 
-    std::atomic<bool> loseNextCommitAnswer{false};
     std::atomic<int> answeredLoads{-1};
     std::atomic<int> reopen{0};   // 0 dropped, 1 an HTML page, 2 a paid flag "misschien"
 };
@@ -434,26 +429,27 @@ namespace {
 
 const QString kWallet = QStringLiteral("1000000001");   // the demo's wallet of 12,50
 
-// Order 4005 paid 5,00 with card kCard, charged, its commit's answer lost, the program stopped: the
-// payment comes back when 4005 opens and waits for its card to be scanned.
-class EndToEndScanBeforeCharge : public TCardPaymentE2eFixture
+// A charge of kCard kept from an earlier session, confirmed: the session starts past its notice.
+class TKeptChargeAtStart : public TCardPaymentE2eFixture
 {
 protected:
+    virtual void KeepCharge() = 0;
     void BeforeSession() override
     {
         SaveSettingsWithoutPrinter();
-        NoteCardChargeConfirmed(4005, 1, kCard, Currency::FromUnits(5), Currency::FromUnits(55));
+        KeepCharge();
         dmCards->LoadUnsettledCharges();
         ShowAtStartSize();
     }
-    bool OpenSession() override
-    {
-        TSimpleTextDialog* message = StartSessionToMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen"));
-        if (!message)
-            return false;
-        Click(message->btnYes);
-        return true;
-    }
+    bool OpenSession() override { return StartSessionPastMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen")); }
+};
+
+// Order 4005 paid 5,00 with card kCard, charged, its commit's answer lost, the program stopped: the
+// payment comes back when 4005 opens and waits for its card to be scanned.
+class EndToEndScanBeforeCharge : public TKeptChargeAtStart
+{
+protected:
+    void KeepCharge() override { NoteCardChargeConfirmed(4005, 1, kCard, Currency::FromUnits(5), Currency::FromUnits(55)); }
 };
 
 } // namespace
@@ -501,24 +497,10 @@ TEST_F(EndToEndScanBeforeCharge, TheRestoredPaymentsCardIsScannedBeforeANewCardI
 namespace {
 
 // A charge of kCard for the paid order 4003, which the back end committed without it.
-class EndToEndCommittedWithoutFromAnEmptyDesk : public TCardPaymentE2eFixture
+class EndToEndCommittedWithoutFromAnEmptyDesk : public TKeptChargeAtStart
 {
 protected:
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        NoteCardChargeConfirmed(4003, 2, kCard, Currency::FromUnits(15), Currency::FromUnits(65));
-        dmCards->LoadUnsettledCharges();
-        ShowAtStartSize();
-    }
-    bool OpenSession() override
-    {
-        TSimpleTextDialog* message = StartSessionToMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen"));
-        if (!message)
-            return false;
-        Click(message->btnYes);
-        return true;
-    }
+    void KeepCharge() override { NoteCardChargeConfirmed(4003, 2, kCard, Currency::FromUnits(15), Currency::FromUnits(65)); }
 };
 
 } // namespace
