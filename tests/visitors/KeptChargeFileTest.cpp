@@ -55,6 +55,20 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QJsonDocument(QJsonObject{{"unsettledCardCharges", entries}}).toJson(QJsonDocument::Compact));
     }
+    // The entry of the same charge whose outcome is not known.
+    static QJsonObject NotKnown(QJsonObject entry)
+    {
+        entry.insert("state", "unknown");
+        entry.remove("after");
+        return entry;
+    }
+    // An entry under the same id with another card's check, on another payment.
+    static QJsonObject OtherCard(QJsonObject entry)
+    {
+        entry.insert("codeCheck", QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="));
+        entry.insert("row", "payment:4");
+        return entry;
+    }
     static bool SetAside()
     {
         return !QDir(Utils::GetSettingsPath()).entryList({"UnsettledCardCharges-onleesbaar-*"}, QDir::Files).isEmpty();
@@ -133,12 +147,8 @@ TEST_F(KeptChargeFile, ARecordWrittenTwiceComesBackOnce)
         std::size_t Open;      // records of 5001 whose outcome is not known
         int PaymentsBack;
     };
-    QJsonObject unknown = entry;
-    unknown.insert("state", "unknown");
-    unknown.remove("after");
-    QJsonObject otherCard = entry;
-    otherCard.insert("codeCheck", QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="));
-    otherCard.insert("row", "payment:4");
+    const QJsonObject unknown = NotKnown(entry);
+    const QJsonObject otherCard = OtherCard(entry);
     const TCase cases[] = {
         {"the same entry twice", entry, 1, 1, 0, 1},
         {"the second not confirmed", unknown, 1, 0, 1, 0},
@@ -173,12 +183,8 @@ TEST_F(KeptChargeFile, AnEntryWrittenTwiceBehindAnotherCardsEntryOfItsIdComesBac
     const QJsonArray once = Entries();
     ASSERT_EQ(once.size(), 1);
     const QJsonObject entry = once[0].toObject();
-    QJsonObject unknown = entry;
-    unknown.insert("state", "unknown");
-    unknown.remove("after");
-    QJsonObject otherCard = entry;
-    otherCard.insert("codeCheck", QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="));
-    otherCard.insert("row", "payment:4");
+    const QJsonObject unknown = NotKnown(entry);
+    const QJsonObject otherCard = OtherCard(entry);
 
     struct TCase
     {
