@@ -422,6 +422,9 @@ public:
     // that found nothing or failed, the open order stays as it was. TOrderIsLoaded goes out before the
     // callback.
     void OrderLoad(int OrderId, TRestCallback Callback = {});
+    // The same for an order just found committed (by a look-up after a lost commit): an answer that does
+    // not come or does not read is "not known", logged as such and said, never reported as a fault.
+    void OrderReopenFoundCommitted(int OrderId, TRestCallback Callback = {});
     // The last OrderLoad's answer found an order (with lines or without, a table booking).
     bool OrderLoadFound() const { return fOrderLoadFound; }
     // The open order's state as the back end gave it when it was loaded (ReadOrderState); an order made
@@ -553,6 +556,7 @@ private:
     bool FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter, bool KeepWhenMissing = true);
     void OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback);
     bool fOrderLoadFound = false;
+    void StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundCommitted);
     int fLoadedStateOrderId = 0;
     TOrderState fLoadedOrderState = TOrderState::NotKnown;
     // The one place a CommitOrder, DiscardOrder, DiscardOrderItems or BookbackOrderItems passes before it
