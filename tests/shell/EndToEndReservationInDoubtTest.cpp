@@ -174,9 +174,13 @@ TEST_F(EndToEndReservationInDoubt, APayOffAfterALostReservationGoesOutOnceAsAPay
         ASSERT_GT(orderId, 0);
         const int charges = CountRequests("/ChargeGiftCard");
         if (c.OtherOrderBetween) {
-            ASSERT_TRUE(Search(QStringLiteral("4005")));
+            // The reservation's own payment row leaves with it: the cashier is asked first.
+            TypeAtTheTop(QStringLiteral("4005"));
+            ASSERT_TRUE(Step("asked or opened", [&] { return Question() != nullptr || (dmMain->TableOrderId() == 4005 && Idle()); }));
+            if (TSimpleTextDialog* question = Question())
+                Click(question->btnYes);
             CloseDialogs();
-            ASSERT_TRUE(Step("order 4005 is open", [&] { return dmMain->TableOrderId() == 4005 && Idle(); }));
+            ASSERT_TRUE(Step("order 4005 is open", [&] { return dmMain->TableOrderId() == 4005 && !w->MainSearchingBusy() && Idle(); }));
             ASSERT_TRUE(Search(QString::number(orderId)));
             CloseDialogs();
             ASSERT_TRUE(Step("the reservation is open again", [&] { return dmMain->TableOrderId() == orderId && Idle(); }));

@@ -204,6 +204,24 @@ TEST_F(EndToEndShowPlaces, TheShowsSalePageComesBackWholeAfterAPaidShopSale)
 TEST_F(EndToEndShowPlaces, TheCapacityRowsFollowABookBackAndReservationsLetGo)
 {
     ASSERT_TRUE(ChooseGruffalo());
+    // The demo's own reservations of the show go first, so the rows before are those of a show whose
+    // only reservations are the two made here.
+    const auto letReservationsGo = [&](int lapses) {
+        ASSERT_TRUE(Area(Qt::Key_F7, w->TabItemCollectors, "F7 the pick-up list"));
+        auto* collecting = w->findChild<TframeCollecting*>();
+        ASSERT_NE(collecting, nullptr);
+        ASSERT_TRUE(Step("the key to let reservations go", [&] { return collecting->btnDropReservations->isVisible() && Idle(); }));
+        Click(collecting->btnDropReservations);
+        ASSERT_TRUE(Step("the question", [&] { return !Messages().isEmpty(); }));
+        Click(Messages().last()->btnYes);
+        ASSERT_TRUE(Step("the reservations went", [&] {
+            return CountRequests("/DeleteAllReservationsOrWaitingListFromShow") == lapses && Idle();
+        }));
+    };
+    letReservationsGo(1);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(ChooseGruffalo());
     const QStringList before = CapacityRows();
     ASSERT_FALSE(before.isEmpty());
     const int first = AReservation();
@@ -250,16 +268,11 @@ TEST_F(EndToEndShowPlaces, TheCapacityRowsFollowABookBackAndReservationsLetGo)
     })) << CapacityRows().join(u'/').toStdString();
 
     // The second one lets go with every reservation of the show.
-    ASSERT_TRUE(Area(Qt::Key_F7, w->TabItemCollectors, "F7 the pick-up list"));
-    auto* collecting = w->findChild<TframeCollecting*>();
-    ASSERT_NE(collecting, nullptr);
-    ASSERT_TRUE(Step("the key to let reservations go", [&] { return collecting->btnDropReservations->isVisible() && Idle(); }));
-    Click(collecting->btnDropReservations);
-    ASSERT_TRUE(Step("the question", [&] { return !Messages().isEmpty(); }));
-    Click(Messages().last()->btnYes);
-    ASSERT_TRUE(Step("the reservations went and the rows follow", [&] {
-        return CountRequests("/DeleteAllReservationsOrWaitingListFromShow") == 1 && Idle() && CapacityRows() == before;
-    })) << CapacityRows().join(u'/').toStdString();
+    letReservationsGo(2);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Step("the rows follow", [&] { return Idle() && CapacityRows() == before; }))
+        << CapacityRows().join(u'/').toStdString();
     E2eShotsAtEverySize(w, QStringLiteral("capacities-after-lapse"), w);
 }
 
