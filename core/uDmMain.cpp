@@ -143,6 +143,11 @@ void TdmMain::ResetTillora(bool ResetAlsoPreInits, bool ClearCapacityAndTicketIn
     fHotRankId = 0;
     fHotTicketCategoryId = 0;
     fHasAlreadyAutomaticallyAddedReservationCosts = false;
+    fReservationFeeUnderWay = false;
+    // A new sale: an add whose answer was lost belongs to the order the cashier has now left (told when
+    // its look-up could not settle it).
+    if (fAddGuard)
+        fAddGuard->Forget();
     fHotPaymentTypeId = NoHotPaymentTypeId;   // directly: no OnHotPaymentTypeChanged
     fLastShowIdOfTableTicketTypesOnly = 0;
     fLastRankIdOfTableTicketTypesOnly = 0;
