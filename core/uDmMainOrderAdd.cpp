@@ -134,8 +134,9 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
             const auto counted = [](qsizetype n, const char* one, const char* more) {
                 return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : more));
             };
-            return refuse(QStringLiteral("Er zijn %1 gekozen voor %2. Kies evenveel stoelen als kaarten.")
-                              .arg(counted(seats, "stoel", "stoelen"), counted(Count, "kaart", "kaarten")));
+            return refuse(QStringLiteral("Er %1 %2 gekozen voor %3. Kies evenveel stoelen als kaarten.")
+                              .arg(seats == 1 ? QStringLiteral("is") : QStringLiteral("zijn"),
+                                   counted(seats, "stoel", "stoelen"), counted(Count, "kaart", "kaarten")));
         }
     }
 

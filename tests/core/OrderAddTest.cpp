@@ -451,7 +451,7 @@ TEST_F(OrderAddTest, TicketsFromTheRoomMapGoWithAsManySeatsAsTickets)
     const Case cases[] = {
         {1, "205,206", "Er zijn 2 stoelen gekozen voor 1 kaart. Kies evenveel stoelen als kaarten."},
         {3, "205,206", "Er zijn 2 stoelen gekozen voor 3 kaarten. Kies evenveel stoelen als kaarten."},
-        {2, "205", "Er zijn 1 stoel gekozen voor 2 kaarten. Kies evenveel stoelen als kaarten."},
+        {2, "205", "Er is 1 stoel gekozen voor 2 kaarten. Kies evenveel stoelen als kaarten."},
         {2, "205,206", nullptr},
         {2, "", nullptr},
     };
