@@ -376,31 +376,28 @@ void TdmMain::ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const s
                     added = true;
             }
         }
-        const QString lost = Sent.OrderId == 0
-                                 ? QStringLiteral("Het antwoord op het toevoegen kwam niet aan. De server had bestelling "
-                                                  "%1 aangemaakt; die is nu geopend: ")
-                                       .arg(OrderId)
-                                 : QStringLiteral("Het antwoord op het toevoegen kwam niet aan. Bestelling %1 is opnieuw "
-                                                  "opgehaald: ")
-                                       .arg(OrderId);
         if (!added) {
+            // The cashier must act on this one: a dialog, not the strip.
             Helpers::PushStandardNotification(
                 QStringLiteral("Het is niet bekend of %1 aan bestelling %2 is toegevoegd: het antwoord kwam niet aan en "
                                "de bestelling kon niet worden opgehaald. Er gaat niets opnieuw uit tot dat bekend is; "
                                "probeer het over enkele ogenblikken opnieuw.")
                     .arg(what)
                     .arg(OrderId),
-                TNotificationType::Error);
+                TNotificationType::ErrorPopup);
             Settle(TLookUpFound::NotKnown);
             return;
         }
-        WriteLog(lost + (*added ? QStringLiteral("de regel was toegevoegd.") : QStringLiteral("de regel ontbreekt.")),
-                 TLogType::Warning);
-        Helpers::PushStandardNotification(lost + (*added ? QStringLiteral("%1 is toegevoegd.").arg(what)
-                                                         : QStringLiteral("%1 is niet toegevoegd; voeg het opnieuw "
-                                                                          "toe.")
-                                                               .arg(what)),
-                                          TNotificationType::Warning);
+        const QString found = Sent.OrderId == 0
+                                  ? QStringLiteral("Geen antwoord op het toevoegen; de server had bestelling %1 "
+                                                   "aangemaakt, die nu open staat: ")
+                                        .arg(OrderId)
+                                  : QStringLiteral("Geen antwoord op het toevoegen; bestelling %1 is opnieuw opgehaald: ")
+                                        .arg(OrderId);
+        const QString text = found + (*added ? QStringLiteral("%1 is toegevoegd.").arg(what)
+                                             : QStringLiteral("%1 is niet toegevoegd.").arg(what));
+        WriteLog(text, TLogType::Warning);
+        Helpers::PushStandardNotification(text, TNotificationType::Warning);
         Settle(*added ? TLookUpFound::Done : TLookUpFound::NotDone);
     });
 }
@@ -466,7 +463,7 @@ void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(
                            "toevoegen kwam niet aan en %1. Er gaat niets opnieuw uit tot dat bekend is. Haal de "
                            "bestelling op via de transactiegeschiedenis, of begin opnieuw met Reset.")
                 .arg(why),
-            TNotificationType::Error);
+            TNotificationType::ErrorPopup);
         Settle(TLookUpFound::NotKnown);
     });
 }

@@ -11,6 +11,10 @@
 #include "programme/seating/uFrameRoommap.h"
 #include "programme/seating/uFrameSeatmap.h"
 #include "ui/Styles.h"
+#include "ui/TQComponents.h"
+#include "ui/uFormSimpleTextDialog.h"
+
+#include <QLineEdit>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +90,13 @@ protected:
     // The rehearsal chosen in the list, until its ticket keys show.
     ::testing::AssertionResult TheRehearsal()
     {
+        if (auto r = Step("the desk is idle", [&] { return Idle() && !w->OpenChildDialog(); }); !r)
+            return r;
+        QTest::qWait(200);
+        // The list's search box as the cashier left it: emptied first.
+        if (auto* list = w->findChild<TFrameProgramListClassic*>())
+            if (auto* search = list->findChild<QLineEdit*>(QStringLiteral("tbSearchEdit")))
+                search->clear();
         if (auto r = ClickTheRehearsalInTheList(); !r)
             return r;
         return Step("the rehearsal's ticket keys", [&] { return !::FrameTicketTypes->TicketTypeRows().empty() && Idle(); });
@@ -96,7 +107,16 @@ protected:
         Click(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes);
         return Step(name, [&] { return Idle() && more(); });
     }
-    QString Strip() const { return w->lblNotifyTitle->text(); }
+    // The strip's whole text (what the tooltip holds when the strip shows it cut).
+    QString Strip() const
+    {
+        const QLabel* label = w->lblNotifyTitle;
+        if (label->property("notifyShownText").toString() == label->text())
+            return label->property("notifyWholeText").toString();
+        return label->text();
+    }
+    // The message dialog over the window, or null.
+    TSimpleTextDialog* Message() const { return Open<TSimpleTextDialog>(); }
     int Lines() const { return dmMain->TableOrderDetails->Active() ? dmMain->TableOrderDetails->RecordCount() : 0; }
     int TicketsOfTheOrder() const
     {
@@ -122,6 +142,7 @@ protected:
 
 TEST_F(EndToEndAddOrderItem, TwoSeatsDraggedTheCountLoweredAndTheTypeTappedTicketsAndSeatsAgree)
 {
+    int drags = 0;
     for (const QSize size : E2eRunSizes(kE2eSizes)) {
         SCOPED_TRACE(size.width());
         w->resize(size);
@@ -135,10 +156,14 @@ TEST_F(EndToEndAddOrderItem, TwoSeatsDraggedTheCountLoweredAndTheTypeTappedTicke
         ASSERT_EQ(SeatStatus(206), QStringLiteral("0"));
 
         // Two seats dragged set the count to two; the keypad's minus lowers it to one.
+        // (The map recomputes a drag only when its band differs from the last by 5 or more: each size
+        // drags a band of another height within the row.)
         QWidget* seats = Map()->SeatsContainer;
+        const int heights[] = {0, 5, -5};
+        const QPoint to = SeatPoint(206, 10) + QPoint(0, int(heights[drags++ % 3] * Map()->SeatsContainer->Scale()));
         QTest::mousePress(seats, Qt::LeftButton, {}, SeatPoint(205, 3));
-        QTest::mouseMove(seats, SeatPoint(206, 10));
-        QTest::mouseRelease(seats, Qt::LeftButton, {}, SeatPoint(206, 10));
+        QTest::mouseMove(seats, to);
+        QTest::mouseRelease(seats, Qt::LeftButton, {}, to);
         EXPECT_EQ(Map()->lblTotal->text(), QStringLiteral("2 geselecteerd"));
         EXPECT_EQ(::FrameTicketTypes->btnCount->text(), QStringLiteral("# 2"));
         Keypad(Qt::Key_Minus);
@@ -199,10 +224,10 @@ TEST_F(EndToEndAddOrderItem, AnAddWhoseAnswerIsLostIsLookedUpAndTheDeskShowsWhat
     EXPECT_EQ(CountRequests("/AddOrderItem"), adds + 1) << "the tap went out once";
     EXPECT_EQ(dmMain->TableOrderId(), orderId);
     EXPECT_EQ(Lines(), 2) << "the desk shows the line the back end holds";
-    EXPECT_TRUE(Strip().startsWith(QStringLiteral("Het antwoord op het toevoegen kwam niet aan. Bestelling %1 is opnieuw "
-                                                  "opgehaald: ").arg(orderId)))
+    EXPECT_TRUE(Strip().startsWith(QStringLiteral("Geen antwoord op het toevoegen; bestelling %1 is opnieuw opgehaald: ")
+                                       .arg(orderId)))
         << Strip().toStdString();
-    EXPECT_TRUE(Strip().contains(QStringLiteral("is toegevoegd"))) << Strip().toStdString();
+    EXPECT_TRUE(Strip().endsWith(QStringLiteral(" is toegevoegd."))) << Strip().toStdString();
     E2eShotsAtEverySize(w, QStringLiteral("add-lost-answer-found"), w);
 
     // An empty answer to an add the back end did not carry out: looked up, the desk keeps its two lines.
@@ -211,7 +236,7 @@ TEST_F(EndToEndAddOrderItem, AnAddWhoseAnswerIsLostIsLookedUpAndTheDeskShowsWhat
     ASSERT_TRUE(TapTheFirstType("the empty answer is looked up", [&] { return CountRequests("/GetOrderDetails") > loadsBefore; }));
     EXPECT_EQ(CountRequests("/AddOrderItem"), adds + 2);
     EXPECT_EQ(Lines(), 2);
-    EXPECT_TRUE(Strip().contains(QStringLiteral("is niet toegevoegd; voeg het opnieuw toe"))) << Strip().toStdString();
+    EXPECT_TRUE(Strip().endsWith(QStringLiteral(" is niet toegevoegd."))) << Strip().toStdString();
     E2eShotsAtEverySize(w, QStringLiteral("add-lost-answer-not-found"), w);
 
     // Settled: the next tap adds one line.
@@ -225,12 +250,22 @@ TEST_F(EndToEndAddOrderItem, AnAddWhoseAnswerIsLostIsLookedUpAndTheDeskShowsWhat
     AnswerNextAddWith(TFakeAnswer::Text("<html><body>502 Bad Gateway</body></html>", 502, "text/html"), true);
     const int addsNew = CountRequests("/AddOrderItem");
     const int histories = CountRequests("/GetOrderHistory");
-    ASSERT_TRUE(TapTheFirstType("the new order is sought", [&] { return CountRequests("/GetOrderHistory") > histories; }));
+    TSimpleTextDialog* unknown = nullptr;
+    ASSERT_TRUE(TapTheFirstType("the new order is sought and the cashier told", [&] {
+        return CountRequests("/GetOrderHistory") > histories && (unknown = Message()) != nullptr;
+    }));
     EXPECT_EQ(dmMain->TableOrderId(), 0);
-    EXPECT_TRUE(Strip().startsWith(QStringLiteral("Het is niet bekend of de server een bestelling heeft aangemaakt")))
-        << Strip().toStdString();
+    EXPECT_TRUE(unknown->MemoText->toPlainText().startsWith(
+        QStringLiteral("Het is niet bekend of de server een bestelling heeft aangemaakt")))
+        << unknown->MemoText->toPlainText().toStdString();
     E2eShotsAtEverySize(w, QStringLiteral("add-lost-new-order"), w);
-    ASSERT_TRUE(TapTheFirstType("the next tap looks again", [&] { return CountRequests("/GetOrderHistory") > histories + 1; }));
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Step("the message closes", [&] { return Message() == nullptr && Idle(); }));
+    ASSERT_TRUE(TapTheFirstType("the next tap looks again", [&] {
+        return CountRequests("/GetOrderHistory") > histories + 1 && (unknown = Message()) != nullptr;
+    }));
     EXPECT_EQ(CountRequests("/AddOrderItem"), addsNew + 1) << "no second order";
     EXPECT_EQ(dmMain->TableOrderId(), 0);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Step("the message closes", [&] { return Message() == nullptr && Idle(); }));
 }
