@@ -782,12 +782,17 @@ void TFrameRoommap::btnSeatsRemoveReservationClick()
         uCommon::CurrentShowId, CurrentOrderIdText(), [self](const TServerResult&) {
             if (!self)
                 return;
-            const bool released = self->TableUnreserveSeats->ExchangeOutcome() == TExchangeOutcome::Confirmed;
+            const TExchangeOutcome outcome = self->TableUnreserveSeats->ExchangeOutcome();
             self->SeatActionAnswered(self->TableUnreserveSeats, QStringLiteral("de stoelen zijn vrijgegeven"),
-                                     [self, released] {
-                                         // "Stoelen vrijgegeven." only when the back end said so.
-                                         if (self && released && self->FreeReservedSeatsInOrderInShow)
+                                     [self, outcome] {
+                                         if (!self)
+                                             return;
+                                         // "Stoelen vrijgegeven." only when the back end said so; lines
+                                         // fetched again after an unclear answer show as after an unlock.
+                                         if (outcome == TExchangeOutcome::Confirmed && self->FreeReservedSeatsInOrderInShow)
                                              self->FreeReservedSeatsInOrderInShow();
+                                         else if (outcome == TExchangeOutcome::Unknown && self->AfterUnlockSeats)
+                                             self->AfterUnlockSeats();
                                      });
         });
 }

@@ -178,6 +178,7 @@ TEST_F(EndToEndAddOrderItem, TwoSeatsDraggedTheCountLoweredAndTheTypeTappedTicke
         EXPECT_EQ(CountRequests("/AddOrderItem"), adds);
         EXPECT_EQ(dmMain->TableOrderId(), 0);
         EXPECT_EQ(Map()->lblTotal->text(), QStringLiteral("2 geselecteerd"));
+        QTest::qWait(600);   // the strip has slid in
         const QStringList apart = E2eShotsInBothThemes(QStringLiteral("add-seats-and-count-apart") + SizeTag(), w);
 
         // The count back to two: two tickets with the two seats.
@@ -228,6 +229,7 @@ TEST_F(EndToEndAddOrderItem, AnAddWhoseAnswerIsLostIsLookedUpAndTheDeskShowsWhat
                                        .arg(orderId)))
         << Strip().toStdString();
     EXPECT_TRUE(Strip().endsWith(QStringLiteral(" is toegevoegd."))) << Strip().toStdString();
+    QTest::qWait(600);   // the strip has slid in
     E2eShotsAtEverySize(w, QStringLiteral("add-lost-answer-found"), w);
 
     // An empty answer to an add the back end did not carry out: looked up, the desk keeps its two lines.
@@ -237,6 +239,7 @@ TEST_F(EndToEndAddOrderItem, AnAddWhoseAnswerIsLostIsLookedUpAndTheDeskShowsWhat
     EXPECT_EQ(CountRequests("/AddOrderItem"), adds + 2);
     EXPECT_EQ(Lines(), 2);
     EXPECT_TRUE(Strip().endsWith(QStringLiteral(" is niet toegevoegd."))) << Strip().toStdString();
+    QTest::qWait(600);   // the strip has slid in
     E2eShotsAtEverySize(w, QStringLiteral("add-lost-answer-not-found"), w);
 
     // Settled: the next tap adds one line.
