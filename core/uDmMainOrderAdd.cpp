@@ -388,14 +388,15 @@ void TdmMain::ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const s
             Settle(TLookUpFound::NotKnown);
             return;
         }
-        const QString found = Sent.OrderId == 0
-                                  ? QStringLiteral("Geen antwoord op het toevoegen; de server had bestelling %1 "
-                                                   "aangemaakt, die nu open staat: ")
-                                        .arg(OrderId)
-                                  : QStringLiteral("Geen antwoord op het toevoegen; bestelling %1 is opnieuw opgehaald: ")
-                                        .arg(OrderId);
-        const QString text = found + (*added ? QStringLiteral("%1 is toegevoegd.").arg(what)
-                                             : QStringLiteral("%1 is niet toegevoegd.").arg(what));
+        // What became of the tap first: a narrow strip cuts the end.
+        const QString text =
+            Sent.OrderId == 0
+                ? QStringLiteral("Toegevoegd: %1 (geen antwoord; de server had bestelling %2 aangemaakt, die nu open staat).")
+                      .arg(what)
+                      .arg(OrderId)
+                : QStringLiteral("%1: %2 (geen antwoord; bestelling %3 opnieuw opgehaald).")
+                      .arg(*added ? QStringLiteral("Toegevoegd") : QStringLiteral("Niet toegevoegd"), what)
+                      .arg(OrderId);
         WriteLog(text, TLogType::Warning);
         Helpers::PushStandardNotification(text, TNotificationType::Warning);
         Settle(*added ? TLookUpFound::Done : TLookUpFound::NotDone);

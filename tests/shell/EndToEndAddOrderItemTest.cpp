@@ -32,6 +32,8 @@ protected:
     {
         SaveSettingsWithoutPrinter();
         ShowAtStartSize();
+        // The strip stays long enough to be seen in the pictures.
+        TfrmMain::MainTimings.NotifyHideMs = 60000;
         // The demo's back end adds the item (or not), and the answer the desk gets may be another.
         const TFakeHandler adds = backend.RouteFor("POST", "/AddOrderItem");
         backend.On("POST", "/AddOrderItem", [this, adds](const TFakeRequest& r) {
@@ -225,10 +227,9 @@ TEST_F(EndToEndAddOrderItem, AnAddWhoseAnswerIsLostIsLookedUpAndTheDeskShowsWhat
     EXPECT_EQ(CountRequests("/AddOrderItem"), adds + 1) << "the tap went out once";
     EXPECT_EQ(dmMain->TableOrderId(), orderId);
     EXPECT_EQ(Lines(), 2) << "the desk shows the line the back end holds";
-    EXPECT_TRUE(Strip().startsWith(QStringLiteral("Geen antwoord op het toevoegen; bestelling %1 is opnieuw opgehaald: ")
-                                       .arg(orderId)))
+    EXPECT_TRUE(Strip().startsWith(QStringLiteral("Toegevoegd: "))) << Strip().toStdString();
+    EXPECT_TRUE(Strip().endsWith(QStringLiteral("(geen antwoord; bestelling %1 opnieuw opgehaald).").arg(orderId)))
         << Strip().toStdString();
-    EXPECT_TRUE(Strip().endsWith(QStringLiteral(" is toegevoegd."))) << Strip().toStdString();
     QTest::qWait(600);   // the strip has slid in
     E2eShotsAtEverySize(w, QStringLiteral("add-lost-answer-found"), w);
 
@@ -238,7 +239,7 @@ TEST_F(EndToEndAddOrderItem, AnAddWhoseAnswerIsLostIsLookedUpAndTheDeskShowsWhat
     ASSERT_TRUE(TapTheFirstType("the empty answer is looked up", [&] { return CountRequests("/GetOrderDetails") > loadsBefore; }));
     EXPECT_EQ(CountRequests("/AddOrderItem"), adds + 2);
     EXPECT_EQ(Lines(), 2);
-    EXPECT_TRUE(Strip().endsWith(QStringLiteral(" is niet toegevoegd."))) << Strip().toStdString();
+    EXPECT_TRUE(Strip().startsWith(QStringLiteral("Niet toegevoegd: "))) << Strip().toStdString();
     QTest::qWait(600);   // the strip has slid in
     E2eShotsAtEverySize(w, QStringLiteral("add-lost-answer-not-found"), w);
 
