@@ -353,6 +353,8 @@ public:
     // An add whose answer was lost and that no look-up has settled yet: the order may hold a line the
     // desk does not show. Cleared by the look-up that settles it and by the till reset.
     bool OrderAddInDoubt() const { return fAddGuard && fAddGuard->InDoubt(); }
+    // The same for one order: a commit or discard of it waits until the add is looked up.
+    bool OrderAddInDoubtFor(int OrderId) const { return OrderAddInDoubt() && fAddInDoubtOrderId == OrderId; }
     // How an add's answer is read: it names the order's lines, the newest of an order.
     static TExchangeWords AddOrderItemWords();
     // The venue's reservation fee as an item, once per sale, when it is due; empty otherwise.
@@ -532,6 +534,8 @@ private:
     void OrderAddItemDone(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback,
                           bool IsNewOrder, bool Added);
     std::unique_ptr<TGuardedRequest> fAddGuard;
+    // The order of the add whose answer was lost (0: the add was to make one).
+    int fAddInDoubtOrderId = 0;
     // GetOrderHistory for the look-up of a new order whose add answer was lost (made when first needed).
     TZKRestFDMemTable* ReqLostAddOrders = nullptr;
     // The reservation fee's add is under way: it is offered again only once that add is refused.

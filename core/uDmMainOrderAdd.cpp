@@ -251,6 +251,7 @@ void TdmMain::OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& 
         TableOrderDetails->EnableControls();
         tblHorecaTablesInOrder->EnableControls();
         const bool wasNewOrder = Item.OrderId == 0;
+        fAddInDoubtOrderId = Item.OrderId;
         fAddGuard->LookUp([this, Result, Item, Callback, wasNewOrder](TLookUpFound found) {
             TServerResult result;
             result.StatusCode = Result.StatusCode;
