@@ -1,5 +1,8 @@
 #include "core/uDmMain.h"
 
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+
 #include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/LocalSql.h"
@@ -69,6 +72,8 @@ TdmMain::~TdmMain()
     TableOrderPaymentTypes->AfterPost = nullptr;
     TablePaymentTypes->SetRecordFilter({});
     TableTicketTypes->SetRecordFilter({});
+    if (fAddLoadSubscription)
+        TMsg::UnSubscribe<TOrderIsLoaded>(fAddLoadSubscription);
     if (dmMain == this)
         dmMain = nullptr;
 }

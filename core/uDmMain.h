@@ -536,6 +536,8 @@ private:
     std::unique_ptr<TGuardedRequest> fAddGuard;
     // The order of the add whose answer was lost (0: the add was to make one).
     int fAddInDoubtOrderId = 0;
+    // An order loaded again (by the cashier) settles an add of it in doubt: the desk shows what it holds.
+    int fAddLoadSubscription = 0;
     // GetOrderHistory for the look-up of a new order whose add answer was lost (made when first needed).
     TZKRestFDMemTable* ReqLostAddOrders = nullptr;
     // The reservation fee's add is under way: it is offered again only once that add is refused.

@@ -194,8 +194,20 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
         for (int i = 0; i < TableOrderDetails->RecordCount(); ++i)
             sent.KnownLines.insert(TableOrderDetails->Record(i).AsLargeInt(QStringLiteral("OrderItemId")));
 
-    if (!fAddGuard)
+    if (!fAddGuard) {
         fAddGuard = std::make_unique<TGuardedRequest>(ReqAddOrderItem);
+        fAddLoadSubscription = TMsg::Subscribe<TOrderIsLoaded>([this](const TOrderIsLoaded&) {
+            // Not the add's own look-up (it settles the doubt itself): a load the cashier asked for.
+            if (!fAddGuard->InDoubt() || fAddGuard->Busy() || !OrderLoadFound() || TableOrderId() <= 0
+                || TableOrderId() != fAddInDoubtOrderId)
+                return;
+            WriteLog(QStringLiteral("Bestelling %1 is opnieuw opgehaald: de kassa toont wat de server heeft; het "
+                                    "toevoegen waarvan het antwoord niet aankwam, is daarmee afgehandeld.")
+                         .arg(fAddInDoubtOrderId),
+                     TLogType::Warning);
+            fAddGuard->Forget();
+        });
+    }
     const bool fee = fReservationFeeUnderWay && Item
                      && Item->TicketTypeId == MemberInt(TableMember, "AutomaticReservationProductId");
     TableCapacitiesAvailable->DisableControls();

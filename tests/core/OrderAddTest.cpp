@@ -378,6 +378,31 @@ TEST_F(OrderAddTest, AnAddWhoseLookUpFailedIsLookedUpAgainBeforeTheNextTapAndNev
     EXPECT_EQ(fLines.size(), 2);
 }
 
+TEST_F(OrderAddTest, NoCommitOfAnOrderWhoseAddIsInDoubtUntilTheOrderIsLoadedAgain)
+{
+    ASSERT_TRUE(Add(1).has_value());
+    AnswerAddWith(TFakeAnswer::Json("{}"), true);
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Dropped());
+    ASSERT_TRUE(Add(1).has_value());
+    ASSERT_TRUE(dm->OrderAddInDoubtFor(777));
+
+    backend.ClearRequests();
+    std::optional<TServerResult> commit;
+    dm->OrderCommit(false, false, false, false, [&](const TServerResult& r) { commit = r; });
+    ASSERT_TRUE(WaitFor([&] { return commit.has_value(); }));
+    EXPECT_TRUE(commit->HasError());
+    EXPECT_TRUE(commit->Message.contains(QStringLiteral("laatst toegevoegde regel"))) << commit->Message.toStdString();
+    EXPECT_TRUE(Sent("/CommitOrder").empty());
+
+    // The cashier loads the order again: it shows what the back end holds, and the doubt is settled.
+    backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
+    std::optional<TServerResult> loaded;
+    dm->OrderLoad(777, [&](const TServerResult& r) { loaded = r; });
+    ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
+    EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({501, 500}));
+    EXPECT_FALSE(dm->OrderAddInDoubt());
+}
+
 TEST_F(OrderAddTest, ANewOrderWhoseAddAnswerWasLostIsFoundAmongTheDesksOrdersUnderConstruction)
 {
     Fill(dm->TableAccount, R"([{"name":"Demo Kassamedewerker"}])");
