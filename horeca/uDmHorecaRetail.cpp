@@ -9,7 +9,9 @@
 #include "programme/uDmShows.h"
 #include "ui/MemTableModel.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <map>
 
 TdmHorecaAndRetail* dmHorecaAndRetail = nullptr;
 int ProductsShadowticketTypeId = 0;
@@ -159,6 +161,11 @@ void TdmHorecaAndRetail::CreateTables(TRESTClient* client)
     TableSaveHorecaTable = NewRestTable(this, "TableSaveHorecaTable", "SaveHorecaTable", M::rmPOST, client, "");
     TableSaveHorecaTable->RestRequestParams().AddBody(QStringLiteral("SaveHorecaTableInfo"));
     AddFields(TableSaveHorecaTable, {{"orderId", K::Integer}, {"visitorId", K::Integer}});
+    TableSaveHorecaTable->SetExchangeWords(SaveHorecaTableWords());
+    TableLookUpHorecaBookings = NewRestTable(this, "TableLookUpHorecaBookings", "GetHorecaTableTransactions", M::rmGET,
+                                             client, "");
+    TableLookUpHorecaBookings->RestRequestParams().AddHeader(QStringLiteral("IncludeTablesAndArea"),
+                                                             QStringLiteral("False"));
 
     TableShopCategories = NewTable(this, "TableShopCategories");
     AddFields(TableShopCategories, {{"Id", K::Integer}, {"name", K::String, 50}, {"sortOrder", K::Integer}});
@@ -621,9 +628,86 @@ QByteArray TdmHorecaAndRetail::SaveHorecaTableJson(const TSaveHorecaTable& info)
     return w.ToUtf8();
 }
 
-void TdmHorecaAndRetail::SaveHorecaTableInfo(const TSaveHorecaTable& info, TRestCallback callback)
+void TdmHorecaAndRetail::SetSaveHorecaTableInfo(const TSaveHorecaTable& info)
 {
     TableSaveHorecaTable->RestRequestParams().ParameterByName(QStringLiteral("SaveHorecaTableInfo")).Value =
         QString::fromUtf8(SaveHorecaTableJson(info));
+}
+
+void TdmHorecaAndRetail::SaveHorecaTableInfo(const TSaveHorecaTable& info, TRestCallback callback)
+{
+    SetSaveHorecaTableInfo(info);
     TableSaveHorecaTable->RestRequestExecuteAsync(std::move(callback));
+}
+
+TExchangeWords TdmHorecaAndRetail::SaveHorecaTableWords()
+{
+    TExchangeWords words;
+    words.Confirms = [](const QJsonObject& answer) {
+        const std::optional<qint64> order = StrictWholeNumber(answer, u"orderId");
+        return order && *order > 0;
+    };
+    return words;
+}
+
+void TdmHorecaAndRetail::LookUpSavedBooking(const TSaveHorecaTable& sent, const QSet<int>& knownBookings,
+                                            std::function<void(std::optional<int> orderId)> done)
+{
+    TZKRestFDMemTable* table = TableLookUpHorecaBookings;
+    table->RestRequestLookUpAsync([table, sent, knownBookings, done = std::move(done)](const TServerResult&) {
+        if (done)
+            done(SavedBookingOrderId(table->RestResponse(), sent, knownBookings));
+    });
+}
+
+std::optional<int> TdmHorecaAndRetail::SavedBookingOrderId(const TRESTResponse& answer, const TSaveHorecaTable& sent,
+                                                           const QSet<int>& knownBookings)
+{
+    const std::optional<QJsonObject> reply = LookupAnswer(answer);
+    const std::optional<QJsonArray> rows = reply ? StrictArray(*reply, u"horecaTableTransactions") : std::nullopt;
+    if (!rows)
+        return std::nullopt;
+    struct TBooking
+    {
+        QSet<qint64> Tables;
+        QJsonObject First;
+    };
+    std::map<qint64, TBooking> bookings;
+    for (const QJsonValue& v : *rows) {
+        const QJsonObject row = v.toObject();
+        const std::optional<qint64> id = StrictWholeNumber(row, u"Id");
+        const std::optional<qint64> table = StrictWholeNumber(row, u"TableId");
+        if (!id || *id <= 0)
+            continue;   // a free table
+        if (sent.Id > 0 ? *id != sent.Id : knownBookings.contains(int(*id)))
+            continue;
+        if (!table)
+            return std::nullopt;
+        TBooking& b = bookings[*id];
+        if (b.Tables.isEmpty())
+            b.First = row;
+        b.Tables.insert(*table);
+    }
+    QSet<qint64> tablesSent;
+    for (const TTableIds& t : sent.TableIds)
+        tablesSent.insert(t.TableId);
+    const auto same = [](const QJsonObject& row, QStringView name, const QString& value) {
+        return JsonString(row, name).trimmed() == value.trimmed();
+    };
+    for (const auto& [id, b] : bookings) {
+        const QJsonObject& row = b.First;
+        if (b.Tables != tablesSent || !same(row, u"FirstName", sent.FirstName) || !same(row, u"Infix", sent.Infix)
+            || !same(row, u"LastName", sent.LastName) || !same(row, u"Organisation", sent.Organisation))
+            continue;
+        if (sent.VisitorId > 0 && StrictWholeNumber(row, u"visitorId") != std::optional<qint64>(sent.VisitorId))
+            continue;
+        const std::optional<qint64> order = StrictWholeNumber(row, u"TransactionId");
+        if (sent.TransactionId > 0 && order != std::optional<qint64>(sent.TransactionId))
+            continue;
+        // The booking is there; without the order it stands on it cannot be opened.
+        if (!order || *order <= 0)
+            return std::nullopt;
+        return int(*order);
+    }
+    return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/uCommon.h"
 #include "core/uDmBase.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -42,6 +43,7 @@ public:
     TZKRestFDMemTable* TableGetHardcopy = nullptr;              // GET GetHorecaHardcopy (with a body)
     TZKRestFDMemTable* TableHorecaTableTransactions = nullptr;  // GET GetHorecaTableTransactions
     TZKRestFDMemTable* TableSaveHorecaTable = nullptr;          // POST SaveHorecaTable
+    TZKRestFDMemTable* TableLookUpHorecaBookings = nullptr;     // GET GetHorecaTableTransactions, for a lost save
 
     // ---- adapters
     TZKRESTResponseDataSetAdapter* dsaShopCategories = nullptr;
@@ -95,6 +97,21 @@ public:
     // ---- table bookings
     void LoadHorecaTableTransactions(std::function<void()> callback, bool includeTablesAndAreas);
     void SaveHorecaTableInfo(const TSaveHorecaTable& info, TRestCallback callback);
+    // Sets the booking as the body of TableSaveHorecaTable, for a send through a guard.
+    void SetSaveHorecaTableInfo(const TSaveHorecaTable& info);
+    // What confirms a saved booking: the order it stands on.
+    static TExchangeWords SaveHorecaTableWords();
+    // The look-up of a save whose answer was lost: the bookings now, read for the booking that save
+    // sent. `done` gets the order of the booking found, 0 when it is not there, nothing when the answer
+    // cannot tell.
+    void LookUpSavedBooking(const TSaveHorecaTable& sent, const QSet<int>& knownBookings,
+                            std::function<void(std::optional<int> orderId)> done);
+    // The reading of that look-up's answer. A new booking (Id 0) is one not among `knownBookings` (the
+    // bookings before the save went out); an edit is the booking of that Id. Either is the one sent when
+    // it stands on exactly the tables sent, for the same guest (names, organisation, the visitor when one
+    // was sent) and on the order sent when one was.
+    static std::optional<int> SavedBookingOrderId(const TRESTResponse& answer, const TSaveHorecaTable& sent,
+                                                  const QSet<int>& knownBookings);
     // The JSON body of a saved booking: members in the back end's order, non-ASCII as \u escapes.
     static QByteArray SaveHorecaTableJson(const TSaveHorecaTable& info);
 

@@ -131,30 +131,52 @@ void TdmHorecaAndRetail::TryAddDiscountToOrder(int discountTicketTypeId)
 
 void TdmHorecaAndRetail::TryAddProductDiscountToOrder(const TResponseUserSelectedProductForDiscountMessage& picked)
 {
-    // The discount goes to the first line of the picked product that no discount points to yet.
-    int freeLine = 0;
-    bool found = false;
+    // The discount goes on the line the cashier picked, at that line's price. The order panel shows
+    // equal rows (one product at one price) as one line: when the picked row already carries a discount,
+    // another free row of that line takes it. A row at another price is another line and never takes it.
     MemTable* lines = dmMain ? dmMain->TableOrderDetails : nullptr;
+    std::optional<int> freeLine;
+    Currency linePrice;
     qryShopGetFreeOrderIdForProductDiscount->SetParam(QStringLiteral("TicketTypeId"), picked.TicketTypeId);
     QString error;
     if (lines && qryShopGetFreeOrderIdForProductDiscount->Execute(&error)) {
         MemTable* q = qryShopGetFreeOrderIdForProductDiscount;
+        const int idField = lines->FieldIndex(QStringLiteral("OrderItemId"));
         const int dealField = lines->FieldIndex(QStringLiteral("discountedDealId"));
-        for (int r = 0; r < q->RecordCount() && !found; ++r) {
-            const int id = q->ValueAt(r, 0).toInt();
-            bool taken = false;
-            for (int l = 0; l < lines->RecordCount() && !taken; ++l)
-                taken = lines->ValueAt(l, dealField).toInt() == id;
-            if (!taken) {
-                freeLine = id;
-                found = true;
-            }
-        }
+        const auto priceOf = [&](int orderItemId) -> std::optional<Currency> {
+            for (int l = 0; l < lines->RecordCount(); ++l)
+                if (lines->ValueAt(l, idField).toInt() == orderItemId)
+                    return lines->Record(l).AsCurrency(QStringLiteral("SalePrice"));
+            return std::nullopt;
+        };
+        const auto taken = [&](int orderItemId) {
+            for (int l = 0; l < lines->RecordCount(); ++l)
+                if (lines->ValueAt(l, dealField).toInt() == orderItemId)
+                    return true;
+            return false;
+        };
+        QList<int> candidates;   // the product's shop rows, in the order's order
+        for (int r = 0; r < q->RecordCount(); ++r)
+            candidates << q->ValueAt(r, 0).toInt();
         q->Close();
+        // The picked line's price: its own row's, else the price the panel showed for it.
+        const std::optional<Currency> pickedPrice =
+            candidates.contains(picked.OrderItemId) ? priceOf(picked.OrderItemId) : std::nullopt;
+        const Currency price = pickedPrice.value_or(picked.Amount);
+        if (pickedPrice && !taken(picked.OrderItemId)) {
+            freeLine = picked.OrderItemId;
+        } else {
+            for (int id : candidates)
+                if (id > 0 && id != picked.OrderItemId && priceOf(id) == price && !taken(id)) {
+                    freeLine = id;
+                    break;
+                }
+        }
+        linePrice = price;
     } else if (!error.isEmpty()) {
         WriteLog(QStringLiteral("qryShopGetFreeOrderIdForProductDiscount: ") + error, TLogType::Error);
     }
-    if (!found) {
+    if (!freeLine) {
         Helpers::PushStandardNotification(
             QStringLiteral("Alle horeca/retail producten met de naam: '%1' hebben al een korting toegewezen gekregen.")
                 .arg(picked.productName),
@@ -166,7 +188,7 @@ void TdmHorecaAndRetail::TryAddProductDiscountToOrder(const TResponseUserSelecte
         Helpers::PushStandardNotification(error, TNotificationType::Error);
         return;
     }
-    const std::optional<Currency> amount = ShopAnswer::DiscountAmount(picked.Amount, fHotDiscountPercentage);
+    const std::optional<Currency> amount = ShopAnswer::DiscountAmount(linePrice, fHotDiscountPercentage);
     if (!amount) {
         RefuseShare();
         return;
@@ -174,7 +196,7 @@ void TdmHorecaAndRetail::TryAddProductDiscountToOrder(const TResponseUserSelecte
     item->Ticketname = picked.productName + QStringLiteral(" / ") + fHotDiscountName;
     FillDiscountLine(*item, *amount);
     item->IsShopProduct = true;
-    item->DiscountedDealId = freeLine;
+    item->DiscountedDealId = *freeLine;
     item->DiscountedDealIdPercentage = ShopAnswer::DiscountShare(fHotDiscountPercentage);
     SendShopProduct(*item);
 }

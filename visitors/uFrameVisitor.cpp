@@ -4,6 +4,7 @@
 #include "ui/ElidedChoice.h"
 
 #include "core/Clock.h"
+#include "core/GuardedRequest.h"
 #include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/uDmMain.h"
@@ -13,6 +14,7 @@
 #include "ui/TQComponents.h"
 #include "visitors/VisitorDateEdit.h"
 #include "visitors/VisitorOrderHistoryLink.h"
+#include "visitors/VisitorSave.h"
 #include "visitors/uFrameAssociation.h"
 #include "visitors/uFrameHierarchy.h"
 #include "visitors/uFrameVisitorWalletsAndPasses.h"
@@ -103,6 +105,8 @@ TFrameVisitor::TFrameVisitor(QObject* owner, QWidget* parent) : TframeBase(owner
     ReqUpdateVisitor->RestRequest()->Method = TRESTRequestMethod::rmPOST;
     ReqUpdateVisitor->RestRequest()->Resource = QStringLiteral("UpdateVisitor");
     ReqUpdateVisitor->AddField(QStringLiteral("visitorId"), TFieldKind::Integer);
+    ReqUpdateVisitor->SetExchangeWords(VisitorSave::Words());
+    fSaveGuard = std::make_unique<TGuardedRequest>(ReqUpdateVisitor);
     for (const char* f : {"hasMessage", "confirmationMessage", "hasError", "notification", "message"})
         ReqUpdateVisitor->AddField(QString::fromLatin1(f), TFieldKind::String, 255);
     {
@@ -138,8 +142,16 @@ TFrameVisitor::TFrameVisitor(QObject* owner, QWidget* parent) : TframeBase(owner
     ReqUpdateVisitorImage->RestRequestParams().AddHeader(QStringLiteral("extension"));
     ReqUpdateVisitorImage->RestRequestParams().AddBody(QStringLiteral("formFile"), QStringLiteral("multipart/form-data"));
 
+    ReqFindSavedVisitor = new TZKRestFDMemTable(this);
+    ReqFindSavedVisitor->setObjectName(QStringLiteral("ReqFindSavedVisitor"));
+    ReqFindSavedVisitor->RestRequest()->Method = TRESTRequestMethod::rmGET;
+    ReqFindSavedVisitor->RestRequest()->Resource = QStringLiteral("GetVisitorsAndOpenOrders");
+    ReqFindSavedVisitor->RestRequestParams().AddHeader(QStringLiteral("searchstring"));
+    ReqFindSavedVisitor->RestRequestParams().AddHeader(QStringLiteral("getonlyActualData"), QStringLiteral("True"));
+
     if (dmMain) {
         ReqUpdateVisitor->RestRequest()->SetClient(dmMain->RESTClientMain);
+        ReqFindSavedVisitor->RestRequest()->SetClient(dmMain->RESTClientMain);
         TableAddressLookup->RestRequest()->SetClient(dmMain->RESTClientMain);
         ReqUpdateVisitorImage->RestRequest()->SetClient(dmMain->RESTClientMain);
     }
@@ -771,8 +783,20 @@ void TFrameVisitor::InitVisitor()
     btnHistoryList->setEnabled(visitor->RecordCount() > 0
                                && visitor->FieldByName(QStringLiteral("Id")).AsInteger() > 0);
     const bool newVisitor = visitor->RecordCount() == 0;
-    if (newVisitor && visitor->State() == TDataSetState::dsBrowse)
+    const int id = newVisitor ? 0 : visitor->FieldByName(QStringLiteral("Id")).AsInteger();
+    if (newVisitor && visitor->State() == TDataSetState::dsBrowse) {
         visitor->Append();
+        fEntry = QStringLiteral("new-%1").arg(++fNewEntries);
+    } else if (id > 0) {
+        fEntry = QStringLiteral("visitor-%1").arg(id);
+    }
+    if (fSaveGuard->InDoubt() && fEntry != fDoubtEntry) {
+        // The visitor whose save was not confirmed has left the form; the cashier was told then.
+        WriteToLog().Log(QStringLiteral("Bezoeker opslaan: een niet bevestigd opslaan wordt niet meer opgezocht; een "
+                                        "andere bezoeker staat in het formulier."),
+                         TLogType::Warning, QString());
+        fSaveGuard->Forget();
+    }
     RowToControls(newVisitor);
 }
 

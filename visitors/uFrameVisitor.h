@@ -26,6 +26,7 @@ class QPlainTextEdit;
 class QScrollArea;
 class QTabBar;
 class TFrameVisitorWalletsAndPasses;
+class TGuardedRequest;
 class TTQButton;
 class TTQToolbar;
 class TVisitorDateEdit;
@@ -33,6 +34,11 @@ class TZKRESTResponseDataSetAdapter;
 class TZKRestFDMemTable;
 class TframeHierarchy;
 class TfrmAssociation;
+enum class TNotSent;
+enum class TLookUpFound;
+namespace VisitorSave {
+struct TSent;
+}
 
 class TFrameVisitor : public TframeBase
 {
@@ -46,8 +52,20 @@ public:
     // Shows the loaded visitor (or a new one) in the active mode's form.
     void Bind();
     void SetActiveTabToFirst();
-    // Sends the visitor (and the photo taken); OnDone(hasError) once every request is answered.
+    // Sends the visitor (and the photo taken); OnDone(hasError) once every request is answered. A save
+    // whose answer was lost is looked up before the next goes out (see VisitorSave.h).
     void VisitorUpdate(std::function<void(bool hasError)> OnDone);
+    // The visitor the last save stored, as its answer (or the look-up of a lost one) named it; 0 when
+    // none did.
+    int SavedVisitorId() const { return fSavedVisitorId; }
+    // A save's answer was lost and no look-up has settled it yet.
+    bool SaveInDoubt() const;
+
+    static constexpr const char* kSaveNotConfirmedMessage =
+        "Het is niet bekend of de bezoeker is opgeslagen: de server heeft het niet bevestigd. Bij de volgende "
+        "keer \"Opslaan\" wordt eerst gezocht of de bezoeker al bestaat.";
+    static constexpr const char* kPhotoNotSavedMessage =
+        "De bezoeker is opgeslagen, maar de foto niet. Druk nogmaals op \"Opslaan\" om de foto te versturen.";
     // The mandatory rows left empty, as the red bar lists them; true when there are none.
     bool VisitorValidatedOK(QString& message);
     std::function<void(int visitorId)> VisitorUpdated;
@@ -158,6 +176,8 @@ public:
     TZKRestFDMemTable* ReqUpdateVisitor;
     TZKRestFDMemTable* TableAddressLookup;
     TZKRestFDMemTable* ReqUpdateVisitorImage;
+    // The visitor search that looks a save whose answer was lost up.
+    TZKRestFDMemTable* ReqFindSavedVisitor;
 
     TFrameVisitorWalletsAndPasses* FrameWalletsAndPasses() const { return fFrameWalletsAndPasses; }
     TfrmAssociation* FrmGenres() const { return fFrmGenres; }
@@ -186,6 +206,14 @@ private:
     void SetRequestHeaders();
     void CheckForAndDoAddressLookup();
     void UploadPhoto(int visitorId, std::function<void(bool hasError)> OnDone);
+    VisitorSave::TSent SentVisitor() const;
+    void LookUpSavedVisitor(const VisitorSave::TSent& sent, std::function<void(TLookUpFound)> Settle);
+    void VisitorSaveAnswered(const QString& entry, std::function<void(bool hasError)> OnDone);
+    void VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone);
+    // The visitor the save stored is the one being edited: its id is kept at once, so the next save
+    // edits it and a photo that did not arrive goes to it.
+    void KeepSavedVisitor(int visitorId);
+    void ShowSaveProblem(const QString& text);
     void LayoutFrame();
     QList<QLabel*> Captions() const;
     int FieldsWidthNeeded() const;
@@ -201,6 +229,14 @@ private:
     double fControlWidth = -1;
     bool fCaptionsAbove = false;
     bool fSaving = false;
+    std::unique_ptr<TGuardedRequest> fSaveGuard;
+    int fSavedVisitorId = 0;
+    int fFoundVisitorId = 0;    // what the look-up of a lost save found
+    // The visitor being entered ("new-<n>" for each new one, "visitor-<id>" for a stored one); a lost
+    // save's doubt belongs to the entry it was made in.
+    QString fEntry;
+    QString fDoubtEntry;
+    int fNewEntries = 0;
     QImage fPhoto;
     QString fPermissionCamera;   // no permission service here: the camera counts as allowed
     bool fSetupCameraHUDIsDone = false;

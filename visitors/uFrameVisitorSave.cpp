@@ -1,10 +1,13 @@
 // TFrameVisitor: the visitor row and the edits, validation, saving and the address look-up.
 #include "visitors/uFrameVisitor.h"
 
+#include "core/GuardedRequest.h"
+#include "core/Logging.h"
 #include "core/uDmMain.h"
 #include "ui/TQComponents.h"
 #include "visitors/IsoUtc.h"
 #include "visitors/VisitorDateEdit.h"
+#include "visitors/VisitorSave.h"
 #include "visitors/uFrameAssociation.h"
 #include "visitors/uFrameHierarchy.h"
 
@@ -135,8 +138,9 @@ void TFrameVisitor::btnSaveClick()
         if (!self)
             return;
         self->HideBusyMask();
-        if (!hasError && self->VisitorUpdated)
-            self->VisitorUpdated(self->ReqUpdateVisitor->Current().AsInteger(QStringLiteral("visitorId")));
+        // Only a visitor the answer named is loaded.
+        if (!hasError && self->fSavedVisitorId > 0 && self->VisitorUpdated)
+            self->VisitorUpdated(self->fSavedVisitorId);
     });
 }
 
@@ -207,21 +211,154 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
     if (Editing(visitor))
         visitor->Post();
     SetRequestHeaders();
+    fSavedVisitorId = 0;
     fSaving = true;
+    const VisitorSave::TSent sent = SentVisitor();
+    const QString entry = fEntry;
     QPointer<TFrameVisitor> self(this);
-    ReqUpdateVisitor->RestRequestExecuteAsync(
-        [self, OnDone = std::move(OnDone)](const TServerResult& result) {
-            if (!self)
-                return;
-            self->fSaving = false;
-            if (!result.HasError() && !self->fPhoto.isNull()) {
-                self->UploadPhoto(self->ReqUpdateVisitor->Current().AsInteger(QStringLiteral("visitorId")), OnDone);
+    fSaveGuard->Execute(
+        [self, sent](std::function<void(TLookUpFound)> settle) {
+            if (!self) {
+                settle(TLookUpFound::NotKnown);
                 return;
             }
-            if (OnDone)
-                OnDone(result.HasError());
+            self->LookUpSavedVisitor(sent, std::move(settle));
         },
-        true);
+        [self, entry, OnDone](const TServerResult&) {
+            if (self)
+                self->VisitorSaveAnswered(entry, OnDone);
+        },
+        [self, OnDone](TNotSent why) {
+            if (self)
+                self->VisitorSaveNotSent(why, OnDone);
+        });
+}
+
+bool TFrameVisitor::SaveInDoubt() const
+{
+    return fSaveGuard->InDoubt();
+}
+
+VisitorSave::TSent TFrameVisitor::SentVisitor() const
+{
+    auto& params = ReqUpdateVisitor->RestRequestParams();
+    const auto sent = [&params](const char* name) { return params.ParameterByName(QString::fromLatin1(name)).Value; };
+    return {sent("id").toInt(), sent("firstname"), sent("infix"), sent("lastname"), sent("email"), sent("zipcode")};
+}
+
+void TFrameVisitor::VisitorSaveAnswered(const QString& entry, std::function<void(bool hasError)> OnDone)
+{
+    fSaving = false;
+    const auto done = [&OnDone](bool hasError) {
+        if (OnDone)
+            OnDone(hasError);
+    };
+    switch (ReqUpdateVisitor->ExchangeOutcome()) {
+    case TExchangeOutcome::Confirmed: {
+        const int id = VisitorSave::SavedId(ReqUpdateVisitor->RestResponse().RawBytes);
+        // The form may show another visitor by now; the id is that save's, not this visitor's.
+        if (entry != fEntry) {
+            done(true);
+            return;
+        }
+        KeepSavedVisitor(id);
+        if (fPhoto.isNull()) {
+            done(false);
+            return;
+        }
+        QPointer<TFrameVisitor> self(this);
+        UploadPhoto(id, [self, OnDone](bool hasError) {
+            if (hasError && self)
+                self->ShowSaveProblem(QString::fromUtf8(kPhotoNotSavedMessage));
+            if (OnDone)
+                OnDone(hasError);
+        });
+        return;
+    }
+    case TExchangeOutcome::Unknown:
+        // The visitor may have been stored: the guard looks it up before the next save.
+        fDoubtEntry = entry;
+        WriteToLog().Log(QStringLiteral("Bezoeker opslaan: het antwoord bevestigt niets; voor het volgende opslaan wordt de "
+                                        "bezoeker eerst gezocht."),
+                         TLogType::Warning, QString());
+        ShowSaveProblem(QString::fromUtf8(kSaveNotConfirmedMessage));
+        done(true);
+        return;
+    case TExchangeOutcome::Refused:
+    case TExchangeOutcome::NotSent:
+        // Nothing was stored; the central result handling shows why.
+        done(true);
+        return;
+    }
+}
+
+void TFrameVisitor::VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone)
+{
+    fSaving = false;
+    if (why == TNotSent::FoundDone && fFoundVisitorId > 0) {
+        // The lost save stored the visitor: this save edits that visitor.
+        KeepSavedVisitor(fFoundVisitorId);
+        fFoundVisitorId = 0;
+        VisitorUpdate(std::move(OnDone));
+        return;
+    }
+    ShowSaveProblem(TGuardedRequest::NotSentText(why));
+    if (OnDone)
+        OnDone(true);
+}
+
+void TFrameVisitor::LookUpSavedVisitor(const VisitorSave::TSent& sent, std::function<void(TLookUpFound)> Settle)
+{
+    fFoundVisitorId = 0;
+    if (sent.Id > 0) {
+        // An edit names its visitor: sending it again stores nothing twice.
+        fFoundVisitorId = sent.Id;
+        Settle(TLookUpFound::Done);
+        return;
+    }
+    const QString search = VisitorSave::SearchText(sent);
+    if (search.isEmpty()) {
+        Settle(TLookUpFound::NotKnown);
+        return;
+    }
+    ReqFindSavedVisitor->RestRequestParams().ParameterByName(QStringLiteral("searchstring")).Value = search;
+    QPointer<TFrameVisitor> self(this);
+    ReqFindSavedVisitor->RestRequestLookUpAsync([self, sent, Settle = std::move(Settle)](const TServerResult&) {
+        if (!self) {
+            Settle(TLookUpFound::NotKnown);
+            return;
+        }
+        const std::optional<QJsonObject> answer = LookupAnswer(self->ReqFindSavedVisitor->RestResponse());
+        const std::optional<QJsonArray> visitors = answer ? StrictArray(*answer, u"visitors") : std::nullopt;
+        if (!visitors) {
+            Settle(TLookUpFound::NotKnown);
+            return;
+        }
+        self->fFoundVisitorId = VisitorSave::StoredVisitor(sent, *visitors);
+        Settle(self->fFoundVisitorId > 0 ? TLookUpFound::Done : TLookUpFound::NotDone);
+    });
+}
+
+void TFrameVisitor::KeepSavedVisitor(int visitorId)
+{
+    fSavedVisitorId = visitorId;
+    fEntry = QStringLiteral("visitor-%1").arg(visitorId);
+    MemTable* visitor = dmMain ? dmMain->TableVisitor : nullptr;
+    if (!visitor || !visitor->Active() || visitor->RecordCount() == 0
+        || visitor->FieldByName(QStringLiteral("Id")).AsInteger() == visitorId)
+        return;
+    if (!Editing(visitor))
+        visitor->Edit();
+    visitor->FieldByName(QStringLiteral("Id")).SetAsInteger(visitorId);
+    visitor->Post();
+    lblNumber->setText(QString::number(visitorId));
+}
+
+void TFrameVisitor::ShowSaveProblem(const QString& text)
+{
+    lblValidationError->setText(text);
+    rectValidationError->show();
+    LayoutFrame();
 }
 
 // ---------------------------------------------------------------- address look-up

@@ -1,5 +1,7 @@
 #include "horeca/tables/uFormHorecaRetailReserveTable.h"
 
+#include "core/GuardedRequest.h"
+#include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uDmHelper.h"
@@ -244,7 +246,15 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
 
     // ---- FormCreate
     fOrderSubcribeId = TMsg::Subscribe<TOrderIsLoaded>([this](TOrderIsLoaded) {
+        const int order = fCurrentTransactionId;
+        const int visitor = fCurrentVisitorId;
         TakeVisitorAndOrder();
+        if (order != fCurrentTransactionId || visitor != fCurrentVisitorId) {
+            // Another guest's order: the tables chosen for the one before go with it; the grid takes
+            // this order's booking.
+            fSeatCounts.Clear();
+            fBookingTaken = false;
+        }
         SetCaption();
         BindTables();
     });
@@ -445,9 +455,12 @@ void TfrmHorecaRetailReserveTable::BindTables()
             tile->TransactionId = transactionId;
             if (firstOfBooking) {
                 firstOfBooking = false;
-                tile->btnTable->setChecked(true);
-                tile->SetPlusSeatCount(SeatRule(tile->TableId, g.AsInteger(QStringLiteral("SeatCount")), tile->SeatCountMax));
-                fHotButtonFrame = tile;
+                // The booking's tables join the choice once; after that the choice is the cashier's (a
+                // table taken out stays out when the grid is built again).
+                if (!fBookingTaken)
+                    SeatRule(tile->TableId, g.AsInteger(QStringLiteral("SeatCount")), tile->SeatCountMax);
+                if (fSeatCounts.Has(tile->TableId))
+                    fHotButtonFrame = tile;
                 fCurrentBookingTiles.push_back(tile);
             }
             if (transactionId == fCurrentTransactionId)
@@ -465,10 +478,12 @@ void TfrmHorecaRetailReserveTable::BindTables()
     // shows those of the chosen area.
     ShowAreaTiles();
     fGridHost->setUpdatesEnabled(true);
-    for (TframeHorecaTableCell* t : fCurrentBookingTiles)
-        t->btnTable->setChecked(true);
+    fBookingTaken = true;
+    ShowChoice();
     if (fHotButtonFrame)
         BuildSeatPanel();
+    else
+        pnlSeats->setEnabled(false);
     sbTables->verticalScrollBar()->setValue(scroll);
     RefreshStatus();
 }
@@ -486,6 +501,17 @@ void TfrmHorecaRetailReserveTable::ShowAreaTiles()
     lblNoTables->setText(narrowed ? QStringLiteral("Geen tafels in dit gebied.") : QStringLiteral("Geen tafels gevonden."));
     lblNoTables->setVisible(!any);
     PlaceTiles();
+}
+
+void TfrmHorecaRetailReserveTable::ShowChoice()
+{
+    // What is pressed is what is saved: the chosen tables, with their seats, whichever grid shows them.
+    for (TframeHorecaTableCell* t : fTableButtonList) {
+        const std::optional<int> seats = fSeatCounts.Seats(t->TableId);
+        t->btnTable->setChecked(seats.has_value());
+        if (seats && t->PlusSeatCount() != *seats)
+            t->SetPlusSeatCount(*seats);
+    }
 }
 
 std::vector<TframeHorecaTableCell*> TfrmHorecaRetailReserveTable::ShownTiles() const
@@ -677,8 +703,8 @@ void TfrmHorecaRetailReserveTable::CloseGuestPopup(bool releaseHot)
 {
     PopupChooseGuest->hide();
     HideFormModalMask();
-    if (releaseHot && fHotButtonFrame)
-        fHotButtonFrame->btnTable->setChecked(false);
+    if (releaseHot)
+        ShowChoice();
 }
 
 void TfrmHorecaRetailReserveTable::Info(TframeHorecaTableCell* tile)
@@ -713,8 +739,7 @@ void TfrmHorecaRetailReserveTable::Info(TframeHorecaTableCell* tile)
 void TfrmHorecaRetailReserveTable::SetPage(int page)
 {
     if (page == 0) {
-        for (TframeHorecaTableCell* t : fCurrentBookingTiles)
-            t->btnTable->setChecked(true);
+        ShowChoice();
         TabControl->setCurrentIndex(0);
         btnYes->setText(fOrginalNextText);
         RefreshStatus();
@@ -741,10 +766,12 @@ void TfrmHorecaRetailReserveTable::DoOk()
     }
     QString question;
     if (!fBookingWasEdit) {
-        const std::vector<TframeHorecaTableCell*> pressed = PressedTiles();
-        const bool anyOrder = std::any_of(pressed.begin(), pressed.end(),
-                                          [](TframeHorecaTableCell* t) { return t->TableHasAlreadyAnOrder; });
-        question = HorecaTables::BookingQuestion(int(pressed.size()), anyOrder);
+        // Asked of the tables that are sent.
+        bool anyOrder = false;
+        for (const TTableIds& t : fSeatCounts.TableIds())
+            if (TframeHorecaTableCell* tile = TileOf(t.TableId))
+                anyOrder = anyOrder || tile->TableHasAlreadyAnOrder;
+        question = HorecaTables::BookingQuestion(fSeatCounts.Count(), anyOrder);
     }
     if (question.isEmpty()) {
         Save();
@@ -762,6 +789,8 @@ void TfrmHorecaRetailReserveTable::Save()
 {
     if (!dmHorecaAndRetail)
         return;
+    if (!fSaveGuard)
+        fSaveGuard = std::make_unique<TGuardedRequest>(dmHorecaAndRetail->TableSaveHorecaTable);
     HorecaTables::TBookingEntry e;
     e.TransactionId = fCurrentTransactionId;
     e.VisitorId = fCurrentVisitorId;
@@ -772,24 +801,75 @@ void TfrmHorecaRetailReserveTable::Save()
     e.LastName = tbLastname->text();
     e.Organisation = tbOrganisation->text();
     e.Memo = MemoOrder->toPlainText();
+    const TSaveHorecaTable record = HorecaTables::BookingRecord(e, fSeatCounts);
+    // The bookings before this save: a new booking found after a lost answer is not one of them.
+    QSet<int> known;
+    if (MemTable* b = Bookings(); b && b->Active())
+        for (int r = 0; r < b->RecordCount(); ++r)
+            known.insert(b->Record(r).AsInteger(QStringLiteral("Id")));
+    dmHorecaAndRetail->SetSaveHorecaTableInfo(record);
+
+    QPointer<TfrmHorecaRetailReserveTable> guard(this);
+    // Kept by the guard, and run before the next save only when this save's answer is lost.
+    TGuardedRequest::TLookUp lookUp = [guard, record, known](std::function<void(TLookUpFound)> settle) {
+        if (!dmHorecaAndRetail) {
+            settle(TLookUpFound::NotKnown);
+            return;
+        }
+        dmHorecaAndRetail->LookUpSavedBooking(record, known, [guard, settle](std::optional<int> orderId) {
+            if (!orderId) {
+                settle(TLookUpFound::NotKnown);
+                return;
+            }
+            if (guard)
+                guard->fFoundOrderId = *orderId;
+            settle(*orderId > 0 ? TLookUpFound::Done : TLookUpFound::NotDone);
+        });
+    };
     ShowBusyMask(true, QString());
-    dmHorecaAndRetail->SaveHorecaTableInfo(
-        HorecaTables::BookingRecord(e, fSeatCounts),
-        [guard = QPointer<TfrmHorecaRetailReserveTable>(this)](const TServerResult& result) {
-            if (!guard)
+    fSaveGuard->Execute(
+        std::move(lookUp),
+        [guard](const TServerResult& result) {
+            if (!guard || !dmHorecaAndRetail)
                 return;
             guard->HideBusyMask();
-            if (result.HasError()) {
+            switch (dmHorecaAndRetail->TableSaveHorecaTable->ExchangeOutcome()) {
+            case TExchangeOutcome::Confirmed: {
+                MemTable* reply = dmHorecaAndRetail->TableSaveHorecaTable;
+                guard->OpenBooking(HasRow(reply) ? reply->Current().AsInteger(QStringLiteral("orderId")) : 0);
+                return;
+            }
+            case TExchangeOutcome::Unknown:
+                // The booking may have been stored: not shown as booked, and looked up before the next save.
+                guard->ShowSimpleMessage(QStringLiteral(
+                    "Het is niet bekend of de tafel boeking is vastgelegd: het antwoord van de server is niet "
+                    "aangekomen. Bij de volgende keer \"Boek tafel\" wordt eerst gekeken of de boeking er al is."));
+                return;
+            case TExchangeOutcome::Refused:
+            case TExchangeOutcome::NotSent:
                 guard->ShowSimpleMessage(result.Message);
                 return;
             }
-            MemTable* reply = dmHorecaAndRetail->TableSaveHorecaTable;
-            const int orderId = HasRow(reply) ? reply->Current().AsInteger(QStringLiteral("orderId")) : 0;
-            uCommon::CurrentHorecaTableOrderId = orderId;
-            TMsg::Send(TOrderIdMessage{orderId});
-            if (guard)
-                guard->TDialogBase::DoOk();
+        },
+        [guard](TNotSent why) {
+            if (!guard)
+                return;
+            guard->HideBusyMask();
+            if (why == TNotSent::FoundDone && guard->fFoundOrderId > 0) {
+                // The lost save was stored: that booking is opened, nothing is sent again.
+                Helpers::PushStandardNotification(TGuardedRequest::NotSentText(why), TNotificationType::Information);
+                guard->OpenBooking(guard->fFoundOrderId);
+                return;
+            }
+            guard->ShowSimpleMessage(TGuardedRequest::NotSentText(why));
         });
+}
+
+void TfrmHorecaRetailReserveTable::OpenBooking(int orderId)
+{
+    uCommon::CurrentHorecaTableOrderId = orderId;
+    TMsg::Send(TOrderIdMessage{orderId});
+    TDialogBase::DoOk();
 }
 
 void TfrmHorecaRetailReserveTable::DoCancel()

@@ -9,6 +9,7 @@
 #include "ui/uFormDialogBase.h"
 
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -22,6 +23,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class TFrameHorecaRetailCheck;
+class TGuardedRequest;
 class TframeHorecaTableCell;
 class TframeHorecaTableDetail;
 
@@ -100,9 +102,11 @@ private:
     void ShowAreaTiles();
     void BuildSeatPanel();
     void RefreshStatus();
+    void ShowChoice();
     void OpenGuestPopup();
     void CloseGuestPopup(bool releaseHot);
     void Save();
+    void OpenBooking(int orderId);
     int SeatRule(int tableId, int seats, int maxSeats);
     std::vector<TframeHorecaTableCell*> PressedTiles() const;
 
@@ -123,6 +127,9 @@ private:
     QString fMutateBookingText;
     int fOrderSubcribeId = -1;
     bool fBookingWasEdit = false;
+    bool fBookingTaken = false;
+    std::unique_ptr<TGuardedRequest> fSaveGuard;   // the booking's save: a lost answer is looked up first
+    int fFoundOrderId = 0;                         // the order of the booking the look-up found   // the loaded booking's tables have joined the choice
     bool fFilled = false;
     HorecaTables::TTableSeatCounts fSeatCounts;
     QWidget* fGridHost;

@@ -207,13 +207,19 @@ int EditedBookingId(MemTable& bookings, int transactionId, const TTableSeatCount
 {
     if (transactionId <= 0 || !bookings.Active())
         return 0;
+    // The order's booking wherever it stands: a guest moved to other tables changes that booking.
+    int elsewhere = 0;
     for (int r = 0; r < bookings.RecordCount(); ++r) {
         const TRecordView row = bookings.Record(r);
-        if (row.AsInteger(QStringLiteral("TransactionId")) == transactionId && row.AsInteger(QStringLiteral("Id")) > 0
-            && seats.Has(row.AsInteger(QStringLiteral("TableId"))))
-            return row.AsInteger(QStringLiteral("Id"));
+        const int id = row.AsInteger(QStringLiteral("Id"));
+        if (row.AsInteger(QStringLiteral("TransactionId")) != transactionId || id <= 0)
+            continue;
+        if (seats.Has(row.AsInteger(QStringLiteral("TableId"))))
+            return id;
+        if (elsewhere == 0)
+            elsewhere = id;
     }
-    return 0;
+    return elsewhere;
 }
 
 MemTable* Bookings()

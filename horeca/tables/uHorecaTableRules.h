@@ -46,6 +46,7 @@ public:
     // changes); an unknown table is added. Returns the seats the table now shows.
     int AddOrUpdate(int tableId, int seats, int maxSeats, int transactionId);
     void Remove(int tableId);
+    void Clear() { fTable.EmptyDataSet(); }
     std::optional<int> Seats(int tableId) const;
     bool Has(int tableId) const { return Seats(tableId).has_value(); }
     int Count() const { return fTable.RecordCount(); }
@@ -86,8 +87,8 @@ struct TBookingEntry
 };
 TSaveHorecaTable BookingRecord(const TBookingEntry& entry, const TTableSeatCounts& seats);
 
-// The booking a loaded order edits: the id of the row of one of the chosen tables whose transaction
-// is the loaded order; 0 when there is none.
+// The booking a loaded order edits: the id of its booking on one of the chosen tables, else its booking
+// on a table no longer chosen (the guest moves); 0 when the order has none.
 int EditedBookingId(MemTable& bookings, int transactionId, const TTableSeatCounts& seats);
 
 // ---- shared by the dialogs

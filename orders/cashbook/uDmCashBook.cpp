@@ -168,6 +168,10 @@ void TdmCashBook::BuildTables(TRESTClient* client)
     tableReqSaveCashbook = restTable("tableReqSaveCashbook", "SaveCashbook", TRESTRequestMethod::rmPOST, "");
     tableReqSaveCashbook->RestResponseDataSetAdapter()->Active = false;
     tableReqSaveCashbook->SetExchangeWords(SaveWords());
+    tableLookUpCashbooks = restTable("tableLookUpCashbooks", "GetCashbooks", TRESTRequestMethod::rmGET, "");
+    tableLookUpCashbooks->RestResponseDataSetAdapter()->Active = false;
+    tableLookUpCashbooks->RestRequestParams().AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime);
+    tableLookUpCashbooks->RestRequestParams().AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime);
     auto& p = tableReqSaveCashbook->RestRequestParams();
     p.AddHeader(QStringLiteral("id"));
     p.AddHeader(QStringLiteral("accountId"));
@@ -405,8 +409,7 @@ TExchangeWords TdmCashBook::SaveWords()
     return words;
 }
 
-std::optional<int> TdmCashBook::SavedCashBookId(const TRESTResponse& Answer, const QString& Till, const QDateTime& From,
-                                                const QDateTime& To)
+std::optional<int> TdmCashBook::SavedCashBookId(const TRESTResponse& Answer, const TCashBookSent& Sent)
 {
     const std::optional<QJsonObject> answer = LookupAnswer(Answer);
     const std::optional<QJsonArray> books = answer ? StrictArray(*answer, u"cashBooks") : std::nullopt;
@@ -419,9 +422,15 @@ std::optional<int> TdmCashBook::SavedCashBookId(const TRESTResponse& Answer, con
     int id = 0;
     for (const QJsonValue& v : *books) {
         const QJsonObject book = v.toObject();
-        if (JsonString(book, u"tilloraName") != Till || moment(JsonMember(book, u"datumVan")) != From
-            || moment(JsonMember(book, u"datumTot")) != To)
+        if (JsonString(book, u"tilloraName") != Sent.Till || moment(JsonMember(book, u"datumVan")) != Sent.From
+            || moment(JsonMember(book, u"datumTot")) != Sent.To)
             continue;
+        const std::optional<Currency> begin = StrictAmount(book, u"kasBegin");
+        const std::optional<Currency> end = StrictAmount(book, u"kasEind");
+        if (!begin || !end)
+            return std::nullopt;
+        if (begin->RoundToCents() != Sent.Begin || end->RoundToCents() != Sent.End)
+            continue;   // another count of that till and period
         const std::optional<qint64> found = StrictWholeNumber(book, u"id");
         if (!found || *found <= 0)
             return std::nullopt;
@@ -431,6 +440,31 @@ std::optional<int> TdmCashBook::SavedCashBookId(const TRESTResponse& Answer, con
 }
 
 void TdmCashBook::SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done)
+{
+    SetSaveCashBook(save);
+    tableReqSaveCashbook->RestRequestExecuteAsync(std::move(done));
+}
+
+TCashBookSent TdmCashBook::SentOfSave(const QString& till, const TCashBookSave& save) const
+{
+    // As the save carries them: to cents.
+    const auto sent = [this](const char* field) { return FieldMoney(field).RoundToCents(); };
+    return TCashBookSent{till, save.From, save.To, sent("kasBegin"), sent("kasEind")};
+}
+
+void TdmCashBook::LookUpSavedCashBook(const TCashBookSent& sent, std::function<void(std::optional<int> id)> done)
+{
+    auto& p = tableLookUpCashbooks->RestRequestParams();
+    p.ParameterByName(QStringLiteral("fromDateTime")).Value = IsoZ(sent.From.addDays(-1));
+    p.ParameterByName(QStringLiteral("toDateTime")).Value = IsoZ(sent.To.addDays(1));
+    TZKRestFDMemTable* table = tableLookUpCashbooks;
+    table->RestRequestLookUpAsync([table, sent, done = std::move(done)](const TServerResult&) {
+        if (done)
+            done(SavedCashBookId(table->RestResponse(), sent));
+    });
+}
+
+void TdmCashBook::SetSaveCashBook(const TCashBookSave& save)
 {
     auto& p = tableReqSaveCashbook->RestRequestParams();
     auto set = [&p](const QString& name, const QString& value) { p.ParameterByName(name).Value = value; };
@@ -450,5 +484,4 @@ void TdmCashBook::SaveCashBook(const TCashBookSave& save, std::function<void(con
     set(QStringLiteral("notities"), FieldText(QStringLiteral("notities")));
     set(QStringLiteral("closed"), save.Closed ? QStringLiteral("True") : QStringLiteral("False"));
     set(QStringLiteral("payments"), GetCashBookOrderPaymentTypes());
-    tableReqSaveCashbook->RestRequestExecuteAsync(std::move(done));
 }

@@ -37,6 +37,16 @@ struct TCashBookSave
     bool Closed = false;
 };
 
+// What a save of a new cash book sent that tells its book apart: the till, the period, the counts.
+struct TCashBookSent
+{
+    QString Till;   // the till's name, as the list of books names it
+    QDateTime From;
+    QDateTime To;
+    Currency Begin;   // kasBegin, the begin counts' total
+    Currency End;     // kasEind, the end counts' total
+};
+
 class TdmCashBook : public QObject
 {
     Q_OBJECT
@@ -58,6 +68,7 @@ public:
     TZKRestFDMemTable* TablePaymentTypesDone;    // revenue booked by the back end per payment type
     MemTable* TablePaymentTypes;                 // one row per payment type: booked, counted, difference
     TZKRestFDMemTable* tableReqSaveCashbook;
+    TZKRestFDMemTable* tableLookUpCashbooks;     // GET GetCashbooks, for a save whose answer was lost
 
     // Called after a row of TablePaymentTypes is posted by an edit (not by the calculation itself).
     std::function<void()> OnPaymentTypePosted;
@@ -93,13 +104,20 @@ public:
     // The payment-type list of the save: one object per payment-type row, in the grid's order.
     QString GetCashBookOrderPaymentTypes() const;
     void SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done);
+    // Sets the save's parameters from `save` and the record, for a send through a guard.
+    void SetSaveCashBook(const TCashBookSave& save);
+    // What the save as now set up tells its book apart by.
+    TCashBookSent SentOfSave(const QString& till, const TCashBookSave& save) const;
+    // The look-up of a save whose answer was lost: the books around its period, read for the book that
+    // save sent. `done` gets its id, 0 when it is not there, nothing when the answer cannot tell.
+    void LookUpSavedCashBook(const TCashBookSent& sent, std::function<void(std::optional<int> id)> done);
     // What confirms a save: the cash book's id, or the back end's own notice that is no error.
     static TExchangeWords SaveWords();
-    // What a GetCashbooks answer says of a save in doubt, read strictly: the id of the till's book for
-    // that period (0: there is none), or nothing when the answer holds no readable list of books (not the
-    // back end's JSON, its refusal, no "cashBooks" list, or the matching book without a readable id).
-    static std::optional<int> SavedCashBookId(const TRESTResponse& Answer, const QString& Till, const QDateTime& From,
-                                              const QDateTime& To);
+    // What a GetCashbooks answer says of a save in doubt, read strictly: the id of the book of that till
+    // and period with those counts (0: there is none), or nothing when the answer holds no readable list
+    // of books (not the back end's JSON, its refusal, no "cashBooks" list) or the till's book of that
+    // period without a readable id or counts.
+    static std::optional<int> SavedCashBookId(const TRESTResponse& Answer, const TCashBookSent& Sent);
 
 private:
     void BuildTables(TRESTClient* client);

@@ -1,5 +1,7 @@
 #include "orders/cashbook/uFormCashBook.h"
 
+#include "core/GuardedRequest.h"
+
 #include "ui/ElidedComboBox.h"
 #include "ui/ElidedLabel.h"
 #include "core/Clock.h"

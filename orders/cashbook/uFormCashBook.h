@@ -31,6 +31,7 @@ class QWidget;
 class TTQButton;
 class TTQGrid;
 class TZKRestFDMemTable;
+class TGuardedRequest;
 
 class TfrmCashBook : public TDialogBase
 {
@@ -60,13 +61,11 @@ public:
     void SetDateTimes();
 
     // Saving: the completion gets whether the back end accepted the cash book. After a save of a new
-    // cash book whose answer was lost, the cash books are read again first: a book of this till and
-    // period that exists now is saved under its id, never made a second time.
+    // cash book whose answer was lost, the cash books are read first for what that save sent (its till,
+    // its period, its counts), whatever the screen says by then: the book found is that book, opened
+    // here, and nothing new goes out; a book is never made a second time.
     void SaveCashBook(std::function<void(bool saved)> done);
-    bool SaveOutcomeUnknown() const { return fSaveAnswerLost; }
-    // Reads the cash books around the period; found gets whether they could be read and the id of the
-    // book of this till and period (0 when there is none).
-    void FindSavedCashBook(std::function<void(bool answered, int id)> found);
+    bool SaveOutcomeUnknown() const;
     // The payment-type list of the save: one object per payment-type row, in the grid's order.
     QString GetCashBookOrderPaymentTypes() const;
 
@@ -171,7 +170,9 @@ private:
     bool fLoadFailed = false;
     bool fFillingCombos = false;
     bool fSaving = false;
-    bool fSaveAnswerLost = false;
+    std::unique_ptr<TGuardedRequest> fSaveGuard;   // the save: a lost answer is looked up first
+    TCashBookSent fFoundBook;                      // the book the look-up found
+    int fFoundBookId = 0;
     int fAmountEditorRow = -1;                    // TablePaymentTypes view row being edited
     QLineEdit* fAmountEditor = nullptr;
     static constexpr int kTotalsWidth = 270;

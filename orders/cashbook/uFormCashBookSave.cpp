@@ -1,6 +1,8 @@
 // The cash book's save on OK and its print of what the dialog shows.
 #include "orders/cashbook/uFormCashBook.h"
 
+#include "core/GuardedRequest.h"
+
 #include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/JsonWriter.h"
@@ -40,54 +42,14 @@ void TfrmCashBook::DoOk()
     });
 }
 
-void TfrmCashBook::FindSavedCashBook(std::function<void(bool answered, int id)> found)
+bool TfrmCashBook::SaveOutcomeUnknown() const
 {
-    SetDateTimes();
-    const QString till = HasRow(TableTilloras.get()) ? TableTilloras->Current().AsString(QStringLiteral("name")) : QString();
-    auto* request = new TZKRestRequest(this);
-    request->SetClient(tableReqSaveCashbook->RestRequest()->Client());
-    request->Method = TRESTRequestMethod::rmGET;
-    request->Resource = QStringLiteral("GetCashbooks");
-    request->Params().AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime,
-                                   TdmCashBook::IsoZ(fFromDateTime.addDays(-1)));
-    request->Params().AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime, TdmCashBook::IsoZ(fToDateTime.addDays(1)));
-    const QDateTime from = fFromDateTime;
-    const QDateTime to = fToDateTime;
-    request->ExecuteAsync([request, found, till, from, to](const TRESTResponse& response, const QString& error) {
-        request->deleteLater();
-        const std::optional<int> id =
-            error.isEmpty() ? TdmCashBook::SavedCashBookId(response, till, from, to) : std::nullopt;
-        found(id.has_value(), id.value_or(0));
-    });
+    return fSaveGuard && fSaveGuard->InDoubt();
 }
 
 void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
 {
     QPointer<TfrmCashBook> self(this);
-    if (fSaveAnswerLost && IsNewRecord()) {
-        // The last save may have reached the back end: its cash books say whether this one is there.
-        fSaving = true;
-        ShowBusyMask(true, QStringLiteral("Controleren of het kasboek al is bewaard..."));
-        FindSavedCashBook([self, done](bool answered, int id) {
-            if (!self)
-                return;
-            self->fSaving = false;
-            self->HideBusyMask();
-            if (!answered) {
-                self->ShowTextMessage(QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het "
-                                                     "opnieuw."),
-                                      QString(), false, true, true, nullptr, nullptr, QString());
-                if (done)
-                    done(false);
-                return;
-            }
-            self->fSaveAnswerLost = false;
-            if (id > 0)
-                self->Id = id;   // it exists now: it is saved again under its id
-            self->SaveCashBook(done);
-        });
-        return;
-    }
     if (fAmountEditor->isVisible())
         CommitAmountEditor();
     if (TablePaymentTypes->Active() && TablePaymentTypes->State() != TDataSetState::dsBrowse)
@@ -109,36 +71,89 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
     save.From = fFromDateTime;
     save.To = fToDateTime;
     save.Closed = cbAfgedragen->isChecked();
+    dmCashBook->SetSaveCashBook(save);
 
+    // A new book whose answer is lost is looked up by what this save sends, before anything goes again.
+    // A save under an existing id only overwrites that book: it needs no look-up.
+    TGuardedRequest::TLookUp lookUp;
+    if (IsNewRecord()) {
+        const QString till = HasRow(TableTilloras.get()) ? TableTilloras->Current().AsString(QStringLiteral("name")) : QString();
+        const TCashBookSent sent = dmCashBook->SentOfSave(till, save);
+        lookUp = [self, sent](std::function<void(TLookUpFound)> settle) {
+            if (!self) {
+                settle(TLookUpFound::NotKnown);
+                return;
+            }
+            self->dmCashBook->LookUpSavedCashBook(sent, [self, sent, settle](std::optional<int> id) {
+                if (!id) {
+                    settle(TLookUpFound::NotKnown);
+                    return;
+                }
+                if (self && *id > 0) {
+                    self->fFoundBookId = *id;
+                    self->fFoundBook = sent;
+                }
+                settle(*id > 0 ? TLookUpFound::Done : TLookUpFound::NotDone);
+            });
+        };
+    }
+    if (!fSaveGuard)
+        fSaveGuard = std::make_unique<TGuardedRequest>(tableReqSaveCashbook);
     fSaving = true;
-    ShowBusyMask(true, QString());
-    dmCashBook->SaveCashBook(save, [self, done](const TServerResult& result) {
-        if (!self)
-            return;
-        self->fSaving = false;
-        self->HideBusyMask();
-        // Sent, and the answer settles nothing (dropped, a gateway's page, a redirect, `{}`): a new cash
-        // book may have been stored. A save under an existing id only overwrites it. Only a confirmation
-        // closes the dialog; a refusal (its error flag alone too) keeps it open with the back end's words.
-        const TExchangeOutcome outcome = self->tableReqSaveCashbook->ExchangeOutcome();
-        const bool unknown = outcome == TExchangeOutcome::Unknown;
-        if (outcome != TExchangeOutcome::Confirmed) {
-            // The dialog stays open with everything the cashier entered.
-            self->fSaveAnswerLost = self->IsNewRecord() && unknown;
-            const QString text =
-                self->fSaveAnswerLost
-                    ? QStringLiteral("Het antwoord op het bewaren is niet aangekomen; het kasboek kan toch bewaard zijn. "
-                                     "Bij de volgende OK wordt eerst gecontroleerd of het er al is.")
-                : unknown ? QStringLiteral("De server heeft het bewaren niet bevestigd; probeer het opnieuw.")
-                          : QStringLiteral("Bewaren niet gelukt: ") + result.Message;
-            self->ShowTextMessage(text, QString(), false, true, true, nullptr, nullptr, QString());
+    ShowBusyMask(true, SaveOutcomeUnknown() ? QStringLiteral("Controleren of het kasboek al is bewaard...") : QString());
+    const auto message = [self](const QString& text, bool error = true) {
+        self->ShowTextMessage(text, QString(), false, error, true, nullptr, nullptr, QString());
+    };
+    fSaveGuard->Execute(
+        std::move(lookUp),
+        [self, done, message](const TServerResult& result) {
+            if (!self)
+                return;
+            self->fSaving = false;
+            self->HideBusyMask();
+            // Only a confirmation closes the dialog; a refusal (its error flag alone too) keeps it open
+            // with the back end's words, an answer that settles nothing with everything entered.
+            const TExchangeOutcome outcome = self->tableReqSaveCashbook->ExchangeOutcome();
+            if (outcome == TExchangeOutcome::Confirmed) {
+                if (done)
+                    done(true);
+                return;
+            }
+            const bool unknown = outcome == TExchangeOutcome::Unknown;
+            message(self->SaveOutcomeUnknown()
+                        ? QStringLiteral("Het antwoord op het bewaren is niet aangekomen; het kasboek kan toch bewaard zijn. "
+                                         "Bij de volgende OK wordt eerst gecontroleerd of het er al is.")
+                    : unknown ? QStringLiteral("De server heeft het bewaren niet bevestigd; probeer het opnieuw.")
+                              : QStringLiteral("Bewaren niet gelukt: ") + result.Message);
             if (done)
                 done(false);
-            return;
-        }
-        if (done)
-            done(true);
-    });
+        },
+        [self, done, message](TNotSent why) {
+            if (!self)
+                return;
+            self->fSaving = false;
+            self->HideBusyMask();
+            if (why == TNotSent::FoundDone && self->fFoundBookId > 0) {
+                // The lost save was stored: that is this book now, and it is shown as stored.
+                const TCashBookSent& b = self->fFoundBook;
+                const QString period = TGridFormat::FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), b.From)
+                                       + QStringLiteral(" t/m ")
+                                       + TGridFormat::FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), b.To);
+                self->Id = self->fFoundBookId;
+                message(QStringLiteral("Het kasboek was al bewaard: kasboek %1 van %2, %3. Er is niets opnieuw verstuurd; "
+                                       "het bewaarde kasboek wordt getoond.")
+                            .arg(self->fFoundBookId)
+                            .arg(b.Till.isEmpty() ? QStringLiteral("deze kassa") : b.Till, period),
+                        false);
+                self->DoLoadData();
+            } else if (why == TNotSent::NotKnown) {
+                message(QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw."));
+            } else {
+                message(TGuardedRequest::NotSentText(why));
+            }
+            if (done)
+                done(false);
+        });
 }
 
 // ------------------------------------------------------------------------------------- printing

@@ -356,6 +356,9 @@ protected:
         return Call("/GetOrderDetails", {{"orderId", QByteArray::number(orderId)}}).second["orderDetails"].toArray();
     }
 
+    // The show the demo's pick-up lists hang on: that of reservation 4912's tickets.
+    int PickUpShow() { return Lines(4912).first().toObject()["ShowId"].toInt(); }
+
     // The lines of the show's pick-up list, by order status.
     std::map<int, int> PickUp(int showId)
     {
@@ -483,7 +486,7 @@ TEST_F(DemoVenueTest, EachCardKindPaysATicketOfTheRehearsalOnce)
 TEST_F(DemoVenueTest, ThePickUpDropsClearReservationsWaitingListAndCinevilleTickets)
 {
     EXPECT_TRUE(LogIn("planner").contains("ReserveringenLatenVervallen"));
-    const int gruffalo = ShowNamed("De Gruffalo");
+    const int gruffalo = PickUpShow();
     ASSERT_GT(gruffalo, 0);
     const std::map<int, int> before = PickUp(gruffalo);
     ASSERT_GT(before.count(2), 0u) << "a reservation to collect";
@@ -698,7 +701,7 @@ TEST_F(DemoVenueTest, AShopLineMarkedDamagedKeepsThePriceSentAndTakesStockOnce)
 TEST_F(DemoVenueTest, LettingReservationsLapseKeepsOtherOrdersAndTheCapacityAddsUp)
 {
     LogIn("planner");
-    const int gruffalo = ShowNamed("De Gruffalo");
+    const int gruffalo = PickUpShow();
     ASSERT_GT(gruffalo, 0);
     const auto row = [&] {
         const QDate today = QDate::currentDate();
@@ -1108,7 +1111,196 @@ std::pair<QByteArray, QByteArray> TodaysPlayDay()
             QDateTime(day.addDays(1), QTime(3, 0)).toString(Qt::ISODate).toLatin1()};
 }
 
+// The demo venue started at a moment of its clock, asked in-process as the client asks it, logged in at
+// "Kassa Hal".
+class TDemoAt
+{
+public:
+    explicit TDemoAt(const QDateTime& now)
+        : fNow(now)
+    {
+        SetDemoClock([now] { return now; });
+        InstallDemoVenue(fBackend);
+        fBearer = "Bearer " + Ask("/Loginmember", {{"m", "demo"}, {"pw", "xxxxxgeheimxxxxx"}})["clientMemberEnt"]
+                                  .toObject()["Token"].toString().toStdString();
+        Ask("/LoginAccount", {{"Username", "kassa"}, {"UserPW", "xxxxxgeheimxxxxx"}, {"TilloraId", "1"}});
+    }
+    ~TDemoAt() { SetDemoClock({}); }
+    TDemoAt(const TDemoAt&) = delete;
+    TDemoAt& operator=(const TDemoAt&) = delete;
+
+    QJsonObject Ask(const char* path, std::vector<std::pair<std::string, std::string>> headers) const
+    {
+        TFakeRequest r;
+        r.Method = "GET";
+        r.Path = path;
+        r.Headers = std::move(headers);
+        if (!fBearer.empty())
+            r.Headers.insert(r.Headers.begin(), {"Authorization", fBearer});
+        return QJsonDocument::fromJson(QByteArray::fromStdString(fBackend.RouteFor("GET", path)(r).Body)).object();
+    }
+    // The programme from `from` for `days` days, in the order the list shows it (by start).
+    QJsonArray Shows(const QDateTime& from, int days) const
+    {
+        QJsonArray shows = Ask("/shows", {{"FromDateTime", from.toString(Qt::ISODate).toStdString()},
+                                          {"ToDateTime", from.addDays(days).toString(Qt::ISODate).toStdString()},
+                                          {"SerieId", "0"}})["shows"].toArray();
+        QList<QJsonObject> sorted;
+        for (const QJsonValue& v : shows)
+            if (v.toObject()["id"].toInt() > 0)
+                sorted << v.toObject();
+        std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a["dateTimeStart"].toString() < b["dateTimeStart"].toString();
+        });
+        QJsonArray out;
+        for (const QJsonObject& o : sorted)
+            out.append(o);
+        return out;
+    }
+    QJsonObject Order(int id) const { return Ask("/GetOrderDetails", {{"orderId", std::to_string(id)}}); }
+    // Today's sales day (from 03:00 to 03:00) by the demo's clock.
+    std::pair<std::string, std::string> PlayDay() const
+    {
+        const QDate day = fNow.time() < QTime(3, 0) ? fNow.date().addDays(-1) : fNow.date();
+        return {QDateTime(day, QTime(3, 0)).toString(Qt::ISODate).toStdString(),
+                QDateTime(day.addDays(1), QTime(3, 0)).toString(Qt::ISODate).toStdString()};
+    }
+
+private:
+    QDateTime fNow;
+    TFakeBackend fBackend;
+    std::string fBearer;
+};
+
+QDateTime IsoTime(const QJsonValue& v)
+{
+    return QDateTime::fromString(v.toString(), Qt::ISODate);
+}
+
+// What today's books say at "Kassa Hal": the cash book's revenue per payment type, the history's rows
+// of the day (order and line), and every show's counts in the programme list of the week around today.
+struct TBooks {
+    std::map<int, qint64> CashBook;
+    std::set<std::pair<int, int>> History;
+    std::map<int, QString> Counts;
+    bool operator==(const TBooks&) const = default;
+};
+
+TBooks BooksOf(const TDemoAt& demo, const QDateTime& now)
+{
+    TBooks b;
+    const auto [from, to] = demo.PlayDay();
+    for (const QJsonValue& p : demo.Ask("/OrderedPaymentTypes", {{"fromDateTime", from}, {"toDateTime", to},
+                                                                 {"tilloraIdPayments", "1"}})["orderPayments"].toArray())
+        b.CashBook[p.toObject()["paymentTypeId"].toInt()] += qRound64(p.toObject()["amount"].toDouble() * 100);
+    for (const QJsonValue& row : demo.Ask("/GetOrderHistory", {{"fromDateTime", from}, {"toDateTime", to}, {"searchstring", ""},
+                                                               {"visitorId", "0"}})["orderHistory"].toArray())
+        if (row.toObject()["OrderId"].toInt() > 0)
+            b.History.insert({row.toObject()["OrderId"].toInt(), row.toObject()["Id"].toInt()});
+    for (const QJsonValue& v : demo.Shows(QDateTime(now.date().addDays(-7), QTime(0, 0)), 15)) {
+        const QJsonObject s = v.toObject();
+        b.Counts[s["id"].toInt()] = QStringLiteral("%1/%2/%3/%4").arg(s["capacity"].toInt()).arg(s["sold"].toInt())
+                                        .arg(s["reserved"].toInt()).arg(s["past"].toInt());
+    }
+    return b;
+}
+
 } // namespace
+
+// Looking at every show of the week around today (the programme list, its status, its room map, its
+// capacity rows, its details, its pick-up list) leaves today's cash book at "Kassa Hal", today's history
+// and every show's counts as they were, at any hour the demo started. Today's books hold today's sales
+// only (4001 to 4004 and 4990, sold at the hall's desk): the seats sold before the start were sold on
+// earlier days, before their show.
+TEST_F(DemoVenueTest, LookingAtEveryShowOfTheWeekLeavesTodaysBooksAndTheCountsAsTheyWere)
+{
+    for (const QDateTime now : {QDateTime(QDate(2026, 3, 2), QTime(1, 30)), QDateTime(QDate(2026, 3, 4), QTime(10, 0)),
+                                QDateTime(QDate(2026, 3, 6), QTime(15, 45)), QDateTime(QDate(2026, 3, 8), QTime(23, 30))}) {
+        SCOPED_TRACE(now.toString(Qt::ISODate).toStdString());
+        const TDemoAt demo(now);
+        const TBooks before = BooksOf(demo, now);
+
+        std::set<int> sold;
+        std::map<int, qint64> takings;
+        for (const auto& [order, line] : before.History)
+            sold.insert(order);
+        EXPECT_EQ(sold, (std::set<int>{4001, 4002, 4003, 4004, 4990}));
+        for (const int id : sold)
+            for (const QJsonValue& p : demo.Order(id)["paymentDetails"].toArray())
+                takings[p.toObject()["PaymentTypeId"].toInt()] += qRound64(p.toObject()["Amount"].toDouble() * 100);
+        EXPECT_EQ(before.CashBook, takings) << "the cash book counts those sales only";
+
+        int seated = 0;
+        std::set<int> seatOrders;   // the orders of the seats sold before the start
+        for (const QJsonValue& v : demo.Shows(QDateTime(now.date().addDays(-7), QTime(0, 0)), 15)) {
+            const std::string id = std::to_string(v.toObject()["id"].toInt());
+            demo.Ask("/ShowStatus", {{"ShowId", id}});
+            const QJsonArray seats = demo.Ask("/GetSeats", {{"showId", id}, {"rankId", "-1"}, {"sectionId", "-1"}})["seats"].toArray();
+            seated += seats.size() > 1;
+            for (const QJsonValue& seat : seats)
+                if (const int order = seat.toObject()["orderId"].toInt(); order > 4500 && order < 4800)
+                    seatOrders.insert(order);
+            demo.Ask("/GetCapacities", {{"showId", id}});
+            demo.Ask("/GetEvent", {{"showId", id}});
+            demo.Ask("/GetOrderDetailsForShow", {{"showId", id}});
+        }
+        EXPECT_GE(seated, 15) << "a seated show every evening, and the rehearsal";
+        const TBooks after = BooksOf(demo, now);
+        EXPECT_EQ(after.CashBook, before.CashBook);
+        EXPECT_EQ(after.History, before.History);
+        EXPECT_EQ(after.Counts, before.Counts);
+
+        // The seats sold before the start: every such order that was paid, was paid before its show and
+        // before today's sales day.
+        EXPECT_GE(seatOrders.size(), 15u * 5);
+        const QDateTime today = QDateTime::fromString(QString::fromStdString(demo.PlayDay().first), Qt::ISODate);
+        for (const int id : seatOrders) {
+            const QJsonObject order = demo.Order(id);
+            if (order["orderStatus"].toInt() == 3)
+                continue;   // held on the web, not sold
+            const QDateTime paid = IsoTime(order["orderInfo"].toArray().first().toObject()["TimeDateStamp"]);
+            EXPECT_LT(paid, today) << id;
+            for (const QJsonValue& l : order["orderDetails"].toArray())
+                EXPECT_LT(paid, IsoTime(l.toObject()["ShowDateTimeStart"])) << id;
+        }
+    }
+}
+
+// The README's pick-up example: F4, "Gruffalo" in the list's search box, the first one still to come.
+// At whatever hour of whatever day of the week the demo starts, its pick-up lists (4912, 4914, 4916 and
+// 4990) hang on that show, which starts after the demo did; 4990, sold at the till today, was sold before
+// it. 4001's morning concert is still to come too.
+TEST_F(DemoVenueTest, ThePickUpExampleIsAGruffaloStillToComeAtEveryStartHour)
+{
+    for (int day = 0; day < 7; ++day)
+        for (int hour = 0; hour < 24; ++hour) {
+            const QDateTime now(QDate(2026, 3, 2).addDays(day), QTime(hour, 40));
+            SCOPED_TRACE(now.toString(Qt::ISODate).toStdString());
+            const TDemoAt demo(now);
+            int firstToCome = 0;
+            for (const QJsonValue& v : demo.Shows(now.addSecs(-12 * 3600), 9))
+                if (v.toObject()["title"].toString() == "De Gruffalo" && IsoTime(v.toObject()["dateTimeStart"]) > now) {
+                    firstToCome = v.toObject()["id"].toInt();
+                    break;
+                }
+            ASSERT_GT(firstToCome, 0);
+            for (const int id : {4912, 4914, 4916, 4990}) {
+                const QJsonArray lines = demo.Order(id)["orderDetails"].toArray();
+                ASSERT_FALSE(lines.isEmpty()) << id;
+                for (const QJsonValue& l : lines) {
+                    EXPECT_EQ(l.toObject()["ShowId"].toInt(), firstToCome) << id;
+                    EXPECT_GT(IsoTime(l.toObject()["ShowDateTimeStart"]), now) << id;
+                }
+            }
+            const QJsonObject tillSale = demo.Order(4990);
+            const QDateTime soldAt = IsoTime(tillSale["orderInfo"].toArray().first().toObject()["TimeDateStamp"]);
+            EXPECT_LT(soldAt, now);
+            EXPECT_GE(soldAt, QDateTime::fromString(QString::fromStdString(demo.PlayDay().first), Qt::ISODate)) << "sold today";
+            for (const QJsonValue& l : demo.Order(4001)["orderDetails"].toArray())
+                if (l.toObject()["ShowTitle"].toString() == "Ochtendconcert")
+                    EXPECT_GT(IsoTime(l.toObject()["ShowDateTimeStart"]), now);
+        }
+}
 
 // The door's scan reaches the books: the line it let in reads scanned when its order loads, its seat
 // reads scanned on the show's map, and the programme list and the show's status count it as the door
@@ -1301,22 +1493,27 @@ TEST_F(DemoVenueTest, TheResultCodesTicketAndTheMorningConcertArePlayingShows)
     }
 }
 
-// A visitor saved at the desk is found by the search afterwards, by name and by e-mail, with the data
-// as saved; one whose e-mail changed is no longer found by the old one.
-TEST_F(DemoVenueTest, ASavedVisitorIsFoundByNameAndEmail)
+// A visitor saved at the desk is found by the search afterwards, by name, by e-mail and by postcode
+// typed with or without its space, with the data as saved; one whose e-mail changed is no longer found
+// by the old one. The venue's own visitors are found by postcode both ways too.
+TEST_F(DemoVenueTest, ASavedVisitorIsFoundByNameEmailAndPostcodeWithOrWithoutItsSpace)
 {
     LogIn("kassa");
-    const auto save = [&](const QByteArray& id, const QByteArray& first, const QByteArray& last, const QByteArray& email) {
+    const auto save = [&](const QByteArray& id, const QByteArray& first, const QByteArray& last, const QByteArray& email,
+                          const QByteArray& postcode) {
         const auto [status, answer] = Call("/UpdateVisitor", {{"id", id}, {"firstname", QUrl::toPercentEncoding(first)},
                                                               {"lastname", QUrl::toPercentEncoding(last)},
-                                                              {"email", QUrl::toPercentEncoding(email)}},
+                                                              {"email", QUrl::toPercentEncoding(email)},
+                                                              {"zipcode", QUrl::toPercentEncoding(postcode)}},
                                            "POST", "{}");
         EXPECT_EQ(status, 200);
         return answer["visitorId"].toInt();
     };
-    const int lotte = save("0", "Lotte", "Brouwer", "lotte.brouwer@example.org");
+    const int lotte = save("0", "Lotte", "Brouwer", "lotte.brouwer@example.org", "7311 ZX");
     ASSERT_GT(lotte, 0);
-    ASSERT_EQ(save("1004", "Bram", "Visser", "b.visser@example.net"), 1004);
+    const int sem = save("0", "Sem", "Kok", "sem.kok@example.org", "9712AB");
+    ASSERT_GT(sem, 0);
+    ASSERT_EQ(save("1004", "Bram", "Visser", "b.visser@example.net", "3511 AA"), 1004);
 
     const auto found = [&](const QString& text) {
         QList<int> ids;
@@ -1335,6 +1532,12 @@ TEST_F(DemoVenueTest, ASavedVisitorIsFoundByNameAndEmail)
         {"changed e-mail", QStringLiteral("b.visser@example.net"), {1004}},
         {"old e-mail", QStringLiteral("bram.visser@example.org"), {}},
         {"another visitor", QStringLiteral("Jansen"), {1002}},
+        {"postcode as saved", QStringLiteral("7311 ZX"), {lotte}},
+        {"postcode without its space", QStringLiteral("7311ZX"), {lotte}},
+        {"postcode in lower case", QStringLiteral("7311zx"), {lotte}},
+        {"postcode saved without a space, typed with one", QStringLiteral("9712 AB"), {sem}},
+        {"another postcode", QStringLiteral("7311 ZY"), {}},
+        {"a venue visitor's postcode without its space", QStringLiteral("1234CD"), {1002}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -102,8 +102,9 @@ TEST(CashBook, CountsPaymentsAndDifferencesAddUpExactly)
 }
 
 // After a save of a new book whose answer was lost, only an answer that holds a readable list of books
-// says whether the book is there: found under its id (a number or its text), or not there. Anything
-// else settles nothing, so a second new book is never made on a guess.
+// says whether the book is there: the book of that till and period with the counts that save sent,
+// found under its id (a number or its text), or not there. Anything else settles nothing, so a second
+// new book is never made on a guess.
 TEST(CashBook, OnlyAReadableListOfBooksSettlesALostSave)
 {
     struct TCase
@@ -113,16 +114,24 @@ TEST(CashBook, OnlyAReadableListOfBooksSettlesALostSave)
         QByteArray Body;
         std::optional<int> Expected;
     };
-    const QByteArray other = R"({"id":12,"tilloraName":"Kassa Hal","datumVan":"2026-12-09T03:00:00","datumTot":"2026-12-10T03:00:00"})";
+    const QByteArray period = R"("datumVan":"2026-12-09T03:00:00","datumTot":"2026-12-10T03:00:00")";
+    const QByteArray counts = R"("kasBegin":70.0,"kasEind":"120.50")";
+    const QByteArray other = R"({"id":12,"tilloraName":"Kassa Hal",)" + period + "," + counts + "}";
     const TCase cases[] = {
         {"there", 200, R"({"cashBooks":[)" + other + R"(,{"id":77,"tilloraName":"Kassa Foyer",
-            "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z"}]})", 77},
-        {"there, its id as text", 200, R"({"cashBooks":[{"id":"77","tilloraName":"Kassa Foyer",
-            "datumVan":"2026-12-09T03:00:00","datumTot":"2026-12-10T03:00:00"}]})", 77},
+            "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z",)" + counts + "}]}", 77},
+        {"there, its id as text", 200, R"({"cashBooks":[{"id":"77","tilloraName":"Kassa Foyer",)" + period + "," + counts + "}]}", 77},
         {"not there", 200, R"({"cashBooks":[)" + other + "]}", 0},
         {"an empty list", 200, R"({"cashBooks":[]})", 0},
-        {"there without a readable id", 200, R"({"cashBooks":[{"id":"zeven","tilloraName":"Kassa Foyer",
-            "datumVan":"2026-12-09T03:00:00","datumTot":"2026-12-10T03:00:00"}]})", std::nullopt},
+        {"that till and period, other counts", 200,
+         R"({"cashBooks":[{"id":78,"tilloraName":"Kassa Foyer",)" + period + R"(,"kasBegin":70.0,"kasEind":95.0}]})", 0},
+        {"another period", 200,
+         R"({"cashBooks":[{"id":79,"tilloraName":"Kassa Foyer","datumVan":"2026-12-08T03:00:00","datumTot":"2026-12-09T03:00:00",)"
+             + counts + "}]}", 0},
+        {"there without readable counts", 200, R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",)" + period + "}]}",
+         std::nullopt},
+        {"there without a readable id", 200, R"({"cashBooks":[{"id":"zeven","tilloraName":"Kassa Foyer",)" + period + ","
+             + counts + "}]}", std::nullopt},
         {"{}", 200, "{}", std::nullopt},
         {"a list that is no list", 200, R"({"cashBooks":{}})", std::nullopt},
         {"not JSON", 200, "<html><body>OK</body></html>", std::nullopt},
@@ -131,13 +140,13 @@ TEST(CashBook, OnlyAReadableListOfBooksSettlesALostSave)
         {"a gateway's 504", 504, "", std::nullopt},
         {"a redirect", 303, R"({"cashBooks":[]})", std::nullopt},
     };
-    const QDateTime from(QDate(2026, 12, 9), QTime(3, 0));
-    const QDateTime to(QDate(2026, 12, 10), QTime(3, 0));
+    const TCashBookSent sent{QStringLiteral("Kassa Foyer"), QDateTime(QDate(2026, 12, 9), QTime(3, 0)),
+                             QDateTime(QDate(2026, 12, 10), QTime(3, 0)), Currency::FromCents(7000), Currency::FromCents(12050)};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TRESTResponse answer;
         answer.StatusCode = c.Status;
         answer.RawBytes = c.Body;
-        EXPECT_EQ(TdmCashBook::SavedCashBookId(answer, QStringLiteral("Kassa Foyer"), from, to), c.Expected);
+        EXPECT_EQ(TdmCashBook::SavedCashBookId(answer, sent), c.Expected);
     }
 }

@@ -16,6 +16,10 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
     using namespace Demo;
     auto state = std::make_shared<TState>();
     state->Options = options;
+    MarkStarted();
+    // The seated shows' plans with the seats sold before the start come first, the orders to load
+    // take their seats among them.
+    MakeHalls(*state);
     InstallDemoOrdersToLoad(*state);
     state->Token = QString::number(QRandomGenerator::system()->generate64(), 16) + QString::number(QRandomGenerator::system()->generate64(), 16);
 

@@ -10,6 +10,9 @@
 
 #include "tests/fakes/FakeBackend.h"
 
+#include <QDateTime>
+
+#include <functional>
 #include <string>
 
 struct TDemoVenueOptions {
@@ -28,6 +31,10 @@ struct TDemoVenueOptions {
 
 // The demo venue's payment terminal key (a dummy; the fake terminal checks it) and its two terminals.
 inline constexpr const char* DemoTerminalKey = "demo-terminal-key-0001";
+
+// The demo's clock: the system's, unless a test sets one (before InstallDemoVenue; an empty function
+// gives the system's back). The demo's today, its programme and when its orders were sold follow it.
+void SetDemoClock(std::function<QDateTime()> now);
 
 // Registers the demo's routes (resources at the root: "/Loginmember", "/LoginAccount", "/PreLoad",
 // "/shows", "/ShowStatus", "/TicketTypes", "/AddOrderItem", "/DiscardOrder", "/DiscardOrderItems",

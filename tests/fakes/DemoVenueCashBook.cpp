@@ -63,7 +63,7 @@ TDemoCashBook SeedCashBook(int id, int daysAgo, int desk, int account, int fifti
     b.Id = id;
     b.AccountId = account;
     b.TilloraId = desk;
-    const QDate day = QDate::currentDate().addDays(-daysAgo);
+    const QDate day = Today().addDays(-daysAgo);
     const qint64 begin = 2 * 5000 + 5 * 1000;
     const qint64 end = begin + fifties * 5000 + twenties * 2000;
     b.Book = QJsonObject{{"id", id}, {"datumVan", Iso(QDateTime(day, QTime(3, 0)))},

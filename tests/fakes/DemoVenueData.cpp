@@ -20,6 +20,49 @@
 
 namespace Demo {
 
+namespace {
+
+std::function<QDateTime()>& ClockSource()
+{
+    static std::function<QDateTime()> source;
+    return source;
+}
+
+QDateTime& StartMoment()
+{
+    static QDateTime started;
+    return started;
+}
+
+} // namespace
+
+QDateTime Now()
+{
+    const auto& source = ClockSource();
+    return source ? source() : QDateTime::currentDateTime();
+}
+
+QDate Today()
+{
+    return Now().date();
+}
+
+void MarkStarted()
+{
+    StartMoment() = Now();
+}
+
+QDateTime Started()
+{
+    return StartMoment().isValid() ? StartMoment() : Now();
+}
+
+QDate StartPlayDay()
+{
+    const QDateTime started = Started();
+    return started.time() < QTime(3, 0) ? started.date().addDays(-1) : started.date();
+}
+
 // Amounts are kept in cents; JSON only has numbers, so they become one at the very end.
 QJsonValue Money(qint64 cents)
 {
@@ -80,19 +123,16 @@ QString Iso(const QDateTime& dt)
 // (a venue does not book one hall twice).
 QTime RehearsalStart()
 {
-    static const QTime start = [] {
-        const QDateTime now = QDateTime::currentDateTime();
-        const QDateTime t = now.addSecs(-90 * 60);
-        if (t.date() != now.date())
-            return QTime(0, 0);
-        return qMin(QTime(t.time().hour(), t.time().minute() >= 30 ? 30 : 0), QTime(18, 30));
-    }();
-    return start;
+    const QDateTime started = Started();
+    const QDateTime t = started.addSecs(-90 * 60);
+    if (t.date() != started.date())
+        return QTime(0, 0);
+    return qMin(QTime(t.time().hour(), t.time().minute() >= 30 ? 30 : 0), QTime(18, 30));
 }
 
 bool PlaysOn(const TShowKind& k, const QDate& day)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     if (std::abs(today.daysTo(day)) > kProgrammeDaysAround)
         return false;
     if (QByteArray(k.Weekdays) == "today")
@@ -310,7 +350,7 @@ QJsonArray TicketTypes(const TShowKind& k)
 QJsonObject ProductLineJson(int orderId, const TLine& l, const TProductShow& show)
 {
     const TTicketType* t = FindProduct(show, l.TicketTypeId);
-    const QString now = Iso(QDateTime::currentDateTime());
+    const QString now = Iso(Now());
     return QJsonObject{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
                        {"ShowId", l.ShowId}, {"ShowTitle", show.Title}, {"ShowDateTimeStart", now},
                        {"RankName", ""}, {"RankId", 0}, {"VistorId", 0}, {"TicketTypeId", l.TicketTypeId},
@@ -333,7 +373,7 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus)
     const TShowKind& k = isShow ? kShowKinds[kind] : kShop;
     const QDateTime start = isShow ? ShowStart(day, k) : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
     const TTicketType* t = FindTicketType(l.TicketTypeId);
-    const QString now = Iso(QDateTime::currentDateTime());
+    const QString now = Iso(Now());
     QJsonObject line{{"OrderId", orderId}, {"OrderItemId", l.OrderItemId}, {"OrderDateTime", now},
                        {"ShowId", l.ShowId}, {"ShowTitle", k.Title}, {"ShowDateTimeStart", Iso(start)},
                        {"RankName", l.RankId == 2 ? "Rang 2" : l.RankId == 1 ? "Rang 1" : "Vrije plaats"},
@@ -414,7 +454,7 @@ int FirstShowOn(const QDate& day, std::initializer_list<int> kinds)
 
 QDate NextPlayDay(int kind)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     for (int d = 0; d <= kProgrammeDaysAround; ++d)
         if (PlaysOn(kShowKinds[kind], today.addDays(d)))
             return today.addDays(d);
@@ -498,7 +538,6 @@ QJsonArray ShowCapacities(TState& state, int showId)
     if (!ShowFromId(showId, day, kind))
         return {};
     const TShowKind& k = kShowKinds[kind];
-    MakeHall(state, showId);   // its seats sold before the demo started count from the first answer on
     const std::map<int, TTaken> taken = TakenPlaces(state, showId);
     const auto elsewhere = state.SoldElsewhere.find(showId);
     const int soldElsewhere = elsewhere == state.SoldElsewhere.end() ? 0 : elsewhere->second;
@@ -584,4 +623,18 @@ QString HeaderText(const TFakeRequest& r, const char* name)
     return QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header(name)));
 }
 
+bool VisitorSearchFinds(const QString& typed, const QString& text, const QString& postcode)
+{
+    const QString wanted = typed.trimmed().toLower();
+    if (text.toLower().contains(wanted))
+        return true;
+    const auto bare = [](QString s) { return s.remove(QLatin1Char(' ')).toLower(); };
+    return !bare(wanted).isEmpty() && bare(postcode).contains(bare(wanted));
+}
+
 } // namespace Demo
+
+void SetDemoClock(std::function<QDateTime()> now)
+{
+    Demo::ClockSource() = std::move(now);
+}

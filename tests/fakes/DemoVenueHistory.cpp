@@ -62,7 +62,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
              // The desk that sold it; the orders made before the demo started were sold in the hall.
              {"orderInfo", QJsonArray{QJsonObject{{"tilloraName", DemoDeskName(o.Desk())},
                                                   {"AccountName", "Demo Kassamedewerker"},
-                                                  {"TimeDateStamp", Iso(o.PaidTime().isValid() ? o.PaidTime() : QDateTime::currentDateTime())},
+                                                  {"TimeDateStamp", Iso(o.PaidTime().isValid() ? o.PaidTime() : Now())},
                                                   {"Status", o.InfoStatus.isEmpty() ? QString::number(o.Status) : o.InfoStatus}}}},
              {"horecaTables", o.HorecaTables}}));
     });
@@ -164,7 +164,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
         bookback.Status = 0;
         bookback.VisitorId = order->second.VisitorId;
         bookback.TilloraId = HeaderInt(r, "bookbackTilloraId");
-        bookback.CommittedAt = QDateTime::currentDateTime();
+        bookback.CommittedAt = Now();
         qint64 refund = 0;
         for (TLine& l : order->second.Lines) {
             const bool chosen = all || std::find(ids.begin(), ids.end(), l.OrderItemId) != ids.end();
@@ -275,7 +275,7 @@ constexpr const char* kDemoVisitorPhotoBase64 =
 
 QJsonObject DemoVisitorReply()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Now();
     const QJsonObject visitor{
         {"Id", kDemoVisitorId}, {"DateModified", Iso(now.addDays(-3))}, {"Email", "anna.devries@example.org"},
         {"OnMailingList", true}, {"Gender", false}, {"Gender2", 2}, {"Organisation", ""}, {"Initials", "A."},
@@ -297,12 +297,12 @@ QJsonObject DemoVisitorReply()
 QJsonObject DemoPromoCode(int id, int codeId, const QString& value, const char* name, int kenmerkId,
                           const char* ticketTypeIds, bool valid, bool used)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     return {{"id", id}, {"promotionalCodeId", codeId}, {"value", value}, {"visitorId", 0}, {"used", used},
             {"isValid", valid}, {"activationDate", Iso(QDateTime(today.addDays(-10), QTime(0, 0)))},
             {"isPublished", true}, {"name", name}, {"kenmerkId", kenmerkId}, {"isGlobalPromoCode", false},
             {"codesPerVisitor", 1}, {"validFrom", Iso(QDateTime(today.addDays(-10), QTime(0, 0)))},
-            {"validTo", Iso(QDateTime(today.addDays(60), QTime(0, 0)))}, {"timeDateStamp", Iso(QDateTime::currentDateTime())},
+            {"validTo", Iso(QDateTime(today.addDays(60), QTime(0, 0)))}, {"timeDateStamp", Iso(Now())},
             {"ticketTypeIds", ticketTypeIds}};
 }
 
@@ -393,7 +393,7 @@ QJsonObject SearchVisitorReply(const TSearchVisitor& v)
     if (v.Id == kDemoVisitorId)
         return DemoVisitorReply();
     const QJsonObject visitor{
-        {"Id", v.Id}, {"DateModified", Iso(QDateTime::currentDateTime().addDays(-30))}, {"Email", v.Email},
+        {"Id", v.Id}, {"DateModified", Iso(Now().addDays(-30))}, {"Email", v.Email},
         {"OnMailingList", false}, {"Gender", false}, {"Gender2", 0}, {"Organisation", ""}, {"Initials", ""},
         {"Firstname", v.Firstname}, {"Infix", v.Infix}, {"Lastname", v.Lastname}, {"Street", v.Street},
         {"Housenumber", v.Housenumber}, {"Zipcode", v.Zipcode}, {"City", v.City}, {"Phonenumber1", v.Phone},
@@ -413,7 +413,7 @@ QString VisitorFullName(const TSearchVisitor& v)
 // yesterday. Called with the state locked.
 void SeedDemoOrders(TState& state)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Now();
     const QDate today = now.date();
     int item = 60001;   // apart from the orders to load (80001 on), so a line names one order
     auto line = [&item](int showId, int typeId, int rankId, int count, qint64 cents, bool taken) {
@@ -450,10 +450,12 @@ void SeedDemoOrders(TState& state)
     const QDate past = today.addDays(-33);
     order(4801, 1, kDemoVisitorId, now.addDays(-40),
           {line(ShowId(past, 1), 101, 1, 2, 2500, true), line(ShowId(past, 1), 201, 1, 1, 500, true)}, 2);
-    order(4912, 2, kDemoVisitorId, now.addDays(-5), {line(ShowId(NextPlayDay(0), 0), 102, 1, 3, 1250, false)}, 0);
+    // The pick-up lists hang on the next De Gruffalo that starts after the demo did, whatever the hour.
+    const int pickUp = NextShowAfter(0, now);
+    order(4912, 2, kDemoVisitorId, now.addDays(-5), {line(pickUp, 102, 1, 3, 1250, false)}, 0);
     // The same show's pick-up: tickets already collected and a waiting list.
-    order(4914, 1, 1002, now.addDays(-4), {line(ShowId(NextPlayDay(0), 0), 101, 1, 2, 2500, true)}, 1);
-    order(4916, 4, 1003, now.addDays(-3), {line(ShowId(NextPlayDay(0), 0), 101, 1, 2, 2500, false)}, 0);
+    order(4914, 1, 1002, now.addDays(-4), {line(pickUp, 101, 1, 2, 2500, true)}, 1);
+    order(4916, 4, 1003, now.addDays(-3), {line(pickUp, 101, 1, 2, 2500, false)}, 0);
     state.Orders[4916].Payments.clear();
     for (TLine& l : state.Orders[4916].Lines)
         l.WaitingList = true;
@@ -466,10 +468,10 @@ void SeedDemoOrders(TState& state)
     order(4985, 1, 0, now.addDays(-1), {line(yesterdays, 101, 1, 1, 2500, true)}, 1);
     // Today's sale lies in today's sales day (from 03:00 to 03:00), also just after it began.
     const QDateTime dayStart(now.time() < QTime(3, 0) ? today.addDays(-1) : today, QTime(3, 0));
-    // Today's till sale: two tickets for the next De Gruffalo, handed out at once, and a booklet. The
-    // show's pick-up list lists them as collected.
+    // Today's till sale: two tickets for the pick-up's De Gruffalo, handed out at once, and a booklet,
+    // sold before the demo started and so before that show. The show's pick-up list lists them as collected.
     order(4990, 1, 0, now.addSecs(-qMin<qint64>(40 * 60, dayStart.secsTo(now) / 2)),
-          {line(ShowId(NextPlayDay(0), 0), 101, 1, 2, 2500, true), line(ShowId(NextPlayDay(0), 0), 201, 1, 1, 500, true)}, 2);
+          {line(pickUp, 101, 1, 2, 2500, true), line(pickUp, 201, 1, 1, 500, true)}, 2);
 }
 
 QString LineTitle(const TLine& l)
@@ -536,7 +538,7 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
     backend.On("GET", "/GetOrderHistory", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
-        const QDate today = QDate::currentDate();
+        const QDate today = Today();
         const QDateTime from = ParseWindow(r.Header("fromDateTime"), QDateTime(today, QTime(3, 0)));
         const QDateTime to = ParseWindow(r.Header("toDateTime"), QDateTime(today.addDays(1), QTime(3, 0)));
         const int visitorId = HeaderInt(r, "visitorId");
@@ -585,7 +587,7 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
         QList<int> visitorIds;
         for (const TSearchVisitor& v : kSearchVisitors) {
             const QString text = QString("%1|%2|%3|%4|%5").arg(VisitorFullName(v), v.Lastname, v.Email, v.Zipcode, v.City).toLower();
-            if (search.isEmpty() || !text.contains(search))
+            if (search.isEmpty() || !VisitorSearchFinds(search, text, v.Zipcode))
                 continue;
             visitorIds << v.Id;
             visitors.append(QJsonObject{{"Id", v.Id}, {"Email", v.Email}, {"Organisation", ""}, {"Firstname", v.Firstname},
@@ -594,7 +596,7 @@ void InstallDemoHistoryAndSearch(TFakeBackend& backend, const std::shared_ptr<TS
         }
         bool numeric = false;
         const int orderNumber = search.toInt(&numeric);
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = Now();
         QJsonArray orders;
         std::lock_guard lock(state->Mutex);
         for (const auto& [id, o] : state->Orders) {

@@ -39,8 +39,9 @@ QString Unscramble(const std::string& value, int key)
 
 // Logs in like the cashier but may not sell (no "Sale" role).
 const char kNoSaleUserName[] = "kijker";
-// The account that may also change capacities and block seats (the role ContigentenInKassaAanpassen)
-// and let a show's reservations and waiting list go (ReserveringenLatenVervallen).
+// The account that may also change capacities and block seats (the role ContigentenInKassaAanpassen),
+// let a show's reservations and waiting list go (ReserveringenLatenVervallen) and set a loaded order's
+// tickets scanned, scannable again or to collect again from its "Acties" key (OpnieuwAfhalen).
 const char kCapacityUserName[] = "planner";
 
 QJsonArray DemoLocalServers()
@@ -104,7 +105,7 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
             {"CardCinemaPaymentTypeId", 13}, {"VisitorTabs", ""}, {"CinevilleCardTicketTypeId", 0},
             {"HasCinevilleCard", false}, {"HasExitAndExternalScan", false}, {"HasReservationPopup", false},
             {"HasPostalCodeLookup", false}, {"HasZelkopay", true}, {"CanDeactivateZelkopay", false},
-            {"EndTimeOfPlayDay", Iso(QDateTime(QDate::currentDate(), QTime(3, 0)))}, {"UnCheckPrintCheckbox", false},
+            {"EndTimeOfPlayDay", Iso(QDateTime(Today(), QTime(3, 0)))}, {"UnCheckPrintCheckbox", false},
             {"HasCardCinemaIdFreeVersion", false}, {"HasScheduleView", true}, {"HasSimpleCapacityAndPrices", false},
             {"HasInterSolve", false}, {"HasBarRegisterModule", true}, {"BarRegisterDefaultShowId", 0},
             {"HasPromoCode", false}, {"HasTicketCategories", true}, {"UseNewGenderField", true},
@@ -149,10 +150,11 @@ void InstallDemoLogin(TFakeBackend& backend, const std::shared_ptr<TState>& stat
         QJsonArray roles = DemoRoles(maySell);
         if (o.MayBookBeyondDayClosure)
             roles.append(QJsonObject{{"Rol", "BookTicketsBeyondDayClosure"}});
-        // The planner also lets a show's reservations, waiting list and Cineville tickets go.
+        // The planner also lets a show's reservations, waiting list and Cineville tickets go, and has the
+        // order's "Acties".
         if (planner)
-            roles.append(QJsonObject{{"Rol", "ContigentenInKassaAanpassen"}}),
-                roles.append(QJsonObject{{"Rol", "ReserveringenLatenVervallen"}});
+            for (const char* role : {"ContigentenInKassaAanpassen", "ReserveringenLatenVervallen", "OpnieuwAfhalen"})
+                roles.append(QJsonObject{{"Rol", role}});
         for (const QJsonValue& role : bar ? DemoBarRoles() : QJsonArray())
             roles.append(role);
         return TFakeAnswer::Json(ToJson(

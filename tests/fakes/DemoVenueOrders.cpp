@@ -31,7 +31,7 @@ void RecordCommit(TState& state, int orderId, const TFakeRequest& r)
     TOrder& order = state.Orders[orderId];
     order.VisitorId = HeaderInt(r, "VisitorId");
     order.TilloraId = HeaderInt(r, "TilloraId");
-    order.CommittedAt = QDateTime::currentDateTime();
+    order.CommittedAt = Now();
     // A reservation's or waiting list's payment type brought no money: the order stays unpaid.
     const QByteArray payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
     for (const QJsonValue& v : QJsonDocument::fromJson(payments).array()) {
@@ -128,7 +128,7 @@ void AddTicketLines(TState& state, int orderId, int showId, int typeId, int rank
 // The card types of the wallet product: a money wallet and a strip card of ten euros a unit.
 QJsonArray DemoCardTypes()
 {
-    const QString validity = QDateTime(QDate::currentDate().addYears(1), QTime(0, 0)).toString("yyyy-MM-ddTHH:mm:ss");
+    const QString validity = QDateTime(Today().addYears(1), QTime(0, 0)).toString("yyyy-MM-ddTHH:mm:ss");
     return {QJsonObject{{"Id", 1}, {"Name", "Cadeaubon"}, {"additionalPaymentAllowed", true}, {"individualUseOnly", false},
                         {"defaultValidity", validity}, {"amountPerUnit", 0}, {"maxRevalueAmount", 50000},
                         {"maxDevalueAmount", 0}, {"sortOrder", 1}},
@@ -160,7 +160,7 @@ void InstallDemoSale(TFakeBackend& backend, const std::shared_ptr<TState>& state
             return Notice(400, 2, "Dit ticket type is niet te koop voor deze voorstelling.");
         // The sale of a show closes at 05:00 on the day after it.
         if (!state->Options.MayBookBeyondDayClosure
-            && QDateTime::currentDateTime() > QDateTime(day.addDays(1), QTime(5, 0)))
+            && Now() > QDateTime(day.addDays(1), QTime(5, 0)))
             return Notice(400, 2, "De verkoop voor deze voorstelling is gesloten.");
         const bool waitingList = Lower(r.Header("IsWaitingList")) == "true";
         std::lock_guard lock(state->Mutex);
@@ -325,7 +325,7 @@ void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState
             return Notice(401, 5, "De login gegevens zijn niet correct.");
         const QString code = QString::fromStdString(r.Header("cardIdentifier"));
         const QString kind = QString::fromStdString(r.Header("cardType"));
-        const QDateTime nextYear(QDate::currentDate().addYears(1), QTime(0, 0));
+        const QDateTime nextYear(Today().addYears(1), QTime(0, 0));
         auto card = [&](int typeId, double balance, bool usable, const QDateTime& validUntil) {
             return QJsonObject{{"Id", code}, {"typeId", typeId}, {"zkProductId", 0}, {"voucherId", "0"}, {"zkVisitorId", 0},
                                {"refPos", 0}, {"currentBalance", balance}, {"minActivationValue", 0}, {"maxActivationValue", 0},
@@ -340,7 +340,7 @@ void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState
             if (code == "1000000001")
                 found = card(1, 12.5, true, nextYear);
             else if (code == "1000000002")
-                found = card(1, 30.0, false, QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
+                found = card(1, 30.0, false, QDateTime(Today().addDays(-1), QTime(0, 0)));
             else if (code == "1000000003")
                 found = card(1, 30.0, false, nextYear);
             else if (code == "1000000004")
@@ -361,10 +361,10 @@ void InstallDemoCardPayments(TFakeBackend& backend, const std::shared_ptr<TState
 
 void InstallDemoOrdersToLoad(TState& state)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     // They were paid today, so today's history lists them: in the hour before the demo started, or, when
     // the sales day (from 03:00) began less than two hours before, in the first half of it.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Now();
     // The seated tickets are for tonight's show in the Grote Zaal (one plays every evening), so they
     // scan at the door today. 4001's unseated tickets are for the next morning concert, one that starts
     // after they were sold, not for De Gruffalo: the pick-up lists hang on the next Gruffalo, and a paid

@@ -24,7 +24,7 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
 {
     {
         std::lock_guard lock(state->Mutex);
-        const QDate today = QDate::currentDate();
+        const QDate today = Today();
         for (int kind = 0; kind < static_cast<int>(std::size(kShowKinds)); ++kind)
             for (int d = -kProgrammeDaysAround; d <= kProgrammeDaysAround; ++d)
                 if (kShowKinds[kind].SoldOut && PlaysOn(kShowKinds[kind], today.addDays(d)))
@@ -33,7 +33,7 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
     backend.On("GET", "/shows", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
-        const QDate today = QDate::currentDate();
+        const QDate today = Today();
         const QDateTime from = ParseWindow(r.Header("FromDateTime"), QDateTime(today, QTime(3, 0)));
         const QDateTime to = ParseWindow(r.Header("ToDateTime"), QDateTime(today.addDays(1), QTime(3, 0)));
         const int serieId = HeaderInt(r, "SerieId");
@@ -48,7 +48,6 @@ void InstallDemoProgramme(TFakeBackend& backend, const std::shared_ptr<TState>& 
                 if (!PlaysOn(k, day) || start < from || start >= to || (serieId > 0 && k.SerieId != serieId))
                     continue;
                 const int id = ShowId(day, kind);
-                MakeHall(*state, id);   // the seats sold on its map count in the list too
                 // The list counts what the capacity rows count: the places taken, the reservations
                 // among them shown apart, and the tickets scanned at the door.
                 const TTaken taken = TakenTotal(*state, id);
@@ -157,7 +156,7 @@ int SerieCount(const TOrder& order, int serieId)
 QString PackageShowIds(std::initializer_list<int> kinds, const QDate& fromDay, int count)
 {
     QStringList ids;
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     for (QDate day = fromDay; day <= today.addDays(kProgrammeDaysAround) && ids.size() < count; day = day.addDays(1))
         for (int kind : kinds)
             if (PlaysOn(kShowKinds[kind], day) && ids.size() < count)
@@ -212,7 +211,7 @@ void InstallDemoSeriesAndPackages(TFakeBackend& backend, const std::shared_ptr<T
     backend.On("GET", "/Package", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
-        const QDate today = QDate::currentDate();
+        const QDate today = Today();
         // The music route starts two days back, so part of it lies before the list's usual window.
         const QJsonArray packages{
             QJsonObject{{"name1", "Muziekroute: jazz en klassiek"}, {"description5", PackageShowIds({2, 5}, today.addDays(-2), 5)}},

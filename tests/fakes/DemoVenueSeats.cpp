@@ -134,11 +134,15 @@ bool IsSeatedShow(int showId)
     return ShowFromId(showId, day, kind) && kShowKinds[kind].Seated;
 }
 
-// A committed demo order of `seats` seats in one row. Called with the state locked.
-int DemoSeatOrder(TState& state, int showId, int row, std::initializer_list<int> columns, const QString& status,
+// An order of seats in one row of a seated show, sold before the demo started: the `nth` order of the
+// show's plan was sold 2 + nth days before the show (for a show still to come, before the day the demo
+// started in), so today's books and histories hold none of them. Called with the state locked.
+int DemoSeatOrder(TState& state, int showId, int nth, int row, std::initializer_list<int> columns, const QString& status,
                   std::vector<std::pair<int, qint64>> payments, const char* org, const char* lastName,
                   const char* account, int basResult, int orderStatus)
 {
+    while (state.Orders.count(state.NextSeatOrderId))   // a plan made later passes the orders seeded after them
+        ++state.NextSeatOrderId;
     const int orderId = state.NextSeatOrderId++;
     TOrder& order = state.Orders[orderId];
     const int rankId = PartOfRow(row).RankId;
@@ -149,8 +153,11 @@ int DemoSeatOrder(TState& state, int showId, int row, std::initializer_list<int>
         order.Lines.push_back(l);
     }
     order.Committed = status != "L";
-    // Sold in the morning, or an hour before the demo started when it starts earlier.
-    const QDateTime soldAt = std::min(QDateTime(QDate::currentDate(), QTime(10, 15)), QDateTime::currentDateTime().addSecs(-3600));
+    QDate showDay;
+    int kind = 0;
+    if (!ShowFromId(showId, showDay, kind))
+        showDay = StartPlayDay();
+    const QDateTime soldAt(std::min(showDay, StartPlayDay()).addDays(-2 - nth), QTime(10 + nth, 15));
     if (order.Committed)
         order.PaidAt = soldAt;
     order.Status = orderStatus;
@@ -184,10 +191,13 @@ static void MarkSeat(TDemoSeat& seat, int orderId, const TOrder& order, const TL
     seat.OrderId = orderId;
     seat.AccountName = "Demo Kassamedewerker";
     seat.PaymentIds = ids.join(',');
-    seat.Locked = order.PaidTime().isValid() ? order.PaidTime() : QDateTime::currentDateTime();
+    seat.Locked = order.PaidTime().isValid() ? order.PaidTime() : Now();
 }
 
-// The plan of a seated show, made on first use. Called with the state locked.
+// The plan of a seated show, with the seats sold before the demo started. The demo makes those of its
+// programme's seated shows when it starts (MakeHalls); one asked for later (a show outside the
+// programme's days at the start) is made then, its sales dated before the start's day all the same, so
+// today's books never change by it. Called with the state locked.
 std::map<quint32, TDemoSeat>& Hall(TState& state, int showId)
 {
     auto it = state.Halls.find(showId);
@@ -198,14 +208,14 @@ std::map<quint32, TDemoSeat>& Hall(TState& state, int showId)
         hall[HallSeatId(c.Row, c.Column)].Status = c.Gap ? "G" : "0";
     for (int column = 1; column <= 4; ++column)
         hall[HallSeatId(1, column)].Status = "B";
-    DemoSeatOrder(state, showId, 5, {5, 6, 7, 8}, "1", {{1, 10000}}, "Acme", "Jansen", "Demo Kassamedewerker", 0, 1);
-    const int scanned = DemoSeatOrder(state, showId, 6, {15, 16, 17}, "1", {{1, 5000}, {2, 2500}}, "", "De Vries", "", -10, 1);
+    DemoSeatOrder(state, showId, 0, 5, {5, 6, 7, 8}, "1", {{1, 10000}}, "Acme", "Jansen", "Demo Kassamedewerker", 0, 1);
+    const int scanned = DemoSeatOrder(state, showId, 1, 6, {15, 16, 17}, "1", {{1, 5000}, {2, 2500}}, "", "De Vries", "", -10, 1);
     hall[HallSeatId(6, 16)].Status = "i";
     for (TLine& l : state.Orders[scanned].Lines)
         l.Scanned = l.SeatId == HallSeatId(6, 16);
-    DemoSeatOrder(state, showId, 3, {20, 21}, "1", {}, "", "Bakker", "Demo Kassamedewerker", 0, 2);
-    DemoSeatOrder(state, showId, 12, {10, 11}, "1", {{12, 4000}}, "Gemeente", "Smit", "", 3, 1);
-    DemoSeatOrder(state, showId, 8, {9, 10}, "L", {}, "", "Visser", "", -10, 3);
+    DemoSeatOrder(state, showId, 2, 3, {20, 21}, "1", {}, "", "Bakker", "Demo Kassamedewerker", 0, 2);
+    DemoSeatOrder(state, showId, 3, 12, {10, 11}, "1", {{12, 4000}}, "Gemeente", "Smit", "", 3, 1);
+    DemoSeatOrder(state, showId, 4, 8, {9, 10}, "L", {}, "", "Visser", "", -10, 3);
     // The tickets of the orders the demo holds for this show take their seats on its map.
     for (auto& [orderId, order] : state.Orders)
         for (const TLine& l : order.Lines)
@@ -241,10 +251,13 @@ void SeatTicketsWithoutSeat(TState& state, int orderId)
 }
 
 
-void MakeHall(TState& state, int showId)
+void MakeHalls(TState& state)
 {
-    if (IsSeatedShow(showId))
-        Hall(state, showId);
+    const QDate today = Today();
+    for (int d = -kProgrammeDaysAround; d <= kProgrammeDaysAround; ++d)
+        for (int kind = 0; kind < static_cast<int>(std::size(kShowKinds)); ++kind)
+            if (kShowKinds[kind].Seated && PlaysOn(kShowKinds[kind], today.addDays(d)))
+                Hall(state, ShowId(today.addDays(d), kind));
 }
 
 // The seats of "SeatsIdCsv" that are free or blocked are held for the order. Called with the state locked.
@@ -261,7 +274,7 @@ void HoldSeats(TState& state, int showId, int orderId, const std::string& csv)
         seat->second.OrderId = orderId;
         seat->second.AccountName = "Demo Kassamedewerker";
         seat->second.BasResult = 0;
-        seat->second.Locked = QDateTime::currentDateTime();
+        seat->second.Locked = Now();
     }
 }
 
@@ -283,7 +296,7 @@ void SellHeldSeats(TState& state, int orderId)
 void SetTicketScanned(TState& state, int orderId, TLine& l, bool scanned)
 {
     l.Scanned = scanned;
-    l.ScannedAt = scanned ? QDateTime::currentDateTime() : QDateTime();
+    l.ScannedAt = scanned ? Now() : QDateTime();
     if (l.SeatId == 0 || !IsSeatedShow(l.ShowId))
         return;
     auto& hall = Hall(state, l.ShowId);

@@ -249,7 +249,7 @@ struct TState {
     int NextOrderId = 5001;
     int NextSeatOrderId = 4501;   // the orders of the seats sold before the demo started, on each seated show's map
     int NextItemId = 90001;
-    std::map<int, std::map<quint32, TDemoSeat>> Halls;   // show id -> seat id -> state, made on first use
+    std::map<int, std::map<quint32, TDemoSeat>> Halls;   // show id -> seat id -> state (MakeHalls)
     std::map<int, QJsonArray> CapacitySchemas;           // show id -> capacity rows "SetCapacities" stored
     int NextCapacityId = 801;
     std::shared_ptr<TDemoHoreca> Horeca;                 // the bar register's products and capacities
@@ -279,6 +279,15 @@ struct TTaken {
     int Scanned = 0;
 };
 
+// ---- the demo's clock (DemoVenueData.cpp): the one SetDemoClock set, or the system's
+QDateTime Now();
+QDate Today();
+// InstallDemoVenue marks when the demo started: the programme's rehearsal and the orders sold before the
+// start are placed by it. The play day (from 03:00) the demo started in.
+void MarkStarted();
+QDateTime Started();
+QDate StartPlayDay();
+
 // ---- helpers every route uses (DemoVenueData.cpp)
 QJsonValue Money(qint64 cents);
 std::string ToJson(const QJsonObject& o);
@@ -292,6 +301,9 @@ int ToInt(const QJsonValue& v);
 int HeaderInt(const TFakeRequest& r, const char* name);
 QString HeaderText(const TFakeRequest& r, const char* name);
 std::vector<int> IdList(const std::string& csv);
+// Whether the visitor search finds a visitor by what was typed: in the text of its name, e-mail, postcode
+// and town, or in its postcode with or without the space ("7311 ZX", "7311ZX"), without regard to case.
+bool VisitorSearchFinds(const QString& typed, const QString& text, const QString& postcode);
 
 // ---- the programme and its ticket types (DemoVenueData.cpp)
 bool PlaysOn(const TShowKind& k, const QDate& day);
@@ -357,8 +369,9 @@ void SetTicketScanned(TState& state, int orderId, TLine& l, bool scanned);
 // Gives every ticket of the order for a seated show that has no seat yet the first free seat of its
 // group, held while the order is being sold and sold once it is committed.
 void SeatTicketsWithoutSeat(TState& state, int orderId);
-// A seated show's hall, made with the seats sold before the demo started (nothing for another show).
-void MakeHall(TState& state, int showId);
+// The halls of the programme's seated shows, each with the seats sold before the demo started: made
+// once, at the start, the same way whether or not a show is looked at.
+void MakeHalls(TState& state);
 void GiveSeat(TLine& l, quint32 seatId);
 std::vector<quint32> HoldFreeSeats(TState& state, int showId, int orderId, const std::string& csv);
 void SellHeldSeats(TState& state, int orderId);

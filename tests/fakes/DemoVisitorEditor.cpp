@@ -1,4 +1,5 @@
 #include "tests/fakes/DemoVisitorEditor.h"
+#include "tests/fakes/DemoVenueState.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -313,7 +314,7 @@ void InstallDemoVisitorEditor(TFakeBackend& backend)
     });
 
     // The search finds Bram and every visitor saved in this run by their data as saved: by name, e-mail,
-    // postcode or town, as the venue's search finds its own visitors.
+    // postcode (with or without its space) or town, as the venue's search finds its own visitors.
     Amend(backend, "GET", "/GetVisitorsAndOpenOrders", [state](const TFakeRequest& r, QJsonObject& body) {
         const QString text = Header(r, "searchstring").trimmed().toLower();
         if (text.isEmpty())
@@ -340,7 +341,7 @@ void InstallDemoVisitorEditor(TFakeBackend& backend)
                                                  visitor["City"].toString()}
                                          .join('|')
                                          .toLower();
-            if (!haystack.contains(text))
+            if (!Demo::VisitorSearchFinds(text, haystack, visitor["Zipcode"].toString()))
                 continue;
             QJsonObject row;
             for (const char* key : {"Id", "Email", "Organisation", "Firstname", "Infix", "Lastname", "Street", "Housenumber",

@@ -234,6 +234,58 @@ TEST_F(DmHoreca, CopyReceiptSendsTheSelectedLinesAsTheBodyOfAGet)
     EXPECT_EQ(text, "");
 }
 
+// After a booking's answer was lost, the bookings say whether it was stored: a booking not there before,
+// of that guest, on exactly the tables sent (an edit: the booking of its Id on those tables) gives its
+// order; anything else is no such booking; an answer without a readable list, or the booking without a
+// readable order, cannot tell.
+TEST(HorecaBookingLookUp, OnlyTheBookingSentOnTheTablesSentIsFound)
+{
+    const auto row = [](int id, int table, int order, const char* first, const char* last, int visitor = 0) {
+        return QJsonObject{{"Id", id}, {"TableId", table}, {"TransactionId", order}, {"FirstName", first},
+                           {"Infix", ""}, {"LastName", last}, {"Organisation", ""}, {"visitorId", visitor}};
+    };
+    const auto list = [](const QJsonArray& rows) {
+        return QJsonDocument(QJsonObject{{"horecaTableTransactions", rows}}).toJson(QJsonDocument::Compact);
+    };
+    TSaveHorecaTable sent;
+    sent.FirstName = "Sanne";
+    sent.LastName = "Terpstra ";
+    sent.TableIds = {{11, 2}, {13, 1}};
+    TSaveHorecaTable edit = sent;
+    edit.Id = 777;
+    edit.TransactionId = 7001;
+    edit.TableIds = {{12, 1}};
+    struct TCase
+    {
+        const char* Name;
+        const TSaveHorecaTable* Sent;
+        int Status;
+        QByteArray Body;
+        std::optional<int> Expected;
+    };
+    const TCase cases[] = {
+        {"stored", &sent, 200, list({row(0, 12, 0, "", ""), row(901, 11, 6001, "Sanne", "Terpstra"), row(901, 13, 6001, "Sanne", "Terpstra")}), 6001},
+        {"not there", &sent, 200, list({row(0, 11, 0, "", "")}), 0},
+        {"on one of the tables only", &sent, 200, list({row(901, 11, 6001, "Sanne", "Terpstra")}), 0},
+        {"another guest on those tables", &sent, 200, list({row(901, 11, 6001, "Piet", "Terpstra"), row(901, 13, 6001, "Piet", "Terpstra")}), 0},
+        {"there before the save", &sent, 200, list({row(500, 11, 6000, "Sanne", "Terpstra"), row(500, 13, 6000, "Sanne", "Terpstra")}), 0},
+        {"stored, its order not readable", &sent, 200, list({row(901, 11, 0, "Sanne", "Terpstra"), row(901, 13, 0, "Sanne", "Terpstra")}), std::nullopt},
+        {"the edit stored", &edit, 200, list({row(777, 12, 7001, "Sanne", "Terpstra"), row(778, 11, 7002, "Sanne", "Terpstra")}), 7001},
+        {"the edit not stored: the booking still on its old table", &edit, 200, list({row(777, 11, 7001, "Sanne", "Terpstra")}), 0},
+        {"{}", &sent, 200, "{}", std::nullopt},
+        {"not JSON", &sent, 200, "<html>OK</html>", std::nullopt},
+        {"a gateway's 502", &sent, 502, "", std::nullopt},
+        {"the error flag alone", &sent, 200, R"({"hasError":true,"horecaTableTransactions":[]})", std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRESTResponse answer;
+        answer.StatusCode = c.Status;
+        answer.RawBytes = c.Body;
+        EXPECT_EQ(TdmHorecaAndRetail::SavedBookingOrderId(answer, *c.Sent, {500}), c.Expected);
+    }
+}
+
 TEST_F(DmHoreca, SavedBookingIsOrderedJsonWithEscapes)
 {
     backend.On("POST", "/SaveHorecaTable", TFakeAnswer::Json(R"({"orderId":7001,"visitorId":0})"));

@@ -176,6 +176,10 @@ TEST(HorecaTableRules, RecordCarriesTheChosenTablesAndTheEditedBookingOnly)
     EXPECT_EQ(EditedBookingId(b.T, 7001, s), 503);
     EXPECT_EQ(EditedBookingId(b.T, 7003, s), 0);
     EXPECT_EQ(EditedBookingId(b.T, -1, s), 0);
+    // The guest moved: none of the order's tables is chosen any more, its booking is still the one edited.
+    TTableSeatCounts moved;
+    moved.AddOrUpdate(14, 1, 4, 7001);
+    EXPECT_EQ(EditedBookingId(b.T, 7001, moved), 501);
     b.T.First();   // wherever the table stands, the id comes from the booking
     e.TransactionId = 7001;
     e.EditedBookingId = EditedBookingId(b.T, 7001, s);

@@ -7,6 +7,7 @@
 #include "horeca/tables/uFrameHorecaRetailCheck.h"
 #include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
 #include "horeca/tables/uFrameHorecaTableDetail.h"
+#include "tests/fakes/UnclearAnswers.h"
 #include "tests/support/ToolTips.h"
 #include "ui/ElidedTabBar.h"
 #include "ui/TQComponents.h"
@@ -21,6 +22,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +127,20 @@ protected:
         for (auto* m : owner->findChildren<TSimpleTextDialog*>())
             if (m->isVisible())
                 ok ? m->btnYesClick() : m->btnNoClick();
+    }
+
+    size_t CountRequests(const std::string& path) const
+    {
+        const auto all = backend.Requests();
+        return size_t(std::count_if(all.begin(), all.end(), [&path](const TFakeRequest& r) { return r.Path == path; }));
+    }
+    // Saves are answered with that order; body holds what the last one sent.
+    void SaveAnswersWith(std::string& body, int orderId)
+    {
+        backend.On("POST", "/SaveHorecaTable", [&body, orderId](const TFakeRequest& r) {
+            body = r.Body;
+            return TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"visitorId":0})").arg(orderId).toStdString());
+        });
     }
 
     static QStringList TileNames(TFormHorecaRetailChecks* d)
@@ -513,10 +530,7 @@ TEST_F(HorecaTablesUi, BookingNewGuestOnTwoTablesAsksAndSaves)
     rows.push_back({12, "T2", 1, 501, 7001, "kassa2", "Piet", "Jansen", "", 2, 640});
     Serve(rows);
     std::string body;
-    backend.On("POST", "/SaveHorecaTable", [&body](const TFakeRequest& r) {
-        body = r.Body;
-        return TFakeAnswer::Json(R"({"orderId":555,"visitorId":0})");
-    });
+    SaveAnswersWith(body, 555);
     auto* d = Open<TfrmHorecaRetailReserveTable>();
     QPointer<TfrmHorecaRetailReserveTable> guard(d);
     EXPECT_EQ(d->btnYes->text(), "Volgende");
@@ -555,10 +569,7 @@ TEST_F(HorecaTablesUi, BookingEditOfTheLoadedOrderSavesWithoutAskingWithItsBooki
     Serve(rows);
     LoadOrder(7001, 3);
     std::string body;
-    backend.On("POST", "/SaveHorecaTable", [&body](const TFakeRequest& r) {
-        body = r.Body;
-        return TFakeAnswer::Json(R"({"orderId":7001,"visitorId":0})");
-    });
+    SaveAnswersWith(body, 7001);
     auto* d = Open<TfrmHorecaRetailReserveTable>();
     QPointer<TfrmHorecaRetailReserveTable> guard(d);
     EXPECT_TRUE(d->BookingWasEdit());
@@ -592,6 +603,175 @@ TEST_F(HorecaTablesUi, BookingSaveErrorKeepsTheDialog)
     EXPECT_FALSE(d->BusyMaskVisible());
     EXPECT_TRUE(orderIds.empty());
     EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, 0);
+}
+
+// An answer to a new booking that does not name its order settles nothing: the booking is not shown
+// as booked and no order is opened. The next "Boek tafel" first looks the bookings up: a booking of that
+// guest on those tables is the one stored and is opened, nothing is sent again; none found, the booking
+// goes out once.
+TEST_F(HorecaTablesUi, BookingUnclearAnswerIsLookedUpBeforeTheNextSave)
+{
+    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(), TFakeAnswer::Json(R"({"orderId":6002})"))) {
+        if (c.Meaning != TAnswerMeaning::Unknown)
+            continue;
+        for (const bool stored : {true, false}) {
+            SCOPED_TRACE(c.Name + (stored ? ", stored" : ", not stored"));
+            orderIds.clear();
+            uCommon::CurrentHorecaTableOrderId = 0;
+            backend.ClearRequests();
+            auto made = std::make_shared<std::atomic<bool>>(false);
+            auto saves = std::make_shared<std::atomic<int>>(0);
+            backend.On("GET", "/GetHorecaTableTransactions", [made](const TFakeRequest&) {
+                auto rows = Tables(3);
+                rows.push_back({12, "T2", 1, 501, 7009, "kassa2", "Anna", "Vries", "", 2});   // a namesake elsewhere
+                if (*made)
+                    for (int table : {11, 13})
+                        rows.push_back({table, table == 11 ? "T1" : "T3", 1, 901, 6001, "kassa1", "Anna", "Vries", "", 1});
+                return TFakeAnswer::Json(BookingsJson(rows));
+            });
+            backend.On("POST", "/SaveHorecaTable", [=](const TFakeRequest&) {
+                if (++*saves == 1) {
+                    *made = stored;
+                    return c.Answer;
+                }
+                return TFakeAnswer::Json(R"({"orderId":6002,"visitorId":0})");
+            });
+            auto* d = Open<TfrmHorecaRetailReserveTable>();
+            QPointer<TfrmHorecaRetailReserveTable> guard(d);
+            d->TableClick(d->TileOf(11));
+            d->TableClick(d->TileOf(13));
+            d->DoOk();
+            d->tbFirstName->setText("Anna");
+            d->tbLastname->setText("Vries");
+            d->DoOk();
+            AnswerMessage(true);   // two tables: yes
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Message().contains("niet bekend"); }, 15000)) << Message().toStdString();
+            EXPECT_TRUE(Message().contains("Boek tafel")) << Message().toStdString();
+            EXPECT_TRUE(d->isVisible()) << "not shown as booked";
+            EXPECT_FALSE(d->BusyMaskVisible());
+            EXPECT_TRUE(orderIds.empty());
+            EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, 0);
+            AnswerMessage(true);
+
+            const size_t loadsBefore = CountRequests("/GetHorecaTableTransactions");
+            d->DoOk();
+            AnswerMessage(true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
+            EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + 1) << "looked up once";
+            EXPECT_EQ(*saves, stored ? 1 : 2) << "the guest is stored once";
+            EXPECT_EQ(orderIds, (std::vector<int>{stored ? 6001 : 6002}));
+            EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, stored ? 6001 : 6002);
+        }
+    }
+}
+
+// A look-up that cannot tell sends nothing and keeps the doubt; the one after it settles it.
+TEST_F(HorecaTablesUi, BookingLookUpThatCannotTellSendsNothing)
+{
+    Serve(Tables(2));
+    int saves = 0;
+    backend.On("POST", "/SaveHorecaTable", [&saves](const TFakeRequest&) {
+        ++saves;
+        return TFakeAnswer::Dropped();
+    });
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    d->TableClick(d->TileOf(11));
+    d->DoOk();
+    d->tbLastname->setText("Vries");
+    d->DoOk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Message().isEmpty(); }, 15000));
+    AnswerMessage(true);
+    backend.On("GET", "/GetHorecaTableTransactions", TFakeAnswer::Text("<html>502</html>", 502, "text/html"));
+    d->DoOk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Message().startsWith("Het is nog niet bekend"); }, 15000)) << Message().toStdString();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(d->isVisible());
+    AnswerMessage(true);
+    Serve(Tables(2));
+    d->DoOk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 2; }, 15000));
+}
+
+// The open bill's guest moves from T1 to T2: the save edits the bill's booking (777) onto T2 alone.
+TEST_F(HorecaTablesUi, BookingGuestMovedToAnotherTableEditsItsBooking)
+{
+    auto rows = Tables(3);
+    rows[0] = {11, "T1", 1, 777, 7001, "kassa1", "", "Vries", "", 2, 100};
+    Serve(rows);
+    LoadOrder(7001, 3);
+    std::string body;
+    SaveAnswersWith(body, 7001);
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    QPointer<TfrmHorecaRetailReserveTable> guard(d);
+    TframeHorecaTableCell* t1 = d->TileOf(11);
+    ASSERT_TRUE(t1->btnTable->isChecked());
+    while (t1->btnTable->isChecked())
+        t1->btnMinus->click();
+    d->TableClick(d->TileOf(12));
+    EXPECT_EQ(d->lblStatus->text(), "Er is 1 tafel nu geselecteerd: (T2). ");
+    d->SelectArea(0);   // the grid built again: T1 stays out
+    EXPECT_FALSE(d->TileOf(11)->btnTable->isChecked());
+    d->DoOk();
+    EXPECT_EQ(d->btnYes->text(), "Wijzigen");
+    d->SetPage(0);      // back and forth: still T2 alone
+    EXPECT_FALSE(d->TileOf(11)->btnTable->isChecked());
+    d->DoOk();
+    d->DoOk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
+    const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    EXPECT_EQ(sent["Id"].toInt(), 777);
+    EXPECT_EQ(sent["TransactionId"].toInt(), 7001);
+    EXPECT_EQ(sent["TableIds"].toArray(), (QJsonArray{QJsonObject{{"TableId", 12}, {"SeatCount", 1}}}));
+}
+
+// What is sent is what is shown chosen, across a grid built again: another area shown, an order loaded.
+TEST_F(HorecaTablesUi, BookingChoiceAcrossARebuiltGridIsWhatIsSent)
+{
+    auto rows = Tables(6);
+    rows[2] = {13, "T3", 1, 801, 9001, "kassa1", "", "Jansen", "", 2};
+    Serve(rows);
+    SetSetting("TableAreaIdLastSelected", 1);
+    std::string body;
+    SaveAnswersWith(body, 555);
+    const auto tablesSent = [&body] {
+        QList<int> ids;
+        for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(body)).object()["TableIds"].toArray())
+            ids << v.toObject()["TableId"].toInt();
+        return ids;
+    };
+
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    QPointer<TfrmHorecaRetailReserveTable> guard(d);
+    d->TableClick(d->TileOf(11));
+    d->TabControlArea->setCurrentIndex(1);
+    EXPECT_TRUE(d->TileOf(11)->btnTable->isChecked()) << "chosen on another area's tab";
+    EXPECT_EQ(d->lblStatus->text(), "Er is 1 tafel nu geselecteerd: (T1). ");
+    d->TableClick(d->TileOf(15));
+    TMsg::Send(TOrderIsLoaded{});   // the same (no) order again
+    EXPECT_TRUE(d->TileOf(11)->btnTable->isChecked());
+    EXPECT_TRUE(d->TileOf(15)->btnTable->isChecked());
+    EXPECT_EQ(d->lblStatus->text(), "Er zijn 2 tafels nu geselecteerd: (T1,T5). ");
+    d->DoOk();
+    d->DoOk();
+    EXPECT_EQ(Message(), "U heeft meerdere tafels geselecteerd voor deze gast. Is dit de bedoeling?");
+    AnswerMessage(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000));
+    EXPECT_EQ(tablesSent(), (QList<int>{11, 15}));
+
+    // An order loaded while the dialog is open: the choice made before goes, the order's booking shows.
+    body.clear();
+    d = Open<TfrmHorecaRetailReserveTable>();
+    guard = d;
+    d->TableClick(d->TileOf(11));
+    LoadOrder(9001, 3);
+    TMsg::Send(TOrderIsLoaded{});
+    EXPECT_FALSE(d->TileOf(11)->btnTable->isChecked());
+    EXPECT_TRUE(d->TileOf(13)->btnTable->isChecked());
+    EXPECT_EQ(d->lblStatus->text(), "Er is 1 tafel nu geselecteerd: (T3). ");
+    d->DoOk();
+    d->DoOk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
+    EXPECT_EQ(tablesSent(), (QList<int>{13}));
 }
 
 TEST_F(HorecaTablesUi, BookingRefusesOnAPaidOrder)

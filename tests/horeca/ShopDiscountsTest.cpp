@@ -99,28 +99,59 @@ TEST_F(ShopDiscounts, UnknownDiscountIsAnInformationAndChangesNothing)
     EXPECT_EQ(notes[0].NotificationType, TNotificationType::Information);
 }
 
-TEST_F(ShopDiscounts, ProductDiscountGoesToTheFirstUndiscountedLineOfThePickedProduct)
+TEST_F(ShopDiscounts, ProductDiscountOnADiscountedRowGoesToAnotherRowOfThatLine)
 {
-    // Two Cola lines, the first already discounted; a second product discount on top of a product
-    // discount is allowed.
+    // Two Cola rows at one price (one line on the panel), the first already discounted; a second product
+    // discount on top of a product discount is allowed.
     OrderLines({Line(900, 11, "Cola", 3.0), Line(901, 11, "Cola", 3.0),
                 Line(902, 92, "Cola / Happy hour", -1.5, true, 900)});
     horeca->TryAddDiscountToOrder(92);
     EXPECT_EQ(pickRequests, 1);
     EXPECT_TRUE(sent.empty());
 
-    // The cashier clicked the discounted line; the discount still goes to the free one.
-    horeca->TryAddProductDiscountToOrder({900, 11, QStringLiteral("Cola"), Currency::FromCents(305)});
+    // The cashier clicked the line whose first row is discounted; the discount goes to its free row, at
+    // the row's own price.
+    horeca->TryAddProductDiscountToOrder({900, 11, QStringLiteral("Cola"), Currency::FromCents(300)});
     ASSERT_EQ(sent.size(), 1u);
     const TOrderItem& line = sent[0];
     EXPECT_EQ(line.TicketTypeId, 92);
     EXPECT_EQ(line.DiscountedDealId, 901);
     EXPECT_EQ(line.Ticketname, "Cola / Happy hour");
-    EXPECT_EQ(line.SalePrice, Currency::FromCents(-153));   // 0.5 x 3.05 = 1.525, to cents
+    EXPECT_EQ(line.SalePrice, Currency::FromCents(-150));
     EXPECT_EQ(line.DiscountedDealIdPercentage, Currency::FromRaw(5000));
     EXPECT_TRUE(line.IsShopProduct);
     EXPECT_EQ(line.SortOrder, 9999);
     EXPECT_EQ(line.BTW, Currency());
+}
+
+// One product at two prices is two lines: the discount goes on the line picked, reckoned on its price,
+// and that line is then no longer free; the other line stays free for a discount of its own.
+TEST_F(ShopDiscounts, ProductDiscountGoesOnThePickedLineAtItsPrice)
+{
+    ASSERT_TRUE(LoadShop(ShopJson({Product(11, "Cola", "8710001", 100, -1)}, {Discount(95, "Gratis", 1.0, false)})));
+    QJsonArray lines{Line(900, 11, "Cola", 1.0), Line(901, 11, "Cola", 3.0)};
+    OrderLines(lines);
+    horeca->TryAddDiscountToOrder(95);
+    horeca->TryAddProductDiscountToOrder({901, 11, QStringLiteral("Cola"), Currency::FromCents(300)});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].DiscountedDealId, 901);
+    EXPECT_EQ(sent[0].SalePrice, Currency::FromCents(-300));
+
+    // The order as the back end gives it back: the discount line points to the picked line.
+    lines.append(Line(902, 95, "Cola / Gratis", -3.0, true, 901));
+    OrderLines(lines);
+    sent.clear();
+    horeca->TryAddDiscountToOrder(95);
+    horeca->TryAddProductDiscountToOrder({901, 11, QStringLiteral("Cola"), Currency::FromCents(300)});
+    EXPECT_TRUE(sent.empty()) << "the picked line carries its discount; the line at 1,00 is not taken instead";
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].msg, "Alle horeca/retail producten met de naam: 'Cola' hebben al een korting toegewezen gekregen");
+
+    horeca->TryAddDiscountToOrder(95);
+    horeca->TryAddProductDiscountToOrder({900, 11, QStringLiteral("Cola"), Currency::FromCents(100)});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].DiscountedDealId, 900);
+    EXPECT_EQ(sent[0].SalePrice, Currency::FromCents(-100));
 }
 
 TEST_F(ShopDiscounts, ProductWhoseEveryLineIsDiscountedIsRefusedByName)

@@ -335,28 +335,31 @@ TEST_F(CashBookEditor, ARefusedSaveIsToldAndKeepsTheInput)
     EXPECT_FALSE(editor->BusyMaskVisible());
 }
 
-TEST_F(CashBookEditor, AfterALostSaveAnswerTheBooksAreReadBeforeASecondSave)
+// After a lost answer the books are read before anything goes again, for what that save sent: its till,
+// its period and its counts, whatever the screen says by then (the period's start corrected, another
+// till chosen, a count changed). The book found is that book: nothing new goes out, the cashier is told
+// which book it is and sees it as stored. Not found, the book goes out once more as new.
+TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNotByTheScreen)
 {
     TClockOverride clock(kWednesday);
-    roles = {TRolls::KasOpmaakSluiten};
+    roles = {TRolls::KasOpmaakSluiten, TRolls::KasOpmaakVoorAndereKassaMaken};
+    enum TChange { Nothing, Period, Till, Count };
     struct TCase
     {
         const char* Name;
-        const char* Books;
-        const char* SecondId;
+        TChange Change;
+        bool Stored;
     };
     const TCase cases[] = {
-        {"the back end made it", R"({"cashBooks":[{"id":0},{"id":41,"tilloraName":"Kassa Hal","datumVan":"2026-12-09T03:00:00.000Z",
-             "datumTot":"2026-12-10T03:00:00.000Z"},{"id":77,"tilloraName":"Kassa Foyer","datumVan":"2026-12-09T03:00:00.000Z",
-             "datumTot":"2026-12-10T03:00:00.000Z"}]})", "77"},
-        {"it is not there", R"({"cashBooks":[{"id":41,"tilloraName":"Kassa Hal","datumVan":"2026-12-09T03:00:00.000Z",
-             "datumTot":"2026-12-10T03:00:00.000Z"}]})", "-1"},
+        {"nothing changed, stored", Nothing, true},  {"the period's start corrected, stored", Period, true},
+        {"another till chosen, stored", Till, true}, {"a count changed, stored", Count, true},
+        {"the period's start corrected, not stored", Period, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         backend.ClearRequests();
         backend.On("POST", "/SaveCashbook", TFakeAnswer::Dropped());
-        TfrmCashBook* editor = OpenEditor(-1);
+        QPointer<TfrmCashBook> editor = OpenEditor(-1);
         TypeCount(editor->EditBegin[Index("10")], "7");
         QTest::mouseClick(editor->btnYes, Qt::LeftButton);
         TSimpleTextDialog* message = nullptr;
@@ -366,23 +369,51 @@ TEST_F(CashBookEditor, AfterALostSaveAnswerTheBooksAreReadBeforeASecondSave)
         EXPECT_TRUE(editor->SaveOutcomeUnknown());
         message->close();
 
-        backend.On("GET", "/GetCashbooks", TFakeAnswer::Json(c.Books));
-        backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
-        QPointer<TfrmCashBook> alive(editor);
+        switch (c.Change) {
+        case Nothing: break;
+        case Period: editor->TimeFrom->setTime(QTime(6, 0)); break;
+        case Till: editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal")); break;
+        case Count: TypeCount(editor->EditBegin[Index("10")], "9"); break;
+        }
+        // The back end holds the lost save's book (and another till's book of that period).
+        const std::string books = std::string(R"({"cashBooks":[{"id":41,"tilloraName":"Kassa Hal","datumVan":"2026-12-09T03:00:00.000Z",
+             "datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0})")
+            + (c.Stored ? R"(,{"id":77,"tilloraName":"Kassa Foyer","datumVan":"2026-12-09T03:00:00.000Z",
+             "datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0})" : "") + "]}";
+        backend.On("GET", "/GetCashbooks", TFakeAnswer::Json(books));
+        backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
+        backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
         QTest::mouseClick(editor->btnYes, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
-        ASSERT_EQ(RequestsTo("/GetCashbooks").size(), 1u) << "the books are read before the second save";
-        const auto saves = RequestsTo("/SaveCashbook");
-        EXPECT_EQ(saves[0].Header("id"), "-1");
-        EXPECT_EQ(saves[1].Header("id"), c.SecondId) << "a book that exists is edited, never made twice";
-        EXPECT_EQ(saves[1].Header("AantalBegin10"), "7");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() || !alive->isVisible(); }, 5000));
+        if (!c.Stored) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
+            EXPECT_EQ(RequestsTo("/SaveCashbook")[1].Header("id"), "-1");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (message = MessageOver(editor)) != nullptr && message->MemoText->toPlainText().contains("al bewaard");
+        }, 15000));
+        EXPECT_EQ(message->MemoText->toPlainText(),
+                  "Het kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m 10-12-2026 03:00. Er is "
+                  "niets opnieuw verstuurd; het bewaarde kasboek wordt getoond.");
+        const auto lookUps = RequestsTo("/GetCashbooks");
+        ASSERT_EQ(lookUps.size(), 1u) << "the books are read before anything goes again";
+        EXPECT_EQ(lookUps[0].Header("fromDateTime"), "2026-12-08T03:00:00.000Z") << "around the period that was sent";
+        QTest::qWait(100);
+        EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "no second book";
+        EXPECT_FALSE(editor->SaveOutcomeUnknown());
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->Id, 77);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !RequestsTo("/GetCashbook").empty() && !editor->LoadDataBusy(); }, 15000));
+        EXPECT_EQ(RequestsTo("/GetCashbook").back().Header("id"), "77") << "the stored book is shown";
+        message->close();
+        editor->close();
     }
 }
 
 // Only the back end's own words settle a save of a new cash book. After any other answer the book may
-// have been made: the next OK reads the books first and saves under the id found, never a second new
-// book. A refusal is saved again at once; a confirmation goes out once.
+// have been made: the next OK reads the books first; the book found is taken as saved, never made a
+// second time. A refusal is saved again at once; a confirmation goes out once.
 TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBeforeTheNextSave)
 {
     TClockOverride clock(kWednesday);
@@ -402,9 +433,11 @@ TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBefor
             });
             backend.On("GET", "/GetCashbooks", [=](const TFakeRequest&) {
                 return TFakeAnswer::Json(*made ? R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",
-                    "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z"}]})"
+                    "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,
+                    "kasEind":0.0}]})"
                                                : R"({"cashBooks":[]})");
             });
+            backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
             QPointer<TfrmCashBook> editor = OpenEditor(-1);
             TypeCount(editor->EditBegin[Index("10")], "7");
             QTest::mouseClick(editor->btnYes, Qt::LeftButton);
@@ -424,10 +457,22 @@ TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBefor
 
             backend.On("POST", "/SaveCashbook", confirmation);
             QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+            if (unknown && carriedOut) {
+                // The book the lost save made is found: it is that book, nothing goes out again.
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    return (message = MessageOver(editor)) != nullptr && message->MemoText->toPlainText().contains("al bewaard");
+                }, 15000));
+                EXPECT_EQ(RequestsTo("/GetCashbooks").size(), 1u);
+                EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "a book is never made twice";
+                EXPECT_EQ(editor->Id, 77);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->LoadDataBusy(); }, 15000));
+                message->close();
+                editor->close();
+                continue;
+            }
             ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
             EXPECT_EQ(RequestsTo("/GetCashbooks").size(), unknown ? 1u : 0u) << "the books are read before the second save";
-            const auto saves = RequestsTo("/SaveCashbook");
-            EXPECT_EQ(saves[1].Header("id"), unknown && carriedOut ? "77" : "-1") << "a book is never made twice";
+            EXPECT_EQ(RequestsTo("/SaveCashbook")[1].Header("id"), "-1");
             EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
         }
     }

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QPointer>
 #include <QTest>
 #include <functional>
@@ -22,6 +23,12 @@
 class TEndToEndFixture : public TSaleFixture
 {
 protected:
+    // A work area's tab clicked in the tab bar (what its function key does).
+    void OpenTab(QWidget* tab)
+    {
+        QTabBar* bar = w->TabControlMainLeft->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->TabControlMainLeft->indexOf(tab)).center());
+    }
     // The show chosen, then `count` tickets of its first type, one click each.
     ::testing::AssertionResult Tickets(int count)
     {

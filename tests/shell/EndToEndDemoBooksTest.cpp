@@ -56,12 +56,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    // A work area's tab clicked in the tab bar (what its function key does).
-    void OpenTab(QWidget* tab)
-    {
-        QTabBar* bar = w->TabControlMainLeft->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->TabControlMainLeft->indexOf(tab)).center());
-    }
     // The widget at the start size and at 1920 x 1080, in both themes.
     void Shots(const QString& area, const std::function<QWidget*()>& widget)
     {
@@ -465,10 +459,7 @@ TEST_F(EndToEndDemoBooks, AStripCardNotYetActivatedIsNotAcceptedAndThePanelSaysW
 TEST_F(EndToEndDemoBooks, LettingTheReservationsLapseEmptiesThatListOnly)
 {
     AddRole("ReserveringenLatenVervallen");
-    QDate day = QDate::currentDate();
-    while (QByteArray("0010011")[day.dayOfWeek() - 1] != '1')
-        day = day.addDays(1);
-    uCommon::CurrentShowId = int(QDate(2020, 1, 1).daysTo(day)) * 10 + 1;
+    uCommon::CurrentShowId = PickUpShowId();
     uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
     OpenTab(w->TabItemCollectors);
     TframeCollecting* frame = nullptr;

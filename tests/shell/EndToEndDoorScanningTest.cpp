@@ -4,15 +4,14 @@
 // scanned on the room map; a slow answer never shows under the code scanned after it; the pick-up tab
 // lists the demo show's lines. Screenshots of both areas in
 // both themes go to the build folder.
+#include "tests/shell/DoorScanService.h"
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
-#include "core/AppConfig.h"
 #include "core/Helpers.h"
 #include "orders/uFrameOrderItemTicket.h"
 #include "orders/uFrameOrderItemTicketDetail.h"
 #include "programme/seating/uFrameRoommap.h"
-#include "tests/fakes/DemoScanning.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -31,37 +30,18 @@ class EndToEndDoorScanning : public TEndToEndFixture
 {
 protected:
     void InstallWorkAreas(TWorkAreaFactory& f) override { UseRealSaleWorkAreas(f); }
-    void BeforeSession() override
-    {
-        ASSERT_TRUE(scan.Start());
-        InstallDemoScanService(scan);
-        fOldUrl = qgetenv("TILLORA_BARCODE_SERVICE_URL");
-        qputenv("TILLORA_BARCODE_SERVICE_URL", scan.Url(QStringLiteral("/api")).toUtf8());
-        TAppConfig::Reload();
-    }
+    void BeforeSession() override { ASSERT_TRUE(scan.Open()); }
     void TearDown() override
     {
         if (HasFailure())
             Shot(QStringLiteral("scanning-failure"), w);
         TSaleFixture::TearDown();
-        scan.Stop();
-        qputenv("TILLORA_BARCODE_SERVICE_URL", fOldUrl);
-        TAppConfig::Reload();
+        scan.Close();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    TfrmScanning* ScanningWindow() const
-    {
-        for (auto* d : w->findChildren<TfrmScanning*>())
-            if (d->isVisible())
-                return d;
-        return nullptr;
-    }
-    void ScanCode(TfrmScanning* window, const QString& code)
-    {
-        QTest::keyClicks(window->_lblBarcodeValue, code);
-        QTest::keyClick(window->_lblBarcodeValue, Qt::Key_Return);
-    }
+    TfrmScanning* ScanningWindow() const { return TDoorScanService::WindowOver(w); }
+    static void ScanCode(TfrmScanning* window, const QString& code) { TDoorScanService::ScanCode(window, code); }
     // A picture of the widget under build/tests/screenshots/e2e-<theme>-<area>.png, in both themes.
     void Shots(const QString& area, QWidget* widget)
     {
@@ -87,19 +67,8 @@ protected:
         QTest::keyClick(w->tbSearch, Qt::Key_F12);
         return Step("F12 opens door scanning", [&] { return (window = ScanningWindow()) != nullptr; });
     }
-    // The next day the family show plays (Wednesday, Saturday or Sunday), as the demo programmes it.
-    static int NextFamilyShowId()
-    {
-        QDate day = QDate::currentDate();
-        while (day.dayOfWeek() != 3 && day.dayOfWeek() < 6)
-            day = day.addDays(1);
-        return int(QDate(2020, 1, 1).daysTo(day)) * 10 + 1;
-    }
 
-    TFakeBackend scan;
-
-private:
-    QByteArray fOldUrl;
+    TDoorScanService scan;
 };
 
 } // namespace
@@ -331,7 +300,7 @@ TEST_F(EndToEndDoorScanning, ThePickUpTabListsTheShowsLines)
     w->resize(1400, 900);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    uCommon::CurrentShowId = NextFamilyShowId();
+    uCommon::CurrentShowId = PickUpShowId();
     uCommon::CurrentShowTitle = QStringLiteral("De Gruffalo");
     w->tbSearch->setFocus();
     QTest::keyClick(w->tbSearch, Qt::Key_F7);

@@ -124,7 +124,7 @@ protected:
     // One dialog checked at both sizes.
     void BothSizes(const char* place, QWidget* dialog, const std::function<void()>& more = {})
     {
-        for (const QSize size : kSizes) {
+        for (const QSize size : E2eRunSizes(kSizes)) {
             SCOPED_TRACE(size.width());
             Resize(size);
             QTest::qWait(150);
@@ -236,7 +236,7 @@ void EndToEndLayoutDialogs::SalePageDialogsAndPaymentBlock()
     ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr && Idle(); }));
     Click(Button(payment, QStringLiteral("btnPaymentType1")));
     QTest::qWait(150);
-    for (const QSize size : kSizes) {
+    for (const QSize size : E2eRunSizes(kSizes)) {
         Resize(size);
         Check(QStringLiteral("payment-choice"), payment);
     }
@@ -248,7 +248,7 @@ void EndToEndLayoutDialogs::SalePageDialogsAndPaymentBlock()
     EXPECT_NE(dynamic_cast<TCutText*>(Block()->lblTilloraName), nullptr) << "the desk's name is cut with \"…\"";
 
     QWidget* column = w->LayoutOrderItems->parentWidget();
-    for (const QSize size : kSizes) {
+    for (const QSize size : E2eRunSizes(kSizes)) {
         SCOPED_TRACE(size.width());
         Resize(size);
         Check(QStringLiteral("order-column"), column);
@@ -300,7 +300,7 @@ void EndToEndLayoutDialogs::CardSale()
         return sale->grInfo->isVisible() && sale->_ddProductsOnCardTypes->count() > 0 && !sale->BusyMaskVisible();
     }));
     EXPECT_EQ(sale->_ddProductsOnCardTypes->currentText(), Named("Cadeaubon"));
-    for (const QSize size : kSizes) {
+    for (const QSize size : E2eRunSizes(kSizes)) {
         Resize(size);
         Check(QStringLiteral("card-sale"), sale, [&] {
             // A product named longer than its box shows its start and "…", and whole under the pointer.
@@ -329,7 +329,7 @@ TEST_F(EndToEndLayoutDialogsLongNames, TheCardSaleReadsWholeOrCutAtTheEnd)
 void EndToEndLayoutDialogs::SeriesAndTimeline()
 {
     Hands();
-    for (const QSize size : kSizes) {
+    for (const QSize size : E2eRunSizes(kSizes)) {
         SCOPED_TRACE(size.width());
         Resize(size);
         Key(Qt::Key_F4);
@@ -392,7 +392,7 @@ void EndToEndLayoutDialogs::TableBookingWithItsGuests()
     SetMember("AllowTableBookingInHoreca", true);
     FrameHorecaRetailRight->Bind();
     ASSERT_TRUE(FrameHorecaRetailRight->btnTables->isVisible());
-    for (const QSize size : kSizes) {
+    for (const QSize size : E2eRunSizes(kSizes)) {
         SCOPED_TRACE(size.width());
         Resize(size);
         QTest::mouseClick(FrameHorecaRetailRight->btnTables, Qt::LeftButton);

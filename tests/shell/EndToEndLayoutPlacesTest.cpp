@@ -95,7 +95,7 @@ TEST_F(EndToEndLayoutPlacesLongNames, PickUpVisitorTilesListAndMessagesShowWhole
 void EndToEndLayoutPlaces::ShowWholeAtBothSizes()
 {
     ASSERT_TRUE(ChooseGruffalo());
-    for (const QSize size : kSizes) {
+    for (const QSize size : E2eRunSizes(kSizes)) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         w->resize(size);
         QTest::qWait(300);

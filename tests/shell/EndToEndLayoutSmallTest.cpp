@@ -50,7 +50,7 @@ protected:
         if (least.width() > 0 && least.height() > 0 && least != sizes.first() && least.width() <= 1024 && least.height() <= 768)
             sizes << least;
         sizes << QSize(1200, 760) << QSize(1920, 1080);
-        return sizes;
+        return E2eRunSizes(sizes);
     }
     void Resize(QSize size)
     {

@@ -111,6 +111,29 @@ protected:
     bool OpenSession() override { return OpenFoyerSession({"ContigentenInKassaAanpassen"}); }
     // The run over every area, at every size.
     void ShowsWholeAtBothSizes();
+    // Bram Visser, with an organisation, passes and wallets, loaded and his summary open.
+    void ShowBramVisserInTheSummary()
+    {
+        if (dmMain->GetCurrentVisitorId() != 1004) {
+            QPointer<TfrmSearchVisitorsAndOpenOrders> found;
+            ASSERT_TRUE(SearchAtTheTop(QStringLiteral("Visser"), found));
+            ASSERT_GE(found->GridVisitors->Model()->rowCount(), 1);
+            QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},
+                              found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());
+            ASSERT_TRUE(Step("Bram Visser", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); }));
+            MemTable* visitor = dmMain->TableVisitor;
+            visitor->Edit();
+            visitor->FieldByName(QStringLiteral("Organisation")).SetAsString(Named("Stichting Vrienden van het Theater"));
+            visitor->Post();
+        }
+        ASSERT_TRUE(Step("the summary", [&] { return Summary() && !w->PanelVisitorSummary->isHidden(); }));
+        if (Summary()->VisitorSummaryModus() != TVisitorSummaryModus::vsmFull)
+            QTest::mouseClick(Summary()->btnOpenMode, Qt::LeftButton);
+        ASSERT_TRUE(Step("the summary opens", [&] {
+            return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull && Idle();
+        }));
+        QTest::qWait(500);   // the picture and the passes fade in
+    }
 
     void TearDown() override
     {
@@ -136,6 +159,8 @@ protected:
     // seen and let pass.
     QString Check(const QString& area, QWidget* widget)
     {
+        // A busy machine lays the window out late: a fault is one that stays once the layout is done.
+        (void)QTest::qWaitFor([&] { return NotWhole(widget).isEmpty(); }, 2000);
         QStringList cut;
         for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
             TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
@@ -161,6 +186,9 @@ protected:
     }
     void ExpectEveryKnownFaultSeen()
     {
+        // A known fault may show at one size only: only the run over every size can tell it is gone.
+        if (E2eRunSizes(kSizes).size() != kSizes.size())
+            return;
         for (const QString& known : KnownFaults())
             EXPECT_TRUE(fSeenKnown.contains(known)) << "no longer seen: " << known.toStdString();
     }
@@ -191,12 +219,19 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
 {
     ASSERT_TRUE(w->isVisible());
 
-    for (const QSize size : kSizes) {
+    const QList<QSize> sizes = E2eRunSizes(kSizes);
+    for (const QSize size : sizes) {
         const std::string tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString();
         SCOPED_TRACE(tag);
         w->resize(size);
         QTest::qWait(300);
         ASSERT_EQ(w->size(), size);
+        // The least size is looked at in its narrowest state, the visitor's summary open beside the
+        // work areas, as the sizes before it leave the window; run on its own it starts there too.
+        if (size == kE2eSizes.first())
+            ShowBramVisserInTheSummary();
+        if (HasFatalFailure())
+            return;
 
         // ---- the work-area tabs fit their bar, or the bar shows its scroll keys to reach them
         QTabBar* tabs = w->TabControlMainLeft->tabBar();
@@ -213,7 +248,7 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
 
         // ---- programme: the list, the matrix, the schedule; the venue's time slots with long names
         // too, so the day view's headers have more to show than their columns hold
-        if (VenueNames == TDemoNames::Long && size == kSizes.first())
+        if (VenueNames == TDemoNames::Long && size == sizes.first())
             for (int r = 0; r < dmMain->TableTimeSlots->RecordCount(); ++r) {
                 dmMain->TableTimeSlots->SetRecNo(r);
                 dmMain->TableTimeSlots->Edit();
@@ -561,25 +596,9 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         Shots(QStringLiteral("sale-page"), w->TabItemRightTickets);
 
         // ---- the visitor summary of a visitor with an organisation, passes and wallets
-        if (dmMain->GetCurrentVisitorId() != 1004) {
-            QPointer<TfrmSearchVisitorsAndOpenOrders> found;
-            ASSERT_TRUE(SearchAtTheTop(QStringLiteral("Visser"), found));
-            ASSERT_GE(found->GridVisitors->Model()->rowCount(), 1);
-            QTest::mouseClick(found->GridVisitors->viewport(), Qt::LeftButton, {},
-                              found->GridVisitors->visualRect(found->GridVisitors->Model()->index(0, 1)).center());
-            ASSERT_TRUE(Step("Bram Visser", [&] { return dmMain->GetCurrentVisitorId() == 1004 && Idle(); }));
-            MemTable* visitor = dmMain->TableVisitor;
-            visitor->Edit();
-            visitor->FieldByName(QStringLiteral("Organisation")).SetAsString(Named("Stichting Vrienden van het Theater"));
-            visitor->Post();
-        }
-        ASSERT_TRUE(Step("the summary", [&] { return Summary() && !w->PanelVisitorSummary->isHidden(); }));
-        if (Summary()->VisitorSummaryModus() != TVisitorSummaryModus::vsmFull)
-            QTest::mouseClick(Summary()->btnOpenMode, Qt::LeftButton);
-        ASSERT_TRUE(Step("the summary opens", [&] {
-            return Summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull && Idle();
-        }));
-        QTest::qWait(500);   // the picture and the passes fade in
+        ShowBramVisserInTheSummary();
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(Summary()->lblOrganisation->text(), Named("Stichting Vrienden van het Theater"));
         EXPECT_EQ(Check(QStringLiteral("visitor-summary"), Summary()).toStdString(), "");
         // The sale page beside the open summary: the ticket keys and the category column narrower.
@@ -629,7 +648,7 @@ TEST_F(EndToEndLayoutLongNames, TheHistoryTabTheLanguageKeysAndTheSearchBoxesAre
 {
     ASSERT_TRUE(w->isVisible());
     const QString longSearch = QStringLiteral("Stichting Vrienden van het Koninklijk Concertgebouworkest Noordwijkerhout");
-    for (const QSize size : {QSize(1024, 600), QSize(1024, 768)}) {
+    for (const QSize size : E2eRunSizes({QSize(1024, 600), QSize(1024, 768)})) {
         const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         SCOPED_TRACE(tag.toStdString());
         w->resize(size);

@@ -116,7 +116,7 @@ protected:
     }
 
     // Member and user login through the main data module, as the login form does.
-    bool LogIn()
+    bool LogIn(const QString& userName = QStringLiteral("kassa"))
     {
         std::optional<bool> member;
         dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
@@ -124,16 +124,16 @@ protected:
         if (!member.value_or(false))
             return false;
         std::optional<bool> user;
-        dmMain->LoginAccountUser(QStringLiteral("kassa"), QStringLiteral("demo"),
+        dmMain->LoginAccountUser(userName, QStringLiteral("demo"),
                                  [&](bool ok, const QString&) { user = ok; });
         FakeWaitUntil([&] { return user.has_value(); }, std::chrono::seconds(10));
         return user.value_or(false);
     }
 
     // Until the login form sends it, the test sends the login's success itself.
-    bool StartSession()
+    bool StartSession(const QString& userName = QStringLiteral("kassa"))
     {
-        if (!LogIn())
+        if (!LogIn(userName))
             return false;
         TMsg::Send(TLoginSuccesFullMessage{});
         return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); },

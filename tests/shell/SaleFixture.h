@@ -195,11 +195,13 @@ public:
         }
         return 0;
     }
-    // The next De Gruffalo from today on (today's too): the show the demo's pick-up lists hang on.
+    // The next De Gruffalo that starts after now (the demo started moments before; today's too when it
+    // is still to come): the show the demo's pick-up lists hang on.
     static int PickUpShowId()
     {
-        QDate day = QDate::currentDate();
-        while (QByteArray("0010011")[day.dayOfWeek() - 1] != '1')
+        const QDateTime now = QDateTime::currentDateTime();
+        QDate day = now.date();
+        while (QByteArray("0010011")[day.dayOfWeek() - 1] != '1' || QDateTime(day, QTime(14, 0)) <= now)
             day = day.addDays(1);
         return int(QDate(2020, 1, 1).daysTo(day)) * 10 + 1;
     }

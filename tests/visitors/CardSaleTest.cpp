@@ -738,3 +738,139 @@ TEST_F(CardSaleDialog, TheBackEndsTextsShowAsPlainText)
     EXPECT_EQ(dialog->lblError->text(), probe.Markup);
     EXPECT_FALSE(TMarkupProbe::DrawsThePicture(dialog));
 }
+
+// ---------------------------------------------------------------- the card sold is the card looked up
+
+// The cashier looks one card up and types another number without looking it up: nothing is saved or
+// sold under the typed number, and the first card's data go nowhere. Once looked up, the second card
+// is sold with its own number and data.
+TEST_F(CardSaleDialog, ANumberChangedAfterTheLookUpSellsNothingUntilItIsLookedUp)
+{
+    struct TCase
+    {
+        const char* Name;
+        TGiftCardKind Kind;
+        int ShowId;
+        const char* First;
+        const char* Typed;
+        const char* TypedBalance;   // the typed card's own balance, once looked up
+        int TicketTypeId;
+    };
+    const TCase cases[] = {
+        {"wallet top-up", TGiftCardKind::ZelkopayAsWallet, 0, "1000000001", "1000000011", "€ 50,00", 907},
+        {"cinema voucher", TGiftCardKind::BioscoopBon, 9060, "2000000002", "2000000001", "€ 15,00", 910},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Items.clear();
+        Open(c.Kind, c.ShowId, c.First);
+        ASSERT_EQ(dialog->LookedUpNumber(), c.First);
+        backend.ClearRequests();
+        dialog->tbCardNumber->setText(c.Typed);
+        EXPECT_TRUE(dialog->LookedUpNumber().isEmpty());
+        EXPECT_FALSE(dialog->grInfo->isVisible());
+        EXPECT_EQ(dialog->lblError->text(), TfrmGiftCardBuy::kLookUpAgainMessage);
+        // Neither the sale nor a save goes out under the typed number.
+        Sell("25");
+        dialog->SaveCard();
+        QTest::qWait(50);
+        EXPECT_TRUE(Items.empty());
+        EXPECT_TRUE(Sent("/SaveCard").empty());
+        EXPECT_TRUE(dialog->RectError->isVisible());
+        EXPECT_FALSE(Closed());
+
+        // Looked up, the typed card is sold as itself.
+        dialog->GetCardInfo();
+        ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy() && dialog->grInfo->isVisible(); }));
+        if (c.Kind == TGiftCardKind::ZelkopayAsWallet)
+            ASSERT_TRUE(WaitFor([&] { return dialog->_ddProductsOnCardTypes->count() > 0; }));
+        EXPECT_EQ(dialog->lblValueCurrentBalace->text(), QString::fromUtf8(c.TypedBalance));
+        Sell("25");
+        ASSERT_EQ(Items.size(), 1u);
+        EXPECT_EQ(Items[0].ExternalRef1, c.Typed);
+        EXPECT_EQ(Items[0].ExtraInfo, c.Typed);
+        EXPECT_EQ(Items[0].TicketTypeId, c.TicketTypeId);
+        const auto saved = Sent("/SaveCard");
+        if (c.Kind == TGiftCardKind::ZelkopayAsWallet) {
+            ASSERT_EQ(saved.size(), 1u);
+            const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(saved[0].Body)).object();
+            EXPECT_EQ(body.value("code").toString(), c.Typed);
+            EXPECT_EQ(body.value("Id").toString(), c.Typed);   // the card's own data, not the first card's
+            EXPECT_EQ(body.value("zkVisitorId").toInt(), 1001);
+        } else {
+            EXPECT_TRUE(saved.empty());
+        }
+        EXPECT_TRUE(Closed());
+        delete dialog.data();
+    }
+}
+
+// A number typed while its predecessor is still being looked up: the answer is not about the number in
+// the box, and is not shown.
+TEST_F(CardSaleDialog, AnAnswerForANumberChangedDuringItsLookUpIsNotShown)
+{
+    backend.SlowDown("GET", "/GetGiftCardInfo", std::chrono::milliseconds(300));
+    Open(TGiftCardKind::ZelkopayAsWallet, 0, QString());
+    dialog->tbCardNumber->setText("1000000001");
+    dialog->GetCardInfo();
+    ASSERT_TRUE(dialog->IsBusy());
+    dialog->tbCardNumber->setText("1000000011");
+    ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy(); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(dialog->grInfo->isVisible());
+    EXPECT_TRUE(dialog->LookedUpNumber().isEmpty());
+    EXPECT_EQ(dialog->lblError->text(), TfrmGiftCardBuy::kLookUpAgainMessage);
+    EXPECT_TRUE(Sent("/GetProductsOnWalletType").empty());
+    Sell("25");
+    EXPECT_TRUE(Items.empty());
+    EXPECT_TRUE(Sent("/SaveCard").empty());
+}
+
+// A second card in the same dialog whose type's products cannot be had: the first card's products and
+// show leave with it; nothing is saved or sold, and the cashier is told why.
+TEST_F(CardSaleDialog, ACardWhoseProductsCouldNotBeLoadedIsNotSold)
+{
+    struct TCase
+    {
+        const char* Name;
+        TGiftCardKind Kind;
+        const char* First;
+        TFakeAnswer Products;   // for the second card's type
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"wallet, products fail", TGiftCardKind::ZelkopayAsWallet, "1000000001",
+         TFakeAnswer::Json(R"({"notification":2,"message":"Interne fout"})", 500), TfrmGiftCardBuy::kProductsFailedMessage},
+        {"strip card, products fail", TGiftCardKind::ZelkopayAsUnit, "1000000004",
+         TFakeAnswer::Json(R"({"notification":2,"message":"Interne fout"})", 500), TfrmGiftCardBuy::kProductsFailedMessage},
+        {"wallet, no answer", TGiftCardKind::ZelkopayAsWallet, "1000000001", TFakeAnswer::Dropped(),
+         TfrmGiftCardBuy::kProductsFailedMessage},
+        {"wallet, no products for the type", TGiftCardKind::ZelkopayAsWallet, "1000000001",
+         TFakeAnswer::Json(R"({"productOnCardTypes":[]})"), TfrmGiftCardBuy::kNoProductsMessage},
+    };
+    const TFakeHandler demoProducts = backend.RouteFor("GET", "/GetProductsOnWalletType");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.On("GET", "/GetProductsOnWalletType", [demoProducts, answer = c.Products](const TFakeRequest& r) {
+            return r.Header("walletTypeId") == "99" ? answer : demoProducts(r);
+        });
+        Open(c.Kind, 0, c.First);
+        ASSERT_EQ(dialog->_ddProductsOnCardTypes->count(), 1);
+        ASSERT_GT(dialog->CardShowId, 0);
+        backend.ClearRequests();
+        dialog->tbCardNumber->setText("1000000005");
+        dialog->GetCardInfo();
+        ASSERT_TRUE(WaitFor([&] { return !Sent("/GetProductsOnWalletType").empty() && !dialog->IsBusy(); }));
+        ASSERT_TRUE(WaitFor([&] { return dialog->RectError->isVisible(); }));
+        EXPECT_EQ(dialog->lblError->text(), QString::fromUtf8(c.Message));
+        EXPECT_EQ(dialog->_ddProductsOnCardTypes->count(), 0);
+        EXPECT_EQ(dialog->CardShowId, 0);
+        EXPECT_FALSE(HasRow(cards->TableProductsOnWalletType));
+        Sell("25");
+        EXPECT_TRUE(Items.empty());
+        EXPECT_TRUE(Sent("/SaveCard").empty());
+        EXPECT_EQ(dialog->lblError->text(), QString::fromUtf8(c.Message));
+        EXPECT_FALSE(Closed());
+        delete dialog.data();
+    }
+}

@@ -15,6 +15,7 @@
 #include "visitors/scanning/uFormScanning.h"
 
 #include <QFrame>
+
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,9 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -172,6 +176,52 @@ TEST(ScanResults, CodesThatCannotTravelAsOneSegmentAreRefused)
         EXPECT_FALSE(ScanResults::IsSendable(QString::fromLatin1(bad))) << bad;
     for (const char* good : {"a/b?c#d%e", "...", "DEMO80004"})
         EXPECT_TRUE(ScanResults::IsSendable(QString::fromLatin1(good))) << good;
+}
+
+TEST(ScanResults, AScanLosesItsAnswerOnlyWhenItWentOutAndTheServiceDidNotAnswerIt)
+{
+    const QByteArray good = R"({"processingResult":1})";
+    struct Case { const char* name; int status; QByteArray body; const char* error; bool wentOut; bool lost; };
+    const Case cases[] = {
+        {"dropped after it went out", 0, {}, "Verbinding verbroken", true, true},
+        {"timed out waiting for the answer", 0, {}, "Time-out", true, true},
+        {"no connection made", 0, {}, "Kan geen verbinding maken", false, false},
+        {"a gateway's 502", 502, "<html>Bad Gateway</html>", "", false, true},
+        {"a redirect", 303, {}, "", false, true},
+        {"200 that cannot be read", 200, "<html>OK</html>", "", false, true},
+        {"200 the service's own", 200, good, "", false, false},
+        {"404", 404, "{}", "", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScanResults::ScanAnswerLost(c.status, c.body, QString::fromLatin1(c.error), c.wentOut), c.lost) << c.name;
+}
+
+// "Kaartje al gescand" after a scan of the same code lost its answer: the lost scan let it in when the
+// scan the service names is not older than it (the clocks may differ a few minutes); a ticket scanned
+// well before was let in by someone else.
+TEST(ScanResults, AlreadyScannedAfterALostScanLetsInOnlyWhatThatScanLetIn)
+{
+    const QDateTime lost(QDate(2026, 12, 14), QTime(19, 40));
+    struct Case { const char* name; int result; QDateTime scanned; bool pass; };
+    const Case cases[] = {
+        {"scanned by the lost scan", 2, lost.addSecs(1), true},
+        {"the service's clock a little behind", 2, lost.addSecs(-4 * 60), true},
+        {"scanned long before", 2, lost.addSecs(-20 * 60), false},
+        {"no scan time given", 2, QDateTime(), true},
+        {"another answer", 1, lost.addSecs(1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBarcodeStatus s = FullStatus(c.result);
+        s.TicketInfo.ScanTime = c.scanned;
+        EXPECT_EQ(ScanResults::LetInByLostScan(s, lost), c.pass);
+    }
+    const TScanPresentation p = ScanResults::PresentLetInByLostScan(ScanResults::Present(FullStatus(2), "DEMO80004"));
+    EXPECT_EQ(p.Title, QStringLiteral("Kaartje al gescand"));
+    EXPECT_EQ(p.Group, TBarcodeProcessingResultGroup::OkToEnter);
+    EXPECT_EQ(p.Colours.Background, 0xFF008000u);
+    EXPECT_EQ(p.SubLine, ScanResults::LetInByLostScanText);
+    EXPECT_EQ(p.Rows.last(), (TScanDetailRow{QStringLiteral("Scan status"), QStringLiteral("3/120")}));
 }
 
 // ---------------------------------------------------------------- the window against a service
@@ -704,4 +754,95 @@ TEST_F(Scanning, ThePanelPaintsEveryPixelOfItsRectangleInBothBooks)
         }
     }
     TStyles::Instance().ApplyStyleBook(QString());
+}
+
+// A door attendant scans a ticket and the answer is lost; the visitor is scanned again and the service
+// answers "Kaartje al gescand". When the lost scan let the ticket in, the panel says so and that the
+// visitor may pass, with the count as the service gives it; otherwise the answer stands as it came.
+TEST_F(Scanning, AScanWhoseAnswerWasLostLetsTheVisitorPassWhenItLetTheTicketIn)
+{
+    struct Case { const char* name; const char* code; bool lostScanRegisters; const char* title; bool pass; };
+    const Case cases[] = {
+        {"the lost scan let it in", "DEMO80004", true, "Kaartje al gescand", true},
+        {"let in long before the lost scan", "RESULT-2", false, "Kaartje al gescand", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scan.ClearRoutes();
+        InstallDemoScanService(scan);
+        const TFakeHandler service = scan.RouteFor("GET", std::string("/api/barcode/") + c.code);
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        scan.OnPrefix("GET", "/api/barcode/", [=](const TFakeRequest& r) {
+            if (!first->exchange(false))
+                return service(r);
+            if (c.lostScanRegisters)
+                service(r);
+            return TFakeAnswer::Dropped();
+        });
+        ScanCode(QString::fromLatin1(c.code));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages().isEmpty(); }, 10000));
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Probleem|Een fout heeft plaatsgevonden. Probeer het opnieuw.")});
+        for (auto* d : window->findChildren<TSimpleTextDialog*>())
+            d->DoOk();
+        QTest::qWait(50);
+
+        ScanCode(QString::fromLatin1(c.code));
+        ASSERT_TRUE(PanelShows(QString::fromLatin1(c.title)));
+        const QString count = RowValue(QStringLiteral("Scan status"));
+        EXPECT_FALSE(count.isEmpty());
+        if (c.pass) {
+            EXPECT_EQ(window->Group(), TBarcodeProcessingResultGroup::OkToEnter);
+            EXPECT_EQ(window->_lblSubStatusTitle->text(), ScanResults::LetInByLostScanText);
+            EXPECT_TRUE(window->_lblSubStatusTitle->isVisible());
+            EXPECT_TRUE(count.contains(u'/'));
+        } else {
+            EXPECT_EQ(window->Group(), TBarcodeProcessingResultGroup::OkButDoNotEnter);
+            EXPECT_TRUE(window->_lblSubStatusTitle->text().startsWith(QStringLiteral("Scan tijd: ")));
+        }
+
+        // The lost scan is settled: a third scan of the code is answered as any.
+        ScanCode(QString::fromLatin1(c.code));
+        ASSERT_TRUE(PanelShows(QStringLiteral("Kaartje al gescand")));
+        EXPECT_EQ(window->Group(), TBarcodeProcessingResultGroup::OkButDoNotEnter);
+    }
+}
+
+// The lost scan did not reach the service: the next scan lets the ticket in as usual.
+TEST_F(Scanning, AScanLostBeforeItReachedTheServiceChangesNothing)
+{
+    scan.ClearRoutes();
+    InstallDemoScanService(scan);
+    const TFakeHandler service = scan.RouteFor("GET", "/api/barcode/DEMO80004");
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    scan.OnPrefix("GET", "/api/barcode/", [=](const TFakeRequest& r) {
+        return first->exchange(false) ? TFakeAnswer::Dropped() : service(r);
+    });
+    ScanCode(QStringLiteral("DEMO80004"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages().isEmpty(); }, 10000));
+    for (auto* d : window->findChildren<TSimpleTextDialog*>())
+        d->DoOk();
+    QTest::qWait(50);
+    ScanCode(QStringLiteral("DEMO80004"));
+    ASSERT_TRUE(PanelShows(QStringLiteral("Kaartje is correct")));
+    ScanCode(QStringLiteral("DEMO80004"));
+    ASSERT_TRUE(PanelShows(QStringLiteral("Kaartje al gescand")));
+    EXPECT_EQ(window->Group(), TBarcodeProcessingResultGroup::OkButDoNotEnter);
+}
+
+// The answer that let a ticket in came after the next code was scanned, so the door never saw it: the
+// next "Kaartje al gescand" for that ticket is that scan's doing, and the visitor may pass.
+TEST_F(Scanning, ATicketLetInByAnAnswerTheDoorNeverSawMayPass)
+{
+    scan.ClearRoutes();
+    InstallDemoScanService(scan);
+    scan.SlowDown("GET", "/api/barcode/DEMO80004", std::chrono::milliseconds(400));
+    ScanCode(QStringLiteral("DEMO80004"));
+    ScanCode(QStringLiteral("RESULT-13"));
+    ASSERT_TRUE(PanelShows(QStringLiteral("Pas ongeldig")));
+    ASSERT_TRUE(scan.WaitForRequests(2));
+    QTest::qWait(600);
+    ScanCode(QStringLiteral("DEMO80004"));
+    ASSERT_TRUE(PanelShows(QStringLiteral("Kaartje al gescand")));
+    EXPECT_EQ(window->Group(), TBarcodeProcessingResultGroup::OkToEnter);
+    EXPECT_EQ(window->_lblSubStatusTitle->text(), ScanResults::LetInByLostScanText);
 }

@@ -237,6 +237,7 @@ TfrmGiftCardBuy::TfrmGiftCardBuy(QWidget* parent) : TDialogBase(parent)
         RestProductTypes->RestRequest()->SetClient(dmMain->RESTClientMain);
 
     connect(_btnSearch, &QToolButton::clicked, this, [this] { GetCardInfo(); });
+    connect(tbCardNumber, &QLineEdit::textChanged, this, [this] { CardNumberChanged(); });
     connect(_btnSearchClear, &QToolButton::clicked, this, [this] {
         tbCardNumber->clear();
         InitControls();
@@ -293,6 +294,7 @@ bool TfrmGiftCardBuy::IsWalletKind() const
 void TfrmGiftCardBuy::CustomShow(TGiftCardKind kind, int showId, const QString& title, const QString& barcode)
 {
     GiftCardKind = kind;
+    fCallerShowId = showId;
     CardShowId = showId;
     setWindowTitle(title);
     btnCreateCard->setVisible(IsWalletKind());
@@ -377,16 +379,63 @@ void TfrmGiftCardBuy::GetCardInfo()
     fIsBusy = true;
     ShowBusyMask(false, _busyConnectingString);
     QPointer<TfrmGiftCardBuy> self(this);
-    dmCards->GetGiftCardInfo(GiftCardKind, number, false, [self](const TServerResult& result) {
+    dmCards->GetGiftCardInfo(GiftCardKind, number, false, [self, number](const TServerResult& result) {
         if (self)
-            self->CardInfoAnswered(result);
+            self->CardInfoAnswered(result, number);
     });
 }
 
-void TfrmGiftCardBuy::CardInfoAnswered(const TServerResult& result)
+void TfrmGiftCardBuy::CardNumberChanged()
+{
+    if (fLookedUpNumber.isEmpty() || tbCardNumber->text().trimmed() == fLookedUpNumber)
+        return;
+    // The card shown is not the number's: it leaves, with its products and its show.
+    ClearGiftCard();
+    if (!tbCardNumber->text().trimmed().isEmpty())
+        ShowError(QString::fromUtf8(kLookUpAgainMessage));
+}
+
+bool TfrmGiftCardBuy::LookedUpCardStands()
+{
+    MemTable* card = dmCards ? dmCards->TableCardInfo : nullptr;
+    if (HasRow(card) && !fLookedUpNumber.isEmpty() && tbCardNumber->text().trimmed() == fLookedUpNumber)
+        return true;
+    ShowError(QString::fromUtf8(kLookUpAgainMessage));
+    return false;
+}
+
+bool TfrmGiftCardBuy::CardProductsStand()
+{
+    switch (fProducts) {
+    case TProducts::Loaded:
+        if (HasRow(dmCards->TableProductsOnWalletType))
+            return true;
+        ShowError(QString::fromUtf8(kNoProductsMessage));
+        return false;
+    case TProducts::Loading:
+        ShowError(QString::fromUtf8(kProductsLoadingMessage));
+        return false;
+    case TProducts::Failed:
+        ShowError(QString::fromUtf8(kProductsFailedMessage));
+        return false;
+    case TProducts::None:
+    case TProducts::NoneForType:
+        ShowError(QString::fromUtf8(kNoProductsMessage));
+        return false;
+    }
+    return false;
+}
+
+void TfrmGiftCardBuy::CardInfoAnswered(const TServerResult& result, const QString& number)
 {
     HideBusyMask();
     fIsBusy = false;
+    if (tbCardNumber->text().trimmed() != number) {
+        // The number changed while it was looked up: the answer is not about the number in the box.
+        ClearGiftCard();
+        ShowError(QString::fromUtf8(kLookUpAgainMessage));
+        return;
+    }
     if (result.HasError()) {
         ClearGiftCard();
         ShowError(result.Message);
@@ -395,6 +444,9 @@ void TfrmGiftCardBuy::CardInfoAnswered(const TServerResult& result)
     MemTable* card = dmCards->TableCardInfo;
     if (!HasRow(card))
         return;
+    // A new card: nothing of the previous one stays (its products, its show).
+    ForgetCard();
+    fLookedUpNumber = number;
     InitControls();
     SetCardInfoFields();
     grInfo->show();
@@ -522,8 +574,20 @@ void TfrmGiftCardBuy::SetDefaultAmount()
 void TfrmGiftCardBuy::ClearGiftCard()
 {
     grInfo->hide();
-    if (dmCards)
+    ForgetCard();
+    if (dmCards) {
         dmCards->TableCardInfo->Close();
+        dmCards->TableProductsOnWalletType->Close();
+    }
+}
+
+void TfrmGiftCardBuy::ForgetCard()
+{
+    ++fCardSerial;
+    fLookedUpNumber.clear();
+    fProducts = TProducts::None;
+    _ddProductsOnCardTypes->clear();
+    CardShowId = fCallerShowId;
 }
 
 void TfrmGiftCardBuy::ShowError(const QString& text)
@@ -542,15 +606,27 @@ void TfrmGiftCardBuy::HideError()
 void TfrmGiftCardBuy::LoadTableProductsOnWalletType(std::function<void()> OnFinished)
 {
     MemTable* card = dmCards->TableCardInfo;
+    fProducts = TProducts::Loading;
+    _ddProductsOnCardTypes->clear();
+    CardShowId = fCallerShowId;
     QPointer<TfrmGiftCardBuy> self(this);
+    const quint64 serial = fCardSerial;
     dmCards->GetProductsOnWalletType(card->Current().AsInteger(QStringLiteral("typeId")),
-                                     [self, OnFinished = std::move(OnFinished)](const TServerResult& result) {
-        if (!self)
+                                     [self, serial, OnFinished = std::move(OnFinished)](const TServerResult& result) {
+        // An answer for a card that has left the dialog is not this card's.
+        if (!self || serial != self->fCardSerial)
             return;
         self->_ddProductsOnCardTypes->clear();
         MemTable* products = dmCards->TableProductsOnWalletType;
-        if (result.HasError() || !HasRow(products))
+        if (result.HasError() || !HasRow(products)) {
+            // Whatever the table held is another type's: it is not sold with this card.
+            products->Close();
+            self->fProducts = result.HasError() ? TProducts::Failed : TProducts::NoneForType;
+            self->_tbAmount->clear();
+            self->ShowError(QString::fromUtf8(result.HasError() ? kProductsFailedMessage : kNoProductsMessage));
             return;
+        }
+        self->fProducts = TProducts::Loaded;
         for (int i = 0; i < products->RecordCount(); ++i)
             self->_ddProductsOnCardTypes->addItem(products->Record(i).AsString(QStringLiteral("name")));
         self->_ddProductsOnCardTypes->setCurrentIndex(0);
@@ -568,7 +644,7 @@ void TfrmGiftCardBuy::SetAmountFromProductSelection()
     MemTable* types = dmCards->TableAvailableCardTypes;
     MemTable* products = dmCards->TableProductsOnWalletType;
     MemTable* card = dmCards->TableCardInfo;
-    if (!HasRow(types) || !HasRow(products) || !HasRow(card))
+    if (fProducts != TProducts::Loaded || !HasRow(types) || !HasRow(products) || !HasRow(card))
         return;
     card->DisableControls();
     card->Edit();
@@ -577,7 +653,7 @@ void TfrmGiftCardBuy::SetAmountFromProductSelection()
     const TRecordView type = types->Current();
     _tbAmount->setText(CardSale::FixedAmount(product.AsCurrency(QStringLiteral("salesAmount"))));
     const Currency maxValue = Currency::FromCents(type.AsInteger(QStringLiteral("maxRevalueAmount")));
-    card->FieldByName(QStringLiteral("code")).SetAsString(tbCardNumber->text().trimmed());
+    card->FieldByName(QStringLiteral("code")).SetAsString(fLookedUpNumber);
     card->FieldByName(QStringLiteral("maxReloadValue")).SetAsCurrency(maxValue);
     card->FieldByName(QStringLiteral("maxActivationValue")).SetAsCurrency(maxValue);
     card->FieldByName(QStringLiteral("isRechargable")).SetAsBoolean(type.AsBoolean(QStringLiteral("additionalPaymentAllowed")));
@@ -633,9 +709,10 @@ int TfrmGiftCardBuy::UnitsOfCardType() const
 void TfrmGiftCardBuy::DoActionAddProductToOrder()
 {
     MemTable* card = dmCards ? dmCards->TableCardInfo : nullptr;
-    if (!HasRow(card))
+    if (!HasRow(card) || !LookedUpCardStands())
         return;
-    const QString number = tbCardNumber->text().trimmed();
+    // The card is sold under the number it was looked up with.
+    const QString number = fLookedUpNumber;
     if (card->State() == TDataSetState::dsBrowse)
         card->Edit();
     card->FieldByName(QStringLiteral("code")).SetAsString(number);
@@ -659,7 +736,7 @@ void TfrmGiftCardBuy::DoActionAddProductToOrder()
         break;
     }
     case TGiftCardKind::ZelkopayAsUnit: {
-        if (!HasRow(products))
+        if (!CardProductsStand())
             return;
         const TRecordView product = products->Current();
         const int productId = product.AsInteger(QStringLiteral("productId"));
@@ -673,14 +750,12 @@ void TfrmGiftCardBuy::DoActionAddProductToOrder()
     }
     case TGiftCardKind::ZelkopayAsWallet: {
         const Currency amount = TypedAmount();
-        if (amount < kOneCent)
+        if (amount < kOneCent || !CardProductsStand())
             return;
-        const bool hasProduct = HasRow(products);
-        const int productId = hasProduct ? products->Current().AsInteger(QStringLiteral("productId")) : 0;
-        const Currency booking =
-            !hasProduct || products->Current().AsBoolean(QStringLiteral("variablePriceAsBookPrice"))
-                ? amount
-                : products->Current().AsCurrency(QStringLiteral("bookingAmount"));
+        const int productId = products->Current().AsInteger(QStringLiteral("productId"));
+        const Currency booking = products->Current().AsBoolean(QStringLiteral("variablePriceAsBookPrice"))
+                                     ? amount
+                                     : products->Current().AsCurrency(QStringLiteral("bookingAmount"));
         SaveCardThenAddLine({productId, amount, booking, QString(), number, 0, TExternalType::Wallet, number, QString(),
                              Currency()});
         break;
@@ -703,14 +778,20 @@ void TfrmGiftCardBuy::SaveCardThenAddLine(CardSale::TCardLine line)
     card->Edit();
     card->FieldByName(QStringLiteral("zkProductId")).SetAsInteger(line.ProductId);
     card->Post();
+    line.ShowId = CardShowId;
     QPointer<TfrmGiftCardBuy> self(this);
-    SaveCard([self, line]() mutable {
+    const quint64 serial = fCardSerial;
+    SaveCard([self, line, serial]() mutable {
         if (!self)
             return;
+        // The card saved has left the dialog meanwhile: nothing is sold until a card is looked up again.
+        if (serial != self->fCardSerial) {
+            self->ShowError(QString::fromUtf8(kLookUpAgainMessage));
+            return;
+        }
         // The line carries the card's name as the save's answer gave it.
         line.Name = HasRow(dmCards->TableCardInfo) ? dmCards->TableCardInfo->Current().AsString(QStringLiteral("name"))
                                                    : QString();
-        line.ShowId = self->CardShowId;
         if (self->AddProductToOrder(line))
             self->Close();
     });
@@ -774,12 +855,14 @@ void TfrmGiftCardBuy::SaveCard(std::function<void()> Finished)
         ShowSimpleMessage(QStringLiteral("Kaart is fout."));
         return;
     }
+    if (!LookedUpCardStands())
+        return;
     if (card->State() != TDataSetState::dsBrowse)
         card->Post();
     ShowBusyMask(false, _busyConnectingString);
     SetCardControlsEnabled(false);
     QPointer<TfrmGiftCardBuy> self(this);
-    dmCards->SaveCard(GiftCardKind, tbCardNumber->text(), [self, Finished = std::move(Finished)](const TServerResult& result) {
+    dmCards->SaveCard(GiftCardKind, fLookedUpNumber, [self, Finished = std::move(Finished)](const TServerResult& result) {
         // The card module outlives this dialog: its tables get their controls back also when the
         // dialog was closed meanwhile.
         SetCardControlsEnabled(true);

@@ -55,6 +55,19 @@ public:
     void SaveCard(std::function<void()> Finished = {});
     void LoadVisitor(int visitorId);
     bool IsBusy() const { return fIsBusy; }
+    // The number of the card shown, as it was looked up; empty while no card is shown. A number typed
+    // after the look-up takes the card away: only a looked-up card is saved or sold.
+    QString LookedUpNumber() const { return fLookedUpNumber; }
+
+    static constexpr const char* kLookUpAgainMessage =
+        "Het kaartnummer is gewijzigd na het opzoeken. Zoek de kaart opnieuw op voordat u verkoopt of opslaat.";
+    static constexpr const char* kProductsFailedMessage =
+        "De producten van deze kaart konden niet worden opgehaald; de kaart kan zo niet worden verkocht. Zoek de "
+        "kaart opnieuw op om het nog eens te proberen.";
+    static constexpr const char* kNoProductsMessage =
+        "Voor het kaarttype van deze kaart zijn geen producten gevonden; de kaart kan hier niet worden verkocht.";
+    static constexpr const char* kProductsLoadingMessage =
+        "De producten van deze kaart worden nog opgehaald. Een ogenblik geduld.";
     QString BusyConnectingText() const { return _busyConnectingString; }
     TExternalType ExternalType() const { return _externalType; }
     QWidget* Row(TCardSaleRow row) const { return fRows.at(row); }
@@ -92,7 +105,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CardInfoAnswered(const TServerResult& result);
+    void CardInfoAnswered(const TServerResult& result, const QString& number);
+    // The number box changed: a card looked up under another number leaves.
+    void CardNumberChanged();
+    // The card shown is the one looked up under the number in the box; otherwise the cashier is asked
+    // to look it up again.
+    bool LookedUpCardStands();
+    // The products of the card's own type are loaded; otherwise the cashier is told why not.
+    bool CardProductsStand();
+    // The dialog lets go of the card shown: its number, products and show.
+    void ForgetCard();
     void LoadTableProductsOnWalletType(std::function<void()> OnFinished);
     void ShowError(const QString& text);
     void HideError();
@@ -119,6 +141,12 @@ private:
     QString fTextBeforeBurst;
 
     bool fIsBusy = false;
+    // The products of the card's type: asked, loaded, failed to load, or none for the type.
+    enum class TProducts { None, Loading, Loaded, Failed, NoneForType };
+    TProducts fProducts = TProducts::None;
+    QString fLookedUpNumber;
+    int fCallerShowId = 0;      // the show the caller sells under, until a product names its own
+    quint64 fCardSerial = 0;    // counts the cards shown: an answer for an earlier card is dropped
     bool fShowingCard = false;   // the labels are being filled: control changes are not edits
     TExternalType _externalType = TExternalType::NoExternal;
     QString _busyConnectingString;

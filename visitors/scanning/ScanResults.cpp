@@ -172,6 +172,34 @@ bool LooksLikeMuseumCard(const QString& trimmedCode)
            && (trimmedCode.startsWith(QLatin1String("6064362010")) || trimmedCode.startsWith(QLatin1String("70000011")));
 }
 
+bool ScanAnswerLost(int statusCode, const QByteArray& body, const QString& transportError, bool wentOut)
+{
+    if (!transportError.isEmpty())
+        return wentOut || statusCode != 0;
+    if (statusCode >= 500 || (statusCode >= 300 && statusCode < 400))
+        return true;
+    return statusCode == 200 && !TBarcodeStatus::Parse(body).has_value();
+}
+
+bool LetInByLostScan(const TBarcodeStatus& status, const QDateTime& lostScanSent)
+{
+    // The clocks of the desk and of the service may differ this much.
+    constexpr qint64 kClockSlackSecs = 5 * 60;
+    if (status.ProcessingResult != kAlreadyScanned || !lostScanSent.isValid())
+        return false;
+    const QDateTime scanned = status.TicketInfo.ScanTime;
+    // Scanned well before the lost scan went out: another scan let it in, not that one.
+    return !scanned.isValid() || scanned >= lostScanSent.addSecs(-kClockSlackSecs);
+}
+
+TScanPresentation PresentLetInByLostScan(TScanPresentation p)
+{
+    p.Group = TBarcodeProcessingResultGroup::OkToEnter;
+    p.Colours = Colours(p.Group);
+    p.SubLine = LetInByLostScanText;
+    return p;
+}
+
 bool IsSendable(const QString& trimmedCode)
 {
     if (trimmedCode.isEmpty() || trimmedCode == u"." || trimmedCode == u"..")

@@ -5,6 +5,8 @@
 // colours, so that an unknown code never admits anyone.
 #include "core/BarcodeStatus.h"
 
+#include <QDateTime>
+
 #include <QList>
 #include <QString>
 
@@ -79,5 +81,20 @@ inline const QString MuseumCardRefusal =
 
 // A code that can travel as one path segment: not "." or "..", no control characters.
 bool IsSendable(const QString& trimmedCode);
+
+// A scan whose answer was lost. The request went out (the connection was up, or an answer began that
+// was not the service's own: a gateway's 5xx, a redirect, a 200 that cannot be read), so the service
+// may have let the ticket in. A scan that never left, or that the service answered, is not lost.
+bool ScanAnswerLost(int statusCode, const QByteArray& body, const QString& transportError, bool wentOut);
+
+// "Kaartje al gescand" for a code whose earlier scan lost its answer: when the scan the service names
+// is not older than that lost scan (a few minutes aside for the clocks of the desk and the service),
+// the lost scan let the ticket in, and the visitor may pass.
+constexpr int kAlreadyScanned = 2;
+bool LetInByLostScan(const TBarcodeStatus& status, const QDateTime& lostScanSent);
+inline const QString LetInByLostScanText =
+    QStringLiteral("Ingelaten door de vorige scan (antwoord niet ontvangen): bezoeker mag door.");
+// The panel for such an answer: the service's answer and count, on the colours of "may pass", saying so.
+TScanPresentation PresentLetInByLostScan(TScanPresentation p);
 
 } // namespace ScanResults

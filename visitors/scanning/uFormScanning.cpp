@@ -1,5 +1,6 @@
 #include "visitors/scanning/uFormScanning.h"
 
+#include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -26,6 +27,8 @@
 namespace {
 
 constexpr int kRowHeight = 50;
+// "Kaartje is correct": the service let the ticket in.
+constexpr int kTicketLetIn = 1;
 
 QString Rgb(quint32 argb)
 {
@@ -365,11 +368,23 @@ void TfrmScanning::ProcessBarcode(const QString& code)
     }
     _hotbarcode = code;
     const quint64 serial = NewScan();
+    const QDateTime sent = TClock::Now();
     QPointer<TfrmScanning> self(this);
-    fClient->RequestStatus(code, [self, serial](const TRESTResponse& response, const QString& error) {
-        // A scan sent since then owns the panel; this answer is not about the code shown there.
-        if (!self || serial != self->fScanSerial)
+    fClient->RequestStatus(code, [self, serial, code, sent](const TRESTResponse& response, const QString& error) {
+        if (!self)
             return;
+        if (ScanResults::ScanAnswerLost(response.StatusCode, response.RawBytes, error, response.AnswerLost))
+            self->RememberLostScan(code, sent);
+        // A scan sent since then owns the panel; this answer is not about the code shown there.
+        if (serial != self->fScanSerial) {
+            // The door never saw it: a ticket it let in counts as let in by a lost scan.
+            if (error.isEmpty() && response.StatusCode == 200) {
+                const std::optional<TBarcodeStatus> status = TBarcodeStatus::Parse(response.RawBytes);
+                if (status && status->ProcessingResult == kTicketLetIn)
+                    self->RememberLostScan(code, sent);
+            }
+            return;
+        }
         if (!error.isEmpty()) {
             self->ShowFailure(QStringLiteral("Een fout heeft plaatsgevonden. Probeer het opnieuw."));
             return;
@@ -391,7 +406,22 @@ void TfrmScanning::ProcessTicketStatus(int statusCode, const QByteArray& body)
         ShowFailure(error);
         return;
     }
-    Present(ScanResults::Present(*status, _hotbarcode));
+    TScanPresentation shown = ScanResults::Present(*status, _hotbarcode);
+    // The service's answer settles what an earlier lost scan of this code did.
+    const auto lost = fLostScans.constFind(_hotbarcode);
+    if (lost != fLostScans.cend()) {
+        if (ScanResults::LetInByLostScan(*status, *lost))
+            shown = ScanResults::PresentLetInByLostScan(shown);
+        fLostScans.erase(lost);
+    }
+    Present(shown);
+}
+
+void TfrmScanning::RememberLostScan(const QString& code, const QDateTime& sent)
+{
+    // The first lost scan is the one that may have let the ticket in.
+    if (!fLostScans.contains(code))
+        fLostScans.insert(code, sent);
 }
 
 void TfrmScanning::ShowFailure(const QString& text)

@@ -9,6 +9,8 @@
 #include "ui/uFormDialogBase.h"
 #include "visitors/scanning/ScanResults.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 
 class QFrame;
@@ -99,4 +101,8 @@ private:
     TBarcodeProcessingResultGroup fGroup = TBarcodeProcessingResultGroup::SystemError;
     // Counts the codes that came in: only the answer to the latest one may fill the panel.
     quint64 fScanSerial = 0;
+    // The codes whose scan lost its answer (or whose answer letting them in was never shown), with the
+    // moment that scan went out: the next "Kaartje al gescand" for the code may be that scan's doing.
+    QHash<QString, QDateTime> fLostScans;
+    void RememberLostScan(const QString& code, const QDateTime& sent);
 };

@@ -1,0 +1,246 @@
+// Through the window against the demo venue: a table booking and a new cash book whose answers are lost
+// on the way back. The next "Boek tafel" finds the booking the back end stored and opens its order,
+// nothing is booked twice; the guest then moves to another table and the booking moves with it. The cash
+// book's next OK, after the period was corrected, finds the book the lost save made and names it; no
+// second book is made. The runs go at each size of the window; pictures in both themes go to the build
+// folder.
+#include "tests/shell/E2eFixture.h"
+#include "tests/shell/E2eShots.h"
+
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "core/uCommon.h"
+#include "horeca/tables/uFormHorecaRetailReserveTable.h"
+#include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
+#include "horeca/uDmHorecaRetail.h"
+#include "orders/cashbook/uFormCashBook.h"
+#include "orders/cashbook/uFormCashBooks.h"
+#include "ui/Styles.h"
+#include "ui/uFormSimpleTextDialog.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+class EndToEndLostBookingAnswer : public TEndToEndFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
+    void BeforeSession() override
+    {
+        SaveSettingsWithoutPrinter();
+        ShowAtStartSize();
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            E2eShot(QStringLiteral("lost-booking-answer-failure"), w);
+        TSaleFixture::TearDown();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+    }
+    // The window at the size of the run, in both themes, with whatever it shows.
+    void Shots(const QString& area)
+    {
+        const QString tag = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
+        for (const QString& file : E2eShotsInBothThemes(area + tag, w))
+            EXPECT_TRUE(QFileInfo(file).size() > 0) << file.toStdString();
+    }
+    void AtSize(const QSize size)
+    {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        QTest::qWait(100);
+    }
+    // The message shown over the window, or none.
+    TSimpleTextDialog* ShownMessage() const { return Open<TSimpleTextDialog>(); }
+    // The first request's answer to that route is replaced after the demo carried it out.
+    std::shared_ptr<std::atomic<int>> LoseTheFirstAnswer(const std::string& path, TFakeAnswer lost)
+    {
+        auto count = std::make_shared<std::atomic<int>>(0);
+        TFakeHandler demo = backend.RouteFor("POST", path);
+        backend.On("POST", path, [demo, count, lost](const TFakeRequest& r) {
+            TFakeAnswer answer = demo(r);
+            return ++*count == 1 ? lost : answer;
+        });
+        return count;
+    }
+    // The booking dialog as a table line of the order column opens it, on that table.
+    QPointer<TfrmHorecaRetailReserveTable> OpenTableBooking(int tableId)
+    {
+        if (!dmHorecaAndRetail)
+            new TdmHorecaAndRetail(w);
+        TMsg::Send(TShowHorecaTable{tableId});
+        QPointer<TfrmHorecaRetailReserveTable> booking;
+        const ::testing::AssertionResult opened = Step("the booking dialog opens on its table", [&] {
+            booking = Open<TfrmHorecaRetailReserveTable>();
+            return booking && !booking->LoadDataBusy() && booking->TileOf(tableId) && Idle();
+        });
+        if (!opened)
+            ADD_FAILURE() << opened.message();
+        return opened ? booking : nullptr;
+    }
+    QJsonObject LastBookingSent() const
+    {
+        QJsonObject sent;
+        for (const auto& r : backend.Requests())
+            if (r.Path == "/SaveHorecaTable")
+                sent = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+        return sent;
+    }
+};
+
+} // namespace
+
+// At each size a guest is booked on Tafel 3; the back end stores the booking but a gateway answers 502.
+// The dialog stays, not booked, and says so. The next "Boek tafel" looks the bookings up, finds the guest
+// there and opens that order: one booking, sent once. Then the guest moves to another free table (on the
+// terrace the other area's tab is shown first, the choice kept across it): "Wijzigen" edits that booking,
+// and Tafel 3 holds nothing of it.
+TEST_F(EndToEndLostBookingAnswer, ALostTableBookingIsFoundAndTheMovedGuestMovesItsBooking)
+{
+    struct TMove { int Table; const char* Name; int AreaTab; };
+    const TMove moves[] = {{11, "Tafel 1", 0}, {21, "Terras 1", 1}, {23, "Terras 3", 1}};
+    for (const QSize size : E2eRunSizes(kE2eSizes)) {
+        const int run = int(kE2eSizes.indexOf(size));
+        const TMove& to = moves[run % 3];
+        SCOPED_TRACE(to.Name);
+        AtSize(size);
+        const auto saves = LoseTheFirstAnswer("/SaveHorecaTable", TFakeAnswer::Text("<html><body>502 Bad Gateway</body></html>",
+                                                                                      502, "text/html"));
+        Click(w->btnRefresh);   // a new sale: no order loaded
+        ASSERT_TRUE(Step("the order column is empty", [&] { return dmMain->TableOrderId() == 0 && Idle(); }));
+        uCommon::CurrentHorecaTableOrderId = 0;
+        QPointer<TfrmHorecaRetailReserveTable> booking = OpenTableBooking(13);
+        ASSERT_TRUE(booking);
+        ASSERT_EQ(booking->TileOf(13)->TotalTransactions, 0);
+        Click(booking->TileOf(13)->btnTable);
+        EXPECT_EQ(booking->lblStatus->text(), QStringLiteral("Er is 1 tafel nu geselecteerd: (Tafel 3). "));
+        Click(booking->btnYes);
+        ASSERT_EQ(booking->Page(), 1);
+        QTest::keyClicks(booking->tbFirstName, QStringLiteral("Sanne"));
+        QTest::keyClicks(booking->tbLastname, QStringLiteral("Terpstra %1").arg(run));
+        Click(booking->btnYes);
+        TSimpleTextDialog* told = nullptr;
+        ASSERT_TRUE(Step("the cashier is told the booking is not known", [&] {
+            return (told = ShownMessage()) != nullptr && told->MemoText->toPlainText().contains(QStringLiteral("niet bekend"));
+        }));
+        EXPECT_TRUE(told->MemoText->toPlainText().contains(QStringLiteral("Boek tafel")));
+        EXPECT_FALSE(booking.isNull()) << "not shown as booked";
+        EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, 0);
+        EXPECT_EQ(dmMain->TableOrderId(), 0);
+        Shots(QStringLiteral("lost-table-booking"));
+        Click(told->btnYes);
+
+        const int lookUpsBefore = CountRequests("/GetHorecaTableTransactions");
+        Click(booking->btnYes);
+        ASSERT_TRUE(Step("the stored booking's order is opened", [&] {
+            return booking.isNull() && uCommon::CurrentHorecaTableOrderId > 0
+                   && dmMain->TableOrderId() == uCommon::CurrentHorecaTableOrderId && Idle();
+        }));
+        const int orderId = uCommon::CurrentHorecaTableOrderId;
+        EXPECT_EQ(*saves, 1) << "the guest is stored once";
+        EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), lookUpsBefore + 1) << "looked up once";
+
+        // The guest moves from Tafel 3 to the other table.
+        booking = OpenTableBooking(13);
+        ASSERT_TRUE(booking);
+        TframeHorecaTableCell* from = booking->TileOf(13);
+        ASSERT_TRUE(from->btnTable->isChecked()) << "the bill's table";
+        ASSERT_TRUE(booking->BookingWasEdit());
+        for (int i = 0; i < 10 && from->btnTable->isChecked(); ++i)
+            Click(from->btnMinus);
+        EXPECT_FALSE(from->btnTable->isChecked());
+        if (to.AreaTab != 0)
+            QTest::mouseClick(booking->TabControlArea, Qt::LeftButton, {}, booking->TabControlArea->tabRect(to.AreaTab).center());
+        ASSERT_TRUE(booking->TileOf(to.Table)->isVisible());
+        Click(booking->TileOf(to.Table)->btnTable);
+        EXPECT_EQ(booking->lblStatus->text(), QStringLiteral("Er is 1 tafel nu geselecteerd: (%1). ").arg(to.Name));
+        Shots(QStringLiteral("moved-table-booking"));
+        Click(booking->btnYes);
+        EXPECT_EQ(booking->btnYes->text(), QStringLiteral("Wijzigen"));
+        Click(booking->btnYes);
+        ASSERT_TRUE(Step("the moved booking is saved", [&] { return booking.isNull() && *saves == 2 && Idle(); }));
+        const QJsonObject sent = LastBookingSent();
+        EXPECT_GT(sent.value(QStringLiteral("Id")).toInt(), 0) << "the booking is edited, not made again";
+        EXPECT_EQ(sent.value(QStringLiteral("TransactionId")).toInt(), orderId);
+        EXPECT_EQ(sent.value(QStringLiteral("TableIds")).toArray(),
+                  (QJsonArray{QJsonObject{{"TableId", to.Table}, {"SeatCount", 1}}}));
+
+        booking = OpenTableBooking(to.Table);
+        ASSERT_TRUE(booking);
+        EXPECT_TRUE(booking->TileOf(to.Table)->btnTable->isChecked());
+        EXPECT_FALSE(booking->TileOf(13)->btnTable->isChecked());
+        EXPECT_EQ(booking->TileOf(13)->TotalTransactions, 0) << "Tafel 3 holds nothing of the bill";
+        EXPECT_EQ(booking->TileOf(to.Table)->TotalTransactions, 1);
+        Shots(QStringLiteral("moved-table-booking-after"));
+        Click(booking->btnNo);
+        ASSERT_TRUE(Step("the booking dialog closes", [&] { return booking.isNull() && Idle(); }));
+    }
+}
+
+// At each size a new cash book is counted and saved; the demo stores it but the connection drops before
+// the answer. The cashier corrects the period's start and presses OK again: the books are read for what
+// the lost save sent (the books of the runs before, of this till and period with other counts, are not
+// it), the book found is named and shown as stored, and no second book is made.
+TEST_F(EndToEndLostBookingAnswer, ALostCashBookSaveIsFoundByWhatItSentAfterThePeriodChanged)
+{
+    for (const QSize size : E2eRunSizes(kE2eSizes)) {
+        const int run = int(kE2eSizes.indexOf(size)) + 1;
+        AtSize(size);
+        const auto saves = LoseTheFirstAnswer("/SaveCashbook", TFakeAnswer::Dropped());
+        Click(w->btnMenu);
+        ASSERT_TRUE(Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }));
+        Click(w->btnMenuFinanceAdmin);
+        QPointer<TfrmCashBooks> books;
+        ASSERT_TRUE(Step("the cash books list", [&] {
+            return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && Idle();
+        }));
+        const int listed = books->TableCashbooks->RecordCount();
+        Click(books->btnAdd);
+        QPointer<TfrmCashBook> book;
+        ASSERT_TRUE(Step("a new cash book opens", [&] { return !(book = Open<TfrmCashBook>()).isNull() && !book->LoadDataBusy() && Idle(); }));
+        QTest::mouseClick(book->EditBegin[0], Qt::LeftButton);
+        QTest::keyClicks(book->EditBegin[0], QString::number(run + 1));
+        Click(book->btnYes);
+        TSimpleTextDialog* told = nullptr;
+        ASSERT_TRUE(Step("the cashier is told the answer was lost", [&] {
+            return (told = ShownMessage()) != nullptr
+                   && told->MemoText->toPlainText().startsWith(QStringLiteral("Het antwoord op het bewaren is niet aangekomen"));
+        }));
+        EXPECT_FALSE(book.isNull());
+        Shots(QStringLiteral("lost-cash-book-save"));
+        Click(told->btnYes);
+
+        book->TimeFrom->setTime(QTime(6, 0));   // the period's start corrected after the lost save
+        Click(book->btnYes);
+        ASSERT_TRUE(Step("the book the lost save made is found and named", [&] {
+            return (told = ShownMessage()) != nullptr
+                   && told->MemoText->toPlainText().startsWith(QStringLiteral("Het kasboek was al bewaard")) && !book.isNull()
+                   && !book->LoadDataBusy() && Idle();
+        }));
+        EXPECT_TRUE(told->MemoText->toPlainText().contains(QStringLiteral("van Kassa Hal")))
+            << told->MemoText->toPlainText().toStdString();
+        EXPECT_TRUE(told->MemoText->toPlainText().contains(QStringLiteral(" 03:00 t/m "))) << "the period that was sent";
+        EXPECT_EQ(*saves, 1) << "no second book";
+        EXPECT_GT(book->Id, 0);
+        EXPECT_FALSE(book->IsNewRecord());
+        EXPECT_EQ(book->EditBegin[0]->text(), QString::number(run + 1)) << "the stored book's count";
+        Shots(QStringLiteral("lost-cash-book-found"));
+        Click(told->btnYes);
+        Click(book->btnNo);
+        ASSERT_TRUE(Step("the list reloads", [&] { return book.isNull() && !books->LoadDataBusy() && Idle(); }));
+        EXPECT_EQ(books->TableCashbooks->RecordCount(), listed + 1) << "one new book";
+        Click(books->btnYes);
+        ASSERT_TRUE(Step("the list closes", [&] { return books.isNull() && Idle(); }));
+    }
+}

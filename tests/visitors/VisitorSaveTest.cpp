@@ -1,0 +1,273 @@
+// A visitor's save against the demo venue, read as every request that stores something: only an answer
+// that names the visitor stored confirms it, and only that visitor gets the photo. A save whose answer
+// was lost is looked up (by the name, e-mail and postcode it carried) before the next goes out, so the
+// visitor is stored once; a visitor whose photo did not arrive keeps its id, and the next save edits it
+// and sends the photo again.
+#include "tests/fakes/UnclearAnswers.h"
+#include "tests/visitors/FakeCamera.h"
+#include "tests/visitors/VisitorFixture.h"
+
+#include "core/GuardedRequest.h"
+#include "ui/TQComponents.h"
+#include "visitors/VisitorSave.h"
+#include "visitors/uFrameVisitor.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTabBar>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+class VisitorSaving : public TVisitorFixture
+{
+protected:
+    void SetUp() override
+    {
+        TVisitorFixture::SetUp();
+        TFrameVisitor::CameraStartDelayMs = 20;
+        CameraSourceFactory = [this]() -> ICameraSource* {
+            camera = new TFakeCamera({{640, 480, 30}});
+            return camera;
+        };
+        frame = new TFrameVisitor(owner.get(), owner.get());
+        frame->resize(1200, 760);
+        frame->InitMember();
+        frame->VisitorUpdated = [this](int id) { updated << id; };
+        demoSave = backend.RouteFor("POST", "/UpdateVisitor");
+    }
+    void TearDown() override
+    {
+        CameraSourceFactory = nullptr;
+        TFrameVisitor::CameraStartDelayMs = 100;
+        owner.reset();
+        TVisitorFixture::TearDown();
+    }
+
+    // A new visitor in the "Passen" form, with a photo taken.
+    void NewVisitorWithPhoto(const QString& email = QStringLiteral("pim.post@example.org"))
+    {
+        dm->TableVisitor->Close();
+        frame->Bind();
+        frame->TabControlVisitor->setCurrentIndex(TFrameVisitor::TabItemPasses);
+        ASSERT_TRUE(WaitFor([&] { return camera && camera->IsActive(); }, 2000));
+        frame->tbFirstname->setText("Pim");
+        frame->tbLastname->setText("Post");
+        frame->tbEmail->setText(email);
+        frame->tbZipcode->setText("1234 AB");
+        frame->tbHousnr->setText("3");
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        camera->Send(image);
+        frame->btnTakePicture->click();
+        ASSERT_FALSE(frame->Photo().isNull());
+    }
+    // "Opslaan", until every request of it is answered.
+    void Save()
+    {
+        frame->btnSave->click();
+        ASSERT_TRUE(WaitFor([&] { return !owner->BusyMaskVisible(); }));
+        QTest::qWait(30);
+    }
+    QStringList SavedIds() const
+    {
+        QStringList ids;
+        for (const TFakeRequest& r : Sent("/UpdateVisitor"))
+            ids << QString::fromStdString(r.Header("id"));
+        return ids;
+    }
+    QStringList PhotoIds() const
+    {
+        QStringList ids;
+        for (const TFakeRequest& r : Sent("/SetVisitorImage"))
+            ids << QString::fromStdString(r.Header("visitorId"));
+        return ids;
+    }
+    QString Bar() const { return frame->rectValidationError->isHidden() ? QString() : frame->lblValidationError->text(); }
+
+    TFrameVisitor* frame = nullptr;   // owned by the owner form
+    TFakeCamera* camera = nullptr;    // owned by the frame
+    TFakeHandler demoSave;
+    QList<int> updated;
+};
+
+} // namespace
+
+TEST(VisitorSave, TheVisitorStoredByALostSaveIsTheOneWithTheNameEmailAndPostcodeSent)
+{
+    const VisitorSave::TSent sent{0, " Pim ", "", "Post", "Pim.Post@example.org", "1234 ab"};
+    const auto visitors = QJsonDocument::fromJson(R"([
+        {"id":0},
+        {"Id":1001,"Firstname":"Anna","Infix":"de","Lastname":"Vries","Email":"pim.post@example.org","Zipcode":"1234AB"},
+        {"Id":2001,"Firstname":"pim","Infix":null,"Lastname":"POST","Email":"pim.post@example.org","Zipcode":"1234AB"},
+        {"Id":"2003","Firstname":"Pim","Infix":"","Lastname":"Post","Email":"pim.post@example.org","Zipcode":"1234 AB"},
+        {"Id":2004,"Firstname":"Pim","Infix":"","Lastname":"Post","Email":"pim.post@example.org","Zipcode":"9999 ZZ"}
+    ])").array();
+    EXPECT_EQ(VisitorSave::StoredVisitor(sent, visitors), 2003);
+    EXPECT_EQ(VisitorSave::StoredVisitor(sent, QJsonDocument::fromJson(R"([{"id":0}])").array()), 0);
+    EXPECT_EQ(VisitorSave::SearchText(sent), "Pim.Post@example.org");
+    EXPECT_EQ(VisitorSave::SearchText({0, "", "", "", "", "1234 AB"}), "1234 AB");
+}
+
+// Each answer a save may get: only one that names the visitor stores it, loads it and sends it the
+// photo; an answer that names none (`{}`, visitor 0, a page of a gateway) leaves the save in doubt, and
+// a refusal in any spelling, also at 200, stores nothing.
+TEST_F(VisitorSaving, OnlyAnAnswerThatNamesTheVisitorSavesItAndGetsThePhoto)
+{
+    std::vector<TExchangeAnswerCase> cases =
+        MoneyAnswerCases(BackendRefusal(), TFakeAnswer::Json(R"({"visitorId":2101,"hasError":"False"})"));
+    cases.push_back({"visitor 0", TFakeAnswer::Json(R"({"visitorId":0,"hasError":"False"})"), TAnswerMeaning::Unknown});
+    cases.push_back({"visitor as no number", TFakeAnswer::Json(R"({"visitorId":"twee"})"), TAnswerMeaning::Unknown});
+    cases.push_back({"visitor named with an error flag", TFakeAnswer::Json(R"({"visitorId":2101,"hasError":"1"})"),
+                     TAnswerMeaning::Refused});
+    for (const TExchangeAnswerCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.On("POST", "/UpdateVisitor", c.Answer);
+        NewVisitorWithPhoto();
+        updated.clear();
+        backend.ClearRequests();
+        Save();
+        EXPECT_EQ(SavedIds(), QStringList{""});
+        const bool saved = c.Meaning == TAnswerMeaning::Confirmed;
+        EXPECT_EQ(PhotoIds(), saved ? QStringList{"2101"} : QStringList{});
+        EXPECT_EQ(updated, saved ? QList<int>{2101} : QList<int>{});
+        EXPECT_EQ(frame->SavedVisitorId(), saved ? 2101 : 0);
+        EXPECT_EQ(frame->SaveInDoubt(), c.Meaning == TAnswerMeaning::Unknown);
+        if (c.Meaning == TAnswerMeaning::Unknown)
+            EXPECT_EQ(Bar(), TFrameVisitor::kSaveNotConfirmedMessage);
+    }
+}
+
+// A new visitor's save goes out and its answer is lost. The next "Opslaan" looks the visitor up first:
+// found, it is the one stored and this save edits it; not found, the save goes out once. Either way
+// the back end holds one visitor, and the photo goes to that one.
+TEST_F(VisitorSaving, ASaveWhoseAnswerWasLostStoresTheVisitorOnce)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool Stored;           // the lost save was carried out
+        TFakeAnswer Answer;    // what came back of it
+    };
+    const TCase cases[] = {
+        {"stored, answer dropped", true, TFakeAnswer::Dropped()},
+        {"stored, answered {}", true, TFakeAnswer::Json("{}")},
+        {"stored, answered 504", true, TFakeAnswer::Text("", 504)},
+        {"not stored, answer dropped", false, TFakeAnswer::Dropped()},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // An address of its own per case: the visitors earlier cases stored are other people.
+        const QString email = QStringLiteral("pim%1@example.org").arg(++n);
+        auto saves = std::make_shared<std::atomic<int>>(0);
+        backend.On("POST", "/UpdateVisitor", [=, save = demoSave](const TFakeRequest& r) {
+            if (++*saves > 1)
+                return save(r);
+            if (c.Stored)
+                save(r);
+            return c.Answer;
+        });
+        NewVisitorWithPhoto(email);
+        updated.clear();
+        backend.ClearRequests();
+        Save();
+        ASSERT_TRUE(frame->SaveInDoubt());
+        EXPECT_TRUE(PhotoIds().isEmpty());
+        EXPECT_TRUE(updated.isEmpty());
+        const int stored = frame->SavedVisitorId();
+        EXPECT_EQ(stored, 0);
+
+        Save();
+        EXPECT_FALSE(frame->SaveInDoubt());
+        const auto searched = Sent("/GetVisitorsAndOpenOrders");
+        ASSERT_EQ(searched.size(), 1u);
+        EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(searched[0].Header("searchstring"))), email);
+        ASSERT_EQ(updated.size(), 1);
+        const QString id = QString::number(updated[0]);
+        // One new visitor made: the second save edits the one the first stored.
+        EXPECT_EQ(SavedIds(), (c.Stored ? QStringList{"", id} : QStringList{"", ""}));
+        EXPECT_EQ(PhotoIds(), QStringList{id});
+    }
+}
+
+// The look-up that cannot tell (the search fails) sends nothing and keeps the doubt; once it can, the
+// visitor found is the one stored.
+TEST_F(VisitorSaving, ALookUpThatCannotTellSendsNothing)
+{
+    auto saves = std::make_shared<std::atomic<int>>(0);
+    backend.On("POST", "/UpdateVisitor", [=, save = demoSave](const TFakeRequest& r) {
+        TFakeAnswer answer = save(r);
+        return ++*saves == 1 ? TFakeAnswer::Dropped() : answer;
+    });
+    const TFakeHandler search = backend.RouteFor("GET", "/GetVisitorsAndOpenOrders");
+    backend.On("GET", "/GetVisitorsAndOpenOrders", TFakeAnswer::Text("<html>Bad gateway</html>", 502, "text/html"));
+    NewVisitorWithPhoto();
+    backend.ClearRequests();
+    Save();
+    Save();
+    EXPECT_EQ(SavedIds(), QStringList{""});
+    EXPECT_TRUE(frame->SaveInDoubt());
+    EXPECT_EQ(Bar(), TGuardedRequest::NotSentText(TNotSent::NotKnown));
+    EXPECT_TRUE(PhotoIds().isEmpty());
+    EXPECT_TRUE(updated.isEmpty());
+
+    backend.On("GET", "/GetVisitorsAndOpenOrders", search);
+    Save();
+    ASSERT_EQ(updated.size(), 1);
+    const QString id = QString::number(updated[0]);
+    EXPECT_EQ(SavedIds(), (QStringList{"", id}));
+    EXPECT_EQ(PhotoIds(), QStringList{id});
+}
+
+// The save is confirmed but its photo does not arrive: the visitor keeps the id the answer gave, so the
+// next save edits it (no second visitor) and sends the photo to it again.
+TEST_F(VisitorSaving, APhotoThatDidNotArriveGoesAgainToTheVisitorTheSaveNamed)
+{
+    const TFakeHandler demoPhoto = backend.RouteFor("POST", "/SetVisitorImage");
+    backend.On("POST", "/SetVisitorImage", TFakeAnswer::Json(R"({"notification":2,"message":"Foto niet opgeslagen"})", 500));
+    NewVisitorWithPhoto();
+    backend.ClearRequests();
+    Save();
+    ASSERT_EQ(SavedIds(), QStringList{""});
+    const int id = frame->SavedVisitorId();
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(updated.isEmpty());
+    EXPECT_EQ(Bar(), TFrameVisitor::kPhotoNotSavedMessage);
+    EXPECT_EQ(frame->lblNumber->text(), QString::number(id));
+
+    backend.On("POST", "/SetVisitorImage", demoPhoto);
+    Save();
+    EXPECT_EQ(SavedIds(), (QStringList{"", QString::number(id)}));
+    EXPECT_EQ(PhotoIds(), (QStringList{QString::number(id), QString::number(id)}));
+    EXPECT_EQ(updated, QList<int>{id});
+    EXPECT_FALSE(frame->SaveInDoubt());
+}
+
+// The doubt belongs to the visitor being entered: another new visitor is not taken for the lost one.
+TEST_F(VisitorSaving, AnotherVisitorIsNotTakenForTheOneWhoseSaveWasLost)
+{
+    auto saves = std::make_shared<std::atomic<int>>(0);
+    backend.On("POST", "/UpdateVisitor", [=, save = demoSave](const TFakeRequest& r) {
+        TFakeAnswer answer = save(r);
+        return ++*saves == 1 ? TFakeAnswer::Dropped() : answer;
+    });
+    NewVisitorWithPhoto();
+    Save();
+    ASSERT_TRUE(frame->SaveInDoubt());
+    // The cashier starts afresh with a new visitor of the same name.
+    NewVisitorWithPhoto();
+    EXPECT_FALSE(frame->SaveInDoubt());
+    backend.ClearRequests();
+    Save();
+    EXPECT_TRUE(Sent("/GetVisitorsAndOpenOrders").empty());
+    EXPECT_EQ(SavedIds(), QStringList{""});
+    ASSERT_EQ(updated.size(), 1);
+}
