@@ -64,6 +64,16 @@ std::optional<QJsonObject> JsonObjectOf(const QByteArray& body)
     return doc.object();
 }
 
+TExchangeWords BackendNoticeWords()
+{
+    TExchangeWords words;
+    // A refusal is read before: what is left of a notice or a flag here confirms.
+    words.Confirms = [](const QJsonObject& answer) {
+        return StrictWholeNumber(answer, u"notification").has_value() || StrictFlag(answer, u"hasError").has_value();
+    };
+    return words;
+}
+
 TExchangeOutcome JudgeAnswer(const QByteArray& body, int httpStatus, const TExchangeWords& words)
 {
     // A redirect is the usual "done, look there" after a POST: it confirms nothing and refuses nothing.

@@ -36,6 +36,11 @@ struct TExchangeWords
     std::function<bool(const QJsonObject& answer)> Refuses;
 };
 
+// An exchange whose answer is the back end's notice and nothing more (a schema saved, reservations let
+// go): the notice confirms it, its notification number or its error flag read as what they are. An
+// answer that carries neither (`{}`, a page of a gateway) names nothing and settles nothing.
+TExchangeWords BackendNoticeWords();
+
 // One answer that arrived: the HTTP status and the body as they came.
 TExchangeOutcome JudgeAnswer(const QByteArray& body, int httpStatus, const TExchangeWords& words);
 

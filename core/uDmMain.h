@@ -375,10 +375,12 @@ public:
     bool OrderCommitIsBusy() const { return fCommitInFlight; }
     // The last commit of the loaded order got no answer that confirmed or refused it (dropped, timed
     // out, a gateway's status, an unreadable body): the back end may have committed it. The next
-    // OrderCommit first loads the order's state and commits only when the order is still open; when the
-    // back end committed it, nothing is sent and the callback gets a result without error with
-    // OrderCommitFoundDone() set. The doubt is kept per order, with the order's status when its commit
-    // went out: another order's commit never touches it.
+    // OrderCommit first loads the order's state: the lost commit was carried out only when the order
+    // stands as it would have left it (CommittedNow). The commit asked for now then goes out once at the
+    // order's state now (a pay-off of the reservation the lost commit made), or nothing is sent and the
+    // callback gets a result without error with OrderCommitFoundDone() set (the order is already paid, or
+    // reserved as asked). The doubt is kept per order, with the order's status when its commit went out
+    // and what it asked for: another order's commit never touches it.
     bool CommitOutcomeUnknown() const { return TableOrderId() > 0 && fLostCommits.contains(TableOrderId()); }
     // A commit of this order may have gone out unseen (a card charge of it confirmed in an earlier run of
     // the program): the next commit looks its state up first, against `statusWhenOpened`, the order's
@@ -387,7 +389,7 @@ public:
     void NoteCommitOutcomeUnknown(int orderId, std::optional<int> statusWhenOpened)
     {
         if (orderId > 0 && !fLostCommits.contains(orderId))
-            fLostCommits.insert(orderId, statusWhenOpened);
+            fLostCommits.insert(orderId, TCommitInDoubt{statusWhenOpened, std::nullopt, {}});
     }
     // What the session knew of commits in doubt is gone (the program stopped).
     void ForgetCommitsInDoubt() { fLostCommits.clear(); }
@@ -402,6 +404,10 @@ public:
     // Empty when none does; otherwise the line that says why.
     QString PaymentAwaitingCardScan() const;
     bool OrderCommitFoundDone() const { return fCommitFoundDone; }
+    // When OrderCommitFoundDone: what the look-up found the order to be and what became of the payments on
+    // the till, in the cashier's words, with the caption of its message.
+    QString OrderCommitFoundText() const { return fCommitFoundText; }
+    QString OrderCommitFoundCaption() const { return fCommitFoundCaption; }
     // What the look-up before a drop found.
     enum class TDropLookUp {
         StillOpen,   // nothing in doubt, or the back end has the order still open: the drop may go
@@ -455,7 +461,11 @@ public:
     using TBookbackCallback = std::function<void(const TServerResult& result, int bookbackOrderId)>;
     // Books the checked lines back to a payment type at a till; `Forget` drops the order afterwards.
     // Refused at once (error result, id -1, nothing sent) without an order, without checked lines
-    // (but for a reservation) and while a book back is under way. After a book back whose answer was
+    // (but for a reservation) and while a book back is under way. While the order's commit is under way
+    // nothing goes; while it is in doubt the order is looked up first, and the book back goes only when
+    // the back end has the order as the till shows it (otherwise the order is opened as it stands and the
+    // cashier told). A paid order's lines are never removed as a reservation's (payment type -1): the
+    // cashier reads that booking back refunds money. After a book back whose answer was
     // lost, the same lines are booked back only when the order's lines show they were not yet: when
     // they were, nothing is sent, the callback gets a result without error and id 0, and the order is
     // reloaded.
@@ -478,7 +488,29 @@ public:
     // out: committed is; still open is not; a reservation or waiting list is when the commit changed the
     // order's state (a reservation being paid off that is still one was not committed). Nothing when the
     // state is not known, or when it is a reservation or waiting list and the status at sending is not.
-    static std::optional<bool> CommittedNow(const QJsonObject& Order, std::optional<int> StatusAtSending);
+    // What a commit set out to do: pay the order (or pay off a reservation), reserve it (payment type 7),
+    // or put it on the waiting list (payment type 10).
+    enum class TCommitAim { Pay, Reserve, WaitingList };
+    // What the payment rows on the till ask of a commit now.
+    TCommitAim CommitAimOfPayments() const;
+    // A commit whose answer was lost: the order's status when it went out and what it asked for (both
+    // not known for a commit noted from an earlier run of the program).
+    struct TCommitInDoubt
+    {
+        std::optional<int> StatusAtSending;
+        std::optional<TCommitAim> Aim;
+        // The payments it carried, as they travelled.
+        QByteArray Payments;
+    };
+    // Whether the commit in doubt was carried out: only when the order stands now as that commit would
+    // have left it (paid, reserved, on the waiting list). An open order was not committed; a pay-off of a
+    // reservation that is still one was not either. Nothing when the state is not known; nor, for a commit
+    // whose aim is not known, when the order is a reservation or waiting list and its status at sending
+    // is not known.
+    static std::optional<bool> CommittedNow(const QJsonObject& Order, const TCommitInDoubt& Doubt);
+    // The open order's row read by the one reading (OrderStateOf over its status and paid flag): an order
+    // flagged paid is a paid order whatever its status. NotKnown without an order.
+    TOrderState DeskOrderState() const;
     // What confirms a commit: the order and the state the commit left it in.
     static TExchangeWords CommitWords();
     // What confirms a book back: the order the lines were booked back into.
@@ -545,7 +577,8 @@ private:
     bool fOrderLoadFound = false;
     int fLoadedStateOrderId = 0;
     TOrderState fLoadedOrderState = TOrderState::NotKnown;
-    // The one place a CommitOrder, DiscardOrder or DiscardOrderItems passes before it goes out: nothing
+    // The one place a CommitOrder, DiscardOrder, DiscardOrderItems or BookbackOrderItems passes before it
+    // goes out: nothing
     // goes for an order while a commit (or its look-up) is under way, nor for one whose commit is in
     // doubt; the roads look the order up and ask the cashier before they come here. Empty when the
     // request may go; otherwise the cashier's text of why not (the refusal is logged here).
@@ -555,8 +588,19 @@ private:
     bool fCommitInFlight = false;
     // Commits in doubt per order, with the order's status when the commit went out (or, after a restart,
     // when it was opened); none: not known.
-    QHash<int, std::optional<int>> fLostCommits;
+    QHash<int, TCommitInDoubt> fLostCommits;
     bool fCommitFoundDone = false;
+    QString fCommitFoundText;
+    QString fCommitFoundCaption;
+    // The look-up of the commit in doubt found the order in `Found`: the doubt is settled, and the commit
+    // asked for now goes out at that state, or nothing goes (the order already is as asked, or paid).
+    void CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrderState Found, bool LostOneDone,
+                           bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
+                           const TRestCallback& Callback);
+    // An order's state in the cashier's words ("gereserveerd, niet betaald").
+    static QString OrderStateText(TOrderState State);
+    // The look-up before a book back of an order whose commit is in doubt.
+    void LookUpOrderBeforeBookback(int OrderId, std::function<void(std::optional<TOrderState> found)> Then);
     bool fCommitNeedsCashier = false;
     bool fBookbackInFlight = false;
     // Book backs whose answer settled nothing, per order, kept until a look-up of the order settles
@@ -588,7 +632,8 @@ private:
     // The error result for an answer without error that did not confirm the commit.
     static TServerResult CommitNotConfirmed(const TServerResult& Answered);
     // The look-up before a drop has settled the commit in doubt of `OrderId` (committed or not).
-    void DropLookUpSettled(int OrderId, bool Committed, const std::function<void(TDropLookUp)>& Then);
+    void DropLookUpSettled(int OrderId, bool Committed, const std::function<void(TDropLookUp)>& Then,
+                           TOrderState Found = TOrderState::Committed);
 
     bool fHasAlreadyAutomaticallyAddedReservationCosts = false;
     int fHotRankId = 0;

@@ -65,6 +65,60 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
         return refuse(QStringLiteral("Het terugboeken is al bezig. Een ogenblik geduld."));
     if (TableOrderId() == 0 && !HasRow(TableOrderDetails))
         return refuse(QStringLiteral("Er is geen bestelling geladen om terug te boeken."));
+    // A book back changes the order as a commit does: it waits for a commit under way, and for a commit in
+    // doubt the order is looked up first. Nothing goes out unless the till reads the order as the back end
+    // has it.
+    if (fCommitInFlight)
+        return refuse(QStringLiteral("De bestelling wordt al afgerond. Een ogenblik geduld."));
+    if (CommitOutcomeUnknown()) {
+        const int inDoubt = TableOrderId();
+        LookUpOrderBeforeBookback(inDoubt, [=, this](std::optional<TOrderState> found) {
+            if (!found) {
+                if (Callback) {
+                    TServerResult unknown;
+                    unknown.SetNotificationType(TNotificationType::Error);
+                    unknown.Message = QStringLiteral("Het is nog niet bekend of bestelling %1 al is afgerond: er is niets "
+                                                     "teruggeboekt. Probeer het opnieuw.")
+                                          .arg(inDoubt);
+                    Callback(unknown, -1);
+                }
+                return;
+            }
+            if (TableOrderId() == inDoubt && *found == DeskOrderState()) {
+                OrderBookback(BookbackTilloraId, PaymentTypeId, Callback, Forget);
+                return;
+            }
+            // The order is not what the till showed (paid, or a reservation the lost commit made): nothing is
+            // booked back; it is opened as it stands, and the cashier books back from there.
+            const QString text =
+                *found == TOrderState::Committed
+                    ? QStringLiteral("Bestelling %1 is betaald: de afronding was al uitgevoerd. Er is niets teruggeboekt. "
+                                     "Terugboeken betaalt nu geld terug: kies bij terugboeken de betaalwijze waarop het "
+                                     "geld wordt terugbetaald. De bestelling wordt geopend zoals ze nu is.")
+                          .arg(inDoubt)
+                    : QStringLiteral("Bestelling %1 is in Zelkora %2, anders dan de kassa liet zien: er is niets "
+                                     "teruggeboekt. De bestelling wordt geopend zoals ze nu is; boek daarna opnieuw terug.")
+                          .arg(inDoubt)
+                          .arg(OrderStateText(*found));
+            WriteLog(QStringLiteral("Terugboeken: %1").arg(text), TLogType::Warning);
+            TServerResult said;
+            said.SetNotificationType(TNotificationType::ErrorPopup);
+            said.Message = text;
+            if (Callback)
+                Callback(said, 0);
+            Helpers::PushStandardNotification(text, TNotificationType::ErrorPopup);
+            if (TableOrderId() == inDoubt)
+                TMsg::Send(TOrderFoundCommittedMessage{inDoubt});
+        });
+        return;
+    }
+    // A paid order's lines are never removed as a reservation's (no payment type): booking them back
+    // refunds money, to a payment type the cashier chooses.
+    if (PaymentTypeId < 0 && DeskOrderState() == TOrderState::Committed)
+        return refuse(QStringLiteral("Bestelling %1 is betaald: de regels kunnen niet als reservering worden verwijderd. "
+                                     "Terugboeken betaalt geld terug: kies bij terugboeken de betaalwijze waarop het geld "
+                                     "wordt terugbetaald.")
+                          .arg(TableOrderId()));
 
     const QList<TOrderDetail> lines = GetSelectedOrderItems();
     const int statusAtSending = OrderStatus();
@@ -178,6 +232,8 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
     p.ParameterByName(QStringLiteral("tilloraMode")).Value = EnumName(CurrentTilloraMode);
     p.ParameterByName(QStringLiteral("includedOrderDetails")).Value = QString::fromUtf8(OrderDetailsToJson(lines));
 
+    if (const QString held = OrderChangeHeldBack(orderId, QStringLiteral("BookbackOrderItems")); !held.isEmpty())
+        return refuse(held);
     const bool hadHorecaTables = HasRow(tblHorecaTablesInOrder);
     ReqBookbackOrderItems->Close();   // the previous answer's row goes
     TableOrderDetails->DisableControls();
@@ -215,6 +271,45 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
             TMsg::Send(TBookbackMessage{forceReload});
         },
         true);
+}
+
+void TdmMain::LookUpOrderBeforeBookback(int OrderId, std::function<void(std::optional<TOrderState> found)> Then)
+{
+    WriteLog(QStringLiteral("Terugboeken: het antwoord op de afronding van bestelling %1 is niet aangekomen; de "
+                            "bestelling wordt eerst opgevraagd.")
+                 .arg(OrderId),
+             TLogType::Warning);
+    // Neither a commit nor another book back goes out while the order is looked up.
+    fCommitInFlight = true;
+    fBookbackInFlight = true;
+    TableOrderDetails->DisableControls();
+    CheckOrderAfterLostAnswer(OrderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult&) {
+        fCommitInFlight = false;
+        fBookbackInFlight = false;
+        TableOrderDetails->EnableControls();
+        const TOrderState found = order ? ReadOrderState(*order) : TOrderState::NotKnown;
+        if (found == TOrderState::NotKnown) {
+            WriteLog(QStringLiteral("Terugboeken: niet bekend of bestelling %1 al is afgerond; er is niets teruggeboekt.")
+                         .arg(OrderId),
+                     TLogType::Warning);
+            if (Then)
+                Then(std::nullopt);
+            return;
+        }
+        // The back end's state settles the commit in doubt, done or not.
+        const std::optional<bool> done = CommittedNow(*order, fLostCommits.value(OrderId));
+        fLostCommits.remove(OrderId);
+        if (done.value_or(false) && found == TOrderState::Committed)
+            LastCommitedOrderId = OrderId;
+        WriteLog(QStringLiteral("Terugboeken: bestelling %1 is nu %2; de afronding is %3.")
+                     .arg(OrderId)
+                     .arg(OrderStateText(found))
+                     .arg(done ? (*done ? QStringLiteral("uitgevoerd") : QStringLiteral("niet uitgevoerd"))
+                               : QStringLiteral("niet bekend")),
+                 TLogType::Info);
+        if (Then)
+            Then(found);
+    });
 }
 
 TExchangeWords TdmMain::BookbackWords()

@@ -61,6 +61,15 @@ QString WithoutDocuments(const QString& text)
     return changed ? QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) : text;
 }
 
+// What a look-up named as a value, for the log: as it came, cut short (it is the back end's text).
+QString LookedUpValueText(const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return QStringLiteral("niet genoemd");
+    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return text.mid(1, text.size() - 2).left(40);
+}
+
 } // namespace
 
 QString TdmMain::CommitLogText(const QString& text)
@@ -93,6 +102,8 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         return;
     }
     fCommitFoundDone = false;
+    fCommitFoundText.clear();
+    fCommitFoundCaption.clear();
     fCommitNeedsCashier = false;
     // A restored card payment goes out with its card's code, as any other: until the card is scanned
     // again the commit waits.
@@ -115,19 +126,30 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                      .arg(orderId),
                  TLogType::Warning);
         TableOrderDetails->DisableControls();
-        const std::optional<int> statusAtSending = fLostCommits.value(orderId);
+        const TCommitInDoubt doubt = fLostCommits.value(orderId);
         CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
-            const std::optional<bool> committed = order ? CommittedNow(*order, statusAtSending) : std::nullopt;
-            const std::optional<qint64> statusNow = order ? StrictWholeNumber(*order, u"orderStatus") : std::nullopt;
-            if (!committed && statusNow) {
-                // The order answered, but its state then is not known: its status now cannot tell.
+            if (!order) {
+                // No answer that is the back end's own: nothing is known, nothing goes.
+                const TServerResult unknown =
+                    OutcomeStillUnknown(QStringLiteral("de bestelling al is afgerond"), checked);
+                Helpers::PushStandardNotification(unknown.Message, TNotificationType::Error);
+                if (Callback)
+                    Callback(unknown);
+                return;
+            }
+            const TOrderState found = ReadOrderState(*order);
+            const std::optional<bool> done = CommittedNow(*order, doubt);
+            if (!done) {
+                // The order answered, but its state does not tell what became of the commit: the cashier
+                // checks in Zelkora.
                 fCommitNeedsCashier = true;
-                WriteLog(QStringLiteral("Commit: bestelling %1 heeft nu status %2; haar status bij het versturen is niet "
-                                        "bekend. De kassier controleert in Zelkora.")
+                const QJsonValue status = JsonMember(*order, u"orderStatus");
+                WriteLog(QStringLiteral("Commit: de stand van bestelling %1 (status %2) zegt niet of de vorige afronding is "
+                                        "uitgevoerd. De kassier controleert in Zelkora.")
                              .arg(orderId)
-                             .arg(*statusNow),
+                             .arg(LookedUpValueText(status)),
                          TLogType::Warning);
                 TServerResult ask;
                 ask.SetNotificationType(TNotificationType::Error);
@@ -139,32 +161,8 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                     Callback(ask);
                 return;
             }
-            if (!committed) {
-                const TServerResult unknown =
-                    OutcomeStillUnknown(QStringLiteral("de bestelling al is afgerond"), checked);
-                Helpers::PushStandardNotification(unknown.Message, TNotificationType::Error);
-                if (Callback)
-                    Callback(unknown);
-                return;
-            }
-            fLostCommits.remove(orderId);
-            WriteLog(QStringLiteral("Commit: bestelling %1 heeft nu status %2 (bij het versturen %3).")
-                         .arg(orderId)
-                         .arg(statusNow.value_or(0))
-                         .arg(statusAtSending.value_or(-1)),
-                     TLogType::Info);
-            if (!*committed) {
-                OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback);
-                return;
-            }
-            fCommitFoundDone = true;
-            LastCommitedOrderId = orderId;
-            TServerResult done;
-            done.StatusCode = 200;
-            done.SetNotificationType(TNotificationType::Information);
-            done.Message = QStringLiteral("De bestelling was al afgerond; er is niets dubbel afgerekend.");
-            if (Callback)
-                Callback(done);
+            CommitAfterLookUp(orderId, doubt, found, *done, NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder,
+                              Callback);
         });
         return;
     }
@@ -229,9 +227,11 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
     }
     fCommitInFlight = true;
     TableOrderDetails->DisableControls();
-    const int statusAtSending = OrderStatus();
+    // What this commit asks for is kept with its doubt, should its answer be lost.
+    const TCommitInDoubt sending{OrderStatus(), CommitAimOfPayments(),
+                                 p.ParameterByName(QStringLiteral("orderPayments")).Value.toUtf8()};
     ReqCommitOrder->RestRequestExecuteAsync(
-        [this, Callback, orderId, statusAtSending](const TServerResult& result) {
+        [this, Callback, orderId, sending](const TServerResult& result) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
             // Only the back end's own confirmation or refusal settles the commit; after anything else it may
@@ -241,7 +241,7 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             if (settled)
                 fLostCommits.remove(orderId);
             else
-                fLostCommits.insert(orderId, statusAtSending);
+                fLostCommits.insert(orderId, sending);
             // The print data holds each ticket's barcode in the printer's own text: only the last four stay,
             // those of the order lines and those the answer itself hands out and marks for printing.
             const QString answer = ReqCommitOrder->RestResponse().Content();
@@ -275,6 +275,95 @@ void TdmMain::CommitDoubtAnsweredByCashier(int orderId, bool committed)
              TLogType::Info);
     if (committed)
         LastCommitedOrderId = orderId;
+}
+
+void TdmMain::CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrderState Found, bool LostOneDone,
+                                bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
+                                const TRestCallback& Callback)
+{
+    // A state not known settles nothing: nothing goes, the doubt stays.
+    if (Found == TOrderState::NotKnown) {
+        if (Callback)
+            Callback(OutcomeStillUnknown(QStringLiteral("bestelling %1 al is afgerond").arg(OrderId), TServerResult()));
+        return;
+    }
+    // The back end's answer settles the doubt. What goes now is what the cashier asks for now, at the
+    // order's state now: the commit that was lost is not sent again in its place.
+    fLostCommits.remove(OrderId);
+    const TCommitAim aimNow = CommitAimOfPayments();
+    WriteLog(QStringLiteral("Commit: bestelling %1 is nu %2 (bij het versturen status %3); de vorige afronding is %4.")
+                 .arg(OrderId)
+                 .arg(OrderStateText(Found))
+                 .arg(Doubt.StatusAtSending.value_or(-1))
+                 .arg(LostOneDone ? QStringLiteral("uitgevoerd") : QStringLiteral("niet uitgevoerd")),
+             TLogType::Info);
+    const auto foundDone = [&](const QString& caption, const QString& text) {
+        fCommitFoundDone = true;
+        fCommitFoundCaption = caption;
+        fCommitFoundText = text;
+        LastCommitedOrderId = OrderId;
+        WriteLog(QStringLiteral("Commit: er gaat niets uit voor bestelling %1. %2").arg(OrderId).arg(text), TLogType::Info);
+        TServerResult done;
+        done.StatusCode = 200;
+        done.SetNotificationType(TNotificationType::Information);
+        done.Message = text;
+        if (Callback)
+            Callback(done);
+    };
+    switch (Found) {
+    case TOrderState::Open:
+        OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback);
+        return;
+    case TOrderState::Committed: {
+        // Paid: nothing goes. Only when the lost commit was this one, with these payments, did the payments
+        // on the till go with it.
+        const bool samePayments = !Doubt.Aim
+                                  || (*Doubt.Aim == TCommitAim::Pay && LostOneDone && aimNow == TCommitAim::Pay
+                                      && Doubt.Payments == GetSelectedPaymentTypesJson());
+        foundDone(QStringLiteral("Bestelling afgerond"),
+                  samePayments ? QStringLiteral("De bestelling %1 was al afgerond; ze is betaald en er is niets dubbel "
+                                                "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
+                                     .arg(OrderId)
+                               : QStringLiteral("Bestelling %1 is al afgerond en betaald, maar niet met de betalingen die "
+                                                "nu op de kassa staan: die zijn niet verstuurd en horen niet bij de "
+                                                "bestelling. Verreken ze met de klant; een afgewaardeerde kaart staat bij "
+                                                "de niet-bevestigde kaartafwaarderingen.")
+                                     .arg(OrderId));
+        return;
+    }
+    case TOrderState::Reservation:
+    case TOrderState::WaitingList: {
+        const bool asked = (Found == TOrderState::Reservation && aimNow == TCommitAim::Reserve)
+                           || (Found == TOrderState::WaitingList && aimNow == TCommitAim::WaitingList);
+        if (asked) {
+            foundDone(Found == TOrderState::Reservation ? QStringLiteral("Bestelling gereserveerd")
+                                                        : QStringLiteral("Bestelling op de wachtlijst"),
+                      (Found == TOrderState::Reservation
+                           ? QStringLiteral("Bestelling %1 was al gereserveerd, niet betaald; er is niets opnieuw verstuurd.")
+                           : QStringLiteral("Bestelling %1 stond al op de wachtlijst, niet betaald; er is niets opnieuw "
+                                            "verstuurd."))
+                          .arg(OrderId));
+            return;
+        }
+        // A pay-off asked for now (the lost commit made the order a reservation, or a lost pay-off left it
+        // one): a commit of its own, sent once at the order's state now.
+        if (HasRow(TableOrder) && TableOrderId() == OrderId) {
+            TableOrder->Edit();
+            TableOrder->FieldByName(QStringLiteral("Status")).SetAsInteger(StatusOfOrderState(Found));
+            TableOrder->FieldByName(QStringLiteral("IsPayed")).SetAsBoolean(false);
+            TableOrder->Post();
+            AutomaticallyDetermineTilloraMode();
+        }
+        WriteLog(QStringLiteral("Commit: bestelling %1 is %2; de afronding gaat nu uit als %3.")
+                     .arg(OrderId)
+                     .arg(OrderStateText(Found))
+                     .arg(EnumName(CurrentTilloraMode)),
+                 TLogType::Info);
+        OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback);
+        return;
+    }
+    case TOrderState::NotKnown: break;
+    }
 }
 
 QString TdmMain::PaymentAwaitingCardScan() const
@@ -339,7 +428,7 @@ void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
     if (!CommitOutcomeUnknown())
         return answer(TDropLookUp::StillOpen);
     const int orderId = TableOrderId();
-    const std::optional<int> statusAtSending = fLostCommits.value(orderId);
+    const TCommitInDoubt doubt = fLostCommits.value(orderId);
     WriteLog(QStringLiteral("Verwijderen: het antwoord op de afronding van bestelling %1 is niet aangekomen; de "
                             "bestelling wordt eerst opgevraagd.")
                  .arg(orderId),
@@ -350,9 +439,13 @@ void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
     CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
         fCommitInFlight = false;
         TableOrderDetails->EnableControls();
-        const std::optional<bool> committed = order ? CommittedNow(*order, statusAtSending) : std::nullopt;
+        const TOrderState found = order ? ReadOrderState(*order) : TOrderState::NotKnown;
+        std::optional<bool> committed = order ? CommittedNow(*order, doubt) : std::nullopt;
+        // A paid order is never dropped, whatever the lost commit asked for.
+        if (found == TOrderState::Committed)
+            committed = true;
         if (committed) {
-            DropLookUpSettled(orderId, *committed, Then);
+            DropLookUpSettled(orderId, *committed, Then, found);
             return;
         }
         if (!order || !AskCashier) {
@@ -391,7 +484,8 @@ void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
     });
 }
 
-void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function<void(TDropLookUp)>& Then)
+void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function<void(TDropLookUp)>& Then,
+                                TOrderState Found)
 {
     // The answer (the back end's or the cashier's) is about this order: its doubt is settled by it. What
     // the road drops is the open order, so the road goes on only while the till still holds this one.
@@ -419,9 +513,13 @@ void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function
             Then(TDropLookUp::StillOpen);
         return;
     }
-    LastCommitedOrderId = OrderId;
-    WriteLog(QStringLiteral("Verwijderen: bestelling %1 is al afgerond; ze wordt niet verwijderd maar opnieuw geopend.")
-                 .arg(OrderId),
+    // A reservation (or waiting list) the lost commit made is not paid: it is said as what it is.
+    const bool paid = Found != TOrderState::Reservation && Found != TOrderState::WaitingList;
+    if (paid)
+        LastCommitedOrderId = OrderId;
+    WriteLog(QStringLiteral("Verwijderen: bestelling %1 is al %2; ze wordt niet verwijderd maar opnieuw geopend.")
+                 .arg(OrderId)
+                 .arg(paid ? QStringLiteral("afgerond") : OrderStateText(Found)),
              TLogType::Warning);
     // The order is paid: it leaves the till as after a confirmed commit. Nothing of it stays to be paid
     // or dropped, also when opening it again fails; what it was paid with is what the back end holds.
@@ -430,9 +528,14 @@ void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function
     if (Then)
         Then(TDropLookUp::Committed);
     Helpers::PushStandardNotification(
-        QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd. Er is niets dubbel afgerekend.\n\n"
-                       "De kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
-            .arg(OrderId),
+        paid ? QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd. Er is niets dubbel afgerekend.\n\n"
+                              "De kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
+                   .arg(OrderId)
+             : QStringLiteral("Bestelling %1 is %2, niet betaald: de afronding was al uitgevoerd. Ze is niet verwijderd "
+                              "en wordt geopend zoals ze nu is.")
+                   .arg(OrderId)
+                   .arg(Found == TOrderState::Reservation ? QStringLiteral("gereserveerd")
+                                                          : QStringLiteral("op de wachtlijst gezet")),
         TNotificationType::InformationPopUp);
     // The sale is over; the order is opened again as any committed order, and that load settles its
     // kept card charges against its committed payments. Another order the till holds stays.

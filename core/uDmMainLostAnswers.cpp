@@ -49,22 +49,42 @@ TExchangeWords TdmMain::CommitWords()
     return words;
 }
 
-std::optional<bool> TdmMain::CommittedNow(const QJsonObject& Order, std::optional<int> StatusAtSending)
+std::optional<bool> TdmMain::CommittedNow(const QJsonObject& Order, const TCommitInDoubt& Doubt)
 {
     const TOrderState now = ReadOrderState(Order);
-    switch (now) {
-    case TOrderState::Committed: return true;
-    case TOrderState::Open: return false;
-    case TOrderState::NotKnown: return std::nullopt;
-    case TOrderState::Reservation:
-    case TOrderState::WaitingList:
-        // A commit can leave an open order reserved or on the waiting list; a reservation being paid off
-        // that is still one was not committed. Without the state at sending this tells nothing.
-        if (!StatusAtSending)
-            return std::nullopt;
-        return StatusOfOrderState(now) != *StatusAtSending;
+    if (now == TOrderState::NotKnown)
+        return std::nullopt;
+    if (now == TOrderState::Open)
+        return false;
+    // The commit was carried out only when the order stands as it would have left it: a reservation made
+    // is no payment, and a pay-off of a reservation that is still one was not carried out.
+    if (Doubt.Aim) {
+        switch (*Doubt.Aim) {
+        case TCommitAim::Pay: return now == TOrderState::Committed;
+        case TCommitAim::Reserve: return now == TOrderState::Reservation;
+        case TCommitAim::WaitingList: return now == TOrderState::WaitingList;
+        }
     }
-    return std::nullopt;
+    // What it asked for is not known (a commit noted from an earlier run): a paid order is taken as
+    // committed; a reservation or waiting list tells only against the status the order had then.
+    if (now == TOrderState::Committed)
+        return true;
+    if (!Doubt.StatusAtSending)
+        return std::nullopt;
+    return StatusOfOrderState(now) != *Doubt.StatusAtSending;
+}
+
+TdmMain::TCommitAim TdmMain::CommitAimOfPayments() const
+{
+    if (HasRow(TableOrderPaymentTypes))
+        for (int i = 0; i < TableOrderPaymentTypes->RecordCount(); ++i) {
+            const int type = TableOrderPaymentTypes->Record(i).AsInteger(QStringLiteral("PaymentTypeId"));
+            if (type == uCommon::RESERVATION_ID)
+                return TCommitAim::Reserve;
+            if (type == uCommon::WAITINGLIST_ID)
+                return TCommitAim::WaitingList;
+        }
+    return TCommitAim::Pay;
 }
 
 TServerResult TdmMain::CommitNotConfirmed(const TServerResult& Answered)
@@ -75,4 +95,16 @@ TServerResult TdmMain::CommitNotConfirmed(const TServerResult& Answered)
     unknown.Message = QStringLiteral("Het is niet bekend of de bestelling is afgerond: de server heeft de afronding "
                                      "niet bevestigd.");
     return unknown;
+}
+
+QString TdmMain::OrderStateText(TOrderState State)
+{
+    switch (State) {
+    case TOrderState::Committed: return QStringLiteral("afgerond en betaald");
+    case TOrderState::Reservation: return QStringLiteral("gereserveerd, niet betaald");
+    case TOrderState::Open: return QStringLiteral("open");
+    case TOrderState::WaitingList: return QStringLiteral("op de wachtlijst, niet betaald");
+    case TOrderState::NotKnown: break;
+    }
+    return QStringLiteral("onbekend");
 }

@@ -132,10 +132,19 @@ void TdmMain::OrderDetailCancelFilter()
 
 // ------------------------------------------------------------------------------- predicates
 
+TOrderState TdmMain::DeskOrderState() const
+{
+    if (!HasRow(TableOrder))
+        return TOrderState::NotKnown;
+    const TRecordView order = TableOrder->Current();
+    return OrderStateOf(order.AsInteger(QStringLiteral("Status")), order.AsBoolean(QStringLiteral("IsPayed")));
+}
+
 bool TdmMain::OrderIsPayed() const
 {
-    return HasRow(TableOrder) && TableOrder->Current().AsInteger(QStringLiteral("Status")) == 0
-           && TableOrder->Current().AsBoolean(QStringLiteral("IsPayed"));
+    // Flagged paid and read as committed: an order the back end flags paid is paid whatever its status.
+    return HasRow(TableOrder) && TableOrder->Current().AsBoolean(QStringLiteral("IsPayed"))
+           && DeskOrderState() == TOrderState::Committed;
 }
 
 bool TdmMain::OrderIsBusy() const
@@ -150,13 +159,12 @@ bool TdmMain::HasOrderItems() const
 
 bool TdmMain::OrderIsReservation() const
 {
-    return MemberFlag(TableMember, QStringLiteral("HasReservations"))
-           && HasRow(TableOrder) && TableOrder->Current().AsInteger(QStringLiteral("Status")) == 2;
+    return MemberFlag(TableMember, QStringLiteral("HasReservations")) && DeskOrderState() == TOrderState::Reservation;
 }
 
 bool TdmMain::OrderIsBusyWithLockedStatus() const
 {
-    return OrderIsBusy() && TableOrder->Current().AsInteger(QStringLiteral("Status")) == 3;
+    return OrderIsBusy() && DeskOrderState() == TOrderState::Open;
 }
 
 bool TdmMain::HasPassProductInCart()
@@ -353,9 +361,9 @@ void TdmMain::AutomaticallyDetermineTilloraMode()
     if (!HasRow(TableOrder) || !HasRow(TableOrderDetails))
         return;
     int lines = 0, bookedBack = 0, bookingBack = 0, notTaken = 0;
-    switch (TableOrder->Current().AsInteger(QStringLiteral("Status"))) {
-    case 0:   // paid
-    case 1:   // authorised
+    // The order as the one reading has it: one flagged paid is a paid order whatever its status says.
+    switch (DeskOrderState()) {
+    case TOrderState::Committed:   // paid (0), authorised (1) or flagged paid
         GetTotals(lines, bookedBack, bookingBack, notTaken);
         if (lines == bookingBack)
             CurrentTilloraMode = TTilloraMode::TerugboekenBM;
@@ -368,18 +376,18 @@ void TdmMain::AutomaticallyDetermineTilloraMode()
         else
             CurrentTilloraMode = TTilloraMode::Afgehaald;
         break;
-    case 2:   // reservation
-    case 4:   // waiting list
+    case TOrderState::Reservation:   // 2
+    case TOrderState::WaitingList:   // 4
         GetTotals(lines, bookedBack, bookingBack, notTaken);
         // The line the cursor stands on: after a fill, the newest line.
         CurrentTilloraMode = TableOrderDetails->FieldByName(QStringLiteral("TicketTaken")).AsBoolean()
                                  ? TTilloraMode::TerugboekenReservering
                                  : TTilloraMode::AfhalenReservering;
         break;
-    case 3:   // locked: an order under construction
+    case TOrderState::Open:   // 3, locked: an order under construction
         CurrentTilloraMode = VisitorIsLoaded() ? TTilloraMode::VerkopenOpNaam : TTilloraMode::VerkopenNormaal;
         break;
-    default:
+    case TOrderState::NotKnown:
         CurrentTilloraMode = TTilloraMode::VerkopenNormaal;
         break;
     }

@@ -1,6 +1,7 @@
 #include "programme/uFormEditCapacity.h"
 
 #include "ui/ElidedComboBox.h"
+#include "core/GuardedRequest.h"
 #include "core/JsonWriter.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -54,6 +55,9 @@ int IntOf(const TRecordView& r, const char* field)
     return r.AsInteger(QString::fromLatin1(field));
 }
 
+const QString kLoadFailed = QStringLiteral("Het capaciteitenschema kon niet worden geladen. Er kan niets worden bewaard: "
+                                           "sluit dit venster en probeer het opnieuw.");
+
 } // namespace
 
 TfrmEditCapacity::TfrmEditCapacity(QWidget* parent) : TDialogBase(parent)
@@ -106,6 +110,15 @@ TfrmEditCapacity::TfrmEditCapacity(QWidget* parent) : TDialogBase(parent)
     TableSetCapacities->RestRequest()->Method = TRESTRequestMethod::rmPOST;
     TableSetCapacities->RestRequestParams().AddHeader(QStringLiteral("showId"));
     TableSetCapacities->RestRequestParams().AddBody(QStringLiteral("capacities"), QStringLiteral("application/json"));
+    TableSetCapacities->SetExchangeWords(CapacitySaveWords());
+    fSave = std::make_unique<TGuardedRequest>(TableSetCapacities);
+
+    TableLookUpCapacities = new TZKRestFDMemTable(this);
+    TableLookUpCapacities->setObjectName(QStringLiteral("TableLookUpCapacities"));
+    TableLookUpCapacities->RestRequest()->SetClient(dmMain ? dmMain->RESTClientMain : nullptr);
+    TableLookUpCapacities->RestRequest()->Resource = QStringLiteral("GetCapacities");
+    TableLookUpCapacities->RestRequest()->Method = TRESTRequestMethod::rmGET;
+    TableLookUpCapacities->RestRequestParams().AddHeader(QStringLiteral("showId"));
 
     auto* content = new QVBoxLayout(LayoutContent);
     content->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +132,15 @@ TfrmEditCapacity::TfrmEditCapacity(QWidget* parent) : TDialogBase(parent)
     btnCancel = NavButton(toolbar, nav, "btnCancel", "✗", "Wijziging annuleren");
     nav->addStretch(1);
     content->addWidget(toolbar);
+
+    lblMessage = new QLabel(LayoutContent);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setTextFormat(Qt::PlainText);
+    lblMessage->setWordWrap(true);
+    lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblMessage->setContentsMargins(6, 4, 6, 4);
+    lblMessage->hide();
+    content->addWidget(lblMessage);
 
     wwGridCapacities = new QTableWidget(0, 4, LayoutContent);
     wwGridCapacities->setObjectName(QStringLiteral("wwGridCapacities"));
@@ -219,23 +241,66 @@ void TfrmEditCapacity::LoadData()
     }
     vCapIsLoading = true;
     QPointer<TfrmEditCapacity> self(this);
-    TableGetCapacities->RestRequestExecuteAsync(
-        [self](const TServerResult& result) {
-            if (!self)
-                return;
-            self->GiveRanksBack();
-            // A failed load shows an empty schema rather than one of another show.
-            if (result.HasError() || result.StatusCode < 200 || result.StatusCode >= 300)
-                self->TableGetCapacities->EmptyDataSet();
-            self->vCapIsLoading = false;
-            self->RebuildGrid();
-            self->UpdateFooter();
-            self->wwGridCapacities->show();
-            // The grid, not a drop-down, has the focus at first: a drop-down opens when it gets it.
-            self->wwGridCapacities->setFocus();
-            self->TDialogBase::LoadData();
-        },
-        true);
+    // The editor reads the schema itself, strictly, and says so when it cannot: an answer it cannot
+    // read (a gateway's page) is no program fault to report and restart for.
+    TableGetCapacities->RestRequestLookUpAsync([self](const TServerResult&) {
+        if (self)
+            self->LoadAnswered();
+    });
+}
+
+void TfrmEditCapacity::LoadAnswered()
+{
+    GiveRanksBack();
+    // Only a schema that reads whole can be edited and saved: after a failed load (an error, a page
+    // that is not the back end's, `{}`) OK would store an empty or partial schema over the show's own.
+    const std::optional<TCapacitySchema> schema = CapacitySchemaOf(TableGetCapacities->RestResponse());
+    if (schema) {
+        TakeSchema(*schema);
+    } else {
+        fLoaded.reset();
+        TableGetCapacities->EmptyDataSet();
+    }
+    vCapIsLoading = false;
+    RebuildGrid();
+    UpdateFooter();
+    wwGridCapacities->setVisible(schema.has_value());
+    // No totals of a schema that is not there.
+    lblTotalCount->setVisible(schema.has_value());
+    lblTotalCountInternet->setVisible(schema.has_value());
+    // The grid, not a drop-down, has the focus at first: a drop-down opens when it gets it.
+    if (schema)
+        wwGridCapacities->setFocus();
+    TDialogBase::LoadData();
+    for (QWidget* w : {static_cast<QWidget*>(btnYes), static_cast<QWidget*>(btnInsert), static_cast<QWidget*>(btnDelete),
+                       static_cast<QWidget*>(btnPost), static_cast<QWidget*>(btnCancel)})
+        w->setEnabled(schema.has_value());
+    if (!schema) {
+        ShowMessage(kLoadFailed);
+        btnNo->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TfrmEditCapacity::TakeSchema(const TCapacitySchema& Schema)
+{
+    TableGetCapacities->DisableControls();
+    if (TableGetCapacities->Active())
+        TableGetCapacities->Cancel();
+    else
+        TableGetCapacities->Open();
+    TableGetCapacities->EmptyDataSet();
+    for (const TCapacityRow& r : Schema)
+        TableGetCapacities->AppendRecord({{"id", r.Id}, {"rankId", r.RankId}, {"capacityGroupId", r.CapacityGroupId},
+                                          {"count", r.Count}, {"countInternet", r.CountInternet}});
+    TableGetCapacities->First();
+    TableGetCapacities->EnableControls();
+    fLoaded = Schema;
+}
+
+void TfrmEditCapacity::ShowMessage(const QString& Text)
+{
+    lblMessage->setText(Text);
+    lblMessage->setVisible(!Text.isEmpty());
 }
 
 void TfrmEditCapacity::RebuildGrid()
@@ -348,45 +413,124 @@ void TfrmEditCapacity::btnCancelClick()
     UpdateFooter();
 }
 
-QByteArray TfrmEditCapacity::CapacitiesJson()
+TCapacitySchema TfrmEditCapacity::CapacitiesInTable() const
 {
-    TJsonWriter w;
-    w.BeginArray();
+    TCapacitySchema schema;
     for (int i = 0; i < TableGetCapacities->RecordCount(); ++i) {
         const TRecordView r = TableGetCapacities->Record(i);
-        w.BeginObject()
-            .Member(u"Id", IntOf(r, "id"))
-            .Member(u"RankId", IntOf(r, "rankId"))
-            .Member(u"CapacityGroupId", IntOf(r, "capacityGroupId"))
-            .Member(u"Count", IntOf(r, "count"))
-            .Member(u"CountInternet", IntOf(r, "countInternet"))
-            .EndObject();
+        schema.append({IntOf(r, "id"), IntOf(r, "rankId"), IntOf(r, "capacityGroupId"), IntOf(r, "count"),
+                       IntOf(r, "countInternet")});
     }
-    w.EndArray();
-    return w.ToUtf8();
+    return schema;
+}
+
+QByteArray TfrmEditCapacity::CapacitiesJson()
+{
+    return CapacitySchemaJson(CapacitiesInTable());
 }
 
 void TfrmEditCapacity::DoOk()
 {
+    if (!fLoaded) {
+        ShowMessage(kLoadFailed);
+        return;
+    }
     // A value still being typed counts as entered.
     for (QSpinBox* box : wwGridCapacities->findChildren<QSpinBox*>())
         if (box->hasFocus())
             box->interpretText();
     btnPostClick();
-    const QByteArray body = CapacitiesJson();
+    const TCapacitySchema sent = CapacitiesInTable();
+    // An empty schema goes out only when the planner emptied one; an empty one left empty stores nothing.
+    if (sent.isEmpty() && fLoaded->isEmpty() && !fSave->InDoubt()) {
+        TDialogBase::DoOk();
+        return;
+    }
+    const int showId = uCommon::CurrentShowId;
     auto& p = TableSetCapacities->RestRequestParams();
-    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(uCommon::CurrentShowId);
-    p.ParameterByName(QStringLiteral("capacities")).Value = QString::fromUtf8(body);
+    p.ParameterByName(QStringLiteral("showId")).Value = QString::number(showId);
+    p.ParameterByName(QStringLiteral("capacities")).Value = QString::fromUtf8(CapacitySchemaJson(sent));
+    ShowMessage(QString());
+    btnYes->setEnabled(false);
+    fFound.reset();
     QPointer<TfrmEditCapacity> self(this);
-    TableSetCapacities->RestRequestExecuteAsync(
-        [self](const TServerResult& result) {
+    // Should this send's answer be lost: the schema is asked again and compared with what went out.
+    auto lookUp = [self, showId, before = *fLoaded, sent](std::function<void(TLookUpFound)> settle) {
+        if (!self)
+            return;
+        self->TableLookUpCapacities->RestRequestParams().ParameterByName(QStringLiteral("showId")).Value =
+            QString::number(showId);
+        self->TableLookUpCapacities->RestRequestLookUpAsync([self, before, sent, settle](const TServerResult&) {
             if (!self)
                 return;
-            // A refused save keeps the dialog and its edits for another try.
-            if (result.HasError() || result.StatusCode < 200 || result.StatusCode >= 300)
-                return;
-            TMsg::Send(TReloadShowStatus{});
-            self->TDialogBase::DoOk();
+            const std::optional<TCapacitySchema> now = CapacitySchemaOf(self->TableLookUpCapacities->RestResponse());
+            self->fFound = now;
+            settle(now ? CapacitySaveFound(before, sent, *now) : TLookUpFound::NotKnown);
+        });
+    };
+    fSave->Execute(
+        std::move(lookUp),
+        [self](const TServerResult&) {
+            if (self)
+                self->SaveAnswered();
         },
-        true);
+        [self](TNotSent why) {
+            if (self)
+                self->SaveNotSent(why);
+        });
+}
+
+void TfrmEditCapacity::SaveAnswered()
+{
+    btnYes->setEnabled(true);
+    switch (TableSetCapacities->ExchangeOutcome()) {
+    case TExchangeOutcome::Confirmed:
+        TMsg::Send(TReloadShowStatus{});
+        TDialogBase::DoOk();
+        return;
+    case TExchangeOutcome::Unknown:
+        // The rows sent without an id may now be stored: the next OK asks the back end first.
+        ShowMessage(QStringLiteral("Het antwoord op het bewaren is niet aangekomen; het schema kan toch bewaard zijn. "
+                                   "Bij de volgende OK wordt eerst opgevraagd wat de server heeft."));
+        return;
+    case TExchangeOutcome::Refused:
+    case TExchangeOutcome::NotSent:
+        // The dialog and its edits stay for another try; the result itself is shown by the main window.
+        ShowMessage(QStringLiteral("Het schema is niet bewaard; de wijzigingen staan nog in dit venster."));
+        return;
+    }
+}
+
+void TfrmEditCapacity::SaveNotSent(TNotSent Why)
+{
+    btnYes->setEnabled(true);
+    if (Why == TNotSent::FoundDone && fFound) {
+        const TCapacitySchema found = *fFound;
+        // The back end holds what the planner has on screen: saved, as after a confirmed answer.
+        if (CapacitySaveFound(*fLoaded, CapacitiesInTable(), found) == TLookUpFound::Done) {
+            TMsg::Send(TReloadShowStatus{});
+            TDialogBase::DoOk();
+            return;
+        }
+        TakeSchema(found);
+        RebuildGrid();
+        UpdateFooter();
+        TMsg::Send(TReloadShowStatus{});
+        ShowMessage(QStringLiteral("Het vorige bewaren was al door de server verwerkt; er is niets opnieuw verstuurd. "
+                                   "Het schema staat hier nu zoals de server het heeft: breng latere wijzigingen "
+                                   "opnieuw aan."));
+        return;
+    }
+    if (Why == TNotSent::NotKnown && fFound) {
+        // The back end holds neither what was sent nor what was loaded: its schema is the one to work on.
+        fSave->Forget();
+        TakeSchema(*fFound);
+        RebuildGrid();
+        UpdateFooter();
+        TMsg::Send(TReloadShowStatus{});
+        ShowMessage(QStringLiteral("Het schema op de server is intussen gewijzigd; er is niets verstuurd. Het staat hier "
+                                   "nu zoals de server het heeft: controleer het en bewaar opnieuw."));
+        return;
+    }
+    ShowMessage(TGuardedRequest::NotSentText(Why));
 }

@@ -1,6 +1,7 @@
 #include "programme/uFrameProgramListClassic.h"
 
 #include "core/Clock.h"
+#include "core/GuardedRequest.h"
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -606,6 +607,9 @@ void TFrameProgramListClassic::btnSelectSerieClick()
 
 void TFrameProgramListClassic::btnApplySerialDiscountClick()
 {
+    // One discount at a time, its look-up included.
+    if (fDiscountGuard && fDiscountGuard->Busy())
+        return;
     MemTable* serials = FrameSeries->TableSerials;
     const int serialId =
         TZKDataSetHelper::IsEmptyOrNotActive(*serials) ? 0 : serials->FieldByName(QStringLiteral("Id")).AsInteger();
@@ -619,28 +623,100 @@ void TFrameProgramListClassic::btnApplySerialDiscountClick()
     update->Close();
     update->ClearFields();
 
-    QPointer<MemTable> details = dmMain ? dmMain->TableOrderDetails : nullptr;
-    if (details)
-        details->DisableControls();
+    if (dmMain && dmMain->TableOrderDetails)
+        dmMain->TableOrderDetails->DisableControls();
     ++fDiscountsPending;
     ShowBusyMask(false, QString());
+    if (!fDiscountGuard)
+        fDiscountGuard = std::make_unique<TGuardedRequest>(update);
+    // Should the answer be lost, the back end may have applied the discount: the order is loaded again,
+    // so the desk shows the prices the back end holds.
+    const int orderId = LoadedOrderId();
+    auto lookUp = [orderId](std::function<void(TLookUpFound)> settle) {
+        if (orderId <= 0 || !dmMain) {
+            settle(TLookUpFound::Done);
+            return;
+        }
+        dmMain->OrderLoad(orderId, [orderId, settle](const TServerResult& result) {
+            const bool loaded = !result.HasError() && dmMain && dmMain->OrderLoadFound() && dmMain->TableOrderId() == orderId;
+            settle(loaded ? TLookUpFound::Done : TLookUpFound::NotKnown);
+        });
+    };
     QPointer<TFrameProgramListClassic> self(this);
-    update->RestRequestExecuteAsync(
-        [self, details](const TServerResult&) {
-            if (details) {
-                // The new lines lose the rebook lines that travel with the sale: put them back.
-                if (dmMain && details == dmMain->TableOrderDetails && dmMain->IsRebookActive())
-                    dmMain->AddRebookTableToOrderDetail();
-                details->EnableControls();
-            }
-            if (!self)
-                return;
-            --self->fDiscountsPending;
-            self->HideBusyMask();
-            if (self->OnUpdateSerialDiscount)
-                self->OnUpdateSerialDiscount();
+    fDiscountGuard->Execute(
+        std::move(lookUp),
+        [self](const TServerResult&) {
+            if (self)
+                self->DiscountAnswered();
         },
-        true);
+        [self](TNotSent why) {
+            if (self)
+                self->DiscountNotSent(why);
+        });
+}
+
+void TFrameProgramListClassic::DiscountAnswered()
+{
+    const TExchangeOutcome outcome = FrameSeries->TableUpdateSeriesDiscount->ExchangeOutcome();
+    if (outcome == TExchangeOutcome::Unknown) {
+        // Looked up at once: the mask stays until the order is in again.
+        QPointer<TFrameProgramListClassic> self(this);
+        fDiscountGuard->LookUp([self](TLookUpFound found) {
+            if (self)
+                self->DiscountLookedUp(found);
+        });
+        return;
+    }
+    // The new lines lose the rebook lines that travel with the sale: put them back.
+    if (outcome == TExchangeOutcome::Confirmed && dmMain && dmMain->IsRebookActive())
+        dmMain->AddRebookTableToOrderDetail();
+    DiscountFinished();
+}
+
+void TFrameProgramListClassic::DiscountLookedUp(TLookUpFound Found)
+{
+    if (Found == TLookUpFound::NotKnown) {
+        Helpers::PushStandardNotification(
+            QStringLiteral("Het antwoord op de seriekorting is niet aangekomen en de bestelling kon niet opnieuw worden "
+                           "geladen: de prijzen op het scherm kunnen afwijken van die op de server. Bij de volgende "
+                           "seriekorting wordt de bestelling eerst opnieuw geladen."),
+            TNotificationType::Error);
+    } else {
+        if (dmMain && dmMain->IsRebookActive())
+            dmMain->AddRebookTableToOrderDetail();
+        Helpers::PushStandardNotification(
+            QStringLiteral("Het antwoord op de seriekorting is niet aangekomen. De bestelling is opnieuw geladen: de "
+                           "prijzen zijn die van de server."),
+            TNotificationType::Warning);
+    }
+    DiscountFinished();
+}
+
+void TFrameProgramListClassic::DiscountNotSent(TNotSent Why)
+{
+    if (Why == TNotSent::FoundDone) {
+        if (dmMain && dmMain->IsRebookActive())
+            dmMain->AddRebookTableToOrderDetail();
+        Helpers::PushStandardNotification(
+            QStringLiteral("De bestelling is eerst opnieuw geladen zoals de server haar heeft; er is niets verstuurd. "
+                           "Staat de seriekorting er nog niet bij, kies dan opnieuw \"Voeg korting toe\"."),
+            TNotificationType::Warning);
+    } else {
+        Helpers::PushStandardNotification(TGuardedRequest::NotSentText(Why), TNotificationType::Error);
+    }
+    DiscountFinished();
+}
+
+void TFrameProgramListClassic::DiscountFinished()
+{
+    if (fDiscountsPending > 0) {
+        --fDiscountsPending;
+        if (dmMain && dmMain->TableOrderDetails)
+            dmMain->TableOrderDetails->EnableControls();
+    }
+    HideBusyMask();
+    if (OnUpdateSerialDiscount)
+        OnUpdateSerialDiscount();
 }
 
 void TFrameProgramListClassic::btnPackagesClick()

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,9 @@ class QMimeData;
 class QToolButton;
 class TCalendarRangeSelect;
 class TFramePackages;
+class TGuardedRequest;
+enum class TLookUpFound;
+enum class TNotSent;
 class TFrameSeries;
 class TTQButton;
 class TTQGrid;
@@ -167,6 +171,13 @@ private:
     int fLastDecoratedRow = -1;  // the grid asks once per cell; a row is decorated once per binding
     bool fFillingGenres = false;
     int fDiscountsPending = 0;   // series discount requests under way
+    // A discount whose answer was lost: the order is loaded again before another goes out.
+    std::unique_ptr<TGuardedRequest> fDiscountGuard;
+    void DiscountAnswered();
+    void DiscountLookedUp(TLookUpFound Found);
+    void DiscountNotSent(TNotSent Why);
+    // The order's lines released, the mask down and the main window told, once per discount.
+    void DiscountFinished();
     QDateTime fNow;              // the moment a binding decides which shows are past
 };
 

@@ -1,5 +1,6 @@
 #include "programme/uFrameSeries.h"
 
+#include "core/ExchangeOutcome.h"
 #include "core/ZelkoraRest.h"
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
@@ -35,6 +36,9 @@ TFrameSeries::TFrameSeries(QWidget* parent) : TFadeInPanel(parent)
     TableUpdateSeriesDiscount->RestRequest()->Method = TRESTRequestMethod::rmGET;
     TableUpdateSeriesDiscount->RestRequestParams().AddHeader(QStringLiteral("orderId"), QStringLiteral("0"));
     TableUpdateSeriesDiscount->RestRequestParams().AddHeader(QStringLiteral("serialId"), QStringLiteral("0"));
+    // The discount changes the order's prices: only an answer with the order's lines confirms it.
+    TableUpdateSeriesDiscount->SetExchangeWords(
+        {[](const QJsonObject& answer) { return StrictArray(answer, u"orderDetails").has_value(); }, {}});
 
     dsaSerieDiscount = new TZKRESTResponseDataSetAdapter(this);
     dsaSerieDiscount->setObjectName(QStringLiteral("dsaSerieDiscount"));

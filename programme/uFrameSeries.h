@@ -18,7 +18,8 @@ public:
     // "GetSeriePossibilities": header orderId; rows under "seriePosibilties", kept in SortOrder.
     TZKRestFDMemTable* TableSerials;
     // "UpdateSeriesDiscount": headers orderId and serialId. Its answer's "orderDetails" replace the
-    // lines of the current order (through dsaSerieDiscount), only when the answer carries them.
+    // lines of the current order (through dsaSerieDiscount), only from an answer that confirms the
+    // discount (one that carries them).
     TZKRestFDMemTable* TableUpdateSeriesDiscount;
     TZKRESTResponseDataSetAdapter* dsaSerieDiscount;
     TButtonGrid* GridSerial;

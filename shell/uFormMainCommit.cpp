@@ -14,9 +14,12 @@
 #include "shell/uCommitOutput.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormDialogBase.h"
+#include "ui/uFormSimpleTextDialog.h"
+#include "ui/Styles.h"
 #include "visitors/uDmCards.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QToolButton>
 
 #include <memory>
@@ -47,6 +50,63 @@ bool HasOnAccountPayment()
             return true;
     return false;
 }
+
+// A question asked before money may move again: the key that keeps everything as it is has the focus
+// and answers Escape; Enter presses only the key that has the focus. A third key, when named, stands
+// between the two.
+class TMoneyQuestion : public TSimpleTextDialog
+{
+public:
+    explicit TMoneyQuestion(QWidget* parent = nullptr) : TSimpleTextDialog(parent)
+    {
+        EnterPressesDefault = false;
+        btnCopyToClipboard->hide();
+        btnOther = new TTQButton(TQButtonBottomBar1);
+        btnOther->setObjectName(QStringLiteral("btnOther"));
+        TStyles::SetStyleLookup(btnOther, QStringLiteral("buttonstyle"));
+        TQLayout::SetAlign(btnOther, TAlignLayout::Right);
+        TQLayout::SetMargins(btnOther, QMargins(5, 0, 0, 0));
+        btnOther->hide();
+        connect(btnOther, &QToolButton::clicked, this, [this] {
+            const std::function<void()> onOther = OnOther;
+            Close();
+            if (onOther)
+                onOther();
+        });
+    }
+
+    // Opens the question over `owner`: `onYes` and `onOther` (when named) on their keys; the key that
+    // keeps (and Escape, and closing) runs `onKeep`.
+    static void Ask(TFormBase* owner, const QString& text, const QString& caption, const QString& yesText,
+                    std::function<void()> onYes, const QString& otherText, std::function<void()> onOther,
+                    const QString& keepText, std::function<void()> onKeep)
+    {
+        auto* dialog = ChildForm<TMoneyQuestion>(owner);
+        dialog->SetMemoText(text);
+        dialog->setWindowTitle(caption);
+        dialog->SVG2LinkedImage1->setVisible(true);
+        dialog->btnYes->setText(yesText);
+        dialog->btnYes->SetTQButtonType(TTQButtonType::btLargeButton);
+        dialog->btnNo->setText(keepText);
+        dialog->btnNo->show();
+        if (!otherText.isEmpty()) {
+            dialog->btnOther->setText(otherText);
+            dialog->btnOther->SetTQButtonType(TTQButtonType::btLargeButton);
+            dialog->btnOther->show();
+            dialog->OnOther = std::move(onOther);
+        }
+        dialog->resize(qMax(dialog->width(), otherText.isEmpty() ? 544 : 640), dialog->height());
+        dialog->OnOk = std::move(onYes);
+        dialog->OnCancel = onKeep ? std::move(onKeep) : std::function<void()>([] {});
+        dialog->show();
+    }
+
+    TTQButton* btnOther = nullptr;
+    std::function<void()> OnOther;
+
+protected:
+    QWidget* FirstFocus() const override { return btnNo; }
+};
 
 } // namespace
 
@@ -366,24 +426,34 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
             self->LoadShows(true, false);
         };
         if (dmMain->OrderCommitFoundDone()) {
-            // The back end had committed the order before: nothing was sent again. The sale is over, so
-            // the till is reset as after any commit (the next order starts without this one's payments);
-            // then the order is loaded as it stands now, its tickets printed again through its actions.
+            // The look-up found the order already as this commit asks (paid, or reserved): nothing was sent
+            // again. The sale is over, so the till is reset as after any commit (the next order starts
+            // without this one's payments); then the order is loaded as it stands now and the cashier reads
+            // what it is.
             const int orderId = dmMain->LastCommitedOrderId;
             finish(orderId);
-            self->ShowTextMessage(QStringLiteral("De bestelling %1 was al afgerond; er is niets dubbel afgerekend.\n\n"
-                                                 "De kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
-                                      .arg(orderId),
-                                  QStringLiteral("Bestelling afgerond"), false, false, true, nullptr, nullptr, QString());
+            self->ShowTextMessage(dmMain->OrderCommitFoundText(), dmMain->OrderCommitFoundCaption(), false, false, true,
+                                  nullptr, nullptr, QString());
             self->LoadOrderItems(orderId, nullptr);
             return;
         }
         if (result.HasError() && dmMain->CommitDoubtNeedsCashier()) {
-            // The look-up cannot tell: the cashier checks in Zelkora and says.
+            // The look-up cannot tell: the cashier checks in Zelkora and says. The pay key is back for
+            // when the cashier answers later.
             self->HideBusyMask();
-            self->ShowQuestion(
-                result.Message + QStringLiteral("\n\nIs bestelling %1 in Zelkora al afgerond?").arg(committing),
-                QStringLiteral("Afronding onbekend"),
+            self->EnableDisableOrderDetailActionButtons();
+            // Nothing that sends has the focus: Enter and Escape keep the order and the doubt. Committing
+            // again says so and asks once more, with what it costs when the order was paid after all.
+            TMoneyQuestion::Ask(
+                self,
+                result.Message
+                    + QStringLiteral("\n\n\"Al afgerond\": de bestelling is betaald; er gaat niets opnieuw uit.\n"
+                                     "\"Opnieuw afronden\": de bestelling is nog open; de afronding en de betalingen gaan "
+                                     "opnieuw uit.\n"
+                                     "\"Later\": er gaat niets uit; de bestelling blijft staan.\n\n"
+                                     "Is bestelling %1 in Zelkora al afgerond?")
+                          .arg(committing),
+                QStringLiteral("Afronding onbekend"), QStringLiteral("Al afgerond"),
                 [self, committing, finish] {
                     dmMain->CommitDoubtAnsweredByCashier(committing, true);
                     if (!self)
@@ -392,11 +462,26 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
                     // Loaded again as it stands: its kept card charges are settled against its payments.
                     self->LoadOrderItems(committing, nullptr);
                 },
+                QStringLiteral("Opnieuw afronden"),
                 [self, committing, needAddressHardCopy, isTestTicket, sendMail, printTicket] {
-                    dmMain->CommitDoubtAnsweredByCashier(committing, false);
-                    if (self)
-                        self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
-                });
+                    if (!self)
+                        return;
+                    TMoneyQuestion::Ask(
+                        self,
+                        QStringLiteral("Bestelling %1 wordt opnieuw afgerond: de afronding en de betalingen gaan opnieuw "
+                                       "naar Zelkora. Is de bestelling daar toch al betaald, dan wordt ze twee keer "
+                                       "betaald.\n\nKies \"Opnieuw afronden\" alleen als u in Zelkora hebt gezien dat "
+                                       "bestelling %1 nog open is (niet betaald).")
+                            .arg(committing),
+                        QStringLiteral("Opnieuw afronden"), QStringLiteral("Opnieuw afronden"),
+                        [self, committing, needAddressHardCopy, isTestTicket, sendMail, printTicket] {
+                            dmMain->CommitDoubtAnsweredByCashier(committing, false);
+                            if (self)
+                                self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+                        },
+                        QString(), nullptr, QStringLiteral("Niet afronden"), nullptr);
+                },
+                QStringLiteral("Later"), nullptr);
             return;
         }
         if (result.HasError()) {

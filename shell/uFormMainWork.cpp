@@ -19,6 +19,9 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 #include <QToolButton>
 
 namespace {
@@ -175,18 +178,35 @@ void TfrmMain::SetSplitterSizes()
     LayoutCart->resize(CartWidth(), LayoutCart->height());
     // The keys' room is known only once the page has laid out the new split: measured again then, the
     // column takes what the keys leave (a dragged width comes back as far as it fits).
+    // The keys' room follows the column only after the page's next layout, and the category column
+    // and the tool bar beside them change with it: measured again until the width holds (a few passes
+    // at most), so the split never rests on a measure taken half-way.
     static bool settling = false;
     if (settling)
         return;
     settling = true;
     QPointer<TfrmMain> self(this);
-    QTimer::singleShot(30, this, [self] {
-        settling = false;
-        if (!self || uCommon::HorecaMode || !self->LayoutCart || self->fCartDragging)
-            return;
-        if (const int settled = self->CartWidth(); settled != self->LayoutCart->width())
+    auto settle = std::make_shared<std::function<void(int)>>();
+    *settle = [self, settle](int passesLeft) {
+        QTimer::singleShot(30, self, [self, settle, passesLeft] {
+            if (!self || uCommon::HorecaMode || !self->LayoutCart || self->fCartDragging) {
+                settling = false;
+                *settle = nullptr;
+                return;
+            }
+            const int settled = self->CartWidth();
+            if (settled == self->LayoutCart->width() || passesLeft <= 1) {
+                if (settled != self->LayoutCart->width())
+                    self->LayoutCart->resize(settled, self->LayoutCart->height());
+                settling = false;
+                *settle = nullptr;
+                return;
+            }
             self->LayoutCart->resize(settled, self->LayoutCart->height());
-    });
+            (*settle)(passesLeft - 1);
+        });
+    };
+    (*settle)(4);
 }
 
 // ---------------------------------------------------------------- visitor summary

@@ -568,7 +568,7 @@ QStringList TfrmMain::OrderStatusLines(TTilloraMode mode, int orderStatus, bool 
         ToCollectLine(lines);
         if (orderStatus != 0 && !orderIsPayed)
             lines << QStringLiteral("Nog niet betaald.");
-        else if (orderStatus == 0)
+        else if (orderStatus == 0 || (orderIsPayed && orderStatus != 1))
             lines << QStringLiteral("Zijn al betaald.");
         else if (orderStatus == 1)
             lines << QStringLiteral(" Zijn gemachtigd.");

@@ -165,11 +165,11 @@ bool TdmCards::HasLinesToRedeem(const TCardLineFilter& filter) const
 
 bool TdmCards::OrderStatusAsksForCards() const
 {
-    // A paid or authorised order asks for no strip card or coupon any more.
+    // A paid or authorised order (or one flagged paid, whatever its status) asks for no strip card or
+    // coupon any more.
     if (!dmMain || !HasRow(dmMain->TableOrder))
         return false;
-    const int status = dmMain->TableOrder->Current().AsInteger(QStringLiteral("Status"));
-    return status != 0 && status != 1;
+    return dmMain->DeskOrderState() != TOrderState::Committed;
 }
 
 // ---------------------------------------------------------------- the commit's questions

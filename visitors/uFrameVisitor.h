@@ -213,7 +213,7 @@ private:
     // The visitor the save stored is the one being edited: its id is kept at once, so the next save
     // edits it and a photo that did not arrive goes to it.
     void KeepSavedVisitor(int visitorId);
-    void ShowSaveProblem(const QString& text);
+    void ShowSaveProblem(const QString& problem);
     void LayoutFrame();
     QList<QLabel*> Captions() const;
     int FieldsWidthNeeded() const;

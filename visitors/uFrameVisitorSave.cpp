@@ -354,9 +354,9 @@ void TFrameVisitor::KeepSavedVisitor(int visitorId)
     lblNumber->setText(QString::number(visitorId));
 }
 
-void TFrameVisitor::ShowSaveProblem(const QString& text)
+void TFrameVisitor::ShowSaveProblem(const QString& problem)
 {
-    lblValidationError->setText(text);
+    lblValidationError->setText(problem);
     rectValidationError->show();
     LayoutFrame();
 }

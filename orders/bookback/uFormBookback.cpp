@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int ReservationStatus = 2;
 constexpr int ReservationPaymentTypeId = 7;
 
 QScrollArea* NewList(QWidget* parent, const char* name)
@@ -107,7 +106,9 @@ void TfrmBookback::LoadData()
         btnYes->setEnabled(false);
         return;
     }
-    if (dmMain->OrderStatus() == ReservationStatus) {
+    // A reservation as the one reading has it: one flagged paid is booked back as a paid order, its money
+    // refunded to a payment type.
+    if (dmMain->DeskOrderState() == TOrderState::Reservation) {
         GridPanelLayout1->hide();
         setMinimumHeight(200);
         resize(width(), 200);

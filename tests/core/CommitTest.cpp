@@ -264,10 +264,11 @@ TEST_F(CommitTest, AfterALostAnswerTheOrderIsAskedBeforeAnySecondCommit)
 // What the order's look-up says of a lost commit, read strictly: only its status, as a number or its
 // text, settles it, compared with the status the order had when the commit went out (a reservation
 // being collected that is still one was not committed). Anything else leaves the commit unknown:
-// nothing goes out, the cashier is told, and the next press asks again.
+// nothing goes out, and the next press asks again; an order that answered with a state that cannot be
+// read asks the cashier, an answer that is not the order's says nothing is known yet.
 TEST_F(CommitTest, TheLookUpAfterALostCommitComparesTheOrdersStatusWithItsStatusAtSending)
 {
-    enum class TSays { Committed, NotCommitted, Unknown };
+    enum class TSays { Committed, NotCommitted, Asked, Unknown };
     struct TCase
     {
         const char* Name;
@@ -284,9 +285,9 @@ TEST_F(CommitTest, TheLookUpAfterALostCommitComparesTheOrdersStatusWithItsStatus
          order(R"({"orderId":%1,"orderStatus":2,"OrderIsPayed":false,"orderDetails":[]})"), TSays::NotCommitted},
         {"a reservation being collected, paid now", 2,
          order(R"({"orderId":%1,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[]})"), TSays::Committed},
-        {"no status", 3, order(R"({"orderId":%1,"orderDetails":[]})"), TSays::Unknown},
-        {"a status that is no number", 3, order(R"({"orderId":%1,"orderStatus":"open"})"), TSays::Unknown},
-        {"a status that is null", 3, order(R"({"orderId":%1,"orderStatus":null})"), TSays::Unknown},
+        {"no status", 3, order(R"({"orderId":%1,"orderDetails":[]})"), TSays::Asked},
+        {"a status that is no number", 3, order(R"({"orderId":%1,"orderStatus":"open"})"), TSays::Asked},
+        {"a status that is null", 3, order(R"({"orderId":%1,"orderStatus":null})"), TSays::Asked},
         {"no order id", 3, order(R"({"orderStatus":0})"), TSays::Unknown},
         {"another order", 3, order(R"({"orderId":1,"orderStatus":0})"), TSays::Unknown},
         {"{}", 3, order("{}"), TSays::Unknown},
@@ -314,10 +315,16 @@ TEST_F(CommitTest, TheLookUpAfterALostCommitComparesTheOrdersStatusWithItsStatus
         EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u);
         EXPECT_EQ(Sent("/CommitOrder").size(), c.Says == TSays::NotCommitted ? 2u : 1u) << "nothing is committed twice";
         EXPECT_EQ(dm->OrderCommitFoundDone(), c.Says == TSays::Committed) << "never taken as committed on a guess";
-        EXPECT_EQ(dm->CommitOutcomeUnknown(), c.Says == TSays::Unknown);
-        EXPECT_EQ(second->HasError(), c.Says == TSays::Unknown) << second->Message.toStdString();
+        const bool inDoubt = c.Says == TSays::Unknown || c.Says == TSays::Asked;
+        EXPECT_EQ(dm->CommitOutcomeUnknown(), inDoubt);
+        EXPECT_EQ(second->HasError(), inDoubt) << second->Message.toStdString();
+        // The order answered, but its state cannot be read: the cashier is asked, as on the drop's road.
+        EXPECT_EQ(dm->CommitDoubtNeedsCashier(), c.Says == TSays::Asked);
         if (c.Says == TSays::Unknown)
             EXPECT_TRUE(second->Message.startsWith("Het is nog niet bekend of de bestelling al is afgerond"))
+                << second->Message.toStdString();
+        if (c.Says == TSays::Asked)
+            EXPECT_TRUE(second->Message.startsWith(QStringLiteral("Het is niet bekend of bestelling %1 al is afgerond").arg(orderId)))
                 << second->Message.toStdString();
     }
 }

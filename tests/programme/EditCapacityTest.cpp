@@ -6,10 +6,14 @@
 #include "core/uDmMain.h"
 #include "programme/uFormEditCapacity.h"
 #include "tests/core/SessionFixture.h"
+#include "tests/fakes/UnclearAnswers.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -73,6 +77,36 @@ protected:
             n += r.Path == "/SetCapacities";
         return n;
     }
+    // The demo's schema of the show as the back end holds it now.
+    QJsonArray DemoSchema()
+    {
+        const TFakeAnswer answer = backend.RouteFor("GET", "/GetCapacities")(Get("/GetCapacities"));
+        return QJsonDocument::fromJson(QByteArray::fromStdString(answer.Body)).object().value("capacities").toArray();
+    }
+    TFakeRequest Get(const std::string& path) const
+    {
+        TFakeRequest r = backend.LastRequest();
+        r.Method = "GET";
+        r.Path = path;
+        r.Body.clear();
+        return r;
+    }
+    // A row added in the editor with the first row's rank and group and `count` places.
+    void AddRow(TfrmEditCapacity* dialog, int count)
+    {
+        const TRecordView first = dialog->TableGetCapacities->Record(0);
+        dialog->btnInsertClick();
+        const int row = dialog->wwGridCapacities->rowCount() - 1;
+        QComboBox* rank = dialog->RankEditor(row);
+        rank->setCurrentIndex(rank->findData(first.AsInteger("rankId")));
+        emit rank->activated(rank->currentIndex());
+        QComboBox* group = dialog->CapGroupEditor(row);
+        group->setCurrentIndex(group->findData(first.AsInteger("capacityGroupId")));
+        emit group->activated(group->currentIndex());
+        dialog->CountEditor(row, false)->setValue(count);
+        dialog->btnPostClick();
+    }
+    bool Closed() const { return host->findChildren<TfrmEditCapacity*>().isEmpty(); }
     std::unique_ptr<TFormBase> host;
     int show = 0;
     int reloads = 0;
@@ -187,4 +221,161 @@ TEST_F(EditCapacityTest, ClosedWhileLoadingItGivesTheRanksTheirControlsBack)
     delete dialog;
     QTest::qWait(600);
     EXPECT_FALSE(dm->TableRanks->ControlsDisabled());
+}
+
+// A load that failed (an error, a dropped connection, `{}`, a gateway's page, a row that does not read
+// whole) leaves nothing to save: the error shows, OK is off, and OK pressed all the same sends nothing.
+// The demo's schema keeps its rows.
+TEST_F(EditCapacityTest, AFailedLoadShowsTheErrorAndOkSendsNothing)
+{
+    const TFakeHandler demo = backend.RouteFor("GET", "/GetCapacities");
+    const int rows = DemoSchema().size();
+    ASSERT_GT(rows, 0);
+    const struct {
+        const char* Name;
+        TFakeAnswer Answer;
+    } cases[] = {
+        {"500", TFakeAnswer::Json(R"({"notification":2,"message":"Interne fout."})", 500)},
+        {"dropped", TFakeAnswer::Dropped()},
+        {"{}", TFakeAnswer::Json("{}")},
+        {"html at 200", TFakeAnswer::Text("<html><body>Even geduld</body></html>", 200, "text/html")},
+        {"a row without its id", TFakeAnswer::Json(R"({"capacities":[{"rankId":1,"capacityGroupId":2,"count":10}]})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.On("GET", "/GetCapacities", c.Answer);
+        TfrmEditCapacity* dialog = Open();
+        EXPECT_FALSE(dialog->SchemaLoaded());
+        EXPECT_TRUE(dialog->wwGridCapacities->isHidden());
+        EXPECT_TRUE(dialog->lblMessage->isVisibleTo(dialog));
+        EXPECT_TRUE(dialog->lblMessage->text().startsWith("Het capaciteitenschema kon niet worden geladen."))
+            << dialog->lblMessage->text().toStdString();
+        EXPECT_FALSE(dialog->btnYes->isEnabled());
+        EXPECT_FALSE(dialog->btnInsert->isEnabled());
+        EXPECT_TRUE(dialog->btnNo->isEnabled());
+        dialog->btnYesClick();
+        QTest::qWait(200);
+        EXPECT_EQ(Saves(), 0);
+        EXPECT_EQ(reloadCount, 0);
+        EXPECT_FALSE(Closed());
+        delete dialog;
+    }
+    backend.On("GET", "/GetCapacities", demo);
+    EXPECT_EQ(DemoSchema().size(), rows);
+    TfrmEditCapacity* dialog = Open();
+    EXPECT_TRUE(dialog->SchemaLoaded());
+    EXPECT_EQ(dialog->wwGridCapacities->rowCount(), rows);
+    EXPECT_TRUE(dialog->btnYes->isEnabled());
+    EXPECT_FALSE(dialog->lblMessage->isVisibleTo(dialog));
+}
+
+// An empty schema goes out when the planner emptied it; one that was loaded empty and left so stores
+// nothing.
+TEST_F(EditCapacityTest, AnEmptySchemaGoesOutOnlyWhenThePlannerEmptiedIt)
+{
+    backend.On("GET", "/GetCapacities", TFakeAnswer::Json(R"({"capacities":[]})"));
+    TfrmEditCapacity* dialog = Open();
+    ASSERT_TRUE(dialog->SchemaLoaded());
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Closed(); }, 5000));
+    EXPECT_EQ(Saves(), 0);
+
+    UseFixedSchema();
+    backend.On("POST", "/SetCapacities", TFakeAnswer::Json(R"({"notification":4,"message":""})"));
+    dialog = Open();
+    dialog->btnDeleteClick();
+    dialog->btnDeleteClick();
+    ASSERT_EQ(dialog->wwGridCapacities->rowCount(), 0);
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloadCount == 1; }, 15000));
+    ASSERT_EQ(Saves(), 1);
+    EXPECT_EQ(backend.LastRequest().Body, "[]");
+}
+
+// The demo stores the save, and its answer is lost (each answer that settles nothing). The next OK asks
+// for the schema first: the back end holds what was sent, so nothing goes out again, the dialog closes
+// as after a save and the show's status reloads. One new row, not two.
+TEST_F(EditCapacityTest, ASaveWhoseAnswerIsLostIsLookedUpAndNotSentAgain)
+{
+    const TFakeHandler demoSave = backend.RouteFor("POST", "/SetCapacities");
+    for (const TExchangeAnswerCase& c : ExchangeAnswerCases(BackendRefusal(), TFakeAnswer::Json("{}"))) {
+        if (c.Meaning != TAnswerMeaning::Unknown)
+            continue;
+        SCOPED_TRACE(c.Name);
+        backend.On("POST", "/SetCapacities", [demoSave, lost = c.Answer](const TFakeRequest& r) {
+            demoSave(r);
+            return lost;
+        });
+        const int rows = DemoSchema().size();
+        reloadCount = 0;
+        TfrmEditCapacity* dialog = Open();
+        AddRow(dialog, 7);
+        backend.ClearRequests();
+        dialog->btnYesClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Saves() == 1 && dialog->btnYes->isEnabled(); }, 15000));
+        EXPECT_EQ(DemoSchema().size(), rows + 1);
+        EXPECT_FALSE(Closed());
+        EXPECT_EQ(reloadCount, 0);
+        EXPECT_TRUE(dialog->lblMessage->text().startsWith("Het antwoord op het bewaren is niet aangekomen"))
+            << dialog->lblMessage->text().toStdString();
+
+        const std::size_t before = backend.RequestCount();
+        dialog->btnYesClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Closed(); }, 15000));
+        EXPECT_EQ(Saves(), 1);
+        ASSERT_EQ(backend.RequestCount(), before + 1);
+        EXPECT_EQ(backend.LastRequest().Path, "/GetCapacities");
+        EXPECT_EQ(reloadCount, 1);
+        EXPECT_EQ(DemoSchema().size(), rows + 1);
+    }
+}
+
+// A save lost before the back end stored it: the look-up finds the schema as loaded, and the save goes
+// out once. A save stored and lost, after which the planner changed another count: nothing goes out,
+// the schema shows as stored (the new row under its id) and says so; the next OK saves the change once.
+TEST_F(EditCapacityTest, ALostSaveGoesOutOnceWhenNotStoredAndIsReloadedWhenStoredUnderOtherEdits)
+{
+    const TFakeHandler demoSave = backend.RouteFor("POST", "/SetCapacities");
+    const int rows = DemoSchema().size();
+
+    backend.On("POST", "/SetCapacities", TFakeAnswer::Text("<html>502 Bad Gateway</html>", 502, "text/html"));
+    TfrmEditCapacity* dialog = Open();
+    AddRow(dialog, 7);
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Saves() == 1 && dialog->btnYes->isEnabled(); }, 15000));
+    backend.On("POST", "/SetCapacities", demoSave);
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Closed(); }, 15000));
+    EXPECT_EQ(Saves(), 2);
+    EXPECT_EQ(DemoSchema().size(), rows + 1);
+
+    backend.On("POST", "/SetCapacities", [demoSave](const TFakeRequest& r) {
+        demoSave(r);
+        return TFakeAnswer::Dropped();
+    });
+    backend.ClearRequests();
+    dialog = Open();
+    AddRow(dialog, 3);
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Saves() == 1 && dialog->btnYes->isEnabled(); }, 15000));
+    ASSERT_EQ(DemoSchema().size(), rows + 2);
+    backend.On("POST", "/SetCapacities", demoSave);
+    dialog->CountEditor(0, false)->setValue(321);
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->lblMessage->text().startsWith("Het vorige bewaren was al"); }, 15000))
+        << dialog->lblMessage->text().toStdString();
+    EXPECT_EQ(Saves(), 1);
+    EXPECT_FALSE(Closed());
+    ASSERT_EQ(dialog->wwGridCapacities->rowCount(), rows + 2);
+    for (int i = 0; i < dialog->TableGetCapacities->RecordCount(); ++i)
+        EXPECT_GT(dialog->TableGetCapacities->Record(i).AsInteger("id"), 0);
+    EXPECT_NE(dialog->CountEditor(0, false)->value(), 321);
+
+    dialog->CountEditor(0, false)->setValue(321);
+    dialog->btnYesClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Closed(); }, 15000));
+    EXPECT_EQ(Saves(), 2);
+    const QJsonArray stored = DemoSchema();
+    EXPECT_EQ(stored.size(), rows + 2);
+    EXPECT_EQ(stored.at(0).toObject().value("count").toInt(), 321);
 }

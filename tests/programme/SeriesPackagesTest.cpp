@@ -333,7 +333,10 @@ TEST_F(SeriesPackages, FilterOnASeriesReloadsItsShowsAndClosingStartsAfresh)
     EXPECT_EQ(ShownIds().size(), 3);
 }
 
-TEST_F(SeriesPackages, ApplyingTheDiscountReplacesTheOrderLinesOnlyFromAGoodAnswer)
+// The order's lines follow what the back end holds: a confirmed discount brings them, a refusal leaves
+// them, and an answer that settles nothing (without lines, or none at all) has the order loaded again,
+// since the back end may have applied the discount: the desk shows its prices and says so.
+TEST_F(SeriesPackages, ApplyingTheDiscountShowsThePricesTheBackEndHolds)
 {
     StartBackend();
     backend.On("GET", "/GetSeriePossibilities", TFakeAnswer::Json(R"({"seriePosibilties":[
@@ -342,24 +345,33 @@ TEST_F(SeriesPackages, ApplyingTheDiscountReplacesTheOrderLinesOnlyFromAGoodAnsw
     SetOrder(5123);
     const QByteArray twoLines = R"([{"OrderId":5123,"OrderItemId":1,"ShowId":11,"Count":1,"SalePrice":25},
                                     {"OrderId":5123,"OrderItemId":2,"ShowId":12,"Count":2,"SalePrice":25}])";
+    // The order as the back end holds it once the discount is applied.
+    const char* discounted = R"([
+        {"OrderId":5123,"OrderItemId":1,"ShowId":11,"Count":1,"SalePrice":22.5},
+        {"OrderId":5123,"OrderItemId":2,"ShowId":12,"Count":2,"SalePrice":22.5},
+        {"OrderId":5123,"OrderItemId":3,"ShowId":11,"Count":1,"SalePrice":-7.5}])";
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(std::string(R"({"orderId":5123,"orderStatus":3,"OrderIsPayed":false,"orderDetails":)")
+                                                          + discounted + "}"));
     OpenSeries();
 
     struct Case {
         const char* name;
         TFakeAnswer answer;
         QList<int> lines;   // the order's lines afterwards
+        std::size_t reloads;
+        Currency price;     // of line 2 afterwards
     };
-    TFakeAnswer good = TFakeAnswer::Json(R"({"orderDetails":[
-        {"OrderId":5123,"OrderItemId":1,"ShowId":11,"Count":1,"SalePrice":22.5},
-        {"OrderId":5123,"OrderItemId":2,"ShowId":12,"Count":2,"SalePrice":22.5},
-        {"OrderId":5123,"OrderItemId":3,"ShowId":11,"Count":1,"SalePrice":-7.5}],"notification":4,"message":""})");
+    TFakeAnswer good = TFakeAnswer::Json(std::string(R"({"orderDetails":)") + discounted + R"(,"notification":4,"message":""})");
     TFakeAnswer refused = TFakeAnswer::Json(R"({"notification":2,"message":"Te weinig kaarten voor deze serie."})", 400);
     TFakeAnswer withoutLines = TFakeAnswer::Json(R"({"notification":4,"message":"Niets veranderd."})");
+    const Currency full = Currency::FromCents(2500), less = Currency::FromCents(2250);
     const Case cases[] = {
-        {"lines in the answer", good, {1, 2, 3}},
-        {"refused", refused, {1, 2}},
-        {"answer without lines", withoutLines, {1, 2}},
-        {"no answer", TFakeAnswer::Dropped(), {1, 2}},
+        {"lines in the answer", good, {1, 2, 3}, 0, less},
+        {"refused", refused, {1, 2}, 0, full},
+        {"answer without lines", withoutLines, {1, 2, 3}, 1, less},
+        {"no answer", TFakeAnswer::Dropped(), {1, 2, 3}, 1, less},
+        {"{}", TFakeAnswer::Json("{}"), {1, 2, 3}, 1, less},
+        {"html at 200", TFakeAnswer::Text("<html>OK</html>", 200, "text/html"), {1, 2, 3}, 1, less},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,13 +388,56 @@ TEST_F(SeriesPackages, ApplyingTheDiscountReplacesTheOrderLinesOnlyFromAGoodAnsw
         EXPECT_FALSE(form->BusyMaskVisible());
         EXPECT_FALSE(main->TableOrderDetails->ControlsDisabled());
         EXPECT_EQ(OrderLineIds(), c.lines);
+        EXPECT_EQ(RequestsTo("/GetOrderDetails"), c.reloads);
+        ASSERT_TRUE(main->TableOrderDetails->Locate("OrderItemId", 2));
+        EXPECT_EQ(main->TableOrderDetails->FieldByName("SalePrice").AsCurrency(), c.price);
+        EXPECT_EQ(RequestsTo("/UpdateSeriesDiscount"), 1u);
         const TFakeRequest sent = LastTo("/UpdateSeriesDiscount");
         EXPECT_EQ(sent.Method, "GET");
         EXPECT_EQ(sent.Header("orderId"), "5123");
         EXPECT_EQ(sent.Header("serialId"), "7");
     }
-    ASSERT_TRUE(main->TableOrderDetails->Locate("OrderItemId", 2));
-    EXPECT_EQ(main->TableOrderDetails->FieldByName("SalePrice").AsCurrency(), Currency::FromCents(2500));
+}
+
+// The discount's answer lost and the order not to be loaded either: the desk says its prices may
+// differ, and the next discount loads the order first and sends nothing.
+TEST_F(SeriesPackages, ALostDiscountWhoseOrderCannotBeLoadedIsLoadedBeforeTheNext)
+{
+    StartBackend();
+    backend.On("GET", "/GetSeriePossibilities", TFakeAnswer::Json(R"({"seriePosibilties":[
+        {"name":"Jazz","id":7,"minimalCount":3,"currentCount":3,"discountPerc":10,"sortOrder":1}]})"));
+    SetVenue(true, false);
+    SetOrder(5123);
+    Fill(main->TableOrderDetails, R"([{"OrderId":5123,"OrderItemId":1,"ShowId":11,"Count":1,"SalePrice":25}])");
+    OpenSeries();
+    QList<QPair<QString, TNotificationType>> notes;
+    const int subscription = TMsg::Subscribe<TNotificationItem>(
+        [&](const TNotificationItem& n) { notes.append({n.msg, n.NotificationType}); });
+    backend.On("GET", "/UpdateSeriesDiscount", TFakeAnswer::Dropped());
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Text("<html>502</html>", 502, "text/html"));
+    backend.ClearRequests();
+    frame->btnApplySerialDiscountClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return discountCallbacks == 1; }, 15000));
+    EXPECT_EQ(RequestsTo("/GetOrderDetails"), 1u);
+    const auto said = [&](const char* start) {
+        for (const auto& n : notes)
+            if (n.first.startsWith(QString::fromUtf8(start)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(said("Het antwoord op de seriekorting is niet aangekomen en de bestelling kon niet opnieuw worden geladen"));
+
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(R"({"orderId":5123,"orderStatus":3,"OrderIsPayed":false,
+        "orderDetails":[{"OrderId":5123,"OrderItemId":1,"ShowId":11,"Count":1,"SalePrice":22.5}]})"));
+    frame->btnApplySerialDiscountClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return discountCallbacks == 2; }, 15000));
+    EXPECT_EQ(RequestsTo("/UpdateSeriesDiscount"), 1u);
+    EXPECT_EQ(RequestsTo("/GetOrderDetails"), 2u);
+    EXPECT_TRUE(said("De bestelling is eerst opnieuw geladen zoals de server haar heeft"));
+    ASSERT_TRUE(main->TableOrderDetails->Locate("OrderItemId", 1));
+    EXPECT_EQ(main->TableOrderDetails->FieldByName("SalePrice").AsCurrency(), Currency::FromCents(2250));
+    EXPECT_FALSE(form->BusyMaskVisible());
+    TMsg::UnSubscribe<TNotificationItem>(subscription);
 }
 
 TEST_F(SeriesPackages, ApplyingDuringARebookKeepsTheRebookLines)

@@ -555,7 +555,10 @@ TEST_F(WorkAreas, EachSalesModeWritesItsStatusLines)
         {TM::Afhalen, {2, 0}, {1, 0}, {}, {}, {0, 1}, 1, true, true, 1,
          {"Af te halen kaarten.", " Zijn gemachtigd.", "Er zijn ook afgehaalde kaarten.", "Producten zijn omgeboekt.",
           "Dit is een omboek transactie."}},
-        {TM::Afhalen, {2, 0}, {}, {}, {}, {1, 0}, 3, true, false, 0, {"Af te halen kaarten.", "Kaarten zijn omgeboekt."}},
+        // Flagged paid is paid, whatever the status says.
+        {TM::Afhalen, {2, 0}, {}, {}, {}, {1, 0}, 3, true, false, 0,
+         {"Af te halen kaarten.", "Zijn al betaald.", "Kaarten zijn omgeboekt."}},
+        {TM::Afhalen, {2, 0}, {}, {}, {}, {}, 2, true, false, 0, {"Af te halen kaarten.", "Zijn al betaald."}},
         {TM::IsTeruggeboektAndNietAfgehaald, {1, 0}, {}, {}, {0, 2}, {}, 0, true, false, 0,
          {"Af te halen kaarten.", "Zijn al betaald.", "Er zijn ook teruggeboekte producten."}},
         {TM::AfhalenReservering, {0, 3}, {}, {}, {}, {}, 2, false, false, 0,

@@ -1,7 +1,8 @@
 // The pick-up frame: the three lists over one answer, the answer that stands for no orders, when
 // nothing is asked, the drop buttons by switches and role, and the drops with their question, their
-// request, the reload and a failure.
+// request, the reload, and a refusal or an answer that settles nothing named to the cashier.
 #include "tests/core/DemoSaleFixture.h"
+#include "tests/fakes/UnclearAnswers.h"
 
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
@@ -216,4 +217,68 @@ TEST_F(Collecting, AFailingDropSaysSoLowersTheMaskAndReloads)
     EXPECT_EQ(Notes[0].msg, QStringLiteral("Cineville is niet bereikbaar"));   // notifications drop a closing full stop
     EXPECT_EQ(Notes[0].NotificationType, TNotificationType::Error);
     EXPECT_TRUE(WaitFor([&] { return !Sent("/GetOrderDetailsForShow").empty(); }));
+}
+
+// Each lapse's answer read by the one reading: a refusal in any of the back end's spellings and an
+// answer that settles nothing are each named to the cashier, the lists reload and the main window hears
+// of it; a confirmation says nothing.
+TEST_F(Collecting, ARefusedOrUnclearLapseIsNamedToTheCashier)
+{
+    Serve(Answer({Line(11, false, 2), Line(12, false, 4)}));
+    ASSERT_TRUE(Load());
+    const QString unclear = QStringLiteral("Het is niet bekend of %1 zijn vervallen: de server heeft het niet bevestigd. "
+                                           "De lijsten zijn opnieuw geladen; controleer wat er nog staat");
+    const struct {
+        const char* Name;
+        std::function<void()> Press;
+        std::string Path;
+        QString What;
+    } lapses[] = {
+        {"reservations", [&] { frame->btnDropReservationsClick(); }, "/DeleteAllReservationsOrWaitingListFromShow",
+         QStringLiteral("de reserveringen")},
+        {"waiting list", [&] { frame->btnDropWaitingListClick(); }, "/DeleteAllReservationsOrWaitingListFromShow",
+         QStringLiteral("de wachtrij kaarten")},
+        {"cineville", [&] { frame->btnDropCinevilleordersClick(); }, "/DeleteAllNotTakenCinevilleTicketsFromShow",
+         QStringLiteral("de Cineville bestellingen")},
+    };
+    const TFakeAnswer confirmed = TFakeAnswer::Json(R"({"hasError":false,"notification":4,"message":"2 kaarten vervallen."})");
+    for (const auto& lapse : lapses) {
+        for (const TExchangeAnswerCase& c : MoneyAnswerCases(BackendRefusal(), confirmed)) {
+            SCOPED_TRACE(std::string(lapse.Name) + ": " + c.Name);
+            backend.On("GET", lapse.Path, c.Answer);
+            backend.ClearRequests();
+            Notes.clear();
+            const int dropped = Dropped;
+            lapse.Press();
+            ASSERT_NE(Question(), nullptr);
+            Question()->btnYesClick();
+            ASSERT_TRUE(WaitFor([&] {
+                return Dropped == dropped + 1 && !host->BusyMaskVisible() && !Sent("/GetOrderDetailsForShow").empty();
+            }));
+            EXPECT_EQ(Sent(lapse.Path).size(), 1u);
+            switch (c.Meaning) {
+            case TAnswerMeaning::Confirmed:
+                EXPECT_TRUE(Notes.isEmpty()) << Notes[0].msg.toStdString();
+                break;
+            case TAnswerMeaning::Refused:
+                ASSERT_EQ(Notes.size(), 1);
+                EXPECT_EQ(Notes[0].msg, QStringLiteral("Geweigerd door de server"));
+                EXPECT_EQ(Notes[0].NotificationType, TNotificationType::Error);
+                break;
+            case TAnswerMeaning::Unknown:
+                ASSERT_EQ(Notes.size(), 1);
+                EXPECT_EQ(Notes[0].msg, unclear.arg(lapse.What));
+                EXPECT_EQ(Notes[0].NotificationType, TNotificationType::Error);
+                break;
+            }
+        }
+    }
+    // A refusal without words of its own names the lapse.
+    backend.On("GET", "/DeleteAllNotTakenCinevilleTicketsFromShow", TFakeAnswer::Json(R"({"hasError":"true"})"));
+    Notes.clear();
+    frame->btnDropCinevilleordersClick();
+    ASSERT_NE(Question(), nullptr);
+    Question()->btnYesClick();
+    ASSERT_TRUE(WaitFor([&] { return !Notes.isEmpty() && !host->BusyMaskVisible(); }));
+    EXPECT_EQ(Notes[0].msg, QStringLiteral("Het laten vervallen van de Cineville bestellingen is door de server geweigerd"));
 }

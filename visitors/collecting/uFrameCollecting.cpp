@@ -1,5 +1,6 @@
 #include "visitors/collecting/uFrameCollecting.h"
 
+#include "core/ExchangeOutcome.h"
 #include "core/Helpers.h"
 #include "core/ServerResult.h"
 #include "core/uCommon.h"
@@ -221,33 +222,31 @@ int MemberNumber(const char* name)
     return dmMain && HasRow(dmMain->TableMember) ? dmMain->TableMember->Current().AsInteger(QString::fromLatin1(name)) : 0;
 }
 
-// Why a drop failed, for the cashier; empty when it went through.
-QString DropFailure(const TRESTResponse& response, const QString& transportError)
+// What the cashier is told of a lapse (`what`: "de reserveringen", ...), read by the one reading of an
+// answer: nothing when the back end confirmed it; its own words, or the lapse named, when it refused;
+// that it is not known when the answer settles nothing (dropped, a gateway's page, `{}`, an empty body).
+QString LapseOutcomeText(const TRESTResponse& response, const QString& what)
 {
-    if (!transportError.isEmpty())
-        return kStandardError;
-    QString message;
-    bool answerSaysError = false;
-    const QJsonDocument doc = QJsonDocument::fromJson(response.RawBytes);
-    if (doc.isObject()) {
-        const QJsonObject o = doc.object();
-        for (auto it = o.begin(); it != o.end(); ++it) {
-            const QString key = it.key().toLower();
-            if (key == u"message" && it.value().isString())
-                message = it.value().toString().trimmed();
-            else if (key == u"haserror" && it.value().toBool())
-                answerSaysError = true;
-            else if (key == u"notification" && it.value().isDouble()) {
-                TServerResult r;
-                r.SetNotification(it.value().toInt());
-                r.SetEnums();
-                answerSaysError = answerSaysError || r.HasError();
-            }
-        }
-    }
-    if (response.StatusCode == 200 && !answerSaysError)
+    const TExchangeOutcome outcome = JudgeExchange(response, BackendNoticeWords());
+    switch (outcome) {
+    case TExchangeOutcome::Confirmed:
         return {};
-    return message.isEmpty() ? kStandardError : message;
+    case TExchangeOutcome::Refused: {
+        const std::optional<QJsonObject> answer = JsonObjectOf(response.RawBytes);
+        const QJsonValue message = answer ? JsonMember(*answer, u"message") : QJsonValue();
+        const QString said = message.isString() ? message.toString().trimmed() : QString();
+        return !said.isEmpty() ? said : QStringLiteral("Het laten vervallen van %1 is door de server geweigerd.").arg(what);
+    }
+    case TExchangeOutcome::Unknown:
+        return QStringLiteral("Het is niet bekend of %1 zijn vervallen: de server heeft het niet bevestigd. De lijsten "
+                              "zijn opnieuw geladen; controleer wat er nog staat.")
+            .arg(what);
+    case TExchangeOutcome::NotSent:
+        return QStringLiteral("Het laten vervallen van %1 is niet verstuurd: de server was niet bereikbaar. Probeer het "
+                              "opnieuw.")
+            .arg(what);
+    }
+    return kStandardError;
 }
 
 TTQButton* NewDropButton(TTQToolbar* bar, const char* name, const char* text)
@@ -547,23 +546,24 @@ void TframeCollecting::btnDropReservationsClick()
 {
     AskAndDrop(QStringLiteral("Weet u zeker dat u ALLE %1 wil verwijderen van %2")
                    .arg(QStringLiteral("reserveringen"), uCommon::CurrentShowTitle),
-               reqDropReservationsOrWaitingList, QStringLiteral("True"));
+               reqDropReservationsOrWaitingList, QStringLiteral("True"), QStringLiteral("de reserveringen"));
 }
 
 void TframeCollecting::btnDropWaitingListClick()
 {
     AskAndDrop(QStringLiteral("Weet u zeker dat u ALLE %1 wil verwijderen van %2")
                    .arg(QStringLiteral("wachtrij kaarten"), uCommon::CurrentShowTitle),
-               reqDropReservationsOrWaitingList, QStringLiteral("False"));
+               reqDropReservationsOrWaitingList, QStringLiteral("False"), QStringLiteral("de wachtrij kaarten"));
 }
 
 void TframeCollecting::btnDropCinevilleordersClick()
 {
     AskAndDrop(QStringLiteral("Weet u zeker dat u ALLE Cineville bestellingen wil verwijderen van %1").arg(uCommon::CurrentShowTitle),
-               ReqRemoveCinevilleFromShow, QString());
+               ReqRemoveCinevilleFromShow, QString(), QStringLiteral("de Cineville bestellingen"));
 }
 
-void TframeCollecting::AskAndDrop(const QString& question, TZKRestRequest* request, const QString& isReservation)
+void TframeCollecting::AskAndDrop(const QString& question, TZKRestRequest* request, const QString& isReservation,
+                                  const QString& what)
 {
     if (uCommon::CurrentShowId <= 0)
         return;
@@ -573,7 +573,7 @@ void TframeCollecting::AskAndDrop(const QString& question, TZKRestRequest* reque
     QPointer<TframeCollecting> self(this);
     form->ShowTextMessage(
         question, TLangHelper::DoGetText(TLangRes::AreYouSure), true, false, true,
-        [self, request, isReservation] {
+        [self, request, isReservation, what] {
             if (!self || uCommon::CurrentShowId <= 0)
                 return;
             if (!request->Client() && dmMain)
@@ -582,11 +582,12 @@ void TframeCollecting::AskAndDrop(const QString& question, TZKRestRequest* reque
             if (!isReservation.isEmpty())
                 request->Params().ParameterByName(QStringLiteral("isReservation")).Value = isReservation;
             self->ShowBusyMask(true, QString());
-            request->ExecuteAsync([self](const TRESTResponse& response, const QString& error) {
+            request->ExecuteAsync([self, what](const TRESTResponse& response, const QString&) {
                 if (!self)
                     return;
                 self->HideBusyMask();
-                if (const QString failure = DropFailure(response, error); !failure.isEmpty())
+                // The lists reload in any case: they show what the back end holds now.
+                if (const QString failure = LapseOutcomeText(response, what); !failure.isEmpty())
                     Helpers::PushStandardNotification(failure, TNotificationType::Error);
                 self->GetOrderDetailsForShow();
                 if (self->OnOrderDropped)

@@ -69,7 +69,8 @@ private:
     void AnswerReceived();
     void BindGrids();
     void ClearLists();
-    void AskAndDrop(const QString& question, TZKRestRequest* request, const QString& isReservation);
+    // `what` names the lapse to the cashier ("de reserveringen").
+    void AskAndDrop(const QString& question, TZKRestRequest* request, const QString& isReservation, const QString& what);
 
     QVBoxLayout* fListsLayout = nullptr;
 };

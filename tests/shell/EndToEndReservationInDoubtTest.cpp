@@ -1,0 +1,384 @@
+// Through the window against the demo venue, a commit whose answer is lost is settled by what it set out
+// to do:
+// - the reservation key makes the order a reservation and its answer is lost: the pay-off the customer
+//   then makes (cash, or a gift card and cash; also after another order was opened in between) goes out
+//   once as a pay-off, the card charged once and committed with it; "was al afgerond" is never said of
+//   the unpaid order, nor does the trash in that state say it was paid;
+// - a reservation paid off whose answer is lost, then its removal: nothing is booked back before the
+//   look-up; found paid, no removal goes out and the cashier reads that booking back refunds money;
+// - the commit's question when the look-up cannot read the order: Enter and Escape send nothing, and
+//   "Opnieuw afronden" commits once, only after its warning;
+// - an order the back end flags paid with status 2 is offered for collecting, not as a reservation.
+// Pictures at every size in both themes go to the build folder.
+#include "tests/shell/CardPaymentE2eFixture.h"
+#include "tests/shell/E2eShots.h"
+
+#include "orders/bookback/uFormBookback.h"
+#include "orders/uFormPaymentTypes.h"
+#include "ui/uFormSimpleTextDialog.h"
+
+#include <QJsonObject>
+#include <QTextEdit>
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace {
+
+const QString kWallet = QStringLiteral("1000000001");   // the demo's wallet card of 12,50
+
+class EndToEndReservationInDoubt : public TCardPaymentE2eFixture
+{
+protected:
+    void BeforeSession() override
+    {
+        SaveSettingsWithoutPrinter();
+        ShowAtStartSize();
+    }
+
+    // The back end's commits as the demo makes them, but: the first commit of an order in `loseNext` loses
+    // its answer after it is carried out; a pay-off of an order the demo already holds as a reservation is
+    // carried out here (the demo takes one commit per order), and the order's look-up then shows it paid.
+    void RouteCommits()
+    {
+        const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
+        const TFakeHandler details = backend.RouteFor("GET", "/GetOrderDetails");
+        auto s = fRoutes;
+        backend.On("POST", "/CommitOrder", [commits, s](const TFakeRequest& r) {
+            const int orderId = QString::fromStdString(r.Header("orderId")).toInt();
+            std::unique_lock lock(s->Mutex);
+            const bool lose = s->LoseNext.erase(orderId) > 0;
+            if (s->Reserved.count(orderId)) {
+                s->PaidOff.insert(orderId);
+                lock.unlock();
+                if (lose)
+                    return TFakeAnswer::Dropped();
+                return TFakeAnswer::Json(QStringLiteral(R"({"OrderId":%1,"TransactieStatus":0,"ReservationId":0,"PassId":0,
+                    "ClientPrintLineA":"","ClientPrintLineB":"Betaald"})")
+                                             .arg(orderId)
+                                             .toStdString());
+            }
+            lock.unlock();
+            TFakeAnswer a = commits(r);
+            const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(a.Body)).object();
+            if (answer.value(QStringLiteral("TransactieStatus")).toInt(-1) == 2) {
+                std::lock_guard again(s->Mutex);
+                s->Reserved.insert(orderId);
+            }
+            return lose ? TFakeAnswer::Dropped() : a;
+        });
+        backend.On("GET", "/GetOrderDetails", [details, s](const TFakeRequest& r) {
+            TFakeAnswer a = details(r);
+            const int orderId = QString::fromStdString(r.Header("orderId")).toInt();
+            std::lock_guard lock(s->Mutex);
+            if (!s->PaidOff.count(orderId) && !s->Unreadable.count(orderId) && !s->FlaggedPaid.count(orderId))
+                return a;
+            QJsonObject order = QJsonDocument::fromJson(QByteArray::fromStdString(a.Body)).object();
+            if (s->FlaggedPaid.count(orderId)) {
+                order[QStringLiteral("OrderIsPayed")] = true;
+            } else if (s->Unreadable.count(orderId)) {
+                order[QStringLiteral("orderStatus")] = 9;
+            } else {
+                order[QStringLiteral("orderStatus")] = 0;
+                order[QStringLiteral("OrderIsPayed")] = true;
+            }
+            a.Body = QJsonDocument(order).toJson(QJsonDocument::Compact).toStdString();
+            return a;
+        });
+    }
+    void LoseTheNextCommitOf(int orderId)
+    {
+        std::lock_guard lock(fRoutes->Mutex);
+        fRoutes->LoseNext.insert(orderId);
+    }
+    void LookUpReadsNothing(int orderId)
+    {
+        std::lock_guard lock(fRoutes->Mutex);
+        fRoutes->Unreadable.insert(orderId);
+    }
+    void Shots(const QString& area, QWidget* widget) { E2eShotsAtEverySize(w, area, widget); }
+    int CommitsOfOrder(int orderId) const { return int(CommitsOf(orderId).size()); }
+    QStringList ModesOf(int orderId) const
+    {
+        QStringList out;
+        for (const auto& r : backend.Requests())
+            if (r.Path == "/CommitOrder" && QString::fromStdString(r.Header("orderId")).toInt() == orderId)
+                out << QString::fromStdString(r.Header("tilloraMode"));
+        return out;
+    }
+    // Everything the cashier has read: notices and the dialogs up now.
+    QString AllSaid() const { return (NoteTexts() + DialogTexts()).join(u'|'); }
+
+    // Two tickets for a visitor, reserved with the reservation key; the reservation's answer is lost and
+    // the cashier has read "Afronding onbekend". The order's id, 0 when a step failed.
+    int ReserveAndLoseTheAnswer()
+    {
+        if (!Tickets(2))
+            return 0;
+        const int orderId = dmMain->TableOrderId();
+        LoadFakeVisitor();
+        AddRole("Reserveren");
+        w->BindPaymentType();
+        if (w->btnPayment1->property("Tag").toInt() != uCommon::RESERVATION_ID)
+            return 0;
+        LoseTheNextCommitOf(orderId);
+        QTest::mouseClick(w->btnPayment1, Qt::LeftButton);
+        QTest::mouseClick(w->btnCommitOrder, Qt::LeftButton);
+        TSimpleTextDialog* unknown = nullptr;
+        if (!Step("the reservation's outcome is unknown",
+                  [&] { return (unknown = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr && Idle(); }, 20000))
+            return 0;
+        QTest::mouseClick(unknown->btnYes, Qt::LeftButton);
+        if (!Step("the message closes", [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); }))
+            return 0;
+        return CommitsOfOrder(orderId) == 1 && dmMain->CommitOutcomeUnknown() ? orderId : 0;
+    }
+
+    struct TRoutes
+    {
+        std::mutex Mutex;
+        std::set<int> LoseNext;
+        std::set<int> Reserved;
+        std::set<int> PaidOff;
+        std::set<int> Unreadable;
+        std::set<int> FlaggedPaid;   // listed paid, its status left as it is
+    };
+    std::shared_ptr<TRoutes> fRoutes = std::make_shared<TRoutes>();
+};
+
+} // namespace
+
+// The reservation key's commit made the order a reservation and its answer was lost. The customer pays:
+// the reservation's row wiped, cash (or the gift card and cash), "OK + Betalen". The look-up finds the
+// order a reservation: the pay-off goes out once, as a pay-off, with what was paid; the card is charged
+// once and committed with it; the cashier never reads that the order was already done.
+TEST_F(EndToEndReservationInDoubt, APayOffAfterALostReservationGoesOutOnceAsAPayOff)
+{
+    RouteCommits();
+    struct TCase
+    {
+        const char* Name;
+        bool Card;
+        bool OtherOrderBetween;
+    };
+    const TCase cases[] = {
+        {"cash", false, false},
+        {"a gift card and cash", true, false},
+        {"cash, another order opened in between", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Notes.clear();
+        const int orderId = ReserveAndLoseTheAnswer();
+        ASSERT_GT(orderId, 0);
+        const int charges = CountRequests("/ChargeGiftCard");
+        if (c.OtherOrderBetween) {
+            ASSERT_TRUE(Search(QStringLiteral("4005")));
+            CloseDialogs();
+            ASSERT_TRUE(Step("order 4005 is open", [&] { return dmMain->TableOrderId() == 4005 && Idle(); }));
+            ASSERT_TRUE(Search(QString::number(orderId)));
+            CloseDialogs();
+            ASSERT_TRUE(Step("the reservation is open again", [&] { return dmMain->TableOrderId() == orderId && Idle(); }));
+        }
+        QPointer<TfrmPaymentTypes> payment;
+        ASSERT_TRUE(OpenPaymentSelection(payment));
+        if (HasRow(Payments()))
+            Click(payment->btnClear);
+        if (c.Card)
+            ASSERT_TRUE(AddCard(payment, kWallet));
+        Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant, for what is left
+        ASSERT_TRUE(Step("nothing left to settle", [&] {
+            return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+        }));
+        Shots(QStringLiteral("reservation-in-doubt-pay-off"), payment);
+        Click(payment->btnCommitOrder);
+        ASSERT_TRUE(Step("the pay-off is committed", [&] {
+            return CommitsOfOrder(orderId) == 2 && dmMain->TableOrderId() == 0 && Idle();
+        }, 30000)) << AllSaid().toStdString();
+        CloseDialogs();
+        EXPECT_EQ(ModesOf(orderId).last(), QStringLiteral("AfhalenReservering")) << "a pay-off of the reservation";
+        const QJsonArray paid = CommitsOf(orderId).last();
+        double total = 0;
+        for (const QJsonValue& v : paid) {
+            EXPECT_NE(v.toObject().value("paymentTypeId").toInt(), uCommon::RESERVATION_ID);
+            total += v.toObject().value("amount").toDouble();
+        }
+        EXPECT_GT(total, 0.0) << "what the customer paid goes with it";
+        EXPECT_EQ(CountRequests("/ChargeGiftCard") - charges, c.Card ? 1 : 0) << "the card charged once";
+        if (c.Card) {
+            bool cardCommitted = false;
+            for (const QJsonValue& v : paid)
+                cardCommitted = cardCommitted || v.toObject().value("externalRef1").toString() == kWallet;
+            EXPECT_TRUE(cardCommitted) << "the card's charge is committed with the pay-off";
+        }
+        EXPECT_FALSE(AllSaid().contains(QStringLiteral("was al afgerond"))) << AllSaid().toStdString();
+        EXPECT_FALSE(AllSaid().contains(QStringLiteral("niets dubbel afgerekend"))) << AllSaid().toStdString();
+    }
+}
+
+// The same lost reservation, thrown away: nothing is discarded, and the cashier reads that the order is
+// reserved, not paid.
+TEST_F(EndToEndReservationInDoubt, TheTrashOverALostReservationSaysItIsReservedNotPaid)
+{
+    RouteCommits();
+    const int orderId = ReserveAndLoseTheAnswer();
+    ASSERT_GT(orderId, 0);
+    Click(w->btnRefresh);
+    ASSERT_TRUE(Step("the cashier is told", [&] {
+        return AllSaid().contains(QStringLiteral("Bestelling %1 is gereserveerd, niet betaald").arg(orderId)) && Idle();
+    })) << AllSaid().toStdString();
+    Shots(QStringLiteral("reservation-in-doubt-trash"), w);
+    EXPECT_EQ(CountRequests("/DiscardOrder"), 0);
+    EXPECT_EQ(CountRequests("/DiscardOrderItems"), 0);
+    EXPECT_FALSE(AllSaid().contains(QStringLiteral("en betaald"))) << AllSaid().toStdString();
+    EXPECT_FALSE(AllSaid().contains(QStringLiteral("was al afgerond"))) << AllSaid().toStdString();
+}
+
+// A reservation paid off whose answer is lost (the back end paid it), then its removal: the book back waits
+// for the look-up; found paid, no removal (payment type -1) goes out, and the cashier reads that the order
+// is paid and that booking back refunds money.
+TEST_F(EndToEndReservationInDoubt, AReservationsRemovalWaitsForThePayOffInDoubt)
+{
+    RouteCommits();
+    ASSERT_TRUE(Tickets(2));
+    const int orderId = dmMain->TableOrderId();
+    LoadFakeVisitor();
+    AddRole("Reserveren");
+    AddRole("Terugboeken");
+    w->BindPaymentType();
+    Click(w->btnPayment1);   // Reserveren
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the reservation is made", [&] { return CommitsOfOrder(orderId) == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000));
+    CloseDialogs();
+    ASSERT_TRUE(Search(QString::number(orderId)));
+    CloseDialogs();
+    ASSERT_TRUE(Step("the reservation is open", [&] { return dmMain->TableOrderId() == orderId && dmMain->OrderStatus() == 2 && Idle(); }));
+    // Paid off with cash; the answer is lost after the back end paid it.
+    LoseTheNextCommitOf(orderId);
+    QPointer<TfrmPaymentTypes> payment;
+    ASSERT_TRUE(OpenPaymentSelection(payment));
+    if (HasRow(Payments()))
+        Click(payment->btnClear);
+    Click(Button(payment, QStringLiteral("btnPaymentType1")));
+    Click(payment->btnCommitOrder);
+    ASSERT_TRUE(Step("the pay-off's outcome is unknown",
+                     [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) != nullptr && Idle(); }, 20000))
+        << AllSaid().toStdString();
+    CloseDialogs();
+    ASSERT_TRUE(dmMain->CommitOutcomeUnknown());
+    // The removal, from the book-back key.
+    dmMain->OrderSelectAllItems(true, 0);
+    w->BindTotalsView();
+    Click(w->btnBookBackOrderItems);
+    QPointer<TfrmBookback> bookback;
+    ASSERT_TRUE(Step("the removal is asked", [&] { return !(bookback = Open<TfrmBookback>()).isNull() && !bookback->LoadDataBusy(); }));
+    Click(bookback->btnYes);
+    ASSERT_TRUE(Step("the cashier is told the order is paid", [&] {
+        return AllSaid().contains(QStringLiteral("Bestelling %1 is betaald").arg(orderId)) && Idle();
+    }, 20000)) << AllSaid().toStdString();
+    Shots(QStringLiteral("reservation-in-doubt-removal-found-paid"), w);
+    EXPECT_EQ(CountRequests("/BookbackOrderItems"), 0) << "nothing booked back as a reservation's removal";
+    EXPECT_TRUE(AllSaid().contains(QStringLiteral("Terugboeken betaalt nu geld terug"))) << AllSaid().toStdString();
+    EXPECT_FALSE(dmMain->CommitOutcomeUnknown());
+}
+
+// The look-up cannot read the order (status 9): the cashier is asked. Nothing that sends has the focus:
+// Enter and Escape send nothing; "Opnieuw afronden" warns that a paid order would be paid twice and only its own
+// key commits, once.
+TEST_F(EndToEndReservationInDoubt, TheCommitsQuestionSendsNothingOnAReflexKey)
+{
+    RouteCommits();
+    ASSERT_TRUE(Tickets(2));
+    const int orderId = dmMain->TableOrderId();
+    LoseTheNextCommitOf(orderId);
+    Click(w->btnPayment1);   // Contant
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the commit's outcome is unknown",
+                     [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) != nullptr && Idle(); }, 20000));
+    CloseDialogs();
+    LookUpReadsNothing(orderId);
+    const auto askAndPress = [&](Qt::Key key) {
+        Click(w->btnCommitOrder);
+        TSimpleTextDialog* question = nullptr;
+        if (auto r = Step("the cashier is asked", [&] {
+                return (question = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr
+                       && question->MemoText->toPlainText().contains(QStringLiteral("Is bestelling %1 in Zelkora al afgerond?").arg(orderId))
+                       && Idle();
+            });
+            !r)
+            return r;
+        QTest::qWait(100);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != question->btnNo)
+            return ::testing::AssertionFailure() << "the key that keeps has not the focus: "
+                                                 << (focus ? focus->objectName().toStdString() : std::string("none"));
+        Key(key);
+        return Step("the question closes", [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); });
+    };
+    ASSERT_TRUE(askAndPress(Qt::Key_Return));
+    ASSERT_TRUE(askAndPress(Qt::Key_Escape));
+    EXPECT_EQ(CommitsOfOrder(orderId), 1) << "Enter and Escape send nothing";
+    EXPECT_TRUE(dmMain->CommitOutcomeUnknown());
+
+    Click(w->btnCommitOrder);
+    TSimpleTextDialog* question = nullptr;
+    ASSERT_TRUE(Step("asked again", [&] { return (question = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr && Idle(); }));
+    Shots(QStringLiteral("commit-doubt-question"), question);
+    Click(Button(question, QStringLiteral("btnOther")));   // "Opnieuw afronden"
+    TSimpleTextDialog* warning = nullptr;
+    ASSERT_TRUE(Step("the warning", [&] { return (warning = ShownMessage(QStringLiteral("Opnieuw afronden"))) != nullptr && Idle(); }));
+    EXPECT_TRUE(warning->MemoText->toPlainText().contains(QStringLiteral("twee keer betaald")));
+    EXPECT_EQ(CommitsOfOrder(orderId), 1) << "nothing before the warning is answered";
+    Shots(QStringLiteral("commit-doubt-warning"), warning);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Step("the warning closes", [&] { return ShownMessage(QStringLiteral("Opnieuw afronden")) == nullptr && Idle(); }));
+    EXPECT_EQ(CommitsOfOrder(orderId), 1) << "Enter on the warning sends nothing";
+
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("asked once more", [&] { return (question = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr && Idle(); }));
+    Click(Button(question, QStringLiteral("btnOther")));
+    ASSERT_TRUE(Step("the warning", [&] { return (warning = ShownMessage(QStringLiteral("Opnieuw afronden"))) != nullptr && Idle(); }));
+    Click(warning->btnYes);
+    ASSERT_TRUE(Step("committed once more", [&] { return CommitsOfOrder(orderId) == 2 && Idle(); }, 20000)) << AllSaid().toStdString();
+}
+
+// The back end lists an order with its paid flag set (status 2, paid): the till reads it as a paid
+// order. It is offered for collecting, not for a pay-off, and its book back asks for the payment type the
+// money is refunded to, not for a reservation's removal.
+TEST_F(EndToEndReservationInDoubt, AnOrderFlaggedPaidIsNotOfferedAsAReservation)
+{
+    RouteCommits();
+    ASSERT_TRUE(Tickets(2));
+    const int orderId = dmMain->TableOrderId();
+    LoadFakeVisitor();
+    AddRole("Reserveren");
+    AddRole("Terugboeken");
+    w->BindPaymentType();
+    Click(w->btnPayment1);   // Reserveren
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the reservation is made", [&] { return CommitsOfOrder(orderId) == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000));
+    CloseDialogs();
+    {
+        std::lock_guard lock(fRoutes->Mutex);
+        fRoutes->FlaggedPaid.insert(orderId);
+    }
+    ASSERT_TRUE(Search(QString::number(orderId)));
+    CloseDialogs();
+    ASSERT_TRUE(Step("the order is open", [&] { return dmMain->TableOrderId() == orderId && dmMain->OrderStatus() == 2 && Idle(); }));
+    Shots(QStringLiteral("flagged-paid-status-2"), w);
+    EXPECT_EQ(dmMain->CurrentTilloraMode, TTilloraMode::Afhalen);
+    EXPECT_TRUE(w->btnCommitOrder->isHidden()) << "no pay-off of a paid order";
+    EXPECT_FALSE(w->btnDoTakePartialOrder->isHidden());
+    dmMain->OrderSelectAllItems(true, 0);
+    w->BindTotalsView();
+    Click(w->btnBookBackOrderItems);
+    QPointer<TfrmBookback> bookback;
+    ASSERT_TRUE(Step("the book back opens", [&] { return !(bookback = Open<TfrmBookback>()).isNull() && !bookback->LoadDataBusy(); }));
+    EXPECT_NE(bookback->windowTitle(), QStringLiteral("Geselecteerde items van deze reservering verwijderen?"))
+        << "not removed as a reservation";
+    bookback->DoCancel();
+    ASSERT_TRUE(Step("the book back closes", [&] { return Open<TfrmBookback>() == nullptr && Idle(); }));
+    EXPECT_EQ(CountRequests("/BookbackOrderItems"), 0);
+    EXPECT_EQ(CommitsOfOrder(orderId), 1);
+}
