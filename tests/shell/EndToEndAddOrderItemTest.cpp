@@ -65,25 +65,6 @@ protected:
         fNextAdd = TLostAdd{answer, carriedOut};
     }
 
-    TFrameRoommap* Map() const { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; }
-    TSeat* Seat(quint32 id) const
-    {
-        for (const auto& s : Map()->SeatMap()->Seats)
-            if (s->id == id)
-                return s.get();
-        return nullptr;
-    }
-    QPoint SeatPoint(quint32 id, int offset) const
-    {
-        const TSeat* s = Seat(id);
-        const double z = Map()->SeatsContainer->Scale();
-        return QPointF((s->X + offset) * z, (s->Y + offset) * z).toPoint();
-    }
-    QString SeatStatus(quint32 id) const
-    {
-        const TSeat* s = Seat(id);
-        return s ? s->Status : QStringLiteral("?");
-    }
     void Keypad(Qt::Key key)
     {
         QWidget* focus = QApplication::focusWidget();
