@@ -474,11 +474,30 @@ public:
     bool BookbackOutcomeUnknown() const { return fLostBookbacks.contains(TableOrderId()); }
     // Frees the order's hospitality tables, then books the whole reservation back to cash at this till.
     void OrderBookbackReservation(TRestCallback Callback = {});
+    // Whether the checked lines may be rebooked; the reason the cashier reads when not. Only lines sold
+    // (of a paid order) and not booked back, rebooked or a credit themselves may be.
     bool PrepareRebookIsValid(QString& Reason);
+    // Why this line may not be rebooked; empty when it may.
+    QString RebookRefusalOf(const TRecordView& Line);
+    // The loaded order has a sold line that no book back or rebook has taken yet.
+    bool OrderHasLinesToRebook();
+    // Copies the checked lines as credit lines and puts their credit among the payments.
     void PrepareRebook();
+    // During a rebook: the payment row of the rebooked lines' credit (of the rebook payment type, fixed
+    // at what they were paid), put in once; again when the cashier took it out.
+    void PutRebookCreditInPayments();
+    // Its row in TableOrderPaymentTypes; -1 when it is not in.
+    int RebookCreditPaymentRow() const;
+    // Why money cannot be paid back at the desk by this payment type (a card, PIN, a reservation); empty
+    // when it can.
+    QString WhyPaymentTypeCannotPayBack(int PaymentTypeId);
+    // The name of one of the desk's payment types; empty when the desk does not offer it.
+    QString PaymentTypeName(int PaymentTypeId) const;
+    static bool PaymentNameIsPin(const QString& Name);
     // Puts the rebook lines (credit lines) into the order's lines; calling it again replaces them.
     void AddRebookTableToOrderDetail();
     bool OrderHasRebookPaymenttype();
+    bool RebookIsForSoldOrder() const;
     bool CurrentGroupedOrderItemHasBookbackValue() const;
     void GetOrderIdFromOrderDetailId(int OrderDetailId, bool IsReversed, std::function<void(int orderId)> Callback);
     void GetOrderIdFromRebookOrderId(int OrderId, bool IsBookedBackOrder, std::function<void(int orderId)> Callback);

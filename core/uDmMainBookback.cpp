@@ -471,6 +471,48 @@ void TdmMain::OrderBookbackReservation(TRestCallback Callback)
 
 // ----------------------------------------------------------------------------------- rebook
 
+namespace {
+
+// What the payment row that carries a rebook's credit says of itself; it is not sent, it marks the row.
+const QString kRebookCreditInfo = QStringLiteral("Tegoed van de omgeboekte kaarten");
+
+} // namespace
+
+bool TdmMain::RebookIsForSoldOrder() const
+{
+    // Paid or authorised: money was taken for its lines. Lines of an order still being sold, a
+    // reservation or a waiting list were never paid, so there is nothing to credit.
+    const int status = OrderStatus();
+    return status == 0 || status == 1;
+}
+
+QString TdmMain::RebookRefusalOf(const TRecordView& Line)
+{
+    const int type = Line.AsInteger(QStringLiteral("TicketTypeId"));
+    const int museum[] = {
+        MemberInt(TableMember, QStringLiteral("MuseaCard_A_TicketTypeId")),
+        MemberInt(TableMember, QStringLiteral("MuseaCard_B_TicketTypeId")),
+        MemberInt(TableMember, QStringLiteral("MuseaCard_C_TicketTypeId")),
+    };
+    // A line that books something back is a credit already: rebooking it would charge the refund again.
+    if (Line.AsInteger(QStringLiteral("Count")) < 0)
+        return QStringLiteral("Er kunnen geen terugboekingen worden omgeboekt.");
+    // A line booked back (or rebooked) before was credited then: a second credit pays it out twice.
+    if (Line.AsInteger(QStringLiteral("BookedBackIn")) > 0)
+        return QStringLiteral("Er kunnen geen kaarten worden omgeboekt die al zijn teruggeboekt of omgeboekt.");
+    if (Line.AsBoolean(QStringLiteral("IsRebook")))
+        return QStringLiteral("Deze kaarten worden al omgeboekt.");
+    if (Line.AsString(QStringLiteral("TicketScanStatus")) != QLatin1String("N"))
+        return QStringLiteral("Er kunnen geen gescande kaarten worden omgeboekt.");
+    if (Line.AsBoolean(QStringLiteral("IsProduct")))
+        return QStringLiteral("Er kunnen geen producten worden omgeboekt.");
+    if (Line.AsInteger(QStringLiteral("ExternalType")) == 50)
+        return QStringLiteral("Er kunnen geen voucher kaarten worden omgeboekt.");
+    if (type == museum[0] || type == museum[1] || type == museum[2])
+        return QStringLiteral("Er kunnen geen museum kaarten worden omgeboekt.");
+    return {};
+}
+
 bool TdmMain::PrepareRebookIsValid(QString& Reason)
 {
     Reason.clear();
@@ -478,32 +520,41 @@ bool TdmMain::PrepareRebookIsValid(QString& Reason)
         Reason = QStringLiteral("Geen kaarten geselecteerd.");
         return false;
     }
-    const int museum[] = {
-        MemberInt(TableMember, QStringLiteral("MuseaCard_A_TicketTypeId")),
-        MemberInt(TableMember, QStringLiteral("MuseaCard_B_TicketTypeId")),
-        MemberInt(TableMember, QStringLiteral("MuseaCard_C_TicketTypeId")),
-    };
     bool valid = true;
+    int checked = 0;
     uDataHelper::OperateDataSetRow(*TableOrderDetails, [&] {
         const TRecordView line = TableOrderDetails->Current();
         if (!line.AsBoolean(QStringLiteral("IsChecked")))
             return;
-        const int type = line.AsInteger(QStringLiteral("TicketTypeId"));
-        QString why;
-        if (line.AsString(QStringLiteral("TicketScanStatus")) != QLatin1String("N"))
-            why = QStringLiteral("Er kunnen geen gescande kaarten worden omgeboekt.");
-        else if (line.AsBoolean(QStringLiteral("IsProduct")))
-            why = QStringLiteral("Er kunnen geen producten worden omgeboekt.");
-        else if (line.AsInteger(QStringLiteral("ExternalType")) == 50)
-            why = QStringLiteral("Er kunnen geen voucher kaarten worden omgeboekt.");
-        else if (type == museum[0] || type == museum[1] || type == museum[2])
-            why = QStringLiteral("Er kunnen geen museum kaarten worden omgeboekt.");
-        if (!why.isEmpty()) {
+        ++checked;
+        if (const QString why = RebookRefusalOf(line); !why.isEmpty()) {
             valid = false;
             Reason = why;
         }
     });
+    // Nothing chosen would start a rebook without credit lines.
+    if (checked == 0) {
+        Reason = QStringLiteral("Geen kaarten geselecteerd.");
+        return false;
+    }
+    if (valid && !RebookIsForSoldOrder()) {
+        Reason = QStringLiteral("Alleen kaarten van een betaalde bestelling kunnen worden omgeboekt.");
+        return false;
+    }
     return valid;
+}
+
+bool TdmMain::OrderHasLinesToRebook()
+{
+    if (!HasRow(TableOrderDetails) || !RebookIsForSoldOrder())
+        return false;
+    for (int i = 0; i < TableOrderDetails->RecordCount(); ++i) {
+        const TRecordView line = TableOrderDetails->Record(i);
+        if (line.AsInteger(QStringLiteral("Count")) >= 0 && line.AsInteger(QStringLiteral("BookedBackIn")) == 0
+            && !line.AsBoolean(QStringLiteral("IsRebook")))
+            return true;
+    }
+    return false;
 }
 
 void TdmMain::PrepareRebook()
@@ -533,6 +584,70 @@ void TdmMain::PrepareRebook()
     vtRebook->First();
     if (!TableOrderPaymentTypes->Active())
         TableOrderPaymentTypes->Open();
+    // The credit pays the new sale from the start: payment selection and the pay key then ask only
+    // the difference (a negative one is paid back).
+    PutRebookCreditInPayments();
+}
+
+int TdmMain::RebookCreditPaymentRow() const
+{
+    if (!HasRow(TableOrderPaymentTypes))
+        return -1;
+    const int rebookType = MemberInt(TableMember, QStringLiteral("RebookPaymenttypeId"));
+    for (int i = 0; i < TableOrderPaymentTypes->RecordCount(); ++i) {
+        const TRecordView row = TableOrderPaymentTypes->Record(i);
+        if (row.AsInteger(QStringLiteral("PaymentTypeId")) == rebookType
+            && row.AsInteger(QStringLiteral("ExternalTypeId")) == 0
+            && row.AsString(QStringLiteral("ExtraInfo")) == kRebookCreditInfo)
+            return i;
+    }
+    return -1;
+}
+
+void TdmMain::PutRebookCreditInPayments()
+{
+    if (!IsRebookActive() || RebookCreditPaymentRow() >= 0)
+        return;
+    if (!TableOrderPaymentTypes->Active())
+        TableOrderPaymentTypes->Open();
+    TableOrderPaymentTypes->Append();
+    TableOrderPaymentTypes->FieldByName(QStringLiteral("PaymentTypeId"))
+        .SetAsInteger(MemberInt(TableMember, QStringLiteral("RebookPaymenttypeId")));
+    TableOrderPaymentTypes->FieldByName(QStringLiteral("Amount")).SetAsCurrency(-CurrentSumRebookOrderDetails);
+    TableOrderPaymentTypes->FieldByName(QStringLiteral("ExtraInfo")).SetAsString(kRebookCreditInfo);
+    // Nothing is to be charged for it (a rebook type named PIN goes to no terminal), and its amount is
+    // what the rebooked lines were paid: fixed.
+    TableOrderPaymentTypes->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
+    TableOrderPaymentTypes->Post();
+}
+
+QString TdmMain::WhyPaymentTypeCannotPayBack(int PaymentTypeId)
+{
+    if (PaymentIsInFutureType(PaymentTypeId))
+        return QStringLiteral("Een reservering of wachtlijst betaalt geen geld terug.");
+    const int cardCinema = MemberInt(TableMember, QStringLiteral("CardCinemaPaymentTypeId"));
+    if (PaymenTypeIsOfWalletType(PaymentTypeId) || (cardCinema != 0 && cardCinema == PaymentTypeId))
+        return QStringLiteral("Op een cadeaubon of bioscoopbon kan aan de balie geen geld worden teruggezet.");
+    if (PaymentNameIsPin(PaymentTypeName(PaymentTypeId)))
+        return QStringLiteral("Met PIN kan aan de balie geen geld worden teruggegeven.");
+    return {};
+}
+
+QString TdmMain::PaymentTypeName(int PaymentTypeId) const
+{
+    // The desk's types as it offers them.
+    const MemTable* types = TablePaymentTypes;
+    if (!types->Active())
+        return {};
+    for (int i = 0; i < types->RecordCount(); ++i)
+        if (types->Record(i).AsInteger(QStringLiteral("id")) == PaymentTypeId)
+            return types->Record(i).AsString(QStringLiteral("name"));
+    return {};
+}
+
+bool TdmMain::PaymentNameIsPin(const QString& Name)
+{
+    return Name.toLower().startsWith(QLatin1String("pin"));
 }
 
 void TdmMain::AddRebookTableToOrderDetail()

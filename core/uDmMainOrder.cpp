@@ -41,12 +41,14 @@ void TdmMain::OrderSelectAllItems(bool Select, int Count)
     if (!HasRow(TableOrderDetails))
         return;
     // A count checks the first lines (newest first) and unchecks the rest; booked-back lines keep their
-    // state but count towards it.
+    // state but count towards it. So do the lines that book something back and a rebook's credit lines:
+    // neither is a sale to choose (a credit checked by hand would be credited again).
     bool state = Count != 0 ? true : Select;
     int counted = 0;
     const TCurrentRow line{TableOrderDetails};
     uDataHelper::OperateDataSetRow(*TableOrderDetails, [&] {
-        if (line.Bool("IsChecked") != state && line.Int("BookedBackIn") == 0)
+        const bool chooseable = line.Int("BookedBackIn") == 0 && line.Int("Count") >= 0 && !line.Bool("IsRebook");
+        if (line.Bool("IsChecked") != state && chooseable)
             line.SetChecked(state);
         if (Count != 0 && state) {
             ++counted;

@@ -735,7 +735,7 @@ void TdmMain::CreateOrderTables()
         name.LookupResultField = QStringLiteral("name");
     }
     SetCalculated(TableOrderPaymentTypes, "IsPin", [](const TRecordView& r) {
-        return QVariant(r.AsString(QStringLiteral("PaymentName")).toLower().startsWith(QLatin1String("pin")));
+        return QVariant(PaymentNameIsPin(r.AsString(QStringLiteral("PaymentName"))));
     });
     SetCalculated(TableOrderPaymentTypes, "IsForPinTerminal", [](const TRecordView& r) {
         return QVariant(r.AsBoolean(QStringLiteral("IsPin")) && r.AsCurrency(QStringLiteral("Amount")) > Currency()

@@ -111,7 +111,13 @@ void TframeOrderDetailActions::Init()
         return;
     const bool venueRebooks = MemberInt(QStringLiteral("RebookPaymenttypeId")) > 0;
     btnRebook->setVisible(venueRebooks && dmMain->IsInRole(TRolls::Terugboeken));
-    btnRebook->setEnabled(!dmMain->OrderIsReservation());
+    // Only sold lines that no book back or rebook took yet can be rebooked: a book-back order, or one
+    // booked back whole, offers nothing to rebook.
+    const bool linesToRebook = dmMain->OrderHasLinesToRebook();
+    btnRebook->setEnabled(!dmMain->OrderIsReservation() && linesToRebook);
+    btnRebook->setToolTip(linesToRebook ? QString()
+                                        : QStringLiteral("Deze bestelling heeft geen verkochte kaarten die nog kunnen "
+                                                         "worden omgeboekt."));
 }
 
 void TframeOrderDetailActions::keyPressEvent(QKeyEvent* event)

@@ -197,6 +197,13 @@ public:
     // Order view and items.
     void BindCapacityGrid();
     void AddPaymentTypeIfNone();
+    // A rebook: its credit among the payments, and the quick key's type for a difference to pay.
+    void AddRebookPaymentIfNone();
+    // A rebook onto a cheaper sale: the refund's type and amount shown for the cashier to confirm (OK
+    // adds the refund row and runs `again`); true while that holds the commit.
+    bool RebookRefundHoldsCommit(const std::function<void()>& again);
+    int RebookDifferenceRows() const;
+    int QuickPaymentTypeId() const;
     void SetPaymentToNonReservationIfNecassary();
     bool PaymentTypeIsInvoice() const;
     bool PaymentTypeIsReservation() const;

@@ -273,6 +273,9 @@ void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket
         if (self)
             self->DoCommitWithPreChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket);
     };
+    // A rebook onto a cheaper sale pays the difference back: its type and amount are confirmed first.
+    if (RebookRefundHoldsCommit(again))
+        return;
 
     // The limit counts every line, unfiltered.
     if (!frameOrderItems->PickingProduct() && HasRow(dmMain->TableOrder) && HasRow(dmMain->TableOrderDetails)

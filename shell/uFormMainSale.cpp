@@ -50,6 +50,19 @@ QString Amount(const Currency& value)
                                         fs.CurrencyString, fs.CurrencyFormat);
 }
 
+// A payment row of that type and amount, which becomes the hot payment type.
+void AppendPaymentRow(int type, const Currency& amount)
+{
+    MemTable* payments = dmMain->TableOrderPaymentTypes;
+    if (!payments->Active())
+        payments->Open();
+    payments->Append();
+    payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
+    payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(amount);
+    payments->Post();
+    dmMain->SetHotPaymentTypeId(type);
+}
+
 // A count badge in the top right corner of a button, above its caption's line: a caption with its
 // amount takes nearly the button's width, and the badge must not cover its end.
 QLabel* NewBadge(QWidget* button, const char* name)
@@ -805,6 +818,12 @@ void TfrmMain::SetPaymentButtonsTexts()
     } else {
         btnCommitOrder->setText(QStringLiteral("Betaal") + amount);
     }
+    // The rebook's difference is read on the key: it is wider while it says one.
+    const TTQButtonType commitKey = btnCommitOrder->text().startsWith(QStringLiteral("Boek om"))
+                                        ? TTQButtonType::btExtraLargeButton
+                                        : TTQButtonType::btLargeButton;
+    if (btnCommitOrder->TQButtonType() != commitKey)
+        btnCommitOrder->SetTQButtonType(commitKey);
     for (QLabel* badge : {lblCount, lblBookbackCount, lblPartialOrder}) {
         if (!badge)
             continue;
@@ -819,6 +838,10 @@ void TfrmMain::SetPaymentButtonsTexts()
 void TfrmMain::AddPaymentTypeIfNone()
 {
     MemTable* payments = dmMain->TableOrderPaymentTypes;
+    if (dmMain->IsRebookActive()) {
+        AddRebookPaymentIfNone();
+        return;
+    }
     if (HasRow(payments)) {
         // Card payments already charged (fixed at what was charged, as one restored for its order) leave
         // the rest to the quick key's payment type, as payment selection would.
@@ -830,34 +853,103 @@ void TfrmMain::AddPaymentTypeIfNone()
             charged += row.AsCurrency(QStringLiteral("Amount"));
         }
         const Currency rest = dmMain->CurrentSumSelectedOrderDetails - charged;
-        const int type = btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
-        if (dmMain->IsRebookActive() || rest <= Currency() || type == uCommon::RESERVATION_ID)
+        const int type = QuickPaymentTypeId();
+        if (rest <= Currency() || type == uCommon::RESERVATION_ID)
             return;
-        payments->Append();
-        payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
-        payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(rest);
-        payments->Post();
-        dmMain->SetHotPaymentTypeId(type);
+        AppendPaymentRow(type, rest);
         return;
     }
     if (!payments->Active())
         payments->Open();
-    if (dmMain->IsRebookActive()) {
-        payments->Append();
-        payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(MemberInt("RebookPaymenttypeId"));
-        payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(-dmMain->CurrentSumRebookOrderDetails);
-        payments->Post();
+    // A PIN row goes to the desk's terminal by itself: the table derives IsForPinTerminal from it.
+    AppendPaymentRow(QuickPaymentTypeId(), dmMain->CurrentSumSelectedOrderDetails);
+}
+
+// The payment type of the pressed quick key (the first when "Meer" released them).
+int TfrmMain::QuickPaymentTypeId() const
+{
+    return btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
+}
+
+// The payment rows besides a rebook's credit: what the cashier (or the pay key) settled the difference with.
+int TfrmMain::RebookDifferenceRows() const
+{
+    const MemTable* payments = dmMain->TableOrderPaymentTypes;
+    const int credit = dmMain->RebookCreditPaymentRow();
+    int rows = 0;
+    for (int i = 0; HasRow(payments) && i < payments->RecordCount(); ++i)
+        rows += i != credit ? 1 : 0;
+    return rows;
+}
+
+void TfrmMain::AddRebookPaymentIfNone()
+{
+    // The credit of the rebooked lines pays the new sale (put in again when it was taken out).
+    dmMain->PutRebookCreditInPayments();
+    if (RebookDifferenceRows() > 0)
+        return;   // the cashier settled the difference in payment selection
+    // More to pay: the quick key's type pays it. Less: the refund was chosen and confirmed before the
+    // checks (RebookRefundHoldsCommit) and is among the rows already.
+    const Currency x = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
+    if (x <= Currency())
+        return;
+    AppendPaymentRow(QuickPaymentTypeId(), x);
+}
+
+bool TfrmMain::RebookRefundHoldsCommit(const std::function<void()>& again)
+{
+    if (!dmMain->IsRebookActive() || !HasRow(dmMain->TableOrderDetails))
+        return false;
+    dmMain->OrderCalcTotals();
+    dmMain->PutRebookCreditInPayments();
+    MemTable* payments = dmMain->TableOrderPaymentTypes;
+    // A refund row of a type that pays nothing back at the desk (added in payment selection) is refused
+    // with what to do instead.
+    const int credit = dmMain->RebookCreditPaymentRow();
+    for (int i = 0; i < payments->RecordCount(); ++i) {
+        const TRecordView row = payments->Record(i);
+        if (i == credit || row.AsCurrency(QStringLiteral("Amount")) >= Currency())
+            continue;
+        const QString why = dmMain->WhyPaymentTypeCannotPayBack(row.AsInteger(QStringLiteral("PaymentTypeId")));
+        if (!why.isEmpty()) {
+            ShowTextMessage(why + QStringLiteral("\n\nHaal die terugbetaling weg in \"Meer\" en kies een andere "
+                                                 "betaalwijze, bijvoorbeeld Contant."),
+                            QStringLiteral("Opgelet"), false, true, true, nullptr, nullptr, QString());
+            return true;
+        }
     }
     const Currency x = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
-    if (x <= Currency() && payments->RecordCount() == 1)
-        return;
-    const int type = btnPayment2->isChecked() ? Tag(btnPayment2) : Tag(btnPayment1);
-    // A PIN row goes to the desk's terminal by itself: the table derives IsForPinTerminal from it.
-    payments->Append();
-    payments->FieldByName(QStringLiteral("PaymentTypeId")).SetAsInteger(type);
-    payments->FieldByName(QStringLiteral("Amount")).SetAsCurrency(x);
-    payments->Post();
-    dmMain->SetHotPaymentTypeId(type);
+    if (RebookDifferenceRows() > 0 || x >= Currency())
+        return false;
+    // Less to pay than the rebooked lines were: the visitor gets the difference back, by the quick key's
+    // type (or one chosen in "Meer"), shown and confirmed before anything goes out.
+    const Currency refund = -x;
+    const int type = QuickPaymentTypeId();
+    const QString name = dmMain->PaymentTypeName(type);
+    const QString why = dmMain->WhyPaymentTypeCannotPayBack(type);
+    if (type <= 0 || type == uCommon::RESERVATION_ID || !why.isEmpty()) {
+        ShowTextMessage(QStringLiteral("De bezoeker krijgt%1 terug. ").arg(Amount(refund))
+                            + (why.isEmpty() ? QString() : why + u' ')
+                            + QStringLiteral("Kies een andere betaalwijze voor de terugbetaling, bijvoorbeeld Contant, "
+                                             "of kies hem via \"Meer\"."),
+                        QStringLiteral("Opgelet"), false, true, true, nullptr, nullptr, QString());
+        return true;
+    }
+    QPointer<TfrmMain> self(this);
+    // Money goes out: a reflex Enter takes the answer that keeps things as they are.
+    ShowQuestion(QStringLiteral("De nieuwe kaarten kosten%1 minder dan de omgeboekte kaarten.\n\n"
+                                "Terug te betalen aan de bezoeker:%1 (%2).\n\nTerugbetalen en omboeken?")
+                     .arg(Amount(refund), name),
+                 QStringLiteral("Omboeken en terugbetalen"),
+                 [self, type, x, again] {
+                     if (!self || !dmMain->IsRebookActive())
+                         return;
+                     if (self->RebookDifferenceRows() == 0)
+                         AppendPaymentRow(type, x);
+                     again();
+                 },
+                 [] {});
+    return true;
 }
 
 void TfrmMain::SetPaymentToNonReservationIfNecassary()

@@ -1,5 +1,6 @@
 #include "orders/bookback/uFormBookback.h"
 
+#include "core/Currency.h"
 #include "core/uDmMain.h"
 #include "ui/TQComponents.h"
 #include "ui/OutsideCaption.h"
@@ -71,6 +72,14 @@ TfrmBookback::TfrmBookback(QWidget* parent) : TDialogBase(parent)
     };
     LayoutPaymentTypes = section("LayoutPaymentTypes", QStringLiteral("Terugboek betaalwijze:"), lblPaymentTypes,
                                  VertScrollBoxPaymentTypes, "VertScrollBoxPaymentTypes");
+    // How the order was paid, under the caption: where the preselected type comes from, and what to do
+    // about a payment that cannot be paid back here.
+    lblPaidWith = new QLabel(LayoutPaymentTypes);
+    lblPaidWith->setObjectName(QStringLiteral("lblPaidWith"));
+    lblPaidWith->setWordWrap(true);
+    lblPaidWith->setTextFormat(Qt::PlainText);
+    lblPaidWith->hide();
+    static_cast<QVBoxLayout*>(LayoutPaymentTypes->layout())->insertWidget(1, lblPaidWith);
     LayoutTilloras = section("LayoutTilloras", QStringLiteral("Terugboek kassa:"), lblTilloras, VertScrollBoxTillora,
                              "VertScrollBoxTillora");
 
@@ -94,6 +103,7 @@ void TfrmBookback::FormShow()
 {
     // The values the load finds are set when its answer arrives, after this.
     OrginalBookedBackId = -1;
+    PreselectedPaymentTypeId = -1;
     BookbackPaymentTypeId = -1;
     btnYes->setEnabled(false);
     TDialogBase::FormShow();
@@ -133,9 +143,7 @@ void TfrmBookback::LoadData()
             self->btnYes->setEnabled(false);
             return;
         }
-        MemTable* paid = dmMain->TableGetOrderPaymentTypes;
-        if (paid->Active() && !paid->IsEmpty())
-            self->OrginalBookedBackId = paid->Current().AsInteger(QStringLiteral("PaymentTypeId"));
+        self->ReadOrderPayments();
         self->BuildAvailablePaymentTypesGrid();
         self->BuildTilloraGrid();
         self->TDialogBase::LoadData();
@@ -169,6 +177,51 @@ void TfrmBookback::PressAtTop(QScrollArea* box, QToolButton* button)
     box->verticalScrollBar()->setValue(button->y());
 }
 
+void TfrmBookback::ReadOrderPayments()
+{
+    // The refund goes back the way the order was paid, as far as the desk can pay it back: of the types
+    // it can, the one that paid most (the first of equals). The cashier sees the payments and may choose
+    // another type.
+    OrginalBookedBackId = -1;
+    PreselectedPaymentTypeId = -1;
+    MemTable* paid = dmMain->TableGetOrderPaymentTypes;
+    if (!paid->Active() || paid->IsEmpty()) {
+        lblPaidWith->hide();
+        return;
+    }
+    QStringList said;
+    QStringList notHere;
+    Currency most;
+    for (int i = 0; i < paid->RecordCount(); ++i) {
+        const TRecordView row = paid->Record(i);
+        const int type = row.AsInteger(QStringLiteral("PaymentTypeId"));
+        const Currency amount = row.AsCurrency(QStringLiteral("Amount"));
+        if (i == 0)
+            OrginalBookedBackId = type;
+        QString name = dmMain->PaymentTypeName(type);
+        if (name.isEmpty())
+            name = QStringLiteral("betaalwijze %1").arg(type);
+        said << QStringLiteral("%1 %2").arg(name, amount.ToDutch(true));
+        const QString why = dmMain->WhyPaymentTypeCannotPayBack(type);
+        if (!why.isEmpty()) {
+            if (!notHere.contains(why))
+                notHere << why;
+            continue;
+        }
+        if (dmMain->PaymentTypeName(type).isEmpty())
+            continue;   // a type this desk does not offer
+        if (PreselectedPaymentTypeId < 0 || amount > most) {
+            PreselectedPaymentTypeId = type;
+            most = amount;
+        }
+    }
+    QString text = QStringLiteral("Betaald met: ") + said.join(QStringLiteral(", ")) + u'.';
+    if (!notHere.isEmpty())
+        text += u' ' + notHere.join(u' ') + QStringLiteral(" Kies hieronder hoe het geld wordt terugbetaald.");
+    lblPaidWith->setText(text);
+    lblPaidWith->show();
+}
+
 void TfrmBookback::BuildAvailablePaymentTypesGrid()
 {
     MemTable* types = dmMain->TablePaymentTypes;
@@ -182,12 +235,13 @@ void TfrmBookback::BuildAvailablePaymentTypesGrid()
     QToolButton* original = nullptr;
     for (types->First(); !types->Eof(); types->Next()) {
         const int id = types->Current().AsInteger(QStringLiteral("id"));
-        if (id == ReservationPaymentTypeId)
+        // Only types that pay money back at the desk: not a reservation, a card or PIN.
+        if (id == ReservationPaymentTypeId || !dmMain->WhyPaymentTypeCannotPayBack(id).isEmpty())
             continue;
         QToolButton* b =
             AddListButton(VertScrollBoxPaymentTypes, fPaymentGroup, types->Current().AsString(QStringLiteral("name")), id);
         connect(b, &QToolButton::clicked, this, [this, b] { ButtonPaymentTypeTemplateClick(b); });
-        if (!original && id == OrginalBookedBackId)
+        if (!original && id == PreselectedPaymentTypeId)
             original = b;
     }
     types->GotoBookmark(mark);

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmBookback ("Terugboeken"): books the selected lines of the loaded order back. The cashier picks the
-// payment type the money goes back to (the order's own payment pressed) and the till that books the
+// payment type the money goes back to (the order's payments shown, the one that paid most of those the
+// desk can pay back pressed; cards and PIN are not offered) and the till that books the
 // refund (the logged-in till, changeable only with the right to book back at another till). For a
 // reservation there is nothing to refund: the dialog only asks whether the items are to be removed.
 #include "ui/uFormDialogBase.h"
@@ -18,10 +19,13 @@ public:
 
     int BookbackTilloraId = 0;        // the till that books the refund; 0 until the till list is built
     int BookbackPaymentTypeId = -1;   // the payment type of the refund; -1 none chosen
-    int OrginalBookedBackId = -1;     // the payment type the order was paid with; -1 none found
+    int OrginalBookedBackId = -1;     // the payment type the order was paid with (its first payment); -1 none found
+    int PreselectedPaymentTypeId = -1;   // of the order's payment types the desk can pay back, the one that paid most
 
     void LoadData() override;
     void DoOk() override;
+    // Reads the order's payments: what it was paid with (shown) and the type preselected for the refund.
+    void ReadOrderPayments();
     void BuildAvailablePaymentTypesGrid();
     void BuildTilloraGrid();
     void ButtonPaymentTypeTemplateClick(QToolButton* button);
@@ -30,6 +34,7 @@ public:
     QWidget* GridPanelLayout1;
     QWidget* LayoutPaymentTypes;
     QLabel* lblPaymentTypes;
+    QLabel* lblPaidWith;
     QScrollArea* VertScrollBoxPaymentTypes;
     QWidget* LayoutTilloras;
     QLabel* lblTilloras;

@@ -612,6 +612,7 @@ TEST_F(BookbackTest, FailedTableReleaseStopsWithAReportedFailure)
 TEST_F(BookbackTest, RebookRefusesWhatCannotMove)
 {
     SetMember(R"([{"MuseaCard_A_TicketTypeId":0,"MuseaCard_B_TicketTypeId":77,"MuseaCard_C_TicketTypeId":0}])");
+    SetOrder(900, 0);
     QString reason;
     dm->TableOrderDetails->Close();
     EXPECT_FALSE(dm->PrepareRebookIsValid(reason));
@@ -628,7 +629,14 @@ TEST_F(BookbackTest, RebookRefusesWhatCannotMove)
         {R"("TicketScanStatus":"N","IsProduct":true)", "Er kunnen geen producten worden omgeboekt."},
         {R"("TicketScanStatus":"N","ExternalType":50)", "Er kunnen geen voucher kaarten worden omgeboekt."},
         {R"("TicketScanStatus":"N","TicketTypeId":77)", "Er kunnen geen museum kaarten worden omgeboekt."},
-        {R"("TicketScanStatus":"S","IsChecked":false)", ""},
+        // A book back's own line is a credit already; a line booked back (or rebooked) was credited then;
+        // a rebook's credit line is under way.
+        {R"("TicketScanStatus":"N","Count":-1,"SalePrice":-12.5)", "Er kunnen geen terugboekingen worden omgeboekt."},
+        {R"("TicketScanStatus":"N","BookedBackIn":80101)",
+         "Er kunnen geen kaarten worden omgeboekt die al zijn teruggeboekt of omgeboekt."},
+        {R"("TicketScanStatus":"N","IsRebook":true,"SalePrice":-12.5)", "Deze kaarten worden al omgeboekt."},
+        // Nothing chosen: nothing to rebook (a refused line not chosen does not count).
+        {R"("TicketScanStatus":"S","IsChecked":false)", "Geen kaarten geselecteerd."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -642,6 +650,99 @@ TEST_F(BookbackTest, RebookRefusesWhatCannotMove)
         {"OrderItemId":1,"IsChecked":true,"TicketScanStatus":"N","IsProduct":true}])");
     EXPECT_FALSE(dm->PrepareRebookIsValid(reason));
     EXPECT_EQ(reason, "Er kunnen geen producten worden omgeboekt.");
+
+    // Lines of an order that was never paid (still being sold, a reservation) hold no money to credit.
+    for (const int status : {2, 3, 4}) {
+        SCOPED_TRACE(status);
+        SetOrder(900, status);
+        Fill(dm->TableOrderDetails, R"([{"OrderItemId":1,"TicketTypeId":101,"IsChecked":true,"TicketScanStatus":"N"}])");
+        EXPECT_FALSE(dm->PrepareRebookIsValid(reason));
+        EXPECT_EQ(reason, "Alleen kaarten van een betaalde bestelling kunnen worden omgeboekt.");
+        EXPECT_FALSE(dm->OrderHasLinesToRebook());
+    }
+}
+
+// The rebook key is offered on an order with a sold line no book back or rebook took yet: not on a
+// book-back order, nor on one booked back whole.
+TEST_F(BookbackTest, AnOrderHasLinesToRebookOnlyWhileASoldLineIsLeft)
+{
+    struct Case
+    {
+        const char* name;
+        const char* lines;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a sold line", R"([{"OrderItemId":2,"Count":1,"BookedBackIn":9},{"OrderItemId":1,"Count":1}])", true},
+        {"a book-back order", R"([{"OrderItemId":2,"Count":-1},{"OrderItemId":1,"Count":-1}])", false},
+        {"booked back whole", R"([{"OrderItemId":2,"Count":1,"BookedBackIn":9},{"OrderItemId":1,"Count":1,"BookedBackIn":8}])", false},
+        {"credit lines only", R"([{"OrderItemId":1,"Count":1,"IsRebook":true}])", false},
+    };
+    SetOrder(900, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(dm->TableOrderDetails, c.lines);
+        EXPECT_EQ(dm->OrderHasLinesToRebook(), c.expected);
+    }
+}
+
+// The rebooked lines' credit pays the new sale from the start of the rebook: one payment row of the rebook
+// type, fixed (nothing to charge, no terminal), put in again when taken out, and never twice.
+TEST_F(BookbackTest, ARebooksCreditIsOnePaymentRowOfTheRebookType)
+{
+    SetMember(R"([{"RebookPaymenttypeId":2}])");
+    Fill(dm->TablePaymentTypes, R"([{"id":1,"name":"Contant","isInCurrentKassa":true,"sortOrder":1},
+        {"id":2,"name":"PIN","isInCurrentKassa":true,"sortOrder":2}])");
+    SetPaidOrder({43, 42});
+    dm->PrepareRebook();
+    const auto creditRows = [&] {
+        int n = 0;
+        for (int i = 0; i < dm->TableOrderPaymentTypes->RecordCount(); ++i)
+            n += dm->TableOrderPaymentTypes->Record(i).AsInteger("PaymentTypeId") == 2 ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(dm->TableOrderPaymentTypes->RecordCount(), 1);
+    const int row = dm->RebookCreditPaymentRow();
+    ASSERT_EQ(row, 0);
+    const TRecordView credit = dm->TableOrderPaymentTypes->Record(row);
+    EXPECT_EQ(credit.AsCurrency("Amount"), Currency::FromDouble(25));
+    EXPECT_TRUE(credit.AsBoolean("ExtenalIsComplete"));
+    EXPECT_FALSE(credit.AsBoolean("IsForPinTerminal")) << "a rebook type named PIN charges no terminal";
+    dm->PutRebookCreditInPayments();
+    EXPECT_EQ(creditRows(), 1);
+
+    // A PIN payment of the same type and amount is no credit: the credit goes in beside it, once.
+    dm->TableOrderPaymentTypes->EmptyDataSet();
+    dm->TableOrderPaymentTypes->AppendRecord({{"PaymentTypeId", 2}, {"Amount", 25.0}});
+    EXPECT_EQ(dm->RebookCreditPaymentRow(), -1);
+    dm->PutRebookCreditInPayments();
+    dm->PutRebookCreditInPayments();
+    EXPECT_EQ(creditRows(), 2);
+
+    // No rebook, no credit.
+    dm->CloseRebookIfAny();
+    dm->TableOrderPaymentTypes->EmptyDataSet();
+    dm->PutRebookCreditInPayments();
+    EXPECT_EQ(dm->TableOrderPaymentTypes->RecordCount(), 0);
+}
+
+TEST_F(BookbackTest, OnlyATypeThatPaysMoneyBackAtTheDeskTakesARefund)
+{
+    SetMember(R"([{"HasZelkopay":true,"CardCinemaPaymentTypeId":13}])");
+    Fill(dm->TablePaytypesWallet, R"([{"paymentTypeId":12}])");
+    Fill(dm->TablePaymentTypes, R"([{"id":1,"name":"Contant","isInCurrentKassa":true,"sortOrder":1},
+        {"id":2,"name":"PIN","isInCurrentKassa":true,"sortOrder":2},
+        {"id":8,"name":"Op rekening","isInCurrentKassa":true,"sortOrder":3},
+        {"id":12,"name":"Cadeaubon","isInCurrentKassa":true,"sortOrder":4},
+        {"id":13,"name":"Bioscoopbon","isInCurrentKassa":true,"sortOrder":5}])");
+    EXPECT_EQ(dm->WhyPaymentTypeCannotPayBack(1), QString());
+    EXPECT_EQ(dm->WhyPaymentTypeCannotPayBack(8), QString());
+    EXPECT_EQ(dm->WhyPaymentTypeCannotPayBack(2), "Met PIN kan aan de balie geen geld worden teruggegeven.");
+    for (const int card : {12, 13})
+        EXPECT_EQ(dm->WhyPaymentTypeCannotPayBack(card),
+                  "Op een cadeaubon of bioscoopbon kan aan de balie geen geld worden teruggezet.");
+    for (const int later : {7, 10})
+        EXPECT_EQ(dm->WhyPaymentTypeCannotPayBack(later), "Een reservering of wachtlijst betaalt geen geld terug.");
 }
 
 TEST_F(BookbackTest, RebookLinesAreCreditsAndAreAppendedOnlyOnce)

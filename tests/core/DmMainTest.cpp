@@ -430,6 +430,16 @@ TEST_F(DmMainTest, SelectAllWithACountChecksTheNewestLinesAndCountsBookedBackLin
          0, true, false, false},
         {"check all", R"([{"OrderItemId":38,"IsChecked":false},{"OrderItemId":39},{"OrderItemId":40,"IsChecked":false}])",
          true, 0, true, true, true},
+        // A line that books something back, and a rebook's credit line, are no sale to choose.
+        {"count 2 never checks a book back's own line",
+         R"([{"OrderItemId":38},{"OrderItemId":39},{"OrderItemId":40,"Count":-1,"IsChecked":false}])", true, 2,
+         false, true, false},
+        {"check all leaves a book back's own line",
+         R"([{"OrderItemId":38,"IsChecked":false},{"OrderItemId":39,"Count":-1,"IsChecked":false},{"OrderItemId":40,"IsChecked":false}])",
+         true, 0, true, false, true},
+        {"uncheck all keeps a rebook's credit line",
+         R"([{"OrderItemId":38,"IsRebook":true,"IsChecked":true},{"OrderItemId":39},{"OrderItemId":40}])", false, 0,
+         false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -75,7 +76,7 @@ TEST_F(BookbackDialogTest, ReservationOnlyAsksAndBooksBackWithoutPaymentAndTill)
 
 TEST_F(BookbackDialogTest, PaidOrderOffersItsOwnPaymentAndTheLoggedInTill)
 {
-    const int orderId = SellAndLoad(2, 2);   // paid by PIN
+    const int orderId = SellAndLoad(2, 1);   // paid in cash
     CheckAll();
     backend.ClearRequests();
     QPointer<TfrmBookback> dialog = Open();
@@ -83,14 +84,16 @@ TEST_F(BookbackDialogTest, PaidOrderOffersItsOwnPaymentAndTheLoggedInTill)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Header("orderId"), std::to_string(orderId));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Terugboeken"));
-    EXPECT_EQ(dialog->OrginalBookedBackId, 2);
+    EXPECT_EQ(dialog->OrginalBookedBackId, 1);
 
     const QStringList offered = Captions(dialog->PaymentTypeButtons());
     EXPECT_FALSE(offered.contains("Reservering"));   // id 7 is never offered
-    EXPECT_TRUE(offered.contains("Contant") && offered.contains("PIN"));
-    EXPECT_EQ(Pressed(dialog->PaymentTypeButtons()), QStringList{"PIN"});
-    EXPECT_EQ(dialog->BookbackPaymentTypeId, 2);
+    EXPECT_TRUE(offered.contains("Contant"));
+    EXPECT_EQ(Pressed(dialog->PaymentTypeButtons()), QStringList{"Contant"});
+    EXPECT_EQ(dialog->BookbackPaymentTypeId, 1);
     EXPECT_TRUE(dialog->btnYes->isEnabled());
+    EXPECT_TRUE(dialog->lblPaidWith->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->lblPaidWith->text(), QStringLiteral("Betaald met: Contant € 999,00."));
 
     // The demo account may not book back at another till: all tills shown, its own pressed, fixed.
     EXPECT_EQ(Captions(dialog->TilloraButtons()), (QStringList{"Kassa Hal", "Kassa Foyer"}));
@@ -118,6 +121,63 @@ TEST_F(BookbackDialogTest, WithTheRightToUseAnotherTillTheRefundGoesThere)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Header("bookbackTilloraId"), "2");
     EXPECT_EQ(sent[0].Header("paymentTypeId"), "1");
+}
+
+// Money goes back at the desk in cash or by a type that pays out, not onto a card or by PIN: those are
+// not offered. The order's payments show, with what to do about those; of the others the one that paid
+// most is pressed, and the refund goes by the type the cashier leaves or presses.
+TEST_F(BookbackDialogTest, TheRefundOfAnOrderPaidByCardAndCashGoesByTheTypeChosen)
+{
+    struct Case
+    {
+        const char* name;
+        const char* payments;
+        QStringList pressed;
+        const char* paidWith;
+        const char* choose;        // pressed by the cashier; none: what was pressed stays
+        const char* sentType;
+    };
+    const Case cases[] = {
+        {"PIN and cash", R"([{"PaymentTypeId":2,"Amount":40},{"PaymentTypeId":1,"Amount":22.5}])", {"Contant"},
+         "Betaald met: PIN € 40,00, Contant € 22,50. Met PIN kan aan de balie geen geld worden teruggegeven. Kies "
+         "hieronder hoe het geld wordt terugbetaald.",
+         nullptr, "1"},
+        {"cash and invoice, the invoice chosen", R"([{"PaymentTypeId":1,"Amount":10},{"PaymentTypeId":8,"Amount":52.5}])",
+         {"Op rekening"}, "Betaald met: Contant € 10,00, Op rekening € 52,50.", "Contant", "1"},
+        {"PIN only: nothing pressed until chosen", R"([{"PaymentTypeId":2,"Amount":62.5}])", {},
+         "Betaald met: PIN € 62,50. Met PIN kan aan de balie geen geld worden teruggegeven. Kies hieronder hoe het "
+         "geld wordt terugbetaald.",
+         "Contant", "1"},
+    };
+    SellAndLoad(1, 1);
+    if (!dm->TablePaymentTypes->Locate("id", 8))
+        dm->TablePaymentTypes->AppendRecord({{"id", 8}, {"name", "Op rekening"}, {"isInCurrentKassa", true}, {"sortOrder", 9}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.On("GET", "/GetPaymentTypes",
+                   TFakeAnswer::Json(QStringLiteral(R"({"paymentTypes":%1})").arg(c.payments).toStdString()));
+        CheckAll();
+        QPointer<TfrmBookback> dialog = Open();
+        const QStringList offered = Captions(dialog->PaymentTypeButtons());
+        EXPECT_TRUE(offered.contains("Contant"));
+        EXPECT_FALSE(offered.contains("PIN"));
+        EXPECT_EQ(Pressed(dialog->PaymentTypeButtons()), c.pressed);
+        EXPECT_EQ(dialog->lblPaidWith->text(), QString::fromUtf8(c.paidWith));
+        EXPECT_EQ(dialog->btnYes->isEnabled(), !c.pressed.isEmpty());
+        if (c.choose)
+            Button(dialog->PaymentTypeButtons(), QString::fromUtf8(c.choose))->click();
+        ASSERT_TRUE(dialog->btnYes->isEnabled());
+        backend.ClearRequests();
+        dialog->btnYes->click();
+        ASSERT_TRUE(WaitFor([&] { return dialog.isNull(); }));
+        const auto sent = Sent("/BookbackOrderItems");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].Header("paymentTypeId"), c.sentType);
+        // The next case books back the same order's line again: the fake takes it.
+        QTest::qWait(50);
+        dm->ResetTillora(false, false, false);
+        SellAndLoad(1, 1);
+    }
 }
 
 TEST_F(BookbackDialogTest, UnknownOriginalPaymentWaitsForAChoice)

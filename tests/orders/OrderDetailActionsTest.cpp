@@ -124,13 +124,18 @@ TEST_F(OrderDetailActionsTest, RebookButtonFollowsTheVenueTheRoleAndTheOrder)
         int rebookType;
         bool role;
         int status;
+        const char* lines;
         bool visible, enabled;
     };
+    const char* sold = R"([{"OrderId":900,"OrderItemId":2,"Count":1,"BookedBackIn":7},{"OrderId":900,"OrderItemId":1,"Count":1}])";
     const TCase cases[] = {
-        {"paid order", 14, true, 0, true, true},
-        {"reservation", 14, true, 2, true, false},
-        {"no rebook payment type", 0, true, 0, false, true},
-        {"no book-back role", 14, false, 0, false, true},
+        {"paid order", 14, true, 0, sold, true, true},
+        {"reservation", 14, true, 2, sold, true, false},
+        // A book-back order's lines, and an order booked back whole, hold nothing to rebook.
+        {"book-back order", 14, true, 0, R"([{"OrderId":900,"OrderItemId":3,"Count":-1}])", true, false},
+        {"booked back whole", 14, true, 0, R"([{"OrderId":900,"OrderItemId":2,"Count":1,"BookedBackIn":7}])", true, false},
+        {"no rebook payment type", 0, true, 0, sold, false, true},
+        {"no book-back role", 14, false, 0, sold, false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,10 +145,14 @@ TEST_F(OrderDetailActionsTest, RebookButtonFollowsTheVenueTheRoleAndTheOrder)
         else
             SetRoles({"Sale"});
         SetOrder(900, c.status);
+        Fill(dm->TableOrderDetails, c.lines);
         frame->Init();
         EXPECT_EQ(frame->btnRebook->isVisibleTo(frame), c.visible);
         if (c.visible)
             EXPECT_EQ(frame->btnRebook->isEnabled(), c.enabled);
+        if (c.visible && !c.enabled && c.status == 0)
+            EXPECT_EQ(frame->btnRebook->toolTip(),
+                      "Deze bestelling heeft geen verkochte kaarten die nog kunnen worden omgeboekt.");
     }
     Events.clear();
     frame->btnRebook->click();

@@ -570,6 +570,10 @@ TEST_F(Sale, AnInvalidRebookIsRefusedUnderOpgelet)
 TEST_F(Sale, AValidRebookKeepsTheVisitorAndFetchesItsPromoCodesAgain)
 {
     FakeOrder({Euro(25), Euro(20)});
+    // A paid order, loaded: its lines were sold.
+    dmMain->TableOrder->Edit();
+    dmMain->TableOrder->FieldByName(QStringLiteral("Status")).SetAsInteger(0);
+    dmMain->TableOrder->Post();
     for (int i = 0; i < 2; ++i) {
         dmMain->TableOrderDetails->SetRecNo(i);
         dmMain->TableOrderDetails->Edit();
