@@ -437,6 +437,9 @@ public:
     // that found nothing or failed, the open order stays as it was. TOrderIsLoaded goes out before the
     // callback.
     void OrderLoad(int OrderId, TRestCallback Callback = {});
+    // The same for an order just found committed (by a look-up after a lost commit): an answer that does
+    // not come or does not read is "not known", logged as such and said, never reported as a fault.
+    void OrderReopenFoundCommitted(int OrderId, TRestCallback Callback = {});
     // The last OrderLoad's answer found an order (with lines or without, a table booking).
     bool OrderLoadFound() const { return fOrderLoadFound; }
     // The open order's state as the back end gave it when it was loaded (ReadOrderState); an order made
@@ -594,6 +597,7 @@ private:
     // The reservation fee's add is under way: it is offered again only once that add is refused.
     bool fReservationFeeUnderWay = false;
     bool fOrderLoadFound = false;
+    void StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundCommitted);
     int fLoadedStateOrderId = 0;
     TOrderState fLoadedOrderState = TOrderState::NotKnown;
     // The one place a CommitOrder, DiscardOrder, DiscardOrderItems or BookbackOrderItems passes before it

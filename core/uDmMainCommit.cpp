@@ -91,12 +91,13 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             Callback(TServerResult());
         return;
     }
-    // One commit at a time: a second press while the first is under way would sell the order twice.
+    // One commit at a time: a second press while the first (or a look-up of the order) is under way
+    // would sell the order twice. The refusal is logged as every held-back change is.
     if (fCommitInFlight) {
         if (Callback) {
             TServerResult busy;
             busy.SetNotificationType(TNotificationType::Error);
-            busy.Message = QStringLiteral("De bestelling wordt al afgerond. Een ogenblik geduld.");
+            busy.Message = OrderChangeHeldBack(TableOrderId(), QStringLiteral("CommitOrder"));
             Callback(busy);
         }
         return;

@@ -144,9 +144,10 @@ TOrderState TdmMain::DeskOrderState() const
 
 bool TdmMain::OrderIsPayed() const
 {
-    // Flagged paid and read as committed: an order the back end flags paid is paid whatever its status.
+    // Flagged paid and read as committed: an order the back end flags paid is paid whatever its status,
+    // but for an authorised one (status 1), which is committed and not yet paid.
     return HasRow(TableOrder) && TableOrder->Current().AsBoolean(QStringLiteral("IsPayed"))
-           && DeskOrderState() == TOrderState::Committed;
+           && DeskOrderState() == TOrderState::Committed && OrderStatus() != 1;
 }
 
 bool TdmMain::OrderIsBusy() const

@@ -2,6 +2,7 @@
 // ticket type and the payments of an order.
 #include "core/uDmMain.h"
 
+#include "core/ExchangeOutcome.h"
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -26,6 +27,16 @@ QString Flag(bool value)
 
 void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
 {
+    StartOrderLoad(OrderId, std::move(Callback), false);
+}
+
+void TdmMain::OrderReopenFoundCommitted(int OrderId, TRestCallback Callback)
+{
+    StartOrderLoad(OrderId, std::move(Callback), true);
+}
+
+void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundCommitted)
+{
     ReqOrderDetails->RestRequestParams().ParameterByName(QStringLiteral("orderId")).Value = QString::number(OrderId);
 
     const QList<MemTable*> filled = {TableOrderDetails, TableVisitor,      TableVisitorWallets, TableVisitorPasses,
@@ -33,7 +44,7 @@ void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
     for (MemTable* t : filled)
         t->DisableControls();
 
-    ReqOrderDetails->RestRequestExecuteAsync(
+    const TRestCallback answered =
         [this, filled, Callback](const TServerResult& result) {
             const bool isError = result.HasError();
             const int answeredId =
@@ -42,19 +53,20 @@ void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
             // answer that failed, leaves the cart, its header and its visitor as they were.
             fOrderLoadFound = !isError && (answeredId != 0 || AnswerCarriesOrderLines(ReqOrderDetails->RestResponse()));
             if (fOrderLoadFound) {
-                // A card payment belongs to the order it was made for: it never pays another one. Its
-                // record (kept with the cards) brings it back when its own order is opened again.
+                // A payment entered on the desk belongs to the order it was entered for: it never pays
+                // another one. Every row leaves with its order (the cashier was asked before); a card
+                // charge that moved money keeps its record with the cards, which brings it back when its
+                // own order is opened again.
                 const int previous = TableOrderId();
-                if (previous > 0 && previous != answeredId && TableOrderPaymentTypes->Active()) {
-                    for (int i = TableOrderPaymentTypes->RecordCount() - 1; i >= 0; --i) {
-                        const TRecordView p = TableOrderPaymentTypes->Record(i);
-                        const int external = p.AsInteger(QStringLiteral("ExternalTypeId"));
-                        if ((external == 2 || external == 10)
-                            && !p.AsString(QStringLiteral("ExternalRef1")).trimmed().isEmpty()) {
-                            TableOrderPaymentTypes->SetRecNo(i);
-                            TableOrderPaymentTypes->Delete();
-                        }
-                    }
+                if (previous > 0 && previous != answeredId && TableOrderPaymentTypes->Active()
+                    && !TableOrderPaymentTypes->IsEmpty()) {
+                    WriteLog(QStringLiteral("Bestelling %1 geopend: de %2 ingevoerde betaling(en) van bestelling %3 "
+                                            "blijven bij die bestelling.")
+                                 .arg(answeredId)
+                                 .arg(TableOrderPaymentTypes->RecordCount())
+                                 .arg(previous),
+                             TLogType::Info);
+                    TableOrderPaymentTypes->EmptyDataSet();
                 }
                 TableOrder->Close();
                 TableOrder->Open();
@@ -92,8 +104,42 @@ void TdmMain::OrderLoad(int OrderId, TRestCallback Callback)
             TMsg::Send(TOrderIsLoaded{});
             if (Callback)
                 Callback(result);
-        },
-        true);
+        };
+    if (!FoundCommitted) {
+        ReqOrderDetails->RestRequestExecuteAsync(answered, true);
+        return;
+    }
+    // The order was just found committed, by a look-up that read it: opening it again is read the same
+    // way. An answer that does not come, is no order of this number or does not tell its state is "not
+    // known" (logged as such, nothing reported as a fault); the till stays empty and the cashier opens
+    // the order later.
+    ReqOrderDetails->RestRequestLookUpAsync([this, OrderId, answered](const TServerResult& result) {
+        const std::optional<QJsonObject> order = LookupAnswer(ReqOrderDetails->RestResponse());
+        QString why;
+        if (result.HasError())
+            why = result.Message.isEmpty() ? QStringLiteral("de server gaf geen antwoord.") : result.Message;
+        else if (!order || StrictWholeNumber(*order, u"orderId") != std::optional<qint64>(OrderId))
+            why = QStringLiteral("het antwoord van de server noemt de bestelling niet.");
+        else if (ReadOrderState(order) == TOrderState::NotKnown)
+            why = QStringLiteral("het antwoord van de server noemt de stand van de bestelling niet leesbaar.");
+        else if (QString fill; !ReqOrderDetails->RestResponseDataSetAdapter()->UpdateDataSet(&fill))
+            why = QStringLiteral("het antwoord van de server kon niet worden gelezen (%1).").arg(fill);
+        if (why.isEmpty())
+            return answered(result);
+        WriteLog(QStringLiteral("Bestelling %1 is al afgerond; opnieuw openen lukte niet, de stand is niet bekend: %2")
+                     .arg(OrderId)
+                     .arg(why),
+                 TLogType::Warning);
+        TServerResult notKnown;
+        notKnown.StatusCode = result.StatusCode;
+        notKnown.SetNotificationType(TNotificationType::Error);
+        notKnown.Message = QStringLiteral("Bestelling %1 is al afgerond, maar kon niet opnieuw worden geopend: %2 Zoek de "
+                                          "bestelling later opnieuw op om haar te zien.")
+                               .arg(OrderId)
+                               .arg(why);
+        Helpers::PushStandardNotification(notKnown.Message, TNotificationType::Error);
+        answered(notKnown);
+    });
 }
 
 TOrderState TdmMain::LoadedOrderState() const

@@ -24,7 +24,46 @@ QString CardsText(const QStringList& masked)
            + masked.last();
 }
 
+// "Contant € 12,50 en PIN € 8,00".
+QString ListText(const QStringList& items)
+{
+    if (items.size() <= 1)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" en ") + items.last();
+}
+
+// The open order's number, for a question that names no card.
+int OpenOrderId(const std::vector<TCardPaymentAtStake>& atStake)
+{
+    if (!atStake.empty())
+        return atStake.front().OrderId;
+    return dmMain ? dmMain->TableOrderId() : 0;
+}
+
 } // namespace
+
+QStringList OtherPaymentsLeaving(const std::vector<TCardPaymentAtStake>& atStake)
+{
+    QStringList out;
+    if (!dmMain || !HasRow(dmMain->TableOrderPaymentTypes))
+        return out;
+    MemTable* payments = dmMain->TableOrderPaymentTypes;
+    for (int i = 0; i < payments->RecordCount(); ++i) {
+        const TRecordView row = payments->Record(i);
+        const int id = row.AsInteger(QStringLiteral("Id"));
+        if (std::any_of(atStake.begin(), atStake.end(), [id](const TCardPaymentAtStake& s) { return s.PaymentRowId == id; }))
+            continue;
+        QString name = row.AsString(QStringLiteral("PaymentName")).trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("betaalwijze %1").arg(row.AsInteger(QStringLiteral("PaymentTypeId")));
+        QString text = name + u' ' + CardMoneyText(row.AsCurrency(QStringLiteral("Amount")));
+        const QString code = row.AsString(QStringLiteral("ExternalRef1")).trimmed();
+        if (row.AsInteger(QStringLiteral("ExternalTypeId")) > 0 && !code.isEmpty())
+            text += QStringLiteral(" (kaart %1)").arg(TdmCards::MaskedCode(code));
+        out << text;
+    }
+    return out;
+}
 
 std::vector<TCardPaymentAtStake> LineChargesAtStake(const QStringList& orderItemIds)
 {
@@ -99,6 +138,8 @@ std::vector<TCardPaymentAtStake> CardPaymentsAtStake(int paymentRowId)
 
 QString CardPaymentsAtStakeCaption(const std::vector<TCardPaymentAtStake>& atStake)
 {
+    if (atStake.empty())
+        return QStringLiteral("Betalingen vervallen");
     bool charged = false;
     for (const TCardPaymentAtStake& s : atStake)
         charged = charged || s.Charged;
@@ -109,9 +150,21 @@ QString CardPaymentsAtStakeCaption(const std::vector<TCardPaymentAtStake>& atSta
 
 QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake, TCardPaymentDrop road)
 {
-    if (atStake.empty())
+    // Opening another order: every payment entered for the open order leaves the desk with it, the
+    // cash and PIN rows as much as a card's.
+    const QStringList others = road == TCardPaymentDrop::OtherOrder ? OtherPaymentsLeaving(atStake) : QStringList();
+    if (atStake.empty() && others.isEmpty())
         return {};
-    const int orderId = atStake.front().OrderId;
+    const int orderId = OpenOrderId(atStake);
+    const QString keepOrder = QStringLiteral("Kiest u Nee, dan blijft bestelling %1 open.\n\nToch een andere bestelling openen?")
+                                  .arg(orderId);
+    if (atStake.empty())
+        return QStringLiteral("Op bestelling %1 staan betalingen die nog niet zijn afgerond: %2.\n\nOpent u een andere "
+                              "bestelling, dan vervallen ze: ze gaan niet mee met de andere bestelling en komen niet "
+                              "vanzelf terug. Voer ze opnieuw in als u bestelling %1 weer opent.\n\n")
+                   .arg(orderId)
+                   .arg(ListText(others))
+               + keepOrder;
     QStringList facts;
     QStringList unsettled;
     bool charged = false;
@@ -154,8 +207,17 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
                      many ? QStringLiteral("wat van de kaarten is afgewaardeerd") : QStringLiteral("wat van de kaart is afgewaardeerd"))
                 .arg(orderId);
         const QString keep = logout ? QStringLiteral("Kiest u Nee, dan blijft u ingelogd en blijft bestelling %1 open.\n\nToch uitloggen?")
-                                    : QStringLiteral("Kiest u Nee, dan blijft bestelling %1 open.\n\nToch een andere bestelling openen?");
-        return facts.join(u'\n') + QStringLiteral("\n\n") + stays + QStringLiteral("\n\n") + keep.arg(orderId);
+                                          .arg(orderId)
+                                    : keepOrder;
+        QString alsoLeaving;
+        if (!others.isEmpty())
+            alsoLeaving = QStringLiteral("Ook %1 van bestelling %2 %3: %4. Die gaan niet mee met de andere bestelling en "
+                                         "komen niet vanzelf terug; voer ze opnieuw in als u bestelling %2 weer opent.\n\n")
+                              .arg(others.size() == 1 ? QStringLiteral("deze betaling") : QStringLiteral("deze betalingen"))
+                              .arg(orderId)
+                              .arg(others.size() == 1 ? QStringLiteral("vervalt") : QStringLiteral("vervallen"))
+                              .arg(ListText(others));
+        return facts.join(u'\n') + QStringLiteral("\n\n") + stays + QStringLiteral("\n\n") + alsoLeaving + keep;
     }
     QString then = what
                    + QStringLiteral(", dan blijft wat al van de %1 is afgewaardeerd afgeschreven tot het in Zelkora wordt "
@@ -237,7 +299,8 @@ void AskBeforeDroppingCardPayments(TFormBase* owner, TCardPaymentDrop road, std:
 void AskBeforeDroppingCardPaymentsThen(TFormBase* owner, TCardPaymentDrop road, std::vector<TCardPaymentAtStake> atStake,
                                        TCardDropThen drop, std::function<void()> keep)
 {
-    if (atStake.empty() || !owner) {
+    const QStringList others = road == TCardPaymentDrop::OtherOrder ? OtherPaymentsLeaving(atStake) : QStringList();
+    if ((atStake.empty() && others.isEmpty()) || !owner) {
         if (drop)
             drop([] {});
         return;
@@ -247,15 +310,27 @@ void AskBeforeDroppingCardPaymentsThen(TFormBase* owner, TCardPaymentDrop road, 
         cards << QStringLiteral("%1 %2 (%3)")
                      .arg(TdmCards::MaskedCode(s.Code), CardMoneyText(s.Amount),
                           s.Charged ? QStringLiteral("afgewaardeerd") : QStringLiteral("niet bevestigd"));
-    const QString summary = QStringLiteral("bestelling %1, kaart %2").arg(atStake.front().OrderId).arg(cards.join(QStringLiteral(", ")));
-    owner->WriteLog(QStringLiteral("Kaartbetaling zou vervallen; de kassier wordt gevraagd: ") + summary, TLogType::Warning);
+    QString summary = QStringLiteral("bestelling %1").arg(OpenOrderId(atStake));
+    if (!cards.isEmpty())
+        summary += QStringLiteral(", kaart ") + cards.join(QStringLiteral(", "));
+    if (!others.isEmpty())
+        summary += QStringLiteral(", ook ") + others.join(QStringLiteral(", "));
+    // The log names what would go: a card payment, or (opening another order) only other payments.
+    const bool card = !cards.isEmpty();
+    owner->WriteLog((card ? QStringLiteral("Kaartbetaling zou vervallen; de kassier wordt gevraagd: ")
+                          : QStringLiteral("Betalingen zouden vervallen; de kassier wordt gevraagd: "))
+                        + summary,
+                    TLogType::Warning);
 
     QPointer<TFormBase> log(owner);
     owner->ShowQuestion(
         CardPaymentsAtStakeText(atStake, road), CardPaymentsAtStakeCaption(atStake),
-        [log, summary, drop, keep, road, atStake] {
+        [log, summary, card, drop, keep, road, atStake] {
             if (log)
-                log->WriteLog(QStringLiteral("Kaartbetaling toch laten vervallen: ") + summary, TLogType::Warning);
+                log->WriteLog((card ? QStringLiteral("Kaartbetaling toch laten vervallen: ")
+                                    : QStringLiteral("Betalingen toch laten vervallen: "))
+                                  + summary,
+                              TLogType::Warning);
             // A charged payment that goes takes its record with it, once it has gone: the cashier was
             // told it stays charged. One whose outcome is not known stays kept: the next scan of its
             // card looks it up. Until the drop is done the record stays, so a drop refused loses nothing.
@@ -277,9 +352,11 @@ void AskBeforeDroppingCardPaymentsThen(TFormBase* owner, TCardPaymentDrop road, 
                     keep();
             });
         },
-        [log, summary, keep] {
+        [log, summary, card, keep] {
             if (log)
-                log->WriteLog(QStringLiteral("Kaartbetaling blijft staan: ") + summary, TLogType::Info);
+                log->WriteLog((card ? QStringLiteral("Kaartbetaling blijft staan: ") : QStringLiteral("Betalingen blijven staan: "))
+                                  + summary,
+                              TLogType::Info);
             if (keep)
                 keep();
         });

@@ -46,7 +46,13 @@ struct TCardPaymentAtStake
 // The payment rows of the open order at stake; with paymentRowId above 0 only that row.
 std::vector<TCardPaymentAtStake> CardPaymentsAtStake(int paymentRowId = 0);
 
-// The question's caption and text for these payments and this road (exposed for the tests).
+// The payment rows of the open order that are not among atStake (cash, PIN, a card not charged), each
+// as the question names it: "Contant € 12,50", "Cadeaubon € 5,00 (kaart ***0011)".
+QStringList OtherPaymentsLeaving(const std::vector<TCardPaymentAtStake>& atStake);
+
+// The question's caption and text for these payments and this road (exposed for the tests). Opening
+// another order names every payment that leaves the desk with the open order, so it is asked also
+// when no card is at stake.
 QString CardPaymentsAtStakeCaption(const std::vector<TCardPaymentAtStake>& atStake);
 QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake, TCardPaymentDrop road);
 
@@ -57,7 +63,8 @@ std::vector<TCardPaymentAtStake> LineChargesAtStake(const QStringList& orderItem
 // when it was refused.
 using TCardDropThen = std::function<void(std::function<void()> dropped)>;
 
-// Runs drop at once when the road loses no card payment; otherwise asks over owner (not modal) and
+// Runs drop at once when the road loses no card payment (opening another order: no payment at all);
+// otherwise asks over owner (not modal) and
 // runs drop after "Ja", keep (when given) after "Nee" or closing. "Nee" is the key Enter presses.
 // The record of a charged payment goes only once its drop is done and its row is gone from the open
 // order (a drop refused, by the back end or by a rule here, keeps it); never on OtherOrder or Logout:

@@ -211,6 +211,11 @@ bool TfrmPaymentTypes::HasPaymentRows() const
     return dmMain && HasRow(dmMain->TableOrderPaymentTypes);
 }
 
+bool TfrmPaymentTypes::HasOrder() const
+{
+    return dmMain && (dmMain->TableOrderId() > 0 || HasRow(dmMain->TableOrderDetails));
+}
+
 void TfrmPaymentTypes::LoadData()
 {
     BuildPaymentTypeButtons();
@@ -222,16 +227,23 @@ void TfrmPaymentTypes::LoadData()
         ShowMessage(fWithoutAmountShown);
     RefreshGrid();
     RefreshKeptCharges();
-    if (fInitialPaymentTypeId > 0)
+    // Opened on an empty desk (for the charges of orders committed without them): nothing to pay, only
+    // those to close.
+    if (!HasOrder())
+        ShowMessage(QStringLiteral("Er staat geen bestelling open: hier sluit u alleen kaartafwaarderingen van afgeronde "
+                                   "bestellingen af."));
+    else if (fInitialPaymentTypeId > 0)
         AddPayment(fInitialPaymentTypeId, fInitialPaymentTypeName);
     // The base enables OK; what the last validation decided holds.
     const bool commit = btnCommitOrder->isEnabled();
     TDialogBase::LoadData();
-    btnYes->setEnabled(commit);
+    // Without an order OK only closes the dialog.
+    const bool ok = commit || !HasOrder();
+    btnYes->setEnabled(ok);
     btnCommitOrder->setEnabled(commit);
     // OK takes the keys when it may be pressed. Else the dialog itself does, so that Enter answers
     // nothing until a way to pay is chosen: a disabled OK would hand them on to the close key.
-    if (commit)
+    if (ok)
         btnYes->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
@@ -258,6 +270,7 @@ void TfrmPaymentTypes::BuildPaymentTypeButtons()
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(44);
         connect(button, &QToolButton::clicked, this, [this, button] { PaymentTypeButtonClick(button); });
+        button->setEnabled(HasOrder());
         fButtonsLayout->insertWidget(fButtonsLayout->count() - 1, button);
         fButtons.append(button);
     }
@@ -505,8 +518,9 @@ void TfrmPaymentTypes::Validate()
     }
     fWithoutAmountShown = withoutAmount;
     btnYes->setEnabled(ok);
-    // An order with a card charge kept unsettled is not committed until it is settled.
-    btnCommitOrder->setEnabled(ok && !HasKeptCharges());
+    // An order with a card charge kept unsettled is not committed until it is settled; without an order
+    // there is nothing to commit.
+    btnCommitOrder->setEnabled(ok && !HasKeptCharges() && HasOrder());
     const bool rows = HasPaymentRows();
     btnClear->setEnabled(rows);
     btnEditAmount->setEnabled(rows);

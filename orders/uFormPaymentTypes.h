@@ -81,6 +81,9 @@ private:
     void ShowPaymentsInTheOrder();
     bool LocateRow(int rowId);
     bool HasPaymentRows() const;
+    // An order (or lines) on the desk: without one the dialog only closes kept charges of orders
+    // committed without them.
+    bool HasOrder() const;
     void BuildKeptCharges(QVBoxLayout* content);
     bool HasKeptCharges() const;
     void RefreshKeptCharges();

@@ -917,11 +917,11 @@ void TfrmMain::Subscribe()
     u << SubscribeFor<TShowRoommapMessage>([this](TShowRoommapMessage) { ShowSeatmap(); });
     u << SubscribeFor<TOrderIdMessage>([this](TOrderIdMessage m) { LoadOrderItems(m.OrderId, nullptr); });
     u << SubscribeFor<TOrderFoundCommittedMessage>([this](TOrderFoundCommittedMessage m) {
-        // As after a confirmed commit: the sale is reset, then the order is opened as it stands. Once the
-        // road that found it has ended.
+        // As after a confirmed commit: the sale is over (the till reset, the show's status loaded
+        // again), then the order is opened as it stands. Once the road that found it has ended.
         QTimer::singleShot(0, this, [this, m] {
-            ResetTillora(false, false, false, false);
-            LoadOrderItems(m.OrderId, nullptr);
+            EndSaleAfterCommit(m.OrderId);
+            LoadOrderAfterAsking(m.OrderId, nullptr, true);
         });
     });
     u << SubscribeFor<TOrderDetailIdMessage>([this](TOrderDetailIdMessage m) { HandleOrderDetailId(m); });

@@ -144,7 +144,9 @@ public:
     // Loads an order; when a card payment of the open order is at stake it asks first, and "Nee"
     // keeps the open order and calls `kept` instead of `after`.
     void LoadOrderItems(int orderId, std::function<void()> after, std::function<void()> kept = {});
-    void LoadOrderAfterAsking(int orderId, std::function<void()> after);
+    // foundCommitted: the order was just found committed (after a lost commit); an answer to its load
+    // that does not come or does not read is "not known" (TdmMain::OrderReopenFoundCommitted).
+    void LoadOrderAfterAsking(int orderId, std::function<void()> after, bool foundCommitted = false);
     void ReloadOrderItems();
     void VisitorLoad(int visitorId);
     void SetTextCountOrderItem(int count);
@@ -233,6 +235,9 @@ public:
     void DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
     bool TotalVsDifferentPaymentTypesIsNotEqual();
     void DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
+    // The sale is over (committed, or found committed): the till reset for the next customer, the header
+    // naming the order, the show's status and the programme loaded again.
+    void EndSaleAfterCommit(int committedId);
     // Card charges kept unsettled (uFormMainKeptCharges.cpp): said after the login; while the open order
     // has one (with paymentsOnly: a payment's that its row no longer carries) it is said and true is
     // returned: the commit waits.

@@ -108,6 +108,20 @@ protected:
     QWidget* FirstFocus() const override { return btnNo; }
 };
 
+// While a commit or a look-up of the order is under way, a new press starts nothing (no card is
+// charged, no mask put up): the data module refuses it and logs that, and the cashier reads that one
+// refusal. True when it was refused.
+bool CommitHeldWhileBusy()
+{
+    if (!dmMain->OrderCommitIsBusy())
+        return false;
+    dmMain->OrderCommit(false, false, false, false, [](const TServerResult& refused) {
+        if (!refused.Message.isEmpty())
+            Helpers::PushStandardNotification(refused.Message, refused.NotificationType());
+    });
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- option toggles
@@ -264,6 +278,8 @@ bool TfrmMain::TotalVsDifferentPaymentTypesIsNotEqual()
 
 void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket)
 {
+    if (CommitHeldWhileBusy())
+        return;
     // A card payment kept unsettled waits for the cashier before anything else is charged.
     if (KeptCardChargesHoldCommit(true))
         return;
@@ -273,6 +289,10 @@ void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket
         if (self)
             self->DoCommitWithPreChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket);
     };
+    // A restored card payment goes out with its card's code: its card is scanned before a new card is
+    // charged, so no money moves for a commit that cannot go on yet.
+    if (ScanRestoredCardPayments(again))
+        return;
     // A rebook onto a cheaper sale pays the difference back: its type and amount are confirmed first.
     if (RebookRefundHoldsCommit(again))
         return;
@@ -372,6 +392,8 @@ void TfrmMain::btnDoTakePartialOrderClick()
 
 void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket)
 {
+    if (CommitHeldWhileBusy())
+        return;
     // What the card checks left unsettled (a strip line's charge is settled by its card dialog) waits too.
     if (KeptCardChargesHoldCommit(false))
         return;
@@ -419,14 +441,8 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
         // The sale is over: the header names the order just committed (the label last showed the order
         // a line was last added to, which need not be this one: a kept order reopened and paid as is).
         const auto finish = [self](int committedId) {
-            if (!self)
-                return;
-            self->ResetTillora(false, false, false, false);
-            if (committedId > 0)
-                self->SetLastOrderLabel(committedId);
-            if (!self->LayoutTicketTypeAndPayments->isHidden())
-                self->ReloadShowStatus(nullptr);
-            self->LoadShows(true, false);
+            if (self)
+                self->EndSaleAfterCommit(committedId);
         };
         if (dmMain->OrderCommitFoundDone()) {
             // The look-up found the order already as this commit asks (paid, or reserved): nothing was sent
@@ -437,7 +453,7 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
             finish(orderId);
             self->ShowTextMessage(dmMain->OrderCommitFoundText(), dmMain->OrderCommitFoundCaption(), false, false, true,
                                   nullptr, nullptr, QString());
-            self->LoadOrderItems(orderId, nullptr);
+            self->LoadOrderAfterAsking(orderId, nullptr, true);
             return;
         }
         if (result.HasError() && dmMain->CommitDoubtNeedsCashier()) {
@@ -492,7 +508,8 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
             // commit already under way) never went out, so it is shown now.
             if (*underway && !result.Message.isEmpty())
                 Helpers::PushStandardNotification(result.Message, result.NotificationType());
-            if (dmMain->CommitOutcomeUnknown())
+            // Only a commit that went out can have lost its answer; a refusal decided here says itself.
+            if (!*underway && dmMain->CommitOutcomeUnknown())
                 self->ShowTextMessage(
                     QStringLiteral("Het antwoord van de server op de afronding is niet aangekomen of bevestigt de "
                                    "afronding niet. De bestelling kan toch zijn afgerond.\n\nDruk opnieuw op afrekenen: eerst wordt gecontroleerd of de "
@@ -531,6 +548,16 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
     *underway = false;
     // No second press while the commit is under way.
     EnableDisableOrderDetailActionButtons();
+}
+
+void TfrmMain::EndSaleAfterCommit(int committedId)
+{
+    ResetTillora(false, false, false, false);
+    if (committedId > 0)
+        SetLastOrderLabel(committedId);
+    if (!LayoutTicketTypeAndPayments->isHidden())
+        ReloadShowStatus(nullptr);
+    LoadShows(true, false);
 }
 
 void TfrmMain::StartPrinting()

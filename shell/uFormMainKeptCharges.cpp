@@ -60,7 +60,8 @@ void TfrmMain::ShowKeptCardCharges()
                                 "kaartbetaling:%2\n\n"
                                 "Het bedrag is van de kaart afgewaardeerd, maar staat niet bij de betalingen van de "
                                 "bestelling. Verreken het in Zelkora (terugboeken op de kaart, of alsnog bij de bestelling) "
-                                "en sluit de afwaardering daarna af: kies een betaalwijze en daar \"Afsluiten\"."),
+                                "en sluit de afwaardering daarna af: kies \"Meer\" (ook zonder open bestelling) en daar "
+                                "\"Afsluiten\"."),
                  committedWithout);
     const QString unreadable = dmCards->UnreadableUnsettledText();
     // The title names what the notice lists: charges not confirmed (or a file of them not read), or

@@ -434,38 +434,37 @@ void TfrmMain::btnRefreshClick()
 
 void TfrmMain::LoadOrderItems(int orderId, std::function<void()> after, std::function<void()> kept)
 {
-    // A card payment belongs to its order: opening another one asks first, and the payment stays with
-    // its own order (its record brings it back when that order is opened again).
+    // A payment belongs to its order: opening another one asks first when payments were entered, and
+    // they leave the desk with their order (a charged card's record brings it back when that order is
+    // opened again; the load empties the desk's payments for the next order).
     const int open = dmMain->TableOrderId();
     if (open > 0 && orderId != open) {
-        std::vector<TCardPaymentAtStake> atStake = CardPaymentsAtStake();
-        if (!atStake.empty()) {
-            QPointer<TfrmMain> self(this);
-            AskBeforeDroppingCardPayments(
-                this, TCardPaymentDrop::OtherOrder, std::move(atStake),
-                [self, orderId, after] {
-                    if (self)
-                        self->LoadOrderAfterAsking(orderId, after);
-                },
-                kept);
-            return;
-        }
+        QPointer<TfrmMain> self(this);
+        AskBeforeDroppingCardPayments(
+            this, TCardPaymentDrop::OtherOrder, CardPaymentsAtStake(),
+            [self, orderId, after] {
+                if (self)
+                    self->LoadOrderAfterAsking(orderId, after);
+            },
+            kept);
+        return;
     }
     LoadOrderAfterAsking(orderId, after);
 }
 
-void TfrmMain::LoadOrderAfterAsking(int orderId, std::function<void()> after)
+void TfrmMain::LoadOrderAfterAsking(int orderId, std::function<void()> after, bool foundCommitted)
 {
     ShowBusyMask(false, QString());
     fUserPushedEmailButton = false;
     QPointer<TfrmMain> self(this);
-    dmMain->OrderLoad(orderId, [self, after](const TServerResult& result) {
+    const auto loaded = [self, after, foundCommitted](const TServerResult& result) {
         if (!self)
             return;
         self->HideBusyMask();
         if (!HasRow(dmMain->TableOrderDetails) && !HasRow(dmMain->tblHorecaTablesInOrder)) {
-            // The data module already said so for an answer without order; once is enough.
-            const bool alreadySaid = !result.HasError() && dmMain->TableOrderId() == 0;
+            // The data module already said so for an answer without order, and why a committed order
+            // could not be opened again; once is enough.
+            const bool alreadySaid = (!result.HasError() && dmMain->TableOrderId() == 0) || (foundCommitted && result.HasError());
             if (!alreadySaid)
                 Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."), TNotificationType::Information);
         }
@@ -483,7 +482,11 @@ void TfrmMain::LoadOrderAfterAsking(int orderId, std::function<void()> after)
         else if (!self->btnDoTakePartialOrder->isHidden())
             self->btnDoTakePartialOrder->setFocus();
         self->ScanRestoredCardPayments(nullptr);
-    });
+    };
+    if (foundCommitted)
+        dmMain->OrderReopenFoundCommitted(orderId, loaded);
+    else
+        dmMain->OrderLoad(orderId, loaded);
 }
 
 void TfrmMain::VisitorLoad(int visitorId)
@@ -792,6 +795,11 @@ void TfrmMain::btnPaymentMoreClick(TTQButton* sender)
         return;
     }
     if (!HasRow(dmMain->TableOrderDetails)) {
+        // A card charge of an order committed without it is closed here, also from an empty desk.
+        if (dmMain->TableOrderId() <= 0 && dmCards && !dmCards->CommittedWithoutPayment().empty()) {
+            DoShowMorePaymentTypes(0, QString());
+            return;
+        }
         ShowSimpleMessage(QStringLiteral("Sla eerst uw kaart/product aan en kies dan uw betaalwijze."));
         return;
     }

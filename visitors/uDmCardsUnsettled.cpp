@@ -46,6 +46,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,20 +384,26 @@ bool MergeTwiceWritten(std::vector<TUnsettledCardCharge>& read, QStringList& mer
 {
     bool changed = false;
     std::vector<TUnsettledCardCharge> out;
-    QHash<QString, std::size_t> byId;
+    // Every entry kept so far under an id, whatever card it names: an entry is the same record as the
+    // one of its id and its card, wherever the file put another card's entry of that id.
+    QHash<QString, QList<std::size_t>> byId;
+    const auto sameCard = [](const TUnsettledCardCharge& a, const TUnsettledCardCharge& b) {
+        return a.CodeSalt == b.CodeSalt && a.CodeCheck == b.CodeCheck && a.LastFour == b.LastFour;
+    };
     for (TUnsettledCardCharge& c : read) {
-        const auto it = c.Id.isEmpty() ? byId.cend() : byId.constFind(c.Id);
-        if (it == byId.cend()) {
+        std::optional<std::size_t> at;
+        if (!c.Id.isEmpty())
+            for (const std::size_t i : byId.value(c.Id))
+                if (sameCard(out[i], c))
+                    at = i;
+        if (!at) {
+            // New, or another card under an id already read: GiveKeys gives the latter an id of its own.
             if (!c.Id.isEmpty())
-                byId.insert(c.Id, out.size());
+                byId[c.Id].append(out.size());
             out.push_back(std::move(c));
             continue;
         }
-        TUnsettledCardCharge& first = out[*it];
-        if (first.CodeSalt != c.CodeSalt || first.CodeCheck != c.CodeCheck || first.LastFour != c.LastFour) {
-            out.push_back(std::move(c));   // another card: GiveKeys gives it an id of its own
-            continue;
-        }
+        TUnsettledCardCharge& first = out[*at];
         changed = true;
         const bool same = ToJson(first) == ToJson(c);
         if (!same && GuardRank(c) > GuardRank(first))

@@ -168,6 +168,39 @@ TEST_F(OrderLoadTest, OnlyAnAnswerThatFoundAnOrderReplacesTheOpenOne)
     EXPECT_EQ(dm->tblHorecaTablesInOrder->RecordCount(), 1);
 }
 
+// The payments entered on the desk are the open order's: another order found starts with none of them
+// (cash, PIN or card), whatever road opened it; the same order loaded again keeps them, and an answer
+// that found nothing or failed leaves them with the order that stays.
+TEST_F(OrderLoadTest, PaymentsEnteredForAnOrderNeverGoWithAnother)
+{
+    const char* entered = R"([{"Id":1,"PaymentTypeId":1,"Amount":12.5},{"Id":2,"PaymentTypeId":3,"Amount":8},
+        {"Id":3,"PaymentTypeId":12,"Amount":5,"ExternalTypeId":2,"ExternalRef1":"1000000011","ExtenalIsComplete":true}])";
+    struct Case
+    {
+        const char* name;
+        TFakeAnswer answer;
+        int load;
+        int rowsAfter;
+    };
+    const Case cases[] = {
+        {"another order", TFakeAnswer::Json(R"({"orderId":901,"orderStatus":3,"orderDetails":[{"OrderId":901,"OrderItemId":50}]})"), 901, 0},
+        {"another order without lines", TFakeAnswer::Json(R"({"orderId":902,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[]})"), 902, 0},
+        {"the same order again", TFakeAnswer::Json(R"({"orderId":900,"orderStatus":3,"orderDetails":[{"OrderId":900,"OrderItemId":43}]})"), 900, 3},
+        {"nothing found", TFakeAnswer::Json(R"({"orderId":0,"orderDetails":[]})"), 5, 3},
+        {"no answer", TFakeAnswer::Dropped(), 901, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLines({43, 42});
+        Fill(dm->TableOrderPaymentTypes, entered);
+        backend.On("GET", "/GetOrderDetails", c.answer);
+        ASSERT_TRUE(Load(c.load).has_value());
+        EXPECT_EQ(dm->TableOrderPaymentTypes->RecordCount(), c.rowsAfter);
+        dm->OrderCalcTotals();
+        EXPECT_EQ(dm->CurrentSumOrderPaymenTypes, c.rowsAfter ? Currency::FromCents(2550) : Currency());
+    }
+}
+
 TEST_F(OrderLoadTest, NoFailedAnswerWritesAHeader)
 {
     struct Case

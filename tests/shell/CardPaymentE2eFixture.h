@@ -47,6 +47,26 @@ protected:
         });
     }
 
+    // Once armed (loseNextCommitAnswer), the back end carries a commit out and its answer is lost on
+    // the way back.
+    void LoseArmedCommitAnswers()
+    {
+        const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
+        backend.On("POST", "/CommitOrder", [this, commits](const TFakeRequest& r) {
+            const TFakeAnswer answer = commits(r);
+            return loseNextCommitAnswer.exchange(false) ? TFakeAnswer::Dropped() : answer;
+        });
+    }
+    // The session started past the message with `caption` that follows the login (its OK pressed).
+    bool StartSessionPastMessage(const QString& caption)
+    {
+        TSimpleTextDialog* message = StartSessionToMessage(caption);
+        if (!message)
+            return false;
+        Click(message->btnYes);
+        return true;
+    }
+
     // Payment selection opened with "Meer".
     ::testing::AssertionResult OpenPaymentSelection(QPointer<TfrmPaymentTypes>& payment)
     {
@@ -238,4 +258,5 @@ protected:
     }
 
     std::atomic<int> chargeDelayMs{0};
+    std::atomic<bool> loseNextCommitAnswer{false};
 };

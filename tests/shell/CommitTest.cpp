@@ -5,13 +5,17 @@
 #include "tests/shell/SaleFixture.h"
 
 #include "core/Helpers.h"
+#include "core/Logging.h"
 #include "core/uDmHelper.h"
 #include "core/uPrtRaw.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
@@ -742,4 +746,54 @@ TEST_F(CommitEndToEnd, LogInSellTicketsPayCashAndPrintThemOnTheNetworkPrinter)
     EXPECT_EQ(commits, 1);
     EXPECT_EQ(dmMain->TableOrderId(), 0);
     EXPECT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 0,00"));
+}
+
+// "Betaal" while the trash's look-up of an order whose commit is in doubt is under way: one refusal
+// ("wordt al afgerond"), logged; no card is charged, no "Afronding onbekend" beside it, nothing is sent
+// and no mask stays up.
+TEST_F(Commit, BetaalDuringTheDropsLookUpIsRefusedOnceAndLogged)
+{
+    QTemporaryDir logs;
+    const QString oldFolder = WriteToLog().Folder();
+    WriteToLog().SetFolder(logs.path());
+    FakeOrder({Euro(25)});
+    AddPayment(1, Euro(25));
+    w->BindOrderDetailView(-1);
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+    w->DoCommit(false, false, false, false);
+    ASSERT_TRUE(FakeWaitUntil([&] { return !dmMain->OrderCommitIsBusy() && !w->BusyMaskVisible(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(dmMain->CommitOutcomeUnknown());
+    for (TSimpleTextDialog* d : Messages())
+        d->close();
+
+    TFakeAnswer slow = TFakeAnswer::Json(R"({"orderId":5001,"orderStatus":3,"OrderIsPayed":false,"orderDetails":[
+        {"OrderId":5001,"OrderItemId":90001,"TicketTypeId":101,"SalePrice":25,"Count":1,"BookedBackIn":0}]})");
+    slow.Delay = std::chrono::milliseconds(800);
+    backend.On("GET", "/GetOrderDetails", slow);
+    std::optional<TdmMain::TDropLookUp> found;
+    dmMain->LookUpOrderBeforeDrop([&](TdmMain::TDropLookUp f) { found = f; });
+    ASSERT_TRUE(dmMain->OrderCommitIsBusy());
+
+    CardsSay({Q::WalletAndNeedsToChargeWallet});
+    Notes.clear();
+    const int commits = CountRequests("/CommitOrder");
+    w->DoCommitWithPreChecks(false, false, false, false);
+    w->DoCommit(false, false, false, false);
+    EXPECT_FALSE(StandInDialogCalls().join(u'|').contains(kCharge)) << "no card is charged";
+    int refusals = 0;
+    for (const auto& n : Notes)
+        refusals += n == qMakePair(QStringLiteral("De bestelling wordt al afgerond. Een ogenblik geduld"), TNotificationType::Error);
+    EXPECT_EQ(refusals, 2) << "one refusal per press";
+    EXPECT_FALSE(w->BusyMaskVisible()) << "no mask stays up";
+    ASSERT_TRUE(FakeWaitUntil([&] { return found.has_value(); }, std::chrono::seconds(10)));
+    QTest::qWait(50);
+    EXPECT_FALSE(Dialogs().join(u'\n').contains(QStringLiteral("Afronding onbekend"))) << Dialogs().join(u'\n').toStdString();
+    EXPECT_EQ(CountRequests("/CommitOrder"), commits);
+
+    WriteToLog().SetFolder(oldFolder);
+    QFile log(QDir(logs.path()).filePath(WriteToLog().FileName(0)));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("CommitOrder van bestelling 5001 gaat niet uit: De bestelling wordt al afgerond.")), 2)
+        << logged.toStdString();
 }

@@ -35,11 +35,7 @@ protected:
         BeforeSessionMore();
         ShowAtStartSize();
         // A commit carried out by the back end whose answer is lost on the way back.
-        const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
-        backend.On("POST", "/CommitOrder", [this, commits](const TFakeRequest& r) {
-            const TFakeAnswer answer = commits(r);
-            return loseNextCommitAnswer.exchange(false) ? TFakeAnswer::Dropped() : answer;
-        });
+        LoseArmedCommitAnswers();
         // A card charge that takes its time.
         DelayCardCharges();
     }
@@ -92,7 +88,6 @@ protected:
         return Step("the messages close", [&] { return DialogsUp() == 0 && Idle(); });
     }
 
-    std::atomic<bool> loseNextCommitAnswer{false};
     QStringList shots;
 };
 
@@ -115,14 +110,7 @@ protected:
         // The card module reads the settings folder as at the program's start.
         dmCards->LoadUnsettledCharges();
     }
-    bool OpenSession() override
-    {
-        TSimpleTextDialog* message = StartSessionToMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen"));
-        if (!message)
-            return false;
-        Click(message->btnYes);
-        return true;
-    }
+    bool OpenSession() override { return StartSessionPastMessage(QStringLiteral("Kaartafwaarderingen van open bestellingen")); }
 };
 
 } // namespace

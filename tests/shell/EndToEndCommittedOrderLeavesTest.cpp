@@ -30,11 +30,7 @@ protected:
         SaveSettingsWithoutPrinter();
         ShowAtStartSize();
         // The commit is carried out and its answer lost on the way back.
-        const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
-        backend.On("POST", "/CommitOrder", [this, commits](const TFakeRequest& r) {
-            const TFakeAnswer answer = commits(r);
-            return loseNextCommitAnswer.exchange(false) ? TFakeAnswer::Dropped() : answer;
-        });
+        LoseArmedCommitAnswers();
         // The order's loads, once armed: the first (the drop's look-up) is answered, the next dropped.
         const TFakeHandler orders = backend.RouteFor("GET", "/GetOrderDetails");
         backend.On("GET", "/GetOrderDetails", [this, orders](const TFakeRequest& r) {
@@ -55,7 +51,6 @@ protected:
         return CountRequests("/CommitOrder") + CountRequests("/DiscardOrder") + CountRequests("/DiscardOrderItems");
     }
 
-    std::atomic<bool> loseNextCommitAnswer{false};
     std::atomic<int> dropLoadsAfter{-1};
 };
 

@@ -3,9 +3,12 @@
 // second Return, and promo codes tried first at venues that use them.
 #include "tests/shell/MainWindowFixture.h"
 
+#include "ui/TQComponents.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <mutex>
@@ -170,7 +173,8 @@ TEST_F(Search, EachKindOfTextOpensWhatFitsIt)
 }
 
 // A number that names no order says so and opens the search, but the order that was open stays open:
-// its lines, its number and its payments.
+// its lines, its number and its payments (the question about the payments that would leave with it
+// answered "Ja").
 TEST_F(Search, ANumberThatFindsNoOrderKeepsTheOpenOne)
 {
     Enter(QStringLiteral("4711"));
@@ -180,7 +184,18 @@ TEST_F(Search, ANumberThatFindsNoOrderKeepsTheOpenOne)
     dmMain->TableOrderPaymentTypes->AppendRecord({{QStringLiteral("PaymentTypeId"), 1}, {QStringLiteral("Amount"), 10}});
     CloseAll();
     fNotifications.clear();
-    Enter(QStringLiteral("5"));
+    w->tbSearch->setText(QStringLiteral("5"));
+    QTest::keyClick(w->tbSearch, Qt::Key_Return);
+    TSimpleTextDialog* question = nullptr;
+    ASSERT_TRUE(FakeWaitUntil([&] {
+        for (TSimpleTextDialog* d : Messages())
+            if (d->MemoText->toPlainText().endsWith(QStringLiteral("Toch een andere bestelling openen?")))
+                question = d;
+        return question != nullptr;
+    }, std::chrono::seconds(10)));
+    question->btnYes->click();
+    EXPECT_TRUE(FakeWaitUntil([&] { return !w->MainSearchingBusy() && !w->BusyMaskVisible(); }, std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
     EXPECT_EQ(OrderRequests(), (std::vector<int>{4711, 5}));
     EXPECT_EQ(fNotifications, QStringList{QStringLiteral("Niets gevonden")});
     EXPECT_EQ(Searched(), QStringList{QStringLiteral("5")});

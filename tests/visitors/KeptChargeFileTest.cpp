@@ -55,6 +55,20 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QJsonDocument(QJsonObject{{"unsettledCardCharges", entries}}).toJson(QJsonDocument::Compact));
     }
+    // The entry of the same charge whose outcome is not known.
+    static QJsonObject NotKnown(QJsonObject entry)
+    {
+        entry.insert("state", "unknown");
+        entry.remove("after");
+        return entry;
+    }
+    // An entry under the same id with another card's check, on another payment.
+    static QJsonObject OtherCard(QJsonObject entry)
+    {
+        entry.insert("codeCheck", QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="));
+        entry.insert("row", "payment:4");
+        return entry;
+    }
     static bool SetAside()
     {
         return !QDir(Utils::GetSettingsPath()).entryList({"UnsettledCardCharges-onleesbaar-*"}, QDir::Files).isEmpty();
@@ -133,12 +147,8 @@ TEST_F(KeptChargeFile, ARecordWrittenTwiceComesBackOnce)
         std::size_t Open;      // records of 5001 whose outcome is not known
         int PaymentsBack;
     };
-    QJsonObject unknown = entry;
-    unknown.insert("state", "unknown");
-    unknown.remove("after");
-    QJsonObject otherCard = entry;
-    otherCard.insert("codeCheck", QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="));
-    otherCard.insert("row", "payment:4");
+    const QJsonObject unknown = NotKnown(entry);
+    const QJsonObject otherCard = OtherCard(entry);
     const TCase cases[] = {
         {"the same entry twice", entry, 1, 1, 0, 1},
         {"the second not confirmed", unknown, 1, 0, 1, 0},
@@ -161,5 +171,47 @@ TEST_F(KeptChargeFile, ARecordWrittenTwiceComesBackOnce)
             LoadOrder(5001);
             EXPECT_EQ(Payments().size(), c.PaymentsBack);
         }
+    }
+}
+
+// Behind another card's entry of the same id, an entry written twice is still one record, and a
+// confirmed and a not-known entry of one card are still one (the not-known one): each entry is held
+// against every entry of its id and its card, not against the first of its id alone, in any order.
+TEST_F(KeptChargeFile, AnEntryWrittenTwiceBehindAnotherCardsEntryOfItsIdComesBackOnce)
+{
+    ChargedForOpenOrder();
+    const QJsonArray once = Entries();
+    ASSERT_EQ(once.size(), 1);
+    const QJsonObject entry = once[0].toObject();
+    const QJsonObject unknown = NotKnown(entry);
+    const QJsonObject otherCard = OtherCard(entry);
+
+    struct TCase
+    {
+        const char* Name;
+        QJsonArray Entries;
+        std::size_t Charged;   // confirmed records of 5001
+        std::size_t Open;      // records of 5001 whose outcome is not known
+        int PaymentsBack;
+    };
+    const TCase cases[] = {
+        {"another card first, then the entry twice", {otherCard, entry, entry}, 2, 0, 2},
+        {"the entry, another card, the entry again", {entry, otherCard, entry}, 2, 0, 2},
+        {"another card first, then confirmed and not known", {otherCard, entry, unknown}, 1, 1, 1},
+        {"another card first, then not known and confirmed", {otherCard, unknown, entry}, 1, 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteEntries(c.Entries);
+        Restart();
+        EXPECT_FALSE(cards->UnsettledFileUnreadable());
+        ASSERT_EQ(cards->KeptCharges().size(), 2u) << "one record per card";
+        EXPECT_NE(cards->KeptCharges()[0].Id, cards->KeptCharges()[1].Id);
+        EXPECT_EQ(cards->ChargedOfOrder(5001).size(), c.Charged);
+        EXPECT_EQ(cards->UnsettledChargesOfOrder(5001).size(), c.Open);
+        EXPECT_EQ(Entries().size(), 2) << "the file holds each once from then on";
+        AnswerOrder(5001, 3, QStringLiteral("[]"), 20);
+        LoadOrder(5001);
+        EXPECT_EQ(Payments().size(), c.PaymentsBack);
     }
 }
