@@ -1,5 +1,8 @@
 #include "core/uDmMain.h"
 
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+
 #include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/LocalSql.h"
@@ -69,6 +72,8 @@ TdmMain::~TdmMain()
     TableOrderPaymentTypes->AfterPost = nullptr;
     TablePaymentTypes->SetRecordFilter({});
     TableTicketTypes->SetRecordFilter({});
+    if (fAddLoadSubscription)
+        TMsg::UnSubscribe<TOrderIsLoaded>(fAddLoadSubscription);
     if (dmMain == this)
         dmMain = nullptr;
 }
@@ -143,6 +148,11 @@ void TdmMain::ResetTillora(bool ResetAlsoPreInits, bool ClearCapacityAndTicketIn
     fHotRankId = 0;
     fHotTicketCategoryId = 0;
     fHasAlreadyAutomaticallyAddedReservationCosts = false;
+    fReservationFeeUnderWay = false;
+    // A new sale: an add whose answer was lost belongs to the order the cashier has now left (told when
+    // its look-up could not settle it).
+    if (fAddGuard)
+        fAddGuard->Forget();
     fHotPaymentTypeId = NoHotPaymentTypeId;   // directly: no OnHotPaymentTypeChanged
     fLastShowIdOfTableTicketTypesOnly = 0;
     fLastRankIdOfTableTicketTypesOnly = 0;

@@ -5,6 +5,7 @@
 // (after dmHelper) and alive for the whole run; main thread only.
 #include "core/Currency.h"
 #include "core/ExchangeOutcome.h"
+#include "core/GuardedRequest.h"
 #include "core/LocalSql.h"
 #include "core/MemTable.h"
 #include "core/RestClient.h"
@@ -21,6 +22,7 @@
 #include <QStringList>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One record of a DNS answer: an A record with its address text, or a record of another type.
@@ -313,13 +315,19 @@ public:
     // Fetches the loaded visitor's photo into ReqGetVisitorImage's response; true when it came (200).
     void VisitorLoadImage(std::function<void(bool)> OnFinished);
     void CloseVisitor();
+    // A date-time of the order history's headers: as it stands, with the "Z" the back end expects.
+    static QString HistoryDateTime(const QDateTime& when);
     void VisitorHistoryLoad(const QDateTime& fromDateTime, const QDateTime& toDateTime, const QString& searchText,
                             std::function<void()> OnFinished = {});
     QString GetNameComplete();
     int GetCurrentVisitorId() const;
 
-    // Appends the code TableGetPromocode holds to the codes of the sale (doubles are the caller's care).
-    void AddActionCode();
+    // Appends the code TableGetPromocode holds to the codes of the sale, once per code: a code already
+    // applied (ActionCodeApplied) is not appended again. True when it was appended.
+    bool AddActionCode();
+    // The code TableGetPromocode holds is among the codes of the sale already: the same code id, or,
+    // for a code without id, the same code in any case.
+    bool ActionCodeApplied() const;
     // The applied codes as the JSON array of the PromoCodes header; empty when none.
     QString GetActionCodes();
     // The codes' characteristic ids, comma-separated ("5,,9" when the middle code has none).
@@ -342,6 +350,13 @@ public:
                       std::optional<TOrderItem> Item = std::nullopt);
     // The most lines one order may hold: 300 with room maps, else 500.
     int OrderMaxItems() const;
+    // An add whose answer was lost and that no look-up has settled yet: the order may hold a line the
+    // desk does not show. Cleared by the look-up that settles it and by the till reset.
+    bool OrderAddInDoubt() const { return fAddGuard && fAddGuard->InDoubt(); }
+    // The same for one order: a commit or discard of it waits until the add is looked up.
+    bool OrderAddInDoubtFor(int OrderId) const { return OrderAddInDoubt() && fAddInDoubtOrderId == OrderId; }
+    // How an add's answer is read: it names the order's lines, the newest of an order.
+    static TExchangeWords AddOrderItemWords();
     // The venue's reservation fee as an item, once per sale, when it is due; empty otherwise.
     std::optional<TOrderItem> AddAutomaticProductCostForReservationIfNecessary();
     // The reservation-fee item built from the loaded show's ticket types; empty when it is not among them.
@@ -555,6 +570,32 @@ private:
     // KeepWhenMissing off: an answer without the element empties the table (an order without visitor).
     bool FillFromAnswer(TZKRESTResponseDataSetAdapter* Adapter, bool KeepWhenMissing = true);
     void OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback);
+    // What one add carried, for the look-up should its answer be lost.
+    struct TSentAdd
+    {
+        int OrderId = 0;           // the desk's order when it went out; 0: the add was to make one
+        QSet<qint64> KnownLines;   // the order's lines the desk held then
+        QDateTime SentAt;
+        int TicketTypeId = 0;
+        QString Ticketname;
+    };
+    // Looks up what became of an add whose answer was lost: the order is reloaded (a new order is
+    // sought among the desk's orders under construction) and the desk shows what the back end holds.
+    void LookUpLostAdd(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle);
+    void LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle);
+    void ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle);
+    // The end of one add: the callback, the announcement and the price-change offer.
+    void OrderAddItemDone(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback,
+                          bool IsNewOrder, bool Added);
+    std::unique_ptr<TGuardedRequest> fAddGuard;
+    // The order of the add whose answer was lost (0: the add was to make one).
+    int fAddInDoubtOrderId = 0;
+    // An order loaded again (by the cashier) settles an add of it in doubt: the desk shows what it holds.
+    int fAddLoadSubscription = 0;
+    // GetOrderHistory for the look-up of a new order whose add answer was lost (made when first needed).
+    TZKRestFDMemTable* ReqLostAddOrders = nullptr;
+    // The reservation fee's add is under way: it is offered again only once that add is refused.
+    bool fReservationFeeUnderWay = false;
     bool fOrderLoadFound = false;
     void StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundCommitted);
     int fLoadedStateOrderId = 0;

@@ -402,6 +402,10 @@ QString TdmMain::OrderChangeHeldBack(int OrderId, const QString& What)
         why = QStringLiteral("Het is nog niet bekend of bestelling %1 al is afgerond: er is niets verstuurd. Probeer het "
                              "opnieuw; eerst wordt gecontroleerd of de bestelling al is afgerond.")
                   .arg(OrderId);
+    else if (OrderId > 0 && OrderAddInDoubtFor(OrderId))
+        why = QStringLiteral("Het is nog niet bekend of de laatst toegevoegde regel in bestelling %1 staat: er is niets "
+                             "verstuurd. Haal de bestelling opnieuw op (zoek op haar nummer) en kijk of de regels kloppen.")
+                  .arg(OrderId);
     if (!why.isEmpty())
         WriteLog(QStringLiteral("%1 van bestelling %2 gaat niet uit: %3").arg(What).arg(OrderId).arg(why), TLogType::Warning);
     return why;

@@ -3,6 +3,9 @@
 #include "core/uDmMain.h"
 
 #include "core/Clock.h"
+#include "core/Helpers.h"
+#include "core/JsonWriter.h"
+#include "core/Logging.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uMemberSwitches.h"
@@ -88,6 +91,9 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
     const auto refuse = [&](const QString& message) {
         if (Callback)
             Callback(ErrorResult(message), 0, false);
+        // A reservation fee refused here is offered again.
+        if (Item && Item->TicketTypeId == MemberInt(TableMember, "AutomaticReservationProductId"))
+            fReservationFeeUnderWay = false;
         return false;
     };
 
@@ -120,6 +126,19 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
     // Without a given item the chosen ticket type is the item.
     if (!Item && !HasRow(TableTicketTypes))
         return refuse(QStringLiteral("Kies eerst een tickettype."));
+
+    // Tickets chosen on the room map go with a seat each: as many seats as tickets, or nothing goes.
+    if (!Item && TableTicketTypes->Current().AsInteger(QStringLiteral("Prio")) != 2) {
+        const qsizetype seats = SeatsIdCsv.split(u',', Qt::SkipEmptyParts).size();
+        if (seats > 0 && seats != Count) {
+            const auto counted = [](qsizetype n, const char* one, const char* more) {
+                return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : more));
+            };
+            return refuse(QStringLiteral("Er %1 %2 gekozen voor %3. Kies evenveel stoelen als kaarten.")
+                              .arg(seats == 1 ? QStringLiteral("is") : QStringLiteral("zijn"),
+                                   counted(seats, "stoel", "stoelen"), counted(Count, "kaart", "kaarten")));
+        }
+    }
 
     TOrderItem item;
     try {
@@ -165,18 +184,104 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
         return refuse(message);
     }
 
+    // What this add carries, for its look-up should its answer be lost.
+    TSentAdd sent;
+    sent.OrderId = item.OrderId;
+    sent.SentAt = TClock::Now();
+    sent.TicketTypeId = item.TicketTypeId;
+    sent.Ticketname = item.Ticketname;
+    if (TableOrderDetails->Active())
+        for (int i = 0; i < TableOrderDetails->RecordCount(); ++i)
+            sent.KnownLines.insert(TableOrderDetails->Record(i).AsLargeInt(QStringLiteral("OrderItemId")));
+
+    if (!fAddGuard) {
+        fAddGuard = std::make_unique<TGuardedRequest>(ReqAddOrderItem);
+        fAddLoadSubscription = TMsg::Subscribe<TOrderIsLoaded>([this](const TOrderIsLoaded&) {
+            // Not the add's own look-up (it settles the doubt itself): a load the cashier asked for.
+            if (!fAddGuard->InDoubt() || fAddGuard->Busy() || !OrderLoadFound() || TableOrderId() <= 0
+                || TableOrderId() != fAddInDoubtOrderId)
+                return;
+            WriteLog(QStringLiteral("Bestelling %1 is opnieuw opgehaald: de kassa toont wat de server heeft; het "
+                                    "toevoegen waarvan het antwoord niet aankwam, is daarmee afgehandeld.")
+                         .arg(fAddInDoubtOrderId),
+                     TLogType::Warning);
+            fAddGuard->Forget();
+        });
+    }
+    const bool fee = fReservationFeeUnderWay && Item
+                     && Item->TicketTypeId == MemberInt(TableMember, "AutomaticReservationProductId");
     TableCapacitiesAvailable->DisableControls();
     TableOrderDetails->DisableControls();
     tblHorecaTablesInOrder->DisableControls();
-    ReqAddOrderItem->RestRequestExecuteAsync(
-        [this, item, Callback](const TServerResult& result) { OrderAddItemAnswer(result, item, Callback); }, true);
-    return true;
+    // An add that is not sent at once (a look-up of a lost add found it done or could not tell, or an
+    // add is still under way) ends here, with the lines the back end holds as far as the look-up found.
+    auto deciding = std::make_shared<bool>(true);
+    auto refusedAtOnce = std::make_shared<bool>(false);
+    fAddGuard->Execute(
+        [this, sent](std::function<void(TLookUpFound)> settle) { LookUpLostAdd(sent, settle); },
+        [this, item, Callback](const TServerResult& result) { OrderAddItemAnswer(result, item, Callback); },
+        [this, item, Callback, fee, deciding, refusedAtOnce](TNotSent why) {
+            *refusedAtOnce = *deciding;
+            TableCapacitiesAvailable->EnableControls();
+            TableOrderDetails->EnableControls();
+            tblHorecaTablesInOrder->EnableControls();
+            WriteLog(QStringLiteral("AddOrderItem gaat niet uit: ") + TGuardedRequest::NotSentText(why), TLogType::Warning);
+            if (Callback) {
+                const int newestLine =
+                    HasRow(TableOrderDetails) ? TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId")) : 0;
+                Callback(ErrorResult(TGuardedRequest::NotSentText(why)), newestLine, false);
+            }
+            if (fee)
+                fReservationFeeUnderWay = false;
+        });
+    *deciding = false;
+    return !*refusedAtOnce;
+}
+
+TExchangeWords TdmMain::AddOrderItemWords()
+{
+    TExchangeWords words;
+    // An add is carried out when the answer names the order's lines, the newest of an order first; an
+    // answer without them (`{}`, an empty body) says nothing of the line or the order.
+    words.Confirms = [](const QJsonObject& answer) {
+        const std::optional<QJsonArray> lines = StrictArray(answer, u"orderDetails");
+        if (!lines || lines->isEmpty() || !lines->first().isObject())
+            return false;
+        const std::optional<qint64> order = StrictWholeNumber(lines->first().toObject(), u"OrderId");
+        return order && *order > 0;
+    };
+    return words;
 }
 
 void TdmMain::OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& Item,
                                  const TOrderAddItemCallback& Callback)
 {
-    // Whatever the result, the tables take what the answer carries.
+    if (ReqAddOrderItem->ExchangeOutcome() == TExchangeOutcome::Unknown) {
+        // The back end may hold the line, or a new order, although no answer said so: nothing of this
+        // answer is taken in, and the order is looked up before anything else goes out.
+        TableCapacitiesAvailable->EnableControls();
+        TableOrderDetails->EnableControls();
+        tblHorecaTablesInOrder->EnableControls();
+        const bool wasNewOrder = Item.OrderId == 0;
+        fAddInDoubtOrderId = Item.OrderId;
+        fAddGuard->LookUp([this, Result, Item, Callback, wasNewOrder](TLookUpFound found) {
+            TServerResult result;
+            result.StatusCode = Result.StatusCode;
+            result.SetNotificationType(found == TLookUpFound::Done ? TNotificationType::Warning
+                                                                   : TNotificationType::Error);
+            result.Message = found == TLookUpFound::Done
+                                 ? QStringLiteral("Het antwoord van de server kwam niet aan; de bestelling is opnieuw "
+                                                  "opgehaald en bevat de toegevoegde regel.")
+                                 : Result.Message;
+            AutomaticallyDetermineTilloraMode();
+            CreateTableCapacitiesView();
+            const bool added = found == TLookUpFound::Done;
+            OrderAddItemDone(result, Item, Callback, added && wasNewOrder && TableOrderId() > 0, added);
+        });
+        return;
+    }
+
+    // Whatever else the answer says, the tables take what it carries (a refusal may name the lines).
     FillFromAnswer(daAddOrderItemCapAvail);
     FillFromAnswer(DSOrderDetails);
     FillFromAnswer(daHorecaTablesInOrder2);
@@ -204,16 +309,31 @@ void TdmMain::OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& 
 
     AutomaticallyDetermineTilloraMode();
     CreateTableCapacitiesView();
+    OrderAddItemDone(Result, Item, Callback, isNewOrder,
+                     ReqAddOrderItem->ExchangeOutcome() == TExchangeOutcome::Confirmed);
+}
 
+void TdmMain::OrderAddItemDone(const TServerResult& Result, const TOrderItem& Item,
+                               const TOrderAddItemCallback& Callback, bool IsNewOrder, bool Added)
+{
+    const bool fee = fReservationFeeUnderWay
+                     && Item.TicketTypeId == MemberInt(TableMember, "AutomaticReservationProductId");
     std::exception_ptr failure;
     if (Callback) {
         const int newestLine =
             HasRow(TableOrderDetails) ? TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId")) : 0;
         try {
-            Callback(Result, newestLine, isNewOrder);
+            Callback(Result, newestLine, IsNewOrder);
         } catch (...) {
             failure = std::current_exception();
         }
+    }
+    // The reservation fee counts once the back end has it; a fee refused is offered again (after this
+    // answer, so that the answer's own handling does not offer it at once).
+    if (fee) {
+        fReservationFeeUnderWay = false;
+        if (Added)
+            fHasAlreadyAutomaticallyAddedReservationCosts = true;
     }
 
     TMsg::Send(TOrderItemAddedMessage{Item.TicketTypeId, Item.IsShopProduct, Item.Ticketname,
@@ -224,13 +344,152 @@ void TdmMain::OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& 
         std::rethrow_exception(failure);
 }
 
+// ------------------------------------------------------------------- an add whose answer was lost
+
+void TdmMain::LookUpLostAdd(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle)
+{
+    // The desk has left the order the add was for since: nothing of the order it holds now is in doubt.
+    if (TableOrderId() != Sent.OrderId) {
+        WriteLog(QStringLiteral("Het antwoord op het toevoegen aan bestelling %1 kwam niet aan; de kassa werkt nu aan "
+                                "bestelling %2.")
+                     .arg(Sent.OrderId)
+                     .arg(TableOrderId()),
+                 TLogType::Warning);
+        Settle(TLookUpFound::NotDone);
+        return;
+    }
+    if (Sent.OrderId > 0)
+        ReloadOrderAfterLostAdd(Sent.OrderId, Sent, Settle);
+    else
+        LookUpLostNewOrder(Sent, Settle);
+}
+
+void TdmMain::ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle)
+{
+    const QString what = Sent.Ticketname.trimmed().isEmpty() ? QStringLiteral("de regel")
+                                                               : QStringLiteral("\"%1\"").arg(Sent.Ticketname.trimmed());
+    OrderLoad(OrderId, [this, OrderId, Sent, Settle, what](const TServerResult&) {
+        // Read strictly: the order's own answer, naming this order and each of its lines.
+        const std::optional<QJsonObject> order = LookupAnswer(ReqOrderDetails->RestResponse());
+        std::optional<QJsonArray> lines;
+        if (order && StrictWholeNumber(*order, u"orderId") == std::optional<qint64>(OrderId))
+            lines = StrictArray(*order, u"orderDetails");
+        std::optional<bool> added;
+        if (lines) {
+            added = false;
+            for (const QJsonValue& value : *lines) {
+                const QJsonObject line = value.toObject();
+                const std::optional<qint64> id = StrictWholeNumber(line, u"OrderItemId");
+                const std::optional<qint64> type = StrictWholeNumber(line, u"TicketTypeId");
+                if (!id || (!Sent.KnownLines.contains(*id) && !type)) {
+                    added.reset();
+                    break;
+                }
+                if (!Sent.KnownLines.contains(*id) && *type == Sent.TicketTypeId)
+                    added = true;
+            }
+        }
+        if (!added) {
+            // The cashier must act on this one: a dialog, not the strip.
+            Helpers::PushStandardNotification(
+                QStringLiteral("Het is niet bekend of %1 aan bestelling %2 is toegevoegd: het antwoord kwam niet aan en "
+                               "de bestelling kon niet worden opgehaald. Er gaat niets opnieuw uit tot dat bekend is; "
+                               "probeer het over enkele ogenblikken opnieuw.")
+                    .arg(what)
+                    .arg(OrderId),
+                TNotificationType::ErrorPopup);
+            Settle(TLookUpFound::NotKnown);
+            return;
+        }
+        // What became of the tap first: a narrow strip cuts the end.
+        const QString text =
+            Sent.OrderId == 0
+                ? QStringLiteral("Toegevoegd: %1 (geen antwoord; de server had bestelling %2 aangemaakt, die nu open staat).")
+                      .arg(what)
+                      .arg(OrderId)
+                : QStringLiteral("%1: %2 (geen antwoord; bestelling %3 opnieuw opgehaald).")
+                      .arg(*added ? QStringLiteral("Toegevoegd") : QStringLiteral("Niet toegevoegd"), what)
+                      .arg(OrderId);
+        WriteLog(text, TLogType::Warning);
+        Helpers::PushStandardNotification(text, TNotificationType::Warning);
+        Settle(*added ? TLookUpFound::Done : TLookUpFound::NotDone);
+    });
+}
+
+void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle)
+{
+    // The first add of a sale makes the order: its number came only with the lost answer. The desk's
+    // orders of these minutes are listed by the order history; one under construction (status 3), sold
+    // by this account, is the order this add made.
+    if (!ReqLostAddOrders) {
+        ReqLostAddOrders = NewRestTable(QStringLiteral("ReqLostAddOrders"), QStringLiteral("GetOrderHistory"),
+                                        TRESTRequestMethod::rmGET, QStringLiteral("orderHistory"));
+        auto& p = ReqLostAddOrders->RestRequestParams();
+        p.AddHeader(QStringLiteral("searchstring"));
+        p.AddHeader(QStringLiteral("visitorId"));
+        p.AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime);
+        p.AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime);
+    }
+    auto& p = ReqLostAddOrders->RestRequestParams();
+    p.ParameterByName(QStringLiteral("searchstring")).Value = QString();
+    p.ParameterByName(QStringLiteral("visitorId")).Value = QStringLiteral("0");
+    p.ParameterByName(QStringLiteral("fromDateTime")).Value = HistoryDateTime(Sent.SentAt.addSecs(-600));
+    p.ParameterByName(QStringLiteral("toDateTime")).Value = HistoryDateTime(TClock::Now().addSecs(600));
+    ReqLostAddOrders->RestRequestLookUpAsync([this, Sent, Settle](const TServerResult&) {
+        const std::optional<QJsonObject> answer = LookupAnswer(ReqLostAddOrders->RestResponse());
+        const std::optional<QJsonArray> rows = answer ? StrictArray(*answer, u"orderHistory") : std::nullopt;
+        const QString account =
+            HasRow(TableAccount) ? TableAccount->Current().AsString(QStringLiteral("name")).trimmed() : QString();
+        QSet<qint64> underConstruction;
+        if (rows) {
+            for (const QJsonValue& value : *rows) {
+                const QJsonObject row = value.toObject();
+                const std::optional<qint64> order = StrictWholeNumber(row, u"OrderId");
+                if (!order || *order <= 0 || StrictWholeNumber(row, u"Status") != std::optional<qint64>(3))
+                    continue;
+                const QJsonValue soldBy = JsonMember(row, u"AccountNameSold");
+                if (!account.isEmpty() && soldBy.isString()
+                    && soldBy.toString().trimmed().compare(account, Qt::CaseInsensitive) != 0)
+                    continue;
+                underConstruction.insert(*order);
+            }
+        }
+        if (underConstruction.size() == 1) {
+            TSentAdd found = Sent;
+            found.OrderId = 0;   // the lines known then: none of this order
+            found.KnownLines.clear();
+            ReloadOrderAfterLostAdd(static_cast<int>(*underConstruction.begin()), found, Settle);
+            return;
+        }
+        QStringList numbers;
+        for (const qint64 id : underConstruction)
+            numbers << QString::number(id);
+        numbers.sort();
+        const QString why =
+            !rows ? QStringLiteral("de transactiegeschiedenis kon niet worden opgehaald")
+            : numbers.isEmpty()
+                ? QStringLiteral("de transactiegeschiedenis noemt geen bestelling in opbouw van deze kassa")
+                : QStringLiteral("de transactiegeschiedenis noemt meer dan één bestelling in opbouw (%1)")
+                      .arg(numbers.join(QStringLiteral(", ")));
+        WriteLog(QStringLiteral("Het antwoord op het toevoegen kwam niet aan en %1.").arg(why), TLogType::Warning);
+        Helpers::PushStandardNotification(
+            QStringLiteral("Het is niet bekend of de server een bestelling heeft aangemaakt: het antwoord op het "
+                           "toevoegen kwam niet aan en %1. Er gaat niets opnieuw uit tot dat bekend is. Haal de "
+                           "bestelling op via de transactiegeschiedenis, of begin opnieuw met Reset.")
+                .arg(why),
+            TNotificationType::ErrorPopup);
+        Settle(TLookUpFound::NotKnown);
+    });
+}
+
 // ------------------------------------------------------------------------ reservation fee
 
 std::optional<TOrderItem> TdmMain::AddAutomaticProductCostForReservationIfNecessary()
 {
     const int productId = MemberInt(TableMember, "AutomaticReservationProductId");
     if (!MemberFlag(TableMember, "HasReservations") || productId <= 0
-        || fHotPaymentTypeId != uCommon::RESERVATION_ID || fHasAlreadyAutomaticallyAddedReservationCosts)
+        || fHotPaymentTypeId != uCommon::RESERVATION_ID || fHasAlreadyAutomaticallyAddedReservationCosts
+        || fReservationFeeUnderWay)
         return std::nullopt;
 
     bool productInOrder = false;
@@ -246,9 +505,10 @@ std::optional<TOrderItem> TdmMain::AddAutomaticProductCostForReservationIfNecess
     }
     if (!orderHasTicket || productInOrder)
         return std::nullopt;
+    // It counts as added once its add is confirmed (OrderAddItemDone); until then it is not offered twice.
     std::optional<TOrderItem> item = OrderDetailForAutomaticReservation();
     if (item)
-        fHasAlreadyAutomaticallyAddedReservationCosts = true;
+        fReservationFeeUnderWay = true;
     return item;
 }
 

@@ -256,6 +256,7 @@ void TdmMain::CreateClientAndRequests()
     RestShowStatus->RestRequestParams().AddRawHeader(QStringLiteral("ForcedKenmerkIds"), TRestRawFormat::rfIdList);
 
     ReqAddOrderItem = NewRestTable(QStringLiteral("ReqAddOrderItem"), QStringLiteral("AddOrderItem"), M::rmPOST, {});
+    ReqAddOrderItem->SetExchangeWords(AddOrderItemWords());
     {
         auto& p = ReqAddOrderItem->RestRequestParams();
         p.AddBody(QStringLiteral("OrderItem"));

@@ -10,13 +10,13 @@
 
 #include <memory>
 
-namespace {
-
 // The client sends date-times as they stand, with a "Z" that the back end expects (no conversion).
-QString HistoryDateTime(const QDateTime& when)
+QString TdmMain::HistoryDateTime(const QDateTime& when)
 {
     return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("Z");
 }
+
+namespace {
 
 // The ticket types of a code as the back end gives them: "[12,13]" travels as the array [12,13];
 // any other text travels as the string it is.
@@ -152,10 +152,27 @@ int TdmMain::GetCurrentVisitorId() const
 
 // ------------------------------------------------------------------------------ action codes
 
-void TdmMain::AddActionCode()
+bool TdmMain::ActionCodeApplied() const
 {
-    if (!HasRow(TableGetPromocode))
-        return;
+    if (!HasRow(TableGetPromocode) || !HasRow(TablePromoCodes))
+        return false;
+    const TRecordView code = TableGetPromocode->Current();
+    const qint64 id = code.AsLargeInt(QStringLiteral("id"));
+    const QString value = code.AsString(QStringLiteral("value")).trimmed();
+    for (int i = 0; i < TablePromoCodes->RecordCount(); ++i) {
+        const TRecordView applied = TablePromoCodes->Record(i);
+        // A code is its id, however the cashier typed it; only a code without id is told by its text.
+        if (id != 0 ? applied.AsLargeInt(QStringLiteral("Id")) == id
+                    : applied.AsString(QStringLiteral("Code")).trimmed().compare(value, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TdmMain::AddActionCode()
+{
+    if (!HasRow(TableGetPromocode) || ActionCodeApplied())
+        return false;
     if (!TablePromoCodes->Active())
         TablePromoCodes->Open();
     const TRecordView code = TableGetPromocode->Current();
@@ -179,6 +196,7 @@ void TdmMain::AddActionCode()
         throw;
     }
     TablePromoCodes->EnableControls();
+    return true;
 }
 
 QString TdmMain::GetActionCodeKenmerkIds()

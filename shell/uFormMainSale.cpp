@@ -327,7 +327,9 @@ void TfrmMain::OrderAddItemAnswer(const TServerResult& result, int orderItemId, 
         frameRoommap->DetermineVisibilitySeatLockButton();
     BindCapacityGrid();
     FrameTicketTypes->BindTicketTypes();
-    if (refreshSerials) {
+    // A refusal decided here changed nothing at the back end: the seats stay chosen on the map, so the
+    // cashier can put the count or the seats right and tap again.
+    if (refreshSerials && !refusedHere) {
         QPointer<TfrmMain> self(this);
         FrameProgramListClassic->GetAvailableSerialsAndTotals([self, hotSeats] {
             if (self && !hotSeats.isEmpty())

@@ -202,15 +202,10 @@ void TfrmMain::LoadPromoCode(const QString& searchValue)
                 Helpers::PushStandardNotification(QStringLiteral("Actiecode verbruikt."), TNotificationType::Information);
                 return;
             }
-            MemTable* applied = dmMain->TablePromoCodes;
-            if (HasCurrentRow(applied)) {
-                for (int i = 0; i < applied->RecordCount(); ++i) {
-                    if (applied->Record(i).AsString(QStringLiteral("Code")) == searchValue) {
-                        Helpers::PushStandardNotification(QStringLiteral("Actiecode al ingevuld."),
-                                                          TNotificationType::Information);
-                        return;
-                    }
-                }
+            // One code is applied once, however it was typed.
+            if (dmMain->ActionCodeApplied()) {
+                Helpers::PushStandardNotification(QStringLiteral("Actiecode al ingevuld."), TNotificationType::Information);
+                return;
             }
             Helpers::PushStandardNotification(QStringLiteral("Actiecode: ") + code.AsString(QStringLiteral("name")),
                                               TNotificationType::Information);

@@ -1,6 +1,8 @@
 #include "programme/seating/uDmSeating.h"
 
+#include "core/ExchangeOutcome.h"
 #include "core/MemTable.h"
+#include "core/ZelkoraRest.h"
 #include "core/uRestTables.h"
 
 namespace {
@@ -74,6 +76,16 @@ void TdmSeating::CreateSeatRequests(TRESTClient* client, MemTable* orderLines)
     unreserve.AddHeader(QStringLiteral("showId"));
     unreserve.AddHeader(QStringLiteral("orderId"));
     adapters(TableUnreserveSeats, "daSeats", "daOrderDetails");
+
+    // A lock, unlock or release is carried out when the answer names the show's seats as they now stand;
+    // any other answer is read by the one rule (refused, or not known: the map is fetched again).
+    TExchangeWords seatWords;
+    seatWords.Confirms = [](const QJsonObject& answer) {
+        const std::optional<QJsonArray> seats = StrictArray(answer, u"seats");
+        return seats && !seats->isEmpty();
+    };
+    for (TZKRestFDMemTable* t : {TableLockSeats, TableUnlockSeats, TableUnreserveSeats})
+        t->SetExchangeWords(seatWords);
 
     TableBlockSeats = request("TableBlockSeats", "BlockadeSeatmapSeats");
     auto& block = TableBlockSeats->RestRequestParams();

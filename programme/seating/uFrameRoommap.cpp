@@ -1,5 +1,6 @@
 #include "programme/seating/uFrameRoommap.h"
 
+#include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/ServerResult.h"
 #include "core/ZelkoraRest.h"
@@ -701,6 +702,40 @@ void TFrameRoommap::AfterSeatAnswer()
     SeatsContainer->setUpdatesEnabled(true);
 }
 
+void TFrameRoommap::SeatActionAnswered(TZKRestFDMemTable* Request, const QString& What,
+                                       const std::function<void()>& Then)
+{
+    AfterSeatAnswer();
+    if (Request->ExchangeOutcome() != TExchangeOutcome::Unknown) {
+        if (Then)
+            Then();
+        return;
+    }
+    // The back end may have done it: the map and the order are fetched again, so they show what the
+    // back end holds, and the cashier hears why.
+    const int orderId = CurrentOrderIdText().toInt();
+    QPointer<TFrameRoommap> self(this);
+    const auto told = [self, What, Then] {
+        if (!self)
+            return;
+        Helpers::PushStandardNotification(
+            QStringLiteral("Het is niet bekend of %1: de server gaf geen duidelijk antwoord. De zaal en de bestelling "
+                           "zijn opnieuw opgehaald; kijk of ze kloppen.")
+                .arg(What),
+            TNotificationType::Warning);
+        if (Then)
+            Then();
+    };
+    LoadSeatmap([self, orderId, told](bool) {
+        if (!self)
+            return;
+        if (orderId > 0 && dmMain)
+            dmMain->OrderLoad(orderId, [told](const TServerResult&) { told(); });
+        else
+            told();
+    });
+}
+
 void TFrameRoommap::btnSeatsLockClick()
 {
     const QString seatIds = GetHotSeatIdsCsv();
@@ -713,9 +748,10 @@ void TFrameRoommap::btnSeatsLockClick()
             if (!self)
                 return;
             self->HideBusyMask();
-            self->AfterSeatAnswer();
-            if (self->AfterLockSeats)
-                self->AfterLockSeats();
+            self->SeatActionAnswered(self->TableLockSeats, QStringLiteral("de stoelen zijn vastgezet"), [self] {
+                if (self && self->AfterLockSeats)
+                    self->AfterLockSeats();
+            });
         });
 }
 
@@ -730,9 +766,10 @@ void TFrameRoommap::btnSeatsUnlockClick()
             if (!self)
                 return;
             self->HideBusyMask();
-            self->AfterSeatAnswer();
-            if (self->AfterUnlockSeats)
-                self->AfterUnlockSeats();
+            self->SeatActionAnswered(self->TableUnlockSeats, QStringLiteral("de stoelen zijn losgemaakt"), [self] {
+                if (self && self->AfterUnlockSeats)
+                    self->AfterUnlockSeats();
+            });
         });
 }
 
@@ -745,9 +782,18 @@ void TFrameRoommap::btnSeatsRemoveReservationClick()
         uCommon::CurrentShowId, CurrentOrderIdText(), [self](const TServerResult&) {
             if (!self)
                 return;
-            self->AfterSeatAnswer();
-            if (self->FreeReservedSeatsInOrderInShow)
-                self->FreeReservedSeatsInOrderInShow();
+            const TExchangeOutcome outcome = self->TableUnreserveSeats->ExchangeOutcome();
+            self->SeatActionAnswered(self->TableUnreserveSeats, QStringLiteral("de stoelen zijn vrijgegeven"),
+                                     [self, outcome] {
+                                         if (!self)
+                                             return;
+                                         // "Stoelen vrijgegeven." only when the back end said so; lines
+                                         // fetched again after an unclear answer show as after an unlock.
+                                         if (outcome == TExchangeOutcome::Confirmed && self->FreeReservedSeatsInOrderInShow)
+                                             self->FreeReservedSeatsInOrderInShow();
+                                         else if (outcome == TExchangeOutcome::Unknown && self->AfterUnlockSeats)
+                                             self->AfterUnlockSeats();
+                                     });
         });
 }
 

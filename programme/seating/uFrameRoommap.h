@@ -166,6 +166,10 @@ private:
     void DoSelectedCountSelected(int n);
     // After a lock, unlock or release answer: the order lines update again and the map is laid out anew.
     void AfterSeatAnswer();
+    // The answer to a lock, unlock or release, read by the one rule: a confirmed or refused answer lays
+    // the map out (a refusal reaches the cashier as the back end's message); an answer that settles
+    // nothing fetches the seats and the order's lines again and says so. `Then` follows in every case.
+    void SeatActionAnswered(TZKRestFDMemTable* Request, const QString& What, const std::function<void()>& Then);
     void DoOnClickSeat(TSeat* seat);
     void DoOnHoverSeat(TSeat* seat);
     void RepaintBox(const QRectF& r);

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/uDmMain.h"
 #include "tests/core/OrderFixture.h"
+#include "tests/fakes/UnclearAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,25 @@ protected:
                                                            {"horecaTables", QJsonArray{}}})
                                      .toJson(QJsonDocument::Compact)
                                      .toStdString());
+    }
+
+    // GetOrderDetails of order 777 as the back end holds it now.
+    TFakeAnswer OrderAnswer() const
+    {
+        return TFakeAnswer::Json(QJsonDocument(QJsonObject{{"orderId", 777}, {"orderStatus", 3}, {"OrderIsPayed", false},
+                                                           {"note", ""}, {"orderDetails", fLines}})
+                                     .toJson(QJsonDocument::Compact)
+                                     .toStdString());
+    }
+
+    // The back end carries the add out (or not) and answers `answer`.
+    void AnswerAddWith(const TFakeAnswer& answer, bool carriedOut)
+    {
+        backend.On("POST", "/AddOrderItem", [this, answer, carriedOut](const TFakeRequest& r) {
+            if (carriedOut)
+                AddAnswer(r);
+            return answer;
+        });
     }
 
     // Adds and waits for the callback when the request went out.
@@ -167,7 +187,7 @@ TEST_F(OrderAddTest, RequestCarriesTheItemAsBodyAndTheSaleInHeaders)
     Fill(dm->TableVisitor, R"([{"Id":4711,"Lastname":"Jansen"}])");
     dm->CurrentTilloraMode = TTilloraMode::VerkopenOpNaam;
 
-    ASSERT_TRUE(Add(2, QStringLiteral("12,13,14")).has_value());
+    ASSERT_TRUE(Add(2, QStringLiteral("12,13")).has_value());
     const auto sent = Sent("/AddOrderItem");
     ASSERT_EQ(sent.size(), 1u);
     const TFakeRequest& r = sent[0];
@@ -181,7 +201,7 @@ TEST_F(OrderAddTest, RequestCarriesTheItemAsBodyAndTheSaleInHeaders)
     EXPECT_EQ(r.Header("Content-Type"), "application/json");
     EXPECT_EQ(r.Header("TilloraMode"), "VerkopenOpNaam");
     EXPECT_EQ(r.Header("VisitorId"), "4711");
-    EXPECT_EQ(r.Header("SeatsIdCsv"), "12,13,14");
+    EXPECT_EQ(r.Header("SeatsIdCsv"), "12,13");
     EXPECT_TRUE(r.HasHeader("PromoCodes"));
     EXPECT_EQ(r.Header("PromoCodes"), "");
     EXPECT_EQ(r.Header("IsWaitingList"), "True");
@@ -259,25 +279,19 @@ TEST_F(OrderAddTest, FirstAnswerCreatesTheLockedOrderAndLaterItemsCarryItsId)
     TMsg::UnSubscribe<TOrderItemAddedMessage>(id);
 }
 
-TEST_F(OrderAddTest, AnswerWithoutElementsKeepsTheShownLinesAndStillAnnouncesTheItemAfterTheCallback)
+TEST_F(OrderAddTest, RefusalKeepsTheShownLinesUnlessItNamesThemAndStillAnnouncesTheItemAfterTheCallback)
 {
     ASSERT_TRUE(Add(1).has_value());
     ASSERT_EQ(dm->TableOrderDetails->RecordCount(), 1);
     Watch<TOrderItemAddedMessage>(QStringLiteral("added"));
-    dm->ReqAddOrderItem->RestRequest()->ReadTimeout = 400;
-    dm->ReqAddOrderItem->RestRequest()->ConnectTimeout = 400;
 
     struct Case
     {
         const char* name;
         TFakeAnswer answer;
     };
-    TFakeAnswer slow = TFakeAnswer::Json("{}");
-    slow.Delay = std::chrono::milliseconds(3000);
     const Case cases[] = {
-        {"500", TFakeAnswer::Json(R"({"notification":2,"message":"Interne fout."})", 500)},
-        {"time-out", slow},
-        {"success without elements", TFakeAnswer::Json(R"({"notification":4,"message":""})")},
+        {"500 in the back end's words", TFakeAnswer::Json(R"({"notification":2,"message":"Interne fout."})", 500)},
         {"409 with lines", TFakeAnswer::Json(R"({"notification":2,"message":"Uitverkocht.",
             "orderDetails":[{"OrderId":777,"OrderItemId":600}]})", 409)},
     };
@@ -287,14 +301,239 @@ TEST_F(OrderAddTest, AnswerWithoutElementsKeepsTheShownLinesAndStillAnnouncesThe
         Events.clear();
         const auto added = Add(1);
         ASSERT_TRUE(added.has_value());
-        EXPECT_EQ(added->Result.HasError(), std::string(c.name) != "success without elements");
+        EXPECT_TRUE(added->Result.HasError());
         EXPECT_EQ(Events, QStringList({"callback", "added"}));
         EXPECT_EQ(dm->TableCapacitiesAvailable->RecordCount(), 1);
         EXPECT_FALSE(dm->TableOrderDetails->ControlsDisabled());
         EXPECT_EQ(dm->TableOrderId(), 777);
+        // A refusal settles the add: nothing is looked up.
+        EXPECT_TRUE(Sent("/GetOrderDetails").empty());
     }
-    // An error answer that carries lines still shows them.
+    // A refusal that carries lines still shows them.
     EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({600}));
+}
+
+TEST_F(OrderAddTest, EachUnclearAnswerToAnAddIsLookedUpAndTheDeskShowsWhatTheBackEndHolds)
+{
+    backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
+    for (const auto& c : ExchangeAnswerCases(BackendRefusal(), TFakeAnswer::Json("{}"))) {
+        if (c.Meaning != TAnswerMeaning::Unknown)
+            continue;
+        for (const bool carriedOut : {true, false}) {
+            SCOPED_TRACE(c.Name + (carriedOut ? " carried out" : " not carried out"));
+            // The order holds one line, shown at the desk.
+            dm->ResetTillora(false, false, false);
+            fLines = QJsonArray{};
+            backend.On("POST", "/AddOrderItem", [this](const TFakeRequest& r) { return AddAnswer(r); });
+            ASSERT_TRUE(Add(1).has_value());
+            ASSERT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({500}));
+
+            AnswerAddWith(c.Answer, carriedOut);
+            backend.ClearRequests();
+            const auto added = Add(1);
+            ASSERT_TRUE(added.has_value());
+            // The order was looked up after the add, before anything else went out.
+            std::vector<std::string> paths;
+            for (const auto& r : backend.Requests())
+                paths.push_back(r.Path);
+            EXPECT_EQ(paths, (std::vector<std::string>{"/AddOrderItem", "/GetOrderDetails"}));
+            // The desk shows the lines the back end holds.
+            EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"),
+                      carriedOut ? QList<int>({501, 500}) : QList<int>({500}));
+            EXPECT_EQ(added->Result.HasError(), !carriedOut);
+            EXPECT_FALSE(dm->TableOrderDetails->ControlsDisabled());
+            EXPECT_EQ(dm->TableOrderId(), 777);
+            // Settled: the next tap goes out once, with nothing looked up first.
+            EXPECT_FALSE(dm->OrderAddInDoubt());
+            backend.On("POST", "/AddOrderItem", [this](const TFakeRequest& r) { return AddAnswer(r); });
+            backend.ClearRequests();
+            ASSERT_TRUE(Add(1).has_value());
+            EXPECT_EQ(Sent("/AddOrderItem").size(), 1u);
+            EXPECT_TRUE(Sent("/GetOrderDetails").empty());
+        }
+    }
+}
+
+TEST_F(OrderAddTest, AnAddWhoseLookUpFailedIsLookedUpAgainBeforeTheNextTapAndNeverSentTwice)
+{
+    ASSERT_TRUE(Add(1).has_value());
+    AnswerAddWith(TFakeAnswer::Dropped(), true);
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Text("<html>502</html>", 502, "text/html"));
+    const auto lost = Add(1);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_TRUE(lost->Result.HasError());
+    EXPECT_TRUE(dm->OrderAddInDoubt());
+    EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({500}));
+
+    // The next tap: the look-up now finds the line; nothing goes out again.
+    backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
+    backend.ClearRequests();
+    bool started = false;
+    const auto again = Add(1, {}, std::nullopt, &started);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(Sent("/AddOrderItem").empty());
+    EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u);
+    EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({501, 500}));
+    EXPECT_FALSE(dm->OrderAddInDoubt());
+    EXPECT_EQ(fLines.size(), 2);
+}
+
+TEST_F(OrderAddTest, NoCommitOfAnOrderWhoseAddIsInDoubtUntilTheOrderIsLoadedAgain)
+{
+    ASSERT_TRUE(Add(1).has_value());
+    AnswerAddWith(TFakeAnswer::Json("{}"), true);
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Dropped());
+    ASSERT_TRUE(Add(1).has_value());
+    ASSERT_TRUE(dm->OrderAddInDoubtFor(777));
+
+    backend.ClearRequests();
+    std::optional<TServerResult> commit;
+    dm->OrderCommit(false, false, false, false, [&](const TServerResult& r) { commit = r; });
+    ASSERT_TRUE(WaitFor([&] { return commit.has_value(); }));
+    EXPECT_TRUE(commit->HasError());
+    EXPECT_TRUE(commit->Message.contains(QStringLiteral("laatst toegevoegde regel"))) << commit->Message.toStdString();
+    EXPECT_TRUE(Sent("/CommitOrder").empty());
+
+    // The cashier loads the order again: it shows what the back end holds, and the doubt is settled.
+    backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
+    std::optional<TServerResult> loaded;
+    dm->OrderLoad(777, [&](const TServerResult& r) { loaded = r; });
+    ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
+    EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({501, 500}));
+    EXPECT_FALSE(dm->OrderAddInDoubt());
+}
+
+TEST_F(OrderAddTest, ANewOrderWhoseAddAnswerWasLostIsFoundAmongTheDesksOrdersUnderConstruction)
+{
+    Fill(dm->TableAccount, R"([{"name":"Demo Kassamedewerker"}])");
+    backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
+    const auto history = [](const char* rows) {
+        return TFakeAnswer::Json(std::string(R"({"orderHistory":)") + rows + "}");
+    };
+    struct Case
+    {
+        const char* name;
+        TFakeAnswer history;
+        bool found;
+    };
+    const Case cases[] = {
+        {"one under construction", history(R"([
+            {"OrderId":776,"Status":0,"AccountNameSold":"Demo Kassamedewerker"},
+            {"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker"},
+            {"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker"},
+            {"OrderId":778,"Status":3,"AccountNameSold":"Ander Account"}])"), true},
+        {"none listed", history(R"([{"Id":0}])"), false},
+        {"two under construction", history(R"([{"OrderId":777,"Status":3},{"OrderId":779,"Status":"3"}])"), false},
+        {"history not answered", TFakeAnswer::Dropped(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->ResetTillora(false, false, false);
+        dm->TableOrder->Close();
+        dm->TableOrderDetails->EmptyDataSet();
+        fLines = QJsonArray{};
+        backend.On("GET", "/GetOrderHistory", c.history);
+        AnswerAddWith(TFakeAnswer::Json("{}"), true);
+        backend.ClearRequests();
+        const auto added = Add(1);
+        ASSERT_TRUE(added.has_value());
+        ASSERT_EQ(Sent("/GetOrderHistory").size(), 1u);
+        EXPECT_EQ(Sent("/GetOrderHistory")[0].Header("visitorId"), "0");
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), c.found ? 1u : 0u);
+        if (c.found) {
+            // The order the back end made is the desk's order now.
+            EXPECT_FALSE(added->Result.HasError());
+            EXPECT_TRUE(added->IsNewOrder);
+            EXPECT_EQ(dm->TableOrderId(), 777);
+            EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({500}));
+            EXPECT_FALSE(dm->OrderAddInDoubt());
+            continue;
+        }
+        EXPECT_TRUE(added->Result.HasError());
+        EXPECT_EQ(dm->TableOrderId(), 0);
+        EXPECT_TRUE(dm->OrderAddInDoubt());
+        // The next tap starts no second order: the look-up runs again and nothing goes out.
+        backend.ClearRequests();
+        const auto again = Add(1);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE(again->Result.HasError());
+        EXPECT_TRUE(Sent("/AddOrderItem").empty());
+        EXPECT_EQ(Sent("/GetOrderHistory").size(), 1u);
+        // A new sale leaves that doubt behind.
+        dm->ResetTillora(false, false, false);
+        EXPECT_FALSE(dm->OrderAddInDoubt());
+    }
+}
+
+TEST_F(OrderAddTest, TicketsFromTheRoomMapGoWithAsManySeatsAsTickets)
+{
+    struct Case
+    {
+        int count;
+        const char* seats;
+        const char* refusal;   // nullptr: sent
+    };
+    const Case cases[] = {
+        {1, "205,206", "Er zijn 2 stoelen gekozen voor 1 kaart. Kies evenveel stoelen als kaarten."},
+        {3, "205,206", "Er zijn 2 stoelen gekozen voor 3 kaarten. Kies evenveel stoelen als kaarten."},
+        {2, "205", "Er is 1 stoel gekozen voor 2 kaarten. Kies evenveel stoelen als kaarten."},
+        {2, "205,206", nullptr},
+        {2, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " for " << c.seats);
+        backend.ClearRequests();
+        bool started = false;
+        const auto added = Add(c.count, QString::fromLatin1(c.seats), std::nullopt, &started);
+        ASSERT_TRUE(added.has_value());
+        EXPECT_EQ(started, c.refusal == nullptr);
+        if (!c.refusal) {
+            ASSERT_EQ(Sent("/AddOrderItem").size(), 1u);
+            EXPECT_EQ(Sent("/AddOrderItem")[0].Header("SeatsIdCsv"), c.seats);
+            continue;
+        }
+        EXPECT_EQ(added->Result.Message, c.refusal);
+        EXPECT_TRUE(Sent("/AddOrderItem").empty());
+    }
+}
+
+TEST_F(OrderAddTest, ARefusedReservationFeeIsOfferedAgainAndAConfirmedOneNot)
+{
+    SetMember(R"([{"HasReservations":true,"AutomaticReservationProductId":202}])");
+    backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
+    struct Case
+    {
+        const char* name;
+        std::optional<TFakeAnswer> answer;   // none: the back end adds the fee
+        bool offeredAgain;
+    };
+    const Case cases[] = {
+        {"refused", BackendRefusal(), true},
+        {"503, not in the order", TFakeAnswer::Text("", 503), true},
+        {"confirmed", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->ResetTillora(false, false, false);
+        dm->SetHotPaymentTypeId(uCommon::RESERVATION_ID);
+        fLines = QJsonArray{};
+        backend.On("POST", "/AddOrderItem", [this](const TFakeRequest& r) { return AddAnswer(r); });
+        dm->TableTicketTypes->First();
+        ASSERT_TRUE(Add(1).has_value());
+
+        const auto fee = dm->AddAutomaticProductCostForReservationIfNecessary();
+        ASSERT_TRUE(fee.has_value());
+        if (c.answer)
+            AnswerAddWith(*c.answer, false);
+        // While its add is under way (its own answer's handling included) it is not offered twice.
+        std::optional<bool> offeredInAnswer;
+        dm->OrderAddItem(1, {}, [&](const TServerResult&, int, bool) {
+            offeredInAnswer = dm->AddAutomaticProductCostForReservationIfNecessary().has_value();
+        }, fee);
+        ASSERT_TRUE(WaitFor([&] { return offeredInAnswer.has_value(); }));
+        EXPECT_FALSE(*offeredInAnswer);
+        EXPECT_EQ(dm->AddAutomaticProductCostForReservationIfNecessary().has_value(), c.offeredAgain);
+    }
 }
 
 TEST_F(OrderAddTest, ReservationFeeIsAddedOnceForAReservationWithATicket)

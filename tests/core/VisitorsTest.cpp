@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <QTest>
 #include <QUrl>
 
@@ -255,9 +258,33 @@ TEST_F(VisitorsTest, AppliedCodesTravelAsAnExactJsonListAndTheirCharacteristicId
               R"({"Id":"3","PromotionalCodeId":"12","Name":"Drie","Value":"D3","IsGlobalPromoCode":false,)"
               R"("TicketTypeIds":[3],"KenmerkId":9}])");
 
-    // Adding looks for no doubles.
-    dm->AddActionCode();
-    EXPECT_EQ(dm->TablePromoCodes->RecordCount(), 4);
+    // A code applied already is not appended again.
+    EXPECT_FALSE(dm->AddActionCode());
+    EXPECT_EQ(dm->TablePromoCodes->RecordCount(), 3);
+}
+
+TEST_F(VisitorsTest, ACodeIsAppliedOncePerCodeIdHoweverItIsTyped)
+{
+    for (const char* typed : {"ZOMER25", "zomer25", "Zomer25"}) {
+        SCOPED_TRACE(typed);
+        Fill(dm->TableGetPromocode, QStringLiteral(R"([{"id":1,"promotionalCodeId":10,"name":"Zomeractie","value":"%1",)"
+                                                   R"("isGlobalPromoCode":true,"ticketTypeIds":"[12]","kenmerkId":5}])")
+                                        .arg(QLatin1String(typed))
+                                        .toUtf8()
+                                        .constData());
+        EXPECT_EQ(dm->ActionCodeApplied(), std::string(typed) != "ZOMER25");
+        dm->AddActionCode();
+    }
+    ASSERT_EQ(dm->TablePromoCodes->RecordCount(), 1);
+    // The PromoCodes header of every add carries it once.
+    EXPECT_EQ(QJsonDocument::fromJson(dm->GetActionCodes().toUtf8()).array().size(), 1);
+
+    // Codes the back end names without id are told apart by their text, in any case.
+    Fill(dm->TableGetPromocode, R"([{"id":0,"name":"Los","value":"LOS1","kenmerkId":7}])");
+    EXPECT_TRUE(dm->AddActionCode());
+    Fill(dm->TableGetPromocode, R"([{"id":0,"name":"Los","value":"los1","kenmerkId":7}])");
+    EXPECT_FALSE(dm->AddActionCode());
+    EXPECT_EQ(dm->TablePromoCodes->RecordCount(), 2);
 }
 
 TEST_F(VisitorsTest, CommaTextSplitsOnCommasAndBlanksButNotInsideQuotes)

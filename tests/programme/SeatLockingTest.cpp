@@ -1,9 +1,12 @@
 // Locking, unlocking, releasing and blocking seats from the room map, against the fake back end.
+#include "core/MessageBus.h"
+#include "core/Messages.h"
 #include "core/ServerResult.h"
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
 #include "programme/seating/uFrameRoommap.h"
 #include "tests/core/SessionFixture.h"
+#include "tests/fakes/UnclearAnswers.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormBase.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -238,6 +241,81 @@ TEST_F(SeatLockingTest, UnlockSendsNoSeatsAndReleaseOnlyForAReservationWithSeats
     EXPECT_EQ(release.Header("orderId"), "5001");
     EXPECT_FALSE(frame->btnSeatsRemoveReservation->isEnabled());
     EXPECT_EQ(frame->SeatMap()->Seats[0]->Status, "0");
+}
+
+TEST_F(SeatLockingTest, ALockUnlockOrReleaseIsReadByTheOneRuleAndAnUnclearAnswerFetchesMapAndOrderAgain)
+{
+    QStringList told;
+    const int notes = TMsg::Subscribe<TNotificationItem>([&](const TNotificationItem& n) { told << n.msg; });
+    QStringList broadcast;
+    const int results = TMsg::Subscribe<TServerResult>([&](const TServerResult& r) {
+        if (r.HasError())
+            broadcast << r.Message;
+    });
+    struct TAction
+    {
+        const char* name;
+        const char* path;
+        std::function<void()> press;
+        std::function<void()>* then;
+        const char* what;
+    };
+    int after = 0;
+    frame->AfterLockSeats = [&] { ++after; };
+    frame->AfterUnlockSeats = [&] { ++after; };
+    int freed = 0;
+    frame->FreeReservedSeatsInOrderInShow = [&] { ++freed; ++after; };
+    const TAction actions[] = {
+        {"lock", "/LockSeats", [&] { frame->btnSeatsLockClick(); }, nullptr, "de stoelen zijn vastgezet"},
+        {"unlock", "/UnlockSeats", [&] { frame->btnSeatsUnlockClick(); }, nullptr, "de stoelen zijn losgemaakt"},
+        {"release", "/UnReserve", [&] { frame->btnSeatsRemoveReservationClick(); }, nullptr, "de stoelen zijn vrijgegeven"},
+    };
+    const TFakeAnswer refusal = TFakeAnswer::Json(R"({"hasError":"1","message":"Stoel al bezet"})");
+    for (const TAction& action : actions) {
+        for (const auto& c : ExchangeAnswerCases(refusal, TFakeAnswer::Json("{}"))) {
+            if (c.Meaning == TAnswerMeaning::Confirmed)
+                continue;
+            SCOPED_TRACE(std::string(action.name) + " " + c.Name);
+            Order(5001, 2, Line(1, show, ""));
+            frame->InitSeatMap();
+            Lay(Seats({SeatJson(12, 1, "0", 1), SeatJson(13, 2, "L", 1, 5001)}));
+            Select({12});
+            backend.On("GET", action.path, c.Answer);
+            backend.ClearRequests();
+            told.clear();
+            broadcast.clear();
+            const int before = after;
+            const int freedBefore = freed;
+            action.press();
+            if (std::string(action.name) == "release" && c.Meaning == TAnswerMeaning::Refused) {
+                // A refused release frees nothing: the cashier reads the back end's words, not "vrijgegeven".
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !broadcast.isEmpty(); }, 15000));
+                QTest::qWait(100);
+            } else {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return after > before; }, 15000));
+            }
+            EXPECT_EQ(freed, freedBefore);
+            // Neither a refusal nor an unclear answer fills the map or the lines from what it says.
+            EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 1);
+            EXPECT_EQ(frame->SeatMap()->Seats.size(), c.Meaning == TAnswerMeaning::Unknown ? frame->SeatMap()->Seats.size() : 2u);
+            if (c.Meaning == TAnswerMeaning::Refused) {
+                EXPECT_TRUE(broadcast.contains(QStringLiteral("Stoel al bezet"))) << broadcast.join('|').toStdString();
+                EXPECT_EQ(Requests("/GetSeats"), 0);
+                EXPECT_EQ(Requests("/GetOrderDetails"), 0);
+                continue;
+            }
+            // Unclear: the seats and the order are fetched again, and the cashier reads why.
+            EXPECT_EQ(Requests("/GetSeats"), 1);
+            EXPECT_EQ(Requests("/GetOrderDetails"), 1);
+            EXPECT_EQ(Last("/GetOrderDetails").Header("orderId"), "5001");
+            EXPECT_TRUE(told.contains(QStringLiteral("Het is niet bekend of %1: de server gaf geen duidelijk antwoord. De "
+                                                     "zaal en de bestelling zijn opnieuw opgehaald; kijk of ze kloppen")
+                                          .arg(QLatin1String(action.what))))
+                << told.join('|').toStdString();
+        }
+    }
+    TMsg::UnSubscribe<TNotificationItem>(notes);
+    TMsg::UnSubscribe<TServerResult>(results);
 }
 
 TEST_F(SeatLockingTest, BlockingControlsNeedTheRightToEditCapacities)

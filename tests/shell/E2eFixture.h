@@ -2,6 +2,8 @@
 // What the runs through the window share: waiting for a step by its name, the busy mask, a key where
 // the focus is, the dialog that is up, a click on a key, and the window at its start size without a printer.
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
+#include "programme/seating/uFrameRoommap.h"
+#include "programme/seating/uFrameSeatmap.h"
 #include "programme/uFrameProgramListClassic.h"
 #include "tests/shell/SaleFixture.h"
 #include "ui/Styles.h"
@@ -124,6 +126,27 @@ protected:
         return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
     }
     bool Idle() const { return !w->BusyMaskVisible(); }
+    // The room map, a seat on it by id, a point on that seat (`offset` into it, in the map's own units)
+    // and its status letter ("?" when the map does not hold it).
+    TFrameRoommap* Map() const { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; }
+    TSeat* Seat(quint32 id) const
+    {
+        for (const auto& s : Map()->SeatMap()->Seats)
+            if (s->id == id)
+                return s.get();
+        return nullptr;
+    }
+    QPoint SeatPoint(quint32 id, int offset) const
+    {
+        const TSeat* s = Seat(id);
+        const double z = Map()->SeatsContainer->Scale();
+        return QPointF((s->X + offset) * z, (s->Y + offset) * z).toPoint();
+    }
+    QString SeatStatus(quint32 id) const
+    {
+        const TSeat* s = Seat(id);
+        return s ? s->Status : QStringLiteral("?");
+    }
     // F4, and the text typed in the programme list's search box; list is the list then.
     [[nodiscard]] ::testing::AssertionResult TypeInTheListSearch(const QString& text, TFrameProgramListClassic*& list)
     {

@@ -199,25 +199,6 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
-    TFrameRoommap* Map() const { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; }
-    TSeat* Seat(quint32 id) const
-    {
-        for (const auto& s : Map()->SeatMap()->Seats)
-            if (s->id == id)
-                return s.get();
-        return nullptr;
-    }
-    QPoint SeatPoint(quint32 id, int offset) const
-    {
-        const TSeat* s = Seat(id);
-        const double z = Map()->SeatsContainer->Scale();
-        return QPointF((s->X + offset) * z, (s->Y + offset) * z).toPoint();
-    }
-    QString SeatStatus(quint32 id) const
-    {
-        const TSeat* s = Seat(id);
-        return s ? s->Status : QStringLiteral("?");
-    }
 
     // The show found and chosen, with at least `types` ticket types, then F5: its room map.
     ::testing::AssertionResult TheShowOnTheRoomMap(size_t types)

@@ -51,7 +51,7 @@ protected:
                                              .arg(valid ? "true" : "false", used ? "true" : "false", QLatin1String(types))
                                              .toStdString());
             };
-            if (code == "ZOMER25")
+            if (QString::fromStdString(code).compare(QLatin1String("ZOMER25"), Qt::CaseInsensitive) == 0)
                 return model(1, "Zomeractie", "[12,15]", true, false);
             if (code == "PUNT")
                 return model(2, "Puntactie", "x;7", true, false);
@@ -258,6 +258,9 @@ TEST_F(Search, PromoCodesAreTriedFirstWhereTheVenueUsesThem)
     const Case cases[] = {
         {"valid", "ZOMER25", "Actiecode: Zomeractie.", 1, "SetCategoryOfTicketTypeId(12)", nullptr, ""},
         {"again", "ZOMER25", "Actiecode al ingevuld.", 1, nullptr, nullptr, ""},
+        // One code however it is typed: the back end names the same code id.
+        {"again in lower case", "zomer25", "Actiecode al ingevuld.", 1, nullptr, nullptr, ""},
+        {"again capitalised", "Zomer25", "Actiecode al ingevuld.", 1, nullptr, nullptr, ""},
         {"invalid", "OUD", "Actiecode niet (meer) geldig.", 1, nullptr, nullptr, ""},
         {"used", "GEBRUIKT", "Actiecode verbruikt.", 1, nullptr, nullptr, ""},
         {"semicolons", "PUNT", "Actiecode: Puntactie.", 2, "SetCategoryOfTicketTypeId(7)", nullptr, ""},
