@@ -754,7 +754,6 @@ TEST_F(CommitEndToEnd, LogInSellTicketsPayCashAndPrintThemOnTheNetworkPrinter)
 TEST_F(Commit, BetaalDuringTheDropsLookUpIsRefusedOnceAndLogged)
 {
     QTemporaryDir logs;
-    const QString oldFolder = WriteToLog().Folder();
     WriteToLog().SetFolder(logs.path());
     FakeOrder({Euro(25)});
     AddPayment(1, Euro(25));
@@ -790,7 +789,7 @@ TEST_F(Commit, BetaalDuringTheDropsLookUpIsRefusedOnceAndLogged)
     EXPECT_FALSE(Dialogs().join(u'\n').contains(QStringLiteral("Afronding onbekend"))) << Dialogs().join(u'\n').toStdString();
     EXPECT_EQ(CountRequests("/CommitOrder"), commits);
 
-    WriteToLog().SetFolder(oldFolder);
+    WriteToLog().SetFolder(QString());   // back to the settings folder of whatever runs next
     QFile log(QDir(logs.path()).filePath(WriteToLog().FileName(0)));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(log.readAll());

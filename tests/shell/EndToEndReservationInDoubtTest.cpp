@@ -174,13 +174,20 @@ TEST_F(EndToEndReservationInDoubt, APayOffAfterALostReservationGoesOutOnceAsAPay
         ASSERT_GT(orderId, 0);
         const int charges = CountRequests("/ChargeGiftCard");
         if (c.OtherOrderBetween) {
-            // The reservation's own payment row leaves with it: the cashier is asked first.
-            TypeAtTheTop(QStringLiteral("4005"));
-            ASSERT_TRUE(Step("asked or opened", [&] { return Question() != nullptr || (dmMain->TableOrderId() == 4005 && Idle()); }));
-            if (TSimpleTextDialog* question = Question())
-                Click(question->btnYes);
-            CloseDialogs();
-            ASSERT_TRUE(Step("order 4005 is open", [&] { return dmMain->TableOrderId() == 4005 && !w->MainSearchingBusy() && Idle(); }));
+            // The reservation's own payment row leaves with it: the cashier is asked first. The first "Ja"
+            // has the order's doubt looked up: it is found a reservation and opened as it stands, which the
+            // cashier is told; the next search opens 4005.
+            for (int attempt = 0; attempt < 2 && dmMain->TableOrderId() != 4005; ++attempt) {
+                TypeAtTheTop(QStringLiteral("4005"));
+                ASSERT_TRUE(Step("asked or opened", [&] { return Question() != nullptr || (dmMain->TableOrderId() == 4005 && Idle()); }));
+                if (TSimpleTextDialog* question = Question())
+                    Click(question->btnYes);
+                ASSERT_TRUE(Step("an order is open", [&] { return !w->MainSearchingBusy() && Question() == nullptr && Idle(); }));
+                QTest::qWait(200);
+                CloseDialogs();
+            }
+            ASSERT_TRUE(Step("order 4005 is open", [&] { return dmMain->TableOrderId() == 4005 && Idle(); }))
+                << dmMain->TableOrderId() << "\n" << AllSaid().toStdString();
             ASSERT_TRUE(Search(QString::number(orderId)));
             CloseDialogs();
             ASSERT_TRUE(Step("the reservation is open again", [&] { return dmMain->TableOrderId() == orderId && Idle(); }));
