@@ -5,6 +5,7 @@
 #include "programme/seating/uFrameRoommap.h"
 #include "programme/seating/uFrameSeatmap.h"
 #include "programme/uFrameProgramListClassic.h"
+#include "tests/shell/E2eShots.h"
 #include "tests/shell/SaleFixture.h"
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
@@ -255,6 +256,28 @@ protected:
             if (auto* d = qobject_cast<T*>(top); d && d->isVisible())
                 return d;
         return nullptr;
+    }
+};
+
+// The whole program but the login form at a desk without a ticket printer, the window at its start size.
+// A run that failed leaves a picture of the window named after its suite; the dark theme is back on after.
+class TDemoDeskE2eFixture : public TEndToEndFixture
+{
+protected:
+    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
+    void BeforeSession() override
+    {
+        SaveSettingsWithoutPrinter();
+        ShowAtStartSize();
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            E2eShot(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+                        + QStringLiteral("-failure"),
+                    w);
+        TSaleFixture::TearDown();
+        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 };
 

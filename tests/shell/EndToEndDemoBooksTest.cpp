@@ -39,22 +39,9 @@
 
 namespace {
 
-class EndToEndDemoBooks : public TEndToEndFixture
+class EndToEndDemoBooks : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            E2eShot(QStringLiteral("demo-books-failure"), w);
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
 
     // The widget at the start size and at 1920 x 1080, in both themes.
     void Shots(const QString& area, const std::function<QWidget*()>& widget)

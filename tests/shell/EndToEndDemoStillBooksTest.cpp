@@ -20,22 +20,9 @@
 
 namespace {
 
-class EndToEndDemoStillBooks : public TEndToEndFixture
+class EndToEndDemoStillBooks : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            E2eShot(QStringLiteral("demo-still-books-failure"), w);
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
 
     // What the demo answers a request of this session, asked in-process.
     QJsonObject Ask(const char* path, std::vector<std::pair<std::string, std::string>> headers)

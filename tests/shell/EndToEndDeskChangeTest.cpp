@@ -21,25 +21,12 @@
 
 namespace {
 
-class EndToEndDeskChange : public TEndToEndFixture
+class EndToEndDeskChange : public TDemoDeskE2eFixture
 {
 public:
     EndToEndDeskChange() { VenueNames = TDemoNames::Long; }
 
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            E2eShot(QStringLiteral("desk-change-failure"), w);
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
     // The login form of a log-out closed once logged in again, the printer set-up a first session
     // offers done; and the focus on the window.
     void Hands()

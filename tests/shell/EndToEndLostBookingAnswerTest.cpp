@@ -32,22 +32,9 @@
 
 namespace {
 
-class EndToEndLostBookingAnswer : public TEndToEndFixture
+class EndToEndLostBookingAnswer : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            E2eShot(QStringLiteral("lost-booking-answer-failure"), w);
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
     // The window at the size of the run, in both themes, with whatever it shows.
     void Shots(const QString& area)
     {

@@ -25,22 +25,9 @@ namespace {
 
 constexpr int kRebookPaymentType = 2;   // the run gives the demo venue one (it has none)
 
-class EndToEndRebook : public TEndToEndFixture
+class EndToEndRebook : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            E2eShot(QStringLiteral("rebook-failure"), w);
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
 
     void ShotsOfTheWindow(const QString& area) { E2eShotsAtEverySize(w, area, static_cast<QWidget*>(w)); }
 
