@@ -112,6 +112,25 @@ protected:
 
     // Two tickets for a visitor, reserved with the reservation key; the reservation's answer is lost and
     // the cashier has read "Afronding onbekend". The order's id, 0 when a step failed.
+    // Two tickets reserved for a visitor, the commit's answer as it came; the order's number, 0 when the
+    // reservation was not made. The cashier may book back.
+    int Reserve()
+    {
+        if (!Tickets(2))
+            return 0;
+        const int orderId = dmMain->TableOrderId();
+        LoadFakeVisitor();
+        AddRole("Reserveren");
+        AddRole("Terugboeken");
+        w->BindPaymentType();
+        Click(w->btnPayment1);   // Reserveren
+        Click(w->btnCommitOrder);
+        if (!Step("the reservation is made", [&] { return CommitsOfOrder(orderId) == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
+            return 0;
+        CloseDialogs();
+        return orderId;
+    }
+
     int ReserveAndLoseTheAnswer()
     {
         if (!Tickets(2))
@@ -252,16 +271,8 @@ TEST_F(EndToEndReservationInDoubt, TheTrashOverALostReservationSaysItIsReservedN
 TEST_F(EndToEndReservationInDoubt, AReservationsRemovalWaitsForThePayOffInDoubt)
 {
     RouteCommits();
-    ASSERT_TRUE(Tickets(2));
-    const int orderId = dmMain->TableOrderId();
-    LoadFakeVisitor();
-    AddRole("Reserveren");
-    AddRole("Terugboeken");
-    w->BindPaymentType();
-    Click(w->btnPayment1);   // Reserveren
-    Click(w->btnCommitOrder);
-    ASSERT_TRUE(Step("the reservation is made", [&] { return CommitsOfOrder(orderId) == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000));
-    CloseDialogs();
+    const int orderId = Reserve();
+    ASSERT_GT(orderId, 0);
     ASSERT_TRUE(Search(QString::number(orderId)));
     CloseDialogs();
     ASSERT_TRUE(Step("the reservation is open", [&] { return dmMain->TableOrderId() == orderId && dmMain->OrderStatus() == 2 && Idle(); }));
@@ -360,16 +371,8 @@ TEST_F(EndToEndReservationInDoubt, TheCommitsQuestionSendsNothingOnAReflexKey)
 TEST_F(EndToEndReservationInDoubt, AnOrderFlaggedPaidIsNotOfferedAsAReservation)
 {
     RouteCommits();
-    ASSERT_TRUE(Tickets(2));
-    const int orderId = dmMain->TableOrderId();
-    LoadFakeVisitor();
-    AddRole("Reserveren");
-    AddRole("Terugboeken");
-    w->BindPaymentType();
-    Click(w->btnPayment1);   // Reserveren
-    Click(w->btnCommitOrder);
-    ASSERT_TRUE(Step("the reservation is made", [&] { return CommitsOfOrder(orderId) == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000));
-    CloseDialogs();
+    const int orderId = Reserve();
+    ASSERT_GT(orderId, 0);
     {
         std::lock_guard lock(fRoutes->Mutex);
         fRoutes->FlaggedPaid.insert(orderId);
