@@ -1,10 +1,14 @@
-# tillora_add_library(<name> [EXCLUDE file ...] [LIBS lib ...])
+# tillora_add_library(<name> [EXCLUDE file ...] [LIBS lib ...] [PCH level])
 # EXCLUDE leaves out sources and headers another library of the folder builds (its data modules).
 # One static library per folder, built from every source of the folder and of its subfolders
 # (programme/seating/, visitors/cards/, orders/terminal/ ...): a new file dropped anywhere below
-# the folder is picked up at the next build without editing this list.
+# the folder is picked up at the next build without editing this list. PCH names the precompiled
+# headers (cmake/TilloraPch.cmake); a work area's library has Qt Widgets.
 function(tillora_add_library name)
-  cmake_parse_arguments(L "" "" "EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "PCH" "EXCLUDE;LIBS" ${ARGN})
+  if(NOT L_PCH)
+    set(L_PCH WIDGETS)
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(ex ${L_EXCLUDE})
@@ -25,6 +29,7 @@ function(tillora_add_library name)
   endforeach()
   add_library(${name} STATIC ${srcs} ${hdrs})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
+  tillora_precompile(${name} ${L_PCH})
 endfunction()
 
 # tillora_add_data_library(<name> FILES file ... [LIBS lib ...])
@@ -38,4 +43,5 @@ function(tillora_add_data_library name)
   endforeach()
   add_library(${name} STATIC ${files})
   target_link_libraries(${name} PUBLIC tillora_core ${L_LIBS})
+  tillora_precompile(${name} GUI)
 endfunction()

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <functional>
 
@@ -36,16 +38,32 @@ inline QString E2eShot(const QString& area, QWidget* widget)
     return file;
 }
 
-// The widget in the light and then the dark theme (the dark one stays on); returns the files.
+// The two themes, the one on now first: a look at a place in both restyles the window once, not twice,
+// and restyling every widget is most of what a run through the window costs. The other one stays on.
+inline QList<const char*> E2eBooksNowFirst()
+{
+    if (TStyles::Instance().IsDarkTheme())
+        return {"sbDarkWaikawa", "sbLightWaikawa"};
+    return {"sbLightWaikawa", "sbDarkWaikawa"};
+}
+
+// Runs `look` in both themes (E2eBooksNowFirst), each put on and given `settleMs` to settle.
+inline void E2eInBothThemes(const std::function<void()>& look, int settleMs = 50)
+{
+    for (const char* book : E2eBooksNowFirst()) {
+        SCOPED_TRACE(book);
+        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+        QCoreApplication::processEvents();
+        QTest::qWait(settleMs);
+        look();
+    }
+}
+
+// The widget in both themes; returns the files.
 inline QStringList E2eShotsInBothThemes(const QString& area, QWidget* widget)
 {
     QStringList files;
-    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
-        files << E2eShot(area, widget);
-    }
+    E2eInBothThemes([&] { files << E2eShot(area, widget); });
     return files;
 }
 

@@ -54,7 +54,6 @@
 namespace {
 
 const QList<QSize> kSizes{QSize(1200, 760), QSize(1920, 1080)};
-const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
 
 QRect In(const QWidget* widget, const QWidget* ancestor)
 {
@@ -205,17 +204,13 @@ protected:
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
     QString SizeText() const { return QStringLiteral("-%1x%2").arg(w->width()).arg(w->height()); }
-    // Runs the check in both themes (the dark one stays on) and takes the place's pictures.
+    // Runs the check in both themes and takes the place's pictures.
     void InBothThemes(const QString& place, QWidget* widget, const std::function<void()>& check)
     {
-        for (const char* book : kBooks) {
-            SCOPED_TRACE(book);
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
-            QTest::qWait(50);
+        E2eInBothThemes([&] {
             check();
             E2eShot(QStringLiteral("desk-") + place + SizeText(), widget);
-        }
+        });
     }
     // The printer set-up the first session at a desk offers (it comes up once the programme is in):
     // done; and the cashier's hands on the window.

@@ -128,11 +128,7 @@ protected:
     // Both themes of the window, cut to the area.
     void Shots(const QString& area, QWidget* widget)
     {
-        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
-            E2eShot(area, widget);
-        }
+        E2eInBothThemes([&] { E2eShot(area, widget); }, 0);
     }
 
     // The same at the start size and on a large screen, back at the start size after.
@@ -532,10 +528,7 @@ TEST_F(EndToEndDialogKeyboard, TheOrderLineActionsShowEveryActionAndDoTheirWork)
         const QString area = QStringLiteral("order-actions-%1").arg(size.width());
         Shots(area, w);
         // The count's label readable in both themes: its text stands out from what lies under it.
-        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-            SCOPED_TRACE(book);
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
+        E2eInBothThemes([&] {
             const QImage label =
                 w->grab(QRect(actions->Label1->mapTo(w, QPoint(0, 0)), actions->Label1->size())).toImage();
             const QColor ground = label.pixelColor(0, 0);
@@ -544,7 +537,7 @@ TEST_F(EndToEndDialogKeyboard, TheOrderLineActionsShowEveryActionAndDoTheirWork)
                 for (int x = 0; x < label.width(); ++x)
                     contrast = qMax(contrast, qAbs(qGray(label.pixel(x, y)) - qGray(ground.rgb())));
             EXPECT_GT(contrast, 100);
-        }
+        }, 0);
 
         // "Selecteer" with a count of two: the first two lines are checked, the others not.
         actions->nbCountTickets->setFocus(Qt::OtherFocusReason);

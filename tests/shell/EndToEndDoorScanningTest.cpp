@@ -45,14 +45,11 @@ protected:
     // A picture of the widget under build/tests/screenshots/e2e-<theme>-<area>.png, in both themes.
     void Shots(const QString& area, QWidget* widget)
     {
-        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
-            QTest::qWait(250);   // the status panel fades in
+        E2eInBothThemes([&] {
             const QString file = Shot(area, widget);
             const QImage image(file);
             EXPECT_FALSE(image.isNull()) << file.toStdString();
-        }
+        }, 250);   // the status panel fades in
     }
     static QString Shot(const QString& area, QWidget* widget) { return E2eShot(area, widget); }
     // The main window shown with the search box focused, then F12: door scanning over it.

@@ -51,7 +51,6 @@
 namespace {
 
 const QList<QSize>& kSizes = kE2eSizes;
-const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
 
 class EndToEndLayoutDialogs : public TEndToEndFixture
 {
@@ -146,15 +145,11 @@ protected:
         ASSERT_EQ(w->size(), size);
     }
     QString Names() const { return VenueNames == TDemoNames::Long ? QStringLiteral("-long") : QString(); }
-    // The layout check of one place in both themes (the dark one stays on), and its pictures.
+    // The layout check of one place in both themes, and its pictures.
     void Check(const QString& place, QWidget* root, const std::function<void()>& more = {})
     {
         const QString size = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
-        for (const char* book : kBooks) {
-            SCOPED_TRACE(book);
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
-            QTest::qWait(50);
+        E2eInBothThemes([&] {
             if (more)
                 more();
             QStringList faults = LayoutCheck::AllFaults(root);
@@ -165,7 +160,7 @@ protected:
                 faults.removeIf([](const QString& f) { return f.contains(QStringLiteral(" LayoutPaymentButtons/LayoutOptionButtons/")); });
             EXPECT_EQ(faults.join(u'\n').toStdString(), "") << place.toStdString();
             E2eShot(QStringLiteral("layout-dialogs-") + place + Names() + size, root);
-        }
+        });
     }
     // A dialog opened by a key of the window, loaded; checked and closed again.
     template <class T>

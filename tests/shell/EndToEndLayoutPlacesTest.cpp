@@ -27,7 +27,6 @@
 namespace {
 
 const QList<QSize>& kSizes = kE2eSizes;
-const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
 
 QRect InWindow(const QWidget* widget)
 {
@@ -49,10 +48,7 @@ protected:
     void InBothThemes(const QString& area, QWidget* widget, const std::function<void()>& check)
     {
         const QString size = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
-        for (const char* book : kBooks) {
-            SCOPED_TRACE(book);
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
+        E2eInBothThemes([&] {
             check();
             // Every text the place shows, whatever shows it: whole, or cut with "…" and whole where the
             // pointer rests on it.
@@ -60,7 +56,7 @@ protected:
             EXPECT_EQ(faults.join(u'\n').toStdString(), "") << area.toStdString();
             E2eShot(QStringLiteral("layout-places-") + area + (VenueNames == TDemoNames::Long ? QStringLiteral("-long") : QString()) + size,
                     widget);
-        }
+        }, 0);
     }
     // The run over every place, at both sizes.
     void ShowWholeAtBothSizes();

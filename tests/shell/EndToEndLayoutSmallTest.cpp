@@ -34,7 +34,6 @@
 
 namespace {
 
-const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
 
 // The bar's cashier at the foyer's desk (tickets, the shop and the cash books).
 class EndToEndLayoutSmall : public TFoyerBarLongNamesFixture
@@ -70,16 +69,12 @@ protected:
     void Check(const QString& place, QWidget* root, const std::function<void()>& more = {})
     {
         const QString size = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
-        for (const char* book : kBooks) {
-            SCOPED_TRACE(book);
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
-            QTest::qWait(50);
+        E2eInBothThemes([&] {
             EXPECT_EQ(LayoutCheck::AllFaults(root).join(u'\n').toStdString(), "") << place.toStdString();
             if (more)
                 more();
             E2eShot(QStringLiteral("layout-small-") + place + size, root);
-        }
+        });
     }
     // An amount shows whole: its text inside the label's room.
     static void ExpectWhole(const QLabel* amount, const QString& expected = {})

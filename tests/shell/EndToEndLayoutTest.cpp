@@ -145,26 +145,21 @@ protected:
 
     // The pictures of the long names' run are marked as such.
     QString SetTag() const { return VenueNames == TDemoNames::Long ? QStringLiteral("-long") : QString(); }
-    // Both themes of a widget at the window's size (the dark one stays on).
+    // Both themes of a widget at the window's size.
     void Shots(const QString& area, QWidget* widget)
     {
         const QString size = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
-        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
-            E2eShot(QStringLiteral("layout-") + area + SetTag() + size, widget);
-        }
+        E2eInBothThemes([&] { E2eShot(QStringLiteral("layout-") + area + SetTag() + size, widget); }, 0);
     }
-    // The area's faults, looked for in both themes; those on the list of known faults are noted as
-    // seen and let pass.
+    // The area's faults, looked for in both themes, and its pictures; those on the list of known faults
+    // are noted as seen and let pass.
     QString Check(const QString& area, QWidget* widget)
     {
         // A busy machine lays the window out late: a fault is one that stays once the layout is done.
         (void)QTest::qWaitFor([&] { return NotWhole(widget).isEmpty(); }, 2000);
+        const QString size = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
         QStringList cut;
-        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
+        E2eInBothThemes([&] {
             for (const QString& fault : NotWhole(widget)) {
                 const QString c = area + u' ' + fault;
                 const QStringList& list = KnownFaults();
@@ -174,8 +169,8 @@ protected:
                 else if (!cut.contains(c))
                     cut << c;
             }
-        }
-        Shots(area, widget);
+            E2eShot(QStringLiteral("layout-") + area + SetTag() + size, widget);
+        }, 0);
         return cut.join(u'\n');
     }
     // A known fault that no longer shows leaves the list.
@@ -572,15 +567,13 @@ void EndToEndLayout::ShowsWholeAtBothSizes()
         EXPECT_EQ(cardLines, 1);
         for (TFrameOrderPaymentType* line : w->frameOrderItems->Widget()->findChildren<TFrameOrderPaymentType*>())
             if (line->lblExtraInfo->text().contains(QStringLiteral("***7890")))
-                for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {   // the payments' panel, scrolled out of view or not
-                    TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-                    QCoreApplication::processEvents();
+                E2eInBothThemes([&] {   // the payments' panel, scrolled out of view or not
                     const QString file = QStringLiteral("%1/screenshots/e2e-%2-layout-order-payments%3-%4.png")
                                              .arg(QCoreApplication::applicationDirPath(),
                                                   TStyles::Instance().IsDarkTheme() ? QStringLiteral("dark") : QStringLiteral("light"),
                                                   SetTag(), QString::fromStdString(tag));
                     line->parentWidget()->parentWidget()->grab().save(file);
-                }
+                }, 0);
         // The table's block: its title whole; the account beside it ends in "…" where it must (whole
         // as tooltip), never over the title.
         const auto accounts = w->frameOrderItems->Widget()->findChildren<QLabel*>(QStringLiteral("lblAccountInfo"));

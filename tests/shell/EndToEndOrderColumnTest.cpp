@@ -23,7 +23,6 @@
 
 namespace {
 
-const char* const kBooks[] = {"sbLightWaikawa", "sbDarkWaikawa"};
 
 // The amount shows whole in its label, inside what holds it.
 bool AmountWhole(const QLabel* amount)
@@ -93,16 +92,12 @@ protected:
     {
         SCOPED_TRACE(place.toStdString());
         const QString size = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
-        for (const char* book : kBooks) {
-            SCOPED_TRACE(book);
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
-            QTest::qWait(50);
+        E2eInBothThemes([&] {
             for (QWidget* part : parts)
                 EXPECT_EQ(LayoutCheck::Faults(part).join(u'\n').toStdString(), "") << part->objectName().toStdString();
             ExpectAmountsWholeAndNamesStarted();
             E2eShot(QStringLiteral("order-column-") + place + size, w->TabItemRightTickets);
-        }
+        });
     }
     void ExpectAmountsWholeAndNamesStarted()
     {

@@ -248,14 +248,10 @@ protected:
         shots << file;
         return file;
     }
-    // Both themes of a widget (the dark one stays on).
+    // Both themes of a widget.
     void Shots(const QString& area, QWidget* widget)
     {
-        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QCoreApplication::processEvents();
-            Shot(area, widget);
-        }
+        E2eInBothThemes([&] { Shot(area, widget); }, 0);
     }
 
     int terminated = 0;
@@ -1039,16 +1035,14 @@ TEST_F(EndToEndSale, TextsShowWholeOrEndInAnEllipsisAtEveryWindowSize)
     }
 
     // The key with the focus is marked, in both style books.
-    for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-        SCOPED_TRACE(book);
-        TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
+    E2eInBothThemes([&] {
         w->btnPaymentMore->clearFocus();
         QCoreApplication::processEvents();
         const QImage plain = w->btnPaymentMore->grab().toImage();
         w->btnPaymentMore->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         EXPECT_NE(w->btnPaymentMore->grab().toImage(), plain);
-    }
+    }, 0);
     Shots(QStringLiteral("focus"), w->LayoutOrderItems->parentWidget());
     for (const QString& file : shots)
         EXPECT_TRUE(NonTrivial(file)) << file.toStdString();

@@ -130,12 +130,7 @@ TEST_F(EndToEndVisitorAtEverySize, TheSummaryShowsEachPassAndWalletWholeAtTheLea
     for (const QSize size : LowSizes()) {
         SCOPED_TRACE(size.height());
         Resize(size);
-        for (const char* book : {"sbLightWaikawa", "sbDarkWaikawa"}) {
-            SCOPED_TRACE(book);
-            TStyles::Instance().ApplyStyleBook(QString::fromLatin1(book));
-            QTest::qWait(50);
-            EXPECT_EQ(LayoutCheck::AllFaults(summary).join(u'\n').toStdString(), "");
-        }
+        E2eInBothThemes([&] { EXPECT_EQ(LayoutCheck::AllFaults(summary).join(u'\n').toStdString(), ""); });
         QList<QPushButton*> keys = panel->PassButtons();
         keys << panel->WalletButtons();
         for (QPushButton* key : keys) {
