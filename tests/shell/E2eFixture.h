@@ -1,6 +1,12 @@
 #pragma once
 // What the runs through the window share: waiting for a step by its name, the busy mask, a key where
 // the focus is, the dialog that is up, a click on a key, and the window at its start size without a printer.
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+#include "horeca/tables/uFormHorecaRetailReserveTable.h"
+#include "horeca/uDmHorecaRetail.h"
+#include "orders/cashbook/uFormCashBook.h"
+#include "orders/cashbook/uFormCashBooks.h"
 #include "orders/history/uFormSearchVisitorsAndOpenOrders.h"
 #include "programme/seating/uFrameRoommap.h"
 #include "programme/seating/uFrameSeatmap.h"
@@ -31,6 +37,36 @@ protected:
     {
         QTabBar* bar = w->TabControlMainLeft->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->TabControlMainLeft->indexOf(tab)).center());
+    }
+    // The cash books list opened from the menu and loaded; with `listed`, once it lists a book.
+    [[nodiscard]] ::testing::AssertionResult OpenCashBooks(QPointer<TfrmCashBooks>& books, bool listed = false)
+    {
+        Click(w->btnMenu);
+        if (auto r = Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }); !r)
+            return r;
+        Click(w->btnMenuFinanceAdmin);
+        return Step("the cash books list", [&] {
+            return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy()
+                   && (!listed || (books->GridCashBooks->model() && books->GridCashBooks->model()->rowCount() > 0)) && Idle();
+        });
+    }
+    // The shop's module made as the shop makes it, and a table line of the order column asking for its
+    // table: the booking dialog, loaded, on that table (none when it did not open).
+    QPointer<TfrmHorecaRetailReserveTable> OpenTableBooking(int tableId)
+    {
+        if (!dmHorecaAndRetail)
+            new TdmHorecaAndRetail(w);
+        TMsg::Send(TShowHorecaTable{tableId});
+        QPointer<TfrmHorecaRetailReserveTable> booking;
+        const ::testing::AssertionResult opened = Step("the booking dialog opens on its table", [&] {
+            booking = Open<TfrmHorecaRetailReserveTable>();
+            return booking && !booking->LoadDataBusy() && booking->TileOf(tableId) && Idle();
+        });
+        if (!opened) {
+            ADD_FAILURE() << opened.message();
+            return nullptr;
+        }
+        return booking;
     }
     // The show chosen, then `count` tickets of its first type, one click each.
     ::testing::AssertionResult Tickets(int count)

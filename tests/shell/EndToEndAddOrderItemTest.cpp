@@ -24,14 +24,12 @@
 
 namespace {
 
-class EndToEndAddOrderItem : public TEndToEndFixture
+class EndToEndAddOrderItem : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     void BeforeSession() override
     {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
+        TDemoDeskE2eFixture::BeforeSession();
         // The strip stays long enough to be seen in the pictures.
         TfrmMain::MainTimings.NotifyHideMs = 60000;
         // The demo's back end adds the item (or not), and the answer the desk gets may be another.
@@ -47,12 +45,6 @@ protected:
             return next.Answer;
         });
     }
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
-
     struct TLostAdd
     {
         TFakeAnswer Answer;

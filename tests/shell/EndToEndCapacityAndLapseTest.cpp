@@ -23,15 +23,9 @@
 
 namespace {
 
-class EndToEndCapacityAndLapse : public TEndToEndFixture
+class EndToEndCapacityAndLapse : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
-    }
     // The demo's planner, who may change a show's capacities and let its reservations lapse.
     bool OpenSession() override
     {
@@ -43,10 +37,7 @@ protected:
     void TearDown() override
     {
         TStyles::ChosenThemeProvider = fThemeProvider;
-        if (HasFailure())
-            E2eShot(QStringLiteral("capacity-lapse-failure"), w);
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
+        TDemoDeskE2eFixture::TearDown();
     }
 
     // The next De Gruffalo, whose pick-up lists hold the demo's reservations and waiting list.

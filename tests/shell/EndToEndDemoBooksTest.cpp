@@ -207,13 +207,8 @@ TEST_F(EndToEndDemoBooks, TodaysCashBookAtTheHallCountsTheOrdersPaidToday)
     ASSERT_GT(hall[2], 0) << "PIN";
     ASSERT_GT(hall[12], 0) << "Cadeaubon";
 
-    Click(w->btnMenu);
-    ASSERT_TRUE(Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }));
-    Click(w->btnMenuFinanceAdmin);
     QPointer<TfrmCashBooks> books;
-    ASSERT_TRUE(Step("the cash books list", [&] {
-        return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && Idle();
-    }));
+    ASSERT_TRUE(OpenCashBooks(books));
     const int asked = CountRequests("/OrderedPaymentTypes");
     Click(books->btnAdd);
     QPointer<TfrmCashBook> book;

@@ -39,12 +39,8 @@ protected:
     // and pictures of it at every size in both themes under `area`. The book and the list close.
     [[nodiscard]] ::testing::AssertionResult NewCashBook(std::map<int, Currency>& revenue, const QString& area)
     {
-        Click(w->btnMenu);
-        if (auto r = Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }); !r)
-            return r;
-        Click(w->btnMenuFinanceAdmin);
         QPointer<TfrmCashBooks> books;
-        if (auto r = Step("the cash books list", [&] { return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && Idle(); }); !r)
+        if (auto r = OpenCashBooks(books); !r)
             return r;
         const int asked = CountRequests("/OrderedPaymentTypes");
         Click(books->btnAdd);

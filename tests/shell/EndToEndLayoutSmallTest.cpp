@@ -97,14 +97,8 @@ protected:
 TEST_F(EndToEndLayoutSmall, TheCashBookShowsEveryAmountWholeAtEverySize)
 {
     Hands();
-    Click(w->btnMenu);
-    ASSERT_TRUE(Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }));
-    Click(w->btnMenuFinanceAdmin);
     QPointer<TfrmCashBooks> books;
-    ASSERT_TRUE(Step("the cash books list", [&] {
-        return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && books->GridCashBooks->model()
-               && books->GridCashBooks->model()->rowCount() > 0 && Idle();
-    }));
+    ASSERT_TRUE(OpenCashBooks(books, true));
     QTest::mouseClick(books->GridCashBooks->viewport(), Qt::LeftButton, {},
                       books->GridCashBooks->visualRect(books->GridCashBooks->model()->index(0, 1)).center());
     Click(books->btnEdit);

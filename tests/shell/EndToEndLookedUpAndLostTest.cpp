@@ -28,23 +28,18 @@
 
 namespace {
 
-class EndToEndLookedUpAndLost : public TEndToEndFixture
+class EndToEndLookedUpAndLost : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
     void BeforeSession() override
     {
         ASSERT_TRUE(scan.Open());
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
+        TDemoDeskE2eFixture::BeforeSession();
     }
     void TearDown() override
     {
-        if (HasFailure())
-            E2eShot(QStringLiteral("looked-up-and-lost-failure"), w);
-        TSaleFixture::TearDown();
+        TDemoDeskE2eFixture::TearDown();
         scan.Close();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 
     void OpenTab(QWidget* tab)

@@ -61,21 +61,6 @@ protected:
         });
         return count;
     }
-    // The booking dialog as a table line of the order column opens it, on that table.
-    QPointer<TfrmHorecaRetailReserveTable> OpenTableBooking(int tableId)
-    {
-        if (!dmHorecaAndRetail)
-            new TdmHorecaAndRetail(w);
-        TMsg::Send(TShowHorecaTable{tableId});
-        QPointer<TfrmHorecaRetailReserveTable> booking;
-        const ::testing::AssertionResult opened = Step("the booking dialog opens on its table", [&] {
-            booking = Open<TfrmHorecaRetailReserveTable>();
-            return booking && !booking->LoadDataBusy() && booking->TileOf(tableId) && Idle();
-        });
-        if (!opened)
-            ADD_FAILURE() << opened.message();
-        return opened ? booking : nullptr;
-    }
     QJsonObject LastBookingSent() const
     {
         QJsonObject sent;
@@ -185,13 +170,8 @@ TEST_F(EndToEndLostBookingAnswer, ALostCashBookSaveIsFoundByWhatItSentAfterThePe
         const int run = int(kE2eSizes.indexOf(size)) + 1;
         AtSize(size);
         const auto saves = LoseTheFirstAnswer("/SaveCashbook", TFakeAnswer::Dropped());
-        Click(w->btnMenu);
-        ASSERT_TRUE(Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }));
-        Click(w->btnMenuFinanceAdmin);
         QPointer<TfrmCashBooks> books;
-        ASSERT_TRUE(Step("the cash books list", [&] {
-            return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && Idle();
-        }));
+        ASSERT_TRUE(OpenCashBooks(books));
         const int listed = books->TableCashbooks->RecordCount();
         Click(books->btnAdd);
         QPointer<TfrmCashBook> book;

@@ -23,20 +23,9 @@
 
 namespace {
 
-class EndToEndLostCommit : public TEndToEndFixture
+class EndToEndLostCommit : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
-    }
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
 
     // The message dialog that is up, with its caption.
     // The order column at both sizes, in both themes.

@@ -18,20 +18,9 @@
 
 namespace {
 
-class EndToEndPaymentBlock : public TEndToEndFixture
+class EndToEndPaymentBlock : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
-    }
-    void TearDown() override
-    {
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
 
     static TFrameOrderPaymentTypes* Block()
     {

@@ -26,15 +26,9 @@
 
 namespace {
 
-class EndToEndPlacesCurrent : public TEndToEndFixture
+class EndToEndPlacesCurrent : public TDemoDeskE2eFixture
 {
 protected:
-    void InstallWorkAreas(TWorkAreaFactory& f) override { InstallAllButLogin(f); }
-    void BeforeSession() override
-    {
-        SaveSettingsWithoutPrinter();
-        ShowAtStartSize();
-    }
     // The demo's cashier, who may also let a show's reservations go.
     bool OpenSession() override
     {
@@ -44,14 +38,6 @@ protected:
         TMsg::Send(TLoginSuccesFullMessage{});
         return FakeWaitUntil([&] { return w->TilloraState().IsEmpty() && !w->BusyMaskVisible(); }, std::chrono::seconds(10));
     }
-    void TearDown() override
-    {
-        if (HasFailure())
-            E2eShot(QStringLiteral("places-current-failure"), w);
-        TSaleFixture::TearDown();
-        TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
-    }
-
     // A work area's tab clicked in the tab bar (what its function key does).
     ::testing::AssertionResult OpenTab(QWidget* tab, const char* name)
     {

@@ -525,14 +525,8 @@ TEST_F(EndToEndSale, FindTheShowPickSeatsPayCashAndPinPrintAndBookBack)
     Key(Qt::Key_Escape);
     ASSERT_TRUE(Step("the search closes", [&] { return found.isNull() && Idle(); }));
 
-    Click(w->btnMenu);
-    ASSERT_TRUE(Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }));
-    Click(w->btnMenuFinanceAdmin);
     QPointer<TfrmCashBooks> books;
-    ASSERT_TRUE(Step("the cash books list", [&] {
-        return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && books->GridCashBooks->model()
-               && books->GridCashBooks->model()->rowCount() > 0 && Idle();
-    }));
+    ASSERT_TRUE(OpenCashBooks(books, true));
     Shots(QStringLiteral("cashbooks"), books);
     QTest::mouseClick(books->GridCashBooks->viewport(), Qt::LeftButton, {},
                       books->GridCashBooks->visualRect(books->GridCashBooks->model()->index(0, 1)).center());
@@ -1483,23 +1477,6 @@ protected:
         for (const TFakeRequest& r : Requests())
             n += r.Path == "/GetOrderDetails" ? 1 : 0;
         return n;
-    }
-    // The shop's module made as the shop makes it, and a table line of the order panel asking for its
-    // table: the booking dialog, loaded, on that table (none when it did not open).
-    QPointer<TfrmHorecaRetailReserveTable> OpenTableBooking(int tableId)
-    {
-        new TdmHorecaAndRetail(w);
-        TMsg::Send(TShowHorecaTable{tableId});
-        QPointer<TfrmHorecaRetailReserveTable> booking;
-        const ::testing::AssertionResult opened = Step("the booking dialog opens on its table", [&] {
-            booking = Open<TfrmHorecaRetailReserveTable>();
-            return booking && !booking->LoadDataBusy() && booking->TileOf(tableId) && Idle();
-        });
-        if (!opened) {
-            ADD_FAILURE() << opened.message();
-            return nullptr;
-        }
-        return booking;
     }
 };
 

@@ -179,13 +179,8 @@ TEST_F(EndToEndUnclearAnswer, ACashBookSaveRefusedByItsErrorFlagAloneKeepsTheCou
 {
     backend.On("POST", "/SaveCashbook",
                TFakeAnswer::Json(R"({"hasError":true,"message":"Er is al een kasboek voor deze periode."})"));
-    Click(w->btnMenu);
-    ASSERT_TRUE(Step("the menu opens", [&] { return w->btnMenuFinanceAdmin->isVisible(); }));
-    Click(w->btnMenuFinanceAdmin);
     QPointer<TfrmCashBooks> books;
-    ASSERT_TRUE(Step("the cash books list", [&] {
-        return !(books = Open<TfrmCashBooks>()).isNull() && !books->LoadDataBusy() && Idle();
-    }));
+    ASSERT_TRUE(OpenCashBooks(books));
     Click(books->btnAdd);
     QPointer<TfrmCashBook> book;
     ASSERT_TRUE(Step("a new cash book opens", [&] { return !(book = Open<TfrmCashBook>()).isNull() && !book->LoadDataBusy() && Idle(); }));
