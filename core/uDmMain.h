@@ -442,8 +442,7 @@ public:
     void OrderReopenFoundCommitted(int OrderId, TRestCallback Callback = {});
     // The last OrderLoad's answer found an order (with lines or without, a table booking).
     bool OrderLoadFound() const { return fOrderLoadFound; }
-    // The open order's state as the back end gave it when it was loaded (ReadOrderState); an order made
-    // here and not loaded since is read from its row. NotKnown without an order.
+    // DeskOrderState of an order the back end holds; NotKnown for one not made yet.
     TOrderState LoadedOrderState() const;
     // Deletes one line (`OrderItemId` above 0) or the checked lines. The callback gets whether the whole
     // order was deleted and whether the delete was refused here (a discount line left out, or an order
@@ -530,8 +529,10 @@ public:
     // whose aim is not known, when the order is a reservation or waiting list and its status at sending
     // is not known.
     static std::optional<bool> CommittedNow(const QJsonObject& Order, const TCommitInDoubt& Doubt);
-    // The open order's row read by the one reading (OrderStateOf over its status and paid flag): an order
-    // flagged paid is a paid order whatever its status. NotKnown without an order.
+    // The open order's state, one reading for every road: as the back end gave it when the order was
+    // loaded (ReadOrderState: a status missing from the answer is not known, not a paid order), else its
+    // row read by OrderStateOf (an order flagged paid is a paid order whatever its status). NotKnown
+    // without an order.
     TOrderState DeskOrderState() const;
     // What confirms a commit: the order and the state the commit left it in.
     static TExchangeWords CommitWords();

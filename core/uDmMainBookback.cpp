@@ -480,10 +480,10 @@ const QString kRebookCreditInfo = QStringLiteral("Tegoed van de omgeboekte kaart
 
 bool TdmMain::RebookIsForSoldOrder() const
 {
-    // Paid or authorised: money was taken for its lines. Lines of an order still being sold, a
-    // reservation or a waiting list were never paid, so there is nothing to credit.
-    const int status = OrderStatus();
-    return status == 0 || status == 1;
+    // Paid or authorised (a reservation flagged paid too): money was taken for its lines. Lines of an
+    // order still being sold, a reservation or a waiting list were never paid, so there is nothing to
+    // credit. Read as every road reads the order.
+    return DeskOrderState() == TOrderState::Committed;
 }
 
 QString TdmMain::RebookRefusalOf(const TRecordView& Line)

@@ -291,6 +291,20 @@ void TdmMain::CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrder
     // The back end's answer settles the doubt. What goes now is what the cashier asks for now, at the
     // order's state now: the commit that was lost is not sent again in its place.
     fLostCommits.remove(OrderId);
+    // Another order opened while the look-up ran: the payments on the till are not this order's.
+    if (!HasRow(TableOrder) || TableOrderId() != OrderId) {
+        const QString text = QStringLiteral("Bestelling %1 is %2. De kassa toont nu een andere bestelling; er is "
+                                            "niets verstuurd.")
+                                 .arg(OrderId)
+                                 .arg(OrderStateText(Found));
+        WriteLog(QStringLiteral("Commit: %1").arg(text), TLogType::Warning);
+        TServerResult refused;
+        refused.SetNotificationType(TNotificationType::Error);
+        refused.Message = text;
+        if (Callback)
+            Callback(refused);
+        return;
+    }
     const TCommitAim aimNow = CommitAimOfPayments();
     WriteLog(QStringLiteral("Commit: bestelling %1 is nu %2 (bij het versturen status %3); de vorige afronding is %4.")
                  .arg(OrderId)
@@ -348,13 +362,13 @@ void TdmMain::CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrder
         }
         // A pay-off asked for now (the lost commit made the order a reservation, or a lost pay-off left it
         // one): a commit of its own, sent once at the order's state now.
-        if (HasRow(TableOrder) && TableOrderId() == OrderId) {
-            TableOrder->Edit();
-            TableOrder->FieldByName(QStringLiteral("Status")).SetAsInteger(StatusOfOrderState(Found));
-            TableOrder->FieldByName(QStringLiteral("IsPayed")).SetAsBoolean(false);
-            TableOrder->Post();
-            AutomaticallyDetermineTilloraMode();
-        }
+        TableOrder->Edit();
+        TableOrder->FieldByName(QStringLiteral("Status")).SetAsInteger(StatusOfOrderState(Found));
+        TableOrder->FieldByName(QStringLiteral("IsPayed")).SetAsBoolean(false);
+        TableOrder->Post();
+        fLoadedStateOrderId = OrderId;
+        fLoadedOrderState = Found;
+        AutomaticallyDetermineTilloraMode();
         WriteLog(QStringLiteral("Commit: bestelling %1 is %2; de afronding gaat nu uit als %3.")
                      .arg(OrderId)
                      .arg(OrderStateText(Found))

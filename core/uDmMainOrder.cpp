@@ -138,6 +138,10 @@ TOrderState TdmMain::DeskOrderState() const
 {
     if (!HasRow(TableOrder))
         return TOrderState::NotKnown;
+    // The row keeps numbers (a status the answer lacked is 0 there): the loaded answer's own reading holds.
+    const int orderId = TableOrderId();
+    if (orderId > 0 && orderId == fLoadedStateOrderId)
+        return fLoadedOrderState;
     const TRecordView order = TableOrder->Current();
     return OrderStateOf(order.AsInteger(QStringLiteral("Status")), order.AsBoolean(QStringLiteral("IsPayed")));
 }

@@ -401,6 +401,19 @@ void TdmMain::ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const s
             Settle(TLookUpFound::NotKnown);
             return;
         }
+        // An order under construction without the line is not the one this add made: it stays open, and
+        // the add, made for no order, does not go out on top of it; the next tap adds to the order open now.
+        if (Sent.OrderId == 0 && !*added) {
+            const QString text =
+                QStringLiteral("Niet toegevoegd: %1 (geen antwoord; bestelling %2 in opbouw van deze kassa staat nu "
+                               "open, zonder deze regel). Er is niets opnieuw verstuurd.")
+                    .arg(what)
+                    .arg(OrderId);
+            WriteLog(text, TLogType::Warning);
+            Helpers::PushStandardNotification(text, TNotificationType::Warning);
+            Settle(TLookUpFound::NotKnown);
+            return;
+        }
         // What became of the tap first: a narrow strip cuts the end.
         const QString text =
             Sent.OrderId == 0
@@ -447,9 +460,11 @@ void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(
                 const std::optional<qint64> order = StrictWholeNumber(row, u"OrderId");
                 if (!order || *order <= 0 || StrictWholeNumber(row, u"Status") != std::optional<qint64>(3))
                     continue;
+                // Only an order named as sold by this account is the desk's: a cart of the web shop names no
+                // seller, and an account not known here names none of them.
                 const QJsonValue soldBy = JsonMember(row, u"AccountNameSold");
-                if (!account.isEmpty() && soldBy.isString()
-                    && soldBy.toString().trimmed().compare(account, Qt::CaseInsensitive) != 0)
+                if (account.isEmpty() || !soldBy.isString()
+                    || soldBy.toString().trimmed().compare(account, Qt::CaseInsensitive) != 0)
                     continue;
                 underConstruction.insert(*order);
             }

@@ -144,13 +144,7 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
 
 TOrderState TdmMain::LoadedOrderState() const
 {
-    const int orderId = TableOrderId();
-    if (orderId <= 0 || !HasRow(TableOrder))
-        return TOrderState::NotKnown;
-    if (orderId == fLoadedStateOrderId)
-        return fLoadedOrderState;
-    const TRecordView order = TableOrder->Current();
-    return OrderStateOf(order.AsInteger(QStringLiteral("Status")), order.AsBoolean(QStringLiteral("IsPayed")));
+    return TableOrderId() > 0 ? DeskOrderState() : TOrderState::NotKnown;
 }
 
 bool TdmMain::AnswerCarriesOrderLines(const TRESTResponse& Response)

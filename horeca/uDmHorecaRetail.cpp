@@ -634,12 +634,6 @@ void TdmHorecaAndRetail::SetSaveHorecaTableInfo(const TSaveHorecaTable& info)
         QString::fromUtf8(SaveHorecaTableJson(info));
 }
 
-void TdmHorecaAndRetail::SaveHorecaTableInfo(const TSaveHorecaTable& info, TRestCallback callback)
-{
-    SetSaveHorecaTableInfo(info);
-    TableSaveHorecaTable->RestRequestExecuteAsync(std::move(callback));
-}
-
 TExchangeWords TdmHorecaAndRetail::SaveHorecaTableWords()
 {
     TExchangeWords words;
@@ -670,6 +664,7 @@ std::optional<int> TdmHorecaAndRetail::SavedBookingOrderId(const TRESTResponse& 
     struct TBooking
     {
         QSet<qint64> Tables;
+        std::map<qint64, std::optional<qint64>> Seats;   // per table, as the booking holds it
         QJsonObject First;
     };
     std::map<qint64, TBooking> bookings;
@@ -687,6 +682,7 @@ std::optional<int> TdmHorecaAndRetail::SavedBookingOrderId(const TRESTResponse& 
         if (b.Tables.isEmpty())
             b.First = row;
         b.Tables.insert(*table);
+        b.Seats[*table] = StrictWholeNumber(row, u"SeatCount");
     }
     QSet<qint64> tablesSent;
     for (const TTableIds& t : sent.TableIds)
@@ -701,6 +697,19 @@ std::optional<int> TdmHorecaAndRetail::SavedBookingOrderId(const TRESTResponse& 
             continue;
         if (sent.VisitorId > 0 && StrictWholeNumber(row, u"visitorId") != std::optional<qint64>(sent.VisitorId))
             continue;
+        // An edit keeps its booking, tables and guest: only the seats and the memo it sent tell whether it
+        // was stored. A count the answer does not give tells nothing.
+        if (sent.Id > 0) {
+            for (const TTableIds& t : sent.TableIds) {
+                const std::optional<qint64> seats = b.Seats.at(t.TableId);
+                if (!seats)
+                    return std::nullopt;
+                if (*seats != t.SeatCount)
+                    return 0;
+            }
+            if (!same(row, u"Memo", sent.Memo))
+                return 0;
+        }
         const std::optional<qint64> order = StrictWholeNumber(row, u"TransactionId");
         if (sent.TransactionId > 0 && order != std::optional<qint64>(sent.TransactionId))
             continue;

@@ -96,7 +96,6 @@ public:
 
     // ---- table bookings
     void LoadHorecaTableTransactions(std::function<void()> callback, bool includeTablesAndAreas);
-    void SaveHorecaTableInfo(const TSaveHorecaTable& info, TRestCallback callback);
     // Sets the booking as the body of TableSaveHorecaTable, for a send through a guard.
     void SetSaveHorecaTableInfo(const TSaveHorecaTable& info);
     // What confirms a saved booking: the order it stands on.

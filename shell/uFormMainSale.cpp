@@ -815,21 +815,21 @@ void TfrmMain::SetPaymentButtonsTexts()
 {
     const QString amount = Amount(dmMain->CurrentSumSelectedOrderDetails);
     const int count = dmMain->CurrentCountSelectedOrderDetails;
+    // The rebook's difference is read on the key: it is wider while it says one.
+    bool saysDifference = false;
     if (PaymentTypeIsReservation()) {
         btnCommitOrder->setText(QStringLiteral("Reserveren") + amount);
     } else if (dmMain->IsRebookActive()) {
         const Currency r = dmMain->CurrentSumRebookOrderDetails + dmMain->CurrentSumSelectedOrderDetails;
-        if (!r.IsZero() && count >= 1)
+        saysDifference = !r.IsZero() && count >= 1;
+        if (saysDifference)
             btnCommitOrder->setText(QStringLiteral("Boek om + betaal") + Amount(r));
         else
             btnCommitOrder->setText(QStringLiteral("Omboeken"));
     } else {
         btnCommitOrder->setText(QStringLiteral("Betaal") + amount);
     }
-    // The rebook's difference is read on the key: it is wider while it says one.
-    const TTQButtonType commitKey = btnCommitOrder->text().startsWith(QStringLiteral("Boek om"))
-                                        ? TTQButtonType::btExtraLargeButton
-                                        : TTQButtonType::btLargeButton;
+    const TTQButtonType commitKey = saysDifference ? TTQButtonType::btExtraLargeButton : TTQButtonType::btLargeButton;
     if (btnCommitOrder->TQButtonType() != commitKey)
         btnCommitOrder->SetTQButtonType(commitKey);
     for (QLabel* badge : {lblCount, lblBookbackCount, lblPartialOrder}) {

@@ -13,16 +13,15 @@
 #include "ui/TQComponents.h"
 
 #include <QFrame>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
-#include <QToolButton>
 
 namespace {
 
@@ -176,8 +175,6 @@ int TfrmMain::BesideWholeKeys(int width) const
 void TfrmMain::SetSplitterSizes()
 {
     LayoutCart->resize(CartWidth(), LayoutCart->height());
-    // The keys' room is known only once the page has laid out the new split: measured again then, the
-    // column takes what the keys leave (a dragged width comes back as far as it fits).
     // The keys' room follows the column only after the page's next layout, and the category column
     // and the tool bar beside them change with it: measured again until the width holds (a few passes
     // at most), so the split never rests on a measure taken half-way.

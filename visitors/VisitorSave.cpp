@@ -52,6 +52,8 @@ QString SearchText(const TSent& sent)
 
 int StoredVisitor(const TSent& sent, const QJsonArray& visitors)
 {
+    if (sent.Email.trimmed().isEmpty() && PostalCode(sent.Zipcode).isEmpty())
+        return 0;
     int found = 0;
     for (const QJsonValue& value : visitors) {
         const QJsonObject row = value.toObject();

@@ -32,7 +32,9 @@ int SavedId(const QByteArray& body);
 QString SearchText(const TSent& sent);
 // Among the visitors a search answered, the one the lost save stored: the one whose name, e-mail and
 // postcode are those sent (letter case, surrounding blanks and the blanks in a postcode aside); the
-// newest (highest id) when several are. 0 when none is.
+// newest (highest id) when several are. 0 when none is, and 0 for a save that carried neither e-mail nor
+// postcode: a name alone does not tell this visitor from an earlier one of that name, whose record the
+// next save would then overwrite; saved again, it is at worst a second record of the same visitor.
 int StoredVisitor(const TSent& sent, const QJsonArray& visitors);
 
 } // namespace VisitorSave

@@ -127,9 +127,9 @@ private:
     QString fMutateBookingText;
     int fOrderSubcribeId = -1;
     bool fBookingWasEdit = false;
-    bool fBookingTaken = false;
+    bool fBookingTaken = false;                    // the loaded booking's tables have joined the choice
     std::unique_ptr<TGuardedRequest> fSaveGuard;   // the booking's save: a lost answer is looked up first
-    int fFoundOrderId = 0;                         // the order of the booking the look-up found   // the loaded booking's tables have joined the choice
+    int fFoundOrderId = 0;                         // the order of the booking the look-up found
     bool fFilled = false;
     HorecaTables::TTableSeatCounts fSeatCounts;
     QWidget* fGridHost;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int ReservationPaymentTypeId = 7;
-
 QScrollArea* NewList(QWidget* parent, const char* name)
 {
     auto* box = new QScrollArea(parent);
@@ -198,17 +196,16 @@ void TfrmBookback::ReadOrderPayments()
         const Currency amount = row.AsCurrency(QStringLiteral("Amount"));
         if (i == 0)
             OrginalBookedBackId = type;
-        QString name = dmMain->PaymentTypeName(type);
-        if (name.isEmpty())
-            name = QStringLiteral("betaalwijze %1").arg(type);
-        said << QStringLiteral("%1 %2").arg(name, amount.ToDutch(true));
+        const QString name = dmMain->PaymentTypeName(type);
+        said << QStringLiteral("%1 %2").arg(name.isEmpty() ? QStringLiteral("betaalwijze %1").arg(type) : name,
+                                            amount.ToDutch(true));
         const QString why = dmMain->WhyPaymentTypeCannotPayBack(type);
         if (!why.isEmpty()) {
             if (!notHere.contains(why))
                 notHere << why;
             continue;
         }
-        if (dmMain->PaymentTypeName(type).isEmpty())
+        if (name.isEmpty())
             continue;   // a type this desk does not offer
         if (PreselectedPaymentTypeId < 0 || amount > most) {
             PreselectedPaymentTypeId = type;
@@ -236,7 +233,7 @@ void TfrmBookback::BuildAvailablePaymentTypesGrid()
     for (types->First(); !types->Eof(); types->Next()) {
         const int id = types->Current().AsInteger(QStringLiteral("id"));
         // Only types that pay money back at the desk: not a reservation, a card or PIN.
-        if (id == ReservationPaymentTypeId || !dmMain->WhyPaymentTypeCannotPayBack(id).isEmpty())
+        if (!dmMain->WhyPaymentTypeCannotPayBack(id).isEmpty())
             continue;
         QToolButton* b =
             AddListButton(VertScrollBoxPaymentTypes, fPaymentGroup, types->Current().AsString(QStringLiteral("name")), id);

@@ -439,12 +439,6 @@ std::optional<int> TdmCashBook::SavedCashBookId(const TRESTResponse& Answer, con
     return id;
 }
 
-void TdmCashBook::SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done)
-{
-    SetSaveCashBook(save);
-    tableReqSaveCashbook->RestRequestExecuteAsync(std::move(done));
-}
-
 TCashBookSent TdmCashBook::SentOfSave(const QString& till, const TCashBookSave& save) const
 {
     // As the save carries them: to cents.

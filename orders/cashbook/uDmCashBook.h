@@ -103,7 +103,6 @@ public:
     void FillPaymentTypes(MemTable* venueTypes, bool all, bool stored);
     // The payment-type list of the save: one object per payment-type row, in the grid's order.
     QString GetCashBookOrderPaymentTypes() const;
-    void SaveCashBook(const TCashBookSave& save, std::function<void(const TServerResult&)> done);
     // Sets the save's parameters from `save` and the record, for a send through a guard.
     void SetSaveCashBook(const TCashBookSave& save);
     // What the save as now set up tells its book apart by.

@@ -423,7 +423,10 @@ TEST_F(OrderAddTest, ANewOrderWhoseAddAnswerWasLostIsFoundAmongTheDesksOrdersUnd
             {"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker"},
             {"OrderId":778,"Status":3,"AccountNameSold":"Ander Account"}])"), true},
         {"none listed", history(R"([{"Id":0}])"), false},
-        {"two under construction", history(R"([{"OrderId":777,"Status":3},{"OrderId":779,"Status":"3"}])"), false},
+        {"two under construction", history(R"([
+            {"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker"},
+            {"OrderId":779,"Status":3,"AccountNameSold":"Demo Kassamedewerker"}])"), false},
+        {"one under construction that names no seller (a web cart)", history(R"([{"OrderId":777,"Status":3}])"), false},
         {"history not answered", TFakeAnswer::Dropped(), false},
     };
     for (const Case& c : cases) {
@@ -463,6 +466,31 @@ TEST_F(OrderAddTest, ANewOrderWhoseAddAnswerWasLostIsFoundAmongTheDesksOrdersUnd
         dm->ResetTillora(false, false, false);
         EXPECT_FALSE(dm->OrderAddInDoubt());
     }
+}
+
+// The desk's one order under construction does not hold the line: it is not the order the lost add made.
+// It opens as it stands, the add does not go out for no order on top of it, and the next tap adds to it.
+TEST_F(OrderAddTest, AnOrderUnderConstructionWithoutTheLostAddsLineOpensAndTheNextTapAddsToIt)
+{
+    Fill(dm->TableAccount, R"([{"name":"Demo Kassamedewerker"}])");
+    backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
+    backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(R"({"orderHistory":[
+        {"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker"}]})"));
+    AnswerAddWith(TFakeAnswer::Json("{}"), false);
+    const auto lost = Add(1);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_TRUE(lost->Result.HasError());
+    EXPECT_EQ(dm->TableOrderId(), 777);
+    EXPECT_TRUE(Column(dm->TableOrderDetails, "OrderItemId").isEmpty());
+
+    backend.On("POST", "/AddOrderItem", [this](const TFakeRequest& r) { return AddAnswer(r); });
+    backend.ClearRequests();
+    const auto next = Add(1);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_FALSE(next->Result.HasError());
+    ASSERT_EQ(Sent("/AddOrderItem").size(), 1u);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(Sent("/AddOrderItem")[0].Body))["orderId"].toInt(), 777);
+    EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({500}));
 }
 
 TEST_F(OrderAddTest, TicketsFromTheRoomMapGoWithAsManySeatsAsTickets)

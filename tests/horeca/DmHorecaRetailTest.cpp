@@ -237,12 +237,19 @@ TEST_F(DmHoreca, CopyReceiptSendsTheSelectedLinesAsTheBodyOfAGet)
 // After a booking's answer was lost, the bookings say whether it was stored: a booking not there before,
 // of that guest, on exactly the tables sent (an edit: the booking of its Id on those tables) gives its
 // order; anything else is no such booking; an answer without a readable list, or the booking without a
-// readable order, cannot tell.
+// readable order, cannot tell. An edit keeps its booking, tables and guest: it is stored only when the
+// seats and the memo are those it sent.
 TEST(HorecaBookingLookUp, OnlyTheBookingSentOnTheTablesSentIsFound)
 {
-    const auto row = [](int id, int table, int order, const char* first, const char* last, int visitor = 0) {
-        return QJsonObject{{"Id", id}, {"TableId", table}, {"TransactionId", order}, {"FirstName", first},
-                           {"Infix", ""}, {"LastName", last}, {"Organisation", ""}, {"visitorId", visitor}};
+    const auto row = [](int id, int table, int order, const char* first, const char* last, int seats = 1,
+                        const char* memo = "Verjaardag") {
+        return QJsonObject{{"Id", id},         {"TableId", table}, {"TransactionId", order}, {"FirstName", first},
+                           {"Infix", ""},      {"LastName", last}, {"Organisation", ""},     {"visitorId", 0},
+                           {"SeatCount", seats}, {"Memo", memo}};
+    };
+    const auto noSeats = [&](QJsonObject o) {
+        o.remove("SeatCount");
+        return o;
     };
     const auto list = [](const QJsonArray& rows) {
         return QJsonDocument(QJsonObject{{"horecaTableTransactions", rows}}).toJson(QJsonDocument::Compact);
@@ -255,6 +262,7 @@ TEST(HorecaBookingLookUp, OnlyTheBookingSentOnTheTablesSentIsFound)
     edit.Id = 777;
     edit.TransactionId = 7001;
     edit.TableIds = {{12, 1}};
+    edit.Memo = "Verjaardag";
     struct TCase
     {
         const char* Name;
@@ -272,6 +280,9 @@ TEST(HorecaBookingLookUp, OnlyTheBookingSentOnTheTablesSentIsFound)
         {"stored, its order not readable", &sent, 200, list({row(901, 11, 0, "Sanne", "Terpstra"), row(901, 13, 0, "Sanne", "Terpstra")}), std::nullopt},
         {"the edit stored", &edit, 200, list({row(777, 12, 7001, "Sanne", "Terpstra"), row(778, 11, 7002, "Sanne", "Terpstra")}), 7001},
         {"the edit not stored: the booking still on its old table", &edit, 200, list({row(777, 11, 7001, "Sanne", "Terpstra")}), 0},
+        {"the edit not stored: the seats as before", &edit, 200, list({row(777, 12, 7001, "Sanne", "Terpstra", 4)}), 0},
+        {"the edit not stored: the memo as before", &edit, 200, list({row(777, 12, 7001, "Sanne", "Terpstra", 1, "")}), 0},
+        {"the edit's seats not given", &edit, 200, list({noSeats(row(777, 12, 7001, "Sanne", "Terpstra"))}), std::nullopt},
         {"{}", &sent, 200, "{}", std::nullopt},
         {"not JSON", &sent, 200, "<html>OK</html>", std::nullopt},
         {"a gateway's 502", &sent, 502, "", std::nullopt},
@@ -295,7 +306,8 @@ TEST_F(DmHoreca, SavedBookingIsOrderedJsonWithEscapes)
     info.Organisation = QStringLiteral("Café");
     TServerResult result;
     bool done = false;
-    horeca->SaveHorecaTableInfo(info, [&](const TServerResult& r) { result = r, done = true; });
+    horeca->SetSaveHorecaTableInfo(info);
+    horeca->TableSaveHorecaTable->RestRequestExecuteAsync([&](const TServerResult& r) { result = r, done = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
     EXPECT_FALSE(result.HasError());
     EXPECT_EQ(backend.LastRequest().Body,

@@ -198,23 +198,28 @@ TEST(ScanResults, AScanLosesItsAnswerOnlyWhenItWentOutAndTheServiceDidNotAnswerI
 
 // "Kaartje al gescand" after a scan of the same code lost its answer: the lost scan let it in when the
 // scan the service names is not older than it (the clocks may differ a few minutes); a ticket scanned
-// well before was let in by someone else.
+// well before was let in by someone else. Only the rescan at the door counts: a copy scanned long after
+// the lost scan, or an answer that names no scan time, is "al gescand" as any.
 TEST(ScanResults, AlreadyScannedAfterALostScanLetsInOnlyWhatThatScanLetIn)
 {
     const QDateTime lost(QDate(2026, 12, 14), QTime(19, 40));
-    struct Case { const char* name; int result; QDateTime scanned; bool pass; };
+    const QDateTime rescan = lost.addSecs(20);
+    struct Case { const char* name; int result; QDateTime scanned; QDateTime now; bool pass; };
     const Case cases[] = {
-        {"scanned by the lost scan", 2, lost.addSecs(1), true},
-        {"the service's clock a little behind", 2, lost.addSecs(-4 * 60), true},
-        {"scanned long before", 2, lost.addSecs(-20 * 60), false},
-        {"no scan time given", 2, QDateTime(), true},
-        {"another answer", 1, lost.addSecs(1), false},
+        {"scanned by the lost scan", 2, lost.addSecs(1), rescan, true},
+        {"the service's clock a little behind", 2, lost.addSecs(-4 * 60), rescan, true},
+        {"scanned long before", 2, lost.addSecs(-20 * 60), rescan, false},
+        {"no scan time given", 2, QDateTime(), rescan, false},
+        {"another answer", 1, lost.addSecs(1), rescan, false},
+        {"rescanned within the door's minutes", 2, lost.addSecs(1), lost.addSecs(ScanResults::kLostScanRescanSecs), true},
+        {"a copy scanned an hour after the lost scan", 2, lost.addSecs(1), lost.addSecs(3600), false},
+        {"the desk's clock set back since", 2, lost.addSecs(1), lost.addSecs(-60), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBarcodeStatus s = FullStatus(c.result);
         s.TicketInfo.ScanTime = c.scanned;
-        EXPECT_EQ(ScanResults::LetInByLostScan(s, lost), c.pass);
+        EXPECT_EQ(ScanResults::LetInByLostScan(s, lost, c.now), c.pass);
     }
     const TScanPresentation p = ScanResults::PresentLetInByLostScan(ScanResults::Present(FullStatus(2), "DEMO80004"));
     EXPECT_EQ(p.Title, QStringLiteral("Kaartje al gescand"));

@@ -113,6 +113,10 @@ TEST(VisitorSave, TheVisitorStoredByALostSaveIsTheOneWithTheNameEmailAndPostcode
     EXPECT_EQ(VisitorSave::StoredVisitor(sent, visitors), 2003);
     EXPECT_EQ(VisitorSave::StoredVisitor(sent, QJsonDocument::fromJson(R"([{"id":0}])").array()), 0);
     EXPECT_EQ(VisitorSave::SearchText(sent), "Pim.Post@example.org");
+    // By name alone a namesake saved before is found as well: no visitor is taken for the one stored.
+    const VisitorSave::TSent nameOnly{0, "Jan", "", "Jansen", " ", ""};
+    EXPECT_EQ(VisitorSave::StoredVisitor(nameOnly, QJsonDocument::fromJson(R"([
+        {"Id":812,"Firstname":"Jan","Infix":"","Lastname":"Jansen","Email":"","Zipcode":""}])").array()), 0);
     EXPECT_EQ(VisitorSave::SearchText({0, "", "", "", "", "1234 AB"}), "1234 AB");
 }
 

@@ -181,15 +181,17 @@ bool ScanAnswerLost(int statusCode, const QByteArray& body, const QString& trans
     return statusCode == 200 && !TBarcodeStatus::Parse(body).has_value();
 }
 
-bool LetInByLostScan(const TBarcodeStatus& status, const QDateTime& lostScanSent)
+bool LetInByLostScan(const TBarcodeStatus& status, const QDateTime& lostScanSent, const QDateTime& now)
 {
     // The clocks of the desk and of the service may differ this much.
     constexpr qint64 kClockSlackSecs = 5 * 60;
-    if (status.ProcessingResult != kAlreadyScanned || !lostScanSent.isValid())
+    if (status.ProcessingResult != kAlreadyScanned || !lostScanSent.isValid() || !now.isValid())
+        return false;
+    if (now < lostScanSent || lostScanSent.secsTo(now) > kLostScanRescanSecs)
         return false;
     const QDateTime scanned = status.TicketInfo.ScanTime;
     // Scanned well before the lost scan went out: another scan let it in, not that one.
-    return !scanned.isValid() || scanned >= lostScanSent.addSecs(-kClockSlackSecs);
+    return scanned.isValid() && scanned >= lostScanSent.addSecs(-kClockSlackSecs);
 }
 
 TScanPresentation PresentLetInByLostScan(TScanPresentation p)

@@ -89,9 +89,12 @@ bool ScanAnswerLost(int statusCode, const QByteArray& body, const QString& trans
 
 // "Kaartje al gescand" for a code whose earlier scan lost its answer: when the scan the service names
 // is not older than that lost scan (a few minutes aside for the clocks of the desk and the service),
-// the lost scan let the ticket in, and the visitor may pass.
+// the lost scan let the ticket in, and the visitor may pass. That holds only for the rescan at the
+// door (`now` at most kLostScanRescanSecs after the lost scan) and only for an answer that names its
+// scan time: a copy of the ticket scanned later, or an answer without a time, is "al gescand" as any.
 constexpr int kAlreadyScanned = 2;
-bool LetInByLostScan(const TBarcodeStatus& status, const QDateTime& lostScanSent);
+constexpr qint64 kLostScanRescanSecs = 5 * 60;
+bool LetInByLostScan(const TBarcodeStatus& status, const QDateTime& lostScanSent, const QDateTime& now);
 inline const QString LetInByLostScanText =
     QStringLiteral("Ingelaten door de vorige scan (antwoord niet ontvangen): bezoeker mag door.");
 // The panel for such an answer: the service's answer and count, on the colours of "may pass", saying so.

@@ -410,7 +410,7 @@ void TfrmScanning::ProcessTicketStatus(int statusCode, const QByteArray& body)
     // The service's answer settles what an earlier lost scan of this code did.
     const auto lost = fLostScans.constFind(_hotbarcode);
     if (lost != fLostScans.cend()) {
-        if (ScanResults::LetInByLostScan(*status, *lost))
+        if (ScanResults::LetInByLostScan(*status, *lost, TClock::Now()))
             shown = ScanResults::PresentLetInByLostScan(shown);
         fLostScans.erase(lost);
     }
@@ -419,8 +419,10 @@ void TfrmScanning::ProcessTicketStatus(int statusCode, const QByteArray& body)
 
 void TfrmScanning::RememberLostScan(const QString& code, const QDateTime& sent)
 {
-    // The first lost scan is the one that may have let the ticket in.
-    if (!fLostScans.contains(code))
+    // The first lost scan is the one that may have let the ticket in; one whose rescan time is over
+    // settles nothing any more.
+    const auto kept = fLostScans.constFind(code);
+    if (kept == fLostScans.cend() || kept->secsTo(sent) > ScanResults::kLostScanRescanSecs)
         fLostScans.insert(code, sent);
 }
 
