@@ -422,6 +422,12 @@ public:
     // load settles its card records. A look-up that finds the order but cannot tell asks the cashier
     // (AskCashier): only "Ja" to "still open" lets the drop go. No answer, or no one to ask: NotKnown.
     void LookUpOrderBeforeDrop(std::function<void(TDropLookUp found)> Then);
+    // Before anything moves money for a commit of an order whose last commit is in doubt (a card charged,
+    // a strip card used): the order's state as the back end holds it now (ReadOrderState), NotKnown when
+    // no answer tells. Nothing of the order or the doubt changes; the commit that follows within
+    // kCommitLookUpFreshSecs decides on this same answer, without asking again. No commit goes meanwhile.
+    void LookUpCommitInDoubt(std::function<void(TOrderState found)> Then);
+    static constexpr qint64 kCommitLookUpFreshSecs = 120;
     // Asks the cashier a question with "Ja" and "Nee"; `answer` gets true for "Ja" only. The main
     // window installs it.
     std::function<void(const QString& text, const QString& caption, std::function<void(bool yes)> answer)> AskCashier;
@@ -613,6 +619,15 @@ private:
     // Commits in doubt per order, with the order's status when the commit went out (or, after a restart,
     // when it was opened); none: not known.
     QHash<int, TCommitInDoubt> fLostCommits;
+    // The last LookUpCommitInDoubt's answer, for the commit that follows it.
+    struct TCommitLookUp
+    {
+        int OrderId = 0;
+        QDateTime At;
+        std::optional<QJsonObject> Order;
+        TServerResult Checked;
+    };
+    std::optional<TCommitLookUp> fCommitLookUp;
     bool fCommitFoundDone = false;
     QString fCommitFoundText;
     QString fCommitFoundCaption;

@@ -1,6 +1,7 @@
 // TdmMain: committing the current order: headers, the ticket manager, the lists, the log lines.
 #include "core/uDmMain.h"
 
+#include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/MessageBus.h"
@@ -128,7 +129,7 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                  TLogType::Warning);
         TableOrderDetails->DisableControls();
         const TCommitInDoubt doubt = fLostCommits.value(orderId);
-        CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
+        const auto decide = [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
             if (!order) {
@@ -164,7 +165,15 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             }
             CommitAfterLookUp(orderId, doubt, found, *done, NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder,
                               Callback);
-        });
+        };
+        // The look-up taken just before the checks that move money answers for this commit too.
+        const std::optional<TCommitLookUp> taken = std::exchange(fCommitLookUp, std::nullopt);
+        if (taken && taken->OrderId == orderId && taken->At.isValid()
+            && taken->At.secsTo(TClock::Now()) <= kCommitLookUpFreshSecs) {
+            decide(taken->Order, taken->Checked);
+            return;
+        }
+        CheckOrderAfterLostAnswer(orderId, decide);
         return;
     }
 
@@ -426,6 +435,31 @@ QString TdmMain::OrderChangeHeldBack(int OrderId, const QString& What)
 }
 
 // ------------------------------------------------------------------ a drop while the commit is in doubt
+
+void TdmMain::LookUpCommitInDoubt(std::function<void(TOrderState)> Then)
+{
+    fCommitLookUp.reset();
+    const int orderId = TableOrderId();
+    if (fCommitInFlight || !CommitOutcomeUnknown()) {
+        if (Then)
+            Then(fCommitInFlight ? TOrderState::NotKnown : DeskOrderState());
+        return;
+    }
+    WriteLog(QStringLiteral("Commit: het antwoord op de vorige afronding van bestelling %1 is niet aangekomen; de "
+                            "bestelling wordt opgevraagd voordat er iets wordt afgerekend.")
+                 .arg(orderId),
+             TLogType::Warning);
+    fCommitInFlight = true;
+    TableOrderDetails->DisableControls();
+    CheckOrderAfterLostAnswer(orderId, [this, orderId, Then](const std::optional<QJsonObject>& order,
+                                                             const TServerResult& checked) {
+        fCommitInFlight = false;
+        TableOrderDetails->EnableControls();
+        fCommitLookUp = TCommitLookUp{orderId, TClock::Now(), order, checked};
+        if (Then)
+            Then(order ? ReadOrderState(*order) : TOrderState::NotKnown);
+    });
+}
 
 void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
 {

@@ -233,6 +233,8 @@ public:
     // The commit.
     void btnCommitOrderClick();
     void DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
+    // The checks before a commit, some of which move money (a card charged, strip cards used).
+    void CommitChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
     bool TotalVsDifferentPaymentTypesIsNotEqual();
     void DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
     // The sale is over (committed, or found committed): the till reset for the next customer, the header

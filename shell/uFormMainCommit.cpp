@@ -283,6 +283,26 @@ void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket
     // A card payment kept unsettled waits for the cashier before anything else is charged.
     if (KeptCardChargesHoldCommit(true))
         return;
+    // The last commit's answer was lost: nothing is charged for this one before the order's state is
+    // known. Paid or not known: the commit, on that same answer, says what stands, and no check moves
+    // money.
+    if (dmMain->CommitOutcomeUnknown()) {
+        QPointer<TfrmMain> self(this);
+        dmMain->LookUpCommitInDoubt([self, needAddressHardCopy, isTestTicket, sendMail, printTicket](TOrderState found) {
+            if (!self)
+                return;
+            if (found == TOrderState::Committed || found == TOrderState::NotKnown)
+                self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+            else
+                self->CommitChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+        });
+        return;
+    }
+    CommitChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+}
+
+void TfrmMain::CommitChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket)
+{
     QPointer<TfrmMain> self(this);
     // Runs the whole chain again with the flags of this start; the card dialogs and "Bijpinnen" call it.
     const auto again = [self, needAddressHardCopy, isTestTicket, sendMail, printTicket] {

@@ -1,5 +1,6 @@
 // Committing the current order against the fake back end: headers, the ticket manager, the lists, the
 // log lines and the committed message.
+#include "core/Clock.h"
 #include "core/ErrorMail.h"
 #include "core/Logging.h"
 #include "core/MessageBus.h"
@@ -258,6 +259,55 @@ TEST_F(CommitTest, AfterALostAnswerTheOrderIsAskedBeforeAnySecondCommit)
         // The check reads the order's state only: the cart is as it was.
         EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
         EXPECT_EQ(dm->TableOrderId(), 777);
+    }
+}
+
+// Before the checks that move money the order is looked up once; the state found changes nothing on the
+// desk, and the commit that follows decides on that same answer without asking again. A look-up taken
+// longer ago than the commit may wait is asked again.
+TEST_F(CommitTest, TheLookUpBeforeTheChecksIsTheCommitsOwn)
+{
+    struct TCase
+    {
+        const char* Name;
+        int StatusNow;
+        TOrderState Found;
+        qint64 WaitSecs;
+        size_t LookUps;
+        size_t Commits;
+    };
+    const TCase cases[] = {
+        {"paid", 0, TOrderState::Committed, 0, 1, 1},
+        {"still open", 3, TOrderState::Open, 0, 1, 2},
+        {"still open, the checks took long", 3, TOrderState::Open, TdmMain::kCommitLookUpFreshSecs + 1, 2, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClock::SetFixed(QDateTime(QDate(2026, 12, 16), QTime(20, 0)));
+        backend.ClearRequests();
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+        ASSERT_TRUE(Commit(true).has_value());
+        ASSERT_TRUE(dm->CommitOutcomeUnknown());
+
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":777,"orderStatus":%1,"OrderIsPayed":%2,"orderDetails":[]})")
+                                         .arg(c.StatusNow)
+                                         .arg(c.StatusNow == 0 ? "true" : "false")
+                                         .toStdString()));
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})"));
+        std::optional<TOrderState> found;
+        dm->LookUpCommitInDoubt([&](TOrderState state) { found = state; });
+        ASSERT_TRUE(WaitFor([&] { return found.has_value(); }));
+        EXPECT_EQ(*found, c.Found);
+        EXPECT_TRUE(dm->CommitOutcomeUnknown()) << "the look-up alone settles nothing";
+        EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
+
+        TClock::SetFixed(TClock::Now().addSecs(c.WaitSecs));
+        ASSERT_TRUE(Commit(true).has_value());
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), c.LookUps);
+        EXPECT_EQ(Sent("/CommitOrder").size(), c.Commits) << "nothing is committed twice";
+        EXPECT_FALSE(dm->CommitOutcomeUnknown());
+        TClock::Reset();
     }
 }
 
