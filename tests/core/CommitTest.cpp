@@ -59,6 +59,16 @@ protected:
         helper->TableSettings.Post();
     }
 
+    // Order 777 looked up with `status` (paid when 0), and a commit of it confirmed.
+    void AnswerOrderWithStatus(int status)
+    {
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":777,"orderStatus":%1,"OrderIsPayed":%2,"orderDetails":[]})")
+                                         .arg(status)
+                                         .arg(status == 0 ? "true" : "false")
+                                         .toStdString()));
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})"));
+    }
     std::optional<TServerResult> Commit(bool hardcopy, bool mail = false)
     {
         std::optional<TServerResult> out;
@@ -242,12 +252,7 @@ TEST_F(CommitTest, AfterALostAnswerTheOrderIsAskedBeforeAnySecondCommit)
         EXPECT_TRUE(first->HasError());
         EXPECT_TRUE(dm->CommitOutcomeUnknown());
 
-        backend.On("GET", "/GetOrderDetails",
-                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":777,"orderStatus":%1,"OrderIsPayed":%2,"orderDetails":[]})")
-                                         .arg(c.StatusNow)
-                                         .arg(c.StatusNow == 0 ? "true" : "false")
-                                         .toStdString()));
-        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})"));
+        AnswerOrderWithStatus(c.StatusNow);
         const auto second = Commit(true);
         ASSERT_TRUE(second.has_value());
         EXPECT_FALSE(second->HasError()) << second->Message.toStdString();
@@ -289,12 +294,7 @@ TEST_F(CommitTest, TheLookUpBeforeTheChecksIsTheCommitsOwn)
         ASSERT_TRUE(Commit(true).has_value());
         ASSERT_TRUE(dm->CommitOutcomeUnknown());
 
-        backend.On("GET", "/GetOrderDetails",
-                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":777,"orderStatus":%1,"OrderIsPayed":%2,"orderDetails":[]})")
-                                         .arg(c.StatusNow)
-                                         .arg(c.StatusNow == 0 ? "true" : "false")
-                                         .toStdString()));
-        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})"));
+        AnswerOrderWithStatus(c.StatusNow);
         std::optional<TOrderState> found;
         dm->LookUpCommitInDoubt([&](TOrderState state) { found = state; });
         ASSERT_TRUE(WaitFor([&] { return found.has_value(); }));
