@@ -307,6 +307,8 @@ void TdmMain::CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrder
                                  .arg(OrderId)
                                  .arg(OrderStateText(Found));
         WriteLog(QStringLiteral("Commit: %1").arg(text), TLogType::Warning);
+        // Decided after the look-up, so the commit's road no longer shows it: said here.
+        Helpers::PushStandardNotification(text, TNotificationType::ErrorPopup);
         TServerResult refused;
         refused.SetNotificationType(TNotificationType::Error);
         refused.Message = text;

@@ -311,6 +311,31 @@ TEST_F(CommitTest, TheLookUpBeforeTheChecksIsTheCommitsOwn)
     }
 }
 
+// Another order opened on the desk while the lost commit's order was looked up: the payments on the till
+// are not that order's, so nothing goes out for either order.
+TEST_F(CommitTest, AnotherOrderOpenedDuringTheLookUpSendsNothing)
+{
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+    ASSERT_TRUE(Commit(true).has_value());
+    ASSERT_TRUE(dm->CommitOutcomeUnknown());
+    AnswerOrderWithStatus(3);
+    TFakeAnswer open = TFakeAnswer::Json(R"({"orderId":777,"orderStatus":3,"OrderIsPayed":false,"orderDetails":[]})");
+    open.Delay = std::chrono::milliseconds(300);
+    backend.On("GET", "/GetOrderDetails", open);
+    backend.ClearRequests();
+    std::optional<TServerResult> result;
+    dm->OrderCommit(true, false, false, false, [&](const TServerResult& r) { result = r; });
+    ASSERT_TRUE(WaitFor([&] { return !Sent("/GetOrderDetails").empty(); }));
+    dm->TableOrder->Edit();
+    dm->TableOrder->FieldByName(QStringLiteral("Id")).SetAsInteger(778);
+    dm->TableOrder->Post();
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->HasError());
+    EXPECT_TRUE(result->Message.contains(QStringLiteral("andere bestelling"))) << result->Message.toStdString();
+    EXPECT_TRUE(Sent("/CommitOrder").empty());
+    EXPECT_FALSE(dm->OrderCommitIsBusy());
+}
+
 // What the order's look-up says of a lost commit, read strictly: only its status, as a number or its
 // text, settles it, compared with the status the order had when the commit went out (a reservation
 // being collected that is still one was not committed). Anything else leaves the commit unknown:

@@ -105,6 +105,30 @@ TEST_F(OrderLoadTest, LoadFillsTheOrderTablesAndAnnouncesBeforeTheCallback)
     EXPECT_EQ(dm->TableOrderId(), 901);
 }
 
+// The desk reads a loaded order as its answer gave it: a status the answer lacks is not known, not the
+// 0 of a paid order that the row keeps for it; so every road (the mode, the card checks, the book back,
+// the rebook) reads it alike.
+TEST_F(OrderLoadTest, AStatusTheAnswerLacksIsNotKnownOnEveryRoad)
+{
+    struct TCase { const char* Name; const char* Answer; TOrderState State; };
+    const TCase cases[] = {
+        {"paid", R"({"orderId":901,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[{"OrderId":901,"OrderItemId":1}]})",
+         TOrderState::Committed},
+        {"no status", R"({"orderId":901,"OrderIsPayed":false,"orderDetails":[{"OrderId":901,"OrderItemId":1}]})",
+         TOrderState::NotKnown},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(c.Answer));
+        ASSERT_TRUE(Load(901).has_value());
+        ASSERT_EQ(dm->TableOrderId(), 901);
+        EXPECT_EQ(dm->DeskOrderState(), c.State);
+        EXPECT_EQ(dm->LoadedOrderState(), c.State);
+        EXPECT_EQ(dm->OrderIsPayed(), c.State == TOrderState::Committed);
+        EXPECT_EQ(dm->RebookIsForSoldOrder(), c.State == TOrderState::Committed);
+    }
+}
+
 TEST_F(OrderLoadTest, EmptyAnswerSaysNothingWasFound)
 {
     backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(R"({"orderId":0,"orderDetails":[]})"));
