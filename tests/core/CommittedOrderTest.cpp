@@ -579,6 +579,7 @@ TEST_F(CommittedOrderTest, AnOrderFlaggedPaidIsAPaidOrderWhateverItsStatus)
     EXPECT_EQ(EnumName(dm->CurrentTilloraMode), QStringLiteral("Afhalen")) << "collect, not pay off";
     EXPECT_TRUE(dm->OrderIsPayed());
     EXPECT_FALSE(dm->OrderIsReservation());
+    EXPECT_TRUE(dm->RebookIsForSoldOrder()) << "its tickets were paid, so they may be rebooked";
     const auto removal = Bookback(-1);
     ASSERT_TRUE(removal.has_value());
     EXPECT_TRUE(removal->Result.HasError());
