@@ -85,7 +85,7 @@ protected:
         TGuardedRequest guard(&fTable, kRequest, fBook.get());
         const TResult r = Send(guard, subject, carried, before);
         ASSERT_TRUE(r.Answer.has_value());
-        ASSERT_TRUE(fBook->InDoubt(kRequest, subject));
+        ASSERT_TRUE(guard.InDoubt(subject));
         fBackend.On("POST", "/api/SaveThing", TFakeAnswer::Json(R"({"id":7})"));
         fBackend.ClearRequests();
     }
