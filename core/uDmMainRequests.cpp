@@ -31,6 +31,9 @@
 #include "core/uDmMain.h"
 
 #include "core/DoubtBook.h"
+#include "core/ExchangeOutcome.h"
+
+#include <QPointer>
 
 QString TdmMain::DoubtMember() const
 {
@@ -43,6 +46,31 @@ QString TdmMain::DoubtMember() const
 void TdmMain::DeclareRequests()
 {
     TDoubtBook& book = Doubts();
+    // A series discount whose answer was lost may have changed the order's prices: the order is loaded
+    // again, so the desk shows the prices the back end holds. Only its own order: a discount for another
+    // order goes out without it. Found done means the desk holds the order as it stands now, with or
+    // without the discount (the cashier sees which, and presses again when it is missing).
+    QPointer<TdmMain> self(this);
+    book.Declare(TRequestDeclaration{
+        QStringLiteral("UpdateSeriesDiscount"), QStringLiteral("the order's lines named"),
+        [self](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
+            const std::optional<qint64> orderId = StrictWholeNumber(doubt.Subject.Keys, u"order");
+            if (!self || !orderId || *orderId <= 0) {
+                found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+                return;
+            }
+            const int id = static_cast<int>(*orderId);
+            self->OrderLoad(id, [self, id, found](const TServerResult& result) {
+                const bool loaded = self && !result.HasError() && self->OrderLoadFound() && self->TableOrderId() == id;
+                TLookUpFind find;
+                find.Found = loaded ? TLookUpFound::Done : TLookUpFound::NotKnown;
+                find.Named = QStringLiteral("bestelling %1").arg(id);
+                found(find);
+            });
+        },
+        // Whatever the discount sent, the look-up's reload shows the order as it stands: nothing is sent
+        // on top of it, the cashier decides.
+        [](const QJsonObject&, const QJsonObject&) { return true; }, {}});
     const auto safe = [&book](const char* request, const char* judgement, const char* why) {
         book.Declare(TRequestDeclaration{QString::fromLatin1(request), QString::fromUtf8(judgement), {}, {},
                                          QString::fromUtf8(why)});
