@@ -1,8 +1,119 @@
 #include "core/GuardedRequest.h"
 
+#include "core/Clock.h"
+
 TGuardedRequest::TGuardedRequest(TZKRestFDMemTable* Table)
     : fTable(Table)
 {
+}
+
+TGuardedRequest::TGuardedRequest(TZKRestFDMemTable* Table, const QString& Request, TDoubtBook* Book)
+    : fTable(Table), fRequest(Request), fBook(Book)
+{
+}
+
+TDoubtBook& TGuardedRequest::Book() const
+{
+    return fBook ? *fBook : TDoubtBook::Main();
+}
+
+TDoubtSubject TGuardedRequest::Filled(TDoubtSubject Subject) const
+{
+    if (Subject.Member.isEmpty() && fTable && fTable->RestRequest()->Client())
+        if (const TRESTRequestParameter* m = fTable->RestRequest()->Client()->Params().Find(QStringLiteral("m")))
+            Subject.Member = m->Value.trimmed();
+    return Subject;
+}
+
+bool TGuardedRequest::InDoubt(const TDoubtSubject& Subject) const
+{
+    return Book().InDoubt(fRequest, Filled(Subject));
+}
+
+void TGuardedRequest::LookUp(const TDoubtSubject& Subject, std::function<void(const TLookUpFind&)> OnFound)
+{
+    const std::optional<TDoubt> doubt = Book().Find(fRequest, Filled(Subject));
+    if (!doubt) {
+        OnFound(TLookUpFind{TLookUpFound::NotDone, {}, {}, {}});
+        return;
+    }
+    fBusy = true;
+    std::weak_ptr<bool> alive = fAlive;
+    Book().LookUp(doubt->Id, [this, alive, OnFound = std::move(OnFound)](const TLookUpFind& find) {
+        if (!alive.expired())
+            fBusy = false;
+        OnFound(find);
+    });
+}
+
+void TGuardedRequest::Send(TGuardedSend What, TRestCallback OnFinished,
+                           std::function<void(TNotSent, const TLookUpFind&)> OnNotSent)
+{
+    const auto notSent = [OnNotSent](TNotSent why, const TLookUpFind& find) {
+        if (OnNotSent)
+            OnNotSent(why, find);
+    };
+    What.Subject = Filled(What.Subject);
+    TDoubtBook& book = Book();
+    if (fBusy || !fTable || book.UnderWay(fRequest, What.Subject)) {
+        notSent(TNotSent::Busy, {});
+        return;
+    }
+    std::weak_ptr<bool> alive = fAlive;
+    TDoubtBook* bookPtr = &book;
+    std::weak_ptr<bool> bookAlive = book.Alive();
+    auto send = [this, alive, bookPtr, bookAlive, What, OnFinished = std::move(OnFinished), notSent]() mutable {
+        if (alive.expired() || !fTable) {
+            notSent(TNotSent::Busy, {});
+            return;
+        }
+        fBusy = true;
+        bookPtr->Claim(fRequest, What.Subject);
+        TDoubt sent;
+        sent.Request = fRequest;
+        sent.Subject = What.Subject;
+        sent.Carried = What.Carried;
+        sent.Before = What.Before;
+        sent.SentAt = TClock::Now().toUTC();
+        TZKRestFDMemTable* table = fTable;
+        // The book outlives the guard (the data module's); the guard may be gone when the answer comes.
+        table->RestRequestExecuteAsync([this, alive, bookPtr, bookAlive, table, sent = std::move(sent),
+                                        OnFinished = std::move(OnFinished)](const TServerResult& result) {
+            if (!bookAlive.expired()) {
+                bookPtr->Release(sent.Request, sent.Subject);
+                // The table's own log line already names the unknown outcome.
+                if (table->ExchangeOutcome() == TExchangeOutcome::Unknown)
+                    bookPtr->Keep(sent);
+            }
+            if (alive.expired())
+                return;
+            fBusy = false;
+            if (OnFinished)
+                OnFinished(result);
+        });
+    };
+    const std::optional<TDoubt> doubt = book.Find(fRequest, What.Subject);
+    if (!doubt) {
+        send();
+        return;
+    }
+    const TRequestDeclaration* declared = book.Declared(fRequest);
+    const auto same = [declared, lost = doubt->Carried, now = What.Carried] {
+        return declared && declared->Same ? declared->Same(lost, now) : lost == now;
+    };
+    LookUp(What.Subject, [send = std::move(send), notSent, same](const TLookUpFind& find) mutable {
+        switch (find.Found) {
+        case TLookUpFound::Done:
+            notSent(same() ? TNotSent::FoundDone : TNotSent::FoundOther, find);
+            return;
+        case TLookUpFound::NotKnown:
+            notSent(TNotSent::NotKnown, find);
+            return;
+        case TLookUpFound::NotDone:
+            send();
+            return;
+        }
+    });
 }
 
 QString TGuardedRequest::NotSentText(TNotSent Why)
@@ -10,6 +121,9 @@ QString TGuardedRequest::NotSentText(TNotSent Why)
     switch (Why) {
     case TNotSent::FoundDone:
         return QStringLiteral("Het vorige verzoek was al door de server verwerkt; er is niets opnieuw verstuurd.");
+    case TNotSent::FoundOther:
+        return QStringLiteral("Het vorige verzoek was al door de server verwerkt, maar met andere gegevens dan dit "
+                              "verzoek: er is niets verstuurd.");
     case TNotSent::NotKnown:
         return QStringLiteral("Het is nog niet bekend of het vorige verzoek door de server is verwerkt: er is niets "
                               "opnieuw verstuurd. Probeer het over enkele ogenblikken opnieuw.");

@@ -2,12 +2,20 @@
 // A request that stores something at the back end (a table booking, a visitor, an order line, a
 // capacity schema, a cash book), guarded against being sent twice. Its answer is judged by the one
 // rule (core/ExchangeOutcome, the table's exchange words). When an answer is lost the other side may
-// have done the work: the guard keeps the look-up of that send (what it carried, captured when it went
-// out), and the next send of the same request runs that look-up first:
-//   found done:     nothing goes out; the road takes what the look-up found as the stored result;
-//   found not done: the doubt clears and the new request goes out, once;
-//   not known:      nothing goes out and the doubt stays; the road tells the cashier.
-// While a request or its look-up is under way a second send is refused (never queued behind it).
+// have done the work: the send is kept in the book of doubts (core/DoubtBook) under its request and
+// subject, and before anything else goes out about that subject the look-up declared for the request
+// runs, once:
+//   found done, the new send the same:   nothing goes out; the road takes what the look-up found;
+//   found done, the new send different: nothing goes out; the road is told what was found, to name
+//                                         it to the cashier and send the difference as an edit of it;
+//   found not done:                      the doubt clears and the new request goes out, once;
+//   not known:                           nothing goes out and the doubt stays; the road tells the cashier.
+// While a request or its look-up about a subject is under way a second send about it is refused
+// (never queued behind it).
+//
+//   TGuardedRequest guard(table, QStringLiteral("SaveCashbook"));      // declared in the book
+//   guard.Send({subject, carried, before}, onAnswer, onNotSent);
+#include "core/DoubtBook.h"
 #include "core/ExchangeOutcome.h"
 #include "core/ZelkoraRest.h"
 
@@ -17,19 +25,48 @@
 #include <functional>
 #include <memory>
 
-// What a look-up found of the send whose answer was lost.
-enum class TLookUpFound { Done, NotDone, NotKnown };
-
 // Why a send did not go out.
 enum class TNotSent {
     FoundDone,   // the earlier send was carried out: the look-up's find stands for it
+    FoundOther,  // the earlier send was carried out, and this one differs from it: the find is handed on
     NotKnown,    // the look-up could not tell (no answer, an answer it cannot read): still in doubt
     Busy,        // the request or its look-up is still under way
+};
+
+// One send about a subject: what it stores, what it carries, and the records of the subject that exist
+// before it (a look-up never takes one of those for this send).
+struct TGuardedSend
+{
+    TDoubtSubject Subject;
+    QJsonObject Carried;
+    QJsonObject Before;
 };
 
 class TGuardedRequest
 {
 public:
+    // Sends through the book (Book unset: TDoubtBook::Main()); Request is the name it is declared under.
+    TGuardedRequest(TZKRestFDMemTable* Table, const QString& Request, TDoubtBook* Book = nullptr);
+
+    // Sends the table's request as it is now set up, about What.Subject, after the look-up of a doubt
+    // about that subject (see above). OnFinished gets the result as the table hands it on (its outcome in
+    // Table->ExchangeOutcome()); a lost answer is kept in the book. OnNotSent is called instead when
+    // nothing went out, with what the look-up found. The look-up uses tables of its own.
+    void Send(TGuardedSend What, TRestCallback OnFinished,
+              std::function<void(TNotSent, const TLookUpFind&)> OnNotSent);
+    // A send about Subject is in doubt.
+    bool InDoubt(const TDoubtSubject& Subject) const;
+    // Runs the look-up of Subject's doubt on its own (a road that looks up at once after a lost answer,
+    // or asks before the cashier acts). Without doubt it reports NotDone at once.
+    void LookUp(const TDoubtSubject& Subject, std::function<void(const TLookUpFind&)> OnFound);
+    // The subject as the book keeps it: the member filled from the request's session when left empty.
+    TDoubtSubject Filled(TDoubtSubject Subject) const;
+    QString Request() const { return fRequest; }
+    TDoubtBook& Book() const;
+
+    // ---- a guard whose look-up is a closure of its road, kept for this run only (roads not yet declared
+    // in the book)
+
     // Runs the look-up and hands its find to Settle (exactly once, on the main thread).
     using TLookUp = std::function<void(std::function<void(TLookUpFound)> Settle)>;
 
@@ -59,6 +96,8 @@ public:
 
 private:
     QPointer<TZKRestFDMemTable> fTable;
+    QString fRequest;
+    TDoubtBook* fBook = nullptr;
     TLookUp fLostLookUp;
     bool fBusy = false;
     // Outlives the guard's owner for callbacks still on their way.

@@ -52,6 +52,7 @@ bool ExistWholeWordInString(const QString& text, const QString& word)
 TdmMain::TdmMain(QObject* owner) : TdmBase(owner)
 {
     setObjectName(QStringLiteral("dmMain"));
+    fDoubtBook = std::make_unique<TDoubtBook>();
     CreateClientAndRequests();
     CreateContextTables();
     CreateShowTables();
@@ -60,8 +61,11 @@ TdmMain::TdmMain(QObject* owner) : TdmBase(owner)
     CreateAdapters();
     CreateLocalSql();
     TableCapacitiesView = NewTable(QStringLiteral("TableCapacitiesView"));
-    if (!dmMain)
+    if (!dmMain) {
         dmMain = this;
+        TDoubtBook::SetMain(fDoubtBook.get());
+    }
+    DeclareRequests();
     Loaded();
 }
 

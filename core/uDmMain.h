@@ -340,6 +340,14 @@ public:
 
     // ==== end of show status and visitors ======================================================
 
+    // ==== the book of doubts ===========================================================================
+    // Every send of a storing request whose answer was lost, until its own subject's look-up settles it
+    // (core/DoubtBook). This module owns it and declares the requests in it (uDmMainRequests.cpp); the
+    // start-up keeps it on disk (Doubts().Open(TDoubtBook::DefaultFileName())).
+    TDoubtBook& Doubts() { return *fDoubtBook; }
+    // The session's member, as the doubts' subjects name it.
+    QString DoubtMember() const;
+
     // ==== adding order items ==========================================================================
     // Called with the outcome (an error result for every local refusal), the newest order line and
     // whether this answer created the order.
@@ -594,6 +602,8 @@ private:
     // The end of one add: the callback, the announcement and the price-change offer.
     void OrderAddItemDone(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback,
                           bool IsNewOrder, bool Added);
+    std::unique_ptr<TDoubtBook> fDoubtBook;
+    void DeclareRequests();
     std::unique_ptr<TGuardedRequest> fAddGuard;
     // The order of the add whose answer was lost (0: the add was to make one).
     int fAddInDoubtOrderId = 0;

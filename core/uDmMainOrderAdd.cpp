@@ -375,6 +375,7 @@ void TdmMain::ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const s
         if (order && StrictWholeNumber(*order, u"orderId") == std::optional<qint64>(OrderId))
             lines = StrictArray(*order, u"orderDetails");
         std::optional<bool> added;
+        bool foreign = false;
         if (lines) {
             added = false;
             for (const QJsonValue& value : *lines) {
@@ -387,6 +388,10 @@ void TdmMain::ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const s
                 }
                 if (!Sent.KnownLines.contains(*id) && *type == Sent.TicketTypeId)
                     added = true;
+                // An order this first add made holds only what it sent: a line of another kind was there
+                // before it (an earlier cart), so this is not the add's order.
+                if (Sent.OrderId == 0 && *type != Sent.TicketTypeId)
+                    foreign = true;
             }
         }
         if (!added) {
@@ -403,10 +408,13 @@ void TdmMain::ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const s
         }
         // An order under construction without the line is not the one this add made: it stays open, and
         // the add, made for no order, does not go out on top of it; the next tap adds to the order open now.
-        if (Sent.OrderId == 0 && !*added) {
+        if (Sent.OrderId == 0 && (!*added || foreign)) {
             const QString text =
-                QStringLiteral("Niet toegevoegd: %1 (geen antwoord; bestelling %2 in opbouw van deze kassa staat nu "
-                               "open, zonder deze regel). Er is niets opnieuw verstuurd.")
+                (foreign ? QStringLiteral("Niet toegevoegd: %1 (geen antwoord; bestelling %2 in opbouw van deze kassa staat "
+                                          "nu open, met regels die niet bij dit toevoegen horen). Er is niets opnieuw "
+                                          "verstuurd.")
+                         : QStringLiteral("Niet toegevoegd: %1 (geen antwoord; bestelling %2 in opbouw van deze kassa staat "
+                                          "nu open, zonder deze regel). Er is niets opnieuw verstuurd."))
                     .arg(what)
                     .arg(OrderId);
             WriteLog(text, TLogType::Warning);
@@ -454,6 +462,7 @@ void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(
         const QString account =
             HasRow(TableAccount) ? TableAccount->Current().AsString(QStringLiteral("name")).trimmed() : QString();
         QSet<qint64> underConstruction;
+        QSet<qint64> earlier;
         if (rows) {
             for (const QJsonValue& value : *rows) {
                 const QJsonObject row = value.toObject();
@@ -466,9 +475,19 @@ void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(
                 if (account.isEmpty() || !soldBy.isString()
                     || soldBy.toString().trimmed().compare(account, Qt::CaseInsensitive) != 0)
                     continue;
+                // A cart that was there before the add went out is not the one it made (a minute's grace
+                // for the two clocks).
+                const QJsonValue at = JsonMember(row, u"OrderDateTime");
+                const QDateTime made = at.isString() ? QDateTime::fromString(at.toString(), Qt::ISODateWithMs) : QDateTime();
+                if (made.isValid() && made < Sent.SentAt.addSecs(-60)) {
+                    earlier.insert(*order);
+                    continue;
+                }
                 underConstruction.insert(*order);
             }
         }
+        // An order listed both as earlier (one line) and not (another line) was there before the add.
+        underConstruction -= earlier;
         if (underConstruction.size() == 1) {
             TSentAdd found = Sent;
             found.OrderId = 0;   // the lines known then: none of this order

@@ -628,28 +628,19 @@ void TFrameProgramListClassic::btnApplySerialDiscountClick()
     ++fDiscountsPending;
     ShowBusyMask(false, QString());
     if (!fDiscountGuard)
-        fDiscountGuard = std::make_unique<TGuardedRequest>(update);
-    // Should the answer be lost, the back end may have applied the discount: the order is loaded again,
-    // so the desk shows the prices the back end holds.
-    const int orderId = LoadedOrderId();
-    auto lookUp = [orderId](std::function<void(TLookUpFound)> settle) {
-        if (orderId <= 0 || !dmMain) {
-            settle(TLookUpFound::Done);
-            return;
-        }
-        dmMain->OrderLoad(orderId, [orderId, settle](const TServerResult& result) {
-            const bool loaded = !result.HasError() && dmMain && dmMain->OrderLoadFound() && dmMain->TableOrderId() == orderId;
-            settle(loaded ? TLookUpFound::Done : TLookUpFound::NotKnown);
-        });
-    };
+        fDiscountGuard = std::make_unique<TGuardedRequest>(update, QStringLiteral("UpdateSeriesDiscount"));
+    // Should the answer be lost, the back end may have applied the discount: the book keeps it for this
+    // order, whose next discount loads it again first (the look-up is declared with the main data
+    // module). Another order's discount is not held up by it.
+    fDiscountSubject = TDoubtSubject::Of({{"order", LoadedOrderId()}});
     QPointer<TFrameProgramListClassic> self(this);
-    fDiscountGuard->Execute(
-        std::move(lookUp),
+    fDiscountGuard->Send(
+        {fDiscountSubject, {{"serialId", serialId}}, {}},
         [self](const TServerResult&) {
             if (self)
                 self->DiscountAnswered();
         },
-        [self](TNotSent why) {
+        [self](TNotSent why, const TLookUpFind&) {
             if (self)
                 self->DiscountNotSent(why);
         });
@@ -661,9 +652,9 @@ void TFrameProgramListClassic::DiscountAnswered()
     if (outcome == TExchangeOutcome::Unknown) {
         // Looked up at once: the mask stays until the order is in again.
         QPointer<TFrameProgramListClassic> self(this);
-        fDiscountGuard->LookUp([self](TLookUpFound found) {
+        fDiscountGuard->LookUp(fDiscountSubject, [self](const TLookUpFind& find) {
             if (self)
-                self->DiscountLookedUp(found);
+                self->DiscountLookedUp(find.Found);
         });
         return;
     }
@@ -694,7 +685,7 @@ void TFrameProgramListClassic::DiscountLookedUp(TLookUpFound Found)
 
 void TFrameProgramListClassic::DiscountNotSent(TNotSent Why)
 {
-    if (Why == TNotSent::FoundDone) {
+    if (Why == TNotSent::FoundDone || Why == TNotSent::FoundOther) {
         if (dmMain && dmMain->IsRebookActive())
             dmMain->AddRebookTableToOrderDetail();
         Helpers::PushStandardNotification(

@@ -3,6 +3,7 @@
 // search words and a date range, groupable by a column dragged onto the group bar. Clicking a show
 // makes it the sale's current show and tells the main window; its icons ask for the seat map or the
 // memo on the bus.
+#include "core/DoubtBook.h"
 #include "ui/ElidedComboBox.h"
 #include "ui/uFrameBase.h"
 
@@ -21,7 +22,6 @@ class QToolButton;
 class TCalendarRangeSelect;
 class TFramePackages;
 class TGuardedRequest;
-enum class TLookUpFound;
 enum class TNotSent;
 class TFrameSeries;
 class TTQButton;
@@ -171,8 +171,10 @@ private:
     int fLastDecoratedRow = -1;  // the grid asks once per cell; a row is decorated once per binding
     bool fFillingGenres = false;
     int fDiscountsPending = 0;   // series discount requests under way
-    // A discount whose answer was lost: the order is loaded again before another goes out.
+    // A discount whose answer was lost is kept in the book of doubts for its order: that order is loaded
+    // again before another discount for it goes out.
     std::unique_ptr<TGuardedRequest> fDiscountGuard;
+    TDoubtSubject fDiscountSubject;   // the order of the discount under way
     void DiscountAnswered();
     void DiscountLookedUp(TLookUpFound Found);
     void DiscountNotSent(TNotSent Why);

@@ -49,6 +49,8 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     osxNSBundle::SetInfo(QStringLiteral(TILLORA_VERSION), QStringLiteral(TILLORA_BUILD_DATE));
     new TdmHelper(qApp);
     new TdmMain(qApp);
+    // The sends whose answers were lost in the last run are looked up before anything goes out about them.
+    dmMain->Doubts().Open(TDoubtBook::DefaultFileName());
     new TdmShows(qApp);
     new TdmCards(qApp);
     // Windows take their style book and role checks from the modules made above.
@@ -64,6 +66,8 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     const QString logProblem = WriteToLog().CheckFolder();
     if (!logProblem.isEmpty())
         Helpers::PushStandardNotification(logProblem, TNotificationType::Warning);
+    for (const QString& problem : dmMain->Doubts().Problems())
+        Helpers::PushStandardNotification(problem, TNotificationType::Warning);
 }
 
 TTilloraStartup::~TTilloraStartup()

@@ -468,6 +468,47 @@ TEST_F(OrderAddTest, ANewOrderWhoseAddAnswerWasLostIsFoundAmongTheDesksOrdersUnd
     }
 }
 
+// A first add lost behind a 502 page, the back end having made nothing: the desk's earlier cart (there
+// before the add went out, or holding lines the add never sent) is never taken for the order it made.
+TEST_F(OrderAddTest, ALostFirstAddNeverTakesAnEarlierCartForTheOrderItMade)
+{
+    Fill(dm->TableAccount, R"([{"name":"Demo Kassamedewerker"}])");
+    backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
+    const QString eightMinutesAgo = TClock::Now().toUTC().addSecs(-8 * 60).toString(Qt::ISODate);
+    struct Case
+    {
+        const char* name;
+        QString row;            // the earlier cart as the history lists it
+        std::size_t loads;      // GetOrderDetails asked
+    };
+    const Case cases[] = {
+        {"dated before the add", QStringLiteral(R"({"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker",
+            "OrderDateTime":"%1"})").arg(eightMinutesAgo), 0},
+        {"undated, with a line the add never sent", QStringLiteral(R"({"OrderId":777,"Status":3,
+            "AccountNameSold":"Demo Kassamedewerker"})"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->ResetTillora(false, false, false);
+        dm->TableOrder->Close();
+        dm->TableOrderDetails->EmptyDataSet();
+        // The earlier cart: a ticket of the type this add sends, and a product it never sent.
+        fLines = QJsonArray{QJsonObject{{"OrderId", 777}, {"OrderItemId", 480}, {"TicketTypeId", 202}, {"Count", 1}},
+                            QJsonObject{{"OrderId", 777}, {"OrderItemId", 479}, {"TicketTypeId", 101}, {"Count", 1}}};
+        backend.On("GET", "/GetOrderHistory",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderHistory":[%1]})").arg(c.row).toStdString()));
+        AnswerAddWith(TFakeAnswer::Text("<html>502 Bad Gateway</html>", 502, "text/html"), false);
+        backend.ClearRequests();
+        const auto added = Add(1);
+        ASSERT_TRUE(added.has_value());
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), c.loads);
+        EXPECT_TRUE(added->Result.HasError());
+        EXPECT_FALSE(added->IsNewOrder);
+        EXPECT_FALSE(added->Result.Message.contains(QStringLiteral("bevat de toegevoegde regel")));
+        EXPECT_EQ(Sent("/AddOrderItem").size(), 1u);
+    }
+}
+
 // The desk's one order under construction does not hold the line: it is not the order the lost add made.
 // It opens as it stands, the add does not go out for no order on top of it, and the next tap adds to it.
 TEST_F(OrderAddTest, AnOrderUnderConstructionWithoutTheLostAddsLineOpensAndTheNextTapAddsToIt)

@@ -440,6 +440,60 @@ TEST_F(SeriesPackages, ALostDiscountWhoseOrderCannotBeLoadedIsLoadedBeforeTheNex
     TMsg::UnSubscribe<TNotificationItem>(subscription);
 }
 
+// A lost discount is kept for its own order: another order's discount goes out at once (also from a list
+// made again, as after a log-out and a log-in), and only the lost one's order is loaded before its next.
+TEST_F(SeriesPackages, ALostDiscountHoldsUpOnlyItsOwnOrder)
+{
+    StartBackend();
+    backend.On("GET", "/GetSeriePossibilities", TFakeAnswer::Json(R"({"seriePosibilties":[
+        {"name":"Jazz","id":7,"minimalCount":3,"currentCount":3,"discountPerc":10,"sortOrder":1}]})"));
+    SetVenue(true, false);
+    SetOrder(5123);
+    Fill(main->TableOrderDetails, R"([{"OrderId":5123,"OrderItemId":1,"ShowId":11,"Count":1,"SalePrice":25}])");
+    OpenSeries();
+    backend.On("GET", "/UpdateSeriesDiscount", TFakeAnswer::Dropped());
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Text("<html>502</html>", 502, "text/html"));
+    frame->btnApplySerialDiscountClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return discountCallbacks == 1; }, 15000));
+
+    backend.On("GET", "/UpdateSeriesDiscount", TFakeAnswer::Json(R"({"orderDetails":[
+        {"OrderId":6000,"OrderItemId":61,"ShowId":11,"Count":3,"SalePrice":22.5}],"notification":4,"message":""})"));
+    for (const bool listMadeAgain : {false, true}) {
+        SCOPED_TRACE(listMadeAgain ? "list made again" : "same list");
+        if (listMadeAgain) {
+            delete frame;
+            frame = new TFrameProgramListClassic(form.get(), form->pnlBase);
+            frame->OnUpdateSerialDiscount = [this] { ++discountCallbacks; };
+            SetVenue(true, false);
+            OpenSeries();
+        }
+        SetOrder(6000);
+        Fill(main->TableOrderDetails, R"([{"OrderId":6000,"OrderItemId":61,"ShowId":11,"Count":3,"SalePrice":25}])");
+        backend.ClearRequests();
+        const int before = discountCallbacks;
+        frame->btnApplySerialDiscountClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return discountCallbacks == before + 1; }, 15000));
+        EXPECT_EQ(RequestsTo("/GetOrderDetails"), 0u);
+        ASSERT_EQ(RequestsTo("/UpdateSeriesDiscount"), 1u);
+        EXPECT_EQ(LastTo("/UpdateSeriesDiscount").Header("orderId"), "6000");
+        EXPECT_EQ(main->TableOrderId(), 6000);
+        ASSERT_TRUE(main->TableOrderDetails->Locate("OrderItemId", 61));
+        EXPECT_EQ(main->TableOrderDetails->FieldByName("SalePrice").AsCurrency(), Currency::FromCents(2250));
+    }
+
+    // Order 5123 back on the desk: its lost discount is looked up first, and nothing is sent for it.
+    SetOrder(5123);
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(R"({"orderId":5123,"orderStatus":3,"OrderIsPayed":false,
+        "orderDetails":[{"OrderId":5123,"OrderItemId":1,"ShowId":11,"Count":1,"SalePrice":22.5}]})"));
+    backend.ClearRequests();
+    const int before = discountCallbacks;
+    frame->btnApplySerialDiscountClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return discountCallbacks == before + 1; }, 15000));
+    EXPECT_EQ(RequestsTo("/GetOrderDetails"), 1u);
+    EXPECT_EQ(RequestsTo("/UpdateSeriesDiscount"), 0u);
+    EXPECT_EQ(main->TableOrderId(), 5123);
+}
+
 TEST_F(SeriesPackages, ApplyingDuringARebookKeepsTheRebookLines)
 {
     StartBackend();

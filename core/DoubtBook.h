@@ -1,0 +1,160 @@
+#pragma once
+// The book of doubts: every send of a request that stores something at the back end whose answer was
+// lost (dropped, timed out, an answer that says nothing) is kept here, in the data layer, until a
+// look-up about its own subject says what became of it. It belongs to the main data module, not to
+// the dialog or frame that sent the request: closing the dialog, opening another order, logging out
+// and in leave it, and it is kept on disk (in the settings folder, beside the kept card charges), so a
+// restart keeps it too.
+//
+// A closure cannot be stored, so each request is declared once (Declare), with how its answer is
+// judged and how a stored doubt of it is looked up, or why it is safe to send again. A doubt is data
+// (the request, what it carried, its subject, the records of the subject that existed before it); its
+// look-up is taken from the declaration whenever it runs, also after a restart.
+//
+// Use:
+//   TDoubtBook& book = TDoubtBook::Main();                 // the data module's book
+//   book.Declare({"SaveThing", "judged by ...", LookUpOfSaveThing});   // once, at start
+//   TGuardedRequest guard(table, "SaveThing");             // core/GuardedRequest: sends through the book
+//   guard.Send({TDoubtSubject::Of({{"till", 3}, {"period", "2026-12"}}), carried, before}, onAnswer, onNotSent);
+//   book.InDoubt("BookBackOrderItem", TDoubtSubject::Of({{"line", 88}}))   // a road that depends on a subject
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What a look-up found of the send whose answer was lost.
+enum class TLookUpFound { Done, NotDone, NotKnown };
+
+// What a send stores: the member it was sent for and the keys of the thing stored ({"order": 5123},
+// {"line": 88}, {"till": 3, "period": "2026-12"}, {"table": 1, "guest": "..."}, {"visitor": 12},
+// {"show": 40}). Two sends are about the same subject when member and keys are equal.
+struct TDoubtSubject
+{
+    QString Member;     // the session's member; left empty, the guard fills it from the request's client
+    QJsonObject Keys;
+
+    static TDoubtSubject Of(const QJsonObject& Keys, const QString& Member = QString());
+    // Member and keys as one text (the book's key; QJsonObject keeps its keys in order).
+    QString Key() const;
+    // For the cashier: "bestelling 5123", "kassa 3, periode 2026-12".
+    QString Text() const;
+    bool operator==(const TDoubtSubject& o) const { return Member == o.Member && Keys == o.Keys; }
+};
+
+// One send whose outcome is not known.
+struct TDoubt
+{
+    QString Id;               // the book's own id of this doubt
+    QString Request;          // the request's name, as declared ("SaveCashbook")
+    TDoubtSubject Subject;
+    QJsonObject Carried;      // what the send carried, as far as it tells sends apart
+    QJsonObject Before;       // the records of the subject that existed before the send
+    QDateTime SentAt;         // the desk's clock (UTC)
+};
+
+// What a look-up found.
+struct TLookUpFind
+{
+    TLookUpFound Found = TLookUpFound::NotKnown;
+    QJsonObject What;   // the record found as the back end holds it (for an edit of it)
+    QString Named;      // the cashier's name of it: "kasboek 500", "bestelling 61022 op Tafel 1"
+    QString Message;    // why it could not tell, for the cashier (NotKnown)
+};
+
+// Runs the look-up of a stored doubt and hands its find to Found, exactly once, on the main thread.
+// It must use tables of its own and never take a record listed in the doubt's Before for its send.
+using TDoubtLookUp = std::function<void(const TDoubt& Doubt, std::function<void(const TLookUpFind&)> Found)>;
+
+// A request that stores something, declared once.
+struct TRequestDeclaration
+{
+    QString Request;
+    QString Judgement;        // how its answer is read (for the table of requests and the log)
+    TDoubtLookUp LookUp;      // how a lost send is looked up; empty when it is safe to send again
+    // Whether a new send stores the same as the lost one; unset: the same Carried.
+    std::function<bool(const QJsonObject& Lost, const QJsonObject& New)> Same;
+    QString SafeToSendAgain;  // why a second send does no harm; set: no doubt is kept for it
+};
+
+class TDoubtBook
+{
+public:
+    // FileName empty: kept in memory only (tests, a module without a settings folder). A file that
+    // exists is read at once.
+    explicit TDoubtBook(const QString& FileName = QString());
+    ~TDoubtBook();
+    TDoubtBook(const TDoubtBook&) = delete;
+    TDoubtBook& operator=(const TDoubtBook&) = delete;
+
+    // The main data module's book; before one is set (or after it is gone) a book in memory.
+    static TDoubtBook& Main();
+    // Book (or nullptr) becomes the main book; the data module sets its own at creation.
+    static void SetMain(TDoubtBook* Book);
+    // "RequestsInDoubt.json" in the settings folder.
+    static QString DefaultFileName();
+
+    // ---- declarations
+    // A second declaration of the same request replaces the first (a module made again).
+    void Declare(TRequestDeclaration Declaration);
+    const TRequestDeclaration* Declared(const QString& Request) const;
+    QList<TRequestDeclaration> Declarations() const;
+
+    // ---- doubts
+    // Keeps a doubt (and writes the file); returns its id.
+    QString Keep(TDoubt Doubt);
+    // The doubt leaves: its own subject's answer has settled it.
+    void Settle(const QString& Id);
+    std::optional<TDoubt> Doubt(const QString& Id) const;
+    // The oldest doubt of Request about Subject.
+    std::optional<TDoubt> Find(const QString& Request, const TDoubtSubject& Subject) const;
+    bool InDoubt(const QString& Request, const TDoubtSubject& Subject) const { return Find(Request, Subject).has_value(); }
+    // Every doubt whose subject holds all of Keys (of Member when given): a road that depends on a
+    // subject asks here ({"order": 5001} finds that order's add, commit, discount).
+    QList<TDoubt> About(const QJsonObject& Keys, const QString& Member = QString()) const;
+    QList<TDoubt> Doubts() const { return fDoubts; }
+
+    // Runs the declared look-up of doubt Id once; Done and NotDone settle it, NotKnown keeps it. While it
+    // runs the doubt's subject is under way. An undeclared request, or one declared without a look-up,
+    // finds NotKnown.
+    void LookUp(const QString& Id, std::function<void(const TLookUpFind&)> Found);
+
+    // A send or look-up about Request and Subject is under way (in memory only).
+    bool UnderWay(const QString& Request, const TDoubtSubject& Subject) const;
+    bool Claim(const QString& Request, const TDoubtSubject& Subject);
+    void Release(const QString& Request, const TDoubtSubject& Subject);
+
+    // What reading the file found wrong (a damaged file set aside, entries that could not be read and
+    // are kept as they stood), for the start-up to show; empty when all was well.
+    QStringList Problems() const { return fProblems; }
+    QString FileName() const { return fFileName; }
+    // Expires with the book (for answers that arrive after it).
+    std::weak_ptr<bool> Alive() const { return fAlive; }
+
+    // From now on the book is kept in FileName: what it holds is read (the doubts of the last run), what
+    // it held in memory is kept beside it and written. The start-up calls it once.
+    void Open(const QString& FileName);
+    // Reads the file again (the book as a restart finds it).
+    void Read();
+
+private:
+    void Write();
+    static QJsonObject ToJson(const TDoubt& Doubt);
+    static std::optional<TDoubt> FromJson(const QJsonObject& Entry, QString* Why);
+
+    QString fFileName;
+    QList<TDoubt> fDoubts;
+    QJsonArray fUnreadable;   // entries kept as they were read; written back unchanged
+    QStringList fProblems;
+    QHash<QString, TRequestDeclaration> fDeclarations;
+    QStringList fDeclarationOrder;
+    QSet<QString> fUnderWay;
+    std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+};

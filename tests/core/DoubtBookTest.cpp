@@ -1,0 +1,242 @@
+// The book of doubts: a send whose answer was lost is kept under its request and subject, outlives the
+// guard that sent it and a restart, and is looked up once before anything else goes out about that
+// subject; other subjects are never held up by it.
+#include "core/DoubtBook.h"
+#include "core/GuardedRequest.h"
+#include "core/TlsTrust.h"
+#include "core/ZelkoraRest.h"
+#include "tests/fakes/FakeBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+const QString kRequest = QStringLiteral("SaveThing");
+
+TDoubtSubject Order(int Id)
+{
+    return TDoubtSubject::Of({{"order", Id}}, QStringLiteral("noord"));
+}
+
+class DoubtBook : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TTlsTrust::AddCaFile(QString::fromStdString(TFakeBackend::CaFile())); }
+
+    void SetUp() override
+    {
+        TRestExchangeQueue::ResetForTests();
+        ASSERT_TRUE(fBackend.Start());
+        ASSERT_TRUE(fDir.isValid());
+        fClient.BaseURL = fBackend.BaseUrl() + "/api";
+        fTable.RestRequest()->SetClient(&fClient);
+        fTable.RestRequest()->Resource = kRequest;
+        fTable.RestRequest()->Method = TRESTRequestMethod::rmPOST;
+        fTable.SetExchangeWords({[](const QJsonObject& a) { return a.value(QStringLiteral("id")).toInt() > 0; }, {}});
+        fBook = NewBook();
+    }
+
+    QString FileName() const { return fDir.filePath(QStringLiteral("RequestsInDoubt.json")); }
+
+    // A book as the program finds it at start: read from the file, its request declared with a look-up
+    // that answers fFind and notes the doubt it was run for.
+    std::unique_ptr<TDoubtBook> NewBook()
+    {
+        auto book = std::make_unique<TDoubtBook>(FileName());
+        book->Declare({kRequest, QStringLiteral("id named"), [this](const TDoubt& d, auto found) {
+                           LookedUp << d;
+                           found(fFind);
+                       }});
+        return book;
+    }
+
+    struct TResult
+    {
+        std::optional<TServerResult> Answer;
+        std::optional<TNotSent> NotSent;
+        TLookUpFind Find;
+        bool Ended() const { return Answer || NotSent; }
+    };
+
+    TResult Send(TGuardedRequest& guard, const TDoubtSubject& subject, const QJsonObject& carried,
+                 const QJsonObject& before = {})
+    {
+        TResult r;
+        guard.Send({subject, carried, before}, [&](const TServerResult& a) { r.Answer = a; },
+                   [&](TNotSent why, const TLookUpFind& find) {
+                       r.NotSent = why;
+                       r.Find = find;
+                   });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return r.Ended(); }, 10000));
+        return r;
+    }
+
+    // One send whose answer is dropped, from a guard that is gone afterwards (a dialog closed).
+    void LoseOne(const TDoubtSubject& subject, const QJsonObject& carried, const QJsonObject& before = {})
+    {
+        fBackend.On("POST", "/api/SaveThing", TFakeAnswer::Dropped());
+        TGuardedRequest guard(&fTable, kRequest, fBook.get());
+        const TResult r = Send(guard, subject, carried, before);
+        ASSERT_TRUE(r.Answer.has_value());
+        ASSERT_TRUE(guard.InDoubt(subject));
+        fBackend.On("POST", "/api/SaveThing", TFakeAnswer::Json(R"({"id":7})"));
+        fBackend.ClearRequests();
+    }
+
+    TFakeBackend fBackend;
+    TRESTClient fClient;
+    TZKRestFDMemTable fTable;
+    QTemporaryDir fDir;
+    std::unique_ptr<TDoubtBook> fBook;
+    TLookUpFind fFind;
+    QList<TDoubt> LookedUp;
+};
+
+} // namespace
+
+TEST_F(DoubtBook, ALostSendOutlivesARestartAndIsLookedUpOnceBeforeTheNextSendAboutItsSubject)
+{
+    const QJsonObject counts{{"cash", "120.00"}, {"pin", 30}};
+    struct Case
+    {
+        const char* name;
+        TLookUpFound found;
+        QJsonObject next;                     // what the next send carries
+        std::optional<TNotSent> notSent;      // empty: it goes out
+    };
+    const Case cases[] = {
+        {"found done, the same sent again", TLookUpFound::Done, counts, TNotSent::FoundDone},
+        {"found done, other counts", TLookUpFound::Done, {{"cash", "95.00"}, {"pin", 30}}, TNotSent::FoundOther},
+        {"found not done", TLookUpFound::NotDone, counts, std::nullopt},
+        {"not known", TLookUpFound::NotKnown, counts, TNotSent::NotKnown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(FileName());
+        fBook = NewBook();
+        LookedUp.clear();
+        LoseOne(Order(5123), counts, {{"books", QJsonArray{499}}});
+
+        // The program starts again: the book is read from its file, the look-up comes from the declaration.
+        fBook = NewBook();
+        ASSERT_TRUE(fBook->InDoubt(kRequest, Order(5123)));
+        fFind = TLookUpFind{c.found, {{"id", 500}}, QStringLiteral("kasboek 500"), {}};
+        TGuardedRequest guard(&fTable, kRequest, fBook.get());
+        const TResult r = Send(guard, Order(5123), c.next);
+
+        ASSERT_EQ(LookedUp.size(), 1);
+        EXPECT_EQ(LookedUp[0].Carried, counts);
+        EXPECT_EQ(LookedUp[0].Before, QJsonObject({{"books", QJsonArray{499}}}));
+        EXPECT_EQ(LookedUp[0].Subject, Order(5123));
+        EXPECT_EQ(r.NotSent, c.notSent);
+        EXPECT_EQ(fBackend.RequestCount(), c.notSent ? 0u : 1u);
+        if (c.notSent == TNotSent::FoundOther)
+            EXPECT_EQ(r.Find.Named, QStringLiteral("kasboek 500"));
+        // Only a look-up that could tell settles the doubt, and the file says so after another restart.
+        EXPECT_EQ(NewBook()->InDoubt(kRequest, Order(5123)), c.found == TLookUpFound::NotKnown);
+    }
+}
+
+TEST_F(DoubtBook, ADoubtIsSettledOnlyByItsOwnSubjectAndNeverHoldsUpAnother)
+{
+    LoseOne(Order(5123), {{"serial", 4}});
+    fFind = TLookUpFind{TLookUpFound::NotKnown, {}, {}, QStringLiteral("niet bekend")};
+    TGuardedRequest guard(&fTable, kRequest, fBook.get());
+
+    // Another order, and the same order of another member: no look-up, out at once, and 5123 stays in doubt.
+    for (const TDoubtSubject& other : {Order(6000), TDoubtSubject::Of({{"order", 5123}}, QStringLiteral("zuid"))}) {
+        const TResult r = Send(guard, other, {{"serial", 4}});
+        EXPECT_TRUE(r.Answer.has_value());
+        EXPECT_TRUE(LookedUp.isEmpty());
+    }
+    EXPECT_EQ(fBackend.RequestCount(), 2u);
+    EXPECT_TRUE(fBook->InDoubt(kRequest, Order(5123)));
+
+    // 5123 itself: its look-up cannot tell, so nothing goes out; pressed again, it is looked up again
+    // (once per press), never settled by the other orders' answers.
+    for (int press = 1; press <= 2; ++press) {
+        const TResult r = Send(guard, Order(5123), {{"serial", 4}});
+        EXPECT_EQ(r.NotSent, TNotSent::NotKnown);
+        EXPECT_EQ(LookedUp.size(), press);
+    }
+    EXPECT_EQ(fBackend.RequestCount(), 2u);
+    EXPECT_EQ(fBook->About({{"order", 5123}}).size(), 1);
+    EXPECT_TRUE(fBook->About({{"order", 6000}}).isEmpty());
+}
+
+TEST_F(DoubtBook, TheMemberIsTakenFromTheSessionWhenTheRoadLeavesItOut)
+{
+    fClient.SetDefaultHeader(QStringLiteral("m"), QStringLiteral("Noord "));
+    LoseOne(TDoubtSubject::Of({{"order", 5001}}), {});
+    EXPECT_TRUE(fBook->InDoubt(kRequest, TDoubtSubject::Of({{"order", 5001}}, QStringLiteral("Noord"))));
+    EXPECT_FALSE(fBook->InDoubt(kRequest, TDoubtSubject::Of({{"order", 5001}}, QStringLiteral("Zuid"))));
+}
+
+TEST_F(DoubtBook, ADamagedFileOrEntryIsReportedAndKeptAndNeverStopsTheBook)
+{
+    const QJsonObject good{{"id", "a"},          {"request", kRequest},         {"member", "noord"},
+                           {"subject", QJsonObject{{"order", 5123}}},         {"carried", QJsonObject{}},
+                           {"before", QJsonObject{}},                        {"sentAt", "2026-12-17T01:00:00.000Z"}};
+    const QJsonValue damaged = QJsonObject{{"id", "b"}, {"request", 12}};
+    struct Case
+    {
+        const char* name;
+        QByteArray file;
+        int doubts;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"not JSON at all", "{\"requestsInDoubt\":[{\"id\":", 0, true},
+        {"no list", R"({"other":1})", 0, true},
+        {"one entry damaged", QJsonDocument(QJsonObject{{"requestsInDoubt", QJsonArray{damaged, good, 7}}}).toJson(), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : QDir(fDir.path()).entryList(QDir::Files))
+            QFile::remove(fDir.filePath(f));
+        QFile file(FileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.file);
+        file.close();
+
+        fBook = NewBook();
+        EXPECT_EQ(fBook->Doubts().size(), c.doubts);
+        EXPECT_FALSE(fBook->Problems().isEmpty());
+        EXPECT_EQ(QDir(fDir.path()).entryList({QStringLiteral("*.onleesbaar-*")}, QDir::Files).size(), c.setAside ? 1 : 0);
+
+        // The book works on: a new doubt is kept, and what could not be read stays in the file as it was.
+        LoseOne(Order(6000), {});
+        const std::unique_ptr<TDoubtBook> again = NewBook();
+        EXPECT_TRUE(again->InDoubt(kRequest, Order(6000)));
+        EXPECT_EQ(again->Doubts().size(), c.doubts + 1);
+        if (!c.setAside) {
+            EXPECT_EQ(again->Problems().size(), 2);
+            QFile written(FileName());
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            const QJsonArray entries = QJsonDocument::fromJson(written.readAll()).object().value("requestsInDoubt").toArray();
+            EXPECT_TRUE(entries.contains(damaged));
+            EXPECT_TRUE(entries.contains(QJsonValue(7)));
+        }
+    }
+}
+
+TEST_F(DoubtBook, AnUndeclaredRequestsDoubtIsKeptAndEndsInAMessageNotASend)
+{
+    LoseOne(Order(5123), {});
+    // Read by a program that does not know the request (an older one, or a road taken out).
+    TDoubtBook stranger(FileName());
+    ASSERT_TRUE(stranger.InDoubt(kRequest, Order(5123)));
+    TGuardedRequest guard(&fTable, kRequest, &stranger);
+    const TResult r = Send(guard, Order(5123), {});
+    EXPECT_EQ(r.NotSent, TNotSent::NotKnown);
+    EXPECT_FALSE(r.Find.Message.isEmpty());
+    EXPECT_EQ(fBackend.RequestCount(), 0u);
+    EXPECT_TRUE(stranger.InDoubt(kRequest, Order(5123)));
+}
