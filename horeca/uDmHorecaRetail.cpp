@@ -11,7 +11,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <map>
+
+#include <QPointer>
 
 TdmHorecaAndRetail* dmHorecaAndRetail = nullptr;
 int ProductsShadowticketTypeId = 0;
@@ -139,6 +142,59 @@ void TdmHorecaAndRetail::DataModuleCreate()
     fHotDiscountName.clear();
     fHotDiscountPercentage = 0;
     fHotDiscountIsOnOrderPercentage = false;
+    DeclareSave(TDoubtBook::Main());
+}
+
+TDoubtSubject TdmHorecaAndRetail::BookingSubject(const TSaveHorecaTable& booking)
+{
+    // A new booking is about every new booking of this desk: after a lost one the next is looked up
+    // first, whatever guest or table it is for by then. An edit is about its own booking.
+    return TDoubtSubject::Of(QJsonObject{
+        {QStringLiteral("booking"), booking.Id > 0 ? QJsonValue(booking.Id) : QJsonValue(QStringLiteral("nieuw"))}});
+}
+
+QJsonObject TdmHorecaAndRetail::BookingsBefore(const QSet<int>& ids)
+{
+    QList<int> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    QJsonArray list;
+    for (int id : sorted)
+        list.append(id);
+    return QJsonObject{{QStringLiteral("bookings"), list}};
+}
+
+void TdmHorecaAndRetail::DeclareSave(TDoubtBook& book)
+{
+    QPointer<TdmHorecaAndRetail> self(this);
+    TRequestDeclaration d;
+    d.Request = QStringLiteral("SaveHorecaTable");
+    d.Judgement = QStringLiteral("the booking's order named");
+    d.LookUp = [self](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
+        const std::optional<TSaveHorecaTable> sent = SaveHorecaTableFromJson(doubt.Carried);
+        const QJsonValue before = doubt.Before.value(QStringLiteral("bookings"));
+        if (!self || !sent || !before.isArray()) {
+            found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+            return;
+        }
+        QSet<int> known;
+        for (const QJsonValue& v : before.toArray())
+            known.insert(v.toInt());
+        self->LookUpSavedBooking(*sent, known, [found](std::optional<THorecaFoundBooking> booking) {
+            TLookUpFind find;
+            find.Found = !booking ? TLookUpFound::NotKnown : booking->OrderId > 0 ? TLookUpFound::Done : TLookUpFound::NotDone;
+            if (booking && booking->OrderId > 0) {
+                find.What = QJsonObject{{QStringLiteral("Id"), booking->BookingId},
+                                        {QStringLiteral("TransactionId"), booking->OrderId}};
+                find.Named = booking->Named();
+            }
+            found(find);
+        });
+    };
+    d.Same = [](const QJsonObject& lost, const QJsonObject& now) {
+        const std::optional<TSaveHorecaTable> a = SaveHorecaTableFromJson(lost), b = SaveHorecaTableFromJson(now);
+        return a && b && SameBooking(*a, *b);
+    };
+    book.Declare(std::move(d));
 }
 
 TLocalSql* TdmHorecaAndRetail::Sql() const
@@ -628,6 +684,36 @@ QByteArray TdmHorecaAndRetail::SaveHorecaTableJson(const TSaveHorecaTable& info)
     return w.ToUtf8();
 }
 
+std::optional<TSaveHorecaTable> TdmHorecaAndRetail::SaveHorecaTableFromJson(const QJsonObject& body)
+{
+    TSaveHorecaTable r;
+    const auto number = [&body](const char* name, int& into) {
+        const std::optional<qint64> v = StrictWholeNumber(body, QString::fromLatin1(name));
+        if (v)
+            into = int(*v);
+        return v.has_value();
+    };
+    const auto text = [&body](const char* name, QString& into) {
+        const QJsonValue v = body.value(QLatin1String(name));
+        into = v.toString();
+        return v.isString();
+    };
+    const QJsonValue tables = body.value(QStringLiteral("TableIds"));
+    if (!number("Id", r.Id) || !number("TransactionId", r.TransactionId) || !number("VisitorId", r.VisitorId)
+        || !number("SeatCount", r.SeatCount) || !text("Memo", r.Memo) || !text("LastName", r.LastName)
+        || !text("FirstName", r.FirstName) || !text("Infix", r.Infix) || !text("Organisation", r.Organisation)
+        || !tables.isArray())
+        return std::nullopt;
+    for (const QJsonValue& v : tables.toArray()) {
+        const std::optional<qint64> table = StrictWholeNumber(v.toObject(), u"TableId");
+        const std::optional<qint64> seats = StrictWholeNumber(v.toObject(), u"SeatCount");
+        if (!table || !seats)
+            return std::nullopt;
+        r.TableIds.push_back({int(*table), int(*seats)});
+    }
+    return r;
+}
+
 void TdmHorecaAndRetail::SetSaveHorecaTableInfo(const TSaveHorecaTable& info)
 {
     TableSaveHorecaTable->RestRequestParams().ParameterByName(QStringLiteral("SaveHorecaTableInfo")).Value =
@@ -645,17 +731,57 @@ TExchangeWords TdmHorecaAndRetail::SaveHorecaTableWords()
 }
 
 void TdmHorecaAndRetail::LookUpSavedBooking(const TSaveHorecaTable& sent, const QSet<int>& knownBookings,
-                                            std::function<void(std::optional<int> orderId)> done)
+                                            std::function<void(std::optional<THorecaFoundBooking> found)> done)
 {
     TZKRestFDMemTable* table = TableLookUpHorecaBookings;
     table->RestRequestLookUpAsync([table, sent, knownBookings, done = std::move(done)](const TServerResult&) {
         if (done)
-            done(SavedBookingOrderId(table->RestResponse(), sent, knownBookings));
+            done(SavedBooking(table->RestResponse(), sent, knownBookings));
     });
 }
 
 std::optional<int> TdmHorecaAndRetail::SavedBookingOrderId(const TRESTResponse& answer, const TSaveHorecaTable& sent,
                                                            const QSet<int>& knownBookings)
+{
+    const std::optional<THorecaFoundBooking> found = SavedBooking(answer, sent, knownBookings);
+    return found ? std::optional<int>(found->OrderId) : std::nullopt;
+}
+
+bool TdmHorecaAndRetail::SameBooking(const TSaveHorecaTable& a, const TSaveHorecaTable& b)
+{
+    const auto seats = [](const TSaveHorecaTable& r) {
+        std::map<int, int> m;
+        for (const TTableIds& t : r.TableIds)
+            m[t.TableId] = t.SeatCount;
+        return m;
+    };
+    const auto same = [](const QString& x, const QString& y) { return x.trimmed() == y.trimmed(); };
+    return a.Id == b.Id && a.TransactionId == b.TransactionId && a.VisitorId == b.VisitorId && seats(a) == seats(b)
+           && same(a.FirstName, b.FirstName) && same(a.Infix, b.Infix) && same(a.LastName, b.LastName)
+           && same(a.Organisation, b.Organisation) && same(a.Memo, b.Memo);
+}
+
+QString THorecaFoundBooking::Named() const
+{
+    QString text = QStringLiteral("transactie %1").arg(OrderId);
+    if (!Guest.isEmpty())
+        text = Guest + QStringLiteral(", ") + text;
+    if (!Tables.isEmpty())
+        text += QStringLiteral(" op ") + Tables.join(QStringLiteral(", "));
+    return text;
+}
+
+QString THorecaFoundBooking::GuestOf(const QString& firstName, const QString& infix, const QString& lastName,
+                                     const QString& organisation)
+{
+    const QString name = (firstName.trimmed() + u' ' + (infix.trimmed() + u' ' + lastName.trimmed()).trimmed()).trimmed();
+    if (organisation.trimmed().isEmpty())
+        return name;
+    return name.isEmpty() ? organisation.trimmed() : name + QStringLiteral(" (") + organisation.trimmed() + u')';
+}
+
+std::optional<THorecaFoundBooking> TdmHorecaAndRetail::SavedBooking(const TRESTResponse& answer, const TSaveHorecaTable& sent,
+                                                                    const QSet<int>& knownBookings)
 {
     const std::optional<QJsonObject> reply = LookupAnswer(answer);
     const std::optional<QJsonArray> rows = reply ? StrictArray(*reply, u"horecaTableTransactions") : std::nullopt;
@@ -665,6 +791,7 @@ std::optional<int> TdmHorecaAndRetail::SavedBookingOrderId(const TRESTResponse& 
     {
         QSet<qint64> Tables;
         std::map<qint64, std::optional<qint64>> Seats;   // per table, as the booking holds it
+        QStringList TableNames;
         QJsonObject First;
     };
     std::map<qint64, TBooking> bookings;
@@ -683,6 +810,7 @@ std::optional<int> TdmHorecaAndRetail::SavedBookingOrderId(const TRESTResponse& 
             b.First = row;
         b.Tables.insert(*table);
         b.Seats[*table] = StrictWholeNumber(row, u"SeatCount");
+        b.TableNames << JsonString(row, u"TableName").trimmed();
     }
     QSet<qint64> tablesSent;
     for (const TTableIds& t : sent.TableIds)
@@ -705,10 +833,10 @@ std::optional<int> TdmHorecaAndRetail::SavedBookingOrderId(const TRESTResponse& 
                 if (!seats)
                     return std::nullopt;
                 if (*seats != t.SeatCount)
-                    return 0;
+                    return THorecaFoundBooking{};
             }
             if (!same(row, u"Memo", sent.Memo))
-                return 0;
+                return THorecaFoundBooking{};
         }
         const std::optional<qint64> order = StrictWholeNumber(row, u"TransactionId");
         if (sent.TransactionId > 0 && order != std::optional<qint64>(sent.TransactionId))
@@ -716,7 +844,15 @@ std::optional<int> TdmHorecaAndRetail::SavedBookingOrderId(const TRESTResponse& 
         // The booking is there; without the order it stands on it cannot be opened.
         if (!order || *order <= 0)
             return std::nullopt;
-        return int(*order);
+        THorecaFoundBooking found;
+        found.BookingId = int(id);
+        found.OrderId = int(*order);
+        found.Guest = THorecaFoundBooking::GuestOf(JsonString(row, u"FirstName"), JsonString(row, u"Infix"),
+                                                   JsonString(row, u"LastName"), JsonString(row, u"Organisation"));
+        for (const QString& name : b.TableNames)
+            if (!name.isEmpty())
+                found.Tables << name;
+        return found;
     }
-    return 0;
+    return THorecaFoundBooking{};
 }

@@ -5,6 +5,7 @@
 // and the order lines the shop adds. It never posts order lines itself: finished items go to the
 // main window over the message bus. One instance, created by the shop frame and reached through
 // dmHorecaAndRetail; main thread only.
+#include "core/DoubtBook.h"
 #include "core/LocalSql.h"
 #include "core/Messages.h"
 #include "core/ZelkoraRest.h"
@@ -28,6 +29,19 @@ struct TProductSearch
     QString Text;
 
     bool Matches(const QString& name, const QString& barcode) const;
+};
+
+// A booking a look-up found: the one a save whose answer was lost made (or changed). OrderId 0: none.
+struct THorecaFoundBooking
+{
+    int BookingId = 0;
+    int OrderId = 0;
+    QString Guest;          // "Sanne Terpstra", "Sanne Terpstra (Bakkerij Terpstra)"
+    QStringList Tables;     // the names of its tables, as the bookings list them
+    // For the cashier: "Sanne Terpstra, transactie 61022 op Tafel 1".
+    QString Named() const;
+    static QString GuestOf(const QString& firstName, const QString& infix, const QString& lastName,
+                           const QString& organisation);
 };
 
 class TdmHorecaAndRetail : public TdmBase
@@ -101,18 +115,30 @@ public:
     // What confirms a saved booking: the order it stands on.
     static TExchangeWords SaveHorecaTableWords();
     // The look-up of a save whose answer was lost: the bookings now, read for the booking that save
-    // sent. `done` gets the order of the booking found, 0 when it is not there, nothing when the answer
+    // sent. `done` gets the booking found (its OrderId 0 when it is not there), nothing when the answer
     // cannot tell.
     void LookUpSavedBooking(const TSaveHorecaTable& sent, const QSet<int>& knownBookings,
-                            std::function<void(std::optional<int> orderId)> done);
+                            std::function<void(std::optional<THorecaFoundBooking> found)> done);
     // The reading of that look-up's answer. A new booking (Id 0) is one not among `knownBookings` (the
     // bookings before the save went out); an edit is the booking of that Id. Either is the one sent when
     // it stands on exactly the tables sent, for the same guest (names, organisation, the visitor when one
     // was sent) and on the order sent when one was.
+    static std::optional<THorecaFoundBooking> SavedBooking(const TRESTResponse& answer, const TSaveHorecaTable& sent,
+                                                           const QSet<int>& knownBookings);
+    // Its order alone.
     static std::optional<int> SavedBookingOrderId(const TRESTResponse& answer, const TSaveHorecaTable& sent,
                                                   const QSet<int>& knownBookings);
+    // The save as the book of doubts keeps it: its subject and the bookings there before it. The
+    // declaration: a lost save is looked up in the bookings, never taking one there before it.
+    static TDoubtSubject BookingSubject(const TSaveHorecaTable& booking);
+    static QJsonObject BookingsBefore(const QSet<int>& ids);
+    void DeclareSave(TDoubtBook& book);
+    // Whether two saves ask the same of the back end: the same tables and seats, guest, visitor, memo.
+    static bool SameBooking(const TSaveHorecaTable& a, const TSaveHorecaTable& b);
     // The JSON body of a saved booking: members in the back end's order, non-ASCII as \u escapes.
     static QByteArray SaveHorecaTableJson(const TSaveHorecaTable& info);
+    // That body read back; nothing when a member is missing or of another kind.
+    static std::optional<TSaveHorecaTable> SaveHorecaTableFromJson(const QJsonObject& body);
 
     // ---- discounts
     void TryAddDiscountToOrder(int discountTicketTypeId);

@@ -20,6 +20,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
+#include <QJsonDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <functional>
 
 namespace {
@@ -789,8 +791,6 @@ void TfrmHorecaRetailReserveTable::Save()
 {
     if (!dmHorecaAndRetail)
         return;
-    if (!fSaveGuard)
-        fSaveGuard = std::make_unique<TGuardedRequest>(dmHorecaAndRetail->TableSaveHorecaTable);
     HorecaTables::TBookingEntry e;
     e.TransactionId = fCurrentTransactionId;
     e.VisitorId = fCurrentVisitorId;
@@ -807,28 +807,21 @@ void TfrmHorecaRetailReserveTable::Save()
     if (MemTable* b = Bookings(); b && b->Active())
         for (int r = 0; r < b->RecordCount(); ++r)
             known.insert(b->Record(r).AsInteger(QStringLiteral("Id")));
-    dmHorecaAndRetail->SetSaveHorecaTableInfo(record);
+    Send(record, known);
+}
 
+void TfrmHorecaRetailReserveTable::Send(const TSaveHorecaTable& record, const QSet<int>& known)
+{
+    dmHorecaAndRetail->SetSaveHorecaTableInfo(record);
+    if (!fSaveGuard)
+        fSaveGuard = std::make_unique<TGuardedRequest>(dmHorecaAndRetail->TableSaveHorecaTable, QStringLiteral("SaveHorecaTable"));
     QPointer<TfrmHorecaRetailReserveTable> guard(this);
-    // Kept by the guard, and run before the next save only when this save's answer is lost.
-    TGuardedRequest::TLookUp lookUp = [guard, record, known](std::function<void(TLookUpFound)> settle) {
-        if (!dmHorecaAndRetail) {
-            settle(TLookUpFound::NotKnown);
-            return;
-        }
-        dmHorecaAndRetail->LookUpSavedBooking(record, known, [guard, settle](std::optional<int> orderId) {
-            if (!orderId) {
-                settle(TLookUpFound::NotKnown);
-                return;
-            }
-            if (guard)
-                guard->fFoundOrderId = *orderId;
-            settle(*orderId > 0 ? TLookUpFound::Done : TLookUpFound::NotDone);
-        });
-    };
     ShowBusyMask(true, QString());
-    fSaveGuard->Execute(
-        std::move(lookUp),
+    // Kept in the book of doubts when its answer is lost, with the bookings there before it.
+    fSaveGuard->Send(
+        TGuardedSend{TdmHorecaAndRetail::BookingSubject(record),
+                     QJsonDocument::fromJson(TdmHorecaAndRetail::SaveHorecaTableJson(record)).object(),
+                     TdmHorecaAndRetail::BookingsBefore(known)},
         [guard](const TServerResult& result) {
             if (!guard || !dmHorecaAndRetail)
                 return;
@@ -851,18 +844,57 @@ void TfrmHorecaRetailReserveTable::Save()
                 return;
             }
         },
-        [guard](TNotSent why) {
+        [guard, record, known](TNotSent why, const TLookUpFind& find) {
             if (!guard)
                 return;
             guard->HideBusyMask();
-            if (why == TNotSent::FoundDone && guard->fFoundOrderId > 0) {
-                // The lost save was stored: that booking is opened, nothing is sent again.
-                Helpers::PushStandardNotification(TGuardedRequest::NotSentText(why), TNotificationType::Information);
-                guard->OpenBooking(guard->fFoundOrderId);
+            THorecaFoundBooking found;
+            found.BookingId = int(StrictWholeNumber(find.What, u"Id").value_or(0));
+            found.OrderId = int(StrictWholeNumber(find.What, u"TransactionId").value_or(0));
+            if ((why != TNotSent::FoundDone && why != TNotSent::FoundOther) || found.OrderId <= 0) {
+                guard->ShowSimpleMessage(TGuardedRequest::NotSentText(why));
                 return;
             }
-            guard->ShowSimpleMessage(TGuardedRequest::NotSentText(why));
+            if (why == TNotSent::FoundDone) {
+                // The lost save was stored as it is asked now: that booking is opened, nothing is sent again.
+                Helpers::PushStandardNotification(TGuardedRequest::NotSentText(why), TNotificationType::Information);
+                guard->OpenBooking(found.OrderId);
+                return;
+            }
+            guard->AskEditOfFound(find.Named, found, record, known);
         });
+}
+
+void TfrmHorecaRetailReserveTable::AskEditOfFound(const QString& named, const THorecaFoundBooking& found,
+                                                  const TSaveHorecaTable& record, const QSet<int>& known)
+{
+    // What is asked now differs from what the lost save stored (another table, guest or seats): it is never
+    // dropped for it. The cashier sees what was found and chooses: that booking becomes what is asked now,
+    // or nothing goes out and the found booking stays as it is.
+    QStringList tables;
+    for (const TTableIds& t : record.TableIds)
+        if (TframeHorecaTableCell* tile = TileOf(t.TableId))
+            tables << tile->TableText;
+    THorecaFoundBooking now;
+    now.OrderId = found.OrderId;
+    now.Guest = THorecaFoundBooking::GuestOf(record.FirstName, record.Infix, record.LastName, record.Organisation);
+    QString asked = now.Guest.isEmpty() ? QStringLiteral("niet op naam") : now.Guest;
+    if (!tables.isEmpty())
+        asked += QStringLiteral(" op ") + tables.join(QStringLiteral(", "));
+    TSaveHorecaTable edit = record;
+    edit.Id = found.BookingId;
+    edit.TransactionId = found.OrderId;
+    QPointer<TfrmHorecaRetailReserveTable> guard(this);
+    ShowQuestion(QStringLiteral("De vorige boeking is al vastgelegd: %1.\n\nWat nu is ingevuld wijkt daarvan af: %2. "
+                                "Wilt u die boeking wijzigen naar wat nu is ingevuld?\n\nBij \"Niets versturen\" blijft de "
+                                "vastgelegde boeking zoals ze is; \"Boek tafel\" legt deze gast daarna als nieuwe boeking vast.")
+                     .arg(named, asked),
+                 QString(),
+                 [guard, edit, known] {
+                     if (guard)
+                         guard->Send(edit, known);
+                 },
+                 [] {}, QStringLiteral("Wijzigen"), QStringLiteral("Niets versturen"));
 }
 
 void TfrmHorecaRetailReserveTable::OpenBooking(int orderId)
@@ -874,6 +906,17 @@ void TfrmHorecaRetailReserveTable::OpenBooking(int orderId)
 
 void TfrmHorecaRetailReserveTable::DoCancel()
 {
+    // A booking whose answer was lost stays in doubt after this dialog (the data layer keeps it): said so.
+    if (dmHorecaAndRetail) {
+        if (!fSaveGuard)
+            fSaveGuard = std::make_unique<TGuardedRequest>(dmHorecaAndRetail->TableSaveHorecaTable, QStringLiteral("SaveHorecaTable"));
+        if (fSaveGuard->InDoubt(TdmHorecaAndRetail::BookingSubject(TSaveHorecaTable{})))
+            if (TFormBase* owner = OwnerForm())
+                owner->ShowTextMessage(QStringLiteral("Het is nog niet bekend of de tafel boeking is vastgelegd. Dat blijft "
+                                                      "onthouden, ook na het afsluiten van het programma: bij de volgende "
+                                                      "boeking wordt eerst gekeken of deze er al is."),
+                                       QString(), false, false, true, nullptr, nullptr, QString());
+    }
     TMsg::Send(THorecaTableAreasLoaded{});
     TDialogBase::DoCancel();
 }

@@ -5,10 +5,12 @@
 // guest's name, organisation and a memo; OK saves the booking, makes its order the current table
 // order and has the main window load it.
 #include "horeca/tables/uHorecaTableRules.h"
+#include "horeca/uDmHorecaRetail.h"
 #include "ui/ElidedTabBar.h"
 #include "ui/uFormDialogBase.h"
 
 #include <QPointer>
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -106,6 +108,11 @@ private:
     void OpenGuestPopup();
     void CloseGuestPopup(bool releaseHot);
     void Save();
+    // Sends the booking through the save's guard; `known`: the bookings there before it.
+    void Send(const TSaveHorecaTable& record, const QSet<int>& known);
+    // A lost save was found stored, but what is asked now differs: the cashier chooses.
+    void AskEditOfFound(const QString& named, const THorecaFoundBooking& found, const TSaveHorecaTable& record,
+                        const QSet<int>& known);
     void OpenBooking(int orderId);
     int SeatRule(int tableId, int seats, int maxSeats);
     std::vector<TframeHorecaTableCell*> PressedTiles() const;
@@ -129,7 +136,6 @@ private:
     bool fBookingWasEdit = false;
     bool fBookingTaken = false;                    // the loaded booking's tables have joined the choice
     std::unique_ptr<TGuardedRequest> fSaveGuard;   // the booking's save: a lost answer is looked up first
-    int fFoundOrderId = 0;                         // the order of the booking the look-up found
     bool fFilled = false;
     HorecaTables::TTableSeatCounts fSeatCounts;
     QWidget* fGridHost;

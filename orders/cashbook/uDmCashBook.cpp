@@ -5,7 +5,11 @@
 #include "core/MemTable.h"
 #include "core/uDmMain.h"
 #include "core/uRestTables.h"
+#include "ui/MemTableModel.h"
 
+#include <QJsonArray>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -31,6 +35,54 @@ const char* const kAllCountSuffixes[] = {"200", "100", "50",  "20",  "10",  "5",
 
 } // namespace
 
+QJsonObject TCashBookSent::ToJson() const
+{
+    return QJsonObject{{QStringLiteral("till"), Till},
+                       {QStringLiteral("from"), From.toString(Qt::ISODate)},
+                       {QStringLiteral("to"), To.toString(Qt::ISODate)},
+                       {QStringLiteral("begin"), Helpers::CurrencyToRestString(Begin)},
+                       {QStringLiteral("end"), Helpers::CurrencyToRestString(End)},
+                       {QStringLiteral("params"), Carried}};
+}
+
+QJsonObject TCashBookSent::BeforeJson() const
+{
+    QList<int> ids(Before.begin(), Before.end());
+    std::sort(ids.begin(), ids.end());
+    QJsonArray books;
+    for (int id : ids)
+        books.append(id);
+    return QJsonObject{{QStringLiteral("books"), books}};
+}
+
+std::optional<TCashBookSent> TCashBookSent::FromJson(const QJsonObject& carried, const QJsonObject& before)
+{
+    const auto text = [&carried](const char* name) -> std::optional<QString> {
+        const QJsonValue v = carried.value(QLatin1String(name));
+        return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+    };
+    const auto till = text("till"), from = text("from"), to = text("to"), begin = text("begin"), end = text("end");
+    const QJsonValue books = before.value(QStringLiteral("books"));
+    if (!till || !from || !to || !begin || !end || !books.isArray() || !carried.value(QStringLiteral("params")).isObject())
+        return std::nullopt;
+    TCashBookSent sent;
+    sent.Till = *till;
+    sent.From = QDateTime::fromString(*from, Qt::ISODate);
+    sent.To = QDateTime::fromString(*to, Qt::ISODate);
+    const std::optional<Currency> b = Currency::Parse(*begin, u'.'), e = Currency::Parse(*end, u'.');
+    if (!sent.From.isValid() || !sent.To.isValid() || !b || !e)
+        return std::nullopt;
+    sent.Begin = *b;
+    sent.End = *e;
+    sent.Carried = carried.value(QStringLiteral("params")).toObject();
+    for (const QJsonValue& v : books.toArray()) {
+        if (!v.isDouble())
+            return std::nullopt;
+        sent.Before.insert(v.toInt());
+    }
+    return sent;
+}
+
 QString TdmCashBook::IsoZ(const QDateTime& dt)
 {
     // The back end reads the local time; the "Z" is part of the format it expects, not a conversion.
@@ -39,6 +91,7 @@ QString TdmCashBook::IsoZ(const QDateTime& dt)
 
 TdmCashBook::TdmCashBook(TRESTClient* client, QObject* parent) : QObject(parent)
 {
+    DeclareSave(TDoubtBook::Main());
     BuildTables(client);
     for (MemTable* t : {static_cast<MemTable*>(TableCashbook), TableAccount, TableTillora, TablecashBookOrderPaymentTypes,
                         static_cast<MemTable*>(TableAccounts), static_cast<MemTable*>(TablePaymentTypesDone),
@@ -434,16 +487,53 @@ std::optional<int> TdmCashBook::SavedCashBookId(const TRESTResponse& Answer, con
         const std::optional<qint64> found = StrictWholeNumber(book, u"id");
         if (!found || *found <= 0)
             return std::nullopt;
+        if (Sent.Before.contains(int(*found)))
+            continue;   // there before the save went out
         id = int(*found);
     }
     return id;
+}
+
+std::optional<QSet<int>> TdmCashBook::ListedCashBookIds(const TRESTResponse& Answer)
+{
+    const std::optional<QJsonObject> answer = LookupAnswer(Answer);
+    const std::optional<QJsonArray> books = answer ? StrictArray(*answer, u"cashBooks") : std::nullopt;
+    if (!books)
+        return std::nullopt;
+    QSet<int> ids;
+    // A book without a readable id is left out: a look-up never takes such a book for a save either.
+    for (const QJsonValue& v : *books)
+        if (const std::optional<qint64> id = StrictWholeNumber(v.toObject(), u"id"); id && *id > 0)
+            ids.insert(int(*id));
+    return ids;
 }
 
 TCashBookSent TdmCashBook::SentOfSave(const QString& till, const TCashBookSave& save) const
 {
     // As the save carries them: to cents.
     const auto sent = [this](const char* field) { return FieldMoney(field).RoundToCents(); };
-    return TCashBookSent{till, save.From, save.To, sent("kasBegin"), sent("kasEind")};
+    return TCashBookSent{till, save.From, save.To, sent("kasBegin"), sent("kasEind"), {}, CarriedOfSave()};
+}
+
+QJsonObject TdmCashBook::CarriedOfSave() const
+{
+    QJsonObject carried;
+    for (const TRESTRequestParameter& p : tableReqSaveCashbook->RestRequestParams())
+        if (p.Name != QStringLiteral("id"))
+            carried.insert(p.Name, p.Value);
+    return carried;
+}
+
+void TdmCashBook::ReadBooksBefore(const TCashBookSent& sent, std::function<void(std::optional<QSet<int>> ids)> done)
+{
+    auto& p = tableLookUpCashbooks->RestRequestParams();
+    p.ParameterByName(QStringLiteral("fromDateTime")).Value = IsoZ(sent.From.addDays(-1));
+    p.ParameterByName(QStringLiteral("toDateTime")).Value = IsoZ(sent.To.addDays(1));
+    TZKRestFDMemTable* table = tableLookUpCashbooks;
+    table->RestRequestLookUpAsync([table, done = std::move(done)](const TServerResult&) {
+        if (done)
+            done(ListedCashBookIds(table->RestResponse()));
+    });
 }
 
 void TdmCashBook::LookUpSavedCashBook(const TCashBookSent& sent, std::function<void(std::optional<int> id)> done)
@@ -456,6 +546,56 @@ void TdmCashBook::LookUpSavedCashBook(const TCashBookSent& sent, std::function<v
         if (done)
             done(SavedCashBookId(table->RestResponse(), sent));
     });
+}
+
+TDoubtSubject TdmCashBook::NewBookSubject()
+{
+    // Every new book of this desk: after a lost save the next new book is looked up first, whatever
+    // till or period it is for by then (the period corrected, another till chosen).
+    return TDoubtSubject::Of(QJsonObject{{QStringLiteral("cashbook"), QStringLiteral("nieuw")}});
+}
+
+QString TdmCashBook::NamedBook(int id, const TCashBookSent& book)
+{
+    const QString period = TGridFormat::FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), book.From) + QStringLiteral(" t/m ")
+                           + TGridFormat::FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), book.To);
+    return QStringLiteral("kasboek %1 van %2, %3").arg(id).arg(book.Till.isEmpty() ? QStringLiteral("deze kassa") : book.Till, period);
+}
+
+void TdmCashBook::DeclareSave(TDoubtBook& book)
+{
+    TRequestDeclaration d;
+    d.Request = QStringLiteral("SaveCashbook");
+    d.Judgement = QStringLiteral("the book's id or the back end's own notice");
+    d.LookUp = [](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
+        const std::optional<TCashBookSent> sent = TCashBookSent::FromJson(doubt.Carried, doubt.Before);
+        if (!sent || !dmMain) {
+            found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+            return;
+        }
+        // A table of its own, made for this look-up: the dialog that sent the save may be long gone.
+        auto* table = NewRestTable(nullptr, dmMain->RESTClientMain, QStringLiteral("tableLookUpCashbooks"),
+                                   QStringLiteral("GetCashbooks"), TRESTRequestMethod::rmGET, QString());
+        table->RestResponseDataSetAdapter()->Active = false;
+        auto& p = table->RestRequestParams();
+        p.AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(sent->From.addDays(-1));
+        p.AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(sent->To.addDays(1));
+        table->RestRequestLookUpAsync([table, sent = *sent, found](const TServerResult&) {
+            const std::optional<int> id = SavedCashBookId(table->RestResponse(), sent);
+            table->deleteLater();
+            TLookUpFind find;
+            find.Found = !id ? TLookUpFound::NotKnown : *id > 0 ? TLookUpFound::Done : TLookUpFound::NotDone;
+            if (id && *id > 0) {
+                find.What = QJsonObject{{QStringLiteral("id"), *id}};
+                find.Named = NamedBook(*id, sent);
+            }
+            found(find);
+        });
+    };
+    d.Same = [](const QJsonObject& lost, const QJsonObject& now) {
+        return lost.value(QStringLiteral("params")) == now.value(QStringLiteral("params"));
+    };
+    book.Declare(std::move(d));
 }
 
 void TdmCashBook::SetSaveCashBook(const TCashBookSave& save)

@@ -4,12 +4,15 @@
 // cash-book arithmetic: the drawer counts per denomination, the cash revenue they give, and the
 // revenue counted per payment type against what the back end booked. The dialog shows it.
 #include "core/Currency.h"
+#include "core/DoubtBook.h"
 #include "core/ExchangeOutcome.h"
 #include "core/ServerResult.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -37,7 +40,8 @@ struct TCashBookSave
     bool Closed = false;
 };
 
-// What a save of a new cash book sent that tells its book apart: the till, the period, the counts.
+// What a save of a new cash book sent that tells its book apart: the till, the period, the counts; and
+// the books that were there before it went out, which a look-up never takes for it.
 struct TCashBookSent
 {
     QString Till;   // the till's name, as the list of books names it
@@ -45,6 +49,14 @@ struct TCashBookSent
     QDateTime To;
     Currency Begin;   // kasBegin, the begin counts' total
     Currency End;     // kasEind, the end counts' total
+    QSet<int> Before;   // the ids of the books listed around its period just before it went out
+    QJsonObject Carried;   // every parameter the save carried but its id: a save the same as it sends this
+
+    // As kept while its outcome is not known: what tells the book apart, and the books before it.
+    QJsonObject ToJson() const;
+    QJsonObject BeforeJson() const;
+    // Nothing when a part the look-up needs is missing or of another kind.
+    static std::optional<TCashBookSent> FromJson(const QJsonObject& carried, const QJsonObject& before);
 };
 
 class TdmCashBook : public QObject
@@ -105,18 +117,33 @@ public:
     QString GetCashBookOrderPaymentTypes() const;
     // Sets the save's parameters from `save` and the record, for a send through a guard.
     void SetSaveCashBook(const TCashBookSave& save);
-    // What the save as now set up tells its book apart by.
+    // What the save as now set up tells its book apart by (its Before left to the caller).
     TCashBookSent SentOfSave(const QString& till, const TCashBookSave& save) const;
+    // Every parameter the save as now set up carries, but its id.
+    QJsonObject CarriedOfSave() const;
+    // The books listed around the period of `sent` now: their ids, nothing when the answer holds no
+    // readable list. Read before a new book's save goes out: a later look-up passes these by.
+    void ReadBooksBefore(const TCashBookSent& sent, std::function<void(std::optional<QSet<int>> ids)> done);
     // The look-up of a save whose answer was lost: the books around its period, read for the book that
     // save sent. `done` gets its id, 0 when it is not there, nothing when the answer cannot tell.
     void LookUpSavedCashBook(const TCashBookSent& sent, std::function<void(std::optional<int> id)> done);
     // What confirms a save: the cash book's id, or the back end's own notice that is no error.
     static TExchangeWords SaveWords();
+    // The save of a new cash book as the book of doubts knows it: its subject, and its declaration (the
+    // look-up of a lost save reads the books around the period it sent, on a table of its own, and never
+    // takes one listed before it went out; a save is the same as a lost one when it carries the same).
+    static TDoubtSubject NewBookSubject();
+    static void DeclareSave(TDoubtBook& book);
+    // "kasboek 77 van Kassa Hal, 09-12-2026 03:00 t/m 10-12-2026 03:00"
+    static QString NamedBook(int id, const TCashBookSent& book);
     // What a GetCashbooks answer says of a save in doubt, read strictly: the id of the book of that till
     // and period with those counts (0: there is none), or nothing when the answer holds no readable list
     // of books (not the back end's JSON, its refusal, no "cashBooks" list) or the till's book of that
-    // period without a readable id or counts.
+    // period without a readable id or counts. A book listed in Sent.Before was there before the save
+    // went out: it is never the one that save made, however alike.
     static std::optional<int> SavedCashBookId(const TRESTResponse& Answer, const TCashBookSent& Sent);
+    // The ids of the books an answer of GetCashbooks lists; nothing when it holds no readable list.
+    static std::optional<QSet<int>> ListedCashBookIds(const TRESTResponse& Answer);
 
 private:
     void BuildTables(TRESTClient* client);

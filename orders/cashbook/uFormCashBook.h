@@ -14,6 +14,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MemTable;
 class QAbstractButton;
@@ -64,8 +65,12 @@ public:
     // cash book whose answer was lost, the cash books are read first for what that save sent (its till,
     // its period, its counts), whatever the screen says by then: the book found is that book, opened
     // here, and nothing new goes out; a book is never made a second time.
+    // Found with other counts, period or note than are entered now, the entry goes as an edit of it.
     void SaveCashBook(std::function<void(bool saved)> done);
     bool SaveOutcomeUnknown() const;
+    // Cancel: a new book's save in doubt is kept (by the data layer) and said so.
+    void DoCancel() override;
+    static QString DoubtKeptText();
     // The payment-type list of the save: one object per payment-type row, in the grid's order.
     QString GetCashBookOrderPaymentTypes() const;
 
@@ -143,6 +148,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Sends the save as set up: a new book's with what it sent and the books listed before it.
+    void SendNewSave(const TCashBookSent& sent, std::function<void(bool saved)> done);
+    void SendStoredSave(std::function<void(bool saved)> done);
+    void SaveAnswered(const TServerResult& result, std::function<void(bool saved)> done);
     void BuildControls();
     // The totals' column beside the payment types, or under them where the dialog is too narrow.
     void PlaceTotals(bool beside);
@@ -170,9 +179,9 @@ private:
     bool fLoadFailed = false;
     bool fFillingCombos = false;
     bool fSaving = false;
-    std::unique_ptr<TGuardedRequest> fSaveGuard;   // the save: a lost answer is looked up first
-    TCashBookSent fFoundBook;                      // the book the look-up found
-    int fFoundBookId = 0;
+    std::unique_ptr<TGuardedRequest> fNewSaveGuard;     // a new book's save, through the book of doubts
+    std::unique_ptr<TGuardedRequest> fStoredSaveGuard;  // a stored book's save: overwrites it, safe again
+    QString fEditOfFound;                          // the found book an edit goes to, named for the cashier
     int fAmountEditorRow = -1;                    // TablePaymentTypes view row being edited
     QLineEdit* fAmountEditor = nullptr;
     static constexpr int kTotalsWidth = 270;

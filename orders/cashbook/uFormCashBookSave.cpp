@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <utility>
+
 // -------------------------------------------------------------------------------------- saving
 
 QString TfrmCashBook::GetCashBookOrderPaymentTypes() const
@@ -44,7 +46,22 @@ void TfrmCashBook::DoOk()
 
 bool TfrmCashBook::SaveOutcomeUnknown() const
 {
-    return fSaveGuard && fSaveGuard->InDoubt();
+    return fNewSaveGuard && fNewSaveGuard->InDoubt(TdmCashBook::NewBookSubject());
+}
+
+void TfrmCashBook::DoCancel()
+{
+    // The doubt is the data layer's, not this dialog's: it stays, and the next new book is looked up first.
+    if (SaveOutcomeUnknown())
+        if (TFormBase* owner = OwnerForm())
+            owner->ShowTextMessage(DoubtKeptText(), QString(), false, false, true, nullptr, nullptr, QString());
+    TDialogBase::DoCancel();
+}
+
+QString TfrmCashBook::DoubtKeptText()
+{
+    return QStringLiteral("Het is nog niet bekend of het kasboek is bewaard. Dat blijft onthouden, ook na het afsluiten "
+                          "van het programma: bij het volgende nieuwe kasboek wordt eerst gecontroleerd of het er al is.");
 }
 
 void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
@@ -73,84 +90,129 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
     save.Closed = cbAfgedragen->isChecked();
     dmCashBook->SetSaveCashBook(save);
 
-    // A new book whose answer is lost is looked up by what this save sends, before anything goes again.
-    // A save under an existing id only overwrites that book: it needs no look-up.
-    TGuardedRequest::TLookUp lookUp;
-    if (IsNewRecord()) {
-        const QString till = HasRow(TableTilloras.get()) ? TableTilloras->Current().AsString(QStringLiteral("name")) : QString();
-        const TCashBookSent sent = dmCashBook->SentOfSave(till, save);
-        lookUp = [self, sent](std::function<void(TLookUpFound)> settle) {
-            if (!self) {
-                settle(TLookUpFound::NotKnown);
-                return;
-            }
-            self->dmCashBook->LookUpSavedCashBook(sent, [self, sent, settle](std::optional<int> id) {
-                if (!id) {
-                    settle(TLookUpFound::NotKnown);
-                    return;
-                }
-                if (self && *id > 0) {
-                    self->fFoundBookId = *id;
-                    self->fFoundBook = sent;
-                }
-                settle(*id > 0 ? TLookUpFound::Done : TLookUpFound::NotDone);
-            });
-        };
-    }
-    if (!fSaveGuard)
-        fSaveGuard = std::make_unique<TGuardedRequest>(tableReqSaveCashbook);
     fSaving = true;
     ShowBusyMask(true, SaveOutcomeUnknown() ? QStringLiteral("Controleren of het kasboek al is bewaard...") : QString());
-    const auto message = [self](const QString& text, bool error = true) {
-        self->ShowTextMessage(text, QString(), false, error, true, nullptr, nullptr, QString());
-    };
-    fSaveGuard->Execute(
-        std::move(lookUp),
-        [self, done, message](const TServerResult& result) {
-            if (!self)
-                return;
+    // A save under an existing id only overwrites that book: it needs no look-up.
+    if (!IsNewRecord()) {
+        SendStoredSave(std::move(done));
+        return;
+    }
+    // A new book: the books already listed around its period are read first. Should its answer be lost,
+    // its look-up passes them by, however alike: an earlier book of that till, period and counts is not
+    // the one this save made.
+    const QString till = HasRow(TableTilloras.get()) ? TableTilloras->Current().AsString(QStringLiteral("name")) : QString();
+    const TCashBookSent sent = dmCashBook->SentOfSave(till, save);
+    dmCashBook->ReadBooksBefore(sent, [self, sent, done](std::optional<QSet<int>> before) {
+        if (!self)
+            return;
+        if (!before) {
             self->fSaving = false;
             self->HideBusyMask();
-            // Only a confirmation closes the dialog; a refusal (its error flag alone too) keeps it open
-            // with the back end's words, an answer that settles nothing with everything entered.
-            const TExchangeOutcome outcome = self->tableReqSaveCashbook->ExchangeOutcome();
-            if (outcome == TExchangeOutcome::Confirmed) {
-                if (done)
-                    done(true);
-                return;
-            }
-            const bool unknown = outcome == TExchangeOutcome::Unknown;
-            message(self->SaveOutcomeUnknown()
+            self->ShowTextMessage(QStringLiteral("De kasboeken konden niet worden gelezen: er is niets verstuurd. "
+                                                 "Probeer het opnieuw."),
+                                  QString(), false, true, true, nullptr, nullptr, QString());
+            if (done)
+                done(false);
+            return;
+        }
+        TCashBookSent withBefore = sent;
+        withBefore.Before = *before;
+        self->SendNewSave(withBefore, done);
+    });
+}
+
+void TfrmCashBook::SaveAnswered(const TServerResult& result, std::function<void(bool saved)> done)
+{
+    fSaving = false;
+    HideBusyMask();
+    const QString editOfFound = std::exchange(fEditOfFound, QString());
+    // Only a confirmation closes the dialog; a refusal (its error flag alone too) keeps it open with the
+    // back end's words, an answer that settles nothing with everything entered.
+    const TExchangeOutcome outcome = tableReqSaveCashbook->ExchangeOutcome();
+    if (outcome == TExchangeOutcome::Confirmed) {
+        if (!editOfFound.isEmpty())
+            Helpers::PushStandardNotification(
+                QStringLiteral("Het kasboek was al bewaard: %1. Wat daarna is gewijzigd, is in dat kasboek bewaard.").arg(editOfFound),
+                TNotificationType::Information);
+        if (done)
+            done(true);
+        return;
+    }
+    const bool unknown = outcome == TExchangeOutcome::Unknown;
+    ShowTextMessage(SaveOutcomeUnknown()
                         ? QStringLiteral("Het antwoord op het bewaren is niet aangekomen; het kasboek kan toch bewaard zijn. "
                                          "Bij de volgende OK wordt eerst gecontroleerd of het er al is.")
                     : unknown ? QStringLiteral("De server heeft het bewaren niet bevestigd; probeer het opnieuw.")
-                              : QStringLiteral("Bewaren niet gelukt: ") + result.Message);
-            if (done)
-                done(false);
+                              : QStringLiteral("Bewaren niet gelukt: ") + result.Message,
+                    QString(), false, true, true, nullptr, nullptr, QString());
+    if (done)
+        done(false);
+}
+
+void TfrmCashBook::SendStoredSave(std::function<void(bool saved)> done)
+{
+    QPointer<TfrmCashBook> self(this);
+    if (!fStoredSaveGuard)
+        fStoredSaveGuard = std::make_unique<TGuardedRequest>(tableReqSaveCashbook);
+    fStoredSaveGuard->Execute(
+        {},
+        [self, done](const TServerResult& result) {
+            if (self)
+                self->SaveAnswered(result, done);
         },
-        [self, done, message](TNotSent why) {
+        [self, done](TNotSent why) {
             if (!self)
                 return;
             self->fSaving = false;
             self->HideBusyMask();
-            if (why == TNotSent::FoundDone && self->fFoundBookId > 0) {
-                // The lost save was stored: that is this book now, and it is shown as stored.
-                const TCashBookSent& b = self->fFoundBook;
-                const QString period = TGridFormat::FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), b.From)
-                                       + QStringLiteral(" t/m ")
-                                       + TGridFormat::FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), b.To);
-                self->Id = self->fFoundBookId;
-                message(QStringLiteral("Het kasboek was al bewaard: kasboek %1 van %2, %3. Er is niets opnieuw verstuurd; "
-                                       "het bewaarde kasboek wordt getoond.")
-                            .arg(self->fFoundBookId)
-                            .arg(b.Till.isEmpty() ? QStringLiteral("deze kassa") : b.Till, period),
-                        false);
-                self->DoLoadData();
-            } else if (why == TNotSent::NotKnown) {
-                message(QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw."));
-            } else {
-                message(TGuardedRequest::NotSentText(why));
+            self->ShowTextMessage(TGuardedRequest::NotSentText(why), QString(), false, true, true, nullptr, nullptr, QString());
+            if (done)
+                done(false);
+        });
+}
+
+void TfrmCashBook::SendNewSave(const TCashBookSent& sent, std::function<void(bool saved)> done)
+{
+    QPointer<TfrmCashBook> self(this);
+    // Kept in the book of doubts when its answer is lost: looked up by what it sent before the next new book.
+    fNewSaveGuard->Send(
+        TGuardedSend{TdmCashBook::NewBookSubject(), sent.ToJson(), sent.BeforeJson()},
+        [self, done](const TServerResult& result) {
+            if (self)
+                self->SaveAnswered(result, done);
+        },
+        [self, done](TNotSent why, const TLookUpFind& find) {
+            if (!self)
+                return;
+            self->fSaving = false;
+            self->HideBusyMask();
+            const auto message = [self](const QString& text, bool error = true) {
+                self->ShowTextMessage(text, QString(), false, error, true, nullptr, nullptr, QString());
+            };
+            const std::optional<qint64> found = StrictWholeNumber(find.What, u"id");
+            if ((why == TNotSent::FoundDone || why == TNotSent::FoundOther) && found && *found > 0) {
+                // The lost save was stored: that is this book now.
+                self->Id = int(*found);
+                if (why == TNotSent::FoundDone) {
+                    // What the cashier saves now is what it holds: nothing goes again.
+                    message(QStringLiteral("Het kasboek was al bewaard: %1. Er is niets opnieuw verstuurd; "
+                                           "het bewaarde kasboek wordt getoond.")
+                                .arg(find.Named),
+                            false);
+                    self->DoLoadData();
+                    if (done)
+                        done(false);
+                    return;
+                }
+                // Changed since (a count, the note, the period): the change goes as an edit of that book.
+                self->fEditOfFound = find.Named;
+                self->SaveCashBook(done);
+                return;
             }
+            if (why == TNotSent::NotKnown)
+                message(QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw."));
+            else
+                message(TGuardedRequest::NotSentText(why));
             if (done)
                 done(false);
         });

@@ -14,6 +14,7 @@
 #include "ui/uFormSimpleTextDialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -662,6 +663,149 @@ TEST_F(HorecaTablesUi, BookingUnclearAnswerIsLookedUpBeforeTheNextSave)
             EXPECT_EQ(orderIds, (std::vector<int>{stored ? 6001 : 6002}));
             EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, stored ? 6001 : 6002);
         }
+    }
+}
+
+// A booking whose answer was lost is not forgotten with its dialog: left with "Annuleren" the cashier is
+// told it is kept, and the same guest booked again from the start, in a dialog opened again (after a
+// restart too: the doubt read back from the settings folder), is looked up first and found: its order
+// is opened and nothing is booked twice.
+TEST_F(HorecaTablesUi, BookingLostAnswerOutlivesItsDialogAndARestart)
+{
+    main->Doubts().Open(QDir(fDir.path()).filePath("RequestsInDoubt.json"));
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "the dialog opened again");
+        orderIds.clear();
+        backend.ClearRequests();
+        auto made = std::make_shared<std::atomic<bool>>(false);
+        auto saves = std::make_shared<std::atomic<int>>(0);
+        backend.On("GET", "/GetHorecaTableTransactions", [made](const TFakeRequest&) {
+            auto rows = Tables(3);
+            if (*made)
+                rows[0] = {11, "T1", 1, 901, 6001, "kassa1", "Anna", "Vries", "", 1};
+            return TFakeAnswer::Json(BookingsJson(rows));
+        });
+        backend.On("POST", "/SaveHorecaTable", [made, saves](const TFakeRequest&) {
+            ++*saves;
+            *made = true;
+            return TFakeAnswer::Text("<html>504 Gateway Timeout</html>", 504, "text/html");
+        });
+        const auto book = [this](QPointer<TfrmHorecaRetailReserveTable>& d) {
+            d = Open<TfrmHorecaRetailReserveTable>();
+            d->TableClick(d->TileOf(11));
+            if (d->PopupChooseGuest->isVisible())
+                d->btnNewGuest->click();   // the table holds a booking now: a new guest beside it
+            d->DoOk();
+            d->tbFirstName->setText("Anna");
+            d->tbLastname->setText("Vries");
+            d->DoOk();
+            if (Message().startsWith("Er bestaat"))
+                AnswerMessage(true);   // an extra bill at that table: yes
+        };
+        QPointer<TfrmHorecaRetailReserveTable> d;
+        book(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Message().contains("niet bekend"); }, 15000)) << Message().toStdString();
+        AnswerMessage(true);
+        d->btnNoClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull() || !d->isVisible(); }, 5000));
+        EXPECT_TRUE(Message().contains("blijft onthouden")) << Message().toStdString();
+        AnswerMessage(true);
+        if (restart) {
+            main->Doubts().Read();
+            ASSERT_EQ(main->Doubts().Doubts().size(), 1) << "read back from the settings folder";
+        }
+
+        book(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 15000)) << Message().toStdString();
+        EXPECT_EQ(*saves, 1) << "the guest is booked once";
+        EXPECT_EQ(orderIds, std::vector<int>{6001});
+        EXPECT_TRUE(main->Doubts().Doubts().isEmpty());
+    }
+}
+
+// After a booking's answer was lost the cashier asks something else: another table and guest, or other
+// seats. The look-up of the lost booking runs first and finds it stored; what is asked now is never dropped
+// for it: the cashier is told what was found, by name and number, and either that booking is changed into
+// what is asked now, or nothing goes out and the next "Boek tafel" books the guest as new, once.
+TEST_F(HorecaTablesUi, BookingChangedAfterALostAnswerIsNamedAndNeverDroppedForTheLostOne)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Table;
+        int Seats;
+        const char* LastName;
+        bool Change;   // the found booking is changed into what is asked now
+    };
+    const TCase cases[] = {
+        {"another table and guest, the found booking changed", 13, 1, "Jansen", true},
+        {"other seats, nothing sent, then booked as new", 11, 3, "Vries", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        orderIds.clear();
+        uCommon::CurrentHorecaTableOrderId = 0;
+        backend.ClearRequests();
+        auto made = std::make_shared<std::atomic<bool>>(false);
+        auto bodies = std::make_shared<std::vector<std::string>>();
+        backend.On("GET", "/GetHorecaTableTransactions", [made](const TFakeRequest&) {
+            auto rows = Tables(3);
+            if (*made)
+                rows[0] = {11, "T1", 1, 901, 6001, "kassa1", "Anna", "Vries", "", 1};
+            return TFakeAnswer::Json(BookingsJson(rows));
+        });
+        backend.On("POST", "/SaveHorecaTable", [made, bodies](const TFakeRequest& r) {
+            bodies->push_back(r.Body);
+            if (bodies->size() == 1) {
+                *made = true;
+                return TFakeAnswer::Dropped();
+            }
+            return TFakeAnswer::Json(R"({"orderId":6002,"visitorId":0})");
+        });
+        auto* d = Open<TfrmHorecaRetailReserveTable>();
+        QPointer<TfrmHorecaRetailReserveTable> guard(d);
+        d->TableClick(d->TileOf(11));
+        d->DoOk();
+        d->tbFirstName->setText("Anna");
+        d->tbLastname->setText("Vries");
+        d->DoOk();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Message().contains("niet bekend"); }, 15000)) << Message().toStdString();
+        AnswerMessage(true);
+
+        d->SetPage(0);
+        if (c.Table != 11) {
+            while (d->TileOf(11)->btnTable->isChecked())
+                d->Minus(d->TileOf(11));
+            d->TableClick(d->TileOf(c.Table));
+        }
+        d->SeatButtonClick(c.Seats);
+        d->DoOk();
+        d->tbLastname->setText(QString::fromUtf8(c.LastName));
+        const size_t loadsBefore = CountRequests("/GetHorecaTableTransactions");
+        d->DoOk();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Message().startsWith("De vorige boeking is al vastgelegd"); }, 15000))
+            << Message().toStdString();
+        EXPECT_TRUE(Message().startsWith("De vorige boeking is al vastgelegd: Anna Vries, transactie 6001 op T1.")) << Message().toStdString();
+        EXPECT_TRUE(Message().contains(QStringLiteral("Anna %1 op T%2").arg(c.LastName).arg(c.Table - 10))) << Message().toStdString();
+        EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + 1) << "looked up once";
+        EXPECT_EQ(bodies->size(), 1u) << "nothing goes out before the cashier chooses";
+        EXPECT_TRUE(orderIds.empty());
+        AnswerMessage(c.Change);
+        if (!c.Change) {
+            QTest::qWait(100);
+            EXPECT_EQ(bodies->size(), 1u);
+            EXPECT_TRUE(d->isVisible());
+            d->DoOk();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
+        ASSERT_EQ(bodies->size(), 2u) << "what is asked now goes out once";
+        EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + 1) << "no second look-up";
+        const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(bodies->back())).object();
+        EXPECT_EQ(sent["Id"].toInt(), c.Change ? 901 : 0);
+        EXPECT_EQ(sent["TransactionId"].toInt(), c.Change ? 6001 : 0);
+        EXPECT_EQ(sent["LastName"].toString(), QString::fromUtf8(c.LastName));
+        EXPECT_EQ(sent["TableIds"].toArray(), (QJsonArray{QJsonObject{{"TableId", c.Table}, {"SeatCount", c.Seats}}}));
+        EXPECT_EQ(orderIds, std::vector<int>{6002});
     }
 }
 

@@ -1,6 +1,9 @@
 // The cash-book editor against a fake back end over HTTPS: what a new and a stored cash book ask
 // for, the counts and their totals, the payment-type grid, saving and printing.
+#include "core/DoubtBook.h"
 #include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
 #include "tests/fakes/UnclearAnswers.h"
 #include "tests/orders/CashBookFixture.h"
 #include "ui/MemTableModel.h"
@@ -9,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -337,36 +341,62 @@ TEST_F(CashBookEditor, ARefusedSaveIsToldAndKeepsTheInput)
 
 // After a lost answer the books are read before anything goes again, for what that save sent: its till,
 // its period and its counts, whatever the screen says by then (the period's start corrected, another
-// till chosen, a count changed). The book found is that book: nothing new goes out, the cashier is told
-// which book it is and sees it as stored. Not found, the book goes out once more as new.
-TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNotByTheScreen)
+// till chosen, a count changed). A book listed before the save went out is never that book, however
+// alike (book 499 of the same till, period and counts). Found and nothing changed since, nothing goes out
+// and the stored book is shown; found and changed since, the change goes out as an edit of the book
+// found, which is named. Not found, the book goes out once more as new with the cashier's entry.
+TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNeverTakingABookListedBeforeIt)
 {
     TClockOverride clock(kWednesday);
     roles = {TRolls::KasOpmaakSluiten, TRolls::KasOpmaakVoorAndereKassaMaken};
     enum TChange { Nothing, Period, Till, Count };
+    const auto book = [](int id, const char* till) {
+        return QStringLiteral(R"({"id":%1,"tilloraName":"%2","datumVan":"2026-12-09T03:00:00.000Z",)"
+                              R"("datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0})")
+            .arg(id)
+            .arg(QString::fromUtf8(till));
+    };
+    const auto list = [](const QStringList& books) { return QStringLiteral(R"({"cashBooks":[%1]})").arg(books.join(u',')); };
     struct TCase
     {
         const char* Name;
         TChange Change;
-        bool Stored;
+        QStringList Before;   // listed when the save goes out
+        QStringList After;    // listed when it is looked up
+        const char* SentAgain;   // the id of the second save; none: nothing goes again
     };
+    const QString foyer77 = book(77, "Kassa Foyer"), hal41 = book(41, "Kassa Hal"), foyer499 = book(499, "Kassa Foyer");
     const TCase cases[] = {
-        {"nothing changed, stored", Nothing, true},  {"the period's start corrected, stored", Period, true},
-        {"another till chosen, stored", Till, true}, {"a count changed, stored", Count, true},
-        {"the period's start corrected, not stored", Period, false},
+        {"nothing changed, stored", Nothing, {hal41}, {hal41, foyer77}, nullptr},
+        {"the period's start corrected, stored", Period, {hal41}, {hal41, foyer77}, "77"},
+        {"another till chosen, stored", Till, {}, {hal41, foyer77}, "77"},
+        {"a count changed, stored", Count, {}, {foyer77}, "77"},
+        {"the period's start corrected, not stored", Period, {hal41}, {hal41}, "-1"},
+        {"the same book listed before, not stored", Nothing, {foyer499}, {foyer499}, "-1"},
+        {"the same book listed before, stored again", Nothing, {foyer499}, {foyer499, foyer77}, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         backend.ClearRequests();
-        backend.On("POST", "/SaveCashbook", TFakeAnswer::Dropped());
+        auto saved = std::make_shared<std::atomic<bool>>(false);
+        backend.On("POST", "/SaveCashbook", [saved](const TFakeRequest&) {
+            *saved = true;
+            return TFakeAnswer::Dropped();
+        });
+        const std::string before = list(c.Before).toStdString(), after = list(c.After).toStdString();
+        backend.On("GET", "/GetCashbooks", [=](const TFakeRequest&) { return TFakeAnswer::Json(*saved ? after : before); });
+        backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
         QPointer<TfrmCashBook> editor = OpenEditor(-1);
         TypeCount(editor->EditBegin[Index("10")], "7");
+        editor->MemoNotities->setPlainText("PIN 30 geteld");
         QTest::mouseClick(editor->btnYes, Qt::LeftButton);
         TSimpleTextDialog* message = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
         EXPECT_TRUE(message->MemoText->toPlainText().startsWith("Het antwoord op het bewaren is niet aangekomen"))
             << message->MemoText->toPlainText().toStdString();
         EXPECT_TRUE(editor->SaveOutcomeUnknown());
+        ASSERT_EQ(RequestsTo("/GetCashbooks").size(), 1u) << "the books listed before the save are read first";
+        EXPECT_EQ(RequestsTo("/GetCashbooks")[0].Header("fromDateTime"), "2026-12-08T03:00:00.000Z");
         message->close();
 
         switch (c.Change) {
@@ -375,30 +405,33 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNotByTheScreen)
         case Till: editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal")); break;
         case Count: TypeCount(editor->EditBegin[Index("10")], "9"); break;
         }
-        // The back end holds the lost save's book (and another till's book of that period).
-        const std::string books = std::string(R"({"cashBooks":[{"id":41,"tilloraName":"Kassa Hal","datumVan":"2026-12-09T03:00:00.000Z",
-             "datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0})")
-            + (c.Stored ? R"(,{"id":77,"tilloraName":"Kassa Foyer","datumVan":"2026-12-09T03:00:00.000Z",
-             "datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0})" : "") + "]}";
-        backend.On("GET", "/GetCashbooks", TFakeAnswer::Json(books));
-        backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
         backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
+        QStringList told;
+        const int listening = TMsg::Subscribe<TNotificationItem>([&told](const TNotificationItem& n) { told << n.msg; });
+        const size_t readsBefore = RequestsTo("/GetCashbooks").size();
         QTest::mouseClick(editor->btnYes, Qt::LeftButton);
-        if (!c.Stored) {
+        if (c.SentAgain) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
-            EXPECT_EQ(RequestsTo("/SaveCashbook")[1].Header("id"), "-1");
+            const TFakeRequest again = RequestsTo("/SaveCashbook")[1];
+            EXPECT_EQ(again.Header("id"), c.SentAgain);
+            EXPECT_EQ(again.Header("notities"), "PIN%2030%20geteld") << "the cashier's entry goes, not another book's";
+            EXPECT_EQ(again.Header("kasBegin"), c.Change == Count ? "90.00" : "70.00");
             EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
+            EXPECT_TRUE(RequestsTo("/GetCashbook").empty()) << "no stored book is loaded over the entry";
+            if (QByteArray(c.SentAgain) == "77")
+                EXPECT_EQ(told, QStringList{"Het kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
+                                            "10-12-2026 03:00. Wat daarna is gewijzigd, is in dat kasboek bewaard"});
+            TMsg::UnSubscribe<TNotificationItem>(listening);
             continue;
         }
+        TMsg::UnSubscribe<TNotificationItem>(listening);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return (message = MessageOver(editor)) != nullptr && message->MemoText->toPlainText().contains("al bewaard");
         }, 15000));
         EXPECT_EQ(message->MemoText->toPlainText(),
                   "Het kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m 10-12-2026 03:00. Er is "
                   "niets opnieuw verstuurd; het bewaarde kasboek wordt getoond.");
-        const auto lookUps = RequestsTo("/GetCashbooks");
-        ASSERT_EQ(lookUps.size(), 1u) << "the books are read before anything goes again";
-        EXPECT_EQ(lookUps[0].Header("fromDateTime"), "2026-12-08T03:00:00.000Z") << "around the period that was sent";
+        EXPECT_EQ(RequestsTo("/GetCashbooks").size(), readsBefore + 2) << "read before and looked up once";
         QTest::qWait(100);
         EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "no second book";
         EXPECT_FALSE(editor->SaveOutcomeUnknown());
@@ -409,6 +442,81 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNotByTheScreen)
         message->close();
         editor->close();
     }
+}
+
+// A new book's save whose answer was lost is not forgotten with its dialog: left with "Annuleren" the
+// cashier is told it is kept, and the next new book, in a dialog opened again (after a restart too: the
+// doubt read back from the settings folder), is looked up first. The book the lost save made is found:
+// no second book goes out.
+TEST_F(CashBookEditor, ALostSaveOutlivesItsDialogAndARestart)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten};
+    dm->Doubts().Open(QDir(fDir.path()).filePath("RequestsInDoubt.json"));
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "the dialog opened again");
+        backend.ClearRequests();
+        auto saved = std::make_shared<std::atomic<bool>>(false);
+        backend.On("POST", "/SaveCashbook", [saved](const TFakeRequest&) {
+            *saved = true;
+            return TFakeAnswer::Dropped();
+        });
+        backend.On("GET", "/GetCashbooks", [saved](const TFakeRequest&) {
+            return TFakeAnswer::Json(*saved ? R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",
+                "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0}]})"
+                                            : R"({"cashBooks":[]})");
+        });
+        backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
+        QPointer<TfrmCashBook> editor = OpenEditor(-1);
+        TypeCount(editor->EditBegin[Index("10")], "7");
+        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+        TSimpleTextDialog* message = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+        message->close();
+        QTest::mouseClick(editor->btnNo, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
+        message = MessageOver(owner.get());
+        ASSERT_NE(message, nullptr) << "closing with the save in doubt is said";
+        EXPECT_EQ(message->MemoText->toPlainText(), TfrmCashBook::DoubtKeptText());
+        message->close();
+        if (restart) {
+            dm->Doubts().Read();
+            ASSERT_EQ(dm->Doubts().Doubts().size(), 1) << "read back from the settings folder";
+        }
+
+        editor = OpenEditor(-1);
+        TypeCount(editor->EditBegin[Index("10")], "7");
+        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (message = MessageOver(editor)) != nullptr && message->MemoText->toPlainText().contains("al bewaard");
+        }, 15000)) << (message ? message->MemoText->toPlainText().toStdString() : "");
+        EXPECT_TRUE(message->MemoText->toPlainText().contains("kasboek 77 van Kassa Foyer"));
+        QTest::qWait(100);
+        EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "no second book";
+        EXPECT_EQ(editor->Id, 77);
+        EXPECT_TRUE(dm->Doubts().Doubts().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->LoadDataBusy(); }, 15000));
+        message->close();
+        editor->close();
+    }
+}
+
+// Before a new book goes out the books of its period are read; a list that cannot be read sends nothing.
+TEST_F(CashBookEditor, ANewBookIsNotSentWhenTheBooksBeforeItCannotBeRead)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten};
+    backend.On("GET", "/GetCashbooks", TFakeAnswer::Text("<html>502</html>", 502, "text/html"));
+    backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
+    QPointer<TfrmCashBook> editor = OpenEditor(-1);
+    TypeCount(editor->EditBegin[Index("10")], "7");
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    TSimpleTextDialog* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+    EXPECT_EQ(message->MemoText->toPlainText(), "De kasboeken konden niet worden gelezen: er is niets verstuurd. Probeer het opnieuw.");
+    EXPECT_TRUE(RequestsTo("/SaveCashbook").empty());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->EditBegin[Index("10")]->text(), "7");
 }
 
 // Only the back end's own words settle a save of a new cash book. After any other answer the book may
@@ -462,7 +570,7 @@ TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBefor
                 ASSERT_TRUE(QTest::qWaitFor([&] {
                     return (message = MessageOver(editor)) != nullptr && message->MemoText->toPlainText().contains("al bewaard");
                 }, 15000));
-                EXPECT_EQ(RequestsTo("/GetCashbooks").size(), 1u);
+                EXPECT_EQ(RequestsTo("/GetCashbooks").size(), 3u) << "read before each OK and looked up once";
                 EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "a book is never made twice";
                 EXPECT_EQ(editor->Id, 77);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->LoadDataBusy(); }, 15000));
@@ -471,7 +579,7 @@ TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBefor
                 continue;
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
-            EXPECT_EQ(RequestsTo("/GetCashbooks").size(), unknown ? 1u : 0u) << "the books are read before the second save";
+            EXPECT_EQ(RequestsTo("/GetCashbooks").size(), unknown ? 3u : 2u) << "read before each OK, looked up when in doubt";
             EXPECT_EQ(RequestsTo("/SaveCashbook")[1].Header("id"), "-1");
             EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
         }
@@ -485,7 +593,6 @@ TEST_F(CashBookEditor, ALostSaveIsNotSettledByALookUpWithoutAList)
     TClockOverride clock(kWednesday);
     roles = {TRolls::KasOpmaakSluiten};
     backend.On("POST", "/SaveCashbook", TFakeAnswer::Dropped());
-    backend.On("GET", "/GetCashbooks", TFakeAnswer::Json("{}"));
     QPointer<TfrmCashBook> editor = OpenEditor(-1);
     TypeCount(editor->EditBegin[Index("10")], "7");
     QTest::mouseClick(editor->btnYes, Qt::LeftButton);
@@ -494,9 +601,13 @@ TEST_F(CashBookEditor, ALostSaveIsNotSettledByALookUpWithoutAList)
     ASSERT_TRUE(editor->SaveOutcomeUnknown());
     message->close();
 
+    // The list of books is there when the next OK reads what is there now, not when the lost save is looked up.
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    backend.On("GET", "/GetCashbooks", [reads](const TFakeRequest&) {
+        return TFakeAnswer::Json(++*reads == 1 ? R"({"cashBooks":[]})" : "{}");
+    });
     QTest::mouseClick(editor->btnYes, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/GetCashbooks").size() == 1 && (message = MessageOver(editor)) != nullptr; },
-                                15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *reads == 2 && (message = MessageOver(editor)) != nullptr; }, 15000));
     EXPECT_EQ(message->MemoText->toPlainText(), "Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw.");
     QTest::qWait(100);
     EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "no second new book on a guess";

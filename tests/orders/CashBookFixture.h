@@ -65,6 +65,8 @@ protected:
 
     void SetUpRoutes()
     {
+        // No books yet in any period.
+        backend.On("GET", "/GetCashbooks", TFakeAnswer::Json(R"({"cashBooks":[]})"));
         backend.On("GET", "/GetAccounts",
                    TFakeAnswer::Json(R"({"accountEnts":[{"id":7,"name":"Demo Kassamedewerker"},{"id":8,"name":"Petra de Vries"},)"
                                      R"({"id":9,"name":"Jan Bakker"}]})"));

@@ -10,6 +10,8 @@
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/uCommon.h"
+#include "core/DoubtBook.h"
+#include "core/uDmMain.h"
 #include "horeca/tables/uFormHorecaRetailReserveTable.h"
 #include "horeca/tables/uFrameHorecaRetailReserveTableCell.h"
 #include "horeca/uDmHorecaRetail.h"
@@ -60,6 +62,40 @@ protected:
             return ++*count == 1 ? lost : answer;
         });
         return count;
+    }
+    // The next answer of that route is replaced; the demo carries the request out only when `stores`.
+    std::shared_ptr<std::atomic<int>> LoseTheNextAnswer(const std::string& path, TFakeAnswer lost, bool stores)
+    {
+        auto count = std::make_shared<std::atomic<int>>(0);
+        TFakeHandler demo = backend.RouteFor("POST", path);
+        backend.On("POST", path, [demo, count, lost, stores](const TFakeRequest& r) {
+            if (++*count == 1 && !stores)
+                return lost;
+            TFakeAnswer answer = demo(r);
+            return *count == 1 ? lost : answer;
+        });
+        return count;
+    }
+    // The program stops and starts again: what it kept in memory of the lost sends is gone, the book of
+    // doubts is read back from the settings folder.
+    void Restart()
+    {
+        dmMain->Doubts().Read();
+        ASSERT_FALSE(dmMain->Doubts().Doubts().isEmpty()) << "the doubt was kept on disk";
+    }
+    // The message over the window that starts with `text`, closed.
+    ::testing::AssertionResult Told(const QString& text, const QString& shot = QString())
+    {
+        TSimpleTextDialog* told = nullptr;
+        auto r = Step("the cashier is told", [&] {
+            return (told = ShownMessage()) != nullptr && told->MemoText->toPlainText().startsWith(text) && Idle();
+        });
+        if (!r)
+            return r << (ShownMessage() ? ShownMessage()->MemoText->toPlainText().toStdString() : std::string());
+        if (!shot.isEmpty())
+            Shots(shot);
+        Click(told->btnYes);
+        return Step("the message closes", [&] { return ShownMessage() == nullptr && Idle(); });
     }
     QJsonObject LastBookingSent() const
     {
@@ -161,53 +197,133 @@ TEST_F(EndToEndLostBookingAnswer, ALostTableBookingIsFoundAndTheMovedGuestMovesI
 }
 
 // At each size a new cash book is counted and saved; the demo stores it but the connection drops before
-// the answer. The cashier corrects the period's start and presses OK again: the books are read for what
-// the lost save sent (the books of the runs before, of this till and period with other counts, are not
-// it), the book found is named and shown as stored, and no second book is made.
-TEST_F(EndToEndLostBookingAnswer, ALostCashBookSaveIsFoundByWhatItSentAfterThePeriodChanged)
+// the answer. The cashier leaves the dialog with "Annuleren" and is told the doubt is kept; the program
+// starts again; a new book with the same counts is looked up first: the book the lost save made is found
+// and named, nothing is stored twice. Then a book identical to that one, now listed, loses its save before
+// the demo stores it: closed, opened again and saved, the listed book is passed by and the book is sent
+// once more, stored once.
+TEST_F(EndToEndLostBookingAnswer, ALostCashBookSaveOutlivesItsDialogAndARestartAndIsStoredOnce)
 {
+    dmMain->Doubts().Open(TDoubtBook::DefaultFileName());
     for (const QSize size : E2eRunSizes(kE2eSizes)) {
         const int run = int(kE2eSizes.indexOf(size)) + 1;
         AtSize(size);
-        const auto saves = LoseTheFirstAnswer("/SaveCashbook", TFakeAnswer::Dropped());
         QPointer<TfrmCashBooks> books;
         ASSERT_TRUE(OpenCashBooks(books));
         const int listed = books->TableCashbooks->RecordCount();
-        Click(books->btnAdd);
-        QPointer<TfrmCashBook> book;
-        ASSERT_TRUE(Step("a new cash book opens", [&] { return !(book = Open<TfrmCashBook>()).isNull() && !book->LoadDataBusy() && Idle(); }));
-        QTest::mouseClick(book->EditBegin[0], Qt::LeftButton);
-        QTest::keyClicks(book->EditBegin[0], QString::number(run + 1));
-        Click(book->btnYes);
-        TSimpleTextDialog* told = nullptr;
-        ASSERT_TRUE(Step("the cashier is told the answer was lost", [&] {
-            return (told = ShownMessage()) != nullptr
-                   && told->MemoText->toPlainText().startsWith(QStringLiteral("Het antwoord op het bewaren is niet aangekomen"));
-        }));
-        EXPECT_FALSE(book.isNull());
-        Shots(QStringLiteral("lost-cash-book-save"));
-        Click(told->btnYes);
-
-        book->TimeFrom->setTime(QTime(6, 0));   // the period's start corrected after the lost save
-        Click(book->btnYes);
-        ASSERT_TRUE(Step("the book the lost save made is found and named", [&] {
-            return (told = ShownMessage()) != nullptr
-                   && told->MemoText->toPlainText().startsWith(QStringLiteral("Het kasboek was al bewaard")) && !book.isNull()
-                   && !book->LoadDataBusy() && Idle();
-        }));
-        EXPECT_TRUE(told->MemoText->toPlainText().contains(QStringLiteral("van Kassa Hal")))
-            << told->MemoText->toPlainText().toStdString();
-        EXPECT_TRUE(told->MemoText->toPlainText().contains(QStringLiteral(" 03:00 t/m "))) << "the period that was sent";
-        EXPECT_EQ(*saves, 1) << "no second book";
-        EXPECT_GT(book->Id, 0);
-        EXPECT_FALSE(book->IsNewRecord());
-        EXPECT_EQ(book->EditBegin[0]->text(), QString::number(run + 1)) << "the stored book's count";
-        Shots(QStringLiteral("lost-cash-book-found"));
-        Click(told->btnYes);
-        Click(book->btnNo);
-        ASSERT_TRUE(Step("the list reloads", [&] { return book.isNull() && !books->LoadDataBusy() && Idle(); }));
-        EXPECT_EQ(books->TableCashbooks->RecordCount(), listed + 1) << "one new book";
+        const auto newBook = [&](QPointer<TfrmCashBook>& book) {
+            Click(books->btnAdd);
+            ASSERT_TRUE(Step("a new cash book opens", [&] { return !(book = Open<TfrmCashBook>()).isNull() && !book->LoadDataBusy() && Idle(); }));
+            QTest::mouseClick(book->EditBegin[0], Qt::LeftButton);
+            QTest::keyClicks(book->EditBegin[0], QString::number(run + 1));
+            Click(book->btnYes);
+        };
+        for (const bool stored : {true, false}) {
+            SCOPED_TRACE(stored ? "the lost save stored" : "identical to a listed book, the lost save not stored");
+            const auto saves = LoseTheNextAnswer("/SaveCashbook", TFakeAnswer::Dropped(), stored);
+            QPointer<TfrmCashBook> book;
+            newBook(book);
+            ASSERT_TRUE(Told(QStringLiteral("Het antwoord op het bewaren is niet aangekomen")));
+            Click(book->btnNo);
+            ASSERT_TRUE(Step("the dialog closes", [&] { return book.isNull() && !books->LoadDataBusy() && Idle(); }));
+            ASSERT_TRUE(Told(QStringLiteral("Het is nog niet bekend of het kasboek is bewaard"),
+                             stored ? QStringLiteral("cash-book-doubt-kept") : QString()));
+            Restart();
+            newBook(book);
+            if (stored) {
+                ASSERT_TRUE(Step("the book the lost save made is found and named", [&] {
+                    return ShownMessage() && ShownMessage()->MemoText->toPlainText().startsWith(QStringLiteral("Het kasboek was al bewaard: kasboek "))
+                           && !book.isNull() && !book->LoadDataBusy() && Idle();
+                }));
+                EXPECT_TRUE(ShownMessage()->MemoText->toPlainText().contains(QStringLiteral("van Kassa Hal")));
+                Shots(QStringLiteral("cash-book-found-after-restart"));
+                ASSERT_TRUE(Told(QStringLiteral("Het kasboek was al bewaard")));
+                EXPECT_EQ(*saves, 1) << "no second book";
+                Click(book->btnNo);
+            } else {
+                ASSERT_TRUE(Step("sent once more and stored", [&] { return book.isNull() && *saves == 2 && !books->LoadDataBusy() && Idle(); }));
+            }
+            ASSERT_TRUE(Step("the list reloads", [&] { return book.isNull() && !books->LoadDataBusy() && Idle(); }));
+            EXPECT_EQ(books->TableCashbooks->RecordCount(), listed + (stored ? 1 : 2)) << "each book stored once";
+        }
+        EXPECT_TRUE(dmMain->Doubts().Doubts().isEmpty());
         Click(books->btnYes);
         ASSERT_TRUE(Step("the list closes", [&] { return books.isNull() && Idle(); }));
+    }
+}
+
+// At each size a table booking's answer is lost (the demo stored it). "Annuleren" says the doubt is kept;
+// the program starts again; the same guest booked again from the start is looked up first and found: its
+// order opens, nothing is booked twice. Then another lost booking, closed and opened again, is changed
+// (another table, another guest): the booking found is named with its order, and "Wijzigen" sends the
+// change as an edit of it.
+TEST_F(EndToEndLostBookingAnswer, ALostTableBookingOutlivesItsDialogAndARestartAndAChangeIsSentAsAnEdit)
+{
+    dmMain->Doubts().Open(TDoubtBook::DefaultFileName());
+    for (const QSize size : E2eRunSizes(kE2eSizes)) {
+        const int run = int(kE2eSizes.indexOf(size));
+        AtSize(size);
+        const auto book = [&](int table, const QString& lastName) {
+            Click(w->btnRefresh);   // a new sale: no order loaded
+            EXPECT_TRUE(Step("the order column is empty", [&] { return dmMain->TableOrderId() == 0 && Idle(); }));
+            uCommon::CurrentHorecaTableOrderId = 0;
+            QPointer<TfrmHorecaRetailReserveTable> d = OpenTableBooking(table);
+            if (!d)
+                return d;
+            Click(d->TileOf(table)->btnTable);
+            if (d->PopupChooseGuest->isVisible())
+                Click(d->btnNewGuest);   // the table holds a booking now: a new guest beside it
+            Click(d->btnYes);
+            QTest::keyClicks(d->tbFirstName, QStringLiteral("Sanne"));
+            QTest::keyClicks(d->tbLastname, lastName);
+            Click(d->btnYes);
+            if (TSimpleTextDialog* asked = ShownMessage(); asked && asked->MemoText->toPlainText().startsWith(QStringLiteral("Er bestaat")))
+                Click(asked->btnYes);   // an extra bill at that table: yes
+            return d;
+        };
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(changed ? "another table and guest" : "the same guest");
+            const QString guest = QStringLiteral("Kramer %1%2").arg(run).arg(changed ? "b" : "a");
+            const auto saves = LoseTheNextAnswer("/SaveHorecaTable", TFakeAnswer::Text("<html>504 Gateway Timeout</html>", 504, "text/html"), true);
+            QPointer<TfrmHorecaRetailReserveTable> d = book(12, guest);
+            ASSERT_TRUE(d);
+            ASSERT_TRUE(Told(QStringLiteral("Het is niet bekend of de tafel boeking is vastgelegd")));
+            Click(d->btnNo);
+            ASSERT_TRUE(Step("the dialog closes", [&] { return d.isNull() && Idle(); }));
+            ASSERT_TRUE(Told(QStringLiteral("Het is nog niet bekend of de tafel boeking is vastgelegd"),
+                             changed ? QString() : QStringLiteral("table-booking-doubt-kept")));
+            if (!changed)
+                Restart();
+            d = book(changed ? 13 : 12, changed ? QStringLiteral("Visser %1").arg(run) : guest);
+            ASSERT_TRUE(d);
+            if (!changed) {
+                ASSERT_TRUE(Step("the stored booking's order is opened", [&] {
+                    return d.isNull() && uCommon::CurrentHorecaTableOrderId > 0
+                           && dmMain->TableOrderId() == uCommon::CurrentHorecaTableOrderId && Idle();
+                }));
+                EXPECT_EQ(*saves, 1) << "booked once";
+                continue;
+            }
+            TSimpleTextDialog* asked = nullptr;
+            ASSERT_TRUE(Step("the found booking is named", [&] {
+                return (asked = ShownMessage()) != nullptr
+                       && asked->MemoText->toPlainText().startsWith(QStringLiteral("De vorige boeking is al vastgelegd")) && Idle();
+            }));
+            const QString text = asked->MemoText->toPlainText();
+            EXPECT_TRUE(text.contains(QStringLiteral("Sanne %1, transactie ").arg(guest))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral(" op Tafel 2."))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Sanne Visser %1 op Tafel 3").arg(run))) << text.toStdString();
+            EXPECT_EQ(*saves, 1) << "nothing goes out before the cashier chooses";
+            Shots(QStringLiteral("changed-booking-asked"));
+            Click(asked->btnYes);
+            ASSERT_TRUE(Step("the change is saved", [&] { return d.isNull() && *saves == 2 && Idle(); }));
+            const QJsonObject sent = LastBookingSent();
+            EXPECT_GT(sent.value(QStringLiteral("Id")).toInt(), 0) << "an edit of the booking found";
+            EXPECT_GT(sent.value(QStringLiteral("TransactionId")).toInt(), 0);
+            EXPECT_EQ(sent.value(QStringLiteral("LastName")).toString(), QStringLiteral("Visser %1").arg(run));
+            EXPECT_EQ(sent.value(QStringLiteral("TableIds")).toArray(),
+                      (QJsonArray{QJsonObject{{"TableId", 13}, {"SeatCount", 1}}}));
+        }
+        EXPECT_TRUE(dmMain->Doubts().Doubts().isEmpty());
     }
 }
