@@ -187,6 +187,9 @@ public:
     int LastCommitedOrderId = 0;
     bool ShowStatusLoadingIsBusy = false;
     bool UserIsLoggedOn = false;
+    // The member of the session: its login name, trimmed, as the member login that succeeded last sent it;
+    // empty before. What is kept on disk per member (card charges) is told apart by it.
+    QString MemberLoggedIn;
     int fLastShowIdOfTableTicketTypesOnly = 0;
     int fLastRankIdOfTableTicketTypesOnly = 0;
     int fLastVisitorIdOfTableTicketTypesOnly = 0;
@@ -397,7 +400,7 @@ public:
     void NoteCommitOutcomeUnknown(int orderId, std::optional<int> statusWhenOpened)
     {
         if (orderId > 0 && !fLostCommits.contains(orderId))
-            fLostCommits.insert(orderId, TCommitInDoubt{statusWhenOpened, std::nullopt, {}});
+            fLostCommits.insert(orderId, TCommitInDoubt{statusWhenOpened, std::nullopt, {}, ++fCommitSends});
     }
     // What the session knew of commits in doubt is gone (the program stopped).
     void ForgetCommitsInDoubt() { fLostCommits.clear(); }
@@ -495,6 +498,15 @@ public:
     bool PrepareRebookIsValid(QString& Reason);
     // Why this line may not be rebooked; empty when it may.
     QString RebookRefusalOf(const TRecordView& Line);
+    // The lines of the loaded order whose book back lost its answer and that are checked now (all its
+    // checked lines when a book back of the whole order is in doubt): their credit waits for the look-up.
+    QList<int> CheckedLinesWithBookbackInDoubt() const;
+    // Before a rebook of lines whose book back is in doubt: the order is looked up once (GetOrderDetails,
+    // the cart untouched) and the doubt settled by that answer. `Then` gets an empty text when none of the
+    // lines was booked back (the rebook may go), otherwise the cashier's text of why nothing is rebooked:
+    // lines found booked back (their rows then show it and are no longer checked), or the answer did not
+    // tell (the doubt stays).
+    void LookUpBookbackBeforeRebook(std::function<void(const QString& refused)> Then);
     // The loaded order has a sold line that no book back or rebook has taken yet.
     bool OrderHasLinesToRebook();
     // Copies the checked lines as credit lines and puts their credit among the payments.
@@ -536,6 +548,8 @@ public:
         std::optional<TCommitAim> Aim;
         // The payments it carried, as they travelled.
         QByteArray Payments;
+        // Which send this doubt is about: a look-up answers only for the send it was taken for.
+        quint64 Send = 0;
     };
     // Whether the commit in doubt was carried out: only when the order stands now as that commit would
     // have left it (paid, reserved, on the waiting list). An open order was not committed; a pay-off of a
@@ -629,10 +643,14 @@ private:
     // Commits in doubt per order, with the order's status when the commit went out (or, after a restart,
     // when it was opened); none: not known.
     QHash<int, TCommitInDoubt> fLostCommits;
+    // Numbers each commit that goes out (and each doubt noted without one), so that a look-up is tied to
+    // the one send it was taken for.
+    quint64 fCommitSends = 0;
     // The last LookUpCommitInDoubt's answer, for the commit that follows it.
     struct TCommitLookUp
     {
         int OrderId = 0;
+        quint64 ForSend = 0;
         QDateTime At;
         std::optional<QJsonObject> Order;
         TServerResult Checked;

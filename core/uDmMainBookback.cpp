@@ -513,11 +513,117 @@ QString TdmMain::RebookRefusalOf(const TRecordView& Line)
     return {};
 }
 
+QList<int> TdmMain::CheckedLinesWithBookbackInDoubt() const
+{
+    QList<int> out;
+    const auto lost = fLostBookbacks.constFind(TableOrderId());
+    if (lost == fLostBookbacks.cend() || !HasRow(TableOrderDetails))
+        return out;
+    for (int i = 0; i < TableOrderDetails->RecordCount(); ++i) {
+        const TRecordView line = TableOrderDetails->Record(i);
+        const int id = line.AsInteger(QStringLiteral("OrderItemId"));
+        if (line.AsBoolean(QStringLiteral("IsChecked")) && !line.AsBoolean(QStringLiteral("IsRebook"))
+            && (lost->WholeOrder || lost->Lines.contains(id)))
+            out.append(id);
+    }
+    return out;
+}
+
+void TdmMain::LookUpBookbackBeforeRebook(std::function<void(const QString& refused)> Then)
+{
+    const int orderId = TableOrderId();
+    const QList<int> asked = CheckedLinesWithBookbackInDoubt();
+    if (asked.isEmpty() || fBookbackInFlight || fCommitInFlight) {
+        if (Then)
+            Then(asked.isEmpty() ? QString() : QStringLiteral("Het terugboeken is al bezig. Een ogenblik geduld."));
+        return;
+    }
+    WriteLog(QStringLiteral("Omboeken: het antwoord op het terugboeken van bestelling %1 is niet aangekomen; de regels "
+                            "worden eerst opgevraagd.")
+                 .arg(orderId),
+             TLogType::Warning);
+    // Neither a book back nor a commit of the order goes out while it is looked up.
+    fBookbackInFlight = true;
+    TableOrderDetails->DisableControls();
+    CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
+        fBookbackInFlight = false;
+        TableOrderDetails->EnableControls();
+        const TLostBookback lost = fLostBookbacks.value(orderId);
+        const std::optional<QHash<int, bool>> now = order ? BookedBackNow(*order, lost) : std::nullopt;
+        if (!now) {
+            const QString text =
+                OutcomeStillUnknown(QStringLiteral("de regels al zijn teruggeboekt"), checked).Message
+                + QStringLiteral(" Er is niets omgeboekt: het tegoed van de regels gaat pas mee als bekend is dat ze niet "
+                                 "al zijn teruggeboekt.");
+            WriteLog(QStringLiteral("Omboeken van bestelling %1: niet bekend of de regels al zijn teruggeboekt; er is niets "
+                                    "omgeboekt.")
+                         .arg(orderId),
+                     TLogType::Warning);
+            if (Then)
+                Then(text);
+            return;
+        }
+        // The answer is about this order: it settles every line in doubt.
+        fLostBookbacks.remove(orderId);
+        const QString found = BookbackFoundText(*order, *now);
+        QList<int> done;
+        for (const int id : asked)
+            if (now->value(id, false) || (lost.WholeOrder && now->value(WholeOrderKey, false)))
+                done.append(id);
+        WriteLog(QStringLiteral("Omboeken: bestelling %1 opgevraagd na een onbevestigd terugboeken. %2").arg(orderId).arg(found),
+                 TLogType::Info);
+        if (done.isEmpty()) {
+            if (Then)
+                Then(QString());
+            return;
+        }
+        // The desk shows what the back end holds: those lines are booked back, and no credit is given for
+        // them. Only while the desk still holds this order.
+        if (TableOrderId() == orderId) {
+            QHash<int, qint64> bookedBackIn;
+            if (const std::optional<QJsonArray> lines = StrictArray(*order, u"orderDetails"))
+                for (const QJsonValue& v : *lines) {
+                    const std::optional<qint64> id = StrictWholeNumber(v.toObject(), u"OrderItemId");
+                    const std::optional<qint64> in = StrictWholeNumber(v.toObject(), u"BookedBackIn");
+                    if (id && in && *in > 0)
+                        bookedBackIn.insert(int(*id), *in);
+                }
+            for (int i = 0; i < TableOrderDetails->RecordCount(); ++i) {
+                const int id = TableOrderDetails->Record(i).AsInteger(QStringLiteral("OrderItemId"));
+                if (!done.contains(id))
+                    continue;
+                TableOrderDetails->SetRecNo(i);
+                TableOrderDetails->Edit();
+                TableOrderDetails->FieldByName(QStringLiteral("BookedBackIn")).SetAsInteger(int(bookedBackIn.value(id, 1)));
+                TableOrderDetails->FieldByName(QStringLiteral("IsChecked")).SetAsBoolean(false);
+                TableOrderDetails->Post();
+            }
+            OrderCalcTotals();
+        }
+        if (Then)
+            Then(QStringLiteral("Er is niets omgeboekt: het terugboeken van bestelling %1 was al uitgevoerd, ook al kwam "
+                                "het antwoord niet aan. %2 Het geld van die regels is al terugbetaald; ze krijgen geen "
+                                "tegoed.")
+                     .arg(orderId)
+                     .arg(found));
+    });
+}
+
 bool TdmMain::PrepareRebookIsValid(QString& Reason)
 {
     Reason.clear();
     if (!HasRow(TableOrderDetails)) {
         Reason = QStringLiteral("Geen kaarten geselecteerd.");
+        return false;
+    }
+    // A line whose book back may have gone through gets no credit until a look-up says it did not.
+    if (const QList<int> inDoubt = CheckedLinesWithBookbackInDoubt(); !inDoubt.isEmpty()) {
+        QStringList ids;
+        for (const int id : inDoubt)
+            ids << QString::number(id);
+        Reason = QStringLiteral("Het is nog niet bekend of regel %1 al is teruggeboekt: er is niets omgeboekt. Haal de "
+                                "bestelling opnieuw op en probeer het dan opnieuw.")
+                     .arg(ids.join(QStringLiteral(", ")));
         return false;
     }
     bool valid = true;

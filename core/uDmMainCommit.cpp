@@ -166,9 +166,11 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             CommitAfterLookUp(orderId, doubt, found, *done, NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder,
                               Callback);
         };
-        // The look-up taken just before the checks that move money answers for this commit too.
+        // The look-up taken just before the checks that move money answers for this commit too, but only
+        // when it was taken for this very doubt: one taken for an earlier send of the order says nothing
+        // of a later one.
         const std::optional<TCommitLookUp> taken = std::exchange(fCommitLookUp, std::nullopt);
-        if (taken && taken->OrderId == orderId && taken->At.isValid()
+        if (taken && taken->OrderId == orderId && taken->ForSend == doubt.Send && taken->At.isValid()
             && taken->At.secsTo(TClock::Now()) <= kCommitLookUpFreshSecs) {
             decide(taken->Order, taken->Checked);
             return;
@@ -239,7 +241,7 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
     TableOrderDetails->DisableControls();
     // What this commit asks for is kept with its doubt, should its answer be lost.
     const TCommitInDoubt sending{OrderStatus(), CommitAimOfPayments(),
-                                 p.ParameterByName(QStringLiteral("orderPayments")).Value.toUtf8()};
+                                 p.ParameterByName(QStringLiteral("orderPayments")).Value.toUtf8(), ++fCommitSends};
     ReqCommitOrder->RestRequestExecuteAsync(
         [this, Callback, orderId, sending](const TServerResult& result) {
             fCommitInFlight = false;
@@ -453,11 +455,12 @@ void TdmMain::LookUpCommitInDoubt(std::function<void(TOrderState)> Then)
              TLogType::Warning);
     fCommitInFlight = true;
     TableOrderDetails->DisableControls();
-    CheckOrderAfterLostAnswer(orderId, [this, orderId, Then](const std::optional<QJsonObject>& order,
-                                                             const TServerResult& checked) {
+    const quint64 send = fLostCommits.value(orderId).Send;
+    CheckOrderAfterLostAnswer(orderId, [this, orderId, send, Then](const std::optional<QJsonObject>& order,
+                                                                   const TServerResult& checked) {
         fCommitInFlight = false;
         TableOrderDetails->EnableControls();
-        fCommitLookUp = TCommitLookUp{orderId, TClock::Now(), order, checked};
+        fCommitLookUp = TCommitLookUp{orderId, send, TClock::Now(), order, checked};
         if (Then)
             Then(order ? ReadOrderState(*order) : TOrderState::NotKnown);
     });

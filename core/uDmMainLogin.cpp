@@ -51,7 +51,7 @@ void TdmMain::LoginAndSetMember(const QString& MemberName, const QString& Member
     TableTilloras->DisableControls();
     QPointer<TdmMain> self(this);
     TableMember->RestRequestExecuteAsync(
-        [self, Finished](const TServerResult& result) {
+        [self, Finished, member = MemberName.trimmed()](const TServerResult& result) {
             if (!self)
                 return;
             self->TableTilloras->EnableControls();
@@ -61,6 +61,7 @@ void TdmMain::LoginAndSetMember(const QString& MemberName, const QString& Member
                     Finished(false);
                 return;
             }
+            self->MemberLoggedIn = member;
             Fill(self->DSAdapterTillora, *self);
             Fill(self->dsaPaymentTypesWallets, *self);
             const QString token = HasRow(self->TableMember)

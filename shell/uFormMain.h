@@ -8,6 +8,7 @@
 // shows notifications, uFormMainHandlers.cpp handles the messages of the bus, uFormMainWork.cpp holds
 // the small work-area and sale-page operations the others call, uFormMainSale.cpp the order view,
 // items, payment buttons and the sale's handlers, uFormMainCommit.cpp the commit with its checks.
+#include "core/ExchangeOutcome.h"
 #include "core/Messages.h"
 #include "core/uCommon.h"
 #include "core/uSaleRules.h"
@@ -232,11 +233,14 @@ public:
     void btnAddOrderItemClick();
     // The commit.
     void btnCommitOrderClick();
-    void DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
+    // `samePress`: run again from within the chain of one press (after a card dialog, or by the commit),
+    // which takes no second look-up of a commit in doubt.
+    void DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket,
+                               bool samePress = false);
     // The checks before a commit, some of which move money (a card charged, strip cards used).
     void CommitChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
     bool TotalVsDifferentPaymentTypesIsNotEqual();
-    void DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
+    void DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket, bool samePress = false);
     // The sale is over (committed, or found committed): the till reset for the next customer, the header
     // naming the order, the show's status and the programme loaded again.
     void EndSaleAfterCommit(int committedId);
@@ -468,6 +472,15 @@ private:
     bool fMainSearchingBusy = false;
     bool fUserPushedEmailButton = false;
     bool fUserUncheckPrintButton = false;
+    // What one pay press has learnt so far: the state its look-up found of a commit in doubt (one look-up
+    // per press), and the automatic charges it ran (each once: a run that reports done while its check
+    // still asks for it ends the press with a message, never a loop).
+    struct TCommitPress
+    {
+        std::optional<TOrderState> Found;
+        QSet<int> ChargesRun;
+    };
+    TCommitPress fCommitPress;
     int fLastTicketShowId = 0;
     bool fCartDragging = false;   // the cashier holds the order column's splitter
     bool fShowListIsDirty = false;

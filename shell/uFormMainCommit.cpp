@@ -6,6 +6,7 @@
 
 #include "core/Clock.h"
 #include "core/Helpers.h"
+#include "core/Logging.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 #include "core/uMemberSwitches.h"
@@ -276,8 +277,11 @@ bool TfrmMain::TotalVsDifferentPaymentTypesIsNotEqual()
            && currentType != uCommon::RESERVATION_ID;
 }
 
-void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket)
+void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket,
+                                     bool samePress)
 {
+    if (!samePress)
+        fCommitPress = {};
     if (CommitHeldWhileBusy())
         return;
     // A card payment kept unsettled waits for the cashier before anything else is charged.
@@ -285,16 +289,24 @@ void TfrmMain::DoCommitWithPreChecks(bool needAddressHardCopy, bool isTestTicket
         return;
     // The last commit's answer was lost: nothing is charged for this one before the order's state is
     // known. Paid or not known: the commit, on that same answer, says what stands, and no check moves
-    // money.
+    // money. One press asks once: the chain run again within it goes on from what was found.
     if (dmMain->CommitOutcomeUnknown()) {
+        const auto go = [needAddressHardCopy, isTestTicket, sendMail, printTicket](TfrmMain* main, TOrderState found) {
+            if (found == TOrderState::Committed || found == TOrderState::NotKnown)
+                main->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket, true);
+            else
+                main->CommitChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+        };
+        if (samePress && fCommitPress.Found) {
+            go(this, *fCommitPress.Found);
+            return;
+        }
         QPointer<TfrmMain> self(this);
-        dmMain->LookUpCommitInDoubt([self, needAddressHardCopy, isTestTicket, sendMail, printTicket](TOrderState found) {
+        dmMain->LookUpCommitInDoubt([self, go](TOrderState found) {
             if (!self)
                 return;
-            if (found == TOrderState::Committed || found == TOrderState::NotKnown)
-                self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
-            else
-                self->CommitChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+            self->fCommitPress.Found = found;
+            go(self, found);
         });
         return;
     }
@@ -307,7 +319,7 @@ void TfrmMain::CommitChecks(bool needAddressHardCopy, bool isTestTicket, bool se
     // Runs the whole chain again with the flags of this start; the card dialogs and "Bijpinnen" call it.
     const auto again = [self, needAddressHardCopy, isTestTicket, sendMail, printTicket] {
         if (self)
-            self->DoCommitWithPreChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+            self->DoCommitWithPreChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket, true);
     };
     // A restored card payment goes out with its card's code: its card is scanned before a new card is
     // charged, so no money moves for a commit that cannot go on yet.
@@ -370,6 +382,25 @@ void TfrmMain::CommitChecks(bool needAddressHardCopy, bool isTestTicket, bool se
         return;
     }
     case TCommitCheckDialog::AutoCharge: {
+        // A run of this press said every card was charged, and the check asks again: running it once more
+        // would charge nothing new and come back here without end.
+        if (fCommitPress.ChargesRun.contains(int(check.Kind))) {
+            const QString what = check.Caption.endsWith(u'.') ? check.Caption.chopped(1) : check.Caption;
+            WriteLog(QStringLiteral("Afrekenen: het afwaarderen (%1) van bestelling %2 is afgerond, maar de controle vraagt er "
+                                    "opnieuw om; er wordt niets opnieuw afgewaardeerd.")
+                         .arg(what)
+                         .arg(dmMain->TableOrderId()),
+                     TLogType::Warning);
+            ShowTextMessage(QStringLiteral("Het afwaarderen van de kaarten is afgelopen, maar bestelling %1 vraagt nog om "
+                                           "afwaarderen (%2). Er is niets opnieuw afgewaardeerd en de bestelling is niet "
+                                           "afgerond.\n\nControleer de kaarten bij de betaalwijzen en druk daarna opnieuw op "
+                                           "afrekenen.")
+                                .arg(dmMain->TableOrderId())
+                                .arg(what),
+                            QStringLiteral("Afrekenen wacht"), false, false, true, nullptr, nullptr, QString());
+            return;
+        }
+        fCommitPress.ChargesRun.insert(int(check.Kind));
         IfrmGiftcardAutoCharge* dialog = TWorkAreaFactory::Current().FrmGiftcardAutoCharge(this);
         // After a failed charge the cashier presses pay again.
         GiftcardAutoChargeIsCompleted = [again](bool charged) {
@@ -410,7 +441,7 @@ void TfrmMain::btnDoTakePartialOrderClick()
     DoCommit(NeedAddressHardCopy(), IsTestTicket(), SendMail(), PrintTicket());
 }
 
-void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket)
+void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket, bool samePress)
 {
     if (CommitHeldWhileBusy())
         return;
@@ -424,17 +455,23 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
             return;
         }
     }
-    if (AskCards(TCardQuestion::CinevilleAndNeedsToCharge) || AskCards(TCardQuestion::MuseaCardsToRedeem)
-        || AskCards(TCardQuestion::BGLCardsToRedeem)) {
-        DoCommitWithPreChecksHelper();
+    // Cards still to register go back to the checks; but not after this press's look-up found the order
+    // paid or could not tell: then nothing goes out, and the commit says so on that same answer.
+    const bool decidedByLookUp = samePress && dmMain->CommitOutcomeUnknown() && fCommitPress.Found
+                                 && (*fCommitPress.Found == TOrderState::Committed
+                                     || *fCommitPress.Found == TOrderState::NotKnown);
+    if (!decidedByLookUp
+        && (AskCards(TCardQuestion::CinevilleAndNeedsToCharge) || AskCards(TCardQuestion::MuseaCardsToRedeem)
+            || AskCards(TCardQuestion::BGLCardsToRedeem))) {
+        DoCommitWithPreChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket, samePress);
         return;
     }
     // A restored card payment goes out with its card's code: the card is scanned first.
     {
         QPointer<TfrmMain> self(this);
-        if (ScanRestoredCardPayments([self, needAddressHardCopy, isTestTicket, sendMail, printTicket] {
+        if (ScanRestoredCardPayments([self, needAddressHardCopy, isTestTicket, sendMail, printTicket, samePress] {
                 if (self)
-                    self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+                    self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket, samePress);
             }))
             return;
     }

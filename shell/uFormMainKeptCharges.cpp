@@ -29,6 +29,8 @@ void TfrmMain::ShowKeptCardCharges()
 {
     if (!dmCards)
         return;
+    // Records of an earlier version that no member took yet are this session's member's from now on.
+    dmCards->TakeChargesWithoutMember();
     const std::vector<TUnsettledCardCharge> kept = dmCards->UnsettledCharges();
     const std::vector<TUnsettledCardCharge> charged = dmCards->ChargedOfOrder(0);
     const std::vector<TUnsettledCardCharge> committedWithout = dmCards->CommittedWithoutPayment();

@@ -1135,6 +1135,27 @@ void TfrmMain::HandleBookbackEmptyReservation()
 
 void TfrmMain::PrepareRebook()
 {
+    // A book back of one of these lines lost its answer: the money may have gone back already. The
+    // order is asked first; only lines it shows not booked back are credited.
+    if (!dmMain->CheckedLinesWithBookbackInDoubt().isEmpty()) {
+        ShowBusyMask(false, QStringLiteral("Controleren of de regels al zijn teruggeboekt..."));
+        QPointer<TfrmMain> self(this);
+        const int orderId = dmMain->TableOrderId();
+        dmMain->LookUpBookbackBeforeRebook([self, orderId](const QString& refused) {
+            if (!self)
+                return;
+            self->HideBusyMask();
+            if (!refused.isEmpty()) {
+                self->BindOrderDetailView(-1);
+                self->ShowTextMessage(refused, QStringLiteral("Opgelet"), false, true, true, nullptr, nullptr, QString());
+                return;
+            }
+            // Settled: the rebook goes on, for the order still on the desk.
+            if (dmMain->TableOrderId() == orderId)
+                self->PrepareRebook();
+        });
+        return;
+    }
     QString reason;
     if (!dmMain->PrepareRebookIsValid(reason)) {
         ShowTextMessage(reason, QStringLiteral("Opgelet"), false, true, true, nullptr, nullptr, QString());

@@ -81,6 +81,10 @@ struct TUnsettledCardCharge
     // Its own key, given when it is first written and kept with it; never a payment number.
     QString Id;
     int OrderId = 0;
+    // The member whose order OrderId is (order numbers are each member's own): the session's member when
+    // it was written. Empty only for a record of an earlier version not yet given its member
+    // (TdmCards::LoadUnsettledCharges says which it gets).
+    QString Member;
     // The payment or order line that carries it, e.g. "payment:3", "line:17"; one that no row carries
     // any more may bear a name no row can have ("payment:#" and its id).
     QString Row;

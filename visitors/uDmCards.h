@@ -262,8 +262,19 @@ public:
     // was returned.
     static QString CheckInZelkoraQuestion(const TUnsettledCardCharge& charge);
     // Reads them from the settings folder (at creation). A file that cannot be read is set aside and
-    // every card counts as unsettled until the cashier has checked (below).
+    // every card counts as unsettled until the cashier has checked (below). A record written before
+    // records named their member belongs to the member of the session that reads it, else to the member
+    // the settings name (the one this desk last logged in with, in whose session the earlier version
+    // ran), else to the first member that logs in afterwards (TakeChargesWithoutMember); it is written
+    // with that member at once and is never another member's.
     void LoadUnsettledCharges();
+    // The session's member takes the records that still name no member (see above).
+    void TakeChargesWithoutMember();
+    // The member of the session (TdmMain::MemberLoggedIn), and whether a record is that member's: order
+    // numbers are each member's own, so a record is an order's only for its own member.
+    static QString SessionMember();
+    static bool IsOfSession(const TUnsettledCardCharge& c);
+    static bool IsOfOrder(const TUnsettledCardCharge& c, int orderId) { return c.OrderId == orderId && IsOfSession(c); }
     // Why the kept file could not be read and where it was set aside, for the screen; empty when it
     // was read (or the cashier has checked since).
     QString UnreadableUnsettledText() const;

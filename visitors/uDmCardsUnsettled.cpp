@@ -26,6 +26,7 @@
 #include "core/OpenSslApi.h"
 #include "core/uMemberSwitches.h"
 #include "core/Utils.h"
+#include "core/uDmHelper.h"
 #include "core/uDmMain.h"
 
 #include <QCryptographicHash>
@@ -174,6 +175,9 @@ QJsonObject ToJson(const TUnsettledCardCharge& c)
     if (c.At.isValid())
         o.insert("at", c.At.toUTC().toString(Qt::ISODate));
     o.insert("state", StateName(c.State));
+    // Left out while it is not known: a file an earlier version reads again keeps its form.
+    if (!c.Member.isEmpty())
+        o.insert("member", c.Member);
     if (c.After)
         o.insert("after", c.After->ToFixed(4));
     if (!c.CodeCheck.isEmpty()) {
@@ -229,13 +233,15 @@ std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index,
     if (!amount)
         return wrong("amount");
     c.Amount = *amount;
-    for (const char* member : {"id", "voucherId", "reference", "codeHash", "at", "state", "after", "codeSalt", "codeCheck"})
+    for (const char* member :
+         {"id", "voucherId", "reference", "codeHash", "at", "state", "after", "codeSalt", "codeCheck", "member"})
         if (!textOrAbsent(member))
             return wrong(member);
     // Files of the previous version give no id: the load gives one.
     c.Id = o.value("id").toString();
     if (!c.Id.isEmpty() && !ValidRecordId(c.Id))
         return wrong("id");
+    c.Member = o.value("member").toString().trimmed();
     c.VoucherId = o.value("voucherId").toString();
     c.Reference = o.value("reference").toString();
     c.CodeSalt = o.value("codeSalt").toString();
@@ -431,11 +437,15 @@ bool GiveKeys(std::vector<TUnsettledCardCharge>& read)
         }
         ids.insert(c.Id);
     }
-    QHash<QPair<int, QString>, int> named;
+    // An order's row, of one member: two members' orders of one number are two orders.
+    const auto rowOf = [](const TUnsettledCardCharge& c) {
+        return QStringLiteral("%1\n%2\n%3").arg(c.Member.toLower()).arg(c.OrderId).arg(c.Row);
+    };
+    QHash<QString, int> named;
     for (const TUnsettledCardCharge& c : read)
-        ++named[qMakePair(c.OrderId, c.Row)];
+        ++named[rowOf(c)];
     for (TUnsettledCardCharge& c : read)
-        if (named.value(qMakePair(c.OrderId, c.Row)) > 1) {
+        if (named.value(rowOf(c)) > 1) {
             c.Row = RowOfNone(c);
             changed = true;
         }
@@ -531,7 +541,20 @@ void TdmCards::LoadUnsettledCharges()
                                     "bewaard: %1")
                          .arg(merged.join(QStringLiteral(", "))),
                      TLogType::Warning);
-        const bool keysGiven = GiveKeys(read) || twice;
+        // A record of an earlier version names no member: the session's, else the settings' member.
+        QString member = SessionMember();
+        if (member.isEmpty() && dmHelper && HasRow(&dmHelper->TableSettings))
+            member = dmHelper->TableSettings.FieldByName(QStringLiteral("MemberName")).AsString().trimmed();
+        bool membersGiven = false;
+        for (TUnsettledCardCharge& c : read)
+            if (c.Member.isEmpty() && !member.isEmpty()) {
+                c.Member = member;
+                membersGiven = true;
+            }
+        if (membersGiven)
+            WriteLog(QStringLiteral("Kaartafwaarderingen zonder lid (van een eerdere versie) horen bij lid %1.").arg(member),
+                     TLogType::Info);
+        const bool keysGiven = GiveKeys(read) || twice || membersGiven;
         fUnsettled = std::move(read);
         if (!unreadable.isEmpty())
             SetAsideUnreadableEntries(unreadable, entryWhy);
@@ -722,18 +745,47 @@ std::optional<TCardSnapshot> TdmCards::ChargeSnapshot() const
     return snapshot;
 }
 
+QString TdmCards::SessionMember()
+{
+    return dmMain ? dmMain->MemberLoggedIn.trimmed() : QString();
+}
+
+bool TdmCards::IsOfSession(const TUnsettledCardCharge& c)
+{
+    // A member's login name is not told apart by case.
+    return c.Member.compare(SessionMember(), Qt::CaseInsensitive) == 0;
+}
+
+void TdmCards::TakeChargesWithoutMember()
+{
+    const QString member = SessionMember();
+    if (member.isEmpty())
+        return;
+    int taken = 0;
+    for (TUnsettledCardCharge& c : fUnsettled)
+        if (c.Member.isEmpty()) {
+            c.Member = member;
+            ++taken;
+        }
+    if (taken == 0)
+        return;
+    WriteLog(QStringLiteral("%1 kaartafwaardering(en) zonder lid (van een eerdere versie) horen bij lid %2.").arg(taken).arg(member),
+             TLogType::Info);
+    StoreUnsettledCharges();
+}
+
 bool TdmCards::IsKeyOf(const TUnsettledCardCharge& c, int orderId, const QString& key)
 {
     if (key.isEmpty())
         return false;
     // A row's name holds a ':', a record's own id never does.
-    return key.contains(u':') ? c.OrderId == orderId && c.Row == key : c.Id == key;
+    return key.contains(u':') ? IsOfOrder(c, orderId) && c.Row == key : c.Id == key;
 }
 
 void TdmCards::FreeRow(int orderId, const QString& row, const QString& exceptId)
 {
     for (TUnsettledCardCharge& c : fUnsettled)
-        if (c.OrderId == orderId && c.Row == row && c.Id != exceptId)
+        if (IsOfOrder(c, orderId) && c.Row == row && c.Id != exceptId)
             c.Row = RowOfNone(c);
 }
 
@@ -756,7 +808,7 @@ void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& rep
         if (c.IsCommittedWithout())
             return false;
         bool replaced = (!charge.Id.isEmpty() && c.Id == charge.Id) || IsKeyOf(c, charge.OrderId, replaces);
-        if (!replaced && c.OrderId == charge.OrderId && c.Row == charge.Row && sameCard(c))
+        if (!replaced && IsOfOrder(c, charge.OrderId) && c.Row == charge.Row && sameCard(c))
             replaced = true;
         if (replaced && id.isEmpty())
             id = c.Id;
@@ -764,6 +816,8 @@ void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& rep
     });
     TUnsettledCardCharge kept = charge;
     kept.Id = id.isEmpty() ? NewRecordId() : id;
+    // Written in the session of the order's member.
+    kept.Member = SessionMember();
     FreeRow(kept.OrderId, kept.Row, kept.Id);
     kept.Code.clear();   // never kept, not even in memory beyond the call that has it
     if (!charge.Code.trimmed().isEmpty()) {
@@ -827,7 +881,7 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledCharges() const
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsOpen())
+        if (c.IsOpen() && IsOfSession(c))
             out.push_back(c);
     return out;
 }
@@ -836,7 +890,7 @@ std::vector<TUnsettledCardCharge> TdmCards::ChargedOfOrder(int orderId) const
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsCharged() && (orderId == 0 || c.OrderId == orderId))
+        if (c.IsCharged() && IsOfSession(c) && (orderId == 0 || c.OrderId == orderId))
             out.push_back(c);
     return out;
 }
@@ -857,7 +911,7 @@ void TdmCards::MoveChargeToRow(int orderId, const QString& row, const QString& t
 void TdmCards::OrderCommitConfirmed(int orderId)
 {
     const std::size_t before = fUnsettled.size();
-    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return c.OrderId == orderId && c.IsCharged(); });
+    std::erase_if(fUnsettled, [&](const TUnsettledCardCharge& c) { return IsOfOrder(c, orderId) && c.IsCharged(); });
     if (fUnsettled.size() != before) {
         StoreUnsettledCharges();
         WriteLog(QStringLiteral("Bestelling %1 is afgerond: haar bevestigde kaartafwaarderingen zijn afgehandeld.").arg(orderId),
@@ -876,7 +930,7 @@ std::optional<TUnsettledCardCharge> TdmCards::UnsettledCharge(int orderId, const
         return out;
     };
     const auto sameCard = [&](const TUnsettledCardCharge& c) {
-        return c.IsOpen() && c.OrderId == orderId && CodeMatchesCharge(c, trimmed);
+        return c.IsOpen() && IsOfOrder(c, orderId) && CodeMatchesCharge(c, trimmed);
     };
     for (const TUnsettledCardCharge& c : fUnsettled)
         if (sameCard(c) && c.Row == row)
@@ -891,7 +945,7 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesOfOrder(int orderId)
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsOpen() && c.OrderId == orderId)
+        if (c.IsOpen() && IsOfOrder(c, orderId))
             out.push_back(c);
     return out;
 }
@@ -900,7 +954,7 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesToSettle(int orderId
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsOpen() && c.OrderId == orderId && !SomeRowCarriesCard(c))
+        if (c.IsOpen() && IsOfOrder(c, orderId) && !SomeRowCarriesCard(c))
             out.push_back(c);
     return out;
 }
@@ -929,7 +983,7 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesElsewhere(int orderI
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsOpen() && c.OrderId != orderId && CodeMatchesCharge(c, code)) {
+        if (c.IsOpen() && !IsOfOrder(c, orderId) && CodeMatchesCharge(c, code)) {
             out.push_back(c);
             out.back().Code = code.trimmed();
         }
@@ -956,14 +1010,14 @@ std::optional<TCheckBeforeCharging> TdmCards::CheckBeforeCharging(int orderId, c
                          .arg(MaskedCode(code))
                          .arg(other.OrderId),
                      TLogType::Info);
-            ForgetUnsettledCharge(other.OrderId, other.Row);
+            ForgetUnsettledCharge(other.OrderId, other.Id);
             continue;
         }
         QPointer<TdmCards> self(this);
         return TCheckBeforeCharging{CheckInZelkoraQuestion(other), [self, other, code] {
                                         if (!self)
                                             return;
-                                        self->ForgetUnsettledCharge(other.OrderId, other.Row);
+                                        self->ForgetUnsettledCharge(other.OrderId, other.Id);
                                         self->CardCheckedAfterUnreadableFile(code);
                                     }};
     }
@@ -1003,7 +1057,7 @@ QString TdmCards::KeptChargeApart(const TUnsettledCardCharge& c)
             }
         MemTable* rows = dmMain->TableOrderPaymentTypes;
         const int rowId = RowId(c.Row);
-        for (int i = 0; rowId > 0 && c.OrderId == dmMain->TableOrderId() && rows->Active() && i < rows->RecordCount(); ++i)
+        for (int i = 0; rowId > 0 && IsOfOrder(c, dmMain->TableOrderId()) && rows->Active() && i < rows->RecordCount(); ++i)
             if (rows->Record(i).AsInteger(QStringLiteral("Id")) == rowId)
                 payment += QStringLiteral(" (regel %1)").arg(i + 1);
     }
@@ -1037,7 +1091,7 @@ std::vector<TUnsettledCardCharge> TdmCards::CommittedWithoutPayment() const
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsCommittedWithout())
+        if (c.IsCommittedWithout() && IsOfSession(c))
             out.push_back(c);
     return out;
 }
@@ -1323,7 +1377,7 @@ std::optional<TUnsettledCardCharge> TdmCards::ChargeAlreadyMade(int orderId, con
 {
     const QString trimmed = code.trimmed();
     for (const TUnsettledCardCharge& c : fUnsettled) {
-        if (!c.IsCharged() || c.OrderId != orderId || RowKind(c.Row) != RowKind(row))
+        if (!c.IsCharged() || !IsOfOrder(c, orderId) || RowKind(c.Row) != RowKind(row))
             continue;
         bool free = c.Row == row;
         if (!free && c.IsPayment()) {
@@ -1370,7 +1424,7 @@ int TdmCards::PaymentAwaitingScanOf(const QString& code) const
     for (const QPair<int, QString>& waiting : PaymentsAwaitingScan()) {
         const QString row = TUnsettledCardCharge::PaymentRow(waiting.first);
         for (const TUnsettledCardCharge& c : fUnsettled)
-            if (c.IsCharged() && c.OrderId == orderId && c.Row == row && CodeMatchesCharge(c, trimmed))
+            if (c.IsCharged() && IsOfOrder(c, orderId) && c.Row == row && CodeMatchesCharge(c, trimmed))
                 return waiting.first;
     }
     return 0;
@@ -1383,7 +1437,7 @@ std::vector<TUnsettledCardCharge> TdmCards::RecordsAwaitingScan() const
     for (const QPair<int, QString>& waiting : PaymentsAwaitingScan()) {
         const QString row = TUnsettledCardCharge::PaymentRow(waiting.first);
         for (const TUnsettledCardCharge& c : fUnsettled)
-            if (c.IsCharged() && c.OrderId == orderId && c.Row == row)
+            if (c.IsCharged() && IsOfOrder(c, orderId) && c.Row == row)
                 out.push_back(c);
     }
     return out;
@@ -1456,7 +1510,7 @@ bool TdmCards::TakeScannedCardCode(int paymentRowId, const QString& code, QStrin
     const QString row = TUnsettledCardCharge::PaymentRow(paymentRowId);
     std::optional<TUnsettledCardCharge> record;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsCharged() && c.OrderId == orderId && c.Row == row)
+        if (c.IsCharged() && IsOfOrder(c, orderId) && c.Row == row)
             record = c;
     if (!record) {
         why = QStringLiteral("Van deze betaling is geen afwaardering bewaard.");

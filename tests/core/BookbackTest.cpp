@@ -726,6 +726,74 @@ TEST_F(BookbackTest, ARebooksCreditIsOnePaymentRowOfTheRebookType)
     EXPECT_EQ(dm->TableOrderPaymentTypes->RecordCount(), 0);
 }
 
+// A line whose book back lost its answer gets no rebook credit until the order is looked up: found booked
+// back, the desk shows it and nothing is rebooked; found not booked back, the rebook goes with its credit;
+// an answer that does not tell rebooks nothing and keeps the doubt.
+TEST_F(BookbackTest, ARebookOfALineWhoseBookbackIsInDoubtAsksTheOrderFirst)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::optional<int> BookedBackIn;   // none: the look-up gets no answer
+        const char* Says;                  // empty: the rebook may go
+        bool StillInDoubt;
+    };
+    const TCase cases[] = {
+        {"booked back by the lost exchange", 950, "was al uitgevoerd", false},
+        {"not booked back", 0, "", false},
+        {"the look-up does not tell", std::nullopt, "nog niet bekend", true},
+    };
+    SetMember(R"([{"RebookPaymenttypeId":2}])");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dm->CloseRebookIfAny();
+        dm->TableOrderPaymentTypes->Close();
+        SetPaidOrder({43});
+        backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Dropped());
+        ASSERT_TRUE(Bookback().has_value());
+        ASSERT_TRUE(dm->BookbackOutcomeUnknown());
+        // The reload after it was lost too: the desk still shows the line sold, and the cashier checks it.
+        SetPaidOrder({43});
+        QString reason;
+        EXPECT_FALSE(dm->PrepareRebookIsValid(reason)) << "no credit while the book back is in doubt";
+        EXPECT_TRUE(reason.contains(QStringLiteral("nog niet bekend"))) << reason.toStdString();
+        EXPECT_EQ(dm->CheckedLinesWithBookbackInDoubt(), QList<int>{43});
+
+        backend.ClearRequests();
+        backend.On("GET", "/GetOrderDetails",
+                   c.BookedBackIn ? TFakeAnswer::Json(QStringLiteral(R"({"orderId":900,"orderStatus":0,"orderDetails":[
+                                        {"OrderId":900,"OrderItemId":43,"BookedBackIn":%1},
+                                        {"OrderId":900,"OrderItemId":42,"BookedBackIn":0}]})")
+                                                          .arg(*c.BookedBackIn)
+                                                          .toStdString())
+                                  : TFakeAnswer::Text("<html>Bad Gateway</html>", 502, "text/html"));
+        std::optional<QString> refused;
+        dm->LookUpBookbackBeforeRebook([&](const QString& text) { refused = text; });
+        ASSERT_TRUE(WaitFor([&] { return refused.has_value(); }));
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u);
+        EXPECT_TRUE(Sent("/BookbackOrderItems").empty());
+        EXPECT_EQ(dm->BookbackOutcomeUnknown(), c.StillInDoubt);
+        if (*c.Says) {
+            EXPECT_TRUE(refused->contains(QString::fromUtf8(c.Says))) << refused->toStdString();
+            EXPECT_FALSE(dm->PrepareRebookIsValid(reason));
+        } else {
+            EXPECT_TRUE(refused->isEmpty()) << refused->toStdString();
+            dm->PrepareRebookIsValid(reason);
+            EXPECT_FALSE(reason.contains(QStringLiteral("nog niet bekend"))) << reason.toStdString();
+            EXPECT_TRUE(dm->CheckedLinesWithBookbackInDoubt().isEmpty());
+            dm->PrepareRebook();
+            ASSERT_GE(dm->RebookCreditPaymentRow(), 0);
+            EXPECT_EQ(dm->TableOrderPaymentTypes->Record(dm->RebookCreditPaymentRow()).AsCurrency("Amount"),
+                      Currency::FromDouble(12.5));
+        }
+        if (c.BookedBackIn == 950) {
+            ASSERT_TRUE(dm->TableOrderDetails->Locate("OrderItemId", 43));
+            EXPECT_EQ(dm->TableOrderDetails->Current().AsInteger("BookedBackIn"), 950) << "the desk shows what was found";
+            EXPECT_FALSE(dm->TableOrderDetails->Current().AsBoolean("IsChecked"));
+        }
+    }
+}
+
 TEST_F(BookbackTest, OnlyATypeThatPaysMoneyBackAtTheDeskTakesARefund)
 {
     SetMember(R"([{"HasZelkopay":true,"CardCinemaPaymentTypeId":13}])");

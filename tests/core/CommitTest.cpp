@@ -311,6 +311,39 @@ TEST_F(CommitTest, TheLookUpBeforeTheChecksIsTheCommitsOwn)
     }
 }
 
+// A look-up answers only for the send it was taken for. The order was looked up (open) for a lost
+// commit, that doubt was settled another way, and a later commit lost its answer too: the next commit,
+// within the time a look-up stays fresh, asks the order again, finds it paid and sends nothing.
+TEST_F(CommitTest, ALookUpTakenForAnEarlierSendNeverSettlesALaterOne)
+{
+    TClock::SetFixed(QDateTime(QDate(2026, 12, 16), QTime(20, 0)));
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+    ASSERT_TRUE(Commit(true).has_value());
+    AnswerOrderWithStatus(3);
+    std::optional<TOrderState> found;
+    dm->LookUpCommitInDoubt([&](TOrderState state) { found = state; });
+    ASSERT_TRUE(WaitFor([&] { return found.has_value(); }));
+    ASSERT_EQ(*found, TOrderState::Open);
+    dm->CommitDoubtAnsweredByCashier(777, false);
+    ASSERT_FALSE(dm->CommitOutcomeUnknown());
+
+    // A new commit goes out, and its answer is lost as well.
+    backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+    ASSERT_TRUE(Commit(true).has_value());
+    ASSERT_TRUE(dm->CommitOutcomeUnknown());
+    ASSERT_EQ(Sent("/CommitOrder").size(), 2u);
+
+    // Meanwhile the back end carried it out.
+    AnswerOrderWithStatus(0);
+    TClock::SetFixed(TClock::Now().addSecs(60));
+    const std::optional<TServerResult> again = Commit(true);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(Sent("/GetOrderDetails").size(), 2u) << "the later send is looked up on its own";
+    EXPECT_EQ(Sent("/CommitOrder").size(), 2u) << "nothing is committed twice";
+    EXPECT_TRUE(dm->OrderCommitFoundDone());
+    TClock::Reset();
+}
+
 // Another order opened on the desk while the lost commit's order was looked up: the payments on the till
 // are not that order's, so nothing goes out for either order.
 TEST_F(CommitTest, AnotherOrderOpenedDuringTheLookUpSendsNothing)

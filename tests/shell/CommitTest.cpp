@@ -662,6 +662,68 @@ TEST_F(Commit, ALostAnswerIsCheckedAtTheNextPressAndAnOrderCommittedMeanwhileIsN
     EXPECT_FALSE(HasRow(dmMain->TableOrderPaymentTypes));
 }
 
+// One press after a lost commit looks the order up once, whatever the checks ask on the way: a look-up
+// that cannot tell, or finds the order paid, ends in what the commit says on that answer, also with cards
+// still to register; an automatic charge that reports done while its check still asks for it ends in a
+// message. Nothing is committed again and no look-up follows.
+TEST_F(Commit, OnePressAfterALostCommitLooksTheOrderUpOnce)
+{
+    struct TCase
+    {
+        const char* Name;
+        const char* Order;   // the look-up's answer, %1 the order
+        QSet<Q> Cards;
+        const char* Says;    // what the cashier reads, in a dialog
+        int Loads;           // GetOrderDetails of the press: the look-up, and the paid order opened again
+    };
+    const TCase cases[] = {
+        {"the answer does not tell, a Cineville card to register",
+         R"({"orderId":%1,"OrderIsPayed":false,"orderDetails":[]})", {Q::CinevilleAndNeedsToCharge},
+         "Afronding onbekend|Het is niet bekend of bestelling", 1},
+        {"found paid, a museum card to redeem", R"({"orderId":%1,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[]})",
+         {Q::MuseaCardsToRedeem}, "was al afgerond", 2},
+        {"still open, a strip card the charge leaves to charge",
+         R"({"orderId":%1,"orderStatus":3,"OrderIsPayed":false,"orderDetails":[]})", {Q::WalletAndNeedsToChargeUnitCards},
+         "Afrekenen wacht|Het afwaarderen van de kaarten is afgelopen", 1},
+    };
+    int orderId = 5100;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++orderId;
+        CloseDialogs();
+        CardsSay({});
+        FakeOrder({Euro(25)}, orderId);
+        AddPayment(1, Euro(25));
+        w->BindOrderDetailView(-1);
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+        w->DoCommit(false, false, false, false);
+        ASSERT_TRUE(FakeWaitUntil([&] { return !dmMain->OrderCommitIsBusy() && !w->BusyMaskVisible(); },
+                                  std::chrono::seconds(10)));
+        ASSERT_TRUE(dmMain->CommitOutcomeUnknown());
+        CloseDialogs();
+
+        backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(QString::fromLatin1(c.Order).arg(orderId).toStdString()));
+        backend.ClearRequests();
+        CardsSay(c.Cards);
+        w->btnCommitOrderClick();
+        if (c.Cards.contains(Q::WalletAndNeedsToChargeUnitCards)) {
+            // The charge run says it charged every card; the check still sees one to charge.
+            ASSERT_TRUE(FakeWaitUntil([&] { return !StandInDialogCalls().isEmpty(); }, std::chrono::seconds(10)));
+            ASSERT_TRUE(GiftcardAutoChargeIsCompleted);
+            CloseDialogs();
+            GiftcardAutoChargeIsCompleted(true);
+        }
+        ASSERT_TRUE(FakeWaitUntil([&] { return Dialogs().join(u'\n').contains(QString::fromUtf8(c.Says)); },
+                                  std::chrono::seconds(10)))
+            << Dialogs().join(u'\n').toStdString();
+        QTest::qWait(800);
+        EXPECT_EQ(CountRequests("/GetOrderDetails"), c.Loads) << "one look-up for the press";
+        EXPECT_EQ(CountRequests("/CommitOrder"), 0) << "nothing is committed again";
+        EXPECT_FALSE(dmMain->OrderCommitIsBusy());
+    }
+    CardsSay({});
+}
+
 // ---------------------------------------------------------------- from login to printed tickets
 
 class CommitEndToEnd : public TSaleFixture

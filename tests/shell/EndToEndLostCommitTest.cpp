@@ -11,6 +11,7 @@
 #include "ui/Styles.h"
 #include "ui/uFormSimpleTextDialog.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,6 +101,56 @@ TEST_F(EndToEndLostCommit, AFinishedSaleLeavesNothingBehindForTheNextOrder)
     })) << NoteTexts().join(u'|').toStdString();
     EXPECT_EQ(CommittedPayments(4005), (QList<QPair<int, double>>{{1, due.ToDouble()}}));
     EXPECT_EQ(CommittedPayments(sold).size(), 1);
+}
+
+// The commit's answer is lost, and the order's look-up then answers without its state. One press of the
+// pay key asks the order once and ends in the question that says it is not known, with the key that sends
+// nothing focused; "Later" keeps the order and sends nothing. Nothing is committed twice.
+TEST_F(EndToEndLostCommit, APressWhoseLookUpCannotTellAsksOnceAndEndsInTheQuestion)
+{
+    const TFakeHandler commits = backend.RouteFor("POST", "/CommitOrder");
+    auto lost = std::make_shared<std::atomic<bool>>(false);
+    backend.On("POST", "/CommitOrder", [commits, lost](const TFakeRequest& r) {
+        if (!lost->exchange(true))
+            return TFakeAnswer::Dropped();
+        return commits(r);
+    });
+    ASSERT_TRUE(Tickets(1));
+    const int sold = dmMain->TableOrderId();
+    ASSERT_GT(sold, 0);
+    Click(w->btnPayment1);   // Contant
+    Click(w->btnCommitOrder);
+    TSimpleTextDialog* unknown = nullptr;
+    ASSERT_TRUE(Step("the cashier reads that the outcome is unknown", [&] {
+        return (unknown = Message(QStringLiteral("Afronding onbekend"))) != nullptr && Idle();
+    }));
+    Click(unknown->btnYes);
+    ASSERT_TRUE(Step("the message closes", [&] { return Message(QStringLiteral("Afronding onbekend")) == nullptr; }));
+
+    // The look-up names the order but not its state.
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"orderDetails":[]})")
+                                                                .arg(sold)
+                                                                .toStdString()));
+    const int looked = CountRequests("/GetOrderDetails");
+    Click(w->btnCommitOrder);
+    TSimpleTextDialog* question = nullptr;
+    ASSERT_TRUE(Step("the press ends in the question", [&] {
+        question = Message(QStringLiteral("Afronding onbekend"));
+        return question && question->MemoText->toPlainText().startsWith(QStringLiteral("Het is niet bekend of bestelling"))
+               && Idle();
+    })) << NoteTexts().join(u'|').toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(CountRequests("/GetOrderDetails"), looked + 1) << "one look-up for the press";
+    EXPECT_EQ(CountRequests("/CommitOrder"), 1) << "nothing is committed twice";
+    EXPECT_TRUE(question->MemoText->toPlainText().contains(QStringLiteral("Is bestelling %1 in Zelkora al afgerond?").arg(sold)));
+    EXPECT_EQ(QApplication::focusWidget(), question->btnNo) << "the key that sends nothing has the focus";
+    E2eShotsAtEverySize(w, QStringLiteral("lost-commit-press-not-known"), static_cast<QWidget*>(w));
+    Click(question->btnNo);   // Later
+    ASSERT_TRUE(Step("the question closes", [&] { return Message(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(CountRequests("/CommitOrder"), 1);
+    EXPECT_EQ(dmMain->TableOrderId(), sold) << "the order stays";
+    EXPECT_TRUE(dmMain->CommitOutcomeUnknown());
 }
 
 // Order open with two tickets; the cashier types a number that names no order. The back end says so,

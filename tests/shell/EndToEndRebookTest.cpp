@@ -21,6 +21,9 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 constexpr int kRebookPaymentType = 2;   // the run gives the demo venue one (it has none)
@@ -242,6 +245,78 @@ TEST_F(EndToEndRebook, ABookBacksLineAndALineBookedBackAreRefusedWithTheReason)
         QTest::qWait(200);
         EXPECT_EQ(Outgoing(), before) << "nothing goes out";
     }
+}
+
+// A child's ticket (12,50) sold and booked back; the demo books it back but the answer is lost, and so is
+// the reload after it: the desk still shows the line sold. Chosen for a rebook, the order is asked first:
+// the line was booked back, so the cashier reads that, the line shows booked back, no credit enters the
+// payments and nothing goes out.
+TEST_F(EndToEndRebook, ARebookOfALineWhoseBookBackIsInDoubtAsksTheOrderFirst)
+{
+    SetMember("RebookPaymenttypeId", kRebookPaymentType);
+    const int sold = SellInCash(102);
+    ASSERT_GT(sold, 0);
+    ASSERT_TRUE(LoadWithLinesChecked(sold, {}));
+    ASSERT_EQ(dmMain->TableOrderDetails->RecordCount(), 1);
+    const int line = dmMain->TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId"));
+    dmMain->SetIsCheckedFlag(line, true);
+    w->BindOrderDetailView(-1);
+
+    // The book back is carried out, its answer lost; the reload that follows is lost too.
+    auto loseLoad = std::make_shared<bool>(false);
+    const TFakeHandler bookbacks = backend.RouteFor("POST", "/BookbackOrderItems");
+    backend.On("POST", "/BookbackOrderItems", [bookbacks, loseLoad](const TFakeRequest& r) {
+        bookbacks(r);
+        *loseLoad = true;
+        return TFakeAnswer::Dropped();
+    });
+    const TFakeHandler loads = backend.RouteFor("GET", "/GetOrderDetails");
+    backend.On("GET", "/GetOrderDetails", [loads, loseLoad](const TFakeRequest& r) {
+        if (std::exchange(*loseLoad, false))
+            return TFakeAnswer::Dropped();
+        return loads(r);
+    });
+    ASSERT_TRUE(Step("the line is chosen", [&] { return w->btnBookBackOrderItems->isEnabled(); }));
+    Click(w->btnBookBackOrderItems);
+    QPointer<TfrmBookback> bookback;
+    ASSERT_TRUE(Step("book back opens", [&] {
+        bookback = Open<TfrmBookback>();
+        return bookback && !bookback->LoadDataBusy() && !bookback->PaymentTypeButtons().isEmpty();
+    }));
+    Click(bookback->btnYes);
+    ASSERT_TRUE(Step("the book back is not confirmed", [&] {
+        return CountRequests("/BookbackOrderItems") == 1 && !*loseLoad && dmMain->BookbackOutcomeUnknown() && Idle();
+    }));
+    CloseDialogs();
+    ASSERT_TRUE(Step("the dialogs close", [&] { return Messages().isEmpty() && Open<TfrmBookback>() == nullptr && Idle(); }));
+    ASSERT_EQ(dmMain->TableOrderId(), sold);
+    ASSERT_EQ(dmMain->TableOrderDetails->Record(0).AsInteger(QStringLiteral("BookedBackIn")), 0)
+        << "the desk still shows the line sold";
+
+    dmMain->SetIsCheckedFlag(line, true);
+    w->BindOrderDetailView(-1);
+    const int looked = CountRequests("/GetOrderDetails");
+    const int before = Outgoing();
+    TframeOrderDetailActions* actions = OpenActions();
+    ASSERT_NE(actions, nullptr);
+    Click(actions->btnRebook);
+    TSimpleTextDialog* refused = nullptr;
+    ASSERT_TRUE(Step("the cashier reads what the order showed", [&] {
+        return (refused = OpenMessage(QStringLiteral("Opgelet"))) != nullptr && Idle();
+    }));
+    const QString text = refused->MemoText->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Er is niets omgeboekt: het terugboeken van bestelling %1 was al uitgevoerd").arg(sold)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Regel %1").arg(line))) << text.toStdString();
+    EXPECT_EQ(CountRequests("/GetOrderDetails"), looked + 1) << "asked once";
+    EXPECT_FALSE(dmMain->IsRebookActive());
+    EXPECT_EQ(dmMain->RebookCreditPaymentRow(), -1) << "no credit among the payments";
+    EXPECT_GT(dmMain->TableOrderDetails->Record(0).AsInteger(QStringLiteral("BookedBackIn")), 0);
+    E2eShotsAtEverySize(w, QStringLiteral("rebook-after-lost-bookback"), static_cast<QWidget*>(w));
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Step("the message closes", [&] { return OpenMessage(QStringLiteral("Opgelet")) == nullptr; }));
+    QTest::qWait(200);
+    EXPECT_EQ(Outgoing(), before) << "nothing goes out";
 }
 
 // A child's ticket (12,50) rebooked onto an adult's (25,00): the pay key asks the difference, the commit

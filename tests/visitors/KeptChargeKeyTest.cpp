@@ -442,3 +442,69 @@ TEST_F(KeptChargeKey, RestoredPaymentsTakeTheirCardsInAnyOrder)
         EXPECT_TRUE(Sent("/ChargeGiftCard").empty());
     }
 }
+
+// Order numbers are each member's own. Member Noord's € 20,00 charge for its order 5001 never comes onto
+// member Zuid's order 5001, and Zuid's 5001 being paid does not close it; it comes back on Noord's own
+// open order. A record of an earlier version (no member in the file) is the member's whose session reads
+// it, is written with that member, and the file stays one an earlier version reads.
+TEST_F(KeptChargeKey, AKeptChargeIsItsMembersOrdersOnly)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool Legacy;   // written by an earlier version, read in Noord's session
+    };
+    for (const TCase c : {TCase{"charged in Noord's session", false}, TCase{"read from an earlier version's file", true}}) {
+        SCOPED_TRACE(c.Name);
+        cards.reset();
+        RemoveKeptFiles();
+        Payments()->Close();
+        dm->MemberLoggedIn = QStringLiteral("Noord");
+        if (c.Legacy) {
+            QFile file(TdmCards::UnsettledChargesFileName());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"unsettledCardCharges":[{"orderId":5001,"row":"payment:1","lastFour":"7890","kind":3,
+                "paymentTypeId":12,"amount":"20.0000","state":"confirmed","after":"30.0000"}]})");
+            file.close();
+            cards = std::make_unique<TdmCards>();
+        } else {
+            cards = std::make_unique<TdmCards>();
+            WalletPayment(kCardA, 20);
+            Charge();
+            ASSERT_EQ(outcomes, QList<bool>{true});
+        }
+        ASSERT_EQ(cards->KeptCharges().size(), 1u);
+        {
+            QFile file(TdmCards::UnsettledChargesFileName());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QJsonObject kept =
+                QJsonDocument::fromJson(file.readAll()).object().value("unsettledCardCharges").toArray().at(0).toObject();
+            EXPECT_EQ(kept.value("member").toString(), QStringLiteral("Noord"));
+            EXPECT_EQ(kept.value("orderId").toInt(), 5001) << "the fields an earlier version reads stay as they were";
+        }
+
+        // Zuid's order 5001, open and then paid: Noord's charge is not on it and stays Noord's.
+        dm->MemberLoggedIn = QStringLiteral("Zuid");
+        Restart(false);
+        Notices.clear();
+        Load(5001);
+        EXPECT_TRUE(PaymentRows().empty()) << "another member's order of the same number";
+        EXPECT_TRUE(cards->ChargedOfOrder(0).empty());
+        EXPECT_FALSE(dm->CommitOutcomeUnknown()) << "no commit of Zuid's order is in doubt for it";
+        Load(5001, 0, R"([{"Id":1,"Name":"Contant","Amount":35,"PaymentTypeId":1}])");
+        cards->OrderCommitConfirmed(5001);
+        EXPECT_TRUE(Notices.isEmpty()) << Notices.join(u'|').toStdString();
+        ASSERT_EQ(cards->KeptCharges().size(), 1u);
+        EXPECT_TRUE(cards->KeptCharges().front().IsCharged()) << "not closed by another member's order";
+
+        // Noord again: the payment comes back on Noord's open order 5001.
+        dm->MemberLoggedIn = QStringLiteral("noord");
+        Restart(false);
+        Load(5001);
+        const auto rows = PaymentRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.begin()->first, QStringLiteral("***7890"));
+        EXPECT_EQ(rows.begin()->second.second, 2000);
+    }
+    dm->MemberLoggedIn.clear();
+}
