@@ -103,6 +103,27 @@ TExchangeOutcome JudgeExchange(const TRESTResponse& response, const TExchangeWor
     return JudgeAnswer(response.RawBytes, response.StatusCode, words);
 }
 
+std::optional<QString> NoBackendAnswerCause(const TRESTResponse& response)
+{
+    // No words of its own to confirm: only a refusal settles it here.
+    if (JudgeExchange(response, TExchangeWords{}) == TExchangeOutcome::Refused)
+        return std::nullopt;
+    if (!response.ErrorMessage.isEmpty())
+        return response.ErrorMessage;
+    const int status = response.StatusCode;
+    if (status == 0)
+        return QStringLiteral("Het verzoek is afgebroken voordat de server antwoordde.");
+    if (status == 401)
+        return std::nullopt;
+    if (status == 502 || status == 503 || status == 504)
+        return QStringLiteral("De server is niet bereikbaar; een tussenliggende server antwoordde met HTTP %1.").arg(status);
+    if (!JsonObjectOf(response.RawBytes))
+        return QStringLiteral("Het antwoord (HTTP %1) kwam niet van de Zelkora server.").arg(status);
+    if (status < 200 || status >= 300)
+        return QStringLiteral("De server meldde een storing (HTTP %1).").arg(status);
+    return QStringLiteral("Het antwoord van de server kon niet worden gelezen.");
+}
+
 std::optional<QJsonArray> StrictArray(const QJsonObject& object, QStringView name)
 {
     const QJsonValue value = JsonMember(object, name);

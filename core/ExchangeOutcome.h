@@ -64,6 +64,14 @@ std::optional<bool> StrictFlag(const QJsonObject& object, QStringView name);
 // unsent exchange an error. The HTTP status is kept as it came.
 TServerResult ResultOfOutcome(TExchangeOutcome outcome, const TRESTResponse& response);
 
+// Why an exchange that failed got no answer of the back end's own, as a sentence for the cashier;
+// nothing when the back end did answer it: a refusal in its own words, or 401 (its answer to someone
+// it does not let in). The same reading as above: a failure of the connection names itself (refused,
+// dropped, timed out, a certificate refused); an answer that is not the back end's JSON (a gateway's
+// 502/503/504 page, a proxy's or a portal's page) and a server error without the back end's words name
+// their HTTP status.
+std::optional<QString> NoBackendAnswerCause(const TRESTResponse& response);
+
 // A whole number, as a JSON number or as its text (back ends differ in how they write ids).
 bool IsWholeNumber(const QJsonValue& value);
 

@@ -99,15 +99,23 @@ bool OpenLink(const QString& link) { return OpenChecked(link, false); }
 
 void SetUrlOpener(std::function<bool(const QUrl&)> opener) { gUrlOpener = std::move(opener); }
 
-static bool MarkerFileExists(const QString& name)
+static QString ProgramFolder()
 {
-    if (!QCoreApplication::instance())
-        return false;
-    return QFileInfo::exists(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 
-bool BetaFileExists() { return MarkerFileExists(QStringLiteral("TO-BETA-SERVER.txt")); }
-bool RCFileExists() { return MarkerFileExists(QStringLiteral("TO-RC-SERVER.txt")); }
+bool BetaFileExistsIn(const QString& folder)
+{
+    return !folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(QLatin1String(BetaMarkerFile)));
+}
+
+bool RCFileExistsIn(const QString& folder)
+{
+    return !folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(QLatin1String(RCMarkerFile)));
+}
+
+bool BetaFileExists() { return BetaFileExistsIn(ProgramFolder()); }
+bool RCFileExists() { return RCFileExistsIn(ProgramFolder()); }
 
 void PushStandardNotification(const QString& text, TNotificationType type)
 {

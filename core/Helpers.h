@@ -78,8 +78,16 @@ bool OSExecute(const QString& pathOrUrl);
 bool OpenLink(const QString& link);
 // Tests replace the system's opener; an empty function restores it.
 void SetUrlOpener(std::function<bool(const QUrl&)> opener);
-bool BetaFileExists();  // "TO-BETA-SERVER.txt" beside the executable
-bool RCFileExists();    // "TO-RC-SERVER.txt" beside the executable
+bool BetaFileExists();  // BetaMarkerFile beside the executable
+bool RCFileExists();    // RCMarkerFile beside the executable
+// The same files in another program's folder (the folder of its executable).
+bool BetaFileExistsIn(const QString& folder);
+bool RCFileExistsIn(const QString& folder);
+// The files beside the executable that point this workstation at a test back end. They belong to the
+// workstation, not to a build: an update carries them into the new program.
+inline constexpr const char* BetaMarkerFile = "TO-BETA-SERVER.txt";
+inline constexpr const char* RCMarkerFile = "TO-RC-SERVER.txt";
+inline QStringList BackendMarkerFiles() { return {QLatin1String(BetaMarkerFile), QLatin1String(RCMarkerFile)}; }
 
 // Notifications and colours
 void PushStandardNotification(const QString& text, TNotificationType type);

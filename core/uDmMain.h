@@ -209,10 +209,17 @@ public:
                                    std::function<void(QList<TDnsRecord>)> done);
     static constexpr int DnsTimeoutMs = 5000;
 
+    // Both logins tell a refusal of the log-in data from a log-in that got no answer of the back end
+    // (LoginUnansweredText, naming why). The member login's message is empty for a refusal: the login
+    // form names the organisation's data itself. The user login's is the back end's own refusal, or
+    // "De gebruikers gegevens zijn niet correct." when it gave none.
     void LoginAndSetMember(const QString& MemberName, const QString& MemberPassWord,
-                           std::function<void(bool)> Finished);
+                           std::function<void(bool, const QString&)> Finished);
     void LoginAccountUser(const QString& AccountName, const QString& AccountPassWord,
                           std::function<void(bool, const QString&)> Finished);
+    // What the login form shows when no answer of the back end came: the log-in data were not checked,
+    // why, and what to look at.
+    static QString LoginUnansweredText(const QString& cause);
     void PreLoad(std::function<void(const TServerResult&)> OnFinished);
     // PaymentColors from the fixed colours, the payment types' own colours and the palette.
     void RebuildPaymentColors();

@@ -16,6 +16,13 @@ namespace {
 
 const QString kUserLoginFailed = QStringLiteral("De gebruikers gegevens zijn niet correct.");
 
+// The failed login's message when no answer of the back end came; empty for the back end's refusal.
+QString UnansweredMessage(const TRESTResponse& response)
+{
+    const std::optional<QString> cause = NoBackendAnswerCause(response);
+    return cause ? TdmMain::LoginUnansweredText(*cause) : QString();
+}
+
 // Refills a context table from the preload's answer; a table that cannot be read keeps its rows.
 void Fill(TZKRESTResponseDataSetAdapter* adapter, const TdmMain& dm)
 {
@@ -29,7 +36,7 @@ void Fill(TZKRESTResponseDataSetAdapter* adapter, const TdmMain& dm)
 // ------------------------------------------------------------------------------------------ logins
 
 void TdmMain::LoginAndSetMember(const QString& MemberName, const QString& MemberPassWord,
-                                std::function<void(bool)> Finished)
+                                std::function<void(bool, const QString&)> Finished)
 {
     if (fAddressChoicePending) {
         // The request goes to the address being chosen, not to the one before it.
@@ -58,7 +65,7 @@ void TdmMain::LoginAndSetMember(const QString& MemberName, const QString& Member
             if (result.HasError()) {
                 // The desks, wallet types, token and settings stay as they were.
                 if (Finished)
-                    Finished(false);
+                    Finished(false, UnansweredMessage(self->TableMember->RestResponse()));
                 return;
             }
             self->MemberLoggedIn = member;
@@ -71,7 +78,7 @@ void TdmMain::LoginAndSetMember(const QString& MemberName, const QString& Member
             if (dmHelper)
                 dmHelper->SaveSettings();
             if (Finished)
-                Finished(true);
+                Finished(true, QString());
         },
         true);
 }
@@ -92,7 +99,9 @@ void TdmMain::LoginAccountUser(const QString& AccountName, const QString& Accoun
             if (!self)
                 return;
             if (result.HasError()) {
-                const QString message = result.Message.isEmpty() ? kUserLoginFailed : result.Message;
+                QString message = UnansweredMessage(self->TableAccount->RestResponse());
+                if (message.isEmpty())
+                    message = result.Message.isEmpty() ? kUserLoginFailed : result.Message;
                 if (Finished)
                     Finished(false, message);
                 return;
@@ -106,6 +115,13 @@ void TdmMain::LoginAccountUser(const QString& AccountName, const QString& Accoun
                 Finished(true, QString());
         },
         true);
+}
+
+QString TdmMain::LoginUnansweredText(const QString& cause)
+{
+    return QStringLiteral("Geen antwoord van de server: de login gegevens zijn niet gecontroleerd.\n") + cause.trimmed()
+           + QStringLiteral("\nControleer de netwerkverbinding en het serveradres (Verander server connectie) en "
+                            "probeer het opnieuw.");
 }
 
 // ------------------------------------------------------------------------------------------ preload

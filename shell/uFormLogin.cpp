@@ -482,9 +482,9 @@ void TformLogin::DoMemberLogin(std::function<void()> after, bool automatic)
         HideErrorMessage();
         ShowBusyMask(false, QString());
         QPointer<TformLogin> self(this);
-        dmMain->LoginAndSetMember(name, password, [self, automatic](bool ok) {
+        dmMain->LoginAndSetMember(name, password, [self, automatic](bool ok, const QString& message) {
             if (self)
-                self->MemberLoginAnswer(ok, automatic);
+                self->MemberLoginAnswer(ok, message, automatic);
         });
         return;
     }
@@ -499,7 +499,7 @@ void TformLogin::DoMemberLogin(std::function<void()> after, bool automatic)
         tbMemberLoginName->setFocus(Qt::OtherFocusReason);
 }
 
-void TformLogin::MemberLoginAnswer(bool ok, bool automatic)
+void TformLogin::MemberLoginAnswer(bool ok, const QString& message, bool automatic)
 {
     Q_UNUSED(automatic);   // the pages switch at once either way
     HideBusyMask();
@@ -510,8 +510,11 @@ void TformLogin::MemberLoginAnswer(bool ok, bool automatic)
         dmLogin->SaveLocalAvailableServers();
         return;
     }
-    ShowErrorMessage(QStringLiteral("Member login gegevens niet correct. Let op! Dit zijn niet de gebruikers login "
-                                    "gegevens maar de organisatie login gegevens."));
+    // A log-in that got no answer names why; only the back end's refusal blames the data typed.
+    ShowErrorMessage(!message.isEmpty()
+                         ? message
+                         : QStringLiteral("Member login gegevens niet correct. Let op! Dit zijn niet de gebruikers "
+                                          "login gegevens maar de organisatie login gegevens."));
     TabControlLogin->show();
     tbMemberPw->setFocus(Qt::OtherFocusReason);
 }

@@ -85,7 +85,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void MemberLoginAnswer(bool ok, bool automatic);
+    // message: empty for the back end's refusal of the member's data, else what to show instead.
+    void MemberLoginAnswer(bool ok, const QString& message, bool automatic);
     void UserLoginAnswer(bool ok, const QString& message);
     void SetActivePage(QWidget* page);
     void BindToSetting(QLineEdit* edit, const QString& field);

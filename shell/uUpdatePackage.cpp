@@ -1,5 +1,6 @@
 #include "shell/uUpdatePackage.h"
 
+#include "core/Helpers.h"
 #include "core/OpenSslApi.h"
 #include "shell/ZipApi.h"
 
@@ -273,6 +274,35 @@ bool Unpack(const QByteArray& archive, const QString& target, QString& error)
     return true;
 }
 
+// Makes the staged program's markers those of the installed one: each marker the installed program
+// has is copied over, each it lacks is removed from the staged tree.
+bool CarryBackendMarkers(const QString& installed, const QString& staged,
+                         const std::function<void(const QString&)>& info, QString& error)
+{
+    for (const QString& name : Helpers::BackendMarkerFiles()) {
+        const QFileInfo own(QDir(installed).filePath(name));
+        const QString into = QDir(staged).filePath(name);
+        const QFileInfo brought(into);
+        if (brought.exists()) {
+            const bool removed = brought.isDir() ? QDir(into).removeRecursively() : QFile::remove(into);
+            if (!removed) {
+                error = QStringLiteral("Cannot leave out the archive's ") + name;
+                return false;
+            }
+            info(QStringLiteral("Left out the archive's ") + name);
+        }
+        if (!own.exists())
+            continue;
+        const bool kept = own.isDir() ? QDir().mkpath(into) : QFile::copy(own.absoluteFilePath(), into);
+        if (!kept) {
+            error = QStringLiteral("Cannot keep the workstation's ") + name;
+            return false;
+        }
+        info(QStringLiteral("Kept the workstation's ") + name);
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> ArchiveVersion(const QByteArray& archive, QString* error)
@@ -370,6 +400,14 @@ bool Install(const QByteArray& archive, const QString& programFolder, const QStr
     // An archive made without Unix modes would leave the program unable to start.
     QFile::setPermissions(stagedProgram, QFile::permissions(stagedProgram) | QFile::ExeOwner | QFile::ExeUser
                                              | QFile::ExeGroup | QFile::ExeOther);
+
+    // The workstation's choice of back end lives beside the executable, so it goes into the new
+    // program as it is now; a marker the archive brings does not choose for the workstation.
+    if (!CarryBackendMarkers(QFileInfo(QDir(folder).filePath(executablePath)).absolutePath(),
+                             QFileInfo(stagedProgram).absolutePath(), info, error)) {
+        cleanUp();
+        return fail(error + QStringLiteral(". No update done."));
+    }
 
     if (QFileInfo::exists(backup) && !QDir(backup).removeRecursively()) {
         cleanUp();

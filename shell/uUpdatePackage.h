@@ -57,6 +57,9 @@ std::optional<QString> ArchiveVersion(const QByteArray& archive, QString* error 
 //    absolute or has a ".." part, and links;
 // 2. requires the staged tree to hold a folder named as programFolder, with the file executablePath
 //    (relative to that folder) in it, and makes that file executable;
+//    the workstation's back-end markers (Helpers::BackendMarkerFiles) beside the installed executable
+//    are copied beside the staged one, and any the archive brings that the workstation lacks are
+//    left out: the workstation keeps the back end it was pointed at;
 // 3. exchanges the staged folder and programFolder in one step, then renames the old program to
 //    "<programFolder>.bak" (an older one removed first). Where the file system cannot exchange, it
 //    renames programFolder to the backup and the staged folder into its place, the backup back when

@@ -196,7 +196,7 @@ TEST_F(ConnectionTest, MemberLoginWaitsForTheAddressChoice)
     dm->UpdateRestBaseConnection([&] { chosen = true; });
     EXPECT_TRUE(dm->AddressChoiceBusy());
     std::optional<bool> loggedIn;
-    dm->LoginAndSetMember("demo", "geheim", [&](bool ok) { loggedIn = ok; });
+    dm->LoginAndSetMember("demo", "geheim", [&](bool ok, const QString&) { loggedIn = ok; });
     QTest::qWait(100);
     EXPECT_EQ(backend.RequestCount(), 0u);
     EXPECT_FALSE(chosen);

@@ -120,8 +120,8 @@ TEST_F(LoginTest, FailedUserLoginGivesTheDutchTextAndKeepsTheRoles)
         {"no message of its own", TFakeAnswer::Text("", 401), QStringLiteral("De gebruikers gegevens zijn niet correct.")},
         {"back end's message", TFakeAnswer::Json(R"({"notification":5,"message":"Dit account is geblokkeerd."})", 403),
          QStringLiteral("Dit account is geblokkeerd.")},
-        {"server error", TFakeAnswer::Text("<html>boom</html>", 500, "text/html"),
-         QStringLiteral("De gebruikers gegevens zijn niet correct.")},
+        {"server error page", TFakeAnswer::Text("<html>boom</html>", 500, "text/html"),
+         TdmMain::LoginUnansweredText(QStringLiteral("Het antwoord (HTTP 500) kwam niet van de Zelkora server."))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -131,6 +131,77 @@ TEST_F(LoginTest, FailedUserLoginGivesTheDutchTextAndKeepsTheRoles)
         EXPECT_FALSE(outcome->first);
         EXPECT_EQ(outcome->second, c.Message);
         EXPECT_TRUE(dm->IsInRole(TRolls::Sale));
+    }
+}
+
+TEST_F(LoginTest, ALoginThatGetsNoAnswerOfTheBackEndSaysSoAtBothSteps)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Arrange;
+        const char* Cause;   // what the message names; empty: the back end refused the data
+    };
+    const auto answer = [this](const char* path, TFakeAnswer a) {
+        return [this, path, a] { backend.On("GET", path, a); };
+    };
+    TFakeAnswer slow = TFakeAnswer::Json("{}");
+    slow.Delay = std::chrono::milliseconds(5000);
+    const std::string refusal = R"({"hasError":true,"notification":5,"message":"Dit account is geblokkeerd."})";
+    for (const char* path : {"/Loginmember", "/LoginAccount"}) {
+        const bool member = std::string(path) == "/Loginmember";
+        const std::vector<Case> cases = {
+            {"dropped", answer(path, TFakeAnswer::Dropped()), "verbinding verbroken"},
+            {"time-out", answer(path, slow), "Time-out"},
+            {"gateway page 502", answer(path, TFakeAnswer::Text("<html><h1>502 Bad Gateway</h1></html>", 502, "text/html")),
+             "HTTP 502"},
+            {"gateway 503 without a body", answer(path, TFakeAnswer::Text("", 503)), "HTTP 503"},
+            {"gateway's own JSON at 504", answer(path, TFakeAnswer::Json(R"({"message":"Gateway Timeout"})", 504)),
+             "HTTP 504"},
+            {"a portal's page at 200", answer(path, TFakeAnswer::Text("<html>Log in op het wifi</html>", 200, "text/html")),
+             "HTTP 200"},
+            {"certificate of another name", [this] { dm->RESTClientMain->PeerVerifyName = QStringLiteral("elders.test"); },
+             "Beveiligde verbinding met de server geweigerd"},
+            {"nothing listens", [this] { dm->RESTClientMain->BaseURL = QStringLiteral("https://127.0.0.1:1"); },
+             "Geen verbinding met de server"},
+            {"refused, 401 in the back end's words", [] {}, ""},
+            {"refused, bare 401", answer(path, TFakeAnswer::Text("", 401)), ""},
+            {"refused in its own words at 503", answer(path, TFakeAnswer::Json(refusal, 503)), ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(path) + ": " + c.Name);
+            backend.ClearRoutes();
+            InstallDemoVenue(backend);
+            dm->RESTClientMain->BaseURL = backend.BaseUrl();
+            dm->RESTClientMain->PeerVerifyName.clear();
+            dm->RESTClientMain->ReadTimeout = 2000;
+            if (!member)
+                ASSERT_EQ(LoginMember(), true);
+            c.Arrange();
+            std::optional<std::pair<bool, QString>> outcome;
+            const auto done = [&](bool ok, const QString& message) { outcome = {ok, message}; };
+            // A name the demo does not know makes it refuse; the other cases never get that far.
+            if (member)
+                dm->LoginAndSetMember(QStringLiteral("onbekend"), QStringLiteral("x"), done);
+            else
+                dm->LoginAccountUser(QStringLiteral("niemand"), QStringLiteral("x"), done);
+            ASSERT_TRUE(FakeWaitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(10)));
+            EXPECT_FALSE(outcome->first);
+            const QString message = outcome->second;
+            if (*c.Cause) {
+                EXPECT_TRUE(message.startsWith(QStringLiteral("Geen antwoord van de server: de login gegevens zijn niet "
+                                                               "gecontroleerd.")))
+                    << message.toStdString();
+                EXPECT_TRUE(message.contains(QString::fromUtf8(c.Cause))) << message.toStdString();
+                EXPECT_TRUE(message.contains(QStringLiteral("Controleer de netwerkverbinding en het serveradres")));
+            } else if (member) {
+                EXPECT_EQ(message, QString());   // the form names the organisation's data
+            } else {
+                EXPECT_TRUE(message == QStringLiteral("De gebruikers gegevens zijn niet correct.")
+                            || message == QStringLiteral("Dit account is geblokkeerd."))
+                    << message.toStdString();
+            }
+        }
     }
 }
 

@@ -56,7 +56,7 @@ protected:
                                     const QString& password = QStringLiteral("geheim"))
     {
         std::optional<bool> outcome;
-        dm->LoginAndSetMember(name, password, [&](bool ok) { outcome = ok; });
+        dm->LoginAndSetMember(name, password, [&](bool ok, const QString&) { outcome = ok; });
         FakeWaitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(10));
         return outcome;
     }

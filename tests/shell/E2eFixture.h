@@ -140,7 +140,7 @@ protected:
         if (!QTest::qWaitForWindowExposed(w))
             return false;
         std::optional<bool> member;
-        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
+        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok, const QString&) { member = ok; });
         FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
         if (!member.value_or(false) || !dmMain->TableTilloras->Locate(QStringLiteral("name"), Named("Kassa Foyer")))
             return false;

@@ -142,6 +142,75 @@ TEST_F(LoginForm, UserStepFocusBlankFieldsWrongUserAndMissingRights)
     EXPECT_EQ(loginMessages, 0);
 }
 
+TEST_F(LoginForm, NoAnswerFromTheServerIsNamedAsSuchAtBothSteps)
+{
+    struct TCase
+    {
+        const char* Name;
+        TFakeAnswer Answer;
+        const char* Cause;   // what the strip names; empty: the back end refused the data
+        const char* UserText;
+    };
+    TFakeAnswer slow = TFakeAnswer::Json("{}");
+    slow.Delay = std::chrono::milliseconds(5000);
+    const TFakeAnswer refusal =
+        TFakeAnswer::Json(R"({"notification":5,"message":"De gebruikers gegevens zijn niet correct."})", 401);
+    const std::vector<TCase> cases = {
+        {"dropped", TFakeAnswer::Dropped(), "verbinding verbroken", ""},
+        {"time-out", slow, "Time-out", ""},
+        {"gateway page 502", TFakeAnswer::Text("<html><body><h1>502 Bad Gateway</h1></body></html>", 502, "text/html"),
+         "HTTP 502", ""},
+        {"gateway 503", TFakeAnswer::Text("<html>Service Unavailable</html>", 503, "text/html"), "HTTP 503", ""},
+        {"refused by the back end", refusal, "", "De gebruikers gegevens zijn niet correct."},
+        {"refused with a bare 401", TFakeAnswer::Text("", 401), "", "De gebruikers gegevens zijn niet correct."},
+    };
+    const TFakeHandler memberRoute = backend.RouteFor("GET", "/Loginmember");
+    const TFakeHandler accountRoute = backend.RouteFor("GET", "/LoginAccount");
+    const auto expectNamed = [](const QString& shown, const TCase& c, const QString& refusedText) {
+        if (*c.Cause) {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Geen antwoord van de server: de login gegevens zijn niet gecontroleerd.")))
+                << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.Cause))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("niet correct"))) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown, refusedText);
+        }
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetSettings({{"MemberName", "demo"}, {"MemberPassword", "geheim"}, {"UserName", "kassa"}});
+        backend.On("GET", "/Loginmember", c.Answer);
+        dm->RESTClientMain->ReadTimeout = 2000;
+        OpenLogin();
+
+        // Member step: the strip names what happened, the form stays where it was.
+        ASSERT_TRUE(WaitFor([this] { return login->LayoutError->isVisible() && !login->BusyMaskVisible(); }));
+        expectNamed(login->lblError->text(), c, kMemberWrong);
+        EXPECT_TRUE(login->MemberPageActive());
+        EXPECT_TRUE(login->TabControlLogin->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), login->tbMemberPw);
+
+        // The back end answers again; the member logs in, and the user step meets the same answer.
+        backend.On("GET", "/Loginmember", memberRoute);
+        QTest::mouseClick(login->btnMemberLogin, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([this] { return login->UserPageActive() && !login->BusyMaskVisible(); }));
+        backend.On("GET", "/LoginAccount", c.Answer);
+        QTest::keyClicks(login->tbUserPw, QStringLiteral("kassa123"));
+        QTest::mouseClick(login->btnLoginUser, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([this] { return login->LayoutError->isVisible() && !login->BusyMaskVisible(); }));
+        expectNamed(login->lblError->text(), c, QString::fromUtf8(c.UserText));
+        EXPECT_TRUE(login->UserPageActive());
+        EXPECT_EQ(QApplication::focusWidget(), login->tbUserPw);
+        EXPECT_EQ(loginMessages, 0);
+
+        backend.On("GET", "/LoginAccount", accountRoute);
+        TformLogin::ApplicationTerminator = nullptr;   // this close is not under test
+        delete login.data();
+        TformLogin::ApplicationTerminator = [this] { ++terminated; };
+        dm->RESTClientMain->ReadTimeout = 30000;
+    }
+}
+
 TEST_F(LoginForm, NoSalesDeskFocusesTheDeskList)
 {
     // A member without desks leaves nothing chosen.

@@ -119,7 +119,7 @@ protected:
     bool LogIn(const QString& userName = QStringLiteral("kassa"))
     {
         std::optional<bool> member;
-        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok) { member = ok; });
+        dmMain->LoginAndSetMember(QStringLiteral("demo"), QStringLiteral("demo"), [&](bool ok, const QString&) { member = ok; });
         FakeWaitUntil([&] { return member.has_value(); }, std::chrono::seconds(10));
         if (!member.value_or(false))
             return false;

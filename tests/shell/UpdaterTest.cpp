@@ -2,6 +2,7 @@
 // busy flag, a signed archive installed in place of a program folder, and every refusal leaving the
 // old program where it was.
 #include "core/AppConfig.h"
+#include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
 #include "core/TlsTrust.h"
@@ -502,6 +503,63 @@ TEST_F(Updater, AnInterruptedSwapLeavesACompleteProgramFolder)
     ASSERT_EQ(run.Outcomes, std::vector<bool>{true}) << run.Text().toStdString();
     ExpectNewProgramInPlace();
     EXPECT_EQ(QDir(fDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Tillora")});
+}
+
+TEST_F(Updater, TheWorkstationKeepsItsBackEndThroughAnUpdateAndARollback)
+{
+    struct TCase
+    {
+        const char* Name;
+        QString Executable;            // where the program sits in its folder
+        QStringList Own;               // markers beside the installed executable
+        QStringList Brought;           // markers the archive brings beside its executable
+        bool SwapFails = false;        // the new program cannot be put in place: the old one goes back
+    };
+    const QString beta = QLatin1String(Helpers::BetaMarkerFile);
+    const QString rc = QLatin1String(Helpers::RCMarkerFile);
+    const QString bundled = QStringLiteral("Contents/MacOS/tillora");
+    const std::vector<TCase> cases = {
+        {"beta", QStringLiteral("tillora"), {beta}, {}},
+        {"release candidate in a bundle", bundled, {rc}, {}},
+        {"both", QStringLiteral("tillora"), {beta, rc}, {}},
+        {"the archive brings a marker the workstation lacks", QStringLiteral("tillora"), {}, {beta}},
+        {"the archive brings another marker than the workstation's", bundled, {rc}, {beta, rc}},
+        {"beta, and the swap fails", QStringLiteral("tillora"), {beta}, {}, true},
+        {"release candidate, and the swap fails", bundled, {rc}, {}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(fDir.path()).removeRecursively();
+        const QString exeFolder = QFileInfo(QDir(program).filePath(c.Executable)).path();
+        ASSERT_TRUE(QDir().mkpath(exeFolder));
+        WriteFile(QDir(program).filePath(c.Executable), "old program");
+        for (const QString& marker : c.Own)
+            WriteFile(QDir(exeFolder).filePath(marker), "de test-server van deze kassa\n");
+        std::vector<TZipEntry> entries{{"Tillora/" + c.Executable.toStdString(), "new program"}};
+        const QString archiveFolder = QDir::cleanPath(QStringLiteral("Tillora/") + QFileInfo(c.Executable).path());
+        for (const QString& marker : c.Brought)
+            entries.push_back({(archiveFolder + u'/' + marker).toStdString(), "van de bouwer"});
+        Publish("3.4.18", Versioned(entries));
+        TUpdater::Environment.ExecutableName = [c] { return c.Executable; };
+        TUpdater::Environment.Exchange = nullptr;
+        TUpdater::Environment.Rename = nullptr;
+        if (c.SwapFails)
+            TUpdater::Environment.Exchange = [](const QString&, const QString&) {
+                return UpdatePackage::TExchangeResult::Failed;
+            };
+
+        const TRun run = Check();
+        ASSERT_EQ(run.Outcomes, std::vector<bool>{!c.SwapFails}) << run.Text().toStdString();
+        EXPECT_EQ(ReadFile(QDir(program).filePath(c.Executable)), c.SwapFails ? "old program" : "new program");
+        // The program that starts next picks the back end this workstation was pointed at, and the
+        // markers are the workstation's own.
+        EXPECT_EQ(Helpers::BetaFileExistsIn(exeFolder), c.Own.contains(beta));
+        EXPECT_EQ(Helpers::RCFileExistsIn(exeFolder), c.Own.contains(rc));
+        for (const QString& marker : c.Own)
+            EXPECT_EQ(ReadFile(QDir(exeFolder).filePath(marker)), "de test-server van deze kassa\n") << marker.toStdString();
+        EXPECT_EQ(QDir(fDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Tillora")});
+    }
+    TUpdater::Environment.Exchange = nullptr;
 }
 
 TEST(UpdateArchive, TheVersionComesFromInsideTheArchive)
