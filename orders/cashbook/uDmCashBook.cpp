@@ -557,8 +557,8 @@ TDoubtSubject TdmCashBook::NewBookSubject()
 
 QString TdmCashBook::NamedBook(int id, const TCashBookSent& book)
 {
-    const QString period = TGridFormat::FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), book.From) + QStringLiteral(" t/m ")
-                           + TGridFormat::FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), book.To);
+    const QString format = QStringLiteral("dd-MM-yyyy HH:mm");
+    const QString period = book.From.toString(format) + QStringLiteral(" t/m ") + book.To.toString(format);
     return QStringLiteral("kasboek %1 van %2, %3").arg(id).arg(book.Till.isEmpty() ? QStringLiteral("deze kassa") : book.Till, period);
 }
 
