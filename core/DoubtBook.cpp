@@ -124,24 +124,56 @@ QList<TRequestDeclaration> TDoubtBook::Declarations() const
     return out;
 }
 
+namespace {
+
+void LogUnknown(const TDoubt& Doubt)
+{
+    Log(QStringLiteral("Uitkomst onbekend, bewaard tot hij is nagevraagd: %1 voor %2 (%3)")
+            .arg(Doubt.Request, Doubt.Subject.Text(),
+                 QString::fromUtf8(QJsonDocument(Doubt.Carried).toJson(QJsonDocument::Compact))),
+        TLogType::Warning);
+}
+
+} // namespace
+
 QString TDoubtBook::Keep(TDoubt Doubt)
 {
     if (Doubt.Id.isEmpty())
         Doubt.Id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!Doubt.SentAt.isValid())
         Doubt.SentAt = QDateTime::currentDateTimeUtc();
-    Log(QStringLiteral("Uitkomst onbekend, bewaard tot hij is nagevraagd: %1 voor %2 (%3)")
-            .arg(Doubt.Request, Doubt.Subject.Text(),
-                 QString::fromUtf8(QJsonDocument(Doubt.Carried).toJson(QJsonDocument::Compact))),
-        TLogType::Warning);
+    if (!Doubt.UnderWay)
+        LogUnknown(Doubt);
     const QString id = Doubt.Id;
     fDoubts << std::move(Doubt);
     Write();
     return id;
 }
 
+QString TDoubtBook::Sending(TDoubt Doubt)
+{
+    Doubt.UnderWay = true;
+    const QString id = Keep(std::move(Doubt));
+    fSending.insert(id);
+    return id;
+}
+
+void TDoubtBook::Lost(const QString& Id)
+{
+    fSending.remove(Id);
+    for (TDoubt& d : fDoubts) {
+        if (d.Id != Id)
+            continue;
+        d.UnderWay = false;
+        LogUnknown(d);
+        Write();
+        return;
+    }
+}
+
 void TDoubtBook::Settle(const QString& Id)
 {
+    fSending.remove(Id);
     for (int i = 0; i < fDoubts.size(); ++i) {
         if (fDoubts[i].Id != Id)
             continue;
@@ -206,6 +238,15 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
         Found(TLookUpFind{TLookUpFound::NotDone, {}, {}, {}});
         return;
     }
+    if (fSending.contains(Id)) {
+        // Its own answer is still on its way and will tell; a look-up beside it could take what it is
+        // about to make for something else, or miss it.
+        TLookUpFind find;
+        find.Message = QStringLiteral("Het verzoek voor %1 is nog onderweg naar de server. Wacht op het antwoord.")
+                           .arg(doubt->Subject.Text());
+        Found(find);
+        return;
+    }
     const TRequestDeclaration* declared = Declared(doubt->Request);
     if (!declared || !declared->LookUp) {
         Log(QStringLiteral("%1 voor %2: geen manier bekend om na te vragen wat ervan geworden is")
@@ -244,7 +285,8 @@ QJsonObject TDoubtBook::ToJson(const TDoubt& Doubt)
                        {QStringLiteral("subject"), Doubt.Subject.Keys},
                        {QStringLiteral("carried"), Doubt.Carried},
                        {QStringLiteral("before"), Doubt.Before},
-                       {QStringLiteral("sentAt"), Doubt.SentAt.toUTC().toString(Qt::ISODateWithMs)}};
+                       {QStringLiteral("sentAt"), Doubt.SentAt.toUTC().toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("underWay"), Doubt.UnderWay}};
 }
 
 std::optional<TDoubt> TDoubtBook::FromJson(const QJsonObject& Entry, QString* Why)
@@ -267,6 +309,8 @@ std::optional<TDoubt> TDoubtBook::FromJson(const QJsonObject& Entry, QString* Wh
     d.Carried = text("carried").toObject();
     d.Before = text("before").toObject();
     d.SentAt = QDateTime::fromString(text("sentAt").toString(), Qt::ISODateWithMs);
+    // Missing in a file of an earlier run: a doubt kept after its answer was lost.
+    d.UnderWay = text("underWay").toBool(false);
     if (d.Id.isEmpty() || d.Request.isEmpty() || !d.SentAt.isValid()) {
         *Why = QStringLiteral("id, verzoek of tijdstip is leeg of onleesbaar");
         return std::nullopt;
@@ -315,6 +359,11 @@ void TDoubtBook::Read()
         QString why = QStringLiteral("geen object");
         const std::optional<TDoubt> d = value.isObject() ? FromJson(value.toObject(), &why) : std::nullopt;
         if (d) {
+            if (d->UnderWay && !fSending.contains(d->Id))
+                Log(QStringLiteral("%1 voor %2 was onderweg toen het programma stopte: het wordt nagevraagd voor het "
+                                   "opnieuw uitgaat")
+                        .arg(d->Request, d->Subject.Text()),
+                    TLogType::Warning);
             fDoubts << *d;
             continue;
         }

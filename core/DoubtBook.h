@@ -49,7 +49,8 @@ struct TDoubtSubject
     bool operator==(const TDoubtSubject& o) const { return Member == o.Member && Keys == o.Keys; }
 };
 
-// One send whose outcome is not known.
+// One send whose outcome is not known: kept before it goes out (under way) and settled when its answer
+// confirms or refuses it; a lost answer keeps it.
 struct TDoubt
 {
     QString Id;               // the book's own id of this doubt
@@ -58,6 +59,9 @@ struct TDoubt
     QJsonObject Carried;      // what the send carried, as far as it tells sends apart
     QJsonObject Before;       // the records of the subject that existed before the send
     QDateTime SentAt;         // the desk's clock (UTC)
+    // Kept before the send went out and no answer has come yet. In the file too: a program stopped (or
+    // killed) while the send was on its way finds it at start, a doubt like any other.
+    bool UnderWay = false;
 };
 
 // What a look-up found.
@@ -110,6 +114,11 @@ public:
     // ---- doubts
     // Keeps a doubt (and writes the file); returns its id.
     QString Keep(TDoubt Doubt);
+    // Keeps a send's doubt before it goes out, under way (and writes the file); returns its id. Its answer
+    // settles it (Settle) or, lost, keeps it (Lost). Until then its look-up does not run in this run.
+    QString Sending(TDoubt Doubt);
+    // The answer of the send under way was lost: its doubt stays, to be looked up first.
+    void Lost(const QString& Id);
     // The doubt leaves: its own subject's answer has settled it.
     void Settle(const QString& Id);
     std::optional<TDoubt> Doubt(const QString& Id) const;
@@ -123,7 +132,7 @@ public:
 
     // Runs the declared look-up of doubt Id once; Done and NotDone settle it, NotKnown keeps it. While it
     // runs the doubt's subject is under way. An undeclared request, or one declared without a look-up,
-    // finds NotKnown.
+    // finds NotKnown, and so does a doubt whose send is still on its way in this run (its answer tells).
     void LookUp(const QString& Id, std::function<void(const TLookUpFind&)> Found);
 
     // A send or look-up about Request and Subject is under way (in memory only).
@@ -156,5 +165,6 @@ private:
     QHash<QString, TRequestDeclaration> fDeclarations;
     QStringList fDeclarationOrder;
     QSet<QString> fUnderWay;
+    QSet<QString> fSending;   // ids of this run's doubts whose send is still on its way
     std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 };

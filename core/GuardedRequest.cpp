@@ -75,15 +75,35 @@ void TGuardedRequest::Send(TGuardedSend What, TRestCallback OnFinished,
         sent.Carried = What.Carried;
         sent.Before = What.Before;
         sent.SentAt = TClock::Now().toUTC();
+        // Kept (and on disk) before it goes out: a program killed while it is on its way finds it at start.
+        const TRequestDeclaration* declared = bookPtr->Declared(fRequest);
+        const bool safeAgain = declared && !declared->SafeToSendAgain.isEmpty();
+        const QString doubtId = safeAgain ? QString() : bookPtr->Sending(sent);
         TZKRestFDMemTable* table = fTable;
+        // A table gone before its answer came (its dialog closed) never hands an answer on: the send's
+        // outcome is not known, and its subject is free for the look-up.
+        auto ended = std::make_shared<QMetaObject::Connection>();
+        *ended = QObject::connect(table, &QObject::destroyed, [bookPtr, bookAlive, sent, doubtId] {
+            if (bookAlive.expired())
+                return;
+            bookPtr->Release(sent.Request, sent.Subject);
+            if (!doubtId.isEmpty())
+                bookPtr->Lost(doubtId);
+        });
         // The book outlives the guard (the data module's); the guard may be gone when the answer comes.
-        table->RestRequestExecuteAsync([this, alive, bookPtr, bookAlive, table, sent = std::move(sent),
+        table->RestRequestExecuteAsync([this, alive, bookPtr, bookAlive, table, sent = std::move(sent), doubtId, ended,
                                         OnFinished = std::move(OnFinished)](const TServerResult& result) {
+            QObject::disconnect(*ended);
             if (!bookAlive.expired()) {
                 bookPtr->Release(sent.Request, sent.Subject);
-                // The table's own log line already names the unknown outcome.
-                if (table->ExchangeOutcome() == TExchangeOutcome::Unknown)
-                    bookPtr->Keep(sent);
+                // Confirmed, refused or never sent: settled by its own answer. The table's own log line
+                // already names an unknown outcome.
+                if (!doubtId.isEmpty()) {
+                    if (table->ExchangeOutcome() == TExchangeOutcome::Unknown)
+                        bookPtr->Lost(doubtId);
+                    else
+                        bookPtr->Settle(doubtId);
+                }
             }
             if (alive.expired())
                 return;

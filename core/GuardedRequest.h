@@ -1,10 +1,11 @@
 #pragma once
 // A request that stores something at the back end (a table booking, a visitor, an order line, a
 // capacity schema, a cash book), guarded against being sent twice. Its answer is judged by the one
-// rule (core/ExchangeOutcome, the table's exchange words). When an answer is lost the other side may
-// have done the work: the send is kept in the book of doubts (core/DoubtBook) under its request and
-// subject, and before anything else goes out about that subject the look-up declared for the request
-// runs, once:
+// rule (core/ExchangeOutcome, the table's exchange words). The send is kept in the book of doubts
+// (core/DoubtBook) under its request and subject before it goes out, so a program stopped while it is on
+// its way still knows of it; an answer that confirms or refuses it settles it. When the answer is lost the
+// other side may have done the work: the doubt stays, and before anything else goes out about that
+// subject the look-up declared for the request runs, once:
 //   found done, the new send the same:   nothing goes out; the road takes what the look-up found;
 //   found done, the new send different: nothing goes out; the road is told what was found, to name
 //                                         it to the cashier and send the difference as an edit of it;
@@ -50,7 +51,8 @@ public:
 
     // Sends the table's request as it is now set up, about What.Subject, after the look-up of a doubt
     // about that subject (see above). OnFinished gets the result as the table hands it on (its outcome in
-    // Table->ExchangeOutcome()); a lost answer is kept in the book. OnNotSent is called instead when
+    // Table->ExchangeOutcome()); a lost answer keeps the send in the book, and so does a table destroyed
+    // before its answer came. OnNotSent is called instead when
     // nothing went out, with what the look-up found. The look-up uses tables of its own.
     void Send(TGuardedSend What, TRestCallback OnFinished,
               std::function<void(TNotSent, const TLookUpFind&)> OnNotSent);

@@ -144,6 +144,73 @@ TEST_F(DoubtBook, ALostSendOutlivesARestartAndIsLookedUpOnceBeforeTheNextSendAbo
     }
 }
 
+TEST_F(DoubtBook, ASendIsKeptBeforeItGoesOutAndOnlyAConfirmingOrRefusingAnswerSettlesIt)
+{
+    using namespace std::chrono_literals;
+    TFakeAnswer never = TFakeAnswer::Json(R"({"id":7})");
+    never.Delay = 60s;   // the program is killed before this answer comes
+    struct Case
+    {
+        const char* name;
+        TFakeAnswer answer;
+        bool answered;   // false: read again while the answer is still on its way
+        bool kept;
+    };
+    const Case cases[] = {
+        {"confirmed", TFakeAnswer::Json(R"({"id":7})"), true, false},
+        {"refused", TFakeAnswer::Json(R"({"hasError":true,"message":"Kassa gesloten"})"), true, false},
+        {"lost", TFakeAnswer::Dropped(), true, true},
+        // Last: its exchange holds the queue until the test ends.
+        {"no answer yet, the program killed", never, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(FileName());
+        fBook = NewBook();
+        LookedUp.clear();
+        fBackend.ClearRequests();
+        fBackend.On("POST", "/api/SaveThing", c.answer);
+        TGuardedRequest guard(&fTable, kRequest, fBook.get());
+        TResult r;
+        guard.Send({Order(5123), {{"cash", "120.00"}}, {}}, [&](const TServerResult& a) { r.Answer = a; },
+                   [&](TNotSent why, const TLookUpFind&) { r.NotSent = why; });
+        if (c.answered) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return r.Ended(); }, 10000));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fBackend.RequestCount() == 1; }, 10000));
+            // While it is on its way this run neither sends it again nor looks it up beside it.
+            const TResult again = Send(guard, Order(5123), {{"cash", "120.00"}});
+            EXPECT_EQ(again.NotSent, TNotSent::Busy);
+            std::optional<TLookUpFind> find;
+            fBook->LookUp(fBook->Find(kRequest, Order(5123))->Id, [&](const TLookUpFind& f) { find = f; });
+            ASSERT_TRUE(find.has_value());
+            EXPECT_EQ(find->Found, TLookUpFound::NotKnown);
+            EXPECT_TRUE(LookedUp.isEmpty());
+        }
+
+        // The book as the next start finds it.
+        std::unique_ptr<TDoubtBook> restarted = NewBook();
+        const std::optional<TDoubt> doubt = restarted->Find(kRequest, Order(5123));
+        ASSERT_EQ(doubt.has_value(), c.kept);
+        ASSERT_EQ(fBook->InDoubt(kRequest, Order(5123)), c.kept);
+        if (!c.kept)
+            continue;
+        EXPECT_EQ(doubt->UnderWay, !c.answered);
+        EXPECT_EQ(doubt->Carried, QJsonObject({{"cash", "120.00"}}));
+        EXPECT_TRUE(restarted->Problems().isEmpty());
+
+        // The next send after the restart looks it up first, whether it was under way or lost.
+        fFind = TLookUpFind{TLookUpFound::Done, {{"id", 7}}, QStringLiteral("kasboek 7"), {}};
+        fBackend.ClearRequests();
+        TGuardedRequest next(&fTable, kRequest, restarted.get());
+        const TResult r2 = Send(next, Order(5123), {{"cash", "120.00"}});
+        EXPECT_EQ(r2.NotSent, TNotSent::FoundDone);
+        EXPECT_EQ(LookedUp.size(), 1);
+        EXPECT_EQ(fBackend.RequestCount(), 0u);
+        EXPECT_FALSE(NewBook()->InDoubt(kRequest, Order(5123)));
+    }
+}
+
 TEST_F(DoubtBook, ADoubtIsSettledOnlyByItsOwnSubjectAndNeverHoldsUpAnother)
 {
     LoseOne(Order(5123), {{"serial", 4}});
