@@ -701,6 +701,12 @@ private:
     // end's own for that order.
     void CheckOrderAfterLostAnswer(int OrderId,
                                    std::function<void(const std::optional<QJsonObject>& order, const TServerResult& result)> Done);
+    // Looks up a book back in doubt of `OrderId` (no book back nor commit of it goes out meanwhile): Done
+    // gets the order as found, what was in doubt, whether each of it is booked back now (nothing when the
+    // look-up could not tell) and the look-up's result.
+    using TLostBookbackFound = std::function<void(const std::optional<QJsonObject>& Order, const TLostBookback& Lost,
+                                                  const std::optional<QHash<int, bool>>& Now, const TServerResult& Checked)>;
+    void LookUpLostBookback(int OrderId, TLostBookbackFound Done);
     // The error result when that check got no answer: "Het is nog niet bekend of <question>: ...".
     static TServerResult OutcomeStillUnknown(const QString& question, const TServerResult& checked);
     // The error result for an answer without error that did not confirm the commit.

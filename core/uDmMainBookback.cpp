@@ -149,17 +149,12 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
             askFirst = askFirst || lostHere->Lines.contains(id);
     }
     if (askFirst) {
-        fBookbackInFlight = true;
         WriteLog(QStringLiteral("Terugboeken: het antwoord op het vorige terugboeken van bestelling %1 is niet "
                                 "aangekomen; de regels worden eerst opgevraagd.")
                      .arg(orderId),
                  TLogType::Warning);
-        TableOrderDetails->DisableControls();
-        CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
-            fBookbackInFlight = false;
-            TableOrderDetails->EnableControls();
-            const TLostBookback lost = fLostBookbacks.value(orderId);
-            const std::optional<QHash<int, bool>> now = order ? BookedBackNow(*order, lost) : std::nullopt;
+        LookUpLostBookback(orderId, [=, this](const std::optional<QJsonObject>& order, const TLostBookback& lost,
+                                              const std::optional<QHash<int, bool>>& now, const TServerResult& checked) {
             if (!now) {
                 if (Callback)
                     Callback(OutcomeStillUnknown(QStringLiteral("de regels al zijn teruggeboekt"), checked), -1);
@@ -529,6 +524,19 @@ QList<int> TdmMain::CheckedLinesWithBookbackInDoubt() const
     return out;
 }
 
+void TdmMain::LookUpLostBookback(int OrderId, TLostBookbackFound Done)
+{
+    fBookbackInFlight = true;
+    TableOrderDetails->DisableControls();
+    CheckOrderAfterLostAnswer(OrderId, [this, OrderId, Done = std::move(Done)](const std::optional<QJsonObject>& order,
+                                                                             const TServerResult& checked) {
+        fBookbackInFlight = false;
+        TableOrderDetails->EnableControls();
+        const TLostBookback lost = fLostBookbacks.value(OrderId);
+        Done(order, lost, order ? BookedBackNow(*order, lost) : std::nullopt, checked);
+    });
+}
+
 void TdmMain::LookUpBookbackBeforeRebook(std::function<void(const QString& refused)> Then)
 {
     const int orderId = TableOrderId();
@@ -543,13 +551,8 @@ void TdmMain::LookUpBookbackBeforeRebook(std::function<void(const QString& refus
                  .arg(orderId),
              TLogType::Warning);
     // Neither a book back nor a commit of the order goes out while it is looked up.
-    fBookbackInFlight = true;
-    TableOrderDetails->DisableControls();
-    CheckOrderAfterLostAnswer(orderId, [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
-        fBookbackInFlight = false;
-        TableOrderDetails->EnableControls();
-        const TLostBookback lost = fLostBookbacks.value(orderId);
-        const std::optional<QHash<int, bool>> now = order ? BookedBackNow(*order, lost) : std::nullopt;
+    LookUpLostBookback(orderId, [=, this](const std::optional<QJsonObject>& order, const TLostBookback& lost,
+                                          const std::optional<QHash<int, bool>>& now, const TServerResult& checked) {
         if (!now) {
             const QString text =
                 OutcomeStillUnknown(QStringLiteral("de regels al zijn teruggeboekt"), checked).Message
