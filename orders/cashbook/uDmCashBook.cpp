@@ -5,7 +5,6 @@
 #include "core/MemTable.h"
 #include "core/uDmMain.h"
 #include "core/uRestTables.h"
-#include "ui/MemTableModel.h"
 
 #include <QJsonArray>
 
