@@ -90,7 +90,12 @@ void TdmMain::DeclareRequests()
     safe("DeleteCashbook", "no error", "removes the book by its id; a removed book is not removed twice");
     safe("SetNoteOrder", "no error", "replaces the order's note with the text sent; the same text twice is the same note");
     safe("SetVisitorImage", "no error", "replaces the visitor's image with the one sent");
-    safe("UpdatePass", "no error", "writes the pass under its own id; written twice, the pass is the same");
+    // The pass editor sends the whole pass by its id: barcode, valid or not, unlimited, both dates and the
+    // notes, each as a value to hold, never as a change to make (no count raised, no day added). It makes
+    // no pass and moves no money. A second send of the same form leaves the pass as the first left it; a
+    // form changed meanwhile sets the cashier's newer values, as it would have without the lost answer.
+    safe("UpdatePass", "no error",
+         "sets every field of one pass, by its id, to the value sent; sent twice, the pass holds the same values");
     safe("BlockadeSeatmapSeats", "no error",
          "sets the named seats blocked or free; the same state set twice is the same");
     safe("DeleteAllReservationsOrWaitingListFromShow", "not read",
