@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -131,4 +132,70 @@ TExchangeWords CapacitySaveWords()
         return notice(answer) || StrictArray(answer, u"capacities").has_value();
     };
     return words;
+}
+
+QJsonObject CapacitySchemaObject(const TCapacitySchema& Schema)
+{
+    QJsonArray rows;
+    for (const TCapacityRow& r : Schema)
+        rows.append(QJsonObject{{QStringLiteral("id"), r.Id},
+                                {QStringLiteral("rankId"), r.RankId},
+                                {QStringLiteral("capacityGroupId"), r.CapacityGroupId},
+                                {QStringLiteral("count"), r.Count},
+                                {QStringLiteral("countInternet"), r.CountInternet}});
+    return QJsonObject{{QStringLiteral("capacities"), rows}};
+}
+
+TDoubtSubject CapacitySubject(int ShowId)
+{
+    return TDoubtSubject::Of({{QStringLiteral("show"), ShowId}});
+}
+
+void DeclareCapacitySave(TDoubtBook& Book, TRESTClient* Client)
+{
+    // The look-up's own table, kept by the declaration (never the editor's: it may be closed).
+    auto table = std::shared_ptr<TZKRestFDMemTable>(new TZKRestFDMemTable(), [](TZKRestFDMemTable* t) { t->deleteLater(); });
+    table->setObjectName(QStringLiteral("TableLookUpSavedCapacities"));
+    table->RestRequest()->SetClient(Client);
+    table->RestRequest()->Resource = QStringLiteral("GetCapacities");
+    table->RestRequest()->Method = TRESTRequestMethod::rmGET;
+    table->RestRequestParams().AddHeader(QStringLiteral("showId"));
+    TRequestDeclaration declaration;
+    declaration.Request = QStringLiteral("SetCapacities");
+    declaration.Judgement = QStringLiteral("the back end's notice or the stored schema");
+    declaration.LookUp = [table](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
+        const std::optional<qint64> show = StrictWholeNumber(doubt.Subject.Keys, u"show");
+        const std::optional<TCapacitySchema> before = CapacitySchemaOf(doubt.Before);
+        const std::optional<TCapacitySchema> sent = CapacitySchemaOf(doubt.Carried);
+        const QString named = QStringLiteral("het capaciteitsschema van voorstelling %1").arg(show.value_or(0));
+        if (!show || !before || !sent) {
+            TLookUpFind find;
+            find.Message = QStringLiteral("Het is niet bekend of %1 is bewaard: wat er verstuurd is, is niet te lezen. "
+                                          "Controleer het op de server.")
+                               .arg(named);
+            found(find);
+            return;
+        }
+        table->RestRequestParams().ParameterByName(QStringLiteral("showId")).Value = QString::number(*show);
+        table->RestRequestLookUpAsync([table, show = *show, before = *before, sent = *sent, named, found](const TServerResult&) {
+            const std::optional<TCapacitySchema> now = CapacitySchemaOf(table->RestResponse());
+            TLookUpFind find;
+            find.Named = named;
+            if (!now) {
+                find.Message = QStringLiteral("Het is nog niet bekend of %1 is bewaard: het schema kon niet worden "
+                                              "opgehaald. Probeer het over enkele ogenblikken opnieuw.")
+                                   .arg(named);
+                found(find);
+                return;
+            }
+            find.Found = CapacitySaveFound(before, sent, *now);
+            find.What = CapacitySchemaObject(*now);
+            if (find.Found == TLookUpFound::NotKnown)
+                find.Message = QStringLiteral("Het capaciteitsschema van voorstelling %1 is op de server intussen anders "
+                                              "gewijzigd.")
+                                   .arg(show);
+            found(find);
+        });
+    };
+    Book.Declare(std::move(declaration));
 }

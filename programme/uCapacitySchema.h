@@ -45,3 +45,15 @@ TLookUpFound CapacitySaveFound(const TCapacitySchema& Before, const TCapacitySch
 
 // "SetCapacities" is confirmed by the back end's notice or by the stored schema it sends back.
 TExchangeWords CapacitySaveWords();
+
+// The schema as "GetCapacities" names it ({"capacities": [...]}, read again by CapacitySchemaOf): what a
+// save carried and what it was made over, as the book of doubts keeps them.
+QJsonObject CapacitySchemaObject(const TCapacitySchema& Schema);
+// What a save of a show's schema stores.
+TDoubtSubject CapacitySubject(int ShowId);
+// Declares "SetCapacities" in Book: a save whose answer was lost is looked up by reading the show's
+// schema again with a table of its own on Client (the editor that sent it may be closed, the program
+// started again): CapacitySaveFound of the schema before, the one sent and the one found. The find
+// carries the schema found ({"capacities": ...}) when it could be read. Declared again, it takes the
+// client given last.
+void DeclareCapacitySave(TDoubtBook& Book, TRESTClient* Client);

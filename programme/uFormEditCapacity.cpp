@@ -111,14 +111,10 @@ TfrmEditCapacity::TfrmEditCapacity(QWidget* parent) : TDialogBase(parent)
     TableSetCapacities->RestRequestParams().AddHeader(QStringLiteral("showId"));
     TableSetCapacities->RestRequestParams().AddBody(QStringLiteral("capacities"), QStringLiteral("application/json"));
     TableSetCapacities->SetExchangeWords(CapacitySaveWords());
-    fSave = std::make_unique<TGuardedRequest>(TableSetCapacities);
-
-    TableLookUpCapacities = new TZKRestFDMemTable(this);
-    TableLookUpCapacities->setObjectName(QStringLiteral("TableLookUpCapacities"));
-    TableLookUpCapacities->RestRequest()->SetClient(dmMain ? dmMain->RESTClientMain : nullptr);
-    TableLookUpCapacities->RestRequest()->Resource = QStringLiteral("GetCapacities");
-    TableLookUpCapacities->RestRequest()->Method = TRESTRequestMethod::rmGET;
-    TableLookUpCapacities->RestRequestParams().AddHeader(QStringLiteral("showId"));
+    // A save whose answer was lost stays in the data module's book of doubts, past this dialog and a
+    // restart: the next save of the show's schema, in whichever editor, is looked up first.
+    DeclareCapacitySave(TDoubtBook::Main(), dmMain ? dmMain->RESTClientMain : nullptr);
+    fSave = std::make_unique<TGuardedRequest>(TableSetCapacities, QStringLiteral("SetCapacities"));
 
     auto* content = new QVBoxLayout(LayoutContent);
     content->setContentsMargins(0, 0, 0, 0);
@@ -442,11 +438,11 @@ void TfrmEditCapacity::DoOk()
     btnPostClick();
     const TCapacitySchema sent = CapacitiesInTable();
     // An empty schema goes out only when the planner emptied one; an empty one left empty stores nothing.
-    if (sent.isEmpty() && fLoaded->isEmpty() && !fSave->InDoubt()) {
+    const int showId = uCommon::CurrentShowId;
+    if (sent.isEmpty() && fLoaded->isEmpty() && !fSave->InDoubt(CapacitySubject(showId))) {
         TDialogBase::DoOk();
         return;
     }
-    const int showId = uCommon::CurrentShowId;
     auto& p = TableSetCapacities->RestRequestParams();
     p.ParameterByName(QStringLiteral("showId")).Value = QString::number(showId);
     p.ParameterByName(QStringLiteral("capacities")).Value = QString::fromUtf8(CapacitySchemaJson(sent));
@@ -455,29 +451,31 @@ void TfrmEditCapacity::DoOk()
     fFound.reset();
     QPointer<TfrmEditCapacity> self(this);
     // Should this send's answer be lost: the schema is asked again and compared with what went out.
-    auto lookUp = [self, showId, before = *fLoaded, sent](std::function<void(TLookUpFound)> settle) {
-        if (!self)
-            return;
-        self->TableLookUpCapacities->RestRequestParams().ParameterByName(QStringLiteral("showId")).Value =
-            QString::number(showId);
-        self->TableLookUpCapacities->RestRequestLookUpAsync([self, before, sent, settle](const TServerResult&) {
-            if (!self)
-                return;
-            const std::optional<TCapacitySchema> now = CapacitySchemaOf(self->TableLookUpCapacities->RestResponse());
-            self->fFound = now;
-            settle(now ? CapacitySaveFound(before, sent, *now) : TLookUpFound::NotKnown);
-        });
-    };
-    fSave->Execute(
-        std::move(lookUp),
+    fSave->Send(
+        {CapacitySubject(showId), CapacitySchemaObject(sent), CapacitySchemaObject(*fLoaded)},
         [self](const TServerResult&) {
             if (self)
                 self->SaveAnswered();
         },
-        [self](TNotSent why) {
-            if (self)
-                self->SaveNotSent(why);
+        [self, showId](TNotSent why, const TLookUpFind& find) {
+            if (!self)
+                return;
+            self->fFound = find.What.isEmpty() ? std::nullopt : CapacitySchemaOf(find.What);
+            self->SaveNotSent(why, showId);
         });
+}
+
+void TfrmEditCapacity::DoCancel()
+{
+    // The doubt is the data layer's, not this dialog's: it stays, and the next save of the schema is
+    // looked up first.
+    if (fSave->InDoubt(CapacitySubject(uCommon::CurrentShowId)))
+        if (TFormBase* owner = OwnerForm())
+            owner->ShowTextMessage(QStringLiteral("Het is nog niet bekend of het capaciteitsschema is bewaard. Dat blijft "
+                                                  "onthouden, ook na het afsluiten van het programma: bij het volgende "
+                                                  "bewaren van dit schema wordt eerst opgevraagd wat de server heeft."),
+                                   QString(), false, false, true, nullptr, nullptr, QString());
+    TDialogBase::DoCancel();
 }
 
 void TfrmEditCapacity::SaveAnswered()
@@ -491,7 +489,8 @@ void TfrmEditCapacity::SaveAnswered()
     case TExchangeOutcome::Unknown:
         // The rows sent without an id may now be stored: the next OK asks the back end first.
         ShowMessage(QStringLiteral("Het antwoord op het bewaren is niet aangekomen; het schema kan toch bewaard zijn. "
-                                   "Bij de volgende OK wordt eerst opgevraagd wat de server heeft."));
+                                   "Bij het volgende bewaren, ook in een nieuw venster, wordt eerst opgevraagd wat de "
+                                   "server heeft."));
         return;
     case TExchangeOutcome::Refused:
     case TExchangeOutcome::NotSent:
@@ -501,10 +500,11 @@ void TfrmEditCapacity::SaveAnswered()
     }
 }
 
-void TfrmEditCapacity::SaveNotSent(TNotSent Why)
+void TfrmEditCapacity::SaveNotSent(TNotSent Why, int ShowId)
 {
     btnYes->setEnabled(true);
-    if (Why == TNotSent::FoundDone && fFound) {
+    // Found stored, with what this save carries or other edits made since: the editor decides below.
+    if ((Why == TNotSent::FoundDone || Why == TNotSent::FoundOther) && fFound) {
         const TCapacitySchema found = *fFound;
         // The back end holds what the planner has on screen: saved, as after a confirmed answer.
         if (CapacitySaveFound(*fLoaded, CapacitiesInTable(), found) == TLookUpFound::Done) {
@@ -522,8 +522,11 @@ void TfrmEditCapacity::SaveNotSent(TNotSent Why)
         return;
     }
     if (Why == TNotSent::NotKnown && fFound) {
-        // The back end holds neither what was sent nor what was loaded: its schema is the one to work on.
-        fSave->Forget();
+        // The back end holds neither what was sent nor what was loaded: its schema is the one to work on,
+        // and the lost save is settled by it (what it stored, if anything, is in what the planner sees).
+        TDoubtBook& book = fSave->Book();
+        if (const std::optional<TDoubt> doubt = book.Find(fSave->Request(), fSave->Filled(CapacitySubject(ShowId))))
+            book.Settle(doubt->Id);
         TakeSchema(*fFound);
         RebuildGrid();
         UpdateFooter();

@@ -30,6 +30,8 @@ public:
 
     void LoadData() override;
     void DoOk() override;
+    // Closing with a save in doubt tells the planner that it is kept and looked up first.
+    void DoCancel() override;
     // The footers "Totaal: n" under "Aantal" and "Aantal Internet".
     void UpdateFooter();
     // The schema as the back end takes it: every row in table order, 0 for an empty value.
@@ -47,8 +49,6 @@ public:
 
     TZKRestFDMemTable* TableGetCapacities;
     TZKRestFDMemTable* TableSetCapacities;
-    // The look-up of a save whose answer was lost: the schema as the back end holds it now.
-    TZKRestFDMemTable* TableLookUpCapacities;
     MemTable* TableRanks;
     MemTable* TableCapacityGroups;
     bool vCapIsLoading = false;
@@ -73,7 +73,7 @@ private:
     // The schema the back end holds goes into the table and counts as loaded.
     void TakeSchema(const TCapacitySchema& Schema);
     void SaveAnswered();
-    void SaveNotSent(TNotSent Why);
+    void SaveNotSent(TNotSent Why, int ShowId);
     void ShowMessage(const QString& Text);
     void RebuildGrid();
     // An editor of `row` changed `field`: the row goes into edit with the new value.

@@ -1,6 +1,10 @@
 #include "visitors/VisitorSave.h"
 
+#include "core/ZelkoraRest.h"
+
 #include <QJsonObject>
+
+#include <memory>
 
 namespace {
 
@@ -67,6 +71,95 @@ int StoredVisitor(const TSent& sent, const QJsonArray& visitors)
         found = std::max(found, int(id));
     }
     return found;
+}
+
+QJsonObject Carried(const TSent& sent)
+{
+    return QJsonObject{{QStringLiteral("id"), sent.Id},         {QStringLiteral("firstname"), sent.Firstname},
+                       {QStringLiteral("infix"), sent.Infix},   {QStringLiteral("lastname"), sent.Lastname},
+                       {QStringLiteral("email"), sent.Email},   {QStringLiteral("zipcode"), sent.Zipcode}};
+}
+
+std::optional<TSent> SentOf(const QJsonObject& carried)
+{
+    const std::optional<qint64> id = StrictWholeNumber(carried, u"id");
+    if (!id || *id < 0 || *id > std::numeric_limits<int>::max())
+        return std::nullopt;
+    TSent sent;
+    sent.Id = int(*id);
+    QString* texts[] = {&sent.Firstname, &sent.Infix, &sent.Lastname, &sent.Email, &sent.Zipcode};
+    const char* names[] = {"firstname", "infix", "lastname", "email", "zipcode"};
+    for (int i = 0; i < 5; ++i) {
+        const QJsonValue value = carried.value(QLatin1String(names[i]));
+        if (!value.isString())
+            return std::nullopt;
+        *texts[i] = value.toString();
+    }
+    return sent;
+}
+
+TDoubtSubject Subject(const TSent& sent)
+{
+    if (sent.Id > 0)
+        return TDoubtSubject::Of({{QStringLiteral("visitor"), sent.Id}});
+    const QString name = QStringList{Plain(sent.Firstname), Plain(sent.Infix), Plain(sent.Lastname)}.join(u' ');
+    return TDoubtSubject::Of({{QStringLiteral("visitor"), 0},
+                              {QStringLiteral("name"), name},
+                              {QStringLiteral("email"), Plain(sent.Email)},
+                              {QStringLiteral("zipcode"), PostalCode(sent.Zipcode)}});
+}
+
+void DeclareSave(TDoubtBook& Book, TRESTClient* Client)
+{
+    // The search's own table, kept by the declaration (never the form's: it may be closed).
+    auto table = std::shared_ptr<TZKRestFDMemTable>(new TZKRestFDMemTable(), [](TZKRestFDMemTable* t) { t->deleteLater(); });
+    table->setObjectName(QStringLiteral("ReqFindSavedVisitor"));
+    table->RestRequest()->SetClient(Client);
+    table->RestRequest()->Method = TRESTRequestMethod::rmGET;
+    table->RestRequest()->Resource = QStringLiteral("GetVisitorsAndOpenOrders");
+    table->RestRequestParams().AddHeader(QStringLiteral("searchstring"));
+    table->RestRequestParams().AddHeader(QStringLiteral("getonlyActualData"), QStringLiteral("True"));
+    TRequestDeclaration declaration;
+    declaration.Request = QStringLiteral("UpdateVisitor");
+    declaration.Judgement = QStringLiteral("the visitor named");
+    declaration.LookUp = [table](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
+        const std::optional<TSent> sent = SentOf(doubt.Carried);
+        const auto foundVisitor = [found](int id) {
+            TLookUpFind find;
+            find.Found = TLookUpFound::Done;
+            find.What = QJsonObject{{QStringLiteral("visitorId"), id}};
+            find.Named = QStringLiteral("bezoeker %1").arg(id);
+            found(find);
+        };
+        if (sent && sent->Id > 0) {
+            foundVisitor(sent->Id);
+            return;
+        }
+        const QString search = sent ? SearchText(*sent) : QString();
+        if (search.isEmpty()) {
+            TLookUpFind find;
+            find.Message = QStringLiteral("Het is niet bekend of de bezoeker is opgeslagen: er is niets om op te zoeken.");
+            found(find);
+            return;
+        }
+        table->RestRequestParams().ParameterByName(QStringLiteral("searchstring")).Value = search;
+        table->RestRequestLookUpAsync([table, sent = *sent, found, foundVisitor](const TServerResult&) {
+            const std::optional<QJsonObject> answer = LookupAnswer(table->RestResponse());
+            const std::optional<QJsonArray> visitors = answer ? StrictArray(*answer, u"visitors") : std::nullopt;
+            if (!visitors) {
+                TLookUpFind find;
+                find.Message = QStringLiteral("Het is nog niet bekend of de bezoeker is opgeslagen: zoeken lukte niet.");
+                found(find);
+                return;
+            }
+            if (const int id = StoredVisitor(sent, *visitors); id > 0) {
+                foundVisitor(id);
+                return;
+            }
+            found(TLookUpFind{TLookUpFound::NotDone, {}, {}, {}});
+        });
+    };
+    Book.Declare(std::move(declaration));
 }
 
 } // namespace VisitorSave

@@ -3,11 +3,14 @@
 // only by an answer that names the visitor it stored (an id above 0, no error flag in any spelling).
 // An answer that confirms nothing may still have stored the visitor; before the next save the visitor
 // is looked up by what that save carried (name, e-mail, postcode) and a visitor found is the one stored.
+#include "core/DoubtBook.h"
 #include "core/ExchangeOutcome.h"
 
 #include <QByteArray>
 #include <QJsonArray>
 #include <QString>
+
+class TRESTClient;
 
 namespace VisitorSave {
 
@@ -36,5 +39,20 @@ QString SearchText(const TSent& sent);
 // postcode: a name alone does not tell this visitor from an earlier one of that name, whose record the
 // next save would then overwrite; saved again, it is at worst a second record of the same visitor.
 int StoredVisitor(const TSent& sent, const QJsonArray& visitors);
+
+// ---- the book of doubts
+// What a save carried, as the book keeps it, and read back (nothing when it does not read whole).
+QJsonObject Carried(const TSent& sent);
+std::optional<TSent> SentOf(const QJsonObject& carried);
+// What a save stores: an edit its visitor ({"visitor": id}); a new visitor the person named by what the
+// look-up searches by (name, e-mail and postcode, letter case and blanks aside), so that the same person
+// entered again, in this form or another, after a restart, is looked up first, and another person is
+// never held up by it.
+TDoubtSubject Subject(const TSent& sent);
+// Declares "UpdateVisitor" in Book: a lost edit is found done at once (it names its visitor: sent again
+// as an edit, it stores nothing twice); a lost new visitor is sought with a search of its own on Client
+// (StoredVisitor). The find carries {"visitorId": id} of the visitor found. Declared again, it takes the
+// client given last.
+void DeclareSave(TDoubtBook& Book, TRESTClient* Client);
 
 } // namespace VisitorSave

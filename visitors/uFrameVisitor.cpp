@@ -106,7 +106,10 @@ TFrameVisitor::TFrameVisitor(QObject* owner, QWidget* parent) : TframeBase(owner
     ReqUpdateVisitor->RestRequest()->Resource = QStringLiteral("UpdateVisitor");
     ReqUpdateVisitor->AddField(QStringLiteral("visitorId"), TFieldKind::Integer);
     ReqUpdateVisitor->SetExchangeWords(VisitorSave::Words());
-    fSaveGuard = std::make_unique<TGuardedRequest>(ReqUpdateVisitor);
+    // A save whose answer was lost stays in the data module's book of doubts, past this form and a
+    // restart: the next save of that visitor (or the same person entered anew) is looked up first.
+    VisitorSave::DeclareSave(TDoubtBook::Main(), dmMain ? dmMain->RESTClientMain : nullptr);
+    fSaveGuard = std::make_unique<TGuardedRequest>(ReqUpdateVisitor, QStringLiteral("UpdateVisitor"));
     for (const char* f : {"hasMessage", "confirmationMessage", "hasError", "notification", "message"})
         ReqUpdateVisitor->AddField(QString::fromLatin1(f), TFieldKind::String, 255);
     {
@@ -142,16 +145,8 @@ TFrameVisitor::TFrameVisitor(QObject* owner, QWidget* parent) : TframeBase(owner
     ReqUpdateVisitorImage->RestRequestParams().AddHeader(QStringLiteral("extension"));
     ReqUpdateVisitorImage->RestRequestParams().AddBody(QStringLiteral("formFile"), QStringLiteral("multipart/form-data"));
 
-    ReqFindSavedVisitor = new TZKRestFDMemTable(this);
-    ReqFindSavedVisitor->setObjectName(QStringLiteral("ReqFindSavedVisitor"));
-    ReqFindSavedVisitor->RestRequest()->Method = TRESTRequestMethod::rmGET;
-    ReqFindSavedVisitor->RestRequest()->Resource = QStringLiteral("GetVisitorsAndOpenOrders");
-    ReqFindSavedVisitor->RestRequestParams().AddHeader(QStringLiteral("searchstring"));
-    ReqFindSavedVisitor->RestRequestParams().AddHeader(QStringLiteral("getonlyActualData"), QStringLiteral("True"));
-
     if (dmMain) {
         ReqUpdateVisitor->RestRequest()->SetClient(dmMain->RESTClientMain);
-        ReqFindSavedVisitor->RestRequest()->SetClient(dmMain->RESTClientMain);
         TableAddressLookup->RestRequest()->SetClient(dmMain->RESTClientMain);
         ReqUpdateVisitorImage->RestRequest()->SetClient(dmMain->RESTClientMain);
     }
@@ -784,19 +779,17 @@ void TFrameVisitor::InitVisitor()
                                && visitor->FieldByName(QStringLiteral("Id")).AsInteger() > 0);
     const bool newVisitor = visitor->RecordCount() == 0;
     const int id = newVisitor ? 0 : visitor->FieldByName(QStringLiteral("Id")).AsInteger();
+    const QString entryBefore = fEntry;
     if (newVisitor && visitor->State() == TDataSetState::dsBrowse) {
         visitor->Append();
         fEntry = QStringLiteral("new-%1").arg(++fNewEntries);
     } else if (id > 0) {
         fEntry = QStringLiteral("visitor-%1").arg(id);
     }
-    if (fSaveGuard->InDoubt() && fEntry != fDoubtEntry) {
-        // The visitor whose save was not confirmed has left the form; the cashier was told then.
-        WriteToLog().Log(QStringLiteral("Bezoeker opslaan: een niet bevestigd opslaan wordt niet meer opgezocht; een "
-                                        "andere bezoeker staat in het formulier."),
-                         TLogType::Warning, QString());
-        fSaveGuard->Forget();
-    }
+    // Another visitor in the form: a lost save of the one before stays in the book of doubts, under its
+    // own visitor, and is looked up when that visitor is saved again.
+    if (fEntry != entryBefore)
+        fSentSubject = QJsonObject();
     RowToControls(newVisitor);
 }
 

@@ -10,6 +10,7 @@
 #include "visitors/CameraSource.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -176,8 +177,6 @@ public:
     TZKRestFDMemTable* ReqUpdateVisitor;
     TZKRestFDMemTable* TableAddressLookup;
     TZKRestFDMemTable* ReqUpdateVisitorImage;
-    // The visitor search that looks a save whose answer was lost up.
-    TZKRestFDMemTable* ReqFindSavedVisitor;
 
     TFrameVisitorWalletsAndPasses* FrameWalletsAndPasses() const { return fFrameWalletsAndPasses; }
     TfrmAssociation* FrmGenres() const { return fFrmGenres; }
@@ -207,7 +206,6 @@ private:
     void CheckForAndDoAddressLookup();
     void UploadPhoto(int visitorId, std::function<void(bool hasError)> OnDone);
     VisitorSave::TSent SentVisitor() const;
-    void LookUpSavedVisitor(const VisitorSave::TSent& sent, std::function<void(TLookUpFound)> Settle);
     void VisitorSaveAnswered(const QString& entry, std::function<void(bool hasError)> OnDone);
     void VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone);
     // The visitor the save stored is the one being edited: its id is kept at once, so the next save
@@ -232,10 +230,11 @@ private:
     std::unique_ptr<TGuardedRequest> fSaveGuard;
     int fSavedVisitorId = 0;
     int fFoundVisitorId = 0;    // what the look-up of a lost save found
-    // The visitor being entered ("new-<n>" for each new one, "visitor-<id>" for a stored one); a lost
-    // save's doubt belongs to the entry it was made in.
+    // The visitor being entered ("new-<n>" for each new one, "visitor-<id>" for a stored one): an answer
+    // that comes after the form moved on names another visitor than the one shown.
     QString fEntry;
-    QString fDoubtEntry;
+    // What the last save stored (its subject in the book of doubts).
+    QJsonObject fSentSubject;
     int fNewEntries = 0;
     QImage fPhoto;
     QString fPermissionCamera;   // no permission service here: the camera counts as allowed

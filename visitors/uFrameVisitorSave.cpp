@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QTabBar>
 
+#include <limits>
+
 namespace {
 
 // The edits bound to a text field of the visitor row.
@@ -216,27 +218,25 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
     const VisitorSave::TSent sent = SentVisitor();
     const QString entry = fEntry;
     QPointer<TFrameVisitor> self(this);
-    fSaveGuard->Execute(
-        [self, sent](std::function<void(TLookUpFound)> settle) {
-            if (!self) {
-                settle(TLookUpFound::NotKnown);
-                return;
-            }
-            self->LookUpSavedVisitor(sent, std::move(settle));
-        },
+    fSentSubject = VisitorSave::Subject(sent).Keys;
+    fSaveGuard->Send(
+        {VisitorSave::Subject(sent), VisitorSave::Carried(sent), {}},
         [self, entry, OnDone](const TServerResult&) {
             if (self)
                 self->VisitorSaveAnswered(entry, OnDone);
         },
-        [self, OnDone](TNotSent why) {
-            if (self)
-                self->VisitorSaveNotSent(why, OnDone);
+        [self, OnDone](TNotSent why, const TLookUpFind& find) {
+            if (!self)
+                return;
+            const qint64 found = StrictWholeNumber(find.What, u"visitorId").value_or(0);
+            self->fFoundVisitorId = found > 0 && found <= std::numeric_limits<int>::max() ? int(found) : 0;
+            self->VisitorSaveNotSent(why, OnDone);
         });
 }
 
 bool TFrameVisitor::SaveInDoubt() const
 {
-    return fSaveGuard->InDoubt();
+    return !fSentSubject.isEmpty() && fSaveGuard->InDoubt(TDoubtSubject::Of(fSentSubject));
 }
 
 VisitorSave::TSent TFrameVisitor::SentVisitor() const
@@ -276,8 +276,8 @@ void TFrameVisitor::VisitorSaveAnswered(const QString& entry, std::function<void
         return;
     }
     case TExchangeOutcome::Unknown:
-        // The visitor may have been stored: the guard looks it up before the next save.
-        fDoubtEntry = entry;
+        // The visitor may have been stored: the book of doubts keeps it, and it is looked up before the
+        // next save of the same visitor.
         WriteToLog().Log(QStringLiteral("Bezoeker opslaan: het antwoord bevestigt niets; voor het volgende opslaan wordt de "
                                         "bezoeker eerst gezocht."),
                          TLogType::Warning, QString());
@@ -295,8 +295,8 @@ void TFrameVisitor::VisitorSaveAnswered(const QString& entry, std::function<void
 void TFrameVisitor::VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone)
 {
     fSaving = false;
-    if (why == TNotSent::FoundDone && fFoundVisitorId > 0) {
-        // The lost save stored the visitor: this save edits that visitor.
+    if ((why == TNotSent::FoundDone || why == TNotSent::FoundOther) && fFoundVisitorId > 0) {
+        // The lost save stored the visitor: this save edits that visitor, with what the form holds now.
         KeepSavedVisitor(fFoundVisitorId);
         fFoundVisitorId = 0;
         VisitorUpdate(std::move(OnDone));
@@ -305,38 +305,6 @@ void TFrameVisitor::VisitorSaveNotSent(TNotSent why, std::function<void(bool has
     ShowSaveProblem(TGuardedRequest::NotSentText(why));
     if (OnDone)
         OnDone(true);
-}
-
-void TFrameVisitor::LookUpSavedVisitor(const VisitorSave::TSent& sent, std::function<void(TLookUpFound)> Settle)
-{
-    fFoundVisitorId = 0;
-    if (sent.Id > 0) {
-        // An edit names its visitor: sending it again stores nothing twice.
-        fFoundVisitorId = sent.Id;
-        Settle(TLookUpFound::Done);
-        return;
-    }
-    const QString search = VisitorSave::SearchText(sent);
-    if (search.isEmpty()) {
-        Settle(TLookUpFound::NotKnown);
-        return;
-    }
-    ReqFindSavedVisitor->RestRequestParams().ParameterByName(QStringLiteral("searchstring")).Value = search;
-    QPointer<TFrameVisitor> self(this);
-    ReqFindSavedVisitor->RestRequestLookUpAsync([self, sent, Settle = std::move(Settle)](const TServerResult&) {
-        if (!self) {
-            Settle(TLookUpFound::NotKnown);
-            return;
-        }
-        const std::optional<QJsonObject> answer = LookupAnswer(self->ReqFindSavedVisitor->RestResponse());
-        const std::optional<QJsonArray> visitors = answer ? StrictArray(*answer, u"visitors") : std::nullopt;
-        if (!visitors) {
-            Settle(TLookUpFound::NotKnown);
-            return;
-        }
-        self->fFoundVisitorId = VisitorSave::StoredVisitor(sent, *visitors);
-        Settle(self->fFoundVisitorId > 0 ? TLookUpFound::Done : TLookUpFound::NotDone);
-    });
 }
 
 void TFrameVisitor::KeepSavedVisitor(int visitorId)

@@ -379,3 +379,56 @@ TEST_F(EditCapacityTest, ALostSaveGoesOutOnceWhenNotStoredAndIsReloadedWhenStore
     EXPECT_EQ(stored.size(), rows + 2);
     EXPECT_EQ(stored.at(0).toObject().value("count").toInt(), 321);
 }
+
+// The save's doubt is the data layer's, not the editor's: a save stored and lost, the editor cancelled
+// and opened again, the same row added once more: the next OK looks the save up, sends nothing and
+// shows the schema as stored; a save lost before it was stored goes out once from the new editor.
+TEST_F(EditCapacityTest, ALostSaveOutlivesItsEditorAndIsLookedUpFromTheNext)
+{
+    const TFakeHandler demoSave = backend.RouteFor("POST", "/SetCapacities");
+    const int rows = DemoSchema().size();
+    struct Case
+    {
+        const char* name;
+        bool stored;
+    };
+    for (const Case c : {Case{"stored, then lost", true}, Case{"lost before it was stored", false}}) {
+        SCOPED_TRACE(c.name);
+        backend.On("POST", "/SetCapacities", [demoSave, c](const TFakeRequest& r) {
+            if (c.stored)
+                demoSave(r);
+            return TFakeAnswer::Dropped();
+        });
+        const int before = DemoSchema().size();
+        TfrmEditCapacity* dialog = Open();
+        AddRow(dialog, 7);
+        backend.ClearRequests();
+        dialog->btnYesClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Saves() == 1 && dialog->btnYes->isEnabled(); }, 15000));
+        dialog->btnNoClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Closed(); }, 15000));
+        EXPECT_EQ(dm->Doubts().About({{"show", show}}).size(), 1);
+
+        backend.On("POST", "/SetCapacities", demoSave);
+        backend.ClearRequests();
+        dialog = Open();
+        ASSERT_EQ(dialog->wwGridCapacities->rowCount(), c.stored ? before + 1 : before);
+        AddRow(dialog, 7);   // the planner, not knowing whether it was stored, adds it again
+        dialog->btnYesClick();
+        if (c.stored) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->lblMessage->text().startsWith("Het vorige bewaren was al"); },
+                                        15000))
+                << dialog->lblMessage->text().toStdString();
+            EXPECT_EQ(Saves(), 0);
+            EXPECT_EQ(dialog->wwGridCapacities->rowCount(), before + 1);
+            dialog->btnNoClick();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Closed(); }, 15000));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Closed(); }, 15000));
+            EXPECT_EQ(Saves(), 1);
+        }
+        EXPECT_EQ(DemoSchema().size(), before + 1);
+        EXPECT_TRUE(dm->Doubts().About({{"show", show}}).isEmpty());
+    }
+    EXPECT_EQ(DemoSchema().size(), rows + 2);
+}

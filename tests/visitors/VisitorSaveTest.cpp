@@ -255,8 +255,10 @@ TEST_F(VisitorSaving, APhotoThatDidNotArriveGoesAgainToTheVisitorTheSaveNamed)
     EXPECT_FALSE(frame->SaveInDoubt());
 }
 
-// The doubt belongs to the visitor being entered: another new visitor is not taken for the lost one.
-TEST_F(VisitorSaving, AnotherVisitorIsNotTakenForTheOneWhoseSaveWasLost)
+// The doubt belongs to the person the lost save stored, not to the form that sent it: another person
+// is not held up by it, and the same person entered anew in another form is looked up first and stored
+// once (the new save edits the visitor found).
+TEST_F(VisitorSaving, ALostSaveOutlivesItsFormAndHoldsUpOnlyThatPerson)
 {
     auto saves = std::make_shared<std::atomic<int>>(0);
     backend.On("POST", "/UpdateVisitor", [=, save = demoSave](const TFakeRequest& r) {
@@ -266,12 +268,31 @@ TEST_F(VisitorSaving, AnotherVisitorIsNotTakenForTheOneWhoseSaveWasLost)
     NewVisitorWithPhoto();
     Save();
     ASSERT_TRUE(frame->SaveInDoubt());
-    // The cashier starts afresh with a new visitor of the same name.
-    NewVisitorWithPhoto();
-    EXPECT_FALSE(frame->SaveInDoubt());
+    EXPECT_EQ(dm->Doubts().About({{"visitor", 0}}).size(), 1);
+
+    // The form is closed; another one opens.
+    delete frame;
+    camera = nullptr;
+    frame = new TFrameVisitor(owner.get(), owner.get());
+    frame->resize(1200, 760);
+    frame->InitMember();
+    frame->VisitorUpdated = [this](int id) { updated << id; };
+
+    // Another person of the same name: out at once, nothing looked up.
+    NewVisitorWithPhoto(QStringLiteral("ander@example.org"));
     backend.ClearRequests();
     Save();
     EXPECT_TRUE(Sent("/GetVisitorsAndOpenOrders").empty());
     EXPECT_EQ(SavedIds(), QStringList{""});
     ASSERT_EQ(updated.size(), 1);
+
+    // The same person again: looked up, found, and this save edits the visitor the lost one stored.
+    NewVisitorWithPhoto();
+    updated.clear();
+    backend.ClearRequests();
+    Save();
+    EXPECT_EQ(Sent("/GetVisitorsAndOpenOrders").size(), 1u);
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(SavedIds(), QStringList{QString::number(updated[0])});
+    EXPECT_TRUE(dm->Doubts().About({{"visitor", 0}}).isEmpty());
 }
