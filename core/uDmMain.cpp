@@ -153,10 +153,13 @@ void TdmMain::ResetTillora(bool ResetAlsoPreInits, bool ClearCapacityAndTicketIn
     fHotTicketCategoryId = 0;
     fHasAlreadyAutomaticallyAddedReservationCosts = false;
     fReservationFeeUnderWay = false;
-    // A new sale: an add whose answer was lost belongs to the order the cashier has now left (told when
-    // its look-up could not settle it).
-    if (fAddGuard)
-        fAddGuard->Forget();
+    // A new sale. A first add whose look-up could not tell was told to the cashier with the advice to
+    // start again with Reset: that doubt is let go. Any other add in doubt stays in the book: under its
+    // order (settled when that order is loaded again), or a first add not looked up yet (a program
+    // stopped while it was on its way), looked up at the next first add.
+    for (const TDoubt& doubt : Doubts().About({{QStringLiteral("order"), 0}}, DoubtMember()))
+        if (doubt.Request == QStringLiteral("AddOrderItem") && doubt.Carried.value(QStringLiteral("told")).toBool())
+            Doubts().Settle(doubt.Id);
     fHotPaymentTypeId = NoHotPaymentTypeId;   // directly: no OnHotPaymentTypeChanged
     fLastShowIdOfTableTicketTypesOnly = 0;
     fLastRankIdOfTableTicketTypesOnly = 0;

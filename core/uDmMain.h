@@ -370,9 +370,10 @@ public:
     int OrderMaxItems() const;
     // An add whose answer was lost and that no look-up has settled yet: the order may hold a line the
     // desk does not show. Cleared by the look-up that settles it and by the till reset.
-    bool OrderAddInDoubt() const { return fAddGuard && fAddGuard->InDoubt(); }
+    // Kept in the book of doubts (also a first add, which made no order the desk knows of yet).
+    bool OrderAddInDoubt() const;
     // The same for one order: a commit or discard of it waits until the add is looked up.
-    bool OrderAddInDoubtFor(int OrderId) const { return OrderAddInDoubt() && fAddInDoubtOrderId == OrderId; }
+    bool OrderAddInDoubtFor(int OrderId) const;
     // How an add's answer is read: it names the order's lines, the newest of an order.
     static TExchangeWords AddOrderItemWords();
     // The venue's reservation fee as an item, once per sale, when it is due; empty otherwise.

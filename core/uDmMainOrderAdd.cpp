@@ -11,6 +11,7 @@
 #include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -184,30 +185,18 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
         return refuse(message);
     }
 
-    // What this add carries, for its look-up should its answer be lost.
-    TSentAdd sent;
-    sent.OrderId = item.OrderId;
-    sent.SentAt = TClock::Now();
-    sent.TicketTypeId = item.TicketTypeId;
-    sent.Ticketname = item.Ticketname;
+    // What this add carries, for its look-up should its answer be lost (kept in the book of doubts under
+    // its order, 0 for the first add of a sale; read back in DeclareRequests).
+    QJsonArray knownLines;
     if (TableOrderDetails->Active())
         for (int i = 0; i < TableOrderDetails->RecordCount(); ++i)
-            sent.KnownLines.insert(TableOrderDetails->Record(i).AsLargeInt(QStringLiteral("OrderItemId")));
+            knownLines.append(TableOrderDetails->Record(i).AsLargeInt(QStringLiteral("OrderItemId")));
+    const QJsonObject carried{{QStringLiteral("ticketTypeId"), item.TicketTypeId},
+                              {QStringLiteral("ticketname"), item.Ticketname},
+                              {QStringLiteral("knownLines"), knownLines}};
 
-    if (!fAddGuard) {
-        fAddGuard = std::make_unique<TGuardedRequest>(ReqAddOrderItem);
-        fAddLoadSubscription = TMsg::Subscribe<TOrderIsLoaded>([this](const TOrderIsLoaded&) {
-            // Not the add's own look-up (it settles the doubt itself): a load the cashier asked for.
-            if (!fAddGuard->InDoubt() || fAddGuard->Busy() || !OrderLoadFound() || TableOrderId() <= 0
-                || TableOrderId() != fAddInDoubtOrderId)
-                return;
-            WriteLog(QStringLiteral("Bestelling %1 is opnieuw opgehaald: de kassa toont wat de server heeft; het "
-                                    "toevoegen waarvan het antwoord niet aankwam, is daarmee afgehandeld.")
-                         .arg(fAddInDoubtOrderId),
-                     TLogType::Warning);
-            fAddGuard->Forget();
-        });
-    }
+    if (!fAddGuard)
+        fAddGuard = std::make_unique<TGuardedRequest>(ReqAddOrderItem, QStringLiteral("AddOrderItem"));
     const bool fee = fReservationFeeUnderWay && Item
                      && Item->TicketTypeId == MemberInt(TableMember, "AutomaticReservationProductId");
     TableCapacitiesAvailable->DisableControls();
@@ -217,10 +206,10 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
     // add is still under way) ends here, with the lines the back end holds as far as the look-up found.
     auto deciding = std::make_shared<bool>(true);
     auto refusedAtOnce = std::make_shared<bool>(false);
-    fAddGuard->Execute(
-        [this, sent](std::function<void(TLookUpFound)> settle) { LookUpLostAdd(sent, settle); },
+    fAddGuard->Send(
+        {TDoubtSubject::Of({{QStringLiteral("order"), item.OrderId}}), carried, {}},
         [this, item, Callback](const TServerResult& result) { OrderAddItemAnswer(result, item, Callback); },
-        [this, item, Callback, fee, deciding, refusedAtOnce](TNotSent why) {
+        [this, item, Callback, fee, deciding, refusedAtOnce](TNotSent why, const TLookUpFind&) {
             *refusedAtOnce = *deciding;
             TableCapacitiesAvailable->EnableControls();
             TableOrderDetails->EnableControls();
@@ -236,6 +225,17 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
         });
     *deciding = false;
     return !*refusedAtOnce;
+}
+
+bool TdmMain::OrderAddInDoubt() const
+{
+    return OrderAddInDoubtFor(TableOrderId());
+}
+
+bool TdmMain::OrderAddInDoubtFor(int OrderId) const
+{
+    return fDoubtBook->InDoubt(QStringLiteral("AddOrderItem"),
+                               TDoubtSubject::Of({{QStringLiteral("order"), OrderId}}, DoubtMember()));
 }
 
 TExchangeWords TdmMain::AddOrderItemWords()
@@ -263,8 +263,9 @@ void TdmMain::OrderAddItemAnswer(const TServerResult& Result, const TOrderItem& 
         TableOrderDetails->EnableControls();
         tblHorecaTablesInOrder->EnableControls();
         const bool wasNewOrder = Item.OrderId == 0;
-        fAddInDoubtOrderId = Item.OrderId;
-        fAddGuard->LookUp([this, Result, Item, Callback, wasNewOrder](TLookUpFound found) {
+        fAddGuard->LookUp(TDoubtSubject::Of({{QStringLiteral("order"), Item.OrderId}}),
+                          [this, Result, Item, Callback, wasNewOrder](const TLookUpFind& find) {
+            const TLookUpFound found = find.Found;
             TServerResult result;
             result.StatusCode = Result.StatusCode;
             result.SetNotificationType(found == TLookUpFound::Done ? TNotificationType::Warning

@@ -1,18 +1,23 @@
 // The requests that store or change something at the back end, each declared once in the book of doubts
-// (core/DoubtBook): how its answer is read, and what is done when that answer is lost.
+// (core/DoubtBook): how its answer is read, and what is done when that answer is lost. A request with a
+// look-up is kept in the book before it goes out and settled by its answer: a program stopped while it
+// is on its way looks it up at the next send about its subject.
 //
 // | Request                                   | Judgement of the answer                              | When the answer is lost                                                |
 // |-------------------------------------------|------------------------------------------------------|------------------------------------------------------------------------|
-// | AddOrderItem                              | the order's lines named, the newest first            | look-up: the order reloaded (a first add: the desk's carts made after  |
-// |                                           |                                                      | the send, none of the lines it did not send); see uDmMainOrderAdd.cpp  |
+// | AddOrderItem                              | the order's lines named, the newest first            | look-up, per order (0: a first add): the order reloaded (a first add:  |
+// |                                           |                                                      | the desk's carts made after the send, none of the lines it did not     |
+// |                                           |                                                      | send); a load of the order settles it; see uDmMainOrderAdd.cpp         |
 // | CommitOrder                               | core/ExchangeOutcome, the commit's words             | the order's state looked up before any commit, drop or book back       |
 // |                                           |                                                      | (uDmMainCommit.cpp, its own doubt per order)                           |
 // | BookbackOrderItems                        | the commit's words                                   | the order looked up before a second book back (uDmMainBookback.cpp)    |
 // | UpdateSeriesDiscount                      | the order's lines named                              | look-up: the order reloaded onto the desk, per order                   |
 // | SaveCashbook                              | the book's id named                                  | look-up: the till's books of the period, new ones only (cash book)     |
 // | SaveHorecaTable                           | the booking's transaction named                      | look-up: the table's bookings, new ones only (table booking)           |
-// | SetCapacities                             | the schema named                                     | look-up: the capacities read again and compared with what was sent     |
-// | UpdateVisitor                             | the visitor named                                    | look-up: the visitor sought by what was sent                           |
+// | SetCapacities                             | the schema named                                     | look-up: the show's schema read again and compared with the one sent   |
+// |                                           |                                                      | and the one before (per show; programme/uCapacitySchema.cpp)           |
+// | UpdateVisitor                             | the visitor named                                    | look-up: an edit names its visitor; a new one is sought by the name,   |
+// |                                           |                                                      | e-mail and postcode sent (per person; visitors/VisitorSave.cpp)        |
 // | DiscardOrder                              | the discard's words                                  | safe to send again: below                                              |
 // | DiscardOrderItems                         | the discard's words                                  | safe to send again: below                                              |
 // | TicketUpdate                              | no error                                             | safe to send again: below                                              |
@@ -33,7 +38,13 @@
 #include "core/DoubtBook.h"
 #include "core/ExchangeOutcome.h"
 
+#include "core/MessageBus.h"
+#include "core/Messages.h"
+
+#include <QJsonArray>
 #include <QPointer>
+
+#include <limits>
 
 QString TdmMain::DoubtMember() const
 {
@@ -71,6 +82,61 @@ void TdmMain::DeclareRequests()
         // Whatever the discount sent, the look-up's reload shows the order as it stands: nothing is sent
         // on top of it, the cashier decides.
         [](const QJsonObject&, const QJsonObject&) { return true; }, {}});
+    // An add whose answer was lost: its order is loaded again and read strictly; a first add (order 0)
+    // seeks the cart it made among the desk's carts made after it (uDmMainOrderAdd.cpp). Found done, the
+    // desk shows the order as the back end holds it and nothing is sent on top of it: the cashier taps
+    // again for what is still missing.
+    book.Declare(TRequestDeclaration{
+        QStringLiteral("AddOrderItem"), QStringLiteral("the order's lines named, the newest first"),
+        [self](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
+            const std::optional<qint64> orderId = StrictWholeNumber(doubt.Subject.Keys, u"order");
+            if (!self || !orderId || *orderId < 0 || *orderId > std::numeric_limits<int>::max()) {
+                found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+                return;
+            }
+            TSentAdd sent;
+            sent.OrderId = static_cast<int>(*orderId);
+            sent.SentAt = doubt.SentAt;
+            sent.TicketTypeId = static_cast<int>(StrictWholeNumber(doubt.Carried, u"ticketTypeId").value_or(0));
+            sent.Ticketname = doubt.Carried.value(QStringLiteral("ticketname")).toString();
+            for (const QJsonValue& line : doubt.Carried.value(QStringLiteral("knownLines")).toArray())
+                sent.KnownLines.insert(line.toInteger());
+            self->LookUpLostAdd(sent, [self, doubt, found](TLookUpFound settled) {
+                // A first add that could not be settled: the cashier was told to find the order in the
+                // history or start again with Reset, which then lets it go (ResetTillora).
+                if (self && settled == TLookUpFound::NotKnown && doubt.Subject.Keys.value(QStringLiteral("order")).toInteger() == 0
+                    && !doubt.Carried.value(QStringLiteral("told")).toBool()) {
+                    TDoubt told = doubt;
+                    told.Carried.insert(QStringLiteral("told"), true);
+                    told.UnderWay = false;
+                    self->Doubts().Settle(doubt.Id);
+                    self->Doubts().Keep(told);
+                }
+                found(TLookUpFind{settled, {}, {}, {}});
+            });
+        },
+        [](const QJsonObject&, const QJsonObject&) { return true; }, {}});
+    // A load of an order the cashier asked for shows what the back end holds: an add of that order in
+    // doubt is settled by it. Not the add's own look-up, which settles the doubt itself (its subject is
+    // under way meanwhile).
+    if (!fAddLoadSubscription)
+        fAddLoadSubscription = TMsg::Subscribe<TOrderIsLoaded>([self](const TOrderIsLoaded&) {
+            if (!self || !self->OrderLoadFound() || self->TableOrderId() <= 0)
+                return;
+            const QString request = QStringLiteral("AddOrderItem");
+            const TDoubtSubject subject =
+                TDoubtSubject::Of({{QStringLiteral("order"), self->TableOrderId()}}, self->DoubtMember());
+            TDoubtBook& doubts = self->Doubts();
+            if (doubts.UnderWay(request, subject))
+                return;
+            while (const std::optional<TDoubt> doubt = doubts.Find(request, subject)) {
+                self->WriteLog(QStringLiteral("Bestelling %1 is opnieuw opgehaald: de kassa toont wat de server heeft; het "
+                                              "toevoegen waarvan het antwoord niet aankwam, is daarmee afgehandeld.")
+                                   .arg(self->TableOrderId()),
+                               TLogType::Warning);
+                doubts.Settle(doubt->Id);
+            }
+        });
     const auto safe = [&book](const char* request, const char* judgement, const char* why) {
         book.Declare(TRequestDeclaration{QString::fromLatin1(request), QString::fromUtf8(judgement), {}, {},
                                          QString::fromUtf8(why)});

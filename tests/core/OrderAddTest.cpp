@@ -403,6 +403,40 @@ TEST_F(OrderAddTest, NoCommitOfAnOrderWhoseAddIsInDoubtUntilTheOrderIsLoadedAgai
     EXPECT_FALSE(dm->OrderAddInDoubt());
 }
 
+// A first add that was on its way when the program stopped is in the book the next start reads; the
+// reset of the new session leaves it, and the next first add looks it up before anything goes out: the
+// cart it made opens on the desk and no second one is started.
+TEST_F(OrderAddTest, AFirstAddOfAnEarlierRunIsLookedUpAtTheNextFirstAdd)
+{
+    Fill(dm->TableAccount, R"([{"name":"Demo Kassamedewerker"}])");
+    fLines = QJsonArray{QJsonObject{{"OrderId", 777}, {"OrderItemId", 500}, {"TicketTypeId", 101}, {"Count", 1},
+                                    {"SalePrice", 12.5}, {"IsChecked", true}}};
+    backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
+    backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(R"({"orderHistory":[
+        {"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker"}]})"));
+    TDoubt earlier;
+    earlier.Request = QStringLiteral("AddOrderItem");
+    earlier.Subject = TDoubtSubject::Of({{"order", 0}}, dm->DoubtMember());
+    earlier.Carried = {{"ticketTypeId", 101}, {"ticketname", "Volwassene"}, {"knownLines", QJsonArray{}}};
+    earlier.SentAt = TClock::Now().toUTC().addSecs(-120);
+    earlier.UnderWay = true;
+    dm->Doubts().Keep(earlier);
+
+    dm->ResetTillora(false, false, false);
+    dm->TableOrder->Close();
+    dm->TableOrderDetails->EmptyDataSet();
+    ASSERT_TRUE(dm->OrderAddInDoubt());
+    backend.ClearRequests();
+    const auto added = Add(1);
+    ASSERT_TRUE(added.has_value());
+    EXPECT_TRUE(Sent("/AddOrderItem").empty()) << added->Result.Message.toStdString();
+    EXPECT_EQ(Sent("/GetOrderHistory").size(), 1u);
+    EXPECT_EQ(dm->TableOrderId(), 777);
+    EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({500}));
+    EXPECT_FALSE(dm->OrderAddInDoubt());
+    EXPECT_TRUE(dm->Doubts().Doubts().isEmpty());
+}
+
 TEST_F(OrderAddTest, ANewOrderWhoseAddAnswerWasLostIsFoundAmongTheDesksOrdersUnderConstruction)
 {
     Fill(dm->TableAccount, R"([{"name":"Demo Kassamedewerker"}])");
