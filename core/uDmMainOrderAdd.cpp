@@ -234,8 +234,12 @@ bool TdmMain::OrderAddInDoubt() const
 
 bool TdmMain::OrderAddInDoubtFor(int OrderId) const
 {
-    return fDoubtBook->InDoubt(QStringLiteral("AddOrderItem"),
-                               TDoubtSubject::Of({{QStringLiteral("order"), OrderId}}, DoubtMember()));
+    const QString request = QStringLiteral("AddOrderItem");
+    const TDoubtSubject subject = TDoubtSubject::Of({{QStringLiteral("order"), OrderId}}, DoubtMember());
+    const std::optional<TDoubt> doubt = fDoubtBook->Find(request, subject);
+    // An add still on its way in this run (the reservation fee's, say) is not in doubt yet: the requests
+    // go out one after another, so its answer comes before that of anything sent after it.
+    return doubt && !(doubt->UnderWay && fDoubtBook->UnderWay(request, subject));
 }
 
 TExchangeWords TdmMain::AddOrderItemWords()
