@@ -111,6 +111,11 @@ bool RCFileExists() { return MarkerFileExists(QStringLiteral("TO-RC-SERVER.txt")
 
 void PushStandardNotification(const QString& text, TNotificationType type)
 {
+    PushStandardNotification(text, type, QString());
+}
+
+void PushStandardNotification(const QString& text, TNotificationType type, const QString& caption)
+{
     QString msg = text;
     if (msg.endsWith(u'.'))
         msg.chop(1);
@@ -125,6 +130,7 @@ void PushStandardNotification(const QString& text, TNotificationType type)
     TNotificationItem item;
     item.msg = msg;
     item.NotificationType = type;
+    item.Caption = caption;
     switch (type) {
     case TNotificationType::Critical:
     case TNotificationType::Error:
