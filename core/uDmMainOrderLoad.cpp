@@ -79,10 +79,23 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
                 // Lines that belong to no order go before another order's lines come in.
                 if (TableOrderDetails->Active() && TableOrderDetails->Current().AsInteger(QStringLiteral("OrderId")) == 0)
                     TableOrderDetails->EmptyDataSet();
+                // A part of the answer that cannot be read is not shown: never another order's rows under
+                // this one's number.
+                QStringList unread;
                 for (TZKRESTResponseDataSetAdapter* a :
                      {DSOrderDetails2, daVisitor2, daVisitorWallets2, daPasses2, daPaymentsDone, daOrdersDone,
                       daHorecaTablesInOrder})
-                    FillFromAnswer(a, false);
+                    if (!FillFromAnswer(a, false) && a->Dataset() && a->Dataset()->Active()) {
+                        a->Dataset()->EmptyDataSet();
+                        unread << a->RootElement;
+                    }
+                if (!unread.isEmpty())
+                    Helpers::PushStandardNotification(
+                        QStringLiteral("Bestelling %1: een deel van het antwoord van de server kon niet worden gelezen (%2) "
+                                       "en wordt niet getoond.")
+                            .arg(answeredId)
+                            .arg(unread.join(QStringLiteral(", "))),
+                        TNotificationType::Error);
             }
             for (MemTable* t : filled)
                 t->EnableControls();

@@ -489,6 +489,8 @@ TEST_F(EndToEndReservationInDoubt, AnOrderWhoseStateCannotBeReadOpensAsNotKnown)
         ASSERT_TRUE(opensNotKnown("typed in the search box"));
 
         // Its commit asks, as the look-up does; "Later" sends nothing.
+        dmMain->OrderSelectAllItems(true, 0);
+        w->BindTotalsView();
         Click(w->btnCommitOrder);
         ASSERT_TRUE(asked(question));
         Click(question->btnNo);
