@@ -167,7 +167,7 @@ TEST_F(EndToEndDropAfterLostCommit, ACommittedOrderIsNeverDroppedAndItsRecordIsS
         })) << Dialogs().join(u'|').toStdString() << " " << Paths().join(u',').toStdString();
         EXPECT_EQ(paid->MemoText->toPlainText(),
                   QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd. Er is niets dubbel "
-                                 "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\"")
+                                 "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
                       .arg(orderId));
         if (c.Road == TRoad::Trash)
             Shots(QStringLiteral("drop-after-lost-commit-paid"), paid);
