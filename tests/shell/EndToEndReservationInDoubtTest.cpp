@@ -538,9 +538,16 @@ TEST_F(EndToEndReservationInDoubt, TheCashKeyAfterALostReservationPaysItOffOnOne
             ++lookUpsBetween;
     }
     EXPECT_EQ(lookUpsBetween, 1);
-    EXPECT_EQ(ModesOf(orderId).last(), QStringLiteral("AfhalenReservering")) << "a pay-off of the reservation";
+    // Held in locals: a range over `.last()` of the returned list would outlive that list.
+    const QStringList modes = ModesOf(orderId);
+    const QList<QJsonArray> sent = CommitsOf(orderId);
+    ASSERT_EQ(sent.size(), 2) << "the reservation and its pay-off";
+    ASSERT_EQ(modes.size(), 2);
+    EXPECT_EQ(modes.last(), QStringLiteral("AfhalenReservering")) << "a pay-off of the reservation";
+    const QJsonArray paid = sent.last();
+    ASSERT_FALSE(paid.isEmpty()) << "the pay-off carries its payment";
     double total = 0;
-    for (const QJsonValue& v : CommitsOf(orderId).last()) {
+    for (const QJsonValue& v : paid) {
         EXPECT_EQ(v.toObject().value("paymentTypeId").toInt(), 1) << "paid in cash";
         total += v.toObject().value("amount").toDouble();
     }
