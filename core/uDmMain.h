@@ -169,6 +169,8 @@ public:
 
     // ---- callbacks set by the main window and the payment dialogs
     std::function<void()> OnHotPaymentTypeChanged;
+    // A payment chosen took the place of a reservation's (or waiting list's) row.
+    std::function<void()> OnPaymentRowsReplaced;
     std::function<void(const QString&)> OnOrderPaymentAddedError;
     std::function<void()> OnOrderPaymentAdded;
     std::function<void()> OnTotalsChanged;

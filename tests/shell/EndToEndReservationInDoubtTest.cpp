@@ -19,6 +19,7 @@
 #include "ui/uFormSimpleTextDialog.h"
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QTextEdit>
 
 #include <map>
@@ -519,6 +520,13 @@ TEST_F(EndToEndReservationInDoubt, TheCashKeyAfterALostReservationPaysItOffOnOne
     Click(cash);
     for (int i = 0; HasRow(Payments()) && i < Payments()->RecordCount(); ++i)
         EXPECT_NE(Payments()->Record(i).AsInteger("PaymentTypeId"), uCommon::RESERVATION_ID) << "the reservation row is gone";
+    // ... from the order panel too, where the cashier reads the order's payments.
+    ASSERT_TRUE(Step("the panel no longer shows the reservation row", [&] {
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == QStringLiteral("Reservering"))
+                return false;
+        return Idle();
+    }));
     EXPECT_TRUE(OutsideCaption::Shown(w->btnCommitOrder->text()).startsWith(QStringLiteral("Betaal")));
     Shots(QStringLiteral("reservation-in-doubt-cash-key"), w);
 
