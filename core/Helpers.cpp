@@ -119,6 +119,11 @@ bool RCFileExists() { return RCFileExistsIn(ProgramFolder()); }
 
 void PushStandardNotification(const QString& text, TNotificationType type)
 {
+    PushStandardNotification(text, type, QString());
+}
+
+void PushStandardNotification(const QString& text, TNotificationType type, const QString& caption)
+{
     QString msg = text;
     if (msg.endsWith(u'.'))
         msg.chop(1);
@@ -133,6 +138,7 @@ void PushStandardNotification(const QString& text, TNotificationType type)
     TNotificationItem item;
     item.msg = msg;
     item.NotificationType = type;
+    item.Caption = caption;
     switch (type) {
     case TNotificationType::Critical:
     case TNotificationType::Error:

@@ -91,6 +91,8 @@ inline QStringList BackendMarkerFiles() { return {QLatin1String(BetaMarkerFile),
 
 // Notifications and colours
 void PushStandardNotification(const QString& text, TNotificationType type);
+// The same for a pop-up type with a caption of its own (the dialog's title says what it is about).
+void PushStandardNotification(const QString& text, TNotificationType type, const QString& caption);
 TAlphaColor GetFontColorError();
 TAlphaColor GetColorLine();
 TAlphaColor GetFontColorNormal();

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -120,6 +121,19 @@ struct TIndexField
     QString Name;
     bool Descending = false;
     bool CaseInsensitive = false;
+};
+
+// A value of an answer that does not fit its field (the text "onbekend" where an amount belongs), as a
+// fill that marks such values found it: the answer's row (0-based), the field, the value as the answer
+// wrote it (cut short) and why it does not fit.
+struct TUnreadableValue
+{
+    int Row = 0;
+    QString Field;
+    QString Raw;
+    QString Why;
+    // "veld kasEind, rij 2: "onbekend" (geen bedrag)"
+    QString Text() const;
 };
 
 struct TLocateOptions
@@ -235,7 +249,14 @@ public:
     // made from the first object's members (kinds wide enough for every row; decimal numbers as exact
     // Currency; nested objects and arrays as Memo holding their JSON). Numbers are read from their own
     // text, so 12.3456 stays exactly 12.3456; money text is read with '.' as the decimal separator.
-    bool LoadFromJson(const QByteArray& json, const QString& rootElement = {}, QString* error = nullptr);
+    // Given `unreadable`, a value that does not fit its field does not fail the fill: it is left empty,
+    // listed there and marked in the table (UnreadableValueAt) until the next fill; the rest is read.
+    bool LoadFromJson(const QByteArray& json, const QString& rootElement = {}, QString* error = nullptr,
+                      QList<TUnreadableValue>* unreadable = nullptr);
+    // What the last fill could not read in this cell (the answer's text and why), for a view to mark it;
+    // empty when the cell was read, or holds a value again since.
+    QString UnreadableValueAt(int viewRow, int fieldIndex) const;
+    bool HasUnreadableValues() const;
     bool LoadFromJsonValue(const QJsonValue& document, const QString& rootElement = {}, QString* error = nullptr);
     // Every row in view order, data fields only; Currency written from its exact text.
     QByteArray ToJson() const;

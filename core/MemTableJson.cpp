@@ -420,8 +420,11 @@ public:
         }
         case od::json_type::object:
         case od::json_type::array: {
-            if (kind != TFieldKind::String && kind != TFieldKind::Memo)
+            if (kind != TFieldKind::String && kind != TFieldKind::Memo) {
+                // Read through, so a fill that goes on past it stands after it.
+                if (!fWalk.Check(v)) { err = simdjson::TAPE_ERROR; return false; }
                 return Refuse(QStringLiteral("een lijst of object past niet in een veld van deze soort"));
+            }
             // Its JSON text, after every value inside it has been checked.
             const char* start = Raw.data();
             if (!fWalk.Check(v)) { err = simdjson::TAPE_ERROR; return false; }
@@ -611,7 +614,35 @@ private:
 
 } // namespace
 
-bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, QString* error)
+QString TUnreadableValue::Text() const
+{
+    return QStringLiteral("veld %1, rij %2: %3 (%4)").arg(Field).arg(Row + 1).arg(Raw, Why);
+}
+
+bool MemTable::HasUnreadableValues() const
+{
+    return !d->S->Unreadable.isEmpty();
+}
+
+QString MemTable::UnreadableValueAt(int viewRow, int fieldIndex) const
+{
+    if (d->S->Unreadable.isEmpty())
+        return {};
+    d->EnsureView();
+    if (viewRow < 0 || viewRow >= int(d->View.size()))
+        return {};
+    const int storeRow = d->View[size_t(viewRow)];
+    const auto row = d->S->Unreadable.constFind(d->S->Data.Ids[size_t(storeRow)]);
+    if (row == d->S->Unreadable.constEnd() || !row->contains(fieldIndex))
+        return {};
+    // A value put in since (an edit) is read.
+    if (!d->S->Data.Get(storeRow, fieldIndex).isNull())
+        return {};
+    return row->value(fieldIndex);
+}
+
+bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, QString* error,
+                            QList<TUnreadableValue>* unreadable)
 {
     const TPadded input(json);
     struct TRelease { size_t Size; ~TRelease() { KeepLargeBuffersForAWhile(Size); } } release{input.Size};
@@ -739,6 +770,14 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     constexpr int kSampleRows = 64;
     const char* firstRowAt = nullptr;
     TValueReader reader(walk);
+    // A value that does not fit, where the caller takes the rest: the cell stays null, and is named.
+    std::vector<std::pair<int, int>> marked;   // (row, field)
+    QList<TUnreadableValue> found;
+    const auto leaveEmpty = [&](int row, int field, int rowIndex, const TValueReader& r) {
+        data.Set(row, field, QVariant());
+        marked.emplace_back(row, field);
+        found.append(TUnreadableValue{rowIndex, names[size_t(field)], Shown(r.Raw), r.Why});
+    };
     const bool ok = walk.Run([&](od::object& obj, int rowIndex, simdjson::error_code& err) {
         if (rowIndex == 0) firstRowAt = walk.Location();
         else if (rowIndex == kSampleRows && firstRowAt) {
@@ -790,6 +829,10 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
                     if ((err = v.get_string().get(s))) return false;
                     reader.Raw = raw;
                     if (!(text ? reader.Text(s, data, row, fi) : reader.Date(s, kind, data, row, fi))) {
+                        if (!err && unreadable) {
+                            leaveEmpty(row, fi, rowIndex, reader);
+                            continue;
+                        }
                         if (!err) refuse(names[size_t(fi)], rowIndex, reader);
                         return false;
                     }
@@ -805,6 +848,10 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
             }
             QVariant value;
             if (!reader.Read(v, kind, value, err)) {
+                if (!err && unreadable) {
+                    leaveEmpty(row, fi, rowIndex, reader);
+                    continue;
+                }
                 if (!err) refuse(names[size_t(fi)], rowIndex, reader);
                 return false;
             }
@@ -831,6 +878,14 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
         }
     }
     d->FillRows(std::move(data));
+    d->S->Unreadable.clear();
+    for (size_t i = 0; i < marked.size(); ++i) {
+        const TUnreadableValue& v = found[qsizetype(i)];
+        d->S->Unreadable[d->S->Data.Ids[size_t(marked[i].first)]].insert(
+            marked[i].second, QStringLiteral("%1 (%2)").arg(v.Raw, v.Why));
+    }
+    if (unreadable)
+        *unreadable = found;
     return true;
 }
 

@@ -128,6 +128,8 @@ struct TRowStore
     quint64 DataVersion = 1;                // bumped by every change of a value or a row
     quint64 StructureVersion = 1;           // bumped by every change of the field list
     std::vector<MemTable*> Cursors;
+    // The values the last fill could not read, by row id and field: the answer's text and why.
+    QHash<quint64, QHash<int, QString>> Unreadable;
 
     int FieldIndex(const QString& name) const;
 };

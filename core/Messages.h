@@ -101,6 +101,7 @@ struct TNotificationItem
     TNotificationType NotificationType = TNotificationType::Critical;
     quint32 FrontColor = 0;  // ARGB
     quint32 BackColor = 0;   // ARGB, 0 for no background
+    QString Caption;         // a pop-up's title; empty: the standard one
 };
 struct TMailAlert { QString Body; };
 struct THorecaProductsLoaded {};

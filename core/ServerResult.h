@@ -52,6 +52,9 @@ struct TRestLog
     // no program fault, as its road looks the outcome up before it goes again. Such a line is written
     // as a warning and not mailed (IsError is false for it).
     bool OutcomeUnknown = false;
+    // An answer the back end sent that could not be read (wholly): the request's road says so; no
+    // program fault. Written as a warning and not mailed (IsError is false for it).
+    bool Unreadable = false;
 };
 
 Q_DECLARE_METATYPE(TNotificationType)

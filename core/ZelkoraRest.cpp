@@ -457,13 +457,19 @@ bool TZKRESTResponseDataSetAdapter::UpdateDataSet(QString* error)
     }
     const TRESTResponse* response = CurrentResponse();
     const QByteArray bytes = response ? response->RawBytes : QByteArray();
+    fUnreadable.clear();
     try {
         if (bytes.trimmed().isEmpty()) {
             ClearDataSet();
             return true;
         }
         QString why;
-        if (!fDataset->LoadFromJson(bytes, RootElement, &why)) {
+        QList<TUnreadableValue> unreadable;
+        const bool filled = fDataset->LoadFromJson(bytes, RootElement, &why, MarkUnreadableValues ? &unreadable : nullptr);
+        const QString table = fDataset->objectName().isEmpty() ? QStringLiteral("(zonder naam)") : fDataset->objectName();
+        for (const TUnreadableValue& v : unreadable)
+            fUnreadable << QStringLiteral("Tabel %1, %2").arg(table, v.Text());
+        if (!filled) {
             if (error)
                 *error = why.isEmpty() ? QStringLiteral("Het antwoord is geen leesbare JSON.") : why;
             return false;
@@ -846,9 +852,23 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         && !JsonObjectOf(response.RawBytes))
         sendLog(errorLine(QStringLiteral("het antwoord is geen leesbare JSON")), true, true);
 
+    // An answer the back end sent that cannot be read is no program fault: the request's road tells the
+    // cashier what it means; the log names the answer and the value, never the whole answer.
+    const auto unreadableLine = [&](const QString& what) {
+        Guarded("een luisteraar naar het verzoeklog", [&] {
+            TMsg::Send(TRestLog{RedactSecrets(QStringLiteral("Antwoord niet gelezen: ") + text + QStringLiteral(": ") + what),
+                                false, false, true});
+        });
+    };
+    const auto noteMarked = [&](const TZKRESTResponseDataSetAdapter* adapter) {
+        if (!adapter->UnreadableValues().isEmpty())
+            unreadableLine(QStringLiteral("leeg gelaten en gemarkeerd: ") + adapter->UnreadableValues().join(QStringLiteral("; ")));
+    };
     if (!result->HasError() && table && !ex->LookUp) {
         QString fillError;
         bool filled = table->fRestResponseDataSetAdapter->UpdateDataSet(&fillError);
+        if (filled)
+            noteMarked(table->fRestResponseDataSetAdapter);
         if (filled) {
             // Other tables bound to this answer are refilled before the caller's handler runs, each only
             // from an answer that carries its element.
@@ -865,15 +885,18 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
                     filled = false;
                     break;
                 }
+                noteMarked(adapter);
             }
         }
         if (!filled) {
-            // A confirmed answer that cannot be taken in is a fault worth its mail; what the back end
-            // confirmed stays confirmed: the road reads what it needs from the answer.
-            sendLog(errorLine(fillError), true);
+            // The reading of this answer fails, nothing more: the table keeps what it held and the road
+            // gets an error naming the answer. What the back end confirmed stays confirmed: a judged road
+            // reads what it needs from the answer itself.
+            unreadableLine(fillError);
             if (!judged) {
                 result->SetNotificationType(TNotificationType::Error);
-                result->Message = QStringLiteral("Het antwoord van de server kon niet worden verwerkt.");
+                result->Message = QStringLiteral("Het antwoord van de server op %1 kon niet worden verwerkt: %2")
+                                      .arg(table->fRestRequest->Resource, fillError);
             }
         }
     }

@@ -16,6 +16,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -125,6 +126,10 @@ public:
     // is. Off: the callback calls UpdateDataSet when it wants the rows.
     bool AutoUpdate = false;
     QString RootElement;            // dotted paths allowed, e.g. "context.paymentTypes"
+    // A list the cashier reads: a value that does not fit its field is left empty and marked in the
+    // table (MemTable::UnreadableValueAt), and the rest of the answer is taken. Off: such a value fails
+    // the fill, and the table keeps what it held. Never for rows a road counts with or decides on.
+    bool MarkUnreadableValues = false;
 
     MemTable* Dataset() const { return fDataset; }
     void SetDataset(MemTable* dataset) { fDataset = dataset; }
@@ -137,6 +142,8 @@ public:
     // Replaces the dataset's rows with what the answer holds at the root; an empty answer empties it.
     // False, with the reason, when the answer is not readable JSON or the fill fails.
     bool UpdateDataSet(QString* error = nullptr);
+    // The values the last UpdateDataSet left empty (MarkUnreadableValues), each as its table names it.
+    const QStringList& UnreadableValues() const { return fUnreadable; }
     void ClearDataSet();
 
 private:
@@ -145,6 +152,7 @@ private:
     QPointer<MemTable> fDataset;
     QPointer<TZKRestFDMemTable> fTable;
     const TRESTResponse* fResponse = nullptr;
+    QStringList fUnreadable;
 };
 
 class TZKRestFDMemTable : public MemTable

@@ -268,8 +268,27 @@ void TdmMain::SetHotPaymentTypeId(int value)
     // A reservation carries no payments.
     if (value == uCommon::RESERVATION_ID && TableOrderPaymentTypes->Active())
         TableOrderPaymentTypes->EmptyDataSet();
+    // A reservation's (or waiting list's) row pays nothing: a payment chosen now takes its place, so the
+    // pay key pays (a row left from a reservation whose commit went unanswered would reserve again).
+    bool replaced = false;
+    if (!PaymentIsInFutureType(value) && HasRow(TableOrderPaymentTypes)) {
+        uDataHelper::OperateDataSet(*TableOrderPaymentTypes, [this, &replaced] {
+            TableOrderPaymentTypes->First();
+            while (!TableOrderPaymentTypes->Eof()) {
+                if (PaymentIsInFutureType(TableOrderPaymentTypes->Current().AsInteger(QStringLiteral("PaymentTypeId")))) {
+                    TableOrderPaymentTypes->Delete();
+                    replaced = true;
+                } else {
+                    TableOrderPaymentTypes->Next();
+                }
+            }
+        });
+    }
     if (OnHotPaymentTypeChanged)
         OnHotPaymentTypeChanged();
+    // The order panel shows the payment rows: one that went must leave the screen too.
+    if (replaced && OnPaymentRowsReplaced)
+        OnPaymentRowsReplaced();
 }
 
 bool TdmMain::IsRebookActive() const

@@ -169,6 +169,8 @@ public:
 
     // ---- callbacks set by the main window and the payment dialogs
     std::function<void()> OnHotPaymentTypeChanged;
+    // A payment chosen took the place of a reservation's (or waiting list's) row.
+    std::function<void()> OnPaymentRowsReplaced;
     std::function<void(const QString&)> OnOrderPaymentAddedError;
     std::function<void()> OnOrderPaymentAdded;
     std::function<void()> OnTotalsChanged;
@@ -440,7 +442,9 @@ public:
     // them), the cashier is told it was paid and the order is opened again (TOrderIdMessage), whose
     // load settles its card records. A look-up that finds the order but cannot tell asks the cashier
     // (AskCashier): only "Ja" to "still open" lets the drop go. No answer, or no one to ask: NotKnown.
-    void LookUpOrderBeforeDrop(std::function<void(TDropLookUp found)> Then);
+    // `LeavingOrder`: the road only leaves the order (another order opened, a log-out), nothing of it
+    // is removed; what the cashier reads then says so.
+    void LookUpOrderBeforeDrop(std::function<void(TDropLookUp found)> Then, bool LeavingOrder = false);
     // Before anything moves money for a commit of an order whose last commit is in doubt (a card charged,
     // a strip card used): the order's state as the back end holds it now (ReadOrderState), NotKnown when
     // no answer tells. Nothing of the order or the doubt changes; the commit that follows within
@@ -637,6 +641,10 @@ private:
     bool fReservationFeeUnderWay = false;
     bool fOrderLoadFound = false;
     void StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundCommitted);
+    // An order opened whose state the answer does not tell in a form this program reads: its commit is
+    // held as in doubt (looked up, and the cashier asked, before anything goes) and the cashier is told
+    // what the server gave.
+    void OrderStateNotKnownAtLoad(int OrderId, const std::optional<QJsonObject>& Order);
     int fLoadedStateOrderId = 0;
     TOrderState fLoadedOrderState = TOrderState::NotKnown;
     // The one place a CommitOrder, DiscardOrder, DiscardOrderItems or BookbackOrderItems passes before it
@@ -714,7 +722,7 @@ private:
     static TServerResult CommitNotConfirmed(const TServerResult& Answered);
     // The look-up before a drop has settled the commit in doubt of `OrderId` (committed or not).
     void DropLookUpSettled(int OrderId, bool Committed, const std::function<void(TDropLookUp)>& Then,
-                           TOrderState Found = TOrderState::Committed);
+                           TOrderState Found = TOrderState::Committed, bool LeavingOrder = false);
 
     bool fHasAlreadyAutomaticallyAddedReservationCosts = false;
     int fHotRankId = 0;

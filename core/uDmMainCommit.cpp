@@ -466,7 +466,7 @@ void TdmMain::LookUpCommitInDoubt(std::function<void(TOrderState)> Then)
     });
 }
 
-void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
+void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then, bool LeavingOrder)
 {
     const auto answer = [Then](TDropLookUp found) {
         if (Then)
@@ -499,7 +499,7 @@ void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
         if (found == TOrderState::Committed)
             committed = true;
         if (committed) {
-            DropLookUpSettled(orderId, *committed, Then, found);
+            DropLookUpSettled(orderId, *committed, Then, found, LeavingOrder);
             return;
         }
         if (!order || !AskCashier) {
@@ -539,7 +539,7 @@ void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then)
 }
 
 void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function<void(TDropLookUp)>& Then,
-                                TOrderState Found)
+                                TOrderState Found, bool LeavingOrder)
 {
     // The answer (the back end's or the cashier's) is about this order: its doubt is settled by it. What
     // the road drops is the open order, so the road goes on only while the till still holds this one.
@@ -581,16 +581,32 @@ void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function
         OrderRemoveAllOrderInfo(false);
     if (Then)
         Then(TDropLookUp::Committed);
+    const QString made = Found == TOrderState::Reservation ? QStringLiteral("gereserveerd") : QStringLiteral("op de wachtlijst gezet");
+    QString text;
+    if (LeavingOrder)
+        // Nothing was removed: the order that was to be left is opened as it stands, its payments entered
+        // on the till lapse, and the cashier opens the other order again.
+        text = (paid ? QStringLiteral("Bestelling %1 was al afgerond en betaald. Er is niets dubbel afgerekend.").arg(OrderId)
+                     : QStringLiteral("De afronding van bestelling %1 was al uitgevoerd: ze is %2, niet betaald. De "
+                                      "ingevoerde betalingen van bestelling %1 zijn vervallen.")
+                           .arg(OrderId)
+                           .arg(made))
+               + QStringLiteral("\n\nBestelling %1 wordt geopend zoals ze nu is. Open daarna opnieuw de bestelling die u "
+                                "wilde openen.")
+                     .arg(OrderId);
+    else
+        text = paid ? QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd. Er is niets dubbel "
+                                     "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
+                          .arg(OrderId)
+                    : QStringLiteral("Bestelling %1 is %2, niet betaald: de afronding was al uitgevoerd. Ze is niet "
+                                     "verwijderd en wordt geopend zoals ze nu is.")
+                          .arg(OrderId)
+                          .arg(made);
     Helpers::PushStandardNotification(
-        paid ? QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd. Er is niets dubbel afgerekend.\n\n"
-                              "De kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
-                   .arg(OrderId)
-             : QStringLiteral("Bestelling %1 is %2, niet betaald: de afronding was al uitgevoerd. Ze is niet verwijderd "
-                              "en wordt geopend zoals ze nu is.")
-                   .arg(OrderId)
-                   .arg(Found == TOrderState::Reservation ? QStringLiteral("gereserveerd")
-                                                          : QStringLiteral("op de wachtlijst gezet")),
-        TNotificationType::InformationPopUp);
+        text, TNotificationType::InformationPopUp,
+        paid ? QStringLiteral("Bestelling al afgerond")
+             : Found == TOrderState::Reservation ? QStringLiteral("Bestelling al gereserveerd")
+                                                 : QStringLiteral("Bestelling al op de wachtlijst"));
     // The sale is over; the order is opened again as any committed order, and that load settles its
     // kept card charges against its committed payments. Another order the till holds stays.
     if (stillHeld)

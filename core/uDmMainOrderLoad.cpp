@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
+
+#include <climits>
 
 #include <memory>
 
@@ -61,7 +64,7 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
                 if (previous > 0 && previous != answeredId && TableOrderPaymentTypes->Active()
                     && !TableOrderPaymentTypes->IsEmpty()) {
                     WriteLog(QStringLiteral("Bestelling %1 geopend: de %2 ingevoerde betaling(en) van bestelling %3 "
-                                            "blijven bij die bestelling.")
+                                            "vervallen; wat van een kaart is afgewaardeerd, blijft bij bestelling %3.")
                                  .arg(answeredId)
                                  .arg(TableOrderPaymentTypes->RecordCount())
                                  .arg(previous),
@@ -76,27 +79,48 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
                 // Lines that belong to no order go before another order's lines come in.
                 if (TableOrderDetails->Active() && TableOrderDetails->Current().AsInteger(QStringLiteral("OrderId")) == 0)
                     TableOrderDetails->EmptyDataSet();
+                // A part of the answer that cannot be read is not shown: never another order's rows under
+                // this one's number.
+                QStringList unread;
                 for (TZKRESTResponseDataSetAdapter* a :
                      {DSOrderDetails2, daVisitor2, daVisitorWallets2, daPasses2, daPaymentsDone, daOrdersDone,
                       daHorecaTablesInOrder})
-                    FillFromAnswer(a, false);
+                    if (!FillFromAnswer(a, false) && a->Dataset() && a->Dataset()->Active()) {
+                        a->Dataset()->EmptyDataSet();
+                        unread << a->RootElement;
+                    }
+                if (!unread.isEmpty())
+                    Helpers::PushStandardNotification(
+                        QStringLiteral("Bestelling %1: een deel van het antwoord van de server kon niet worden gelezen (%2) "
+                                       "en wordt niet getoond.")
+                            .arg(answeredId)
+                            .arg(unread.join(QStringLiteral(", "))),
+                        TNotificationType::Error);
             }
             for (MemTable* t : filled)
                 t->EnableControls();
 
             if (fOrderLoadFound) {
                 const TRecordView answer = ReqOrderDetails->Current();
+                const std::optional<QJsonObject> order = JsonObjectOf(ReqOrderDetails->RestResponse().RawBytes);
+                // Read strictly: a status or paid flag that is no number or flag leaves the row's value at
+                // 0 and false (as a missing one does) and the order's state "not known".
+                const std::optional<qint64> status = order ? StrictWholeNumber(*order, u"orderStatus") : std::nullopt;
+                const std::optional<bool> paid = order ? StrictFlag(*order, u"OrderIsPayed") : std::nullopt;
                 TableOrder->Edit();
                 TableOrder->FieldByName(QStringLiteral("Id")).SetAsInteger(answeredId);
-                TableOrder->FieldByName(QStringLiteral("Status")).SetAsInteger(answer.AsInteger(QStringLiteral("orderStatus")));
-                TableOrder->FieldByName(QStringLiteral("IsPayed")).SetAsBoolean(answer.AsBoolean(QStringLiteral("OrderIsPayed")));
+                TableOrder->FieldByName(QStringLiteral("Status"))
+                    .SetAsInteger(status && *status >= INT_MIN && *status <= INT_MAX ? int(*status) : 0);
+                TableOrder->FieldByName(QStringLiteral("IsPayed")).SetAsBoolean(paid.value_or(false));
                 TableOrder->FieldByName(QStringLiteral("Note")).SetAsString(answer.AsString(QStringLiteral("note")));
                 TableOrder->Post();
                 // The row keeps numbers; whether the order is committed is read from the answer itself.
                 fLoadedStateOrderId = answeredId;
-                fLoadedOrderState = ReadOrderState(JsonObjectOf(ReqOrderDetails->RestResponse().RawBytes));
+                fLoadedOrderState = ReadOrderState(order);
                 SetAllCheckedToFalse();
                 AutomaticallyDetermineTilloraMode();
+                if (answeredId > 0 && fLoadedOrderState == TOrderState::NotKnown)
+                    OrderStateNotKnownAtLoad(answeredId, order);
                 SettleLostBookbackByLoad(answeredId);
             } else if (!isError) {
                 Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."), TNotificationType::Information);
@@ -140,6 +164,35 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
         Helpers::PushStandardNotification(notKnown.Message, TNotificationType::Error);
         answered(notKnown);
     });
+}
+
+void TdmMain::OrderStateNotKnownAtLoad(int OrderId, const std::optional<QJsonObject>& Order)
+{
+    // What the answer said of the state, as it came (the back end's text, cut short).
+    const auto said = [&](QStringView name) -> QString {
+        const QJsonValue v = Order ? JsonMember(*Order, name) : QJsonValue(QJsonValue::Undefined);
+        if (v.isUndefined())
+            return {};
+        const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+        return name.toString() + u' ' + text.mid(1, text.size() - 2).left(40);
+    };
+    QStringList parts;
+    for (const QString& p : {said(u"orderStatus"), said(u"OrderIsPayed")})
+        if (!p.isEmpty())
+            parts << p;
+    const QString gave = parts.isEmpty() ? QStringLiteral("geen stand") : parts.join(QStringLiteral(" en "));
+    // Not known is neither committed nor open: the commit looks the order up and asks the cashier, as
+    // after a lost answer, and nothing of it is dropped without asking.
+    NoteCommitOutcomeUnknown(OrderId, std::nullopt);
+    const QString text =
+        QStringLiteral("Bestelling %1 is geopend, maar haar stand is niet bekend: de server gaf %2, en dat kan deze kassa "
+                       "niet lezen.\n\nDe bestelling is niet afgerond en niet verwijderd. Controleer in Zelkora of ze al "
+                       "is betaald: afrekenen vraagt dat eerst.")
+            .arg(OrderId)
+            .arg(gave);
+    WriteLog(QStringLiteral("Bestelling %1 geopend; stand niet bekend (de server gaf %2).").arg(OrderId).arg(gave),
+             TLogType::Warning);
+    Helpers::PushStandardNotification(text, TNotificationType::InformationPopUp, QStringLiteral("Stand onbekend"));
 }
 
 TOrderState TdmMain::LoadedOrderState() const

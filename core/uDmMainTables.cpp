@@ -341,8 +341,10 @@ void TdmMain::CreateClientAndRequests()
 
     ReqOrderDetails = NewRestTable(QStringLiteral("ReqOrderDetails"), QStringLiteral("GetOrderDetails"), M::rmGET, {});
     ReqOrderDetails->RestRequestParams().AddHeader(QStringLiteral("orderId"));
-    AddFields(ReqOrderDetails, {
-        {"note", K::Memo}, {"orderId", K::Integer}, {"OrderIsPayed", K::Boolean}, {"orderStatus", K::Integer}});
+    // The order's state ("orderStatus", "OrderIsPayed") is read from the answer by the one reading of an
+    // order's state, strictly, not through a field: a state this program cannot read leaves the order
+    // "not known", and the order still opens.
+    AddFields(ReqOrderDetails, {{"note", K::Memo}, {"orderId", K::Integer}});
 
     // Resource and parameters are set per call (by id or by pass code).
     ReqVisitor = NewRestTable(QStringLiteral("ReqVisitor"), QStringLiteral("GetVisitor"), M::rmGET, {});

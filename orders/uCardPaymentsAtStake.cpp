@@ -158,12 +158,22 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
     const int orderId = OpenOrderId(atStake);
     const QString keepOrder = QStringLiteral("Kiest u Nee, dan blijft bestelling %1 open.\n\nToch een andere bestelling openen?")
                                   .arg(orderId);
+    // Leaving an order whose commit went out unanswered: the cashier reads that first, and what "Ja" does.
+    const bool leaving = road == TCardPaymentDrop::OtherOrder || road == TCardPaymentDrop::Logout;
+    const QString inDoubt =
+        leaving && dmMain && dmMain->TableOrderId() == orderId && dmMain->CommitOutcomeUnknown()
+            ? QStringLiteral("Het is nog niet bekend of bestelling %1 al is afgerond: de afronding ging naar de server, "
+                             "maar er kwam geen antwoord dat het zegt. Kiest u Ja, dan wordt eerst opgevraagd hoe "
+                             "bestelling %1 er nu voor staat.\n\n")
+                  .arg(orderId)
+            : QString();
     if (atStake.empty())
-        return QStringLiteral("Op bestelling %1 staan betalingen die nog niet zijn afgerond: %2.\n\nOpent u een andere "
-                              "bestelling, dan vervallen ze: ze gaan niet mee met de andere bestelling en komen niet "
-                              "vanzelf terug. Voer ze opnieuw in als u bestelling %1 weer opent.\n\n")
-                   .arg(orderId)
-                   .arg(ListText(others))
+        return inDoubt
+               + QStringLiteral("Op bestelling %1 staan betalingen die nog niet zijn afgerond: %2.\n\nOpent u een andere "
+                                "bestelling, dan vervallen ze: ze gaan niet mee met de andere bestelling en komen niet "
+                                "vanzelf terug. Voer ze opnieuw in als u bestelling %1 weer opent.\n\n")
+                     .arg(orderId)
+                     .arg(ListText(others))
                + keepOrder;
     QStringList facts;
     QStringList unsettled;
@@ -217,7 +227,7 @@ QString CardPaymentsAtStakeText(const std::vector<TCardPaymentAtStake>& atStake,
                               .arg(orderId)
                               .arg(others.size() == 1 ? QStringLiteral("vervalt") : QStringLiteral("vervallen"))
                               .arg(ListText(others));
-        return facts.join(u'\n') + QStringLiteral("\n\n") + stays + QStringLiteral("\n\n") + alsoLeaving + keep;
+        return inDoubt + facts.join(u'\n') + QStringLiteral("\n\n") + stays + QStringLiteral("\n\n") + alsoLeaving + keep;
     }
     QString then = what
                    + QStringLiteral(", dan blijft wat al van de %1 is afgewaardeerd afgeschreven tot het in Zelkora wordt "
@@ -345,12 +355,14 @@ void AskBeforeDroppingCardPaymentsThen(TFormBase* owner, TCardPaymentDrop road, 
             // nothing of it is dropped (its load settles the records) and the road ends as after "Nee".
             if (!dmMain)
                 return drop(dropped);
-            dmMain->LookUpOrderBeforeDrop([drop, dropped, keep](TdmMain::TDropLookUp found) {
-                if (found == TdmMain::TDropLookUp::StillOpen)
-                    drop(dropped);
-                else if (keep)
-                    keep();
-            });
+            dmMain->LookUpOrderBeforeDrop(
+                [drop, dropped, keep](TdmMain::TDropLookUp found) {
+                    if (found == TdmMain::TDropLookUp::StillOpen)
+                        drop(dropped);
+                    else if (keep)
+                        keep();
+                },
+                staysWithItsOrder);
         },
         [log, summary, card, keep] {
             if (log)

@@ -121,7 +121,9 @@ TCommitOutput::TCommitOutput(TFormBase* owner, TCommitOutputHooks hooks, QObject
     if (!fHooks.PrintTicketsOnTerminal)
         fHooks.PrintTicketsOnTerminal = SendPrintTicketsToAdyen;
     if (!fHooks.Notify)
-        fHooks.Notify = Helpers::PushStandardNotification;
+        fHooks.Notify = [](const QString& text, TNotificationType type) {
+            Helpers::PushStandardNotification(text, type);
+        };
     if (!fHooks.ShowPdf)
         fHooks.ShowPdf = [this](const QByteArray& pdf, const QString& caption) {
             if (fOwner)

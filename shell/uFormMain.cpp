@@ -160,6 +160,7 @@ TfrmMain::~TfrmMain()
     if (dmMain) {
         dmMain->OnTicketTypeChanged = nullptr;
         dmMain->OnHotPaymentTypeChanged = nullptr;
+        dmMain->OnPaymentRowsReplaced = nullptr;
         dmMain->OnTotalsChanged = nullptr;
         dmMain->AskCashier = nullptr;
     }
@@ -732,6 +733,7 @@ void TfrmMain::CreateFrames()
         SetPaymentButtonsTexts();
         SetGuiElementsVisibility(false);
     };
+    dmMain->OnPaymentRowsReplaced = [this] { BindOrderDetailView(-1); };
     dmMain->OnTotalsChanged = [this] { BindTotalsView(); };
     dmMain->AskCashier = [this](const QString& text, const QString& caption, std::function<void(bool)> answer) {
         ShowQuestion(text, caption, [answer] { answer(true); }, [answer] { answer(false); });

@@ -31,9 +31,10 @@ void TfrmMain::HandleServerResult(const TServerResult& result)
 
 void TfrmMain::HandleRestLog(const TRestLog& log)
 {
-    // A money exchange whose outcome is unknown is told to the cashier by its own road, with what comes
-    // next; it is no program fault, so no error report and no advice to start again.
-    if (log.OutcomeUnknown) {
+    // A money exchange whose outcome is unknown, or an answer that could not be read, is told to the
+    // cashier by its own road, with what comes next; it is no program fault, so no error report and no
+    // advice to start again.
+    if (log.OutcomeUnknown || log.Unreadable) {
         WriteLog(log.LogLine, TLogType::Warning);
         return;
     }

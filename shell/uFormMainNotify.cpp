@@ -34,13 +34,13 @@ void TfrmMain::ShowNotification(const TNotificationItem& item)
 {
     switch (item.NotificationType) {
     case TNotificationType::InformationPopUp:
-        ShowTextMessage(item.msg, TLangHelper::DoGetText(TLangRes::Information), false, false, true, nullptr, nullptr,
-                        QString());
+        ShowTextMessage(item.msg, item.Caption.isEmpty() ? TLangHelper::DoGetText(TLangRes::Information) : item.Caption,
+                        false, false, true, nullptr, nullptr, QString());
         return;
     case TNotificationType::ErrorPopup:
     case TNotificationType::Critical:
-        ShowTextMessage(item.msg, TLangHelper::DoGetText(TLangRes::Information), true, true, true, nullptr, nullptr,
-                        QString());
+        ShowTextMessage(item.msg, item.Caption.isEmpty() ? TLangHelper::DoGetText(TLangRes::Information) : item.Caption,
+                        true, true, true, nullptr, nullptr, QString());
         return;
     default:
         break;

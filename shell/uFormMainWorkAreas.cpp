@@ -657,6 +657,11 @@ void TfrmMain::SetGuiElementsVisibility(bool selectLines)
                                      dmMain->OrderHasRebookPaymenttype(), dmMain->CurrentCountTicketsAlreadyTaken);
         }
     }
+    // An order the back end holds whose state could not be read says so, whatever its mode shows.
+    if (dmMain->TableOrderId() > 0 && dmMain->LoadedOrderState() == TOrderState::NotKnown) {
+        orderNr = QString::number(dmMain->TableOrderId());
+        lines.prepend(QStringLiteral("Stand niet bekend: controleer in Zelkora of deze bestelling al is betaald."));
+    }
     SetOrderStatusText(Helpers::ConcatMultipleTextsToOne(lines), orderNr);
 
     LayoutOptionButtons->setVisible(!cbPrint->isHidden() || !cbSendMail->isHidden() || !cbTest->isHidden()

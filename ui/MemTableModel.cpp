@@ -721,6 +721,20 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
         return key ? QVariant(*key) : QVariant();
     }
     const TCellLook* look = fLooks.isEmpty() ? nullptr : LookFor(row.Source, SlotOf(index.column()));
+    // A value the answer gave in a form that could not be read shows as such, never as an empty or a
+    // zero amount; the tooltip names what the server gave.
+    if (field >= 0 && !(look && look->Text) && fTable->HasUnreadableValues()) {
+        const QString unreadable = fTable->UnreadableValueAt(row.Source, field);
+        if (!unreadable.isEmpty()) {
+            switch (role) {
+            case Qt::DisplayRole: return QStringLiteral("onleesbaar");
+            case Qt::ToolTipRole:
+                return QStringLiteral("De server gaf hier %1; dat kan niet worden gelezen.").arg(unreadable);
+            case Qt::ForegroundRole: return QColor::fromRgba(Helpers::GetFontColorError());
+            default: break;
+            }
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {

@@ -111,6 +111,8 @@ TfrmCashBooks::TfrmCashBooks(QWidget* parent) : TDialogBase(parent)
     field("notities", K::Memo);
     field("afdracht", K::Boolean);
     TableCashbooks->SetIndexFieldNames(QStringLiteral("datumVan:D"));
+    // A book with a value the list cannot read is still listed; that value shows as unreadable.
+    TableCashbooks->RestResponseDataSetAdapter()->MarkUnreadableValues = true;
     // The turnover columns only for those allowed to see them.
     if (!IsInRole(TRolls::KasOpmaakShowOmzet)) {
         TableCashbooks->FieldDef(TableCashbooks->FieldIndex(QStringLiteral("kasVerschilEind"))).Visible = false;
@@ -236,8 +238,10 @@ void TfrmCashBooks::LoadData()
         if (!self)
             return;
         MemTable* t = self->TableCashbooks;
-        // One row with id 0 stands for an empty period.
-        if (t->Active() && t->RecordCount() == 1 && t->Record(0).AsInteger(QStringLiteral("id")) == 0)
+        // One row with id 0 stands for an empty period (an id that could not be read is no 0).
+        const int idField = t->FieldIndex(QStringLiteral("id"));
+        if (t->Active() && t->RecordCount() == 1 && t->Record(0).AsInteger(QStringLiteral("id")) == 0
+            && t->UnreadableValueAt(0, idField).isEmpty())
             t->EmptyDataSet();
         if (result.HasError() || !HasRow(t)) {
             self->btnEdit->setEnabled(HasRow(t));
@@ -266,13 +270,23 @@ void TfrmCashBooks::BindList()
     });
 }
 
+bool TfrmCashBooks::BookIdReadable(int row)
+{
+    if (TableCashbooks->UnreadableValueAt(row, TableCashbooks->FieldIndex(QStringLiteral("id"))).isEmpty())
+        return true;
+    ShowTextMessage(QStringLiteral("Het nummer van dit kasboek kon niet worden gelezen: het kan hier niet worden geopend of "
+                                   "verwijderd. Open het in Zelkora."),
+                    QStringLiteral("Kasboek onleesbaar"), false, false, true, nullptr, nullptr, QString());
+    return false;
+}
+
 void TfrmCashBooks::OpenDetail(bool isNew)
 {
     int id = -1;
     if (!isNew) {
         const int row = GridCashBooks->FocusedRow() > 0 ? GridCashBooks->Model()->SourceRow(GridCashBooks->FocusedRow() - 1)
                                                         : TableCashbooks->RecNo();
-        if (!HasRow(TableCashbooks) || row < 0)
+        if (!HasRow(TableCashbooks) || row < 0 || !BookIdReadable(row))
             return;
         id = TableCashbooks->Record(row).AsInteger(QStringLiteral("id"));
     }
@@ -304,7 +318,7 @@ void TfrmCashBooks::DeleteSelected()
 {
     const int row = GridCashBooks->FocusedRow() > 0 ? GridCashBooks->Model()->SourceRow(GridCashBooks->FocusedRow() - 1)
                                                     : TableCashbooks->RecNo();
-    if (!HasRow(TableCashbooks) || row < 0)
+    if (!HasRow(TableCashbooks) || row < 0 || !BookIdReadable(row))
         return;
     reqDeleteCashbook->Params().ParameterByName(QStringLiteral("id")).Value =
         QString::number(TableCashbooks->Record(row).AsInteger(QStringLiteral("id")));

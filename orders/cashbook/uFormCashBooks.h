@@ -53,6 +53,8 @@ protected:
 private:
     void BindList();
     void DeleteSelected();
+    // Whether the book in this row has an id that was read; otherwise the cashier is told.
+    bool BookIdReadable(int row);
 
     QDateTime fDateFrom;
     QDateTime fDateTo;

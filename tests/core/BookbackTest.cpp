@@ -421,6 +421,8 @@ TEST_F(BookbackTest, TheReloadAfterALostBookbackSaysWhichLinesItFoundBookedBack)
         dm->OrderLoad(900, [&](const TServerResult& r) { loaded = r; });
         ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
         ASSERT_FALSE(dm->BookbackOutcomeUnknown());
+        // That load's state (9) is not known, which holds its commit in doubt: the next case starts anew.
+        dm->ForgetCommitsInDoubt();
     }
 }
 

@@ -249,9 +249,12 @@ TEST_F(ErrorMailTest, AnUnreadableCardAnswerReachesTheLogAndTheMailWithoutItsHol
     card.AddField("code", TFieldKind::String, 50);
     card.RestResponseDataSetAdapter()->RootElement = QStringLiteral("giftCard");
     QStringList errorLines;
+    QStringList unreadableLines;
     const int sub = TMsg::Subscribe<TRestLog>([&](TRestLog l) {
         if (l.IsError)
             errorLines << l.LogLine;
+        if (l.Unreadable)
+            unreadableLines << l.LogLine;
     });
     std::optional<TServerResult> result;
     card.RestRequestExecuteAsync([&](const TServerResult& r) { result = r; });
@@ -259,18 +262,13 @@ TEST_F(ErrorMailTest, AnUnreadableCardAnswerReachesTheLogAndTheMailWithoutItsHol
     TMsg::UnSubscribe<TRestLog>(sub);
     ASSERT_TRUE(answered);
     EXPECT_TRUE(result->HasError());
-    ASSERT_EQ(errorLines.size(), 1);
-
-    std::optional<bool> mailed;
-    ASSERT_TRUE(TErrorMail::Send(TMailAlert{errorLines.front()}, [&](bool ok) { mailed = ok; }));
-    ASSERT_TRUE(FakeWaitUntil([&] { return mailed.has_value(); }, std::chrono::seconds(10)));
-    const auto mails = Mails();
-    ASSERT_EQ(mails.size(), 1u);
-    const QString mail = QJsonDocument::fromJson(QByteArray::fromStdString(mails[0].Body)).object().value("msgBody").toString();
-    for (const QString& text : {errorLines.front(), mail, LogText()}) {
+    // An answer the back end sent is no fault to mail: one line names it, without the answer itself.
+    EXPECT_TRUE(errorLines.isEmpty()) << errorLines.join(u'\n').toStdString();
+    ASSERT_EQ(unreadableLines.size(), 1);
+    EXPECT_TRUE(Mails().empty());
+    for (const QString& text : {unreadableLines.front(), LogText()}) {
         SCOPED_TRACE(text.toStdString());
         for (const char* personal : {"Piet", "Visser", "1980-02-03", "iVBOR", "10000000"})
             EXPECT_FALSE(text.contains(QLatin1String(personal))) << personal;
-        EXPECT_TRUE(text.contains(QLatin1String(R"("code":"***0002")")));
     }
 }

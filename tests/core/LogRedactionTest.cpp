@@ -29,6 +29,8 @@ protected:
         fErrors = TMsg::Subscribe<TRestLog>([this](TRestLog l) {
             if (l.IsError)
                 errorLines << l.LogLine;
+            if (l.Unreadable)
+                unreadableLines << l.LogLine;
         });
     }
     void TearDown() override
@@ -46,6 +48,7 @@ protected:
     }
 
     QStringList errorLines;
+    QStringList unreadableLines;
 
 private:
     int fErrors = 0;
@@ -81,20 +84,17 @@ TEST_F(LogRedaction, AnUnreadableVisitorAnswerLeavesTheVisitorsDataOutOfTheLogAn
     dm->VisitorLoad(4711, [&](const TServerResult& r) { result = r; });
     ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
     EXPECT_TRUE(result->HasError());
-    ASSERT_FALSE(errorLines.isEmpty());
-    // The error lines are what the log and the mail take from the exchange.
-    const QString lines = errorLines.join(u'\n');
-    ASSERT_TRUE(lines.contains(QStringLiteral("RESPONSE: {\"visitor\":{\"Id\":4711"))) << lines.toStdString();
-    const QString mail = TErrorMail::MailText(lines);
-    for (const QString& text : {lines, mail}) {
-        SCOPED_TRACE(text.toStdString());
-        for (const QString& value : personal)
-            EXPECT_FALSE(text.contains(value.left(8))) << value.toStdString();
-        for (const char* value : {"0612345678", "5678", "87654321", "van der"})
-            EXPECT_FALSE(text.contains(QLatin1String(value))) << value;
-        EXPECT_TRUE(text.contains(QStringLiteral("\"Phonenumber1\":\"***\"")));
-        EXPECT_TRUE(text.contains(QStringLiteral("\"Infix\":\"***")));
-    }
+    // An answer the back end sent that cannot be read is no fault to mail: one line names the answer, and
+    // the answer itself stays out of the log.
+    EXPECT_TRUE(errorLines.isEmpty()) << errorLines.join(u'\n').toStdString();
+    ASSERT_FALSE(unreadableLines.isEmpty());
+    const QString lines = unreadableLines.join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("GetVisitor"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("\"visitor\""))) << lines.toStdString();
+    for (const QString& value : personal)
+        EXPECT_FALSE(lines.contains(value.left(8))) << value.toStdString();
+    for (const char* value : {"0612345678", "5678", "87654321", "van der"})
+        EXPECT_FALSE(lines.contains(QLatin1String(value))) << value;
 }
 
 // The commit answer's ticket print data holds each ticket's barcode in the printer's own text; in the

@@ -1,6 +1,8 @@
 #include "core/CurlTransport.h"
 #include "core/MemTable.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -122,7 +124,50 @@ TEST(MemTableJson, AValueThatDoesNotFitFailsTheFillNamingTableFieldAndRow)
         EXPECT_TRUE(error.contains("veld Value")) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("rij %1").arg(c.row))) << error.toStdString();
         EXPECT_EQ(Column(t, "Name"), (QStringList{"voor", "na"})) << "the rows from before are still there";
+
+        // A fill that marks: every row comes in, the value that does not fit is left empty and named.
+        QList<TUnreadableValue> unreadable;
+        ASSERT_TRUE(t.LoadFromJson(c.json, {}, &error, &unreadable)) << error.toStdString();
+        EXPECT_EQ(t.RecordCount(), QJsonDocument::fromJson(c.json).array().size());
+        ASSERT_EQ(unreadable.size(), 1);
+        EXPECT_EQ(unreadable[0].Row + 1, c.row);
+        EXPECT_EQ(unreadable[0].Field, "Value");
+        EXPECT_FALSE(unreadable[0].Why.isEmpty());
+        const int value = t.FieldIndex("Value");
+        for (int r = 0; r < t.RecordCount(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(!t.UnreadableValueAt(r, value).isEmpty(), r + 1 == c.row);
+            EXPECT_TRUE(t.UnreadableValueAt(r, t.FieldIndex("Name")).isEmpty());
+        }
+        EXPECT_TRUE(t.Record(c.row - 1).IsNull("Value")) << "never a zero or a default in its place";
+        EXPECT_TRUE(t.UnreadableValueAt(c.row - 1, value).contains(unreadable[0].Raw));
+        // The next fill reads anew.
+        ASSERT_TRUE(t.LoadFromJson(R"([{"name":"voor"}])", {}, &error, &unreadable));
+        EXPECT_TRUE(unreadable.isEmpty());
+        EXPECT_FALSE(t.HasUnreadableValues());
     }
+}
+
+// Marking covers values only: an answer that is no JSON still fails, and a marked cell given a value
+// by an edit is read.
+TEST(MemTableJson, AMarkedValueIsAValueNeverAnAnswerThatIsNoJson)
+{
+    MemTable t;
+    t.AddField("Name", TFieldKind::String);
+    t.AddField("Amount", TFieldKind::Currency);
+    QList<TUnreadableValue> unreadable;
+    QString error;
+    EXPECT_FALSE(t.LoadFromJson(R"([{"name":"a","amount":"onbekend"} x])", {}, &error, &unreadable));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(t.LoadFromJson(R"([{"name":"a","amount":"onbekend"},{"name":"b","amount":2.5}])", {}, &error, &unreadable));
+    ASSERT_EQ(unreadable.size(), 1);
+    EXPECT_EQ(unreadable[0].Text(), QStringLiteral("veld Amount, rij 1: \"onbekend\" (geen bedrag)"));
+    EXPECT_EQ(t.Record(1).AsCurrency("Amount"), Currency::FromCents(250));
+    t.First();
+    t.Edit();
+    t.FieldByName("Amount").SetAsCurrency(Currency::FromCents(100));
+    t.Post();
+    EXPECT_TRUE(t.UnreadableValueAt(0, t.FieldIndex("Amount")).isEmpty());
 }
 
 TEST(MemTableJson, AFailedFillOfATableWithoutFieldsLeavesItWithoutFields)

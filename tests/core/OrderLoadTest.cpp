@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,56 @@ TEST_F(OrderLoadTest, AStatusTheAnswerLacksIsNotKnownOnEveryRoad)
         EXPECT_EQ(dm->OrderIsPayed(), c.State == TOrderState::Committed);
         EXPECT_EQ(dm->RebookIsForSoldOrder(), c.State == TOrderState::Committed);
     }
+}
+
+// A state given in a form this program cannot read (a paid flag "misschien", a status "afgerond", a status
+// it does not know) fails nothing else of the answer: the order opens with its lines and payments, reads
+// "not known", its commit is held as in doubt (looked up and asked before anything goes), and the cashier
+// reads what the server gave under a title of its own. Nothing of it is an error report.
+TEST_F(OrderLoadTest, AnOrderWhoseStateCannotBeReadStillOpensAsNotKnown)
+{
+    struct TCase { const char* Name; const char* State; const char* Said; };
+    const TCase cases[] = {
+        {"paid flag in words", R"("orderStatus":3,"OrderIsPayed":"misschien")", R"(OrderIsPayed "misschien")"},
+        {"status in words", R"("orderStatus":"afgerond","OrderIsPayed":false)", R"(orderStatus "afgerond")"},
+        {"a status not known here", R"("orderStatus":9)", "orderStatus 9"},
+    };
+    std::vector<TRestLog> logs;
+    const int logId = TMsg::Subscribe<TRestLog>([&](const TRestLog& l) { logs.push_back(l); });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dm->ForgetCommitsInDoubt();
+        dm->OrderRemoveAllOrderInfo(false);
+        Notices.clear();
+        logs.clear();
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":902,%1,"note":"Balkon",
+                       "orderDetails":[{"OrderId":902,"OrderItemId":60,"TicketTypeId":101,"SalePrice":12.5,"Count":1},
+                                       {"OrderId":902,"OrderItemId":61,"TicketTypeId":101,"SalePrice":12.5,"Count":1}],
+                       "paymentDetails":[{"Id":1,"Name":"Contant","Amount":25,"PaymentTypeId":1}]})")
+                                         .arg(QLatin1String(c.State))
+                                         .toStdString()));
+        const auto result = Load(902);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_FALSE(result->HasError()) << result->Message.toStdString();
+        EXPECT_EQ(dm->TableOrderId(), 902);
+        EXPECT_EQ(dm->TableOrder->Current().AsString("Note"), "Balkon");
+        EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({61, 60}));
+        EXPECT_EQ(dm->TableOrderPaymenttypesDone->RecordCount(), 1);
+        EXPECT_EQ(dm->DeskOrderState(), TOrderState::NotKnown);
+        EXPECT_FALSE(dm->OrderIsPayed());
+        EXPECT_TRUE(dm->CommitOutcomeUnknown()) << "the commit asks before anything goes";
+        const auto told = std::find_if(Notices.begin(), Notices.end(), [](const TNotificationItem& n) {
+            return n.Caption == QStringLiteral("Stand onbekend");
+        });
+        ASSERT_NE(told, Notices.end());
+        EXPECT_EQ(told->NotificationType, TNotificationType::InformationPopUp);
+        EXPECT_TRUE(told->msg.contains(QLatin1String(c.Said))) << told->msg.toStdString();
+        EXPECT_TRUE(told->msg.contains(QStringLiteral("niet afgerond en niet verwijderd"))) << told->msg.toStdString();
+        for (const TRestLog& l : logs)
+            EXPECT_FALSE(l.IsError) << l.LogLine.toStdString();
+    }
+    TMsg::UnSubscribe<TRestLog>(logId);
 }
 
 TEST_F(OrderLoadTest, EmptyAnswerSaysNothingWasFound)

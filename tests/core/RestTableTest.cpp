@@ -146,8 +146,9 @@ TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
          TNotificationType::Error, 200, "Uitverkocht", -1},
         {"unreadable notification, 503", TFakeAnswer::Text(R"("notification": kapot)", 503), "",
          TNotificationType::Error, -1, "", -1},
+        // An answer the back end sent that cannot be read fails its reading only: no error report.
         {"unreadable notification, 200: fill fails, error", TFakeAnswer::Text(R"({"Notification": kapot)", 200), "",
-         TNotificationType::Error, 200, "Het antwoord van de server kon niet worden verwerkt.", -1, 1},
+         TNotificationType::Error, 200, anyText, -1, 0},
         // Without an answer there is no HTTP status: 0, never a 200 that a status check would take for success.
         {"time-out", slow, "", TNotificationType::Error, 0, "Time-out: de server heeft niet op tijd geantwoord.", -1, 1},
         {"cancelled", slow, "", TNotificationType::Critical, -1, "", -1, 0, THow::Cancel},
@@ -189,6 +190,54 @@ TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
         EXPECT_EQ(errorLines, c.errorLines);
         ASSERT_EQ(bus.Results.size(), 1u);
         EXPECT_EQ(bus.Results[0].NotificationType(), c.type) << "subscribers see what the callback saw";
+    }
+}
+
+// An answer that cannot be read (wholly) is no program fault: nothing is mailed, the log names the answer
+// and the value (never the whole answer), and the road gets an error naming them; the table keeps its
+// rows. A list that marks takes the rest of the answer and marks the value.
+TEST_F(RestTable, AnAnswerThatCannotBeReadFailsItsReadingOnlyAndIsNeverMailed)
+{
+    struct Case
+    {
+        const char* Name;
+        TFakeAnswer Answer;
+        bool Mark;
+        bool Error;
+        QStringList Said;   // in the result's message (an error) or the log line (marked)
+        int Rows;           // -1: the table keeps its old row
+    };
+    const Case cases[] = {
+        {"a value that does not fit", TFakeAnswer::Json(R"([{"Id":"een","Name":"Jan Smit"}])"), false, true,
+         {"Case", "veld Id", "\"een\""}, -1},
+        {"no JSON", TFakeAnswer::Text(R"([{"Id":1,"Name":"Jan Smit"} kapot)", 200), false, true, {"Case"}, -1},
+        {"a list that marks", TFakeAnswer::Json(R"([{"Id":"een","Name":"Jan Smit"},{"Id":2,"Name":"Els"}])"), true, false,
+         {"Case", "veld Id, rij 1", "\"een\""}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fBackend.On("GET", "/api/Case", c.Answer);
+        auto table = MakeTable("Case");
+        table->RestResponseDataSetAdapter()->MarkUnreadableValues = c.Mark;
+        TBusRecorder bus;
+        const auto r = Run(*table);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->HasError(), c.Error) << r->Message.toStdString();
+        for (const TRestLog& log : bus.Logs)
+            EXPECT_FALSE(log.IsError) << "nothing mailed: " << log.LogLine.toStdString();
+        const auto unreadable = std::find_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.Unreadable; });
+        ASSERT_NE(unreadable, bus.Logs.end()) << "the log names what could not be read";
+        EXPECT_FALSE(unreadable->LogLine.contains("Jan Smit")) << "never the whole answer";
+        const QString said = c.Error ? r->Message : unreadable->LogLine;
+        for (const QString& part : c.Said)
+            EXPECT_TRUE(said.contains(part)) << said.toStdString() << " lacks " << part.toStdString();
+        if (c.Rows < 0) {
+            EXPECT_TRUE(StillHoldsOldRow(*table));
+        } else {
+            ASSERT_EQ(table->RecordCount(), c.Rows);
+            EXPECT_FALSE(table->UnreadableValueAt(0, table->FieldIndex("Id")).isEmpty());
+            EXPECT_EQ(table->Record(1).AsInteger("Id"), 2);
+        }
     }
 }
 
@@ -758,8 +807,10 @@ TEST_F(RestTable, ErrorLinesCarryTheReplyWithoutItsSecrets)
         auto table = MakeTable("Loginmember");
         TBusRecorder bus;
         ASSERT_TRUE(Run(*table).has_value());
+        // An answer the back end sent is no program fault: one line says it could not be read, none is mailed.
         const auto errors = std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.IsError; });
-        EXPECT_EQ(errors, 1);
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.Unreadable; }), 1);
         for (const auto& log : bus.Logs)
             for (const char* secret : {"S3cr", "Zome", "pP-7"})
                 EXPECT_FALSE(log.LogLine.contains(QLatin1String(secret))) << log.LogLine.toStdString();

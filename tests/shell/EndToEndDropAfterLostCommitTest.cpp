@@ -165,10 +165,15 @@ TEST_F(EndToEndDropAfterLostCommit, ACommittedOrderIsNeverDroppedAndItsRecordIsS
                     paid = d;
             return paid != nullptr && dmMain->TableOrderId() == orderId && dmMain->OrderStatus() == 0 && Idle();
         })) << Dialogs().join(u'|').toStdString() << " " << Paths().join(u',').toStdString();
-        EXPECT_EQ(paid->MemoText->toPlainText(),
-                  QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd. Er is niets dubbel "
-                                 "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\"")
-                      .arg(orderId));
+        // A notification's last full stop is dropped before it shows. Opening another order removes
+        // nothing: that road says so rather than that the order was not removed.
+        const QString expected =
+            c.Road == TRoad::OtherOrder
+                ? QStringLiteral("Bestelling %1 was al afgerond en betaald. Er is niets dubbel afgerekend.\n\nBestelling %1 "
+                                 "wordt geopend zoals ze nu is. Open daarna opnieuw de bestelling die u wilde openen")
+                : QStringLiteral("Bestelling %1 was al afgerond en betaald: ze is niet verwijderd. Er is niets dubbel "
+                                 "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\"");
+        EXPECT_EQ(paid->MemoText->toPlainText(), expected.arg(orderId)) << paid->MemoText->toPlainText().toStdString();
         if (c.Road == TRoad::Trash)
             Shots(QStringLiteral("drop-after-lost-commit-paid"), paid);
         Click(paid->btnYes);

@@ -200,7 +200,7 @@ TEST_F(EndToEndPaymentStaysWithOrder, APaymentEnteredForAnOrderNeverGoesWithAnot
         TSimpleTextDialog* question = nullptr;
         ASSERT_TRUE(Step("the cashier is asked", [&] { return (question = Question()) != nullptr; }));
         const QString text = question->MemoText->toPlainText();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Van kaart ***0011 is € 5,00 afgewaardeerd voor bestelling %1.").arg(a)))
+        EXPECT_TRUE(text.contains(QStringLiteral("Van kaart ***0011 is € 5,00 afgewaardeerd voor bestelling %1.").arg(a)))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Ook deze betalingen van bestelling %1 vervallen: Contant € 2,50 en PIN € 2,50.").arg(a)))
             << text.toStdString();

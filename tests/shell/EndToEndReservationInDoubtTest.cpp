@@ -15,11 +15,14 @@
 
 #include "orders/bookback/uFormBookback.h"
 #include "orders/uFormPaymentTypes.h"
+#include "ui/OutsideCaption.h"
 #include "ui/uFormSimpleTextDialog.h"
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QTextEdit>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -72,10 +75,13 @@ protected:
             TFakeAnswer a = details(r);
             const int orderId = QString::fromStdString(r.Header("orderId")).toInt();
             std::lock_guard lock(s->Mutex);
-            if (!s->PaidOff.count(orderId) && !s->Unreadable.count(orderId) && !s->FlaggedPaid.count(orderId))
+            if (!s->PaidOff.count(orderId) && !s->Unreadable.count(orderId) && !s->FlaggedPaid.count(orderId)
+                && !s->InWords.count(orderId))
                 return a;
             QJsonObject order = QJsonDocument::fromJson(QByteArray::fromStdString(a.Body)).object();
-            if (s->FlaggedPaid.count(orderId)) {
+            if (const auto said = s->InWords.find(orderId); said != s->InWords.end()) {
+                order[said->second.first] = said->second.second;
+            } else if (s->FlaggedPaid.count(orderId)) {
                 order[QStringLiteral("OrderIsPayed")] = true;
             } else if (s->Unreadable.count(orderId)) {
                 order[QStringLiteral("orderStatus")] = 9;
@@ -109,6 +115,11 @@ protected:
     }
     // Everything the cashier has read: notices and the dialogs up now.
     QString AllSaid() const { return (NoteTexts() + DialogTexts()).join(u'|'); }
+    // Whether the error report's advice to start again shows within `ms`.
+    static bool RestartAdvised(int ms)
+    {
+        return QTest::qWaitFor([] { return DialogTexts().join(u'|').contains(QStringLiteral("opnieuw opstarten")); }, ms);
+    }
 
     // Two tickets for a visitor, reserved with the reservation key; the reservation's answer is lost and
     // the cashier has read "Afronding onbekend". The order's id, 0 when a step failed.
@@ -162,6 +173,7 @@ protected:
         std::set<int> PaidOff;
         std::set<int> Unreadable;
         std::set<int> FlaggedPaid;   // listed paid, its status left as it is
+        std::map<int, std::pair<QString, QString>> InWords;   // a state member answered in words
     };
     std::shared_ptr<TRoutes> fRoutes = std::make_shared<TRoutes>();
 };
@@ -394,5 +406,191 @@ TEST_F(EndToEndReservationInDoubt, AnOrderFlaggedPaidIsNotOfferedAsAReservation)
     bookback->DoCancel();
     ASSERT_TRUE(Step("the book back closes", [&] { return Open<TfrmBookback>() == nullptr && Idle(); }));
     EXPECT_EQ(CountRequests("/BookbackOrderItems"), 0);
+    EXPECT_EQ(CommitsOfOrder(orderId), 1);
+}
+
+
+// The order's commit answer was lost and the back end then gives its state in words (a paid flag
+// "misschien", a status "afgerond"). The press's look-up cannot read it: the cashier is asked. "Al
+// afgerond" opens the order again: it opens with its lines, reads "not known" and says what the server
+// gave; nothing is mailed and nothing advises a restart. Typed in the search box it opens the same way,
+// and its commit asks again rather than sending.
+TEST_F(EndToEndReservationInDoubt, AnOrderWhoseStateCannotBeReadOpensAsNotKnown)
+{
+    RouteCommits();
+    struct TCase
+    {
+        const char* Name;
+        const char* Member;
+        const char* Value;
+    };
+    const TCase cases[] = {
+        {"paid flag in words", "OrderIsPayed", "misschien"},
+        {"status in words", "orderStatus", "afgerond"},
+    };
+    bool pictured = false;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseDialogs();
+        ASSERT_TRUE(Tickets(2));
+        const int orderId = dmMain->TableOrderId();
+        LoseTheNextCommitOf(orderId);
+        Click(w->btnPayment1);   // Contant
+        Click(w->btnCommitOrder);
+        ASSERT_TRUE(Step("the commit's outcome is unknown",
+                         [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) != nullptr && Idle(); }, 20000));
+        CloseDialogs();
+        {
+            std::lock_guard lock(fRoutes->Mutex);
+            fRoutes->InWords[orderId] = {QString::fromLatin1(c.Member), QString::fromLatin1(c.Value)};
+        }
+        const QString said = QStringLiteral("%1 \"%2\"").arg(QLatin1String(c.Member), QLatin1String(c.Value));
+        const auto asked = [&](TSimpleTextDialog*& question) {
+            return Step("the cashier is asked", [&] {
+                return (question = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr
+                       && question->MemoText->toPlainText().contains(QStringLiteral("Is bestelling %1 in Zelkora al afgerond?").arg(orderId))
+                       && Idle();
+            });
+        };
+        const auto opensNotKnown = [&](const char* how) -> ::testing::AssertionResult {
+            SCOPED_TRACE(how);
+            TSimpleTextDialog* told = nullptr;
+            if (auto r = Step("the order opens, its state not known", [&] {
+                    return (told = ShownMessage(QStringLiteral("Stand onbekend"))) != nullptr
+                           && dmMain->TableOrderId() == orderId && Idle();
+                });
+                !r)
+                return r << " " << AllSaid().toStdString();
+            EXPECT_TRUE(told->MemoText->toPlainText().contains(said)) << told->MemoText->toPlainText().toStdString();
+            EXPECT_EQ(dmMain->TableOrderDetails->RecordCount(), 2) << "its lines show";
+            EXPECT_EQ(dmMain->DeskOrderState(), TOrderState::NotKnown);
+            EXPECT_TRUE(w->frameOrderItems->StatusText.contains(QStringLiteral("Stand niet bekend")))
+                << w->frameOrderItems->StatusText.toStdString();
+            if (!pictured) {
+                pictured = true;
+                Shots(QStringLiteral("order-state-not-known"), w);
+                Shots(QStringLiteral("order-state-not-known-message"), told);
+            }
+            EXPECT_FALSE(RestartAdvised(1500)) << AllSaid().toStdString();
+            EXPECT_EQ(CountRequests("/SendMail"), 0) << "no error report";
+            EXPECT_EQ(CommitsOfOrder(orderId), 1) << "nothing committed again";
+            CloseDialogs();
+            return ::testing::AssertionSuccess();
+        };
+
+        const int lookUps = CountRequests("/GetOrderDetails");
+        Click(w->btnCommitOrder);
+        TSimpleTextDialog* question = nullptr;
+        ASSERT_TRUE(asked(question));
+        EXPECT_EQ(CountRequests("/GetOrderDetails"), lookUps + 1) << "one look-up for the press";
+        Click(question->btnYes);   // "Al afgerond"
+        ASSERT_TRUE(opensNotKnown("after \"Al afgerond\""));
+
+        ASSERT_TRUE(Search(QString::number(orderId)));
+        ASSERT_TRUE(opensNotKnown("typed in the search box"));
+
+        // Its commit asks, as the look-up does; "Later" sends nothing.
+        dmMain->OrderSelectAllItems(true, 0);
+        w->BindTotalsView();
+        Click(w->btnCommitOrder);
+        ASSERT_TRUE(asked(question));
+        Click(question->btnNo);
+        ASSERT_TRUE(Step("the question closes", [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); }));
+        EXPECT_EQ(CommitsOfOrder(orderId), 1);
+        EXPECT_EQ(CountRequests("/SendMail"), 0);
+        EXPECT_FALSE(RestartAdvised(500));
+        // The next case starts on an empty till.
+        dmMain->OrderRemoveAllOrderInfo(false);
+        w->BindOrderDetailView(0);
+    }
+}
+
+// The reservation key's commit answer was lost; the customer pays there and then. "Contant" takes the
+// reservation row's place on the till, and one press of "Betaal" pays the reservation off, once, after
+// the order's look-up; the cashier never reads that it was already reserved.
+TEST_F(EndToEndReservationInDoubt, TheCashKeyAfterALostReservationPaysItOffOnOnePress)
+{
+    RouteCommits();
+    const int orderId = ReserveAndLoseTheAnswer();
+    ASSERT_GT(orderId, 0);
+    ASSERT_TRUE(HasRow(Payments()));
+    EXPECT_EQ(Payments()->Record(0).AsInteger("PaymentTypeId"), uCommon::RESERVATION_ID);
+    TTQButton* cash = w->btnPayment2;
+    ASSERT_EQ(OutsideCaption::Shown(cash->text()), QStringLiteral("Contant"));
+    Click(cash);
+    for (int i = 0; HasRow(Payments()) && i < Payments()->RecordCount(); ++i)
+        EXPECT_NE(Payments()->Record(i).AsInteger("PaymentTypeId"), uCommon::RESERVATION_ID) << "the reservation row is gone";
+    // ... from the order panel too, where the cashier reads the order's payments.
+    ASSERT_TRUE(Step("the panel no longer shows the reservation row", [&] {
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == QStringLiteral("Reservering"))
+                return false;
+        return Idle();
+    }));
+    EXPECT_TRUE(OutsideCaption::Shown(w->btnCommitOrder->text()).startsWith(QStringLiteral("Betaal")));
+    Shots(QStringLiteral("reservation-in-doubt-cash-key"), w);
+
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the reservation is paid off", [&] {
+        return CommitsOfOrder(orderId) == 2 && dmMain->TableOrderId() == 0 && Idle();
+    }, 30000)) << AllSaid().toStdString();
+    // Between the lost reservation and its pay-off: one look-up of the order, before the pay-off.
+    int lookUpsBetween = 0;
+    int commits = 0;
+    for (const auto& r : backend.Requests()) {
+        if (QString::fromStdString(r.Header("orderId")).toInt() != orderId)
+            continue;
+        if (r.Path == "/CommitOrder")
+            ++commits;
+        else if (r.Path == "/GetOrderDetails" && commits == 1)
+            ++lookUpsBetween;
+    }
+    EXPECT_EQ(lookUpsBetween, 1);
+    // Held in locals: a range over `.last()` of the returned list would outlive that list.
+    const QStringList modes = ModesOf(orderId);
+    const QList<QJsonArray> sent = CommitsOf(orderId);
+    ASSERT_EQ(sent.size(), 2) << "the reservation and its pay-off";
+    ASSERT_EQ(modes.size(), 2);
+    EXPECT_EQ(modes.last(), QStringLiteral("AfhalenReservering")) << "a pay-off of the reservation";
+    const QJsonArray paid = sent.last();
+    ASSERT_FALSE(paid.isEmpty()) << "the pay-off carries its payment";
+    double total = 0;
+    for (const QJsonValue& v : paid) {
+        EXPECT_EQ(v.toObject().value("paymentTypeId").toInt(), 1) << "paid in cash";
+        total += v.toObject().value("amount").toDouble();
+    }
+    EXPECT_GT(total, 0.0);
+    EXPECT_FALSE(AllSaid().contains(QStringLiteral("was al gereserveerd"))) << AllSaid().toStdString();
+    CloseDialogs();
+}
+
+// Opening another order while the reservation's commit is in doubt: the question says that first; "Ja"
+// has the order looked up, and the cashier reads under a title of its own that the reservation was made
+// and is opened as it stands, not the words of a removal.
+TEST_F(EndToEndReservationInDoubt, OpeningAnotherOrderOverALostReservationSaysWhatHappened)
+{
+    RouteCommits();
+    const int orderId = ReserveAndLoseTheAnswer();
+    ASSERT_GT(orderId, 0);
+    TypeAtTheTop(QStringLiteral("4005"));
+    TSimpleTextDialog* question = nullptr;
+    ASSERT_TRUE(Step("asked", [&] { return (question = Question()) != nullptr && Idle(); }));
+    EXPECT_TRUE(question->MemoText->toPlainText().startsWith(
+        QStringLiteral("Het is nog niet bekend of bestelling %1 al is afgerond").arg(orderId)))
+        << question->MemoText->toPlainText().toStdString();
+    Shots(QStringLiteral("reservation-in-doubt-other-order-question"), question);
+    Click(question->btnYes);
+    TSimpleTextDialog* told = nullptr;
+    ASSERT_TRUE(Step("the cashier is told", [&] {
+        return (told = ShownMessage(QStringLiteral("Bestelling al gereserveerd"))) != nullptr && Idle();
+    })) << AllSaid().toStdString();
+    const QString text = told->MemoText->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("ze is gereserveerd, niet betaald"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("verwijderd"))) << text.toStdString();
+    Shots(QStringLiteral("reservation-in-doubt-other-order-told"), told);
+    CloseDialogs();
+    ASSERT_TRUE(Step("the reservation is open as it stands", [&] {
+        return dmMain->TableOrderId() == orderId && dmMain->OrderStatus() == 2 && Idle();
+    }));
     EXPECT_EQ(CommitsOfOrder(orderId), 1);
 }

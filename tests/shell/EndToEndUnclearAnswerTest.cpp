@@ -21,6 +21,9 @@
 #include "ui/uFormSimpleTextDialog.h"
 
 #include <QLabel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 
 #include <atomic>
@@ -209,5 +212,59 @@ TEST_F(EndToEndUnclearAnswer, ACashBookSaveRefusedByItsErrorFlagAloneKeepsTheCou
     Shots(QStringLiteral("cashbook-save-refused"), book);
     Click(refused->btnYes);
     EXPECT_EQ(CountRequests("/SaveCashbook"), 1);
+    Key(Qt::Key_Escape);
+}
+
+
+// The cash-book list answered with one amount the program cannot read ("onbekend"): every book is
+// listed, that amount shows as unreadable (never as empty or 0,00), the other amounts as they are; no
+// error report is mailed (the answer names staff) and nothing advises a restart.
+TEST_F(EndToEndUnclearAnswer, ACashBookListWithOneUnreadableAmountShowsTheRest)
+{
+    const TFakeHandler books = backend.RouteFor("GET", "/GetCashbooks");
+    backend.On("GET", "/GetCashbooks", [books](const TFakeRequest& r) {
+        TFakeAnswer a = books(r);
+        QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(a.Body)).object();
+        QJsonArray list = answer.value(QStringLiteral("cashBooks")).toArray();
+        if (list.isEmpty())
+            return a;
+        // A second book beside the demo's, its closing cash given in words.
+        QJsonObject odd = list.first().toObject();
+        odd[QStringLiteral("id")] = 990;
+        odd[QStringLiteral("kasEind")] = QStringLiteral("onbekend");
+        list.append(odd);
+        answer[QStringLiteral("cashBooks")] = list;
+        a.Body = QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString();
+        return a;
+    });
+    QPointer<TfrmCashBooks> list;
+    ASSERT_TRUE(OpenCashBooks(list, true));
+    TTQGrid* grid = list->GridCashBooks;
+    MemTable* table = list->TableCashbooks;
+    ASSERT_GE(table->RecordCount(), 2) << "every book is listed";
+    const int kasEind = grid->Model()->ColumnOfField(table->FieldIndex(QStringLiteral("kasEind")));
+    ASSERT_GE(kasEind, 0);
+    int unreadable = 0;
+    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+        const QString shown = grid->Model()->index(row, kasEind).data().toString();
+        const int source = grid->Model()->SourceRow(row);
+        if (table->Record(source).AsInteger(QStringLiteral("id")) == 990) {
+            ++unreadable;
+            EXPECT_EQ(shown, QStringLiteral("onleesbaar"));
+            EXPECT_TRUE(grid->Model()->index(row, kasEind).data(Qt::ToolTipRole).toString().contains(QStringLiteral("\"onbekend\"")));
+        } else {
+            EXPECT_TRUE(shown.contains(u',')) << "an amount: " << shown.toStdString();
+        }
+    }
+    EXPECT_EQ(unreadable, 1);
+    const bool restartAdvised = QTest::qWaitFor([&] {
+        for (TSimpleTextDialog* d : Messages())
+            if (d->MemoText->toPlainText().contains(QStringLiteral("opnieuw opstarten")))
+                return true;
+        return false;
+    }, 1500);
+    EXPECT_FALSE(restartAdvised);
+    EXPECT_EQ(CountRequests("/SendMail"), 0) << "no error report";
+    Shots(QStringLiteral("cashbook-list-unreadable-amount"), list);
     Key(Qt::Key_Escape);
 }

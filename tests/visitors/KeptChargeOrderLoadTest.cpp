@@ -228,15 +228,14 @@ TEST_F(KeptChargeOrderLoad, AReservationPaidOffWithACardIsCommittedOnceAfterARes
 // After a restart the order is read as every road reads it. Authorised (status 1) is committed: no
 // payment comes back, the record is settled against the committed payment (or kept as committed without
 // it) and no commit of the order is held in doubt. A state that cannot be read (status 9, a paid flag
-// null) is never committed: the payment comes back and its commit asks the cashier, sending
-// nothing; an answer whose paid flag cannot be taken in at all ("misschien") loads nothing, and the
-// record stays.
+// null or "misschien") is never committed: the order opens, the payment comes back and its commit
+// asks the cashier, sending nothing.
 TEST_F(KeptChargeOrderLoad, AnOrderReadAsCommittedIsSettledAndAnUnreadableStateIsAsked)
 {
     const QString byCard =
         QStringLiteral(R"([{"Id":1,"Name":"Cadeaubon","Amount":20,"PaymentTypeId":12,"ExternalTypeId":2,"ExternalRef1":"%1"}])").arg(kCode);
     const QString cash = QStringLiteral(R"([{"Id":1,"Name":"Contant","Amount":20,"PaymentTypeId":1}])");
-    enum class TRead { SettledWithPayment, CommittedWithout, Asked, NotLoaded };
+    enum class TRead { SettledWithPayment, CommittedWithout, Asked };
     struct TCase
     {
         const char* Name;
@@ -249,7 +248,7 @@ TEST_F(KeptChargeOrderLoad, AnOrderReadAsCommittedIsSettledAndAnUnreadableStateI
         {"authorised, paid otherwise", R"("orderStatus":1,"OrderIsPayed":false)", cash, TRead::CommittedWithout},
         {"status 9", R"("orderStatus":9,"OrderIsPayed":false)", byCard, TRead::Asked},
         {"paid flag null", R"("orderStatus":0,"OrderIsPayed":null)", byCard, TRead::Asked},
-        {"paid flag \"misschien\"", R"("orderStatus":0,"OrderIsPayed":"misschien")", byCard, TRead::NotLoaded},
+        {"paid flag \"misschien\"", R"("orderStatus":0,"OrderIsPayed":"misschien")", byCard, TRead::Asked},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -266,16 +265,6 @@ TEST_F(KeptChargeOrderLoad, AnOrderReadAsCommittedIsSettledAndAnUnreadableStateI
                                          .arg(QLatin1String(c.State), c.Payments)
                                          .toStdString()));
         backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":5001,"TransactieStatus":0})"));
-        if (c.Read == TRead::NotLoaded) {
-            std::optional<TServerResult> loaded;
-            dm->OrderLoad(5001, [&](const TServerResult& r) { loaded = r; });
-            ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
-            EXPECT_FALSE(dm->OrderLoadFound());
-            EXPECT_TRUE(Payments().isEmpty());
-            EXPECT_EQ(cards->ChargedOfOrder(5001).size(), 1u) << "the record stays";
-            EXPECT_TRUE(Sent("/CommitOrder").empty());
-            continue;
-        }
         Load(5001);
         if (c.Read != TRead::Asked) {
             EXPECT_TRUE(Payments().isEmpty()) << "a committed order gets no payment back";
