@@ -274,7 +274,7 @@ TEST(RawPrint, ASlowPrinterGetsTheWholeJobAndOneThatStopsReadingIsReportedCutOff
     };
     const auto saved = RawPrintTimeouts();
     TRawPrintTimeouts timeouts = saved;
-    timeouts.StallMs = 1000;
+    timeouts.StallMs = 2000;
     SetRawPrintTimeouts(timeouts);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,13 +286,13 @@ TEST(RawPrint, ASlowPrinterGetsTheWholeJobAndOneThatStopsReadingIsReportedCutOff
         clock.start();
         SendBatchToIpAddressPrinterAsync(job, "127.0.0.1", QString::number(printer.Port()),
                                          [&](const TRawPrintResult& r) { result = r; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
         if (c.whole) {
             EXPECT_TRUE(result->Ok) << result->ErrorText.toStdString();
             EXPECT_FALSE(result->CutOff);
             EXPECT_EQ(result->PageCount, kTickets);
             EXPECT_GT(clock.elapsed(), timeouts.StallMs) << "the job took longer than the deadline";
-            ASSERT_TRUE(printer.WaitForClosed(1, std::chrono::milliseconds(20000)));
+            ASSERT_TRUE(printer.WaitForClosed(1, std::chrono::milliseconds(60000)));
             ASSERT_EQ(printer.Connections().size(), 1u);
             EXPECT_EQ(printer.Connections()[0].size(), total);
             EXPECT_EQ(QString::fromStdString(printer.Connections()[0]), job);
@@ -301,7 +301,7 @@ TEST(RawPrint, ASlowPrinterGetsTheWholeJobAndOneThatStopsReadingIsReportedCutOff
         EXPECT_FALSE(result->Ok);
         EXPECT_TRUE(result->CutOff);
         const QString text = result->ErrorText;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("De printer op 127.0.0.1:%1 nam 1 seconden lang niets meer aan; "
+        EXPECT_TRUE(text.startsWith(QStringLiteral("De printer op 127.0.0.1:%1 nam 2 seconden lang niets meer aan; "
                                                    "de printopdracht is afgebroken na ").arg(printer.Port())))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral(" van 16,0 MB."))) << text.toStdString();

@@ -24,6 +24,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 class EndToEndPrintOutcome : public TEndToEndFixture
@@ -170,7 +173,7 @@ TEST_F(EndToEndPrintOutcome, APrintThatFailedOrWasCutOffIsNeverReportedPrinted)
         EXPECT_TRUE(notes.contains(QStringLiteral("Klaar met printen van bon"))) << notes.toStdString();
         EXPECT_FALSE(notes.contains(QStringLiteral("Klaar met printen van tickets"))) << notes.toStdString();
         Shots(QStringLiteral("print-terminal-out-of-paper"));
-        Click(failed->btnYes);
+        CloseMessages();
         ASSERT_TRUE(Step("the pop-up closes", [&] { return Messages().isEmpty(); }));
 
         // ---- a long job to the network printer, which stops taking it after its first part
@@ -194,7 +197,7 @@ TEST_F(EndToEndPrintOutcome, APrintThatFailedOrWasCutOffIsNeverReportedPrinted)
                 << note.toStdString();
         EXPECT_EQ(MessageStartingWith(QStringLiteral("Een fout heeft plaatsgevonden.")), nullptr) << "the address was right";
         Shots(QStringLiteral("print-network-cut-off"));
-        Click(cut->btnYes);
+        CloseMessages();
         ASSERT_TRUE(Step("the pop-up closes", [&] { return Messages().isEmpty() && Idle(); }));
     }
 }
