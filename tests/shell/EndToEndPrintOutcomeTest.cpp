@@ -13,6 +13,7 @@
 #include "orders/terminal/uAdyenTerminalPayment.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
+#include "tests/fakes/FakePrinterPace.h"
 #include "tests/fakes/FakeTerminal.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
