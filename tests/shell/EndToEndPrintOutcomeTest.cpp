@@ -24,11 +24,36 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <memory>
 
 namespace {
+
+// Lines in the terminal's print format, one element per text line.
+QString TerminalLines(const QStringList& texts)
+{
+    QStringList lines;
+    for (const QString& text : texts)
+        lines << QString::fromUtf8(QJsonDocument(QJsonObject{{"EndOfLineFlag", true}, {"Text", text}}).toJson(QJsonDocument::Compact));
+    return lines.join(u',');
+}
+
+// The demo's tickets for the terminal: each ticket's texts as lines, its code (the third text, after the
+// title and the performance) between "{!" and "!}", and "{||}" between the tickets.
+QString TerminalTickets(const QString& printerTickets)
+{
+    static const QRegularExpression command(QStringLiteral("<[^>]*>"));
+    QStringList tickets;
+    for (const QString& ticket : Helpers::TicketPages(printerTickets)) {
+        QStringList texts = ticket.split(command, Qt::SkipEmptyParts);
+        if (texts.size() > 2)
+            texts[2] = QStringLiteral("{!") + texts[2] + QStringLiteral("!}");
+        tickets << TerminalLines(texts);
+    }
+    return tickets.join(QStringLiteral("{||}"));
+}
 
 class EndToEndPrintOutcome : public TEndToEndFixture
 {
@@ -134,18 +159,25 @@ private:
 
 TEST_F(EndToEndPrintOutcome, APrintThatFailedOrWasCutOffIsNeverReportedPrinted)
 {
-    // The demo's ticket data, and for the network printer a long job after it: 32 tickets of 256 KiB.
+    // What the back end prints for the sale. A desk that prints on its terminal gets the demo's tickets
+    // and receipt in the terminal's print lines; the network printer gets the demo's ticket data and a
+    // long job after it: 32 tickets of 256 KiB.
+    enum class TPrintData { Terminal, LongJob };
+    auto printData = std::make_shared<std::atomic<TPrintData>>(TPrintData::Terminal);
     const TFakeHandler demoCommit = backend.RouteFor("POST", "/CommitOrder");
-    auto longJob = std::make_shared<std::atomic<bool>>(false);
-    backend.On("POST", "/CommitOrder", [demoCommit, longJob](const TFakeRequest& r) {
+    backend.On("POST", "/CommitOrder", [demoCommit, printData](const TFakeRequest& r) {
         TFakeAnswer a = demoCommit(r);
-        if (!*longJob)
-            return a;
         QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(a.Body)).object();
-        QString tickets = answer["ClientPrintLineA"].toString();
-        for (int i = 0; i < 32; ++i)
-            tickets += QStringLiteral("<RC10,10><F3>") + QString(256 * 1024 - 16, u'x') + QStringLiteral("<p>");
-        answer["ClientPrintLineA"] = tickets;
+        const QString tickets = answer["ClientPrintLineA"].toString();
+        if (*printData == TPrintData::Terminal) {
+            answer["ClientPrintLineA"] = TerminalTickets(tickets);
+            answer["ClientPrintLineB"] = TerminalLines(answer["ClientPrintLineB"].toString().split(u'\n', Qt::SkipEmptyParts));
+        } else {
+            QString job = tickets;
+            for (int i = 0; i < 32; ++i)
+                job += QStringLiteral("<RC10,10><F3>") + QString(256 * 1024 - 16, u'x') + QStringLiteral("<p>");
+            answer["ClientPrintLineA"] = job;
+        }
         a.Body = QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString();
         return a;
     });
@@ -156,7 +188,7 @@ TEST_F(EndToEndPrintOutcome, APrintThatFailedOrWasCutOffIsNeverReportedPrinted)
 
         // ---- the tickets on the terminal, which has run out of paper after the receipt
         TicketPrinter(7);
-        *longJob = false;
+        *printData = TPrintData::Terminal;
         Terminal.ClearRequests();
         Terminal.Enqueue(TFakeTerminalAnswer::Printed());   // the receipt
         Terminal.Enqueue(TFakeTerminalAnswer::PrintReply("Failure", "UnavailableDevice", "message=Printer%20out%20of%20paper"));
@@ -179,7 +211,7 @@ TEST_F(EndToEndPrintOutcome, APrintThatFailedOrWasCutOffIsNeverReportedPrinted)
 
         // ---- a long job to the network printer, which stops taking it after its first part
         TicketPrinter(3);
-        *longJob = true;
+        *printData = TPrintData::LongJob;
         const std::size_t connections = Printer.Connections().size();
         ASSERT_TRUE(SellOneTicket());
         TSimpleTextDialog* cut = nullptr;
