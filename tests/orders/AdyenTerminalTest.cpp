@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -597,6 +598,38 @@ TEST_F(TerminalTest, APrintCountsOnlyWhenTheTerminalSaysItPrinted)
         EXPECT_EQ(tickets.Result->ResultOk, c.Printed);
         EXPECT_EQ(tickets.Result->msg, c.Printed ? QString()
                                                  : QString::fromUtf8(c.Said) + QStringLiteral("\nBevestigd geprint: 0 van 1 ticket(s)."));
+    }
+}
+
+// A visitor's name printed on a ticket may hold "{!" or "!}": each ticket's code still reaches the
+// terminal whole as its QR code, and the name is printed as it stands.
+TEST_F(TerminalTest, AMarkerInAVisitorsNameLeavesTheTicketsCodeWhole)
+{
+    TPrintOutcome chain;
+    SendPrintTicketsToAdyen("Kassa", "P400", kTestKey,
+                            R"({"Text":"Jan!}"},{"Text":"{!ABCDE!}"}{||}{"Text":"Piet{!"},{"Text":"{!FGHIJ!}"}{||})"
+                            R"({"Text":"Kees"},{"Text":"{!KLMNO!}"})",
+                            chain.Proc());
+    ASSERT_TRUE(chain.Wait());
+    EXPECT_TRUE(chain.Result->ResultOk);
+    const auto requests = Terminal.Requests();
+    ASSERT_EQ(requests.size(), 6u);
+    const auto output = [&](std::size_t i) {
+        return Body(requests[i])["SaleToPOIRequest"].toObject()["PrintRequest"].toObject()["PrintOutput"].toObject()
+            ["OutputContent"].toObject();
+    };
+    const struct
+    {
+        const char* Name;
+        const char* Code;
+    } tickets[] = {{"Jan!}", "ABCDE"}, {"Piet{!", "FGHIJ"}, {"Kees", "KLMNO"}};
+    for (std::size_t t = 0; t < std::size(tickets); ++t) {
+        SCOPED_TRACE(tickets[t].Name);
+        const QJsonArray text = output(2 * t)["OutputText"].toArray();
+        ASSERT_EQ(text.size(), 2);
+        EXPECT_EQ(text[0].toObject()["Text"].toString(), QString::fromUtf8(tickets[t].Name));
+        EXPECT_EQ(text[1].toObject()["Text"].toString(), QString::fromUtf8(tickets[t].Code));
+        EXPECT_EQ(output(2 * t + 1)["OutputBarcode"].toObject()["BarcodeValue"].toString(), QString::fromUtf8(tickets[t].Code));
     }
 }
 
