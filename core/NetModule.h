@@ -32,11 +32,14 @@ public:
     virtual bool LookupHost(const QString& host, const QString& server, QObject* context,
                             std::function<void(TRecords)> done) = 0;
 
-    // Sends bytes to host:port and closes the connection, blocking the calling (worker) thread within
-    // the time-outs. Returns kSent, or the step that failed with the socket's reason in error.
-    enum TSendStep { kSent, kConnectFailed, kWriteFailed };
-    virtual TSendStep SendRaw(const QString& host, quint16 port, const QByteArray& bytes, int connectMs, int writeMs,
-                              QString* error) = 0;
+    // Sends bytes to host:port and closes the connection, blocking the calling (worker) thread. The
+    // connect waits up to connectMs; after that the wait is on progress: the send fails when the peer
+    // takes no bytes for stallMs, however long the whole transfer runs. Returns kSent, or the step
+    // that failed with the socket's reason in error; taken (when given) is the number of bytes handed
+    // on to the network before the end, all of them on kSent.
+    enum TSendStep { kSent, kConnectFailed, kWriteFailed, kStalled };
+    virtual TSendStep SendRaw(const QString& host, quint16 port, const QByteArray& bytes, int connectMs, int stallMs,
+                              qint64* taken, QString* error) = 0;
 
     // GET of url with a transfer time-out; an answer over maxBytes (when > 0) is cut off and fails.
     // done(ok, bytes, error, finalUrl) comes on the calling thread.
@@ -46,7 +49,7 @@ public:
 
 // The module's entry points, looked up by name. The interface version changes with every change to
 // this header, so a module from another build is refused instead of called.
-constexpr int kNetModuleInterfaceVersion = 1;
+constexpr int kNetModuleInterfaceVersion = 2;
 #define TILLORA_NET_VERSION_SYMBOL "TilloraNetModuleVersion"
 #define TILLORA_NET_MODULE_SYMBOL "TilloraNetModule"
 extern "C" {

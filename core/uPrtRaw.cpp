@@ -9,10 +9,12 @@
 #include <QThreadPool>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -46,9 +48,49 @@ QString JobFolderOverride()
 }
 
 
-QStringList Pages(const QString& text)
+QString DataSize(qint64 bytes)
 {
-    return text.split(QStringLiteral("<p>"), Qt::SkipEmptyParts, Qt::CaseInsensitive);
+    return QLocale(QLocale::Dutch, QLocale::Netherlands).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// What happened to a network job, for the cashier. Throws; `taken` is what went out before the end.
+[[noreturn]] void ThrowSendFailure(INetModule::TSendStep step, const QString& host, int port, const QString& reason,
+                                   qint64 taken, qint64 total, int stallMs, const QString& pagesOut)
+{
+    if (step == INetModule::kConnectFailed)
+        throw TRawPrintError(QStringLiteral("Geen verbinding met de printer op %1:%2: %3").arg(host).arg(port).arg(reason));
+    const QString what = step == INetModule::kStalled
+                             ? QStringLiteral("De printer op %1:%2 nam %3 seconden lang niets meer aan")
+                                   .arg(host).arg(port).arg(QLocale(QLocale::Dutch).toString(stallMs / 1000.0, 'g', 3))
+                             : QStringLiteral("De verbinding met de printer op %1:%2 is verbroken (%3)").arg(host).arg(port).arg(reason);
+    QString text = what + QStringLiteral("; de printopdracht is afgebroken na %1 van %2.").arg(DataSize(taken), DataSize(total));
+    if (!pagesOut.isEmpty())
+        text += u' ' + pagesOut;
+    throw TRawPrintError(text, true);
+}
+
+// Sends the bytes in one connection; throws TRawPrintError. `pagesOut` (may be empty) tells, from the
+// bytes that went out, how much of the job that was, when it breaks off.
+void SendToIpAddress(const QString& Host, const QString& Port, const QByteArray& bytes,
+                     const std::function<QString(qint64 taken)>& pagesOut)
+{
+    const QString host = Host.trimmed();
+    bool ok = false;
+    const int port = Port.trimmed().toInt(&ok);
+    if (!ok || port <= 0 || port > 65535)
+        throw TRawPrintError(QStringLiteral("'%1' is geen geldig poortnummer.").arg(Port.trimmed()));
+
+    INetModule* net = NetModule();
+    if (!net)
+        throw TRawPrintError(QStringLiteral("Geen verbinding met de printer op %1:%2: %3").arg(host).arg(port).arg(NetModuleLoadFailureText()));
+    QString reason;
+    qint64 taken = 0;
+    const TRawPrintTimeouts timeouts = RawPrintTimeouts();
+    const INetModule::TSendStep step = net->SendRaw(host, quint16(port), bytes, timeouts.ConnectMs, timeouts.StallMs, &taken, &reason);
+    if (step == INetModule::kSent)
+        return;
+    ThrowSendFailure(step, host, port, reason, taken, bytes.size(), timeouts.StallMs,
+                     pagesOut && step != INetModule::kConnectFailed ? pagesOut(taken) : QString());
 }
 
 QList<TSystemPrinter> PrintersFromLpstat()
@@ -85,39 +127,38 @@ void SetRawPrintTimeouts(const TRawPrintTimeouts& timeouts)
     gTimeouts = timeouts;
 }
 
+QStringList TicketPages(const QString& Text)
+{
+    QStringList pages = Text.split(QStringLiteral("<p>"), Qt::SkipEmptyParts, Qt::CaseInsensitive);
+    pages.removeIf([](const QString& page) { return page.trimmed().isEmpty(); });
+    return pages;
+}
+
 void PrintToIpAddress(const QString& Host, const QString& Port, const QString& Text)
 {
-    const QString host = Host.trimmed();
-    bool ok = false;
-    const int port = Port.trimmed().toInt(&ok);
-    if (!ok || port <= 0 || port > 65535)
-        throw TRawPrintError(QStringLiteral("'%1' is geen geldig poortnummer.").arg(Port.trimmed()));
-
-    INetModule* net = NetModule();
-    if (!net)
-        throw TRawPrintError(QStringLiteral("Geen verbinding met de printer op %1:%2: %3").arg(host).arg(port).arg(NetModuleLoadFailureText()));
-    QString reason;
-    const TRawPrintTimeouts timeouts = RawPrintTimeouts();
-    switch (net->SendRaw(host, quint16(port), Text.toUtf8(), timeouts.ConnectMs, timeouts.WriteMs, &reason)) {
-    case INetModule::kSent:
-        return;
-    case INetModule::kConnectFailed:
-        throw TRawPrintError(QStringLiteral("Geen verbinding met de printer op %1:%2: %3").arg(host).arg(port).arg(reason));
-    case INetModule::kWriteFailed:
-        throw TRawPrintError(QStringLiteral("Schrijven naar de printer mislukt op %1:%2: %3").arg(host).arg(port).arg(reason));
-    }
+    SendToIpAddress(Host, Port, Text.toUtf8(), {});
 }
 
 void SendBatchToIpAddressPrinter(const QString& Text, int& Count, const QString& Host, const QString& Port)
 {
-    const QStringList pages = Pages(Text);
+    const QStringList pages = TicketPages(Text);
     Count = int(pages.size());
     if (Count == 0)
         return;
-    QString job;
-    for (const QString& page : pages)
-        job += page + QStringLiteral("<p>");
-    PrintToIpAddress(Host, Port, job);
+    QByteArray job;
+    QList<qint64> ends;   // where each ticket ends in the job
+    for (const QString& page : pages) {
+        job += page.toUtf8() + QByteArrayLiteral("<p>");
+        ends.append(job.size());
+    }
+    SendToIpAddress(Host, Port, job, [&ends](qint64 taken) {
+        const auto whole = std::count_if(ends.cbegin(), ends.cend(), [taken](qint64 end) { return end <= taken; });
+        // What left this computer may still sit in the network: the printer has at most that.
+        return QStringLiteral("Hooguit %1 van de %2 kaart(en) is helemaal naar de printer gegaan; kijk na wat er "
+                              "geprint is voordat u opnieuw print.")
+            .arg(whole)
+            .arg(ends.size());
+    });
 }
 
 QList<TSystemPrinter> ParseLpstatPrinters(const QString& output)
@@ -203,9 +244,7 @@ bool SendStringInOne(const QString& folder, const QString& PrinterName, const QS
     PageCount = 0;
     QString job;
     if (PrinterType == 4) {
-        for (const QString& page : Pages(Text)) {
-            if (page.trimmed().isEmpty())
-                continue;
+        for (const QString& page : TicketPages(Text)) {
             ++PageCount;
             job += page.trimmed() + QStringLiteral("<p>");
         }
@@ -355,6 +394,7 @@ void RunNext(const QString& key)
         } catch (const TRawPrintError& e) {
             result.Ok = false;
             result.ErrorText = e.Text();
+            result.CutOff = e.CutOff();
         } catch (const std::exception& e) {
             result.Ok = false;
             result.ErrorText = QString::fromUtf8(e.what());

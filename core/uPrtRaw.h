@@ -11,12 +11,18 @@
 #include <stdexcept>
 
 // Raised by the network routines on any failure (bad port, unreachable printer, refused connection,
-// time-out); the text is meant for the cashier.
+// time-out); the text is meant for the cashier. CutOff: the job had started going out when it broke
+// off, so part of it may have been printed (the text says how much went out).
 class TRawPrintError : public std::runtime_error
 {
 public:
-    explicit TRawPrintError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit TRawPrintError(const QString& text, bool cutOff = false)
+        : std::runtime_error(text.toStdString()), fCutOff(cutOff) {}
     QString Text() const { return QString::fromStdString(what()); }
+    bool CutOff() const { return fCutOff; }
+
+private:
+    bool fCutOff = false;
 };
 
 // A printer of the system print queue: the title the cashier knows it by, and the queue name `lp -d` takes.
@@ -31,18 +37,26 @@ namespace Helpers {
 struct TRawPrintTimeouts
 {
     int ConnectMs = 5000;
-    int WriteMs = 15000;
+    // A network printer that takes no bytes for this long is given up on; a long job to a printer that
+    // keeps reading may take as long as it needs.
+    int StallMs = 15000;
     int QueueCommandMs = 30000;
 };
 // The time-outs as they are now; the printing workers read them, so they change only as a whole.
 TRawPrintTimeouts RawPrintTimeouts();
 void SetRawPrintTimeouts(const TRawPrintTimeouts& timeouts);
 
+// The tickets of a ticket batch: its pieces between "<p>"/"<P>" separators, as they stand, leaving out
+// every piece of only blank characters (a line break after the last "<p>" is no ticket). Both roads
+// to a ticket printer send and count exactly these.
+QStringList TicketPages(const QString& Text);
+
 // ---- network printers (raw TCP)
 // One connection: connect, write Text as UTF-8 without terminator, disconnect. Throws TRawPrintError.
 void PrintToIpAddress(const QString& Host, const QString& Port, const QString& Text);
-// Splits Text into pages on "<p>"/"<P>" (empty pieces dropped), sends them in one connection, each
-// ended by "<p>". Count = pages; nothing is sent when there are none. Throws TRawPrintError.
+// Sends the TicketPages of Text in one connection, each ended by "<p>". Count = pages sent; nothing
+// is sent when there are none. Throws TRawPrintError; a job that breaks off mid-way is CutOff, and its
+// text says how many bytes and at most how many whole tickets went out.
 void SendBatchToIpAddressPrinter(const QString& Text, int& Count, const QString& Host, const QString& Port);
 
 // ---- system print queue
@@ -59,7 +73,7 @@ bool PrinterExists(const QString& Name);
 // Hands Text as one raw job to the named queue printer. Returns whether the job reached the queue:
 // false with ErrorText "Printer not found: <name>" for an unknown printer, or with the reason when the
 // job file or the queue command failed. An empty Text gives true with "Nothing to print.".
-// Type 4 (BOCA on USB) sends only the non-blank pages, each trimmed and ended by "<p>", and counts them.
+// Type 4 (BOCA on USB) sends the TicketPages, each trimmed and ended by "<p>", and counts them.
 bool SendStringToPrinterInOne(const QString& PrinterName, const QString& Text, int Number, QString& ErrorText,
                               int& PageCount, int PrinterType);
 // Writes the framed job file and runs `lp -d <queue> <file>`. Returns false with ErrorText on failure
@@ -77,6 +91,7 @@ struct TRawPrintResult
     bool PrinterFound = true;       // queue jobs: whether the printer exists
     QString ErrorText;              // why it failed, or "Nothing to print." for an empty queue job
     int PageCount = 0;
+    bool CutOff = false;            // network jobs: it broke off after part of it went out
 };
 using TRawPrintDone = std::function<void(const TRawPrintResult&)>;
 

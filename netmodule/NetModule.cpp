@@ -81,13 +81,16 @@ public:
         return true;
     }
 
-    TSendStep SendRaw(const QString& host, quint16 port, const QByteArray& bytes, int connectMs, int writeMs,
-                      QString* error) override
+    TSendStep SendRaw(const QString& host, quint16 port, const QByteArray& bytes, int connectMs, int stallMs,
+                      qint64* taken, QString* error) override
     {
         QTcpSocket socket;
+        qint64 sent = 0;
         const auto fail = [&](TSendStep step) {
             if (error)
                 *error = socket.errorString();
+            if (taken)
+                *taken = sent;
             socket.abort();
             return step;
         };
@@ -96,14 +99,30 @@ public:
             return fail(kConnectFailed);
         if (socket.write(bytes) != bytes.size())
             return fail(kWriteFailed);
-        QDeadlineTimer deadline(writeMs);
-        while (socket.bytesToWrite() > 0) {
-            if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
+        // The wait is on progress, not on the whole job: a slow printer that keeps reading gets all of
+        // it, one that stops taking bytes is given up on after stallMs without any.
+        qint64 waiting = socket.bytesToWrite();
+        QDeadlineTimer idle(stallMs);
+        while (waiting > 0) {
+            const bool wrote = socket.waitForBytesWritten(int(qMax<qint64>(1, idle.remainingTime())));
+            const qint64 now = socket.bytesToWrite();
+            sent = qint64(bytes.size()) - now;
+            if (now < waiting) {
+                waiting = now;
+                idle.setRemainingTime(stallMs);
+                continue;
+            }
+            if (socket.state() != QAbstractSocket::ConnectedState)
                 return fail(kWriteFailed);
+            if (!wrote && idle.hasExpired())
+                return fail(kStalled);
         }
+        sent = bytes.size();
         socket.disconnectFromHost();
         if (socket.state() != QAbstractSocket::UnconnectedState)
             socket.waitForDisconnected(connectMs);
+        if (taken)
+            *taken = sent;
         return kSent;
     }
 

@@ -172,14 +172,14 @@ void TCommitOutput::Receipt(std::shared_ptr<TRun> run)
     }
     QPointer<TCommitOutput> self(this);
     fHooks.PrintRaw(TRawPrintTarget::Queue(run->Settings.PrinterHorecaName, 2, run->Answer.OrderId), receipt.toUtf8(),
-                    [self, run](bool ok, const QString& error) {
+                    [self, run](const TRawPrintOutcome& outcome) {
                         if (!self) {
                             run->Finish();
                             return;
                         }
-                        if (!ok) {
+                        if (!outcome.Ok) {
                             // The rest of this commit's output waits for the cashier to sort the printer out.
-                            self->fHooks.ShowMessage(error, kPrintError, true, true);
+                            self->fHooks.ShowMessage(outcome.Error, kPrintError, true, true);
                             run->Finish();
                             return;
                         }
@@ -205,19 +205,23 @@ void TCommitOutput::Tickets(std::shared_ptr<TRun> run)
         const TRawPrintTarget target = network ? TRawPrintTarget::Network(s.PrinterIpAddress, s.PrinterIpPort, true)
                                                : TRawPrintTarget::Queue(s.PrinterTicketName, 4, run->Answer.OrderId);
         const int count = RawPageCount(target, tickets);
-        fHooks.PrintRaw(target, tickets.toUtf8(), [self, run, network, count](bool ok, const QString& error) {
+        fHooks.PrintRaw(target, tickets.toUtf8(), [self, run, network, count](const TRawPrintOutcome& outcome) {
             if (!self) {
                 run->Finish();
                 return;
             }
-            if (!ok && network) {
-                // The invoice of the sale still follows.
-                self->fHooks.ShowMessage(kNetworkPrinterError, QString(), false, false);
+            if (!outcome.Ok && network) {
+                // A job the printer took part of was cut off: its address is right, and the cashier
+                // reads how much went out. Either way the invoice of the sale still follows.
+                if (outcome.CutOff)
+                    self->fHooks.ShowMessage(outcome.Error, kPrintError, true, true);
+                else
+                    self->fHooks.ShowMessage(kNetworkPrinterError, QString(), false, false);
                 self->Documents(run);
                 return;
             }
-            if (!ok) {
-                self->fHooks.ShowMessage(error, kPrintError, true, true);
+            if (!outcome.Ok) {
+                self->fHooks.ShowMessage(outcome.Error, kPrintError, true, true);
                 run->Finish();
                 return;
             }
@@ -229,13 +233,13 @@ void TCommitOutput::Tickets(std::shared_ptr<TRun> run)
     }
     if (type == 2) {
         fHooks.PrintRaw(TRawPrintTarget::Queue(s.PrinterTicketName, 2, run->Answer.OrderId), tickets.toUtf8(),
-                        [self, run](bool ok, const QString& error) {
+                        [self, run](const TRawPrintOutcome& outcome) {
                             if (!self) {
                                 run->Finish();
                                 return;
                             }
-                            if (!ok) {
-                                self->fHooks.ShowMessage(error, kPrintError, true, true);
+                            if (!outcome.Ok) {
+                                self->fHooks.ShowMessage(outcome.Error, kPrintError, true, true);
                                 run->Finish();
                                 return;
                             }

@@ -329,16 +329,18 @@ void TfrPrinters::SendTestPrint(int printerType, const QString& printerName)
     if (printerType == 3) {
         // The address as last saved, not as typed.
         PrintRawAsync(TRawPrintTarget::Network(Setting("PrinterIpAddress"), Setting("PrinterIpPort"), false),
-                      TestPrintText(3), [self](bool ok, const QString&) {
-                          if (!ok && self && self->GetOwnerForm())
-                              self->GetOwnerForm()->ShowSimpleMessage(kNetworkPrinterError);
+                      TestPrintText(3), [self](const TRawPrintOutcome& outcome) {
+                          // A printer that took part of the test and then stopped was reached: its
+                          // address is not the fault, and the cashier reads what happened.
+                          if (!outcome.Ok && self && self->GetOwnerForm())
+                              self->GetOwnerForm()->ShowSimpleMessage(outcome.CutOff ? outcome.Error : kNetworkPrinterError);
                       });
         return;
     }
     PrintRawAsync(TRawPrintTarget::Queue(printerName, printerType, 0), TestPrintText(printerType),
-                  [self](bool ok, const QString& error) {
-                      if (!ok && self && self->GetOwnerForm())
-                          self->GetOwnerForm()->ShowSimpleMessage(QStringLiteral("Print fout: ") + error);
+                  [self](const TRawPrintOutcome& outcome) {
+                      if (!outcome.Ok && self && self->GetOwnerForm())
+                          self->GetOwnerForm()->ShowSimpleMessage(QStringLiteral("Print fout: ") + outcome.Error);
                   });
 }
 

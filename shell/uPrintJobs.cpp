@@ -27,7 +27,7 @@ Helpers::TRawPrintDone Reporter(TRawPrintDone done)
     return [done = std::move(done)](const Helpers::TRawPrintResult& result) {
         --OutstandingJobs();
         if (done)
-            done(result.Ok, result.Ok ? QString() : result.ErrorText);
+            done({result.Ok, result.Ok ? QString() : result.ErrorText, !result.Ok && result.CutOff});
     };
 }
 
@@ -86,14 +86,8 @@ void PrintRawAsync(const TRawPrintTarget& target, QByteArray data, TRawPrintDone
 
 int RawPageCount(const TRawPrintTarget& target, const QString& text)
 {
-    const QStringList pages = text.split(QStringLiteral("<p>"), Qt::SkipEmptyParts, Qt::CaseInsensitive);
-    if (target.Route == TRawPrintTarget::TRoute::rpNetwork)
-        return int(pages.size());
-    int count = 0;
-    for (const QString& page : pages)
-        if (!page.trimmed().isEmpty())
-            ++count;
-    return count;
+    Q_UNUSED(target);
+    return int(Helpers::TicketPages(text).size());
 }
 
 bool RawPrintJobsIdle()

@@ -26,13 +26,21 @@ struct TRawPrintTarget
     QString Key() const;
 };
 
-using TRawPrintDone = std::function<void(bool ok, const QString& error)>;
+// How a job ended: on failure the reason, and whether it broke off after part of it had gone out (a
+// network printer that stopped taking it or dropped the connection: part may have been printed).
+struct TRawPrintOutcome
+{
+    bool Ok = false;
+    QString Error;
+    bool CutOff = false;
+};
+using TRawPrintDone = std::function<void(const TRawPrintOutcome&)>;
 
 // Sends data (printer-language text, UTF-8) to the target off the main thread and calls done on the
 // main thread with the outcome and, on failure, the reason. Never blocks the caller.
 void PrintRawAsync(const TRawPrintTarget& target, QByteArray data, TRawPrintDone done);
 
-// The pages a ticket batch gives on the target: "<p>" pieces (network), non-blank pieces (type 4).
+// The tickets a ticket batch gives on the target: the non-blank "<p>" pieces, as the senders send them.
 int RawPageCount(const TRawPrintTarget& target, const QString& text);
 
 // True when no job is running or waiting (tests).

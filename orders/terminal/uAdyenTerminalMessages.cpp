@@ -172,35 +172,121 @@ QString UrlDecode(const QString& text)
     return QUrl::fromPercentEncoding(bytes);
 }
 
-TTerminalOrderStatus ReadPaymentReply(const QByteArray& body)
+TTerminalOrderStatus ReadPaymentReply(const QByteArray& body, const TPaymentAsked& asked)
 {
     TTerminalOrderStatus status;
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     const QJsonObject root = doc.object();
-    const QJsonValue response = Path(root, {u"SaleToPOIResponse", u"PaymentResponse", u"Response"});
+    const QJsonObject reply = Path(root, {u"SaleToPOIResponse"}).toObject();
+    const QJsonValue response = Path(reply, {u"PaymentResponse", u"Response"});
     const QString result = Text(Path(response.toObject(), {u"Result"}));
     const QString additional = UrlDecode(Text(Path(response.toObject(), {u"AdditionalResponse"})));
+    status.AdditionalResponse = additional;
+
+    const auto unknown = [&status](const QString& why) {
+        status.Status = TTerminalOrderResultStatus::torFailure;
+        status.OutcomeUnknown = true;
+        status.Reason = why;
+        return status;
+    };
+    const QJsonObject amounts = Path(reply, {u"PaymentResponse", u"PaymentResult", u"AmountsResp"}).toObject();
+    const std::optional<Currency> authorized = StrictAmount(amounts, u"AuthorizedAmount");
+    const QString currency = Text(Path(amounts, {u"Currency"})).trimmed();
+    const QString authorizedText = authorized ? authorized->ToDutch(true, 2) : QStringLiteral("een onbekend bedrag");
 
     if (result.toLower() == u"success") {
+        // A confirmation counts only for what was asked: this attempt, this order, this amount in this
+        // currency. Anything else may be another payment: only the terminal's receipt can tell.
+        const QString serviceId = Text(Path(reply, {u"MessageHeader", u"ServiceID"})).trimmed();
+        const QString transaction =
+            Text(Path(reply, {u"PaymentResponse", u"SaleData", u"SaleTransactionID", u"TransactionID"})).trimmed();
+        if (serviceId != asked.ServiceId)
+            return unknown(QStringLiteral("De bevestiging van de pinterminal hoort bij een andere betaalpoging (%1 in plaats van %2).")
+                               .arg(serviceId.isEmpty() ? QStringLiteral("geen") : serviceId, asked.ServiceId));
+        if (transaction != asked.TransactionId)
+            return unknown(QStringLiteral("De bevestiging van de pinterminal hoort bij een andere bestelling (%1 in plaats van %2).")
+                               .arg(transaction.isEmpty() ? QStringLiteral("geen") : transaction, asked.TransactionId));
+        if (currency.compare(asked.CurrencyCode, Qt::CaseInsensitive) != 0)
+            return unknown(QStringLiteral("De pinterminal bevestigt een betaling in %1 in plaats van %2.")
+                               .arg(currency.isEmpty() ? QStringLiteral("een onbekende munt") : currency, asked.CurrencyCode));
+        if (!authorized || authorized->RoundToCents() != asked.Amount.RoundToCents())
+            return unknown(QStringLiteral("De pinterminal bevestigt %1 in plaats van %2.")
+                               .arg(authorizedText, asked.Amount.ToDutch(true, 2)));
         status.Status = TTerminalOrderResultStatus::torSuccess;
-    } else {
-        // Decoded first, then split at every "&"; the value of the first refusalReason counts.
-        const QStringList pairs = additional.split(u'&');
-        for (const QString& pair : pairs) {
-            const int eq = pair.indexOf(u'=');
-            if (eq < 0)
-                continue;
-            if (pair.left(eq).compare(QLatin1String("refusalReason"), Qt::CaseInsensitive) == 0) {
-                status.Reason = pair.mid(eq + 1);
-                break;
-            }
-        }
-        // The service reports some failures as an event instead of a payment result.
-        if (status.Reason.isEmpty())
-            status.Reason = UrlDecode(Text(Path(root, {u"SaleToPOIRequest", u"EventNotification", u"EventDetails"})));
+        return status;
     }
-    status.AdditionalResponse = additional;
+    // Part of the amount was authorised: the card was charged, the payment is not whole.
+    if (result.toLower() == u"partial")
+        return unknown(QStringLiteral("De pinterminal meldt een gedeeltelijke betaling: %1 van %2.")
+                           .arg(authorizedText, asked.Amount.ToDutch(true, 2)));
+
+    // Decoded first, then split at every "&"; the value of the first refusalReason counts.
+    const QStringList pairs = additional.split(u'&');
+    for (const QString& pair : pairs) {
+        const int eq = pair.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        if (pair.left(eq).compare(QLatin1String("refusalReason"), Qt::CaseInsensitive) == 0) {
+            status.Reason = pair.mid(eq + 1);
+            break;
+        }
+    }
+    // The service reports some failures as an event instead of a payment result.
+    if (status.Reason.isEmpty())
+        status.Reason = UrlDecode(Text(Path(root, {u"SaleToPOIRequest", u"EventNotification", u"EventDetails"})));
     return status;
+}
+
+namespace {
+
+// The terminal's own words in an AdditionalResponse or EventDetails: URL-decoded, the value of its
+// "message" when it has one, else the whole text; cut to a length a pop-up holds.
+QString TerminalWords(const QString& encoded)
+{
+    const QString decoded = UrlDecode(encoded).trimmed();
+    QString words = decoded;
+    for (const QString& pair : decoded.split(u'&')) {
+        const int eq = pair.indexOf(u'=');
+        if (eq > 0 && pair.left(eq).trimmed().compare(QLatin1String("message"), Qt::CaseInsensitive) == 0) {
+            words = pair.mid(eq + 1).trimmed();
+            break;
+        }
+    }
+    constexpr int kMost = 200;
+    if (words.size() > kMost)
+        words = words.left(kMost) + QStringLiteral("...");
+    return words;
+}
+
+} // namespace
+
+TAdyenResult ReadPrintReply(int httpStatus, const QByteArray& body)
+{
+    if (httpStatus != 200)
+        return {false, QStringLiteral("Adyen http statuscode: ") + QString::number(httpStatus)};
+    const std::optional<QJsonObject> root = JsonObjectOf(body);
+    if (root) {
+        const QJsonObject response = Path(*root, {u"SaleToPOIResponse", u"PrintResponse", u"Response"}).toObject();
+        const QString result = Text(Path(response, {u"Result"})).trimmed();
+        if (result.compare(QLatin1String("success"), Qt::CaseInsensitive) == 0)
+            return {true, QString()};
+        QStringList said;
+        if (!result.isEmpty()) {
+            said << result << Text(Path(response, {u"ErrorCondition"})).trimmed()
+                 << TerminalWords(Text(Path(response, {u"AdditionalResponse"})));
+        } else {
+            // The service refuses some requests with an event instead of a print result.
+            const QJsonObject event = Path(*root, {u"SaleToPOIRequest", u"EventNotification"}).toObject();
+            if (!event.isEmpty())
+                said << Text(Path(event, {u"EventToNotify"})).trimmed()
+                     << TerminalWords(Text(Path(event, {u"EventDetails"})));
+        }
+        said.removeAll(QString());
+        if (!said.isEmpty())
+            return {false, QStringLiteral("De pinterminal meldt: ") + said.join(QStringLiteral(", "))};
+    }
+    return {false, QStringLiteral("De pinterminal gaf geen leesbaar antwoord op de printopdracht (status %1); "
+                                  "of er geprint is, is niet bekend.").arg(httpStatus)};
 }
 
 TExchangeWords PaymentWords()

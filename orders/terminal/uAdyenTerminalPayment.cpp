@@ -32,11 +32,14 @@ struct TPrintJob
     TAdyenResultProc OnFinished;
 };
 
-// A ticket chain in progress: every result is noted, the first failure is kept.
+// A ticket chain in progress: every result is noted, the first failure is kept, and the tickets the
+// terminal confirmed printing (the ticket and its code) are counted.
 struct TChainRun
 {
     bool Failed = false;
     QString FirstFailure;
+    int Tickets = 0;
+    int Confirmed = 0;
     TAdyenResultProc OnFinished;
     std::function<void()> Done;
 
@@ -46,6 +49,12 @@ struct TChainRun
             Failed = true;
             FirstFailure = r.msg;
         }
+    }
+    TAdyenResult Outcome(const TAdyenResult& last) const
+    {
+        if (!Failed)
+            return last;
+        return {false, FirstFailure + QStringLiteral("\nBevestigd geprint: %1 van %2 ticket(s).").arg(Confirmed).arg(Tickets)};
     }
 };
 
@@ -157,13 +166,9 @@ void StartNextJob()
     request->Road = QByteArrayLiteral("terminal-print");
     ConfigureRequest(request, job.ApiKey, job.Body);
     request->ExecuteAsync([client, job](const TRESTResponse& response, const QString& error) {
-        TAdyenResult result;
-        if (!error.isEmpty())
-            result.msg = error;
-        else if (response.StatusCode == 200)
-            result.ResultOk = true;
-        else
-            result.msg = QStringLiteral("Adyen http statuscode: ") + QString::number(response.StatusCode);
+        // Printed only when the terminal says so: a 200 may carry a failure (no paper) or a rejection.
+        const TAdyenResult result = error.isEmpty() ? AdyenMessages::ReadPrintReply(response.StatusCode, response.RawBytes)
+                                                    : TAdyenResult{false, error};
         client->deleteLater();
         FinishJob(job, result);
     });
@@ -209,7 +214,7 @@ void FinishChain(const std::shared_ptr<TChainRun>& run, const TAdyenResult& last
         s.AdyenPrintTicketsTerminal->deleteLater();
     s.AdyenPrintTicketsTerminal = nullptr;
     s.AdyenPrintLines.clear();
-    const TAdyenResult result = run->Failed ? TAdyenResult{false, run->FirstFailure} : last;
+    const TAdyenResult result = run->Outcome(last);
     SafeCall(run->OnFinished, result);
     run->Done();
 }
@@ -234,8 +239,10 @@ void DoSendPrintTicketsToAdyen(const std::shared_ptr<TChainRun>& run)
             return;
         }
         const QString qrServiceId = s.AdyenBaseRandomServiceId + u'q' + QString::number(s.AdyenPrintLinesIterator);
-        s.AdyenPrintTicketsTerminal->PrintQRCode(qrServiceId, qrValue, [run](const TAdyenResult& qr) {
+        s.AdyenPrintTicketsTerminal->PrintQRCode(qrServiceId, qrValue, [run, ticketOk = r.ResultOk](const TAdyenResult& qr) {
             run->Note(qr);
+            if (ticketOk && qr.ResultOk)
+                ++run->Confirmed;
             if (S().AdyenPrintLinesIterator < S().AdyenPrintLines.size())
                 DoSendPrintTicketsToAdyen(run);
             else
@@ -300,14 +307,15 @@ void TAdyenTerminalPayment::SendOrder(const QString& orderId, int attempt, Curre
     ConfigureRequest(fRestRequestPayment, fSecretKeyValue, body);
     fPaymentPending = true;
     fPaymentCancelled = false;
-    fRestRequestPayment->ExecuteAsync([this, onFinished](const TRESTResponse& response, const QString& error) {
+    const AdyenMessages::TPaymentAsked asked{serviceId, orderId, amount};
+    fRestRequestPayment->ExecuteAsync([this, onFinished, asked](const TRESTResponse& response, const QString& error) {
         TTerminalOrderStatus status;
         // An answer that arrived whole counts, also when an abort was answered before it was handled.
         // The terminal has no status request: an answer that neither confirms nor refuses the payment
         // leaves it unknown, and the cashier checks the terminal's last receipt before paying again.
         const TExchangeOutcome outcome = JudgeExchange(response, AdyenMessages::PaymentWords());
         if (error.isEmpty() && outcome != TExchangeOutcome::Unknown) {
-            status = AdyenMessages::ReadPaymentReply(response.RawBytes);
+            status = AdyenMessages::ReadPaymentReply(response.RawBytes, asked);
         } else if (fPaymentCancelled) {
             status.Reason = QStringLiteral("Request cancelled.");
         } else if (error.isEmpty()) {
@@ -382,19 +390,23 @@ QString GenerateRandomString(int length, const QString& characters)
 
 QString ExtractBarcode(QString& text)
 {
-    // Positions counted from 1, 0 when absent.
-    const int start = text.indexOf(QLatin1String("{!")) + 1;
-    const int end = text.indexOf(QLatin1String("!}")) + 1;
-    QString value;
-    const int length = end - start - 2;
-    // Without an opening marker there is no value (not the text from the second character on).
-    if (start > 0 && length > 0)
-        value = text.mid(start + 1, length);
-    if (end > 0)
-        text.remove(end - 1, 2);
-    if (start > 0)
-        text.remove(start - 1, 2);
-    return value;
+    // The code ends at the first "!}" that has a "{!" before it and starts at the last "{!" before that
+    // end: a stray "!}" or "{!" elsewhere on the ticket (a visitor's name) stays as text and never
+    // empties or cuts the code.
+    const QLatin1String opening("{!"), closing("!}");
+    for (qsizetype end = text.indexOf(closing); end >= 0; end = text.indexOf(closing, end + 1)) {
+        if (end < 2)
+            continue;
+        const qsizetype start = text.lastIndexOf(opening, end - 2);
+        if (start < 0)
+            continue;
+        const QString value = text.mid(start + 2, end - start - 2);
+        // Each marker removed at its own place: the end first, so the start's place still holds.
+        text.remove(end, 2);
+        text.remove(start, 2);
+        return value;
+    }
+    return {};
 }
 
 void SendPrintHorecaToAdyen(const QString& tag, const QString& TilloraName, const QString& TerminalId,
@@ -435,6 +447,7 @@ void SendPrintTicketsToAdyen(const QString& TilloraName, const QString& Terminal
         auto run = std::make_shared<TChainRun>();
         run->OnFinished = OnFinished;
         run->Done = done;
+        run->Tickets = int(s.AdyenPrintLines.size());
         DoSendPrintTicketsToAdyen(run);
     });
 }

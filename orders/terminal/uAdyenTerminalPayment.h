@@ -72,8 +72,25 @@ bool PrintDocumentRequest(const QString& tilloraName, const QString& terminalId,
 QByteArray PrintQRCodeRequest(const QString& tilloraName, const QString& terminalId, const QString& serviceId,
                               const QString& barcodeValue);
 
-// The outcome of a payment reply body (member names matched without regard to case).
-TTerminalOrderStatus ReadPaymentReply(const QByteArray& body);
+// The outcome of a print request's answer: printed only when its result says "Success" (any case).
+// Otherwise msg names what the terminal said: its result, error condition and message, or the event
+// it sent instead, or that the answer could not be read ("Adyen http statuscode: " for a non-200).
+TAdyenResult ReadPrintReply(int httpStatus, const QByteArray& body);
+
+// What a payment asked for; a reply counts as paid only when it names all of it.
+struct TPaymentAsked
+{
+    QString ServiceId;       // this attempt's service id
+    QString TransactionId;   // the order
+    Currency Amount;
+    QString CurrencyCode = QStringLiteral("EUR");
+};
+
+// The outcome of a payment reply body (member names matched without regard to case). A "Success"
+// is paid only when its service id, transaction, authorised amount and currency are the ones asked;
+// such a success for anything else, and a "Partial", leave the payment unknown (OutcomeUnknown) with
+// the reason, as a lost answer does. Any other result is a refusal with the terminal's reason.
+TTerminalOrderStatus ReadPaymentReply(const QByteArray& body, const TPaymentAsked& asked);
 // What confirms a payment (its result "Success") and what refuses it in the terminal service's own
 // words (another result, an event instead of a result, the service's own error object).
 TExchangeWords PaymentWords();
@@ -144,13 +161,14 @@ private:
 void SendPrintHorecaToAdyen(const QString& tag, const QString& TilloraName, const QString& TerminalId,
                             const QString& ApiKey, const QString& PrintLines, TAdyenResultProc OnFinished);
 // Prints the tickets of a document ("{||}" between tickets, a QR value between "{!" and "!}"), each
-// ticket followed by its QR code. The completion gets a failure when any request failed (the first
-// failure's message), after every request was sent.
+// ticket followed by its QR code. The completion gets a failure when any request failed, after every
+// request was sent: the first failure's message and how many tickets the terminal confirmed printing.
 void SendPrintTicketsToAdyen(const QString& TilloraName, const QString& TerminalId, const QString& ApiKey,
                              const QString& TicketDocument, TAdyenResultProc OnFinished);
 
-// Takes the QR value between the first "{!" and the first "!}" and removes both markers from `text`;
-// without a "{!" the value is empty.
+// Takes the QR value, the text between a "{!" and the first "!}" after it (the innermost pair), and
+// removes both markers from `text`. A "!}" without a "{!" before it, or a "{!" without an end, stays
+// as text; without a pair the value is empty and the text unchanged.
 QString ExtractBarcode(QString& text);
 QString GenerateRandomString(int length, const QString& characters);
 

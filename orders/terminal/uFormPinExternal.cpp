@@ -40,6 +40,8 @@ TFormPinExternal::TFormPinExternal(QWidget* parent)
     lblReason->setObjectName(QStringLiteral("lblReason"));
     lblReason->setAlignment(Qt::AlignCenter);
     lblReason->setWordWrap(true);
+    // The terminal's words are shown as they came, never as markup.
+    lblReason->setTextFormat(Qt::PlainText);
     content->addWidget(lblReason);
     content->addStretch(1);
 
@@ -145,10 +147,13 @@ void TFormPinExternal::PaymentFinished(const TTerminalOrderStatus& status)
             WriteLog(QStringLiteral("Uitkomst van de pinbetaling onbekend: het antwoord van de pinterminal is niet aangekomen."),
                      TLogType::Warning);
             lblStatus->setText(QStringLiteral("Uitkomst van de betaling onbekend."));
-            lblReason->setText(QStringLiteral(
-                "De pinterminal heeft de betaling niet bevestigd en niet geweigerd; de betaling kan toch gelukt zijn. "
-                "Controleer de laatste bon van de pinterminal. Start alleen een nieuwe betaling als daarop geen "
-                "geslaagde betaling staat."));
+            // What the terminal did say (another amount, another order, a partial payment) comes first.
+            const QString said = status.Reason.trimmed();
+            lblReason->setText((said.isEmpty() ? QString() : said + QStringLiteral("\n\n"))
+                               + QStringLiteral(
+                                   "De pinterminal heeft deze betaling niet bevestigd en niet geweigerd; de betaling kan "
+                                   "toch gelukt zijn. Controleer de laatste bon van de pinterminal. Start alleen een nieuwe "
+                                   "betaling als daarop geen geslaagde betaling staat."));
         } else {
             lblStatus->setText(QStringLiteral("Aansturen PIN terminal mislukt."));
             lblReason->setText(status.Reason);

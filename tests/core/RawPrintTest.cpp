@@ -2,6 +2,7 @@
 // as an argument list with a framed, private job file, and a refused job is reported.
 #include "core/uPrtRaw.h"
 #include "tests/fakes/FakeBackend.h"
+#include "tests/fakes/FakePrinterPace.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,11 @@ TEST(RawPrint, NetworkJobGoesOutInOneConnectionWithItsPagesMarked)
         {"utf-8 text", QStringLiteral("Zaal \u20AC 5<p>"), "Zaal \xE2\x82\xAC 5<p>", 1},
         {"only separators", "<p><P>", "", 0},
         {"empty", "", "", 0},
+        // A piece of only blank characters is no ticket: a line break after the last page end above all.
+        {"line break after the last page", "<RC1,1>A<p>\r\n", "<RC1,1>A<p>", 1},
+        {"blank piece between pages", "A<p> \t\r\n<P>B<p>\n", "A<p>B<p>", 2},
+        {"only blank pieces", " <p>\r\n<p>", "", 0},
+        {"a page's own blanks stay", "\r\nA <p>", "\r\nA <p>", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +110,7 @@ TEST(RawPrint, QueueJobReachesLpAsArgumentListWithFramedPrivateFile)
     struct Case { const char* name; QString printer; QString text; int type; std::string job; int pages; const char* queue; };
     const Case cases[] = {
         {"BOCA on USB: blank pages dropped, pages trimmed", "boca", " A <p>  <P>B\n<p>", 4, "A<p>B<p>", 2, "boca_usb"},
+        {"BOCA on USB: a line break after the last page", "boca", "<RC1,1>A<p>\r\n", 4, "<RC1,1>A<p>", 1, "boca_usb"},
         {"receipt printer: text unchanged, no page count", "BONPRINTER", "Regel 1\r\n<p> x ", 2, "Regel 1\r\n<p> x ", 0, "bon_1"},
     };
     for (const auto& c : cases) {
@@ -128,7 +135,7 @@ TEST(RawPrint, QueueJobReachesLpAsArgumentListWithFramedPrivateFile)
         EXPECT_FALSE(file.exists());
     }
     const auto jobs = lp.Jobs();
-    ASSERT_EQ(jobs.size(), 2u);
+    ASSERT_EQ(jobs.size(), std::size(cases));
     EXPECT_NE(jobs[0].Args[2], jobs[1].Args[2]) << "every job gets its own file";
     const QFileInfo folder(PrintJobFolder());
     EXPECT_EQ(folder.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
@@ -221,7 +228,7 @@ TEST(RawPrint, APrinterThatNeverReadsFreezesNothingAndFailsAfterItsTimeOut)
     TDeafPrinter deaf;
     const auto saved = RawPrintTimeouts();
     TRawPrintTimeouts shorter = saved;
-    shorter.WriteMs = 1500;
+    shorter.StallMs = 1500;
     SetRawPrintTimeouts(shorter);
     std::optional<TRawPrintResult> result;
     QElapsedTimer clock;
@@ -240,6 +247,69 @@ TEST(RawPrint, APrinterThatNeverReadsFreezesNothingAndFailsAfterItsTimeOut)
     EXPECT_FALSE(result->Ok);
     EXPECT_FALSE(result->ErrorText.isEmpty());
     EXPECT_GE(clock.elapsed(), 1400);
+}
+
+// The wait on a network printer is on progress, not on the whole job: a printer slower than the network
+// that keeps reading gets every ticket, however long that takes; one that stops reading mid-job is
+// given up on, and the job is reported cut off with how much of it went out. The printers here read
+// far slower than the deadline would allow for the whole job.
+TEST(RawPrint, ASlowPrinterGetsTheWholeJobAndOneThatStopsReadingIsReportedCutOff)
+{
+    constexpr int kTickets = 64;
+    const QString ticket = QString(256 * 1024 - 3, u'x');   // with its "<p>": 256 KiB a ticket, 16 MiB a job
+    QString job;
+    for (int i = 0; i < kTickets; ++i)
+        job += ticket + QStringLiteral("<p>");
+    const std::size_t total = std::size_t(job.size());
+
+    struct Case
+    {
+        const char* name;
+        std::size_t stopAfter;   // 0: reads on until the end
+        bool whole;
+    };
+    const Case cases[] = {
+        {"slow but steady: 512 KiB every 100 ms", 0, true},
+        {"stops reading after 1 MiB", 1024 * 1024, false},
+    };
+    const auto saved = RawPrintTimeouts();
+    TRawPrintTimeouts timeouts = saved;
+    timeouts.StallMs = 2000;
+    SetRawPrintTimeouts(timeouts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeTcpPrinter printer;
+        ReadSlowly(printer, 512 * 1024, std::chrono::milliseconds(100), c.stopAfter);
+        ASSERT_TRUE(printer.Start());
+        std::optional<TRawPrintResult> result;
+        QElapsedTimer clock;
+        clock.start();
+        SendBatchToIpAddressPrinterAsync(job, "127.0.0.1", QString::number(printer.Port()),
+                                         [&](const TRawPrintResult& r) { result = r; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
+        if (c.whole) {
+            EXPECT_TRUE(result->Ok) << result->ErrorText.toStdString();
+            EXPECT_FALSE(result->CutOff);
+            EXPECT_EQ(result->PageCount, kTickets);
+            EXPECT_GT(clock.elapsed(), timeouts.StallMs) << "the job took longer than the deadline";
+            ASSERT_TRUE(printer.WaitForClosed(1, std::chrono::milliseconds(60000)));
+            ASSERT_EQ(printer.Connections().size(), 1u);
+            EXPECT_EQ(printer.Connections()[0].size(), total);
+            EXPECT_EQ(QString::fromStdString(printer.Connections()[0]), job);
+            continue;
+        }
+        EXPECT_FALSE(result->Ok);
+        EXPECT_TRUE(result->CutOff);
+        const QString text = result->ErrorText;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("De printer op 127.0.0.1:%1 nam 2 seconden lang niets meer aan; "
+                                                   "de printopdracht is afgebroken na ").arg(printer.Port())))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" van 16,0 MB."))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" van de 64 kaart(en) is helemaal naar de printer gegaan")))
+            << text.toStdString();
+        EXPECT_LT(printer.Connections()[0].size(), total);
+    }
+    SetRawPrintTimeouts(saved);
 }
 
 TEST(RawPrint, JobsToOnePrinterGoOutOneAtATimeInOrder)

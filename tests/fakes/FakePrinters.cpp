@@ -1,5 +1,6 @@
 // The fake raw-TCP ticket printer and the fake print queue command.
 #include "tests/fakes/FakeBackend.h"
+#include "tests/fakes/FakePrinterPace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +25,38 @@
 
 // ---- TFakeTcpPrinter
 
+namespace {
+
+struct TPace
+{
+    std::size_t ChunkBytes = 0;
+    std::chrono::milliseconds Pause{0};
+    std::size_t StopAfter = 0;
+};
+
+// The pace asked for a printer before its Start, by printer.
+std::mutex gPaceMutex;
+std::map<const TFakeTcpPrinter*, TPace> gPaces;
+
+TPace TakePace(const TFakeTcpPrinter* printer)
+{
+    std::lock_guard lock(gPaceMutex);
+    const auto it = gPaces.find(printer);
+    if (it == gPaces.end())
+        return {};
+    const TPace pace = it->second;
+    gPaces.erase(it);
+    return pace;
+}
+
+} // namespace
+
+void ReadSlowly(TFakeTcpPrinter& printer, std::size_t chunkBytes, std::chrono::milliseconds pause, std::size_t stopAfter)
+{
+    std::lock_guard lock(gPaceMutex);
+    gPaces[&printer] = {chunkBytes, pause, stopAfter};
+}
+
 struct TFakeTcpPrinter::TImpl {
     int Listener = -1;
     int Port = 0;
@@ -31,6 +66,10 @@ struct TFakeTcpPrinter::TImpl {
     mutable std::mutex Mutex;
     std::vector<std::string> Received;      // per connection, in accept order
     std::size_t Closed = 0;
+
+    std::size_t ChunkBytes = 0;             // 0: as fast as it can
+    std::chrono::milliseconds Pause{0};
+    std::size_t StopAfter = 0;              // 0: reads everything
 
     void Run();
 };
@@ -42,11 +81,20 @@ void TFakeTcpPrinter::TImpl::Run()
         std::size_t Index;
     };
     std::vector<TConn> conns;
+    std::size_t sinceRest = 0;
     while (!Stopping) {
+        std::size_t readThisTurn = 0;
         std::vector<pollfd> fds;
         fds.push_back({Listener, POLLIN, 0});
-        for (const auto& c : conns)
-            fds.push_back({c.Fd, POLLIN, 0});
+        for (const auto& c : conns) {
+            // A printer that hung mid-job no longer reads: its connection just stays open.
+            bool hung = false;
+            if (StopAfter > 0) {
+                std::lock_guard lock(Mutex);
+                hung = Received[c.Index].size() >= StopAfter;
+            }
+            fds.push_back({c.Fd, short(hung ? 0 : POLLIN), 0});
+        }
         if (::poll(fds.data(), fds.size(), 50) <= 0)
             continue;
         if (fds[0].revents & POLLIN) {
@@ -62,10 +110,26 @@ void TFakeTcpPrinter::TImpl::Run()
                 continue;
             TConn& c = conns[i - 1];
             char buf[8192];
-            const ssize_t n = ::recv(c.Fd, buf, sizeof(buf), 0);
+            std::size_t want = sizeof(buf);
+            if (StopAfter > 0) {
+                std::lock_guard lock(Mutex);
+                want = std::min(want, StopAfter - std::min(StopAfter, Received[c.Index].size()));
+            }
+            if (want == 0) {
+                // A hung printer reads nothing more, but notices the sender going away.
+                if (fds[i].revents & (POLLHUP | POLLERR)) {
+                    std::lock_guard lock(Mutex);
+                    ::close(c.Fd);
+                    c.Fd = -1;
+                    ++Closed;
+                }
+                continue;
+            }
+            const ssize_t n = ::recv(c.Fd, buf, want, 0);
             std::lock_guard lock(Mutex);
             if (n > 0) {
                 Received[c.Index].append(buf, static_cast<std::size_t>(n));
+                readThisTurn += static_cast<std::size_t>(n);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 ::close(c.Fd);
                 c.Fd = -1;
@@ -73,6 +137,14 @@ void TFakeTcpPrinter::TImpl::Run()
             }
         }
         conns.erase(std::remove_if(conns.begin(), conns.end(), [](const TConn& c) { return c.Fd < 0; }), conns.end());
+        if (ChunkBytes > 0 && Pause.count() > 0) {
+            // Once a chunk's worth has been read, the printer is busy for a while.
+            sinceRest += readThisTurn;
+            if (sinceRest >= ChunkBytes) {
+                sinceRest = 0;
+                std::this_thread::sleep_for(Pause);
+            }
+        }
     }
     for (const auto& c : conns)
         ::close(c.Fd);
@@ -89,11 +161,20 @@ bool TFakeTcpPrinter::Start(int port)
 {
     if (f->Listener >= 0)
         return false;
+    const TPace pace = TakePace(this);
+    f->ChunkBytes = pace.ChunkBytes;
+    f->Pause = pace.Pause;
+    f->StopAfter = pace.StopAfter;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     const int yes = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    if (f->ChunkBytes > 0 || f->StopAfter > 0) {
+        // Inherited by the connections it accepts: the system buffers little on the printer's side.
+        const int small = 16 * 1024;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -122,6 +203,7 @@ void TFakeTcpPrinter::Stop()
     f->Listener = -1;
     f->Port = 0;
 }
+
 
 int TFakeTcpPrinter::Port() const
 {

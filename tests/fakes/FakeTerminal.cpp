@@ -1,6 +1,10 @@
 #include "tests/fakes/FakeTerminal.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
+#include <optional>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -34,13 +38,68 @@ TFakeTerminalAnswer TFakeTerminalAnswer::PaymentReply(const std::string& result,
               + result + R"(","AdditionalResponse":")" + additionalResponse + R"("}}}})");
 }
 
+TFakeTerminalAnswer TFakeTerminalAnswer::FullPaymentReply(const std::string& result, const std::string& serviceId,
+                                                          const std::string& transactionId, const std::string& amount,
+                                                          const std::string& currency)
+{
+    return Ok(R"({"SaleToPOIResponse":{"MessageHeader":{"MessageCategory":"Payment","MessageClass":"Service","ServiceID":")"
+              + serviceId + R"("},"PaymentResponse":{"Response":{"Result":")" + result
+              + R"("},"SaleData":{"SaleTransactionID":{"TransactionID":")" + transactionId
+              + R"(","TimeStamp":"2026-01-01T12:00:00.000Z"}},"PaymentResult":{"AmountsResp":{"AuthorizedAmount":)" + amount
+              + R"(,"Currency":")" + currency + R"("}}}}})");
+}
+
+TFakeTerminalAnswer TFakeTerminalAnswer::Paid()
+{
+    TFakeTerminalAnswer a;
+    a.EchoPaid = true;
+    return a;
+}
+
+TFakeAnswer TFakeTerminalAnswer::PaidFor(const TFakeRequest& request)
+{
+    const QJsonObject r = QJsonDocument::fromJson(QByteArray::fromStdString(request.Body)).object()["SaleToPOIRequest"].toObject();
+    const QJsonObject payment = r["PaymentRequest"].toObject();
+    const QJsonObject asked = payment["PaymentTransaction"].toObject()["AmountsReq"].toObject();
+    const TFakeTerminalAnswer a = FullPaymentReply(
+        "Success", r["MessageHeader"].toObject()["ServiceID"].toString().toStdString(),
+        payment["SaleData"].toObject()["SaleTransactionID"].toObject()["TransactionID"].toString().toStdString(),
+        QString::number(asked["RequestedAmount"].toDouble(), 'f', 2).toStdString(),
+        asked["Currency"].toString().toStdString());
+    return TFakeAnswer::Json(a.Body, a.Status);
+}
+
+TFakeTerminalAnswer TFakeTerminalAnswer::PrintReply(const std::string& result, const std::string& errorCondition,
+                                                    const std::string& additionalResponse)
+{
+    std::string response = R"("Result":")" + result + "\"";
+    if (!errorCondition.empty())
+        response += R"(,"ErrorCondition":")" + errorCondition + "\"";
+    if (!additionalResponse.empty())
+        response += R"(,"AdditionalResponse":")" + additionalResponse + "\"";
+    return Ok(R"({"SaleToPOIResponse":{"MessageHeader":{"MessageCategory":"Print","MessageClass":"Device"},)"
+              R"("PrintResponse":{"DocumentQualifier":"Document","Response":{)" + response + "}}}}");
+}
+
+TFakeTerminalAnswer TFakeTerminalAnswer::Printed()
+{
+    return PrintReply("Success");
+}
+
+TFakeTerminalAnswer TFakeTerminalAnswer::Rejected(const std::string& eventDetails)
+{
+    return Ok(R"({"SaleToPOIRequest":{"MessageHeader":{"MessageCategory":"Event","MessageClass":"Event"},)"
+              R"("EventNotification":{"EventToNotify":"Reject","EventDetails":")" + eventDetails
+              + R"(","TimeStamp":"2026-01-01T12:00:00.000Z"}}})");
+}
+
 struct TFakeTerminal::TImpl {
     TFakeBackend Backend;
     mutable std::mutex Mutex;
     std::condition_variable Cv;
     bool Stopping = false;
     std::deque<TFakeTerminalAnswer> Queue;
-    TFakeTerminalAnswer Default;
+    std::optional<TFakeTerminalAnswer> Default;
     bool Demo = false;
     std::string ExpectedKey;
     bool CheckKey = false;
@@ -60,11 +119,17 @@ struct TFakeTerminal::TImpl {
             if (!Queue.empty()) {
                 a = Queue.front();
                 Queue.pop_front();
-            } else if (Demo) {
-                const bool payment = r.Body.find("\"PaymentRequest\"") != std::string::npos;
-                a = payment ? TFakeTerminalAnswer::PaymentReply("Success") : TFakeTerminalAnswer::Ok();
             } else {
-                a = Default;
+                const bool payment = r.Body.find("\"PaymentRequest\"") != std::string::npos;
+                const bool print = r.Body.find("\"PrintRequest\"") != std::string::npos;
+                if (Demo && payment)
+                    a = TFakeTerminalAnswer::Paid();
+                else if (Demo && print)
+                    a = TFakeTerminalAnswer::Printed();
+                else if (Default)
+                    a = *Default;
+                else if (print)
+                    a = TFakeTerminalAnswer::Printed();
             }
             if (CheckKey && r.Header("x-api-key") != ExpectedKey)
                 a = TFakeTerminalAnswer::WithStatus(401, "{}");
@@ -80,6 +145,8 @@ struct TFakeTerminal::TImpl {
         }
         if (a.Drop)
             return TFakeAnswer::Dropped();
+        if (a.EchoPaid)
+            return TFakeTerminalAnswer::PaidFor(r);
         return TFakeAnswer::Json(a.Body, a.Status);
     }
 };

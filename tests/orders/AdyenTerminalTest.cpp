@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -178,10 +179,14 @@ TEST(AdyenMessages, TimeStampIsLocalTimeWithMillisecondsAndOffset)
 
 TEST(AdyenMessages, PaymentRepliesGiveTheirOutcome)
 {
+    // Replies for what was asked (attempt 1 of order 45, € 12,50), with the result and additional response.
     const auto reply = [](const char* result, const char* additional) {
-        return QByteArray(R"({"SaleToPOIResponse":{"PaymentResponse":{"Response":{"Result":")") + result
-               + R"(","AdditionalResponse":")" + additional + R"("}}}})";
+        return QByteArray(R"({"SaleToPOIResponse":{"MessageHeader":{"ServiceID":"145"},"PaymentResponse":{"Response":{"Result":")")
+               + result + R"(","AdditionalResponse":")" + additional
+               + R"("},"SaleData":{"SaleTransactionID":{"TransactionID":"45"}},)"
+                 R"("PaymentResult":{"AmountsResp":{"AuthorizedAmount":12.5,"Currency":"EUR"}}}}})";
     };
+    const AdyenMessages::TPaymentAsked asked{"145", "45", Currency::FromCents(1250)};
     struct TCase
     {
         const char* Name;
@@ -200,7 +205,9 @@ TEST(AdyenMessages, PaymentRepliesGiveTheirOutcome)
          "refusalReason=Card expired"},
         {"decoded before split", reply("Failure", "refusalReason=A%26B&x=1"), false, "A", "refusalReason=A&B&x=1"},
         {"members in any case",
-         R"({"saletopoiresponse":{"paymentresponse":{"response":{"result":"success"}}}})", true, "", ""},
+         R"({"saletopoiresponse":{"messageheader":{"serviceid":"145"},"paymentresponse":{"response":{"result":"success"},)"
+         R"("saledata":{"saletransactionid":{"transactionid":"45"}},"paymentresult":{"amountsresp":{"authorizedamount":"12.50","currency":"eur"}}}}})",
+         true, "", ""},
         {"no Result", R"({"SaleToPOIResponse":{"PaymentResponse":{"Response":{}}}})", false, "", ""},
         {"event fallback",
          R"({"SaleToPOIRequest":{"EventNotification":{"EventToNotify":"Reject","EventDetails":"message=Device%20busy"}}})",
@@ -210,8 +217,9 @@ TEST(AdyenMessages, PaymentRepliesGiveTheirOutcome)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TTerminalOrderStatus s = AdyenMessages::ReadPaymentReply(c.Body);
+        const TTerminalOrderStatus s = AdyenMessages::ReadPaymentReply(c.Body, asked);
         EXPECT_EQ(s.Status == TTerminalOrderResultStatus::torSuccess, c.Success);
+        EXPECT_FALSE(s.OutcomeUnknown);
         EXPECT_EQ(s.Reason, QString::fromUtf8(c.Reason));
         EXPECT_EQ(s.AdditionalResponse, QString::fromUtf8(c.Additional));
     }
@@ -227,10 +235,16 @@ TEST(AdyenMessages, ExtractBarcodeTakesTheValueAndRemovesOnlyTheMarkers)
     } cases[] = {
         {R"({"Text":"{!A1!}"})", "A1", R"({"Text":"A1"})"},
         {"no markers", "", "no markers"},
-        {"ab!}cd", "", "abcd"},       // without "{!": no value, the closing marker still goes
-        {"{!open", "", "open"},       // without "!}": no value
         {"{!!}", "", ""},
         {"x{!1!}y{!2!}", "1", "x1y{!2!}"},
+        // A marker without its partner is text (a visitor's name): it stays, and never empties or cuts the code.
+        {"ab!}cd", "", "ab!}cd"},
+        {"{!open", "", "{!open"},
+        {"{!}", "", "{!}"},
+        {R"({"Text":"Jan!}"},{"Text":"{!ABCDE!}"})", "ABCDE", R"({"Text":"Jan!}"},{"Text":"ABCDE"})"},
+        {R"({"Text":"Jan{!"},{"Text":"{!ABCDE!}"})", "ABCDE", R"({"Text":"Jan{!"},{"Text":"ABCDE"})"},
+        {R"({"Text":"{!ABCDE!}"},{"Text":"{!Jan!}}"})", "ABCDE", R"({"Text":"ABCDE"},{"Text":"{!Jan!}}"})"},
+        {"!}{!AB!}{!", "AB", "!}AB{!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -330,7 +344,7 @@ TEST_F(TerminalTest, PaymentOutcomesOverTheWire)
         bool Success;
         const char* Reason;
     } cases[] = {
-        {"success", TFakeTerminalAnswer::PaymentReply("Success"), true, ""},
+        {"success", TFakeTerminalAnswer::Paid(), true, ""},
         {"refused", TFakeTerminalAnswer::PaymentReply("Failure", "refusalReason=Not%20enough%20balance"), false,
          "Not enough balance"},
         {"dropped", TFakeTerminalAnswer::Dropped(), false, "Excuses. Er heeft een fout plaatsgevonden."},
@@ -401,7 +415,7 @@ TEST_F(TerminalTest, AnAbortWithTheSameServiceIdEndsTheRunningPayment)
 TEST_F(TerminalTest, AnAbortAnsweredFirstKeepsAPaymentAnswerThatHadArrived)
 {
     // Both answers are in before the window handles either; the abort's is handled first.
-    TFakeTerminalAnswer paid = TFakeTerminalAnswer::PaymentReply("Success");
+    TFakeTerminalAnswer paid = TFakeTerminalAnswer::Paid();
     paid.Delay = milliseconds(600);
     TFakeTerminalAnswer abortAnswer = TFakeTerminalAnswer::Ok();
     abortAnswer.Delay = milliseconds(200);
@@ -516,7 +530,7 @@ TEST_F(TerminalTest, DocumentsAreFittedToTheTerminalButQrCodesNever)
 TEST_F(TerminalTest, PrintResultsTellTheStatusOrTheTransportFailure)
 {
     Terminal.Enqueue(TFakeTerminalAnswer::WithStatus(500));
-    Terminal.Enqueue(TFakeTerminalAnswer::Ok());
+    Terminal.Enqueue(TFakeTerminalAnswer::Printed());
     TAdyenTerminalPayment client(kTestKey, "Kassa", "P400");
     TPrintOutcome failed, ok, refused;
     client.PrintOrder("s1", "", R"({"Text":"x"})", failed.Proc());
@@ -539,6 +553,84 @@ TEST_F(TerminalTest, PrintResultsTellTheStatusOrTheTransportFailure)
     ASSERT_TRUE(down.Wait());
     EXPECT_FALSE(down.Result->ResultOk);
     EXPECT_FALSE(down.Result->msg.isEmpty());
+}
+
+// The terminal answers a print it could not make with a 200 as well: only its result says whether it
+// printed. Every print road (a receipt, a ticket chain, the test print) reads the answer the same way.
+TEST_F(TerminalTest, APrintCountsOnlyWhenTheTerminalSaysItPrinted)
+{
+    struct TCase
+    {
+        const char* Name;
+        TFakeTerminalAnswer Answer;
+        bool Printed;
+        const char* Said;   // what the cashier is told the terminal said
+    };
+    const TCase cases[] = {
+        {"printed", TFakeTerminalAnswer::Printed(), true, ""},
+        {"printed, result in another case", TFakeTerminalAnswer::PrintReply("SUCCESS"), true, ""},
+        {"out of paper",
+         TFakeTerminalAnswer::PrintReply("Failure", "UnavailableDevice", "message=Printer%20out%20of%20paper"), false,
+         "De pinterminal meldt: Failure, UnavailableDevice, Printer out of paper"},
+        {"failure in plain words", TFakeTerminalAnswer::PrintReply("Failure", "Busy", "Terminal is busy"), false,
+         "De pinterminal meldt: Failure, Busy, Terminal is busy"},
+        {"rejected", TFakeTerminalAnswer::Rejected("message=Did+not+receive+a+response+from+the+POI."), false,
+         "De pinterminal meldt: Reject, Did not receive a response from the POI."},
+        {"an empty object", TFakeTerminalAnswer::Ok("{}"), false,
+         "De pinterminal gaf geen leesbaar antwoord op de printopdracht (status 200); of er geprint is, is niet bekend."},
+        {"no JSON", TFakeTerminalAnswer::Ok("<html>OK</html>"), false,
+         "De pinterminal gaf geen leesbaar antwoord op de printopdracht (status 200); of er geprint is, is niet bekend."},
+        {"another status", TFakeTerminalAnswer::WithStatus(500), false, "Adyen http statuscode: 500"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPrintOutcome receipt, tickets;
+        Terminal.Enqueue(c.Answer);
+        SendPrintHorecaToAdyen("B", "Kassa", "P400", kTestKey, R"({"Text":"Bon"})", receipt.Proc());
+        // One ticket: its document answered as the case says, its code printed.
+        Terminal.Enqueue(c.Answer);
+        Terminal.Enqueue(TFakeTerminalAnswer::Printed());
+        SendPrintTicketsToAdyen("Kassa", "P400", kTestKey, R"({"Text":"{!T1!}"})", tickets.Proc());
+        ASSERT_TRUE(tickets.Wait());
+        ASSERT_TRUE(receipt.Result.has_value());
+        EXPECT_EQ(receipt.Result->ResultOk, c.Printed);
+        EXPECT_EQ(receipt.Result->msg, QString::fromUtf8(c.Said));
+        EXPECT_EQ(tickets.Result->ResultOk, c.Printed);
+        EXPECT_EQ(tickets.Result->msg, c.Printed ? QString()
+                                                 : QString::fromUtf8(c.Said) + QStringLiteral("\nBevestigd geprint: 0 van 1 ticket(s)."));
+    }
+}
+
+// A visitor's name printed on a ticket may hold "{!" or "!}": each ticket's code still reaches the
+// terminal whole as its QR code, and the name is printed as it stands.
+TEST_F(TerminalTest, AMarkerInAVisitorsNameLeavesTheTicketsCodeWhole)
+{
+    TPrintOutcome chain;
+    SendPrintTicketsToAdyen("Kassa", "P400", kTestKey,
+                            R"({"Text":"Jan!}"},{"Text":"{!ABCDE!}"}{||}{"Text":"Piet{!"},{"Text":"{!FGHIJ!}"}{||})"
+                            R"({"Text":"Kees"},{"Text":"{!KLMNO!}"})",
+                            chain.Proc());
+    ASSERT_TRUE(chain.Wait());
+    EXPECT_TRUE(chain.Result->ResultOk);
+    const auto requests = Terminal.Requests();
+    ASSERT_EQ(requests.size(), 6u);
+    const auto output = [&](std::size_t i) {
+        return Body(requests[i])["SaleToPOIRequest"].toObject()["PrintRequest"].toObject()["PrintOutput"].toObject()
+            ["OutputContent"].toObject();
+    };
+    const struct
+    {
+        const char* Name;
+        const char* Code;
+    } tickets[] = {{"Jan!}", "ABCDE"}, {"Piet{!", "FGHIJ"}, {"Kees", "KLMNO"}};
+    for (std::size_t t = 0; t < std::size(tickets); ++t) {
+        SCOPED_TRACE(tickets[t].Name);
+        const QJsonArray text = output(2 * t)["OutputText"].toArray();
+        ASSERT_EQ(text.size(), 2);
+        EXPECT_EQ(text[0].toObject()["Text"].toString(), QString::fromUtf8(tickets[t].Name));
+        EXPECT_EQ(text[1].toObject()["Text"].toString(), QString::fromUtf8(tickets[t].Code));
+        EXPECT_EQ(output(2 * t + 1)["OutputBarcode"].toObject()["BarcodeValue"].toString(), QString::fromUtf8(tickets[t].Code));
+    }
 }
 
 TEST_F(TerminalTest, ServiceIdWithoutOneOfItsOwnFollowsTheLastPayment)
@@ -622,8 +714,8 @@ TEST_F(TerminalTest, BlankDocumentFailsAtOnceAndSendsNothing)
 
 TEST_F(TerminalTest, AFailedTicketFailsTheChainAfterEveryRequestWasSent)
 {
-    Terminal.Enqueue(TFakeTerminalAnswer::Ok());
-    Terminal.Enqueue(TFakeTerminalAnswer::Ok());
+    Terminal.Enqueue(TFakeTerminalAnswer::Printed());
+    Terminal.Enqueue(TFakeTerminalAnswer::Printed());
     Terminal.Enqueue(TFakeTerminalAnswer::WithStatus(500));   // the second document
     TPrintOutcome chain;
     SendPrintTicketsToAdyen("Kassa", "P400", kTestKey,
@@ -631,7 +723,8 @@ TEST_F(TerminalTest, AFailedTicketFailsTheChainAfterEveryRequestWasSent)
     ASSERT_TRUE(chain.Wait());
     EXPECT_EQ(Terminal.RequestCount(), 6u);
     EXPECT_FALSE(chain.Result->ResultOk);
-    EXPECT_EQ(chain.Result->msg, "Adyen http statuscode: 500");
+    // Only the tickets the terminal confirmed (the ticket and its code) are said to be printed.
+    EXPECT_EQ(chain.Result->msg, "Adyen http statuscode: 500\nBevestigd geprint: 2 van 3 ticket(s).");
     EXPECT_EQ(Terminal.OverlapCount(), 0);
 }
 
@@ -672,7 +765,7 @@ TEST_F(TerminalTest, PrintOutcomesBecomeTheCashiersNotices)
     std::vector<TNotificationItem> notes;
     const int sub = TMsg::Subscribe<TNotificationItem>([&](TNotificationItem n) { notes.push_back(n); });
 
-    Terminal.Enqueue(TFakeTerminalAnswer::Ok());   // the test print
+    Terminal.Enqueue(TFakeTerminalAnswer::Printed());   // the test print
     Terminal.Enqueue(TFakeTerminalAnswer::WithStatus(500));   // the test print again
     int done = 0;
     const auto test = [&](const TAdyenResult& r) {
@@ -701,9 +794,9 @@ TEST_F(TerminalTest, PrintOutcomesBecomeTheCashiersNotices)
         {"Klaar met printen van test bon", TNotificationType::Information},
         {"Er was een probleem met het versturen van de bon. \n\nAdyen http statuscode: 500", TNotificationType::ErrorPopup},
         {"Klaar met printen van tickets", TNotificationType::Information},
-        {"Er was een probleem met het printen van de tickets", TNotificationType::ErrorPopup},
+        {"Er was een probleem met het printen van de tickets.\n\nx", TNotificationType::ErrorPopup},
         {"Klaar met printen van bon", TNotificationType::Information},
-        {"Er was een probleem met het printen van de bon", TNotificationType::ErrorPopup},
+        {"Er was een probleem met het printen van de bon.\n\nx", TNotificationType::ErrorPopup},
     };
     ASSERT_EQ(notes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

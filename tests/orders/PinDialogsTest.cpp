@@ -244,7 +244,7 @@ TEST_F(PinPaymentDialog, RefusedPaymentShowsTheReasonAndOpnieuwSendsTheNextAttem
     EXPECT_TRUE(Completions.isEmpty());
     EXPECT_TRUE(Logs().contains("Not enough balance. refusalReason=Not enough balance")) << Logs().toStdString();
 
-    Terminal.Enqueue(TFakeTerminalAnswer::PaymentReply("Success"));
+    Terminal.Enqueue(TFakeTerminalAnswer::Paid());
     dialog->btnRetryPayment->click();
     EXPECT_TRUE(WaitGone(dialog.data()));
     EXPECT_EQ(Completions, QList<bool>({true}));
@@ -307,7 +307,7 @@ TEST_F(PinPaymentDialog, AfterALostAnswerOpnieuwWaitsUntilTheReceiptIsChecked)
     dialog->btnReceiptChecked->click();
     EXPECT_FALSE(dialog->btnReceiptChecked->isVisible());
     EXPECT_TRUE(dialog->btnRetryPayment->isEnabled());
-    Terminal.Enqueue(TFakeTerminalAnswer::PaymentReply("Success"));
+    Terminal.Enqueue(TFakeTerminalAnswer::Paid());
     dialog->btnRetryPayment->click();
     EXPECT_TRUE(WaitGone(dialog.data()));
     EXPECT_EQ(Completions, QList<bool>({true}));
@@ -322,12 +322,15 @@ TEST_F(PinPaymentDialog, AfterALostAnswerOpnieuwWaitsUntilTheReceiptIsChecked)
 TEST_F(PinPaymentDialog, AnAnswerThatNeitherConfirmsNorRefusesWaitsForTheReceiptCheck)
 {
     const auto json = [](const TFakeTerminalAnswer& a) { return TFakeAnswer::Json(a.Body, a.Status); };
-    const TFakeAnswer paid = json(TFakeTerminalAnswer::PaymentReply("Success"));
+    // The confirmation of the first attempt; every later attempt is paid for what it asked.
+    const TFakeAnswer paid = json(TFakeTerminalAnswer::FullPaymentReply("Success", "145", "45", "12.50"));
     const TFakeAnswer refused = json(TFakeTerminalAnswer::PaymentReply("Failure", "refusalReason=Not enough balance"));
     for (const TExchangeAnswerCase& c : ExchangeAnswerCases(refused, paid)) {
         SCOPED_TRACE(c.Name);
         auto count = std::make_shared<std::atomic<int>>(0);
-        Terminal.Backend().On("POST", "/sync", [=](const TFakeRequest&) { return ++*count == 1 ? c.Answer : paid; });
+        Terminal.Backend().On("POST", "/sync", [=](const TFakeRequest& r) {
+            return ++*count == 1 ? c.Answer : TFakeTerminalAnswer::PaidFor(r);
+        });
         Terminal.Backend().ClearRequests();
         Completions.clear();
         Payments.Locate("Id", 2);
@@ -357,6 +360,70 @@ TEST_F(PinPaymentDialog, AnAnswerThatNeitherConfirmsNorRefusesWaitsForTheReceipt
         EXPECT_TRUE(WaitGone(dialog.data()));
         EXPECT_EQ(*count, 2);
         EXPECT_EQ(Completions, QList<bool>({true}));
+    }
+}
+
+// A confirmation counts only for this payment: this attempt's service id, this order, the amount asked
+// in euros. A "Success" for anything else, and a "Partial", may be another payment or part of this one:
+// the outcome is unknown, the dialog says what the terminal confirmed, the order's payment stays open and
+// "Opnieuw" waits until the cashier has checked the terminal's last receipt, as after a lost answer.
+TEST_F(PinPaymentDialog, APaymentIsPaidOnlyForThisAttemptOrderAmountAndCurrency)
+{
+    using A = TFakeTerminalAnswer;
+    struct TCase
+    {
+        const char* Name;
+        TFakeTerminalAnswer Answer;
+        const char* Said;   // empty: paid
+    };
+    const TCase cases[] = {
+        {"this payment", A::FullPaymentReply("Success", "145", "45", "12.50"), ""},
+        {"this payment, amount as text", A::FullPaymentReply("success", "145", "45", "\"12.5\"", "eur"), ""},
+        {"part of the amount", A::FullPaymentReply("Success", "145", "45", "5.00"),
+         "De pinterminal bevestigt € 5,00 in plaats van € 12,50."},
+        {"another currency", A::FullPaymentReply("Success", "145", "45", "12.50", "USD"),
+         "De pinterminal bevestigt een betaling in USD in plaats van EUR."},
+        {"another attempt", A::FullPaymentReply("Success", "245", "45", "12.50"),
+         "De bevestiging van de pinterminal hoort bij een andere betaalpoging (245 in plaats van 145)."},
+        {"another order", A::FullPaymentReply("Success", "145", "46", "12.50"),
+         "De bevestiging van de pinterminal hoort bij een andere bestelling (46 in plaats van 45)."},
+        {"a success that names nothing", A::PaymentReply("Success"),
+         "De bevestiging van de pinterminal hoort bij een andere betaalpoging (geen in plaats van 145)."},
+        {"partial", A::FullPaymentReply("Partial", "145", "45", "5.00"),
+         "De pinterminal meldt een gedeeltelijke betaling: € 5,00 van € 12,50."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Terminal.ClearRequests();
+        Completions.clear();
+        Payments.Locate("Id", 2);
+        Payments.Edit();
+        Payments.FieldByName("ExtenalIsComplete").SetAsBoolean(false);
+        Payments.Post();
+        Terminal.Enqueue(c.Answer);
+        QPointer<TFormPinExternal> dialog = Open();
+        const bool paid = QByteArray(c.Said).isEmpty();
+        if (paid) {
+            EXPECT_TRUE(WaitGone(dialog.data()));
+            EXPECT_EQ(Completions, QList<bool>({true}));
+            EXPECT_TRUE(Payments.Record(1).AsBoolean("ExtenalIsComplete"));
+            continue;
+        }
+        ASSERT_TRUE(FakeWaitUntil([&] { return dialog && dialog->btnNo->isVisible(); }, milliseconds(10000)));
+        EXPECT_TRUE(dialog->OutcomeUnknown());
+        EXPECT_EQ(dialog->lblStatus->text(), "Uitkomst van de betaling onbekend.");
+        EXPECT_TRUE(dialog->lblReason->text().startsWith(QString::fromUtf8(c.Said) + "\n\n"))
+            << dialog->lblReason->text().toStdString();
+        EXPECT_TRUE(dialog->lblReason->text().contains("Controleer de laatste bon van de pinterminal"));
+        EXPECT_TRUE(dialog->btnReceiptChecked->isVisible());
+        EXPECT_FALSE(dialog->btnRetryPayment->isEnabled());
+        dialog->btnRetryPayment->click();
+        QTest::qWait(100);
+        EXPECT_EQ(Terminal.RequestCount(), 1u) << "no second payment before the receipt is checked";
+        EXPECT_TRUE(Completions.isEmpty());
+        EXPECT_FALSE(Payments.Record(1).AsBoolean("ExtenalIsComplete"));
+        dialog->btnNo->click();
+        EXPECT_TRUE(WaitGone(dialog.data()));
     }
 }
 

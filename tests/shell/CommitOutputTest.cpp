@@ -7,6 +7,7 @@
 #include "orders/terminal/TerminalContext.h"
 #include "shell/uCommitOutput.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/fakes/FakePrinterPace.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@ struct TRecorder
 {
     QStringList Log;
     QSet<QString> Failing;   // printer keys that fail
+    QSet<QString> CuttingOff;   // printer keys whose jobs break off mid-way
     bool TerminalOk = true;
 
     TCommitOutputHooks Hooks()
@@ -37,9 +39,13 @@ struct TRecorder
             else
                 Log << QStringLiteral("lp '%1' type %2 order %3 [%4]").arg(t.PrinterName).arg(t.PrinterType).arg(t.Number).arg(QString::fromUtf8(data));
             const bool fail = Failing.contains(t.Key());
+            const bool cutOff = CuttingOff.contains(t.Key());
             // Answers come later, as from a worker.
-            QMetaObject::invokeMethod(qApp, [done, fail, t] {
-                done(!fail, fail ? QStringLiteral("Printer not found: ") + t.PrinterName : QString());
+            QMetaObject::invokeMethod(qApp, [done, fail, cutOff, t] {
+                if (cutOff)
+                    done({false, QStringLiteral("afgebroken na 4,0 van 16,0 MB"), true});
+                else
+                    done({!fail, fail ? QStringLiteral("Printer not found: ") + t.PrinterName : QString()});
             }, Qt::QueuedConnection);
         };
         h.PrintOnTerminal = [this](const QString& tag, const QString& till, const QString& uid, const QString& key,
@@ -170,7 +176,8 @@ TEST_F(CommitOutput, RoutesEveryOutputByTheSettingsWithItsTexts)
         {"receipt on the terminal", Answer({}, "R", {}, {}), Settings(0, 6), {}, true,
          {"terminal B Kassa 1 V400m-1 KEY [R]", "bus Information: Klaar met printen van bon"}},
         {"receipt on the terminal fails", Answer({}, "R", {}, {}), Settings(0, 6), {}, false,
-         {"terminal B Kassa 1 V400m-1 KEY [R]", "bus ErrorPopup: Er was een probleem met het printen van de bon"}},
+         {"terminal B Kassa 1 V400m-1 KEY [R]",
+          "bus ErrorPopup: Er was een probleem met het printen van de bon.\n\nAdyen http statuscode: 500"}},
         {"receipt on the receipt printer", Answer({}, "R", {}, {}), Settings(0, 0), {}, true,
          {"lp 'Epson' type 2 order 77 [R]", "Information: Klaar met printen van bon."}},
         {"failed receipt ends printing", Answer(three, "R", {}, invoice), Settings(4, 5), {"queue:epson"}, true,
@@ -183,6 +190,13 @@ TEST_F(CommitOutput, RoutesEveryOutputByTheSettingsWithItsTexts)
          {start, "tcp 10.0.0.9:9100 split=1 [" + three + "]",
           "dialog '' bold=0 red=0 [Een fout heeft plaatsgevonden. Controleer of de printer op het ingevulde ip adres bereikbaar is.]",
           startInvoice, invoicePdf}},
+        {"network job cut off: what went out, no success, invoice still", Answer(three, {}, {}, invoice),
+         Settings(3, 0, "10.0.0.9"), {"cut:tcp:10.0.0.9:9100"}, true,
+         {start, "tcp 10.0.0.9:9100 split=1 [" + three + "]", "dialog 'Print fout.' bold=1 red=1 [afgebroken na 4,0 van 16,0 MB]",
+          startInvoice, invoicePdf}},
+        {"a line break after the last page is no ticket", Answer(QStringLiteral("<RC1,1>A<p>\r\n"), {}, {}, {}),
+         Settings(3, 0, "10.0.0.9"), {}, true,
+         {start, "tcp 10.0.0.9:9100 split=1 [<RC1,1>A<p>\r\n]", "Information: Klaar met printen van 1 kaart(en) en/of product(en)."}},
         {"network type without address: print queue", Answer(three, {}, {}, {}), Settings(3, 0, "  "), {}, true,
          {start, "lp 'BOCA' type 4 order 77 [" + three + "]", "Information: Klaar met printen van 3 kaart(en) en/of product(en)."}},
         {"BOCA on the print queue fails: no invoice", Answer(three, {}, {}, invoice), Settings(4, 0), {"queue:boca"}, true,
@@ -209,7 +223,10 @@ TEST_F(CommitOutput, RoutesEveryOutputByTheSettingsWithItsTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rec.Log.clear();
-        Rec.Failing = QSet<QString>(c.failing.begin(), c.failing.end());
+        Rec.Failing.clear();
+        Rec.CuttingOff.clear();
+        for (const QString& key : c.failing)
+            (key.startsWith(QStringLiteral("cut:")) ? Rec.CuttingOff : Rec.Failing) << key.section(u':', key.startsWith(QStringLiteral("cut:")) ? 1 : 0);
         Rec.TerminalOk = c.terminalOk;
         TCommitOutput out(nullptr, Rec.Hooks());
         Run(out, c.answer, c.settings);
@@ -251,6 +268,79 @@ TEST_F(CommitOutputPrinting, TicketsReachTheNetworkPrinterPageByPage)
     ASSERT_EQ(printer.Connections().size(), 1u);
     EXPECT_EQ(printer.Connections()[0], "<RC1,1>A<p><RC1,1>B<p>");
     EXPECT_TRUE(Rec.Log.contains(QStringLiteral("Information: Klaar met printen van 2 kaart(en) en/of product(en).")));
+}
+
+// The cashier reads the number of tickets the printer was sent, on either road: a piece of blank
+// characters (a line break after the last page end) is no ticket.
+TEST_F(CommitOutputPrinting, TheCountIsTheTicketsSentOnEitherRoad)
+{
+    TFakeTcpPrinter printer;
+    ASSERT_TRUE(printer.Start());
+    TFakeLp lp;
+    struct Case
+    {
+        const char* name;
+        int type;
+        QString tickets;
+        int count;
+    };
+    const Case cases[] = {
+        {"network", 3, QStringLiteral("<RC1,1>A<p>\r\n"), 1},
+        {"network, blanks between pages", 3, QStringLiteral("A<p> \r\n <p>B<p>\n"), 2},
+        {"print queue", 4, QStringLiteral("<RC1,1>A<p>\r\n"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rec.Log.clear();
+        printer.Clear();
+        TOutputPrinterSettings s = Settings(c.type, 0, QStringLiteral("127.0.0.1"));
+        s.PrinterIpPort = QString::number(printer.Port());
+        TCommitOutput out(nullptr, RealPrinting());
+        Run(out, Answer(c.tickets, {}, {}, {}), s);
+        EXPECT_TRUE(Rec.Log.contains(QStringLiteral("Information: Klaar met printen van %1 kaart(en) en/of product(en).").arg(c.count)))
+            << Rec.Log.join(u'\n').toStdString();
+        if (c.type == 3) {
+            ASSERT_TRUE(printer.WaitForClosed(1));
+            const std::string sent = printer.Connections().back();
+            std::size_t ends = 0;
+            for (std::size_t at = sent.find("<p>"); at != std::string::npos; at = sent.find("<p>", at + 1))
+                ++ends;
+            EXPECT_EQ(ends, std::size_t(c.count)) << sent;
+        } else {
+            ASSERT_FALSE(lp.Jobs().empty());
+            EXPECT_EQ(QByteArray::fromStdString(lp.Jobs().back().Content), Helpers::QueueJobBytes(QStringLiteral("<RC1,1>A<p>")));
+        }
+    }
+}
+
+// A network printer that stops taking the job mid-way: the cashier reads that the job was cut off and how
+// much went out, not that the printer's address should be checked, and no success.
+TEST_F(CommitOutputPrinting, ANetworkJobThatStopsMidWayIsReportedCutOff)
+{
+    TFakeTcpPrinter printer;
+    ReadSlowly(printer, 64 * 1024, std::chrono::milliseconds(0), 256 * 1024);
+    ASSERT_TRUE(printer.Start());
+    const auto saved = Helpers::RawPrintTimeouts();
+    Helpers::TRawPrintTimeouts quick = saved;
+    quick.StallMs = 500;
+    Helpers::SetRawPrintTimeouts(quick);
+    QString tickets;
+    for (int i = 0; i < 32; ++i)
+        tickets += QString(256 * 1024 - 3, u'x') + QStringLiteral("<p>");
+    TOutputPrinterSettings s = Settings(3, 0, QStringLiteral("127.0.0.1"));
+    s.PrinterIpPort = QString::number(printer.Port());
+    TCommitOutput out(nullptr, RealPrinting());
+    Run(out, Answer(tickets, {}, {}, B64("F")), s);
+    Helpers::SetRawPrintTimeouts(saved);
+    const QString log = Rec.Log.join(u'\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("dialog 'Print fout.' bold=1 red=1 [De printer op 127.0.0.1:%1 nam 0,5 seconden lang "
+                                            "niets meer aan; de printopdracht is afgebroken na ").arg(printer.Port())))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" van 8,0 MB. Hooguit "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" van de 32 kaart(en) is helemaal naar de printer gegaan"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Klaar"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("ip adres"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("pdf 'Factuur transactienummer: 77' [F]"))) << "the invoice still follows";
 }
 
 TEST_F(CommitOutputPrinting, ReceiptGoesThroughThePrintQueueAndARefusedJobIsAPrintError)

@@ -507,7 +507,7 @@ TEST_F(Commit, AnswersByStatusWithAndWithoutPrintAndInvoice)
     TCommitOutputHooks hooks;
     hooks.PrintRaw = [&](const TRawPrintTarget& t, QByteArray data, TRawPrintDone done) {
         printed << QStringLiteral("raw %1 [%2]").arg(t.Host, QString::fromUtf8(data));
-        done(true, {});
+        done({true});
     };
     hooks.ShowPdf = [&](const QByteArray& pdf, const QString& caption) { printed << QStringLiteral("pdf %1 [%2]").arg(caption, QString::fromUtf8(pdf)); };
     hooks.Notify = [&](const QString& text, TNotificationType) { printed << QStringLiteral("note ") + text; };

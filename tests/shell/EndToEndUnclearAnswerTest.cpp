@@ -112,7 +112,7 @@ TEST_F(EndToEndUnclearAnswer, ATerminalPaymentWithoutAClearAnswerWaitsForTheRece
 
     // The receipt shows no payment: now the payment goes out again, and is paid.
     Click(pin->btnReceiptChecked);
-    Terminal.Enqueue(TFakeTerminalAnswer::PaymentReply("Success"));
+    Terminal.Enqueue(TFakeTerminalAnswer::Paid());
     Click(pin->btnRetryPayment);
     ASSERT_TRUE(Step("the payment is done", [&] { return completed.has_value(); }));
     EXPECT_TRUE(*completed);

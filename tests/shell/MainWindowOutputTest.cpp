@@ -25,7 +25,7 @@ struct TOutputLog
                          .arg(t.PrinterType)
                          .arg(t.Number)
                          .arg(QString::fromUtf8(data));
-            QMetaObject::invokeMethod(qApp, [done] { done(true, QString()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, [done] { done({true}); }, Qt::QueuedConnection);
         };
         h.ShowPdf = [this](const QByteArray& pdf, const QString& caption) {
             Lines << QStringLiteral("pdf '%1' [%2]").arg(caption, QString::fromUtf8(pdf));

@@ -60,10 +60,10 @@ TEST_F(MainWindowTerminal, TerminalPrintOutcomesShowInTheStripOrAsErrorPopups)
     const Case cases[] = {
         {"tickets printed", TerminalPrintNotices::TicketsPrinted, true, QStringLiteral("Klaar met printen van tickets.")},
         {"tickets failed", TerminalPrintNotices::TicketsPrinted, false,
-         QStringLiteral("Er was een probleem met het printen van de tickets")},
+         QStringLiteral("Er was een probleem met het printen van de tickets.\n\nAdyen http statuscode: 500")},
         {"receipt printed", TerminalPrintNotices::ReceiptPrinted, true, QStringLiteral("Klaar met printen van bon.")},
         {"receipt failed", TerminalPrintNotices::ReceiptPrinted, false,
-         QStringLiteral("Er was een probleem met het printen van de bon")},
+         QStringLiteral("Er was een probleem met het printen van de bon.\n\nAdyen http statuscode: 500")},
         {"test print failed", TerminalPrintNotices::TestPrinted, false,
          QStringLiteral("Er was een probleem met het versturen van de bon. \n\nAdyen http statuscode: 500")},
     };
