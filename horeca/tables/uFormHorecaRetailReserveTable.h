@@ -86,6 +86,7 @@ public:
     QPlainTextEdit* MemoOrder;
     QLabel* lblStatus;
     QFrame* PopupChooseGuest;
+    QLabel* lblPopupTitle;
     QToolButton* btnNewGuest;
     QToolButton* btnPopupCancel;
     QScrollArea* VertScrollBoxChecks;
@@ -94,7 +95,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void TakeVisitorAndOrder();
+    void TakeVisitorAndOrder(bool names = true);
+    void TakeOrderNote();
+    void ClearGuest();
+    void TakeBooking(const TRecordView& row);
     void SetCaption();
     void BuildAreaTabs();
     void BindTables();
@@ -127,6 +131,7 @@ private:
     QString fMutateBookingText;
     int fOrderSubcribeId = -1;
     bool fBookingWasEdit = false;
+    int fBookingVisitorId = 0;                     // the visitor the loaded order's booking holds
     bool fBookingTaken = false;                    // the loaded booking's tables have joined the choice
     std::unique_ptr<TGuardedRequest> fSaveGuard;   // the booking's save: a lost answer is looked up first
     int fFoundOrderId = 0;                         // the order of the booking the look-up found
