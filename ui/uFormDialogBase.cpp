@@ -224,11 +224,14 @@ void TDialogBase::CentreOnOwner()
     }
     QRect area = host->rect();
     // A form whose title bar carries messages (the main window's strip) keeps that bar in sight: a
-    // dialog over it is placed below the bar.
+    // dialog over it is placed below the bar when it fits there whole (or, when its content scrolls,
+    // at the height it says it can do with). One that needs the bar's room too (a small screen) keeps
+    // the whole window: it is never cut to leave the bar free.
     if (const auto* form = dynamic_cast<const TFormBase*>(host);
         form && form->property("dialogsLeaveTitleBarFree").toBool() && form->TQToolbar3 && !form->TQToolbar3->isHidden()) {
         const int below = form->TQToolbar3->mapTo(host, QPoint(0, form->TQToolbar3->height())).y();
-        if (below > 0 && below < area.height() / 3)
+        const int need = ShortestBelowTitleBar > 0 ? qMin(wanted.height(), ShortestBelowTitleBar) : wanted.height();
+        if (below > 0 && below < area.height() / 3 && need <= area.height() - below)
             area.setTop(below);
     }
     const QSize s = wanted.boundedTo(area.size());

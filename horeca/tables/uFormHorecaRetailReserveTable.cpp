@@ -96,6 +96,9 @@ std::vector<int> RowsOfTable(MemTable* b, int tableId)
 TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TDialogBase(parent)
 {
     resize(900, 640);
+    // The table grid and the name page scroll: shorter, the dialog leaves the window's message strip
+    // in sight on a small screen.
+    ShortestBelowTitleBar = 500;
     auto* content = new QVBoxLayout(LayoutContent);
     content->setContentsMargins(0, 0, 0, 0);
     TabControl = new QStackedWidget(LayoutContent);

@@ -112,11 +112,12 @@ TEST_F(EndToEndTableBill, SeatKeysDiscountsAMovedGuestAndAResetKeepTheTablesBill
                     QTest::mouseClick(booking->TabControlArea, Qt::LeftButton, {}, booking->TabControlArea->tabRect(tab).center());
         Click(booking->TileOf(at.Table)->btnTable);
         ASSERT_EQ(booking->lblSelectedTable->text(), QString::fromUtf8(at.Name));
-        TframeHorecaTableCell* other = booking->TileOf(withGuests);
-        const QString otherBadge = other->lblSeatCount->text();
-        if (!other->isVisible())
+        const QString otherBadge = booking->TileOf(withGuests)->lblSeatCount->text();
+        // Another area's tab builds the grid anew: its tiles are taken after it.
+        if (!booking->TileOf(withGuests)->isVisible())
             QTest::mouseClick(booking->TabControlArea, Qt::LeftButton, {}, booking->TabControlArea->tabRect(0).center());
-        ASSERT_TRUE(other->isVisible());
+        TframeHorecaTableCell* other = booking->TileOf(withGuests);
+        ASSERT_TRUE(other && other->isVisible());
         Click(other->btnTable);
         ASSERT_TRUE(Step("the guest pop-up", [&] { return booking->PopupChooseGuest->isVisible() && Idle(); }));
         EXPECT_EQ(booking->lblPopupTitle->text(), QStringLiteral("Nieuwe gast of bestaande boeking wijzigen?"));
@@ -201,11 +202,12 @@ TEST_F(EndToEndTableBill, SeatKeysDiscountsAMovedGuestAndAResetKeepTheTablesBill
         booking = OpenTableBooking(at.Table);
         ASSERT_TRUE(booking);
         ASSERT_TRUE(booking->BookingWasEdit());
-        TframeHorecaTableCell* from = booking->TileOf(at.Table);
-        if (!from->isVisible())
+        if (const int area = booking->TileOf(at.Table)->AreaId; !booking->TileOf(at.Table)->isVisible())
             for (int tab = 0; tab < booking->TabControlArea->count(); ++tab)
-                if (booking->TabControlArea->tabData(tab).toInt() == from->AreaId)
+                if (booking->TabControlArea->tabData(tab).toInt() == area)
                     QTest::mouseClick(booking->TabControlArea, Qt::LeftButton, {}, booking->TabControlArea->tabRect(tab).center());
+        TframeHorecaTableCell* from = booking->TileOf(at.Table);
+        ASSERT_TRUE(from && from->isVisible());
         for (int i = 0; i < 10 && from->btnTable->isChecked(); ++i)
             Click(from->btnMinus);
         EXPECT_FALSE(from->btnTable->isChecked());
