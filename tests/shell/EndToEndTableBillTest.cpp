@@ -113,8 +113,10 @@ TEST_F(EndToEndTableBill, SeatKeysDiscountsAMovedGuestAndAResetKeepTheTablesBill
         Click(booking->TileOf(at.Table)->btnTable);
         ASSERT_EQ(booking->lblSelectedTable->text(), QString::fromUtf8(at.Name));
         const QString otherBadge = booking->TileOf(withGuests)->lblSeatCount->text();
+        const int chosenArea = booking->TileOf(at.Table)->AreaId;
+        const bool otherArea = !booking->TileOf(withGuests)->isVisible();
         // Another area's tab builds the grid anew: its tiles are taken after it.
-        if (!booking->TileOf(withGuests)->isVisible())
+        if (otherArea)
             QTest::mouseClick(booking->TabControlArea, Qt::LeftButton, {}, booking->TabControlArea->tabRect(0).center());
         TframeHorecaTableCell* other = booking->TileOf(withGuests);
         ASSERT_TRUE(other && other->isVisible());
@@ -136,6 +138,18 @@ TEST_F(EndToEndTableBill, SeatKeysDiscountsAMovedGuestAndAResetKeepTheTablesBill
         Click(booking->btnPopupCancel);
         Click(other->btnInfo);
         ASSERT_TRUE(booking->MultiViewDetail->isVisible());
+        if (otherArea) {
+            // The grid of another area leaves the seat keys to the tables it shows: the chosen table
+            // keeps its seat, and its keys come back with its own area's tile.
+            EXPECT_FALSE(booking->pnlSeats->isEnabled());
+            EXPECT_EQ(booking->TableSeatCounts().Seats(at.Table), 1);
+            for (int tab = 0; tab < booking->TabControlArea->count(); ++tab)
+                if (booking->TabControlArea->tabData(tab).toInt() == chosenArea)
+                    QTest::mouseClick(booking->TabControlArea, Qt::LeftButton, {}, booking->TabControlArea->tabRect(tab).center());
+            Click(booking->TileOf(at.Table)->btnTable);
+            ASSERT_EQ(booking->lblSelectedTable->text(), QString::fromUtf8(at.Name));
+            other = booking->TileOf(withGuests);
+        }
         Click(SeatKey(booking, QStringLiteral("3")));
         EXPECT_FALSE(other->btnTable->isChecked());
         EXPECT_EQ(other->lblSeatCount->text(), otherBadge);
