@@ -163,8 +163,13 @@ TEST_F(EndToEndTableBill, SeatKeysDiscountsAMovedGuestAndAResetKeepTheTablesBill
         Helpers::PushStandardNotification(QStringLiteral("De tafel kon niet worden gereserveerd omdat de verbinding met "
                                                          "de server is verbroken; probeer het over enkele ogenblikken opnieuw"),
                                           TNotificationType::Error);
-        ASSERT_TRUE(Step("the strip", [&] { return w->RectNotifyTitleContainer->isVisible(); }));
-        QTest::qWait(400);
+        // Its own text on the strip (not an earlier message sliding out), and its slide in done.
+        ASSERT_TRUE(Step("the strip", [&] {
+            return w->RectNotifyTitleContainer->isVisible()
+                   && w->lblNotifyTitle->text().startsWith(QStringLiteral("De tafel kon niet worden gereserveerd"));
+        }));
+        QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 60);
+        ASSERT_TRUE(w->RectNotifyTitleContainer->isVisible());
         const int stripBottom = w->RectNotifyTitleContainer->mapTo(w, QPoint(0, w->RectNotifyTitleContainer->height())).y();
         EXPECT_LE(stripBottom, booking->mapTo(w, QPoint(0, 0)).y()) << "the dialog leaves the strip in sight";
         EXPECT_LE(booking->mapTo(w, QPoint(0, booking->height())).y(), w->height());
