@@ -160,20 +160,26 @@ TEST_F(EndToEndTableBill, SeatKeysDiscountsAMovedGuestAndAResetKeepTheTablesBill
         Shots(QStringLiteral("table-seats-beside-drawer"), booking);
 
         // A refusal in the window's strip while the dialog is open: the strip stays in sight above it.
-        Helpers::PushStandardNotification(QStringLiteral("De tafel kon niet worden gereserveerd omdat de verbinding met "
-                                                         "de server is verbroken; probeer het over enkele ogenblikken opnieuw"),
-                                          TNotificationType::Error);
-        // Its own text on the strip (not an earlier message sliding out), and its slide in done.
-        ASSERT_TRUE(Step("the strip", [&] {
-            return w->RectNotifyTitleContainer->isVisible()
-                   && w->lblNotifyTitle->text().startsWith(QStringLiteral("De tafel kon niet worden gereserveerd"));
-        }));
-        QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 60);
-        ASSERT_TRUE(w->RectNotifyTitleContainer->isVisible());
-        const int stripBottom = w->RectNotifyTitleContainer->mapTo(w, QPoint(0, w->RectNotifyTitleContainer->height())).y();
-        EXPECT_LE(stripBottom, booking->mapTo(w, QPoint(0, 0)).y()) << "the dialog leaves the strip in sight";
-        EXPECT_LE(booking->mapTo(w, QPoint(0, booking->height())).y(), w->height());
-        Shots(QStringLiteral("table-booking-under-the-strip"), w);
+        // Pushed in each theme, as a restyle starts the strip over.
+        const QString tag = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
+        E2eInBothThemes([&] {
+            Helpers::PushStandardNotification(QStringLiteral("De tafel kon niet worden gereserveerd omdat de verbinding "
+                                                             "met de server is verbroken; probeer het over enkele "
+                                                             "ogenblikken opnieuw"),
+                                              TNotificationType::Error);
+            // Its own text on the strip (not an earlier message sliding out), and its slide in done.
+            ASSERT_TRUE(Step("the strip", [&] {
+                return w->RectNotifyTitleContainer->isVisible()
+                       && w->lblNotifyTitle->text().startsWith(QStringLiteral("De tafel kon niet worden gereserveerd"));
+            }));
+            QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 60);
+            ASSERT_TRUE(w->RectNotifyTitleContainer->isVisible());
+            const int stripBottom =
+                w->RectNotifyTitleContainer->mapTo(w, QPoint(0, w->RectNotifyTitleContainer->height())).y();
+            EXPECT_LE(stripBottom, booking->mapTo(w, QPoint(0, 0)).y()) << "the dialog leaves the strip in sight";
+            EXPECT_LE(booking->mapTo(w, QPoint(0, booking->height())).y(), w->height());
+            EXPECT_GT(QFileInfo(E2eShot(QStringLiteral("table-booking-under-the-strip") + tag, w)).size(), 0);
+        });
 
         Click(booking->btnYes);
         ASSERT_EQ(booking->Page(), 1);
