@@ -415,7 +415,8 @@ QString TdmMain::PassDisplayText(const TRecordView& row)
 bool TdmMain::RefreshOrderDetailsGrouped()
 {
     // Lines of one show stay together: each line carries the newest line id of its show. Rebook lines
-    // (DefaultSortOrder -1) come last; a line without a sort order counts as 0.
+    // (DefaultSortOrder -1) come last; a line without a sort order counts as 0. A product discount
+    // stands right under the line it belongs to, sorted as that line, whatever its own sort order.
     static const QString sql = QStringLiteral(
         "select od.OrderItemId, od.ShowTitle, od.ShowDateTimeStart, od.RankName, od.TicketTypeName, od.SalePrice,"
         " od.BookedBackIn, od.IsProduct, od.IsShopProduct, od.RoommapRow, od.RoommapSeat, od.RoommapSection,"
@@ -425,7 +426,12 @@ bool TdmMain::RefreshOrderDetailsGrouped()
         " from OrderDetails od"
         " join (select ShowId, max(OrderItemId) as MaxOrderItemId from OrderDetails group by ShowId) aa"
         " on aa.ShowId is od.ShowId"
-        " order by ifnull(od.DefaultSortOrder, 0) desc, aa.MaxOrderItemId desc, od.OrderItemId desc");
+        " left join OrderDetails deal on ifnull(od.discountedDealId, 0) > 0"
+        " and deal.OrderItemId = od.discountedDealId and deal.OrderItemId <> od.OrderItemId"
+        " and deal.ShowId is od.ShowId"
+        " order by ifnull(case when deal.OrderItemId is null then od.DefaultSortOrder else deal.DefaultSortOrder end, 0) desc,"
+        " aa.MaxOrderItemId desc, ifnull(deal.OrderItemId, od.OrderItemId) desc,"
+        " case when deal.OrderItemId is null then 0 else 1 end, od.OrderItemId desc");
     vqOrderDetailsGrouped->Close();
     QString error;
     if (!FDConnSqLite->Query(sql, {}, *vqOrderDetailsGrouped, &error)) {

@@ -6,6 +6,7 @@
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
+#include "core/uCommon.h"
 #include "core/uOrderDelete.h"
 
 #include <QJsonArray>
@@ -314,7 +315,11 @@ bool OrderDeleteDiscardsOrder(TdmMain& dm, int OrderItemId)
 
 void TdmMain::DeleteAllPendingLockedItems(std::function<void(bool)> Callback)
 {
-    if (!HasRow(TableOrder) || TableOrder->Current().AsInteger(QStringLiteral("Status")) != 3) {
+    // A table's bill is open while guests sit there: it leaves the desk as it stands and stays on its
+    // table, lines and all. Only a locked order that is no table's bill is thrown away.
+    const bool tablesBill = HasRow(tblHorecaTablesInOrder)
+                            || (uCommon::CurrentHorecaTableOrderId > 0 && uCommon::CurrentHorecaTableOrderId == TableOrderId());
+    if (!HasRow(TableOrder) || TableOrder->Current().AsInteger(QStringLiteral("Status")) != 3 || tablesBill) {
         if (Callback)
             Callback(false);
         return;

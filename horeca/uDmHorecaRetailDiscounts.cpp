@@ -137,6 +137,7 @@ void TdmHorecaAndRetail::TryAddProductDiscountToOrder(const TResponseUserSelecte
     MemTable* lines = dmMain ? dmMain->TableOrderDetails : nullptr;
     std::optional<int> freeLine;
     Currency linePrice;
+    bool otherPriceFree = false;   // a line of the product at another price still has no discount
     qryShopGetFreeOrderIdForProductDiscount->SetParam(QStringLiteral("TicketTypeId"), picked.TicketTypeId);
     QString error;
     if (lines && qryShopGetFreeOrderIdForProductDiscount->Execute(&error)) {
@@ -149,9 +150,19 @@ void TdmHorecaAndRetail::TryAddProductDiscountToOrder(const TResponseUserSelecte
                     return lines->Record(l).AsCurrency(QStringLiteral("SalePrice"));
             return std::nullopt;
         };
+        // A line carries a discount when a discount line of the shop points to it. What another line
+        // holds in that field (a back end may fill it on product lines too, even with the line's own
+        // id) takes no discount away.
+        const int typeField = lines->FieldIndex(QStringLiteral("TicketTypeId"));
+        const auto isDiscountLine = [&](int l) {
+            return TableShopDiscounts->Active()
+                   && TableShopDiscounts->Lookup(QStringLiteral("ticketTypeId"), {lines->ValueAt(l, typeField).toInt()},
+                                                 QStringLiteral("ticketTypeId")).isValid();
+        };
         const auto taken = [&](int orderItemId) {
             for (int l = 0; l < lines->RecordCount(); ++l)
-                if (lines->ValueAt(l, dealField).toInt() == orderItemId)
+                if (lines->ValueAt(l, dealField).toInt() == orderItemId && lines->ValueAt(l, idField).toInt() != orderItemId
+                    && isDiscountLine(l))
                     return true;
             return false;
         };
@@ -173,14 +184,20 @@ void TdmHorecaAndRetail::TryAddProductDiscountToOrder(const TResponseUserSelecte
                 }
         }
         linePrice = price;
+        for (int id : candidates)
+            otherPriceFree = otherPriceFree || (id > 0 && priceOf(id) != price && !taken(id));
     } else if (!error.isEmpty()) {
         WriteLog(QStringLiteral("qryShopGetFreeOrderIdForProductDiscount: ") + error, TLogType::Error);
     }
     if (!freeLine) {
-        Helpers::PushStandardNotification(
-            QStringLiteral("Alle horeca/retail producten met de naam: '%1' hebben al een korting toegewezen gekregen.")
-                .arg(picked.productName),
-            TNotificationType::ErrorPopup);
+        // Said of what was refused: every line of the product, or only the line picked at its price.
+        const QString text =
+            otherPriceFree
+                ? QStringLiteral("'%1' van %2 heeft al een korting toegewezen gekregen.")
+                      .arg(picked.productName, linePrice.ToDutch(true, 2))
+                : QStringLiteral("Alle horeca/retail producten met de naam: '%1' hebben al een korting toegewezen gekregen.")
+                      .arg(picked.productName);
+        Helpers::PushStandardNotification(text, TNotificationType::ErrorPopup);
         return;
     }
     std::optional<TOrderItem> item = CreateOrderItem(fHotDiscountTypeId, TDiscountType::dtOnShopProduct, error);

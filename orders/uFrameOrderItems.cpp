@@ -534,7 +534,14 @@ void TFrameOrderItems::PlaceOverlays()
     const QRect area = LayoutContent->rect();
     SVG2LinkedImageZK->setGeometry(area);
     const int h = lblNoItems->heightForWidth(area.width()) + 10;
-    lblNoItems->setGeometry(0, (area.height() - h) / 2, area.width(), h);
+    // Centred, unless what the order shows above it (its tables and the key that drops an empty table
+    // booking) reaches down there on a short column: then under that.
+    int top = (area.height() - h) / 2;
+    if (!lblNoItems->isHidden() && fContent->height() > 0) {
+        const int below = fContent->mapTo(LayoutContent, QPoint(0, fContent->height())).y() + 4;
+        top = qMax(top, qMin(below, area.height() - h));
+    }
+    lblNoItems->setGeometry(0, top, area.width(), h);
     lblNoItems->raise();
     if (cmbChangeTicketType->parentWidget() == this)
         cmbChangeTicketType->raise();

@@ -180,6 +180,8 @@ void TfrmMain::Loaded()
 
 void TfrmMain::CreateTitleBar()
 {
+    // The message strip in this bar is read while a dialog is open over the window (its refusals).
+    setProperty("dialogsLeaveTitleBarFree", true);   // read where dialogs are placed (TDialogBase)
     btnMenu = new QToolButton(TQToolbar3);
     btnMenu->setObjectName(QStringLiteral("btnMenu"));
     TStyles::SetStyleLookup(btnMenu, QStringLiteral("speedbuttonstyle"));

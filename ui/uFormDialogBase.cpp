@@ -222,14 +222,26 @@ void TDialogBase::CentreOnOwner()
             }
         }
     }
-    const QSize s = wanted.boundedTo(host->size());
+    QRect area = host->rect();
+    // A form whose title bar carries messages (the main window's strip) keeps that bar in sight: a
+    // dialog over it is placed below the bar when it fits there whole (or, when its content scrolls,
+    // at the height it says it can do with). One that needs the bar's room too (a small screen) keeps
+    // the whole window: it is never cut to leave the bar free.
+    if (const auto* form = dynamic_cast<const TFormBase*>(host);
+        form && form->property("dialogsLeaveTitleBarFree").toBool() && form->TQToolbar3 && !form->TQToolbar3->isHidden()) {
+        const int below = form->TQToolbar3->mapTo(host, QPoint(0, form->TQToolbar3->height())).y();
+        const int need = ShortestBelowTitleBar > 0 ? qMin(wanted.height(), ShortestBelowTitleBar) : wanted.height();
+        if (below > 0 && below < area.height() / 3 && need <= area.height() - below)
+            area.setTop(below);
+    }
+    const QSize s = wanted.boundedTo(area.size());
     setMinimumSize(minimumSize().boundedTo(s));
     if (s != size())
         resize(s);
     fFittedSize = size();
     const QPoint centre = owner == host ? owner->rect().center() : owner->mapTo(host, owner->rect().center());
-    const int x = qBound(0, centre.x() - width() / 2, qMax(0, host->width() - width()));
-    const int y = qBound(0, centre.y() - height() / 2, qMax(0, host->height() - height()));
+    const int x = qBound(area.left(), centre.x() - width() / 2, qMax(area.left(), area.right() + 1 - width()));
+    const int y = qBound(area.top(), centre.y() - height() / 2, qMax(area.top(), area.bottom() + 1 - height()));
     move(x, y);
     RaiseWithDialogsOverIt(this);
 }

@@ -28,6 +28,9 @@ public:
     bool LoadDataBusy() const { return fLoadDataBusy; }
 
     bool DataLoadHideShow = true;   // content invisible while a load runs
+    // How short a dialog whose content scrolls may be made to keep its owner's message bar in sight;
+    // 0: never shorter than it wants for that.
+    int ShortestBelowTitleBar = 0;
     std::function<void()> OnOk;
     std::function<void()> OnCancel;
     std::function<void()> OnBeforeClose;

@@ -96,6 +96,9 @@ std::vector<int> RowsOfTable(MemTable* b, int tableId)
 TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TDialogBase(parent)
 {
     resize(900, 640);
+    // The table grid and the name page scroll: shorter, the dialog leaves the window's message strip
+    // in sight on a small screen.
+    ShortestBelowTitleBar = 500;
     auto* content = new QVBoxLayout(LayoutContent);
     content->setContentsMargins(0, 0, 0, 0);
     TabControl = new QStackedWidget(LayoutContent);
@@ -223,11 +226,19 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     PopupChooseGuest = new QFrame(this);
     PopupChooseGuest->setObjectName(QStringLiteral("PopupChooseGuest"));
     PopupChooseGuest->setFrameShape(QFrame::StyledPanel);
-    PopupChooseGuest->setAutoFillBackground(true);
+    // The theme's own panel behind the theme's text: a heading readable in the light and the dark theme.
+    TStyles::SetStyleLookup(PopupChooseGuest, QStringLiteral("_panelBackgroundstyle"));
+    PopupChooseGuest->setAttribute(Qt::WA_StyledBackground, true);
     PopupChooseGuest->resize(420, 420);
     auto* popup = new QVBoxLayout(PopupChooseGuest);
     auto* popupHead = new QHBoxLayout();
-    popupHead->addWidget(new QLabel(QStringLiteral("Nieuwe gast of bestaande boeking wijzigen?"), PopupChooseGuest), 1);
+    lblPopupTitle = new QLabel(QStringLiteral("Nieuwe gast of bestaande boeking wijzigen?"), PopupChooseGuest);
+    lblPopupTitle->setObjectName(QStringLiteral("lblPopupTitle"));
+    lblPopupTitle->setWordWrap(true);
+    QFont heading = lblPopupTitle->font();
+    heading.setBold(true);
+    lblPopupTitle->setFont(heading);
+    popupHead->addWidget(lblPopupTitle, 1);
     auto* popupClose = ToolButton(PopupChooseGuest, "btnPopupClose", QStringLiteral("×"));
     popupHead->addWidget(popupClose);
     popup->addLayout(popupHead);
@@ -250,12 +261,15 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     fOrderSubcribeId = TMsg::Subscribe<TOrderIsLoaded>([this](TOrderIsLoaded) {
         const int order = fCurrentTransactionId;
         const int visitor = fCurrentVisitorId;
-        TakeVisitorAndOrder();
+        TakeVisitorAndOrder(false);   // the same guest again keeps what the name page holds
         if (order != fCurrentTransactionId || visitor != fCurrentVisitorId) {
-            // Another guest's order: the tables chosen for the one before go with it; the grid takes
-            // this order's booking.
+            // Another guest's order: the tables and the names chosen for the one before go with it; the
+            // grid and the name page take this order's booking.
             fSeatCounts.Clear();
             fBookingTaken = false;
+            ClearGuest();
+            TakeVisitorAndOrder();
+            TakeOrderNote();
         }
         SetCaption();
         BindTables();
@@ -272,9 +286,14 @@ TfrmHorecaRetailReserveTable::TfrmHorecaRetailReserveTable(QWidget* parent) : TD
     lblStatus->hide();
     btnYes->setEnabled(true);
     TakeVisitorAndOrder();
+    TakeOrderNote();
+    SetCaption();
+}
+
+void TfrmHorecaRetailReserveTable::TakeOrderNote()
+{
     if (dmMain && dmMain->OrderIsBusy())
         MemoOrder->setPlainText(dmMain->TableOrder->Current().AsString(QStringLiteral("Note")));
-    SetCaption();
 }
 
 TfrmHorecaRetailReserveTable::~TfrmHorecaRetailReserveTable()
@@ -295,12 +314,15 @@ void TfrmHorecaRetailReserveTable::CustomShowViaTableId(int tableId)
     show();
 }
 
-void TfrmHorecaRetailReserveTable::TakeVisitorAndOrder()
+void TfrmHorecaRetailReserveTable::TakeVisitorAndOrder(bool names)
 {
     fCurrentVisitorId = 0;
     if (dmMain && dmMain->VisitorIsLoaded()) {
         const TRecordView v = dmMain->TableVisitor->Current();
         fCurrentVisitorId = v.AsInteger(QStringLiteral("Id"));
+    }
+    if (fCurrentVisitorId > 0 && names) {
+        const TRecordView v = dmMain->TableVisitor->Current();
         tbFirstName->setText(v.AsString(QStringLiteral("Firstname")));
         tbLastname->setText(v.AsString(QStringLiteral("Lastname")));
         tbInfix->setText(v.AsString(QStringLiteral("Infix")));
@@ -309,6 +331,31 @@ void TfrmHorecaRetailReserveTable::TakeVisitorAndOrder()
     fCurrentTransactionId = -1;
     if (dmMain && dmMain->OrderIsBusy())
         fCurrentTransactionId = dmMain->TableOrder->Current().AsInteger(QStringLiteral("Id"));
+}
+
+void TfrmHorecaRetailReserveTable::ClearGuest()
+{
+    for (QLineEdit* e : {tbFirstName, tbInfix, tbLastname, tbOrganisation})
+        e->clear();
+    MemoOrder->clear();
+    fBookingVisitorId = 0;
+}
+
+void TfrmHorecaRetailReserveTable::TakeBooking(const TRecordView& row)
+{
+    // The name page shows what the booking holds, so a booking moved or changed is saved with it: a
+    // field the booking leaves empty keeps what the visitor or the order's note gave.
+    const std::pair<QLineEdit*, const char*> names[] = {
+        {tbFirstName, "FirstName"}, {tbInfix, "Infix"}, {tbLastname, "LastName"}, {tbOrganisation, "Organisation"}};
+    for (const auto& [edit, field] : names) {
+        const QString held = row.AsString(QString::fromLatin1(field));
+        if (!held.trimmed().isEmpty())
+            edit->setText(held);
+    }
+    const QString memo = row.AsString(QStringLiteral("Memo"));
+    if (!memo.trimmed().isEmpty())
+        MemoOrder->setPlainText(memo);
+    fBookingVisitorId = row.AsInteger(QStringLiteral("visitorId"));
 }
 
 void TfrmHorecaRetailReserveTable::SetCaption()
@@ -465,8 +512,11 @@ void TfrmHorecaRetailReserveTable::BindTables()
                     fHotButtonFrame = tile;
                 fCurrentBookingTiles.push_back(tile);
             }
-            if (transactionId == fCurrentTransactionId)
+            if (transactionId == fCurrentTransactionId) {
+                if (!fBookingWasEdit && !fBookingTaken)
+                    TakeBooking(g);
                 fBookingWasEdit = true;
+            }
         }
         tile->OnMinus = [this](TframeHorecaTableCell* t) { Minus(t); };
         tile->OnInfo = [this](TframeHorecaTableCell* t) { Info(t); };
@@ -626,11 +676,15 @@ QStringList TfrmHorecaRetailReserveTable::SeatButtons() const
 
 void TfrmHorecaRetailReserveTable::SeatButtonClick(int seats)
 {
-    TframeHorecaTableCell* hot = fHotButtonFrame;
-    if (!hot)
+    // The seat keys belong to the table the seat panel is headed with, and only while that table is
+    // chosen: a guests' drawer or pop-up opened on another table since does not make them act on it.
+    TframeHorecaTableCell* table = pnlSeats->isEnabled() ? TileOf(fCurrentTableId) : nullptr;
+    if (!table || !fSeatCounts.Has(table->TableId))
         return;
-    fCurrentTableNumberOfGuest = SeatRule(hot->TableId, seats, hot->SeatCountMax);
-    hot->SetPlusSeatCount(fCurrentTableNumberOfGuest);
+    fCurrentTableNumberOfGuest = SeatRule(table->TableId, seats, table->SeatCountMax);
+    table->SetPlusSeatCount(fCurrentTableNumberOfGuest);
+    ShowChoice();
+    RefreshStatus();
 }
 
 void TfrmHorecaRetailReserveTable::Minus(TframeHorecaTableCell* tile)
@@ -648,6 +702,7 @@ void TfrmHorecaRetailReserveTable::Minus(TframeHorecaTableCell* tile)
         tile->SetPlusSeatCount(0);
         tile->btnMinus->hide();
     }
+    ShowChoice();
     RefreshStatus();
 }
 
@@ -793,7 +848,7 @@ void TfrmHorecaRetailReserveTable::Save()
         return;
     HorecaTables::TBookingEntry e;
     e.TransactionId = fCurrentTransactionId;
-    e.VisitorId = fCurrentVisitorId;
+    e.VisitorId = fCurrentVisitorId > 0 ? fCurrentVisitorId : fBookingVisitorId;
     if (fBookingWasEdit && Bookings())
         e.EditedBookingId = HorecaTables::EditedBookingId(*Bookings(), fCurrentTransactionId, fSeatCounts);
     e.FirstName = tbFirstName->text();

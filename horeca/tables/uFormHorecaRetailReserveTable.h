@@ -88,6 +88,7 @@ public:
     QPlainTextEdit* MemoOrder;
     QLabel* lblStatus;
     QFrame* PopupChooseGuest;
+    QLabel* lblPopupTitle;
     QToolButton* btnNewGuest;
     QToolButton* btnPopupCancel;
     QScrollArea* VertScrollBoxChecks;
@@ -96,7 +97,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void TakeVisitorAndOrder();
+    void TakeVisitorAndOrder(bool names = true);
+    void TakeOrderNote();
+    void ClearGuest();
+    void TakeBooking(const TRecordView& row);
     void SetCaption();
     void BuildAreaTabs();
     void BindTables();
@@ -134,6 +138,7 @@ private:
     QString fMutateBookingText;
     int fOrderSubcribeId = -1;
     bool fBookingWasEdit = false;
+    int fBookingVisitorId = 0;                     // the visitor the loaded order's booking holds
     bool fBookingTaken = false;                    // the loaded booking's tables have joined the choice
     std::unique_ptr<TGuardedRequest> fSaveGuard;   // the booking's save: a lost answer is looked up first
     bool fFilled = false;

@@ -204,6 +204,22 @@ TEST_F(DmMainTest, GroupedOrderLinesKeepAShowTogetherAndPutRebookLinesLast)
     EXPECT_TRUE(line10.AsBoolean("IsChecked"));
 }
 
+// A product discount stands right under the line it belongs to, whatever its own id or sort order
+// (a back end may give discount lines 9999); one that points to no line of its show keeps its place.
+TEST_F(DmMainTest, GroupedOrderLinesPutAProductDiscountUnderItsLine)
+{
+    Fill(dm->TableOrderDetails, R"([
+        {"OrderItemId":10,"ShowId":7,"TicketTypeName":"Koffie","SalePrice":2.8},
+        {"OrderItemId":11,"ShowId":7,"TicketTypeName":"Koffie","SalePrice":3.5},
+        {"OrderItemId":12,"ShowId":7,"TicketTypeName":"Koffie / Happy hour","SalePrice":-1.4,"discountedDealId":10,"DefaultSortOrder":9999},
+        {"OrderItemId":13,"ShowId":7,"TicketTypeName":"Koffie / Happy hour","SalePrice":-1.75,"discountedDealId":11,"DefaultSortOrder":9999},
+        {"OrderItemId":15,"ShowId":7,"TicketTypeName":"Thee","SalePrice":2.5},
+        {"OrderItemId":16,"ShowId":7,"TicketTypeName":"Los","SalePrice":-1,"discountedDealId":99},
+        {"OrderItemId":17,"ShowId":8,"TicketTypeName":"Elders","SalePrice":-1,"discountedDealId":15}])");
+    ASSERT_TRUE(dm->RefreshOrderDetailsGrouped());
+    EXPECT_EQ(Column(dm->vqOrderDetailsGrouped, "OrderItemId"), QList<int>({17, 16, 15, 11, 13, 10, 12}));
+}
+
 TEST_F(DmMainTest, GroupTitleUsesTheDutchShortDayAndTwoDigitMonth)
 {
     Fill(dm->TableOrderDetails, R"([

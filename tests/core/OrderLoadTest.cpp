@@ -1,5 +1,6 @@
 // Loading an order, deleting lines or the order, ticket states, ticket-type changes and the payments
 // of an order, against the fake back end.
+#include "core/uCommon.h"
 #include "core/uDmMain.h"
 #include "tests/core/OrderFixture.h"
 
@@ -416,23 +417,36 @@ TEST_F(OrderLoadTest, FailedDeleteKeepsTheLinesAndTheOrder)
     }
 }
 
-TEST_F(OrderLoadTest, PendingLockedLinesAreDeletedOnlyForALockedOrder)
+// The reset drops a locked order that is no table's bill; a table's bill (its tables listed with the
+// order, or the booking just saved) leaves the desk untouched, and so does an order not locked.
+TEST_F(OrderLoadTest, PendingLockedLinesAreDeletedOnlyForALockedOrderThatIsNoTablesBill)
 {
     backend.On("POST", "/DiscardOrder", TFakeAnswer::Json(R"({"notification":4,"capacitiesAvailable":[]})"));
-    SetLines({});
-    std::optional<bool> deleted;
-    dm->DeleteAllPendingLockedItems([&](bool d) { deleted = d; });
-    ASSERT_TRUE(WaitFor([&] { return deleted.has_value(); }));
-    EXPECT_TRUE(*deleted);
-    ASSERT_EQ(Sent("/DiscardOrder").size(), 1u);
-
-    SetLines({43});
-    SetOrder(900, 0);
-    deleted.reset();
-    dm->DeleteAllPendingLockedItems([&](bool d) { deleted = d; });
-    ASSERT_TRUE(deleted.has_value());
-    EXPECT_FALSE(*deleted);
-    EXPECT_EQ(Sent("/DiscardOrder").size(), 1u);
+    backend.On("POST", "/DiscardOrderItems", TFakeAnswer::Json(R"({"notification":4,"orderDetails":[]})"));
+    struct Case { const char* name; int status; const char* tables; int bookingJustSaved; bool dropped; };
+    const Case cases[] = {
+        {"locked, no table", 3, "[]", 0, true},
+        {"locked, on a table", 3, R"([{"Id":12,"TableName":"Tafel 2"}])", 0, false},
+        {"locked, the booking just saved", 3, "[]", 900, false},
+        {"locked, another order's booking saved", 3, "[]", 901, true},
+        {"not locked", 0, "[]", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.ClearRequests();
+        SetLines({});
+        SetOrder(900, c.status);
+        Fill(dm->tblHorecaTablesInOrder, c.tables);
+        uCommon::CurrentHorecaTableOrderId = c.bookingJustSaved;
+        std::optional<bool> deleted;
+        dm->DeleteAllPendingLockedItems([&](bool d) { deleted = d; });
+        ASSERT_TRUE(WaitFor([&] { return deleted.has_value(); }));
+        EXPECT_EQ(*deleted, c.dropped);
+        EXPECT_EQ(Sent("/DiscardOrder").size() + Sent("/DiscardOrderItems").size(), c.dropped ? 1u : 0u);
+        if (!c.dropped)
+            EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({43, 42, 41, 40})) << "the bill as it was";
+    }
+    uCommon::CurrentHorecaTableOrderId = 0;
 }
 
 TEST_F(OrderLoadTest, TicketStatusGoesForTheCheckedLinesOnly)

@@ -255,6 +255,23 @@ QJsonArray TDemoHoreca::ProductsJson() const
     return rows;
 }
 
+QJsonArray TDemoHoreca::TablesOfOrder(int orderId) const
+{
+    QJsonArray tables;
+    if (orderId <= 0)
+        return tables;
+    std::lock_guard lock(Shop->Mutex);
+    for (const TDemoBooking& b : Shop->Bookings) {
+        if (b.TransactionId != orderId)
+            continue;
+        for (const TDemoTable& t : kTables)
+            if (t.Id == b.TableId)
+                tables.append(QJsonObject{{"Id", t.Id}, {"TableName", t.Name}, {"SeatCount", b.SeatCount},
+                                          {"SortOrder", t.SortOrder}});
+    }
+    return tables;
+}
+
 QJsonArray DemoBarRoles()
 {
     return {QJsonObject{{"Rol", "SecurityUserCanAddDiscountsInTillora"}}, QJsonObject{{"Rol", "HorecaRetailDamages"}}};
@@ -396,6 +413,7 @@ TFakeAnswer AddShopLine(TState& state, const QJsonObject& item)
     qint64 cents = 0;
     bool unlimited = true;
     state.Horeca->Describe(typeId, name, cents, unlimited);
+    const QJsonArray tables = state.Horeca->TablesOfOrder(ToInt(Member(item, "OrderId")));
     std::lock_guard lock(state.Mutex);
     int orderId = ToInt(Member(item, "OrderId"));
     if (orderId == 0) {
@@ -429,7 +447,7 @@ TFakeAnswer AddShopLine(TState& state, const QJsonObject& item)
         lines.push_back(line);
     }
     return TFakeAnswer::Json(ToJson({{"orderDetails", OrderLines(orderId, order->second)}, {"capacitiesAvailable", QJsonArray{}},
-                                     {"horecaTables", QJsonArray{}}, {"shopProducts", state.Horeca->ProductsJson()}}));
+                                     {"horecaTables", tables}, {"shopProducts", state.Horeca->ProductsJson()}}));
 }
 
 } // namespace Demo

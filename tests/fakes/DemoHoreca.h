@@ -27,6 +27,9 @@ public:
     bool Take(int ticketTypeId, int count);
     // Every product with its capacity now, as "shopProduct" and "shopProducts" carry them.
     QJsonArray ProductsJson() const;
+    // The tables an order is booked on, as an order's "horecaTables" carry them (none for an order
+    // that is no table's bill).
+    QJsonArray TablesOfOrder(int orderId) const;
 
     std::shared_ptr<TDemoShop> Shop;
     // Makes an empty order of the venue for a booking and gives its id; without one the bookings

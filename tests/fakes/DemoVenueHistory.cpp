@@ -2,6 +2,7 @@
 // ticket states and types, book back and rebook, visitors, passes and promo codes, the order
 // histories and the visitor and open-order search.
 
+#include "tests/fakes/DemoHoreca.h"
 #include "tests/fakes/DemoVenueState.h"
 
 #include <QDateTime>
@@ -34,8 +35,10 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
     backend.On("GET", "/GetOrderDetails", [state](const TFakeRequest& r) {
         if (!state->Authorised(r))
             return Notice(401, 5, "De login gegevens zijn niet correct.");
-        std::lock_guard lock(state->Mutex);
         const int orderId = HeaderInt(r, "orderId");
+        // An order booked on tables in the shop names them (asked before the venue's lock is taken).
+        const QJsonArray booked = state->Horeca ? state->Horeca->TablesOfOrder(orderId) : QJsonArray{};
+        std::lock_guard lock(state->Mutex);
         const auto order = state->Orders.find(orderId);
         if (order == state->Orders.end())
             return TFakeAnswer::Json(ToJson({{"orderId", 0}, {"orderDetails", QJsonArray{}}}));
@@ -64,7 +67,7 @@ void InstallDemoOrderHistory(TFakeBackend& backend, const std::shared_ptr<TState
                                                   {"AccountName", "Demo Kassamedewerker"},
                                                   {"TimeDateStamp", Iso(o.PaidTime().isValid() ? o.PaidTime() : Now())},
                                                   {"Status", o.InfoStatus.isEmpty() ? QString::number(o.Status) : o.InfoStatus}}}},
-             {"horecaTables", o.HorecaTables}}));
+             {"horecaTables", o.HorecaTables.isEmpty() ? booked : o.HorecaTables}}));
     });
 
     backend.On("POST", "/DiscardOrderItems", [state](const TFakeRequest& r) {

@@ -44,6 +44,9 @@ struct TRow
     int SortOrder = 0;
     bool Blocked = false;
     int SeatCountMax = 4;
+    const char* Memo = "";
+    int VisitorId = 0;
+    const char* Infix = "";
 };
 
 QJsonObject RowJson(const TRow& r)
@@ -54,7 +57,8 @@ QJsonObject RowJson(const TRow& r)
                        {"AccountName", r.Account}, {"FirstName", r.FirstName}, {"LastName", r.LastName},
                        {"Organisation", r.Organisation}, {"SeatCount", r.Seats}, {"TotalAmount", r.Cents / 100.0},
                        {"SortOrder", r.SortOrder ? r.SortOrder : r.TableId}, {"Blocked", r.Blocked},
-                       {"SeatCountMax", r.SeatCountMax}, {"EmailAddress", ""}, {"Infix", ""},
+                       {"SeatCountMax", r.SeatCountMax}, {"EmailAddress", ""}, {"Infix", r.Infix},
+                       {"Memo", r.Memo}, {"visitorId", r.VisitorId},
                        {"OrderTimeDateStamp", QStringLiteral("2026-12-14T12:%1:00").arg(r.TableId % 60, 2, 10, QChar('0'))}};
 }
 
@@ -836,11 +840,15 @@ TEST_F(HorecaTablesUi, BookingLookUpThatCannotTellSendsNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 2; }, 15000));
 }
 
-// The open bill's guest moves from T1 to T2: the save edits the bill's booking (777) onto T2 alone.
+// The open bill's guest moves from T1 to T2: the save edits the bill's booking (777) onto T2 alone, and
+// sends what the booking holds (names, organisation, memo, visitor), which the name page shows.
 TEST_F(HorecaTablesUi, BookingGuestMovedToAnotherTableEditsItsBooking)
 {
     auto rows = Tables(3);
-    rows[0] = {11, "T1", 1, 777, 7001, "kassa1", "", "Vries", "", 2, 100};
+    rows[0] = {11, "T1", 1, 777, 7001, "kassa1", "Gast", "Opgeslagen", "Bakkerij", 2, 100};
+    rows[0].Memo = "Verjaardag; taart om 21:30";
+    rows[0].VisitorId = 4711;
+    rows[0].Infix = "van";
     Serve(rows);
     LoadOrder(7001, 3);
     std::string body;
@@ -857,15 +865,120 @@ TEST_F(HorecaTablesUi, BookingGuestMovedToAnotherTableEditsItsBooking)
     EXPECT_FALSE(d->TileOf(11)->btnTable->isChecked());
     d->DoOk();
     EXPECT_EQ(d->btnYes->text(), "Wijzigen");
-    d->SetPage(0);      // back and forth: still T2 alone
+    EXPECT_EQ(d->tbFirstName->text(), "Gast");
+    EXPECT_EQ(d->tbInfix->text(), "van");
+    EXPECT_EQ(d->tbLastname->text(), "Opgeslagen");
+    EXPECT_EQ(d->tbOrganisation->text(), "Bakkerij");
+    EXPECT_EQ(d->MemoOrder->toPlainText(), "Verjaardag; taart om 21:30");
+    d->SetPage(0);      // back and forth: still T2 alone, the names as they were
     EXPECT_FALSE(d->TileOf(11)->btnTable->isChecked());
+    d->SelectArea(0);
     d->DoOk();
+    EXPECT_EQ(d->tbLastname->text(), "Opgeslagen");
     d->DoOk();
     ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
     const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
     EXPECT_EQ(sent["Id"].toInt(), 777);
     EXPECT_EQ(sent["TransactionId"].toInt(), 7001);
     EXPECT_EQ(sent["TableIds"].toArray(), (QJsonArray{QJsonObject{{"TableId", 12}, {"SeatCount", 1}}}));
+    EXPECT_EQ(sent["FirstName"].toString(), "Gast");
+    EXPECT_EQ(sent["Infix"].toString(), "van");
+    EXPECT_EQ(sent["LastName"].toString(), "Opgeslagen");
+    EXPECT_EQ(sent["Organisation"].toString(), "Bakkerij");
+    EXPECT_EQ(sent["Memo"].toString(), "Verjaardag; taart om 21:30");
+    EXPECT_EQ(sent["VisitorId"].toInt(), 4711);
+}
+
+// What the cashier changes on the name page is sent; what the cashier leaves is what the booking holds.
+// Another order loaded meanwhile brings its own booking's names, none of the guest before.
+TEST_F(HorecaTablesUi, BookingChangedKeepsWhatTheCashierLeftAndAnotherOrderBringsItsOwn)
+{
+    auto rows = Tables(3);
+    rows[0] = {11, "T1", 1, 777, 7001, "kassa1", "Gast", "Opgeslagen", "", 2, 100};
+    rows[0].Memo = "Bij het raam";
+    rows[1] = {12, "T2", 1, 778, 7002, "kassa1", "", "Jansen", "", 1, 100};
+    Serve(rows);
+    LoadOrder(7001, 3);
+    std::string body;
+    SaveAnswersWith(body, 7002);
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    QPointer<TfrmHorecaRetailReserveTable> guard(d);
+    d->DoOk();
+    EXPECT_EQ(d->tbLastname->text(), "Opgeslagen");
+    LoadOrder(7002, 3);
+    TMsg::Send(TOrderIsLoaded{});
+    EXPECT_TRUE(d->TileOf(12)->btnTable->isChecked());
+    EXPECT_FALSE(d->TileOf(11)->btnTable->isChecked());
+    EXPECT_EQ(d->tbFirstName->text(), "") << "not the guest before";
+    EXPECT_EQ(d->tbLastname->text(), "Jansen");
+    EXPECT_EQ(d->MemoOrder->toPlainText(), "");
+    d->SetPage(1);
+    d->tbOrganisation->setText("Bakkerij");
+    d->DoOk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
+    const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    EXPECT_EQ(sent["Id"].toInt(), 778);
+    EXPECT_EQ(sent["LastName"].toString(), "Jansen");
+    EXPECT_EQ(sent["Organisation"].toString(), "Bakkerij");
+    EXPECT_EQ(sent["FirstName"].toString(), "");
+    EXPECT_EQ(sent["Memo"].toString(), "");
+}
+
+// The seat keys act on the table the seat panel is headed with, while it is chosen. Another table's
+// guests' drawer, or its guest pop-up closed with "Annuleren", changes nothing of that: the seats go
+// to the chosen table, the other table stays unchosen with its badge as it was, and the save sends
+// the tables shown chosen.
+TEST_F(HorecaTablesUi, BookingSeatKeysActOnTheChosenTableOnly)
+{
+    enum TLook { Drawer, PopupCancelled, PopupClosed };
+    for (const TLook look : {Drawer, PopupCancelled, PopupClosed}) {
+        SCOPED_TRACE(int(look));
+        auto rows = Tables(1);
+        rows.push_back({12, "T2", 1, 501, 7009, "kassa2", "", "Dijk", "", 2, 900});
+        rows.push_back({13, "T3", 1});
+        Serve(rows);
+        std::string body;
+        SaveAnswersWith(body, 555);
+        auto* d = Open<TfrmHorecaRetailReserveTable>();
+        QPointer<TfrmHorecaRetailReserveTable> guard(d);
+        d->TableClick(d->TileOf(13));
+        ASSERT_EQ(d->lblSelectedTable->text(), "T3");
+        TframeHorecaTableCell* other = d->TileOf(12);
+        ASSERT_EQ(other->lblSeatCount->text(), "2");
+        switch (look) {
+        case Drawer:
+            other->btnInfo->click();
+            ASSERT_TRUE(d->MultiViewDetail->isVisible());
+            break;
+        case PopupCancelled:
+        case PopupClosed:
+            d->TableClick(other);
+            ASSERT_TRUE(d->PopupChooseGuest->isVisible());
+            (look == PopupCancelled ? d->btnPopupCancel : d->PopupChooseGuest->findChild<QToolButton*>("btnPopupClose"))->click();
+            ASSERT_FALSE(d->PopupChooseGuest->isVisible());
+            break;
+        }
+        EXPECT_EQ(d->lblSelectedTable->text(), "T3");
+        QToolButton* three = nullptr;
+        for (QToolButton* b : d->LayoutGuestCount->findChildren<QToolButton*>())
+            if (b->text() == "3")
+                three = b;
+        ASSERT_TRUE(three);
+        three->click();
+        EXPECT_EQ(d->TableSeatCounts().Seats(13), 3);
+        EXPECT_FALSE(d->TableSeatCounts().Has(12));
+        EXPECT_FALSE(other->btnTable->isChecked());
+        EXPECT_EQ(other->lblSeatCount->text(), "2") << "the other table's badge as it was";
+        EXPECT_TRUE(d->TileOf(13)->btnTable->isChecked());
+        EXPECT_EQ(d->TileOf(13)->lblSeatCount->text(), "3");
+        EXPECT_EQ(d->lblStatus->text(), "Er is 1 tafel nu geselecteerd: (T3). ");
+        d->DoOk();
+        d->DoOk();
+        AnswerMessage(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
+        const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+        EXPECT_EQ(sent["TableIds"].toArray(), (QJsonArray{QJsonObject{{"TableId", 13}, {"SeatCount", 3}}}));
+    }
 }
 
 // What is sent is what is shown chosen, across a grid built again: another area shown, an order loaded.

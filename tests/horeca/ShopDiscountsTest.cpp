@@ -145,7 +145,9 @@ TEST_F(ShopDiscounts, ProductDiscountGoesOnThePickedLineAtItsPrice)
     horeca->TryAddProductDiscountToOrder({901, 11, QStringLiteral("Cola"), Currency::FromCents(300)});
     EXPECT_TRUE(sent.empty()) << "the picked line carries its discount; the line at 1,00 is not taken instead";
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].msg, "Alle horeca/retail producten met de naam: 'Cola' hebben al een korting toegewezen gekregen");
+    // The line at 1,00 has none: the refusal names the line picked, not every Cola.
+    EXPECT_EQ(notes[0].msg, QString::fromUtf8("'Cola' van € 3,00 heeft al een korting toegewezen gekregen"));
+    EXPECT_EQ(notes[0].NotificationType, TNotificationType::ErrorPopup);
 
     horeca->TryAddDiscountToOrder(95);
     horeca->TryAddProductDiscountToOrder({900, 11, QStringLiteral("Cola"), Currency::FromCents(100)});
@@ -163,6 +165,31 @@ TEST_F(ShopDiscounts, ProductWhoseEveryLineIsDiscountedIsRefusedByName)
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].msg, "Alle horeca/retail producten met de naam: 'Cola' hebben al een korting toegewezen gekregen");
     EXPECT_EQ(notes[0].NotificationType, TNotificationType::ErrorPopup);
+}
+
+// Only a discount line of the shop pointing to a product line gives it a discount. A back end that
+// fills the field on other lines too (the line's own id, another product's line, a transaction
+// discount's line) takes nothing away: the Koffie at 3,50 is free and takes the discount.
+TEST_F(ShopDiscounts, ProductLineIsTakenOnlyByADiscountLinePointingToIt)
+{
+    struct Case { const char* name; QJsonArray lines; };
+    const Case cases[] = {
+        {"its own id", {Line(900, 11, "Cola", 3.5, true, 900)}},
+        {"another product's line", {Line(900, 11, "Cola", 3.5), Line(901, 12, "Bitterballen", 7.5, true, 900)}},
+        {"a ticket line", {Line(900, 11, "Cola", 3.5), Line(902, 101, "Volwassene", 25.0, false, 900)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        notes.clear();
+        OrderLines(c.lines);
+        horeca->TryAddDiscountToOrder(92);
+        horeca->TryAddProductDiscountToOrder({900, 11, QStringLiteral("Cola"), Currency::FromCents(350)});
+        EXPECT_TRUE(notes.empty()) << (notes.empty() ? std::string() : notes[0].msg.toStdString());
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].DiscountedDealId, 900);
+        EXPECT_EQ(sent[0].SalePrice, Currency::FromCents(-175));
+    }
 }
 
 TEST_F(ShopDiscounts, TransactionDiscountFollowsTheShopTotalRoundedToCents)
