@@ -205,21 +205,21 @@ TAlphaColor GetSolidColorFromHex(const QString& text)
     return TAlphaColor(value);
 }
 
-void GetDateRange(const QDate& date, QDateTime& startDateTime, QDateTime& endDateTime)
+QDate PlayDayOf(const QDateTime& moment)
 {
-    const QTime three(3, 0);
-    if (TClock::Now().time().hour() < 3) {
-        startDateTime = QDateTime(date.addDays(-1), three);
-        endDateTime = QDateTime(date, three);
-    } else {
-        startDateTime = QDateTime(date, three);
-        endDateTime = QDateTime(date.addDays(1), three);
-    }
+    return moment.time().hour() < 3 ? moment.date().addDays(-1) : moment.date();
 }
 
-void GetDateRange(const QDateTime& date, QDateTime& startDateTime, QDateTime& endDateTime)
+void GetDateRange(const QDate& day, QDateTime& startDateTime, QDateTime& endDateTime)
 {
-    GetDateRange(date.date(), startDateTime, endDateTime);
+    const QTime three(3, 0);
+    startDateTime = QDateTime(day, three);
+    endDateTime = QDateTime(day.addDays(1), three);
+}
+
+void GetDateRange(const QDateTime& moment, QDateTime& startDateTime, QDateTime& endDateTime)
+{
+    GetDateRange(PlayDayOf(moment), startDateTime, endDateTime);
 }
 
 qint64 GetTicks(const QDateTime& dateTime)

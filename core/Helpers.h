@@ -105,10 +105,13 @@ QString GetStatusToLabel(int status);
 TAlphaColor GetSolidColorFromHex(const QString& text);
 
 // Dates and numbers
-// The play day runs from 03:00 to 03:00. Before 03:00 by the clock the day of `date` is the one
-// that began yesterday at 03:00.
-void GetDateRange(const QDateTime& date, QDateTime& startDateTime, QDateTime& endDateTime);
-void GetDateRange(const QDate& date, QDateTime& startDateTime, QDateTime& endDateTime);
+// The play day runs from 03:00 to 03:00 and is named by the calendar day it begins on.
+// A moment before 03:00 lies in the play day of the day before: now at 01:30 is still yesterday's.
+QDate PlayDayOf(const QDateTime& moment);
+// The play day a moment lies in (now, or now minus a day).
+void GetDateRange(const QDateTime& moment, QDateTime& startDateTime, QDateTime& endDateTime);
+// The play day a chosen date names: that day 03:00 to the next day 03:00, whatever the clock says.
+void GetDateRange(const QDate& day, QDateTime& startDateTime, QDateTime& endDateTime);
 qint64 GetTicks(const QDateTime& dateTime);  // 100-ns ticks since 0001-01-01 00:00
 // "1234.50": two decimals, "." and no grouping, whatever the locale.
 QString CurrencyToRestString(const Currency& amount);

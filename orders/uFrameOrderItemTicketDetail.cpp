@@ -146,10 +146,15 @@ void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
 {
     fLeftTheRow.clear();   // what shows is decided below, then by the width
     lblTicketName->setText(row.AsString(QStringLiteral("TicketTypeName")));
-    lblTicketNr->setText(Helpers::AddWithLabel(QStringLiteral("nr"), row.AsString(QStringLiteral("Barcode"))));
+    // A discount or product drawn on this line is no ticket: a number or scan state the back end
+    // sends along with it would send the cashier to the door for nothing.
+    const bool ticket = !row.AsBoolean(QStringLiteral("IsProduct")) && !row.AsBoolean(QStringLiteral("IsShopProduct"));
+    lblTicketNr->setText(
+        ticket ? Helpers::AddWithLabel(QStringLiteral("nr"), row.AsString(QStringLiteral("Barcode"))) : QString());
     lblPrice->setText(OrderLines::MoneyText(row.AsCurrency(QStringLiteral("SalePrice"))));
-    lblScanned->setText(
-        Helpers::AddWithLabel(QStringLiteral("gescand"), row.AsString(QStringLiteral("TicketScanStatus"))));
+    lblScanned->setText(ticket ? Helpers::AddWithLabel(QStringLiteral("gescand"),
+                                                       row.AsString(QStringLiteral("TicketScanStatus")))
+                               : QString());
 
     // The name opens the change box only where the block allows it.
     lblTicketName->OnClick = lblTicketName->HitTest() ? std::function<void()>([this] { lblTicketNameClick(); })

@@ -142,6 +142,28 @@ void EmptyWhenBlankRow(MemTable* table, const QString& idField)
         table->EmptyDataSet();
 }
 
+void NameWhatWasSold(MemTable* table, const QString& idField, const QString& titleField, const QString& typeField)
+{
+    if (!table || !table->Active() || !table->HasField(titleField))
+        return;
+    const int id = table->FieldIndex(idField);
+    const int title = table->FieldIndex(titleField);
+    const int type = table->FieldIndex(typeField);
+    bool changed = false;
+    for (int r = 0; r < table->RecordCount(); ++r) {
+        if (id < 0 || table->ValueAt(r, id).toInt() <= 0 || !table->ValueAt(r, title).toString().trimmed().isEmpty())
+            continue;
+        const QString product = type >= 0 ? table->ValueAt(r, type).toString().trimmed() : QString();
+        table->SetRecNo(r);
+        table->Edit();
+        table->Field(title).SetAsString(product.isEmpty() ? kNotNamedByTheServer : product);
+        table->Post();
+        changed = true;
+    }
+    if (changed)
+        table->First();
+}
+
 std::optional<int> RowId(const TTQGrid* grid, int row)
 {
     if (row < 1 || row >= grid->RowCount())

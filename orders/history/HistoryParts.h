@@ -32,6 +32,11 @@ void ShareColumnWidths(TTQGrid* grid, int titleColumn);
 // The back end answers "nothing found" with one row whose id is 0: such a table is emptied.
 void EmptyWhenBlankRow(MemTable* table, const QString& idField);
 
+// A history row names what was sold. A line sold without a show (a bar or shop sale) may come without
+// a title: it then shows its product's name there. A row whose answer names neither says so in the title. A row without an order id (a blank answer) is left alone.
+void NameWhatWasSold(MemTable* table, const QString& idField, const QString& titleField, const QString& typeField);
+inline const QString kNotNamedByTheServer = QStringLiteral("(niet genoemd door de server)");
+
 // The id in the first cell of a clicked grid row: only a whole number above 0 counts.
 std::optional<int> RowId(const TTQGrid* grid, int row);
 

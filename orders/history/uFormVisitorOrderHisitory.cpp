@@ -98,24 +98,24 @@ bool TFormVisitorOrderHistory::eventFilter(QObject* watched, QEvent* event)
 
 void TFormVisitorOrderHistory::InitDateControls()
 {
-    const QDate today = TClock::Now().date();
+    // Up to the end of the play day still running: before 03:00 that began yesterday.
+    const QDate today = Helpers::PlayDayOf(TClock::Now());
     fControlHistoryDateRange->SetRange(today.addMonths(-12), today);
     tbShowsRangeSelect->clear();
 }
 
-void TFormVisitorOrderHistory::SetProperDateStartAndEnd(const QDateTime& date1, const QDateTime& date2)
+void TFormVisitorOrderHistory::SetProperDateStartAndEnd(const QDate& first, const QDate& last)
 {
     QDateTime unused;
-    Helpers::GetDateRange(date1, fFromDate, unused);
-    Helpers::GetDateRange(date2, unused, fToDate);
+    Helpers::GetDateRange(first, fFromDate, unused);
+    Helpers::GetDateRange(last, unused, fToDate);
 }
 
 void TFormVisitorOrderHistory::DoFetchOrderHistory()
 {
     if (!dmMain || !dmMain->VisitorIsLoaded() || dmMain->GetCurrentVisitorId() <= 0)
         return;
-    SetProperDateStartAndEnd(QDateTime(fControlHistoryDateRange->FromDate(), QTime(0, 0)),
-                             QDateTime(fControlHistoryDateRange->ToDate(), QTime(0, 0)));
+    SetProperDateStartAndEnd(fControlHistoryDateRange->FromDate(), fControlHistoryDateRange->ToDate());
     ShowBusyMask(false, QString());
     // The history may be closed before the answer is in: the answer then finds nobody to show it.
     QPointer<TFormVisitorOrderHistory> self(this);
@@ -129,6 +129,8 @@ void TFormVisitorOrderHistory::DoFetchOrderHistory()
 
 void TFormVisitorOrderHistory::BindHistory()
 {
+    OrderHistoryParts::NameWhatWasSold(dmMain->ReqVisitorHistory, QStringLiteral("OrderId"), QStringLiteral("Title"),
+                                       QStringLiteral("TicketTypeName"));
     GridHistory->BindGrid(dmMain->ReqVisitorHistory, dmHelper ? dmHelper->LoadAppSettings : TLoadAppSettings(),
                           dmHelper ? dmHelper->SaveAppSettings : TSaveAppSettings(), {}, true, 50, true, {}, -1);
     GridHistory->SetColumnMinWidth(kStatusColumn, 0);

@@ -27,7 +27,8 @@ public:
     // Fetches the loaded visitor's orders in the period of the range calendars; without a loaded
     // visitor nothing happens.
     void DoFetchOrderHistory();
-    void SetProperDateStartAndEnd(const QDateTime& date1, const QDateTime& date2);
+    // From the start of play day `first` to the end of play day `last`.
+    void SetProperDateStartAndEnd(const QDate& first, const QDate& last);
     void OpenPastSearch();
 
     QDateTime FromDate() const { return fFromDate; }

@@ -198,8 +198,8 @@ void TframeOrderHistory::Init()
     fShownChoice = btnToday;
     tbSearchEdit->clear();
     tbShowsRangeSelect->clear();
-    const QDateTime now = TClock::Now();
-    SetProperDateStartAndEnd(now, now);
+    const QDate today = Helpers::PlayDayOf(TClock::Now());
+    SetProperDateStartAndEnd(today, today);
     DoFetchOrderHistory();
 }
 
@@ -209,11 +209,11 @@ void TframeOrderHistory::Reset()
     TableOrderHistory->Close();
 }
 
-void TframeOrderHistory::SetProperDateStartAndEnd(const QDateTime& date1, const QDateTime& date2)
+void TframeOrderHistory::SetProperDateStartAndEnd(const QDate& first, const QDate& last)
 {
     QDateTime unused;
-    Helpers::GetDateRange(date1, fFromDate, unused);
-    Helpers::GetDateRange(date2, unused, fToDate);
+    Helpers::GetDateRange(first, fFromDate, unused);
+    Helpers::GetDateRange(last, unused, fToDate);
 }
 
 void TframeOrderHistory::DoFetchOrderHistory()
@@ -228,6 +228,8 @@ void TframeOrderHistory::DoFetchOrderHistory()
     TableOrderHistory->RestRequestExecuteAsync(
         [this](const TServerResult& result) {
             OrderHistoryParts::EmptyWhenBlankRow(TableOrderHistory, QStringLiteral("orderId"));
+            OrderHistoryParts::NameWhatWasSold(TableOrderHistory, QStringLiteral("orderId"), QStringLiteral("title"),
+                                               QStringLiteral("ticketTypeName"));
             // A failed fetch found nothing either: its message is shown centrally.
             TQGridHistory->SetEmptyText(result.HasError() ? QString() : QStringLiteral("Niets gevonden in deze periode."));
             BindHistory();
@@ -257,7 +259,7 @@ void TframeOrderHistory::OpenPastSearch()
         [this](const QString& text, QDate from, QDate to) {
             tbShowsRangeSelect->setText(text);
             fShownChoice = btnInPast;
-            SetProperDateStartAndEnd(QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(0, 0)));
+            SetProperDateStartAndEnd(from, to);
             DoFetchOrderHistory();
         },
         [this] {
@@ -273,15 +275,15 @@ void TframeOrderHistory::OpenPastSearch()
 void TframeOrderHistory::btnTodayClick()
 {
     fShownChoice = btnToday;
-    const QDateTime now = TClock::Now();
-    SetProperDateStartAndEnd(now, now);
+    const QDate today = Helpers::PlayDayOf(TClock::Now());
+    SetProperDateStartAndEnd(today, today);
     DoFetchOrderHistory();
 }
 
 void TframeOrderHistory::btnYesterdayClick()
 {
     fShownChoice = btnYesterday;
-    const QDateTime yesterday = TClock::Now().addSecs(-24 * 60 * 60);
+    const QDate yesterday = Helpers::PlayDayOf(TClock::Now()).addDays(-1);
     SetProperDateStartAndEnd(yesterday, yesterday);
     DoFetchOrderHistory();
 }

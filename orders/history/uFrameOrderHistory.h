@@ -33,7 +33,8 @@ public:
     void Reset();
 
     void DoFetchOrderHistory();
-    void SetProperDateStartAndEnd(const QDateTime& date1, const QDateTime& date2);
+    // From the start of play day `first` to the end of play day `last`.
+    void SetProperDateStartAndEnd(const QDate& first, const QDate& last);
     void OpenPastSearch();
 
     // The period the next fetch asks for.

@@ -108,15 +108,16 @@ void TframeOneDay::Build()
     outer->addWidget(LayoutFrame, 1);
 
     connect(bntToday, &QPushButton::clicked, this, [this] {
-        SetDate(TClock::Now());
+        Reset();
         ReloadAndBind();
     });
     connect(bntPrevDay, &QToolButton::clicked, this, [this] {
-        SetDate(ChosenDateTime().addSecs(-24 * 3600));
+        // A calendar day, not 24 hours: a day with a clock change still moves the box by one date.
+        SetDate(ChosenDateTime().addDays(-1));
         ReloadAndBind();
     });
     connect(bntNextDay, &QToolButton::clicked, this, [this] {
-        SetDate(ChosenDateTime().addSecs(24 * 3600));
+        SetDate(ChosenDateTime().addDays(1));
         ReloadAndBind();
     });
     // The picker closes on a chosen date.
@@ -197,7 +198,9 @@ QWidget* TframeOneDay::ZoomBar() const
 
 void TframeOneDay::Reset()
 {
-    SetDate(TClock::Now());
+    // The box names the play day still running: before 03:00 that is yesterday's date.
+    const QDateTime now = TClock::Now();
+    SetDate(QDateTime(Helpers::PlayDayOf(now), now.time()));
 }
 
 void TframeOneDay::SetDate(const QDateTime& dateTime)
@@ -214,7 +217,8 @@ QDateTime TframeOneDay::ChosenDateTime() const
 void TframeOneDay::Load(std::function<void()> proc)
 {
     TShowFilter filter;
-    Helpers::GetDateRange(ChosenDateTime(), filter.StartDateTime, filter.EndDateTime);
+    // The date in the box names the play day, whatever the hour of the clock or of the box.
+    Helpers::GetDateRange(ChosenDateTime().date(), filter.StartDateTime, filter.EndDateTime);
     filter.SerieId = 0;
     filter.IncludedShowIds.reset();
     fLastFilter = filter;

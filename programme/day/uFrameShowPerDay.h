@@ -29,11 +29,11 @@ public:
 
     void CreateViews();
     void FreeViews();
-    // The chosen day back to now; nothing is loaded.
+    // The chosen day back to the play day now lies in; nothing is loaded.
     void Reset();
     void SetDate(const QDateTime& dateTime);
     QDateTime ChosenDateTime() const;
-    // Loads the play day around the chosen date-time behind the owner's busy mask, then calls proc.
+    // Loads the play day the chosen date names (03:00 to 03:00) behind the owner's busy mask, then calls proc.
     void Load(std::function<void()> proc = {});
     void Bind(TOneDayType kind);
     void ReloadAndBind();

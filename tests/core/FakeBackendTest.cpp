@@ -695,6 +695,46 @@ TEST_F(DemoVenueTest, AShopLineMarkedDamagedKeepsThePriceSentAndTakesStockOnce)
     EXPECT_EQ(stock(marked), left) << "the piece was taken once";
 }
 
+// The README's first sale: after 4006 is loaded and its table booking opened (which lists the tables
+// and their bookings), the first order of the run is 5001. A bar sale with the regular guests' discount,
+// paid, is in the history with what was sold named, and its discount line is no ticket.
+TEST_F(DemoVenueTest, TheFirstSaleIsTheReadmesNumberAndABarSaleIsNamedInTheHistory)
+{
+    LogIn("bar", 2);
+    ASSERT_EQ(Call("/GetOrderDetails", {{"orderId", "4006"}}).first, 200);
+    ASSERT_EQ(Call("/GetHorecaTableTransactions", {{"IncludeTablesAndArea", "True"}}).first, 200);
+    ASSERT_EQ(Call("/GetHorecaTableTransactions", {{"IncludeTablesAndArea", "False"}}).first, 200);
+    const auto add = [&](const QJsonObject& item) {
+        const auto [status, answer] = Call("/AddOrderItem", {{"TilloraMode", "VerkopenNormaal"}}, "POST",
+                                           QJsonDocument(item).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(status, 200) << answer["message"].toString().toStdString();
+        return answer["orderDetails"].toArray();
+    };
+    const int orderId = add({{"OrderId", 0}, {"Count", 1}, {"TicketTypeId", 3108}, {"ShowId", 9}, {"SalePrice", 4.5},
+                             {"IsShopProduct", true}, {"Ticketname", "Jus d'orange vers"}})
+                            .first().toObject()["OrderId"].toInt();
+    EXPECT_EQ(orderId, 5001);
+    const QJsonArray lines = add({{"OrderId", orderId}, {"Count", 1}, {"TicketTypeId", 3902}, {"ShowId", 9}, {"SalePrice", -0.68},
+                                  {"IsShopProduct", false}, {"Ticketname", "Vaste gast"}});
+    ASSERT_EQ(lines.size(), 2);
+    for (const QJsonValue& l : lines)
+        EXPECT_TRUE(l.toObject()["IsProduct"].toBool()) << l.toObject()["TicketTypeName"].toString().toStdString();
+    ASSERT_EQ(Commit(orderId, R"([{"paymentTypeId":1,"amount":3.82}])", 2).first, 200);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate day = now.time() < QTime(3, 0) ? now.date().addDays(-1) : now.date();
+    const QJsonArray rows = Call("/GetOrderHistory", {{"fromDateTime", QDateTime(day, QTime(3, 0)).toString(Qt::ISODate).toLatin1()},
+                                                      {"toDateTime", QDateTime(day.addDays(1), QTime(3, 0)).toString(Qt::ISODate).toLatin1()},
+                                                      {"searchstring", ""}, {"visitorId", "0"}})
+                                .second["orderHistory"].toArray();
+    QStringList named;
+    for (const QJsonValue& v : rows)
+        if (v.toObject()["OrderId"].toInt() == orderId)
+            named << v.toObject()["Title"].toString() + " / " + v.toObject()["TicketTypeName"].toString();
+    named.sort();
+    EXPECT_EQ(named, (QStringList{"Foyer en winkel / Jus d'orange vers", "Foyer en winkel / Vaste gast"}));
+}
+
 // Letting a show's reservations lapse removes those reservations only: an order without lines of
 // its own (a finished table booking) stays, and the show's places add up, never below none sold. A
 // capacity the desk sets shows in the programme's row.
@@ -1262,6 +1302,53 @@ TEST_F(DemoVenueTest, LookingAtEveryShowOfTheWeekLeavesTodaysBooksAndTheCountsAs
             EXPECT_LT(paid, today) << id;
             for (const QJsonValue& l : order["orderDetails"].toArray())
                 EXPECT_LT(paid, IsoTime(l.toObject()["ShowDateTimeStart"])) << id;
+        }
+    }
+}
+
+// The seeded books hold at every hour: no stored cash book covers the play day still running (before
+// 03:00 that began yesterday), the closed one at "Kassa Hal" is the play day before it, and the credit
+// lines of 4002 and 4004 name the seats of the tickets they booked back.
+TEST_F(DemoVenueTest, TheSeededBooksAgreeWithThePlayDayRunningAtEveryHour)
+{
+    for (const QTime at : {QTime(1, 0), QTime(0, 5), QTime(2, 59), QTime(3, 0), QTime(10, 0), QTime(23, 30)}) {
+        const QDateTime now(QDate(2026, 12, 17), at);
+        SCOPED_TRACE(now.toString(Qt::ISODate).toStdString());
+        const TDemoAt demo(now);
+        const auto [from, to] = demo.PlayDay();
+        const QDateTime running = QDateTime::fromString(QString::fromStdString(from), Qt::ISODate);
+        const QJsonArray ofToday = demo.Ask("/GetCashbooks", {{"fromDateTime", from}, {"toDateTime", to}})["cashBooks"].toArray();
+        ASSERT_EQ(ofToday.size(), 1);
+        EXPECT_EQ(ofToday.first().toObject()["id"].toInt(), 0) << "no cash book of the running play day before one is made";
+        int closedAtTheHall = 0;
+        for (const QJsonValue& v : demo.Ask("/GetCashbooks", {})["cashBooks"].toArray()) {
+            const QJsonObject b = v.toObject();
+            EXPECT_LE(IsoTime(b["datumTot"]), running) << b["id"].toInt();
+            if (b["tilloraName"].toString() == "Kassa Hal" && b["closedForEdit"].toBool()) {
+                ++closedAtTheHall;
+                EXPECT_EQ(IsoTime(b["datumVan"]), running.addDays(-1));
+                EXPECT_EQ(IsoTime(b["datumTot"]), running);
+            }
+        }
+        EXPECT_EQ(closedAtTheHall, 1);
+
+        for (const auto& [soldIn, creditIn] : {std::pair{4001, 4002}, std::pair{4003, 4004}}) {
+            std::map<int, QString> seatOf;   // by the line that books it back
+            for (const QJsonValue& v : demo.Order(soldIn)["orderDetails"].toArray())
+                if (const int back = v.toObject()["BookedBackIn"].toInt(); back > 0)
+                    seatOf[back] = v.toObject()["RoommapRow"].toString() + "/" + v.toObject()["RoommapSeat"].toString();
+            int credits = 0;
+            for (const QJsonValue& v : demo.Order(creditIn)["orderDetails"].toArray()) {
+                const QJsonObject l = v.toObject();
+                if (l["Count"].toInt() >= 0)
+                    continue;
+                ++credits;
+                ASSERT_TRUE(seatOf.count(l["OrderItemId"].toInt())) << creditIn << " " << l["OrderItemId"].toInt();
+                EXPECT_EQ(l["RoommapRow"].toString() + "/" + l["RoommapSeat"].toString(), seatOf[l["OrderItemId"].toInt()])
+                    << creditIn;
+                EXPECT_NE(l["RoommapSeat"].toString(), "");
+            }
+            EXPECT_EQ(credits, creditIn == 4002 ? 1 : 2);
         }
     }
 }

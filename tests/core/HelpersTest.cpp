@@ -32,26 +32,43 @@ TEST(Helpers, CurrencyToRestStringIgnoresTheLocale)
     QLocale::setDefault(saved);
 }
 
-TEST(Helpers, PlayDayFollowsTheClockHourNotTheDatesTime)
+TEST(Helpers, PlayDayOfAMomentAndOfAChosenDate)
 {
-    struct Case { const char* now; const char* date; const char* start; const char* end; };
-    const Case cases[] = {
+    // A moment (now, or now minus a day) lies in the play day that began at the last 03:00.
+    struct Moment { const char* now; const char* moment; const char* start; const char* end; };
+    const Moment moments[] = {
         {"2024-03-10T01:30:00", "2024-03-10T01:30:00", "2024-03-09T03:00:00", "2024-03-10T03:00:00"},
         {"2024-03-10T10:00:00", "2024-03-10T10:00:00", "2024-03-10T03:00:00", "2024-03-11T03:00:00"},
         {"2024-03-10T02:59:59", "2024-03-10T02:59:59", "2024-03-09T03:00:00", "2024-03-10T03:00:00"},
         {"2024-03-10T03:00:00", "2024-03-10T03:00:00", "2024-03-10T03:00:00", "2024-03-11T03:00:00"},
-        // A chosen date: its own time does not matter, the hour of now does.
-        {"2024-03-10T01:00:00", "2024-04-01T22:00:00", "2024-03-31T03:00:00", "2024-04-01T03:00:00"},
-        {"2024-03-10T12:00:00", "2024-04-01T01:00:00", "2024-04-01T03:00:00", "2024-04-02T03:00:00"},
         {"2024-12-31T23:00:00", "2024-12-31T23:00:00", "2024-12-31T03:00:00", "2025-01-01T03:00:00"},
+        {"2025-01-01T00:10:00", "2025-01-01T00:10:00", "2024-12-31T03:00:00", "2025-01-01T03:00:00"},
+        // Its own hour counts, not the clock's.
+        {"2024-03-10T12:00:00", "2024-04-01T01:00:00", "2024-03-31T03:00:00", "2024-04-01T03:00:00"},
+        {"2024-03-10T01:00:00", "2024-04-01T22:00:00", "2024-04-01T03:00:00", "2024-04-02T03:00:00"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.now) + " / " + c.date);
+    for (const auto& c : moments) {
+        SCOPED_TRACE(std::string(c.now) + " / " + c.moment);
         TClockOverride clock(QDateTime::fromString(c.now, Qt::ISODate));
         QDateTime start, end;
-        GetDateRange(QDateTime::fromString(c.date, Qt::ISODate), start, end);
+        GetDateRange(QDateTime::fromString(c.moment, Qt::ISODate), start, end);
         EXPECT_EQ(start, QDateTime::fromString(c.start, Qt::ISODate));
         EXPECT_EQ(end, QDateTime::fromString(c.end, Qt::ISODate));
+        EXPECT_EQ(PlayDayOf(QDateTime::fromString(c.moment, Qt::ISODate)), start.date());
+    }
+
+    // A chosen date names its own play day at every hour of the clock: a Friday chosen at 01:00 is
+    // Friday's, never Thursday's.
+    for (const char* now : {"2024-03-10T01:00:00", "2024-03-10T00:00:00", "2024-03-10T02:59:59", "2024-03-10T03:00:00",
+                            "2024-03-10T12:00:00"}) {
+        SCOPED_TRACE(now);
+        TClockOverride clock(QDateTime::fromString(now, Qt::ISODate));
+        for (const QDate day : {QDate(2024, 3, 15), QDate(2024, 3, 10), QDate(2024, 3, 9), QDate(2024, 12, 31)}) {
+            QDateTime start, end;
+            GetDateRange(day, start, end);
+            EXPECT_EQ(start, QDateTime(day, QTime(3, 0)));
+            EXPECT_EQ(end, QDateTime(day.addDays(1), QTime(3, 0)));
+        }
     }
 }
 

@@ -191,6 +191,14 @@ TDemoHoreca::TDemoHoreca() : Shop(std::make_shared<TDemoShop>())
 
 TDemoHoreca::~TDemoHoreca() = default;
 
+void TDemoHoreca::GiveBookingsOrders(const std::function<int()>& seededOrder)
+{
+    std::lock_guard lock(Shop->Mutex);
+    for (TDemoBooking& b : Shop->Bookings)
+        if (b.TransactionId == 0)
+            b.TransactionId = seededOrder();
+}
+
 bool TDemoHoreca::IsShopTicketType(int ticketTypeId) const
 {
     QString name;

@@ -35,6 +35,8 @@ public:
     // Makes an empty order of the venue for a booking and gives its id; without one the bookings
     // count their own ids.
     std::function<int()> NewOrder;
+    // Gives every booking still without an order one from `seededOrder` (the bookings made before the run).
+    void GiveBookingsOrders(const std::function<int()>& seededOrder);
 };
 
 // The account of the bar ("bar", the demo's password) has both shop roles: discounts and the revenue

@@ -82,4 +82,14 @@ void InstallDemoVenue(TFakeBackend& backend, const TDemoVenueOptions& options)
         venue->Orders[id];
         return id;
     };
+    // The bookings of the shop were made before the run: their orders are numbered after the seeded
+    // orders, so listing the tables takes no number from the run's sales.
+    state->Horeca->GiveBookingsOrders([&venue = *state] {
+        std::lock_guard lock(venue.Mutex);
+        int id = 4007;
+        while (venue.Orders.count(id))
+            ++id;
+        venue.Orders[id];
+        return id;
+    });
 }

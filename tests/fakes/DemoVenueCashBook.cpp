@@ -63,7 +63,8 @@ TDemoCashBook SeedCashBook(int id, int daysAgo, int desk, int account, int fifti
     b.Id = id;
     b.AccountId = account;
     b.TilloraId = desk;
-    const QDate day = Today().addDays(-daysAgo);
+    // Dated by play day: before 03:00 the day still running began yesterday, and no book covers it yet.
+    const QDate day = StartPlayDay().addDays(-daysAgo);
     const qint64 begin = 2 * 5000 + 5 * 1000;
     const qint64 end = begin + fifties * 5000 + twenties * 2000;
     b.Book = QJsonObject{{"id", id}, {"datumVan", Iso(QDateTime(day, QTime(3, 0)))},

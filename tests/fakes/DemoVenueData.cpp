@@ -362,6 +362,14 @@ QJsonObject ProductLineJson(int orderId, const TLine& l, const TProductShow& sho
                        {"PriceIsEditable", false}, {"IsChecked", true}, {"orderStatus", 3}, {"OrderItemDateTime", now}};
 }
 
+std::pair<QString, QString> ShownSeat(const TLine& l)
+{
+    if (l.SeatsKept)
+        return {l.SeatRow, l.SeatNumbers};
+    return {QString::number(l.RankId == 2 ? 11 + l.OrderItemId % 4 : 1 + l.OrderItemId % 10),
+            QString::number(1 + l.OrderItemId % 21)};
+}
+
 QJsonObject LineJson(int orderId, const TLine& l, int orderStatus)
 {
     if (const TProductShow* product = FindProductShow(l.ShowId))
@@ -384,9 +392,8 @@ QJsonObject LineJson(int orderId, const TLine& l, int orderStatus)
                        {"TicketTaken", l.Taken}, {"IsProduct", t && t->Prio == 2}, {"IsShopProduct", false},
                        {"Count", l.Count}, {"BookedBackIn", l.BookedBackIn}, {"Location", k.Location},
                        {"HasRoommap", k.Seated && t && t->Prio == 1},
-                       // Tickets of orders made before the run sit somewhere in their rank's part of the hall.
-                       {"RoommapRow", k.Seated ? QString::number(l.RankId == 2 ? 11 + l.OrderItemId % 4 : 1 + l.OrderItemId % 10) : QString()},
-                       {"RoommapSeat", k.Seated ? QString::number(1 + l.OrderItemId % 21) : QString()},
+                       {"RoommapRow", k.Seated ? ShownSeat(l).first : QString()},
+                       {"RoommapSeat", k.Seated ? ShownSeat(l).second : QString()},
                        {"ExtraInfo", ""}, {"OrderIsPayed", orderStatus == 0 || orderStatus == 1}, {"VAT", Money(0)},
                        {"ExternalType", 0}, {"PriceIsEditable", false}, {"IsChecked", true},
                        {"orderStatus", orderStatus >= 0 ? orderStatus : l.WaitingList ? 4 : 3},

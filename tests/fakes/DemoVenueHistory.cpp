@@ -483,7 +483,8 @@ QString LineTitle(const TLine& l)
         return product->Title;
     QDate day;
     int kind = 0;
-    return ShowFromId(l.ShowId, day, kind) ? kShowKinds[kind].Title : "";
+    // A bar or shop line is sold on the foyer's own "show", as its order lines name it.
+    return ShowFromId(l.ShowId, day, kind) ? QString(kShowKinds[kind].Title) : QStringLiteral("Foyer en winkel");
 }
 
 QDateTime LineShowStart(const TLine& l)
@@ -501,7 +502,10 @@ QString LineTypeName(const TLine& l)
         if (const TTicketType* t = FindProduct(*product, l.TicketTypeId))
             return t->Name;
     const TTicketType* t = FindTicketType(l.TicketTypeId);
-    return t ? t->Name : "";
+    if (t)
+        return t->Name;
+    // A product or discount of the bar, named as it was added.
+    return l.ShopMembers.value("TicketTypeName").toString();
 }
 
 // The payment type an order is listed with: that of a reservation or waiting list (also for a removal

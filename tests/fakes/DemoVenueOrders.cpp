@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace Demo {
@@ -473,6 +474,14 @@ void InstallDemoOrdersToLoad(TState& state)
         state.Orders[id] = *order;
         SeatTicketsWithoutSeat(state, id);   // their seats are taken on tonight's map
     }
+    // A credit line names the seat of the ticket it booked back, as a booking back in the run does.
+    for (const auto& [soldIn, creditIn] : {std::pair{4001, 4002}, std::pair{4003, 4004}})
+        for (const TLine& sold : state.Orders[soldIn].Lines)
+            for (TLine& credit : state.Orders[creditIn].Lines)
+                if (sold.BookedBackIn != 0 && credit.OrderItemId == sold.BookedBackIn && IsSeatedShow(sold.ShowId)) {
+                    credit.SeatsKept = true;
+                    std::tie(credit.SeatRow, credit.SeatNumbers) = ShownSeat(sold);
+                }
 }
 
 // ---- the order's memo

@@ -325,6 +325,9 @@ QJsonArray TicketTypes(const TShowKind& k);
 qint64 LineCents(const TLine& l);
 // The barcode of a line, as its ticket prints it and the door scans it.
 QString LineBarcode(const TLine& l);
+// The row and seat a line of a seated show names: its own seat, or for a ticket of an order made before
+// the run without one, somewhere in its rank's part of the hall.
+std::pair<QString, QString> ShownSeat(const TLine& l);
 QJsonObject LineJson(int orderId, const TLine& l, int orderStatus = -1);
 QJsonArray OrderLines(int orderId, const TOrder& order);
 // The first show on the day of the kinds given, in their order; 0 when none of them plays that day.

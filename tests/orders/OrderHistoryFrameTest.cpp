@@ -104,6 +104,23 @@ TEST_F(OrderHistoryFrame, ShowsNewestFirstWithStatusLabelsInTheirColours)
     EXPECT_NE(grid->itemDelegateForColumn(0), grid->itemDelegate());
 }
 
+// A bar sale may come without a title: its row names the product sold there, and a row whose answer
+// names nothing sold says so. A title the answer gives stays as it is.
+TEST_F(OrderHistoryFrame, EveryRowNamesWhatWasSoldAlsoABarSaleWithoutATitle)
+{
+    backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(R"({"orderHistory":[
+        {"orderId":5011,"Status":0,"orderDateTime":"2024-03-05T10:03:00","title":"","ticketTypeName":"Vaste gast","Id":4},
+        {"orderId":5011,"Status":0,"orderDateTime":"2024-03-05T10:02:00","title":null,"ticketTypeName":"Cola","Id":3},
+        {"orderId":5010,"Status":0,"orderDateTime":"2024-03-05T10:01:00","title":" ","ticketTypeName":"","Id":2},
+        {"orderId":4711,"Status":0,"orderDateTime":"2024-03-05T10:00:00","title":"Hamlet","ticketTypeName":"Volwassene","Id":1}]})"));
+    frame->Init();
+    Fetched(1);
+    TTQGrid* grid = frame->TQGridHistory;
+    EXPECT_EQ(ColumnTexts(grid, 0), QStringList({"5011", "5011", "5010", "4711"}));
+    EXPECT_EQ(ColumnTexts(grid, 4), QStringList({"Vaste gast", "Cola", "(niet genoemd door de server)", "Hamlet"}));
+    EXPECT_EQ(ColumnTexts(grid, 6), QStringList({"Vaste gast", "Cola", "", "Volwassene"}));
+}
+
 TEST_F(OrderHistoryFrame, ARowClickHandsOverItsOrderOnlyWhenTheFirstCellIsAnOrderNumber)
 {
     backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(R"({"orderHistory":[

@@ -216,10 +216,13 @@ TEST_F(OrderPanel, EqualShopRowsMergeIntoOneLine)
 TEST_F(OrderPanel, TicketLineHeightAndSeatingFollowBarcodeSeatAndRoomMap)
 {
     struct Case { const char* name; const char* fields; int height; bool seating; const char* nr; const char* section;
-                  const char* row; const char* seat; };
+                  const char* row; const char* seat; const char* scanned = ""; };
     const Case cases[] = {
         {"no barcode, no seat", R"("Barcode":"","HasRoommap":false)", 36, false, "", "", "", ""},
-        {"barcode", R"("Barcode":"1234","HasRoommap":false)", 62, true, "nr: 1234", "", "", ""},
+        {"barcode", R"("Barcode":"1234","TicketScanStatus":"N","HasRoommap":false)", 62, true, "nr: 1234", "", "", "", "gescand: N"},
+        // A discount (or a product sold on a show) comes with a number and a scan state but is no ticket.
+        {"discount line", R"("Barcode":"DEMO90234","TicketScanStatus":"N","IsProduct":true,"HasRoommap":false)", 36, false,
+         "", "", "", ""},
         {"room map", R"("Barcode":"1234","HasRoommap":true,"RoommapSection":"A","RoommapRow":"3","RoommapSeat":"12","RankName":"Rang 1")",
          62, true, "nr: 1234", "vak: A", "rij: 3", "stoel: 12"},
         {"seat without barcode", R"("Barcode":"","HasRoommap":true,"RoommapSection":"","RoommapRow":"3","RoommapSeat":"12")",
@@ -232,6 +235,7 @@ TEST_F(OrderPanel, TicketLineHeightAndSeatingFollowBarcodeSeatAndRoomMap)
         EXPECT_EQ(line->height(), c.height);
         EXPECT_EQ(Shown(line->LayoutSeating), c.seating);
         EXPECT_EQ(line->lblTicketNr->text(), c.nr);
+        EXPECT_EQ(line->lblScanned->text(), c.scanned);
         EXPECT_EQ(Shown(line->lblSection), QString(c.section) != "");
         EXPECT_EQ(line->lblSection->isHidden() ? QString() : line->lblSection->text(), c.section);
         EXPECT_EQ(line->lblRow->isHidden() ? QString() : line->lblRow->text(), c.row);

@@ -7,6 +7,7 @@
 #include "tests/programme/ProgrammeFixture.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -446,38 +447,84 @@ TEST_F(DayView, TimelineSkipsARenderingAskedForDuringOne)
 
 // ---- the day frame
 
-TEST_F(DayView, TodayPreviousAndNextLoadPlayDays)
+// A back end with an evening show on every day around kDay and a night show at 01:00 after kDay's
+// evening, which belongs to the play day before kDay. It answers the shows starting in the window asked.
+TEST_F(DayView, TheBoxNamesThePlayDayWhoseShowsAreListedAtEveryHour)
 {
     StartBackend();
-    backend.On("GET", "/shows", TFakeAnswer::Json(R"({"shows":[{"id":0}]})"));
-    struct Case
-    {
-        const char* name;
-        QDateTime now;
-        QAbstractButton* (*button)(TframeOneDay&);
-        QDateTime from;
-    };
-    auto today = [](TframeOneDay& f) -> QAbstractButton* { return f.bntToday; };
-    auto next = [](TframeOneDay& f) -> QAbstractButton* { return f.bntNextDay; };
-    auto prev = [](TframeOneDay& f) -> QAbstractButton* { return f.bntPrevDay; };
+    QList<QJsonObject> all;
+    for (int d = -3; d <= 3; ++d)
+        all << DayShow(50 + d, At(20, 15, d), 150, 1, 10);
+    all << DayShow(7, At(1, 0), 90, 4, 11);   // the night of kDay - 1 into kDay
+    backend.On("GET", "/shows", [all](const TFakeRequest& r) {
+        auto when = [&r](const char* name) {
+            QString t = QString::fromStdString(r.Header(name));
+            t.chop(1);   // local time written with a "Z"
+            return QDateTime::fromString(t, Qt::ISODateWithMs);
+        };
+        const QDateTime from = when("FromDateTime"), to = when("ToDateTime");
+        QList<QJsonObject> rows;
+        for (const QJsonObject& o : all) {
+            const QDateTime start = QDateTime::fromString(o["dateTimeStart"].toString(), Qt::ISODate);
+            if (start >= from && start < to)
+                rows << o;
+        }
+        return TFakeAnswer::Json((rows.isEmpty() ? QByteArray(R"({"shows":[{"id":0}]})") : ShowsJson(rows)).toStdString());
+    });
+
+    enum Action { Today, Next, Previous, NextTwice, Choose };
+    struct Case { const char* name; QDateTime now; Action action; int chosen; int boxDay; QList<int> ids; };
     const Case cases[] = {
-        {"today at 14:00", At(14, 0), today, At(3, 0)},
-        {"today at 01:30", At(1, 30), today, At(3, 0, -1)},
-        {"next day at 01:30", At(1, 30), next, At(3, 0)},
-        {"previous day at 14:00", At(14, 0), prev, At(3, 0, -1)},
+        {"today at 00:30", At(0, 30), Today, 0, -1, {49, 7}},
+        {"today at 10:00", At(10, 0), Today, 0, 0, {50}},
+        {"today at 02:59", At(2, 59), Today, 0, -1, {49, 7}},
+        {"next day at 00:30", At(0, 30), Next, 0, 0, {50}},
+        {"next day twice at 00:30", At(0, 30), NextTwice, 0, 1, {51}},
+        {"previous day at 00:30", At(0, 30), Previous, 0, -2, {48}},
+        {"next day at 10:00", At(10, 0), Next, 0, 1, {51}},
+        {"previous day at 10:00", At(10, 0), Previous, 0, -1, {49, 7}},
+        {"a chosen Friday at 00:30", At(0, 30), Choose, 3, 3, {53}},
+        {"today's date chosen at 00:30", At(0, 30), Choose, 0, 0, {50}},
+        {"a chosen date at 10:00", At(10, 0), Choose, -2, -2, {48}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TClockOverride clock(c.now);
         TframeOneDay day(nullptr, nullptr, true, false);
         const int before = loadedCount;
-        c.button(day)->click();
-        ASSERT_TRUE(WaitLoaded(before));
-        EXPECT_EQ(day.LastFilter().StartDateTime, c.from);
-        EXPECT_EQ(day.LastFilter().EndDateTime, c.from.addDays(1));
-        EXPECT_EQ(day.ChosenDateTime().time(), c.now.time()) << "the time of day is kept";
-        EXPECT_EQ(backend.LastRequest().Header("FromDateTime"),
-                  c.from.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString() + "Z");
+        switch (c.action) {
+        case Today: day.bntToday->click(); break;
+        case Next: day.bntNextDay->click(); break;
+        case Previous: day.bntPrevDay->click(); break;
+        case NextTwice:
+            day.bntNextDay->click();
+            ASSERT_TRUE(WaitLoaded(before));
+            day.bntNextDay->click();
+            ASSERT_TRUE(WaitLoaded(before + 1));
+            break;
+        case Choose: {
+            // As the picker does: the calendar's click sets the box and closes the picker.
+            QCalendarWidget* calendar = day.cmbToday->calendarWidget();
+            calendar->setSelectedDate(kDay.addDays(c.chosen));
+            emit calendar->clicked(kDay.addDays(c.chosen));
+            break;
+        }
+        }
+        ASSERT_TRUE(WaitLoaded(c.action == NextTwice ? before + 1 : before));
+        const QDate named = kDay.addDays(c.boxDay);
+        EXPECT_EQ(day.ChosenDateTime().date(), named);
+        EXPECT_EQ(day.cmbToday->text(), QLocale(QLocale::Dutch).toString(named, "ddd dd-MM-yy"));
+        EXPECT_EQ(day.LastFilter().StartDateTime, QDateTime(named, QTime(3, 0)));
+        EXPECT_EQ(day.LastFilter().EndDateTime, QDateTime(named.addDays(1), QTime(3, 0)));
+        if (c.action != Choose)
+            EXPECT_EQ(day.ChosenDateTime().time(), c.now.time()) << "the time of day is kept";
+        QList<int> listed;
+        MemTable* t = day.dmShowsPerDay->TableShows;
+        for (int r = 0; r < t->RecordCount(); ++r)
+            if (const int id = t->ValueAt(r, t->FieldIndex("Id")).toInt(); id > 0)
+                listed << id;
+        std::sort(listed.begin(), listed.end(), std::greater<>());
+        EXPECT_EQ(listed, c.ids);
     }
 }
 

@@ -201,8 +201,8 @@ TEST_F(ProgramList, ChosenRangeLoadsWholePlayDays)
     struct Case { const char* name; QTime now; const char* from; const char* to; };
     const Case cases[] = {
         {"afternoon", QTime(14, 0), "2024-03-01T03:00:00.000Z", "2024-03-04T03:00:00.000Z"},
-        // Before 03:00 both play days begin a calendar day earlier.
-        {"night", QTime(1, 30), "2024-02-29T03:00:00.000Z", "2024-03-03T03:00:00.000Z"},
+        // Chosen dates name their own play days, also before 03:00 by the clock.
+        {"night", QTime(1, 30), "2024-03-01T03:00:00.000Z", "2024-03-04T03:00:00.000Z"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
