@@ -97,14 +97,7 @@ protected:
         Click(told->btnYes);
         return Step("the message closes", [&] { return ShownMessage() == nullptr && Idle(); });
     }
-    QJsonObject LastBookingSent() const
-    {
-        QJsonObject sent;
-        for (const auto& r : backend.Requests())
-            if (r.Path == "/SaveHorecaTable")
-                sent = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
-        return sent;
-    }
+    QJsonObject LastBookingSent() const { return LastBodySent("/SaveHorecaTable"); }
 };
 
 } // namespace

@@ -98,6 +98,15 @@ protected:
         std::lock_guard lock(fRoutes->Mutex);
         fRoutes->LoseNext.insert(orderId);
     }
+    // The order paid in cash and committed; the commit's answer is lost: its outcome is unknown.
+    [[nodiscard]] ::testing::AssertionResult CommitInCashAndLoseTheAnswer(int orderId)
+    {
+        LoseTheNextCommitOf(orderId);
+        Click(w->btnPayment1);   // Contant
+        Click(w->btnCommitOrder);
+        return Step("the commit's outcome is unknown",
+                    [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) != nullptr && Idle(); }, 20000);
+    }
     void LookUpReadsNothing(int orderId)
     {
         std::lock_guard lock(fRoutes->Mutex);
@@ -325,11 +334,7 @@ TEST_F(EndToEndReservationInDoubt, TheCommitsQuestionSendsNothingOnAReflexKey)
     RouteCommits();
     ASSERT_TRUE(Tickets(2));
     const int orderId = dmMain->TableOrderId();
-    LoseTheNextCommitOf(orderId);
-    Click(w->btnPayment1);   // Contant
-    Click(w->btnCommitOrder);
-    ASSERT_TRUE(Step("the commit's outcome is unknown",
-                     [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) != nullptr && Idle(); }, 20000));
+    ASSERT_TRUE(CommitInCashAndLoseTheAnswer(orderId));
     CloseDialogs();
     LookUpReadsNothing(orderId);
     const auto askAndPress = [&](Qt::Key key) {
@@ -434,11 +439,7 @@ TEST_F(EndToEndReservationInDoubt, AnOrderWhoseStateCannotBeReadOpensAsNotKnown)
         CloseDialogs();
         ASSERT_TRUE(Tickets(2));
         const int orderId = dmMain->TableOrderId();
-        LoseTheNextCommitOf(orderId);
-        Click(w->btnPayment1);   // Contant
-        Click(w->btnCommitOrder);
-        ASSERT_TRUE(Step("the commit's outcome is unknown",
-                         [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) != nullptr && Idle(); }, 20000));
+        ASSERT_TRUE(CommitInCashAndLoseTheAnswer(orderId));
         CloseDialogs();
         {
             std::lock_guard lock(fRoutes->Mutex);

@@ -49,14 +49,7 @@ protected:
         for (const QString& file : E2eShotsInBothThemes(area + tag, widget))
             EXPECT_TRUE(QFileInfo(file).size() > 0) << file.toStdString();
     }
-    QJsonObject LastBookingSent() const
-    {
-        QJsonObject sent;
-        for (const auto& r : backend.Requests())
-            if (r.Path == "/SaveHorecaTable")
-                sent = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
-        return sent;
-    }
+    QJsonObject LastBookingSent() const { return LastBodySent("/SaveHorecaTable"); }
     int Discards() const { return CountRequests("/DiscardOrder") + CountRequests("/DiscardOrderItems"); }
     // A product of the shop on the table's bill, made and sent as a tap on its tile does.
     static void SendProduct(int ticketTypeId)

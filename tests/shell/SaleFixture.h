@@ -11,6 +11,8 @@
 #include "ui/TQComponents.h"
 
 #include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -175,6 +177,15 @@ public:
         for (const auto& r : backend.Requests())
             n += r.Path == path;
         return n;
+    }
+    // The body of the last request to `path` as JSON; empty when none went out.
+    QJsonObject LastBodySent(const std::string& path) const
+    {
+        QJsonObject sent;
+        for (const auto& r : backend.Requests())
+            if (r.Path == path)
+                sent = QJsonDocument::fromJson(QByteArray::fromStdString(r.Body)).object();
+        return sent;
     }
     bool WaitIdle(int ms = 10000)
     {
