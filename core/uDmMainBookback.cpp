@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -575,33 +576,37 @@ void TdmMain::LookUpBookbackBeforeRebook(std::function<void(const QString& refus
                 done.append(id);
         WriteLog(QStringLiteral("Omboeken: bestelling %1 opgevraagd na een onbevestigd terugboeken. %2").arg(orderId).arg(found),
                  TLogType::Info);
-        if (done.isEmpty()) {
-            if (Then)
-                Then(QString());
-            return;
-        }
-        // The desk shows what the back end holds: those lines are booked back, and no credit is given for
-        // them. Only while the desk still holds this order.
+        // The desk shows what the back end holds: every line it names booked back is marked so (the doubt
+        // is settled for all of them, not only those asked), and no credit is given for them. Only while
+        // the desk still holds this order.
         if (TableOrderId() == orderId) {
-            QHash<int, qint64> bookedBackIn;
+            QHash<int, int> bookedBackIn;
             if (const std::optional<QJsonArray> lines = StrictArray(*order, u"orderDetails"))
                 for (const QJsonValue& v : *lines) {
                     const std::optional<qint64> id = StrictWholeNumber(v.toObject(), u"OrderItemId");
                     const std::optional<qint64> in = StrictWholeNumber(v.toObject(), u"BookedBackIn");
-                    if (id && in && *in > 0)
-                        bookedBackIn.insert(int(*id), *in);
+                    if (id && in && *id > 0 && *id <= INT_MAX && *in > 0 && *in <= INT_MAX)
+                        bookedBackIn.insert(int(*id), int(*in));
                 }
+            bool marked = false;
             for (int i = 0; i < TableOrderDetails->RecordCount(); ++i) {
                 const int id = TableOrderDetails->Record(i).AsInteger(QStringLiteral("OrderItemId"));
-                if (!done.contains(id))
+                if (!done.contains(id) && !now->value(id, false))
                     continue;
                 TableOrderDetails->SetRecNo(i);
                 TableOrderDetails->Edit();
-                TableOrderDetails->FieldByName(QStringLiteral("BookedBackIn")).SetAsInteger(int(bookedBackIn.value(id, 1)));
+                TableOrderDetails->FieldByName(QStringLiteral("BookedBackIn")).SetAsInteger(bookedBackIn.value(id, 1));
                 TableOrderDetails->FieldByName(QStringLiteral("IsChecked")).SetAsBoolean(false);
                 TableOrderDetails->Post();
+                marked = true;
             }
-            OrderCalcTotals();
+            if (marked)
+                OrderCalcTotals();
+        }
+        if (done.isEmpty()) {
+            if (Then)
+                Then(QString());
+            return;
         }
         if (Then)
             Then(QStringLiteral("Er is niets omgeboekt: het terugboeken van bestelling %1 was al uitgevoerd, ook al kwam "

@@ -11,6 +11,7 @@
 #include "core/uMemberSwitches.h"
 #include "core/uTranslatorHelp.h"
 
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -459,9 +460,13 @@ void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(
     auto& p = ReqLostAddOrders->RestRequestParams();
     p.ParameterByName(QStringLiteral("searchstring")).Value = QString();
     p.ParameterByName(QStringLiteral("visitorId")).Value = QStringLiteral("0");
-    p.ParameterByName(QStringLiteral("fromDateTime")).Value = HistoryDateTime(Sent.SentAt.addSecs(-600));
-    p.ParameterByName(QStringLiteral("toDateTime")).Value = HistoryDateTime(TClock::Now().addSecs(600));
-    ReqLostAddOrders->RestRequestLookUpAsync([this, Sent, Settle](const TServerResult&) {
+    // The history speaks the desk's local clock; the send's moment is kept in UTC. Only carts made around
+    // the send: a doubt of an earlier run is looked up hours later, when carts made since are no add's.
+    const QDateTime sentAt = Sent.SentAt.toLocalTime();
+    const QDateTime latest = std::min(TClock::Now(), sentAt).addSecs(600);
+    p.ParameterByName(QStringLiteral("fromDateTime")).Value = HistoryDateTime(sentAt.addSecs(-600));
+    p.ParameterByName(QStringLiteral("toDateTime")).Value = HistoryDateTime(latest);
+    ReqLostAddOrders->RestRequestLookUpAsync([this, Sent, Settle, latest](const TServerResult&) {
         const std::optional<QJsonObject> answer = LookupAnswer(ReqLostAddOrders->RestResponse());
         const std::optional<QJsonArray> rows = answer ? StrictArray(*answer, u"orderHistory") : std::nullopt;
         const QString account =
@@ -482,12 +487,19 @@ void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(
                     continue;
                 // A cart that was there before the add went out is not the one it made (a minute's grace
                 // for the two clocks).
+                // Its "Z" is the back end's habit, not UTC: the time is the local clock's.
                 const QJsonValue at = JsonMember(row, u"OrderDateTime");
-                const QDateTime made = at.isString() ? QDateTime::fromString(at.toString(), Qt::ISODateWithMs) : QDateTime();
+                QString text = at.isString() ? at.toString().trimmed() : QString();
+                if (text.endsWith(u'Z'))
+                    text.chop(1);
+                const QDateTime made = QDateTime::fromString(text, Qt::ISODateWithMs);
                 if (made.isValid() && made < Sent.SentAt.addSecs(-60)) {
                     earlier.insert(*order);
                     continue;
                 }
+                // Made well after the send: another sale's cart, not this add's.
+                if (made.isValid() && made > latest)
+                    continue;
                 underConstruction.insert(*order);
             }
         }

@@ -51,6 +51,7 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
     const TRestCallback answered =
         [this, filled, Callback](const TServerResult& result) {
             const bool isError = result.HasError();
+            QStringList unread;   // the parts of the answer that could not be read
             const int answeredId =
                 !isError && HasRow(ReqOrderDetails) ? ReqOrderDetails->Current().AsInteger(QStringLiteral("orderId")) : 0;
             // The open order stays until an answer has found another: a number that finds nothing, or an
@@ -82,12 +83,14 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
                     TableOrderDetails->EmptyDataSet();
                 // A part of the answer that cannot be read is not shown: never another order's rows under
                 // this one's number.
-                QStringList unread;
+                unread.clear();
                 for (TZKRESTResponseDataSetAdapter* a :
                      {DSOrderDetails2, daVisitor2, daVisitorWallets2, daPasses2, daPaymentsDone, daOrdersDone,
                       daHorecaTablesInOrder})
-                    if (!FillFromAnswer(a, false) && a->Dataset() && a->Dataset()->Active()) {
-                        a->Dataset()->EmptyDataSet();
+                    if (!FillFromAnswer(a, false)) {
+                        // Closed before the fill (the payments done, the booking's tables) or open: unread.
+                        if (a->Dataset() && a->Dataset()->Active())
+                            a->Dataset()->EmptyDataSet();
                         unread << a->RootElement;
                     }
                 if (!unread.isEmpty())
@@ -117,7 +120,9 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
                 TableOrder->Post();
                 // The row keeps numbers; whether the order is committed is read from the answer itself.
                 fLoadedStateOrderId = answeredId;
-                fLoadedOrderState = ReadOrderState(order);
+                // With a part unread (its payments done, its lines) the order is not known as a whole:
+                // nothing is settled by it, its commit asks.
+                fLoadedOrderState = unread.isEmpty() ? ReadOrderState(order) : TOrderState::NotKnown;
                 SetAllCheckedToFalse();
                 AutomaticallyDetermineTilloraMode();
                 if (answeredId > 0 && fLoadedOrderState == TOrderState::NotKnown)

@@ -66,7 +66,12 @@ void TdmMain::DeclareRequests()
         QStringLiteral("UpdateSeriesDiscount"), QStringLiteral("the order's lines named"),
         [self](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
             const std::optional<qint64> orderId = StrictWholeNumber(doubt.Subject.Keys, u"order");
-            if (!self || !orderId || *orderId <= 0) {
+            // A discount sent for no order has no order to change: nothing to look up, nothing to hold.
+            if (orderId && *orderId <= 0) {
+                found(TLookUpFind{TLookUpFound::Done, {}, {}, {}});
+                return;
+            }
+            if (!self || !orderId) {
                 found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
                 return;
             }
@@ -99,7 +104,13 @@ void TdmMain::DeclareRequests()
             sent.SentAt = doubt.SentAt;
             sent.TicketTypeId = static_cast<int>(StrictWholeNumber(doubt.Carried, u"ticketTypeId").value_or(0));
             sent.Ticketname = doubt.Carried.value(QStringLiteral("ticketname")).toString();
-            for (const QJsonValue& line : doubt.Carried.value(QStringLiteral("knownLines")).toArray())
+            // The lines the order held before the add: without them every line would look new.
+            const QJsonValue known = doubt.Carried.value(QStringLiteral("knownLines"));
+            if (!known.isArray()) {
+                found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+                return;
+            }
+            for (const QJsonValue& line : known.toArray())
                 sent.KnownLines.insert(line.toInteger());
             self->LookUpLostAdd(sent, [self, doubt, found](TLookUpFound settled) {
                 // A first add that could not be settled: the cashier was told to find the order in the
@@ -121,7 +132,9 @@ void TdmMain::DeclareRequests()
     // under way meanwhile).
     if (!fAddLoadSubscription)
         fAddLoadSubscription = TMsg::Subscribe<TOrderIsLoaded>([self](const TOrderIsLoaded&) {
-            if (!self || !self->OrderLoadFound() || self->TableOrderId() <= 0)
+            // A load whose state (or a part) could not be read settles nothing.
+            if (!self || !self->OrderLoadFound() || self->TableOrderId() <= 0
+                || self->LoadedOrderState() == TOrderState::NotKnown)
                 return;
             const QString request = QStringLiteral("AddOrderItem");
             const TDoubtSubject subject =

@@ -983,7 +983,8 @@ std::vector<TUnsettledCardCharge> TdmCards::UnsettledChargesElsewhere(int orderI
 {
     std::vector<TUnsettledCardCharge> out;
     for (const TUnsettledCardCharge& c : fUnsettled)
-        if (c.IsOpen() && !IsOfOrder(c, orderId) && CodeMatchesCharge(c, code)) {
+        // Only this member's: another member's card is another card system, never judged by this one's look-up.
+        if (c.IsOpen() && IsOfSession(c) && !IsOfOrder(c, orderId) && CodeMatchesCharge(c, code)) {
             out.push_back(c);
             out.back().Code = code.trimmed();
         }

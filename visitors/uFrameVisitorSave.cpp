@@ -218,9 +218,14 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
     const VisitorSave::TSent sent = SentVisitor();
     const QString entry = fEntry;
     QPointer<TFrameVisitor> self(this);
-    fSentSubject = VisitorSave::Subject(sent).Keys;
+    // A new visitor corrected in the same form after a lost save (a typo in the name, e-mail or postcode)
+    // is the same person: it goes under the lost save's subject, so that save is looked up first.
+    TDoubtSubject subject = VisitorSave::Subject(sent);
+    if (sent.Id == 0 && !fSentSubject.isEmpty() && fSaveGuard->InDoubt(TDoubtSubject::Of(fSentSubject)))
+        subject = TDoubtSubject::Of(fSentSubject);
+    fSentSubject = subject.Keys;
     fSaveGuard->Send(
-        {VisitorSave::Subject(sent), VisitorSave::Carried(sent), {}},
+        {subject, VisitorSave::Carried(sent), {}},
         [self, entry, OnDone](const TServerResult&) {
             if (self)
                 self->VisitorSaveAnswered(entry, OnDone);

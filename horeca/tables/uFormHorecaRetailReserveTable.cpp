@@ -873,8 +873,9 @@ void TfrmHorecaRetailReserveTable::Send(const TSaveHorecaTable& record, const QS
     QPointer<TfrmHorecaRetailReserveTable> guard(this);
     ShowBusyMask(true, QString());
     // Kept in the book of doubts when its answer is lost, with the bookings there before it.
+    fSentBooking = TdmHorecaAndRetail::BookingSubject(record);
     fSaveGuard->Send(
-        TGuardedSend{TdmHorecaAndRetail::BookingSubject(record),
+        TGuardedSend{*fSentBooking,
                      QJsonDocument::fromJson(TdmHorecaAndRetail::SaveHorecaTableJson(record)).object(),
                      TdmHorecaAndRetail::BookingsBefore(known)},
         [guard](const TServerResult& result) {
@@ -965,7 +966,9 @@ void TfrmHorecaRetailReserveTable::DoCancel()
     if (dmHorecaAndRetail) {
         if (!fSaveGuard)
             fSaveGuard = std::make_unique<TGuardedRequest>(dmHorecaAndRetail->TableSaveHorecaTable, QStringLiteral("SaveHorecaTable"));
-        if (fSaveGuard->InDoubt(TdmHorecaAndRetail::BookingSubject(TSaveHorecaTable{})))
+        // A new booking's doubt, or that of the edit this dialog sent.
+        if (fSaveGuard->InDoubt(TdmHorecaAndRetail::BookingSubject(TSaveHorecaTable{}))
+            || (fSentBooking && fSaveGuard->InDoubt(*fSentBooking)))
             if (TFormBase* owner = OwnerForm())
                 owner->ShowTextMessage(QStringLiteral("Het is nog niet bekend of de tafel boeking is vastgelegd. Dat blijft "
                                                       "onthouden, ook na het afsluiten van het programma: bij de volgende "

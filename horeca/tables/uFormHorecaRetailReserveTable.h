@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QButtonGroup;
@@ -141,6 +142,7 @@ private:
     int fBookingVisitorId = 0;                     // the visitor the loaded order's booking holds
     bool fBookingTaken = false;                    // the loaded booking's tables have joined the choice
     std::unique_ptr<TGuardedRequest> fSaveGuard;   // the booking's save: a lost answer is looked up first
+    std::optional<TDoubtSubject> fSentBooking;     // what this dialog's last save was about
     bool fFilled = false;
     HorecaTables::TTableSeatCounts fSeatCounts;
     QWidget* fGridHost;

@@ -535,23 +535,20 @@ void TdmCashBook::ReadBooksBefore(const TCashBookSent& sent, std::function<void(
     });
 }
 
-void TdmCashBook::LookUpSavedCashBook(const TCashBookSent& sent, std::function<void(std::optional<int> id)> done)
-{
-    auto& p = tableLookUpCashbooks->RestRequestParams();
-    p.ParameterByName(QStringLiteral("fromDateTime")).Value = IsoZ(sent.From.addDays(-1));
-    p.ParameterByName(QStringLiteral("toDateTime")).Value = IsoZ(sent.To.addDays(1));
-    TZKRestFDMemTable* table = tableLookUpCashbooks;
-    table->RestRequestLookUpAsync([table, sent, done = std::move(done)](const TServerResult&) {
-        if (done)
-            done(SavedCashBookId(table->RestResponse(), sent));
-    });
-}
-
 TDoubtSubject TdmCashBook::NewBookSubject()
 {
     // Every new book of this desk: after a lost save the next new book is looked up first, whatever
     // till or period it is for by then (the period corrected, another till chosen).
     return TDoubtSubject::Of(QJsonObject{{QStringLiteral("cashbook"), QStringLiteral("nieuw")}});
+}
+
+bool TdmCashBook::CorrectsFound(const QJsonObject& Found, const TCashBookSent& Now)
+{
+    const QDateTime from = QDateTime::fromString(Found.value(QStringLiteral("from")).toString(), Qt::ISODate);
+    const QDateTime to = QDateTime::fromString(Found.value(QStringLiteral("to")).toString(), Qt::ISODate);
+    if (!from.isValid() || !to.isValid())
+        return true;   // a find that names no period: taken as before, as the book this save corrects
+    return Found.value(QStringLiteral("till")).toString() == Now.Till && from < Now.To && Now.From < to;
 }
 
 QString TdmCashBook::NamedBook(int id, const TCashBookSent& book)
@@ -585,7 +582,9 @@ void TdmCashBook::DeclareSave(TDoubtBook& book)
             TLookUpFind find;
             find.Found = !id ? TLookUpFound::NotKnown : *id > 0 ? TLookUpFound::Done : TLookUpFound::NotDone;
             if (id && *id > 0) {
-                find.What = QJsonObject{{QStringLiteral("id"), *id}};
+                find.What = QJsonObject{{QStringLiteral("id"), *id}, {QStringLiteral("till"), sent.Till},
+                                        {QStringLiteral("from"), sent.From.toString(Qt::ISODate)},
+                                        {QStringLiteral("to"), sent.To.toString(Qt::ISODate)}};
                 find.Named = NamedBook(*id, sent);
             }
             found(find);

@@ -124,15 +124,15 @@ public:
     // The books listed around the period of `sent` now: their ids, nothing when the answer holds no
     // readable list. Read before a new book's save goes out: a later look-up passes these by.
     void ReadBooksBefore(const TCashBookSent& sent, std::function<void(std::optional<QSet<int>> ids)> done);
-    // The look-up of a save whose answer was lost: the books around its period, read for the book that
-    // save sent. `done` gets its id, 0 when it is not there, nothing when the answer cannot tell.
-    void LookUpSavedCashBook(const TCashBookSent& sent, std::function<void(std::optional<int> id)> done);
     // What confirms a save: the cash book's id, or the back end's own notice that is no error.
     static TExchangeWords SaveWords();
     // The save of a new cash book as the book of doubts knows it: its subject, and its declaration (the
     // look-up of a lost save reads the books around the period it sent, on a table of its own, and never
     // takes one listed before it went out; a save is the same as a lost one when it carries the same).
     static TDoubtSubject NewBookSubject();
+    // Whether a new book corrects the one a lost save stored (Found, the look-up's find): the same till
+    // and a period that overlaps it.
+    static bool CorrectsFound(const QJsonObject& Found, const TCashBookSent& Now);
     static void DeclareSave(TDoubtBook& book);
     // "kasboek 77 van Kassa Hal, 09-12-2026 03:00 t/m 10-12-2026 03:00"
     static QString NamedBook(int id, const TCashBookSent& book);

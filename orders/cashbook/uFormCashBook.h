@@ -180,6 +180,7 @@ private:
     bool fFillingCombos = false;
     bool fSaving = false;
     std::unique_ptr<TGuardedRequest> fNewSaveGuard;     // a new book's save, through the book of doubts
+    bool fSentNewHere = false;                          // this dialog sent a new book's save before
     std::unique_ptr<TGuardedRequest> fStoredSaveGuard;  // a stored book's save: overwrites it, safe again
     QString fEditOfFound;                          // the found book an edit goes to, named for the cashier
     int fAmountEditorRow = -1;                    // TablePaymentTypes view row being edited

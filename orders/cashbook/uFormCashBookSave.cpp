@@ -91,7 +91,7 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
     dmCashBook->SetSaveCashBook(save);
 
     fSaving = true;
-    ShowBusyMask(true, SaveOutcomeUnknown() ? QStringLiteral("Controleren of het kasboek al is bewaard...") : QString());
+    ShowBusyMask(true, IsNewRecord() && SaveOutcomeUnknown() ? QStringLiteral("Controleren of het kasboek al is bewaard...") : QString());
     // A save under an existing id only overwrites that book: it needs no look-up.
     if (!IsNewRecord()) {
         SendStoredSave(std::move(done));
@@ -139,7 +139,7 @@ void TfrmCashBook::SaveAnswered(const TServerResult& result, std::function<void(
         return;
     }
     const bool unknown = outcome == TExchangeOutcome::Unknown;
-    ShowTextMessage(SaveOutcomeUnknown()
+    ShowTextMessage(unknown && IsNewRecord() && SaveOutcomeUnknown()
                         ? QStringLiteral("Het antwoord op het bewaren is niet aangekomen; het kasboek kan toch bewaard zijn. "
                                          "Bij de volgende OK wordt eerst gecontroleerd of het er al is.")
                     : unknown ? QStringLiteral("De server heeft het bewaren niet bevestigd; probeer het opnieuw.")
@@ -174,6 +174,8 @@ void TfrmCashBook::SendStoredSave(std::function<void(bool saved)> done)
 void TfrmCashBook::SendNewSave(const TCashBookSent& sent, std::function<void(bool saved)> done)
 {
     QPointer<TfrmCashBook> self(this);
+    // A doubt found now is this dialog's own lost save (the cashier corrects it) or an earlier one's.
+    const bool ownBefore = std::exchange(fSentNewHere, true);
     // Kept in the book of doubts when its answer is lost: looked up by what it sent before the next new book.
     fNewSaveGuard->Send(
         TGuardedSend{TdmCashBook::NewBookSubject(), sent.ToJson(), sent.BeforeJson()},
@@ -181,7 +183,7 @@ void TfrmCashBook::SendNewSave(const TCashBookSent& sent, std::function<void(boo
             if (self)
                 self->SaveAnswered(result, done);
         },
-        [self, done](TNotSent why, const TLookUpFind& find) {
+        [self, sent, ownBefore, done](TNotSent why, const TLookUpFind& find) {
             if (!self)
                 return;
             self->fSaving = false;
@@ -190,6 +192,18 @@ void TfrmCashBook::SendNewSave(const TCashBookSent& sent, std::function<void(boo
                 self->ShowTextMessage(text, QString(), false, error, true, nullptr, nullptr, QString());
             };
             const std::optional<qint64> found = StrictWholeNumber(find.What, u"id");
+            // An earlier dialog's lost save (before a restart too) of another till or period was stored as
+            // its own book: this one is no correction of it. The look-up has settled it; this book goes
+            // out as a new one, the found one named. In this dialog a changed till or period corrects it.
+            if (why == TNotSent::FoundOther && found && *found > 0 && !ownBefore
+                && !TdmCashBook::CorrectsFound(find.What, sent)) {
+                Helpers::PushStandardNotification(
+                    QStringLiteral("Het vorige kasboek was al bewaard: %1. Dit kasboek wordt als nieuw kasboek bewaard.")
+                        .arg(find.Named),
+                    TNotificationType::Information);
+                self->SaveCashBook(done);
+                return;
+            }
             if ((why == TNotSent::FoundDone || why == TNotSent::FoundOther) && found && *found > 0) {
                 // The lost save was stored: that is this book now.
                 self->Id = int(*found);

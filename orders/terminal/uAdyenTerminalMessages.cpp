@@ -254,7 +254,7 @@ QString TerminalWords(const QString& encoded)
     }
     constexpr int kMost = 200;
     if (words.size() > kMost)
-        words = words.left(kMost) + QStringLiteral("...");
+        words = words.left(kMost) + QStringLiteral("…");
     return words;
 }
 

@@ -501,6 +501,50 @@ TEST_F(CashBookEditor, ALostSaveOutlivesItsDialogAndARestart)
     }
 }
 
+// A lost save kept from an earlier dialog, found stored, is not corrected by a later book of another till:
+// that book goes out as new (the found one named), never as an edit overwriting the book found.
+TEST_F(CashBookEditor, ALaterBookOfAnotherTillIsNeverSentOverTheBookALostSaveStored)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten, TRolls::KasOpmaakVoorAndereKassaMaken};
+    auto saved = std::make_shared<std::atomic<bool>>(false);
+    backend.On("POST", "/SaveCashbook", [saved](const TFakeRequest&) {
+        *saved = true;
+        return TFakeAnswer::Dropped();
+    });
+    backend.On("GET", "/GetCashbooks", [saved](const TFakeRequest&) {
+        return TFakeAnswer::Json(*saved ? R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",
+            "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0}]})"
+                                        : R"({"cashBooks":[]})");
+    });
+    QPointer<TfrmCashBook> editor = OpenEditor(-1);
+    TypeCount(editor->EditBegin[Index("10")], "7");
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    TSimpleTextDialog* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+    message->close();
+    QTest::mouseClick(editor->btnNo, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
+    if ((message = MessageOver(owner.get())))
+        message->close();
+
+    backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
+    QStringList told;
+    const int listening = TMsg::Subscribe<TNotificationItem>([&told](const TNotificationItem& n) { told << n.msg; });
+    editor = OpenEditor(-1);
+    editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal"));
+    TypeCount(editor->EditBegin[Index("10")], "9");
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
+    EXPECT_EQ(RequestsTo("/SaveCashbook")[1].Header("id"), "-1") << "a new book, not an edit of book 77";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
+    TMsg::UnSubscribe<TNotificationItem>(listening);
+    EXPECT_TRUE(told.contains("Het vorige kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
+                              "10-12-2026 03:00. Dit kasboek wordt als nieuw kasboek bewaard"))
+        << told.join(u'|').toStdString();
+    EXPECT_TRUE(dm->Doubts().Doubts().isEmpty());
+}
+
 // Before a new book goes out the books of its period are read; a list that cannot be read sends nothing.
 TEST_F(CashBookEditor, ANewBookIsNotSentWhenTheBooksBeforeItCannotBeRead)
 {
