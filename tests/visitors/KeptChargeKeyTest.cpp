@@ -496,6 +496,11 @@ TEST_F(KeptChargeKey, AKeptChargeIsItsMembersOrdersOnly)
         EXPECT_TRUE(Notices.isEmpty()) << Notices.join(u'|').toStdString();
         ASSERT_EQ(cards->KeptCharges().size(), 1u);
         EXPECT_TRUE(cards->KeptCharges().front().IsCharged()) << "not closed by another member's order";
+        // Zuid charging the same card number: Noord's charge is not judged by Zuid's card system, and is
+        // never forgotten for it.
+        EXPECT_TRUE(cards->UnsettledChargesElsewhere(6000, kCardA).empty());
+        EXPECT_FALSE(cards->CheckBeforeCharging(6000, kCardA, TCardSnapshot{Currency::FromUnits(50), false, {}}).has_value());
+        ASSERT_EQ(cards->KeptCharges().size(), 1u) << "Noord's record stays";
 
         // Noord again: the payment comes back on Noord's open order 5001.
         dm->MemberLoggedIn = QStringLiteral("noord");

@@ -258,6 +258,29 @@ TEST_F(VisitorSaving, APhotoThatDidNotArriveGoesAgainToTheVisitorTheSaveNamed)
 // The doubt belongs to the person the lost save stored, not to the form that sent it: another person
 // is not held up by it, and the same person entered anew in another form is looked up first and stored
 // once (the new save edits the visitor found).
+// After a lost save the cashier corrects a typo in the same form (the e-mail): the same person, so the lost
+// save is looked up first and the correction edits the visitor it stored, never a second record.
+TEST_F(VisitorSaving, ACorrectionAfterALostSaveIsLookedUpFirst)
+{
+    auto saves = std::make_shared<std::atomic<int>>(0);
+    backend.On("POST", "/UpdateVisitor", [=, save = demoSave](const TFakeRequest& r) {
+        TFakeAnswer answer = save(r);
+        return ++*saves == 1 ? TFakeAnswer::Dropped() : answer;
+    });
+    NewVisitorWithPhoto();
+    Save();
+    ASSERT_TRUE(frame->SaveInDoubt());
+
+    frame->tbEmail->setText(QStringLiteral("pim.post@example.com"));
+    backend.ClearRequests();
+    updated.clear();
+    Save();
+    EXPECT_EQ(Sent("/GetVisitorsAndOpenOrders").size(), 1u) << "the lost save is looked up first";
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(SavedIds(), QStringList{QString::number(updated[0])}) << "an edit of the visitor stored, not a new one";
+    EXPECT_TRUE(dm->Doubts().About({{"visitor", 0}}).isEmpty());
+}
+
 TEST_F(VisitorSaving, ALostSaveOutlivesItsFormAndHoldsUpOnlyThatPerson)
 {
     auto saves = std::make_shared<std::atomic<int>>(0);
