@@ -119,6 +119,11 @@ TEST_F(OrderLoadTest, AStatusTheAnswerLacksIsNotKnownOnEveryRoad)
          TOrderState::Committed},
         {"no status", R"({"orderId":901,"OrderIsPayed":false,"orderDetails":[{"OrderId":901,"OrderItemId":1}]})",
          TOrderState::NotKnown},
+        // Paid, but its payments done cannot be read: not known as a whole, so nothing is settled by it.
+        {"paid, its payments unreadable",
+         R"({"orderId":901,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[{"OrderId":901,"OrderItemId":1}],
+             "paymentDetails":[{"Id":1,"Name":"Contant","Amount":"veel","PaymentTypeId":1}]})",
+         TOrderState::NotKnown},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
