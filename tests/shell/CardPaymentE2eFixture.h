@@ -221,7 +221,7 @@ protected:
         const int adds = CountRequests("/AddOrderItem");
         TMsg::Send(booklets);
         return Step("the booklets are added",
-                    [&] { return CountRequests("/AddOrderItem") == adds + 1 && dmMain->TableOrderId() > 0 && Idle(); });
+                    [&] { return AddsEnded(adds + 1) && dmMain->TableOrderId() > 0; });
     }
     // The order's payments set straight on the table: 5,00 on the card `code` (its balance 50,00), not
     // yet charged, and 5,00 cash.

@@ -78,8 +78,8 @@ protected:
         for (int i = 0; i < count; ++i) {
             const int adds = CountRequests("/AddOrderItem");
             QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
-            if (auto r = Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); }); !r)
-                return r;
+            if (auto r = Step("a ticket is added", [&] { return AddsEnded(adds + 1); }); !r)
+                return r << " (notes: " << NoteTexts().join(u'|').toStdString() << ")";
         }
         return ::testing::AssertionSuccess();
     }
@@ -163,6 +163,13 @@ protected:
         return ::testing::AssertionFailure() << "step did not complete in " << ms << " ms: " << name;
     }
     bool Idle() const { return !w->BusyMaskVisible(); }
+    // The back end has had `count` adds and the last one's answer is taken in: the order's lines take
+    // controls again (a refresh that ends meanwhile can take the busy mask down while an add is still on
+    // its way, and a tap then is refused as too soon).
+    bool AddsEnded(int count) const
+    {
+        return CountRequests("/AddOrderItem") == count && !dmMain->TableOrderDetails->ControlsDisabled() && Idle();
+    }
     // The room map, a seat on it by id, a point on that seat (`offset` into it, in the map's own units)
     // and its status letter ("?" when the map does not hold it).
     TFrameRoommap* Map() const { return w->frameRoommap ? dynamic_cast<TFrameRoommap*>(w->frameRoommap->Widget()) : nullptr; }

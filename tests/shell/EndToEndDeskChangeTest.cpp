@@ -111,7 +111,7 @@ protected:
         QTest::keyClicks(sale->_tbAmount, QStringLiteral("25"));
         QTest::mouseClick(sale->_btnActionOnCard, Qt::LeftButton);
         return Step("the top-up is in the order", [&] {
-            return sale.isNull() && CountRequests("/AddOrderItem") == adds + 1 && Idle();
+            return sale.isNull() && AddsEnded(adds + 1);
         });
     }
 };

@@ -115,7 +115,7 @@ protected:
             return r;
         const int adds = CountRequests("/AddOrderItem");
         QTest::mouseClick(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes, Qt::LeftButton);
-        if (auto r = Step("a ticket is added", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); }); !r)
+        if (auto r = Step("a ticket is added", [&] { return AddsEnded(adds + 1); }); !r)
             return r;
         if (!w->cbPrint->isChecked())
             QTest::mouseClick(w->cbPrint, Qt::LeftButton);

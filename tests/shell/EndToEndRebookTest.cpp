@@ -48,7 +48,7 @@ protected:
         if (auto r = Step("the ticket types show", [&] { return TicketKey(ticketTypeId) != nullptr && Idle(); }); !r)
             return r;
         QTest::mouseClick(TicketKey(ticketTypeId), Qt::LeftButton);
-        return Step("the ticket is added", [&] { return CountRequests("/AddOrderItem") == before + 1 && Idle(); });
+        return Step("the ticket is added", [&] { return AddsEnded(before + 1); });
     }
     // A ticket of De Gruffalo sold in cash; its order's id, 0 where a step failed.
     int SellInCash(int ticketTypeId)

@@ -130,8 +130,6 @@ protected:
         return QTest::qWaitFor([] { return DialogTexts().join(u'|').contains(QStringLiteral("opnieuw opstarten")); }, ms);
     }
 
-    // Two tickets for a visitor, reserved with the reservation key; the reservation's answer is lost and
-    // the cashier has read "Afronding onbekend". The order's id, 0 when a step failed.
     // Two tickets reserved for a visitor, the commit's answer as it came; the order's number, 0 when the
     // reservation was not made. The cashier may book back.
     int Reserve()
@@ -151,27 +149,37 @@ protected:
         return orderId;
     }
 
-    int ReserveAndLoseTheAnswer()
+    // Two tickets for a visitor, reserved with the reservation key; the reservation's answer is lost and
+    // the cashier has read "Afronding onbekend". `orderId` is the order's number; a failed step says which.
+    [[nodiscard]] ::testing::AssertionResult ReserveAndLoseTheAnswer(int& orderId)
     {
-        if (!Tickets(2))
-            return 0;
-        const int orderId = dmMain->TableOrderId();
+        orderId = 0;
+        if (auto r = Tickets(2); !r)
+            return r;
+        const int id = dmMain->TableOrderId();
         LoadFakeVisitor();
         AddRole("Reserveren");
         w->BindPaymentType();
-        if (w->btnPayment1->property("Tag").toInt() != uCommon::RESERVATION_ID)
-            return 0;
-        LoseTheNextCommitOf(orderId);
+        if (auto r = Step("the reservation key shows",
+                          [&] { return w->btnPayment1->property("Tag").toInt() == uCommon::RESERVATION_ID && Idle(); });
+            !r)
+            return r;
+        LoseTheNextCommitOf(id);
         QTest::mouseClick(w->btnPayment1, Qt::LeftButton);
         QTest::mouseClick(w->btnCommitOrder, Qt::LeftButton);
         TSimpleTextDialog* unknown = nullptr;
-        if (!Step("the reservation's outcome is unknown",
-                  [&] { return (unknown = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr && Idle(); }, 20000))
-            return 0;
+        if (auto r = Step("the reservation's outcome is unknown",
+                          [&] { return (unknown = ShownMessage(QStringLiteral("Afronding onbekend"))) != nullptr && Idle(); }, 20000);
+            !r)
+            return r << "\n" << AllSaid().toStdString() << "\ncommits: " << CommitsOfOrder(id);
         QTest::mouseClick(unknown->btnYes, Qt::LeftButton);
-        if (!Step("the message closes", [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); }))
-            return 0;
-        return CommitsOfOrder(orderId) == 1 && dmMain->CommitOutcomeUnknown() ? orderId : 0;
+        if (auto r = Step("the message closes", [&] { return ShownMessage(QStringLiteral("Afronding onbekend")) == nullptr && Idle(); }); !r)
+            return r;
+        if (CommitsOfOrder(id) != 1 || !dmMain->CommitOutcomeUnknown())
+            return ::testing::AssertionFailure() << "commits of the order: " << CommitsOfOrder(id)
+                                                 << ", outcome unknown: " << dmMain->CommitOutcomeUnknown();
+        orderId = id;
+        return ::testing::AssertionSuccess();
     }
 
     struct TRoutes
@@ -210,8 +218,8 @@ TEST_F(EndToEndReservationInDoubt, APayOffAfterALostReservationGoesOutOnceAsAPay
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Notes.clear();
-        const int orderId = ReserveAndLoseTheAnswer();
-        ASSERT_GT(orderId, 0);
+        int orderId = 0;
+        ASSERT_TRUE(ReserveAndLoseTheAnswer(orderId));
         const int charges = CountRequests("/ChargeGiftCard");
         if (c.OtherOrderBetween) {
             // The reservation's own payment row leaves with it: the cashier is asked first. The first "Ja"
@@ -273,8 +281,8 @@ TEST_F(EndToEndReservationInDoubt, APayOffAfterALostReservationGoesOutOnceAsAPay
 TEST_F(EndToEndReservationInDoubt, TheTrashOverALostReservationSaysItIsReservedNotPaid)
 {
     RouteCommits();
-    const int orderId = ReserveAndLoseTheAnswer();
-    ASSERT_GT(orderId, 0);
+    int orderId = 0;
+    ASSERT_TRUE(ReserveAndLoseTheAnswer(orderId));
     Click(w->btnRefresh);
     ASSERT_TRUE(Step("the cashier is told", [&] {
         return AllSaid().contains(QStringLiteral("Bestelling %1 is gereserveerd, niet betaald").arg(orderId)) && Idle();
@@ -512,8 +520,8 @@ TEST_F(EndToEndReservationInDoubt, AnOrderWhoseStateCannotBeReadOpensAsNotKnown)
 TEST_F(EndToEndReservationInDoubt, TheCashKeyAfterALostReservationPaysItOffOnOnePress)
 {
     RouteCommits();
-    const int orderId = ReserveAndLoseTheAnswer();
-    ASSERT_GT(orderId, 0);
+    int orderId = 0;
+    ASSERT_TRUE(ReserveAndLoseTheAnswer(orderId));
     ASSERT_TRUE(HasRow(Payments()));
     EXPECT_EQ(Payments()->Record(0).AsInteger("PaymentTypeId"), uCommon::RESERVATION_ID);
     TTQButton* cash = w->btnPayment2;
@@ -571,8 +579,8 @@ TEST_F(EndToEndReservationInDoubt, TheCashKeyAfterALostReservationPaysItOffOnOne
 TEST_F(EndToEndReservationInDoubt, OpeningAnotherOrderOverALostReservationSaysWhatHappened)
 {
     RouteCommits();
-    const int orderId = ReserveAndLoseTheAnswer();
-    ASSERT_GT(orderId, 0);
+    int orderId = 0;
+    ASSERT_TRUE(ReserveAndLoseTheAnswer(orderId));
     TypeAtTheTop(QStringLiteral("4005"));
     TSimpleTextDialog* question = nullptr;
     ASSERT_TRUE(Step("asked", [&] { return (question = Question()) != nullptr && Idle(); }));

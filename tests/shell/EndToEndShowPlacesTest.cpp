@@ -122,7 +122,7 @@ protected:
             return r;
         const int adds = CountRequests("/AddOrderItem");
         QTest::mouseClick(Tile(3101), Qt::LeftButton);
-        if (auto r = Step("a Cola", [&] { return CountRequests("/AddOrderItem") == adds + 1 && Idle(); }); !r)
+        if (auto r = Step("a Cola", [&] { return AddsEnded(adds + 1); }); !r)
             return r;
         Click(w->btnPaymentMore);
         TfrmPaymentTypes* payment = nullptr;
