@@ -357,6 +357,7 @@ public:
     // (core/DoubtBook). This module owns it and declares the requests in it (uDmMainRequests.cpp); the
     // start-up keeps it on disk (Doubts().Open(TDoubtBook::DefaultFileName())).
     TDoubtBook& Doubts() { return *fDoubtBook; }
+    const TDoubtBook& Doubts() const { return *fDoubtBook; }
     // The session's member, as the doubts' subjects name it.
     QString DoubtMember() const;
 
@@ -400,20 +401,18 @@ public:
     // stands as it would have left it (CommittedNow). The commit asked for now then goes out once at the
     // order's state now (a pay-off of the reservation the lost commit made), or nothing is sent and the
     // callback gets a result without error with OrderCommitFoundDone() set (the order is already paid, or
-    // reserved as asked). The doubt is kept per order, with the order's status when its commit went out
-    // and what it asked for: another order's commit never touches it.
-    bool CommitOutcomeUnknown() const { return TableOrderId() > 0 && fLostCommits.contains(TableOrderId()); }
+    // reserved as asked). The doubt is kept in the book of doubts per order (of this member), before the
+    // commit goes out, with the order's status then and what it asked for: another order's commit never
+    // touches it, and it outlives another order, a log-out and a restart.
+    bool CommitOutcomeUnknown() const { return TableOrderId() > 0 && CommitInDoubt(TableOrderId()).has_value(); }
     // A commit of this order may have gone out unseen (a card charge of it confirmed in an earlier run of
     // the program): the next commit looks its state up first, against `statusWhenOpened`, the order's
     // status when it was opened. Without it the look-up's status settles nothing but an order still open
     // (3): the cashier is asked. A doubt already held for the order (with its status at sending) stays.
-    void NoteCommitOutcomeUnknown(int orderId, std::optional<int> statusWhenOpened)
-    {
-        if (orderId > 0 && !fLostCommits.contains(orderId))
-            fLostCommits.insert(orderId, TCommitInDoubt{statusWhenOpened, std::nullopt, {}, ++fCommitSends});
-    }
-    // What the session knew of commits in doubt is gone (the program stopped).
-    void ForgetCommitsInDoubt() { fLostCommits.clear(); }
+    void NoteCommitOutcomeUnknown(int orderId, std::optional<int> statusWhenOpened);
+    // Every commit in doubt leaves the book unasked (a run that stopped before its commit went out, or
+    // whose book was set aside).
+    void ForgetCommitsInDoubt();
     // The last commit's look-up could not tell whether the order was committed (its status when the
     // commit went out is not known): the cashier checks in Zelkora and answers with
     // CommitDoubtAnsweredByCashier.
@@ -502,7 +501,7 @@ public:
     // reloaded.
     void OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackCallback Callback, bool Forget);
     bool OrderBookbackIsBusy() const { return fBookbackInFlight; }
-    bool BookbackOutcomeUnknown() const { return fLostBookbacks.contains(TableOrderId()); }
+    bool BookbackOutcomeUnknown() const { return BookbackInDoubt(TableOrderId()).has_value(); }
     // Frees the order's hospitality tables, then books the whole reservation back to cash at this till.
     void OrderBookbackReservation(TRestCallback Callback = {});
     // Whether the checked lines may be rebooked; the reason the cashier reads when not. Only lines sold
@@ -558,11 +557,23 @@ public:
     {
         std::optional<int> StatusAtSending;
         std::optional<TCommitAim> Aim;
-        // The payments it carried, as they travelled.
-        QByteArray Payments;
-        // Which send this doubt is about: a look-up answers only for the send it was taken for.
-        quint64 Send = 0;
+        // The payments it carried, as they travelled, cards' codes cut to their last four (as kept on disk).
+        QString Payments;
+        // The book's id of this doubt: a look-up answers only for the send it was taken for.
+        QString Id;
     };
+    // The commit of the order whose answer was lost (this run's or an earlier one's); none while one is on
+    // its way in this run.
+    std::optional<TCommitInDoubt> CommitInDoubt(int OrderId) const;
+    static TCommitInDoubt CommitDoubtOf(const TDoubt& Doubt);
+    // Keeps a commit's doubt in the book before it goes out (under way); returns its id.
+    QString KeepCommitSending(int OrderId, const TCommitInDoubt& Doubt);
+    // An answer about the order (its own, a look-up's, the cashier's) settled its commit in doubt.
+    void SettleCommitInDoubt(int OrderId);
+    // The book's subject of an order of this member, and its doubt of Request not on its way in this run.
+    TDoubtSubject OrderSubject(int OrderId) const;
+    std::optional<TDoubt> OrderDoubt(const QString& Request, int OrderId) const;
+    void SettleOrderDoubts(const QString& Request, int OrderId);
     // Whether the commit in doubt was carried out: only when the order stands now as that commit would
     // have left it (paid, reserved, on the waiting list). An open order was not committed; a pay-off of a
     // reservation that is still one was not either. Nothing when the state is not known; nor, for a commit
@@ -632,7 +643,6 @@ private:
     void DeclareRequests();
     std::unique_ptr<TGuardedRequest> fAddGuard;
     // The order of the add whose answer was lost (0: the add was to make one).
-    int fAddInDoubtOrderId = 0;
     // An order loaded again (by the cashier) settles an add of it in doubt: the desk shows what it holds.
     int fAddLoadSubscription = 0;
     // GetOrderHistory for the look-up of a new order whose add answer was lost (made when first needed).
@@ -656,17 +666,11 @@ private:
     // The answer holds order lines ("orderDetails" not empty).
     static bool AnswerCarriesOrderLines(const TRESTResponse& Response);
     bool fCommitInFlight = false;
-    // Commits in doubt per order, with the order's status when the commit went out (or, after a restart,
-    // when it was opened); none: not known.
-    QHash<int, TCommitInDoubt> fLostCommits;
-    // Numbers each commit that goes out (and each doubt noted without one), so that a look-up is tied to
-    // the one send it was taken for.
-    quint64 fCommitSends = 0;
     // The last LookUpCommitInDoubt's answer, for the commit that follows it.
     struct TCommitLookUp
     {
         int OrderId = 0;
-        quint64 ForSend = 0;
+        QString ForDoubt;
         QDateTime At;
         std::optional<QJsonObject> Order;
         TServerResult Checked;
@@ -693,7 +697,9 @@ private:
         QSet<int> Lines;
         bool WholeOrder = false;
     };
-    QHash<int, TLostBookback> fLostBookbacks;
+    // The lines of the order's book backs in doubt (this run's and an earlier one's, kept in the book of
+    // doubts), together; none while nothing of it is in doubt or the only send is on its way.
+    std::optional<TLostBookback> BookbackInDoubt(int OrderId) const;
     // Where BookedBackNow says whether the whole reservation was booked back.
     static constexpr int WholeOrderKey = -1;
     // Whether each line in doubt (and the whole reservation) is booked back now, read strictly from the

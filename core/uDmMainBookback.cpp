@@ -2,6 +2,7 @@
 // look-ups of linked orders.
 #include "core/uDmMain.h"
 
+#include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -43,6 +44,29 @@ TServerResult PlainResult(const TRESTResponse& response, const QString& failure)
             r.Message = failure;
     }
     return r;
+}
+
+const QString kBookbackOrderItems = QStringLiteral("BookbackOrderItems");
+
+// The lines a book back sent, as its doubt keeps them.
+QJsonArray IdsJson(const QList<int>& Ids)
+{
+    QJsonArray out;
+    for (const int id : Ids)
+        out.append(id);
+    return out;
+}
+
+// Read strictly: whole numbers of a line's range only; anything else leaves the line out.
+QList<int> IdsFromJson(const QJsonValue& Value)
+{
+    QList<int> out;
+    for (const QJsonValue& v : Value.toArray()) {
+        const double d = v.toDouble(-1);
+        if (v.isDouble() && d > 0 && d <= INT_MAX && d == double(qint64(d)))
+            out.append(int(d));
+    }
+    return out;
 }
 
 } // namespace
@@ -142,9 +166,9 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
     // The answer to an earlier book back of some of these lines (or of the whole reservation) was lost:
     // the order as the back end has it now tells whether they were booked back; only when none of them
     // was, they go out again. Lines of the order whose book back is not in doubt go out as usual.
-    const auto lostHere = fLostBookbacks.constFind(orderId);
+    const std::optional<TLostBookback> lostHere = BookbackInDoubt(orderId);
     bool askFirst = false;
-    if (lostHere != fLostBookbacks.cend()) {
+    if (lostHere) {
         askFirst = lineIds.isEmpty() || lostHere->WholeOrder;
         for (const int id : lineIds)
             askFirst = askFirst || lostHere->Lines.contains(id);
@@ -163,7 +187,7 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
             }
             // Every line in doubt is settled by this answer, also those not asked about now. It settles
             // nothing of a line that was never in doubt: that one goes out (or not) as any book back.
-            fLostBookbacks.remove(orderId);
+            SettleOrderDoubts(kBookbackOrderItems, orderId);
             const bool wholeInDoubt = lineIds.isEmpty() || lost.WholeOrder;
             const bool wholeDone = wholeInDoubt && now->value(WholeOrderKey, false);
             QList<int> done;
@@ -234,8 +258,17 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
     ReqBookbackOrderItems->Close();   // the previous answer's row goes
     TableOrderDetails->DisableControls();
     fBookbackInFlight = true;
+    // Kept in the book before it goes out, with the lines it sends (none: the whole reservation): a lost
+    // answer, or a program stopped while it is on its way, leaves them in doubt until a look-up settles
+    // them.
+    TDoubt sending;
+    sending.Request = kBookbackOrderItems;
+    sending.Subject = OrderSubject(orderId);
+    sending.Carried = QJsonObject{{QStringLiteral("lines"), IdsJson(lineIds)}, {QStringLiteral("wholeOrder"), lineIds.isEmpty()}};
+    sending.SentAt = TClock::Now().toUTC();
+    const QString doubtId = Doubts().Sending(sending);
     ReqBookbackOrderItems->RestRequestExecuteAsync(
-        [this, Callback, Forget, hadHorecaTables, statusAtSending, orderId, lineIds](const TServerResult& result) {
+        [this, Callback, Forget, hadHorecaTables, statusAtSending, orderId, doubtId](const TServerResult& result) {
             fBookbackInFlight = false;
             TableOrderDetails->EnableControls();
             // What the road acts on is the rule's reading of the answer, and nothing else. Sent, but no
@@ -244,12 +277,10 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
             const TExchangeOutcome outcome = ReqBookbackOrderItems->ExchangeOutcome();
             const bool lost = outcome == TExchangeOutcome::Unknown;
             const bool failed = outcome != TExchangeOutcome::Confirmed;
-            if (lost) {
-                TLostBookback& doubt = fLostBookbacks[orderId];
-                doubt.WholeOrder = doubt.WholeOrder || lineIds.isEmpty();
-                for (const int id : lineIds)
-                    doubt.Lines.insert(id);
-            }
+            if (lost)
+                Doubts().Lost(doubtId);
+            else
+                Doubts().Settle(doubtId);
             // A failed book-back leaves the order, its mode and its selection as they were.
             if (!failed) {
                 CurrentTilloraMode = TTilloraMode::IsTeruggeboektAndNietAfgehaald;
@@ -293,8 +324,8 @@ void TdmMain::LookUpOrderBeforeBookback(int OrderId, std::function<void(std::opt
             return;
         }
         // The back end's state settles the commit in doubt, done or not.
-        const std::optional<bool> done = CommittedNow(*order, fLostCommits.value(OrderId));
-        fLostCommits.remove(OrderId);
+        const std::optional<bool> done = CommittedNow(*order, CommitInDoubt(OrderId).value_or(TCommitInDoubt{}));
+        SettleCommitInDoubt(OrderId);
         if (done.value_or(false) && found == TOrderState::Committed)
             LastCommitedOrderId = OrderId;
         WriteLog(QStringLiteral("Terugboeken: bestelling %1 is nu %2; de afronding is %3.")
@@ -405,8 +436,8 @@ QString TdmMain::BookbackFoundText(const QJsonObject& Order, const QHash<int, bo
 
 void TdmMain::SettleLostBookbackByLoad(int OrderId)
 {
-    const auto lost = fLostBookbacks.constFind(OrderId);
-    if (lost == fLostBookbacks.cend())
+    const std::optional<TLostBookback> lost = BookbackInDoubt(OrderId);
+    if (!lost)
         return;
     const std::optional<QJsonObject> order = LookupAnswer(ReqOrderDetails->RestResponse());
     if (!order || StrictWholeNumber(*order, u"orderId") != std::optional<qint64>(OrderId))
@@ -415,7 +446,7 @@ void TdmMain::SettleLostBookbackByLoad(int OrderId)
     // An answer that leaves a line unsaid settles nothing: the next book back asks again.
     if (!now)
         return;
-    fLostBookbacks.remove(OrderId);
+    SettleOrderDoubts(kBookbackOrderItems, OrderId);
     const QString found = BookbackFoundText(*order, *now);
     WriteLog(QStringLiteral("Terugboeken: bestelling %1 opgevraagd na een onbevestigd terugboeken. %2").arg(OrderId).arg(found),
              TLogType::Info);
@@ -512,8 +543,8 @@ QString TdmMain::RebookRefusalOf(const TRecordView& Line)
 QList<int> TdmMain::CheckedLinesWithBookbackInDoubt() const
 {
     QList<int> out;
-    const auto lost = fLostBookbacks.constFind(TableOrderId());
-    if (lost == fLostBookbacks.cend() || !HasRow(TableOrderDetails))
+    const std::optional<TLostBookback> lost = BookbackInDoubt(TableOrderId());
+    if (!lost || !HasRow(TableOrderDetails))
         return out;
     for (int i = 0; i < TableOrderDetails->RecordCount(); ++i) {
         const TRecordView line = TableOrderDetails->Record(i);
@@ -533,7 +564,7 @@ void TdmMain::LookUpLostBookback(int OrderId, TLostBookbackFound Done)
                                                                              const TServerResult& checked) {
         fBookbackInFlight = false;
         TableOrderDetails->EnableControls();
-        const TLostBookback lost = fLostBookbacks.value(OrderId);
+        const TLostBookback lost = BookbackInDoubt(OrderId).value_or(TLostBookback{});
         Done(order, lost, order ? BookedBackNow(*order, lost) : std::nullopt, checked);
     });
 }
@@ -568,7 +599,7 @@ void TdmMain::LookUpBookbackBeforeRebook(std::function<void(const QString& refus
             return;
         }
         // The answer is about this order: it settles every line in doubt.
-        fLostBookbacks.remove(orderId);
+        SettleOrderDoubts(kBookbackOrderItems, orderId);
         const QString found = BookbackFoundText(*order, *now);
         QList<int> done;
         for (const int id : asked)
@@ -826,4 +857,24 @@ void TdmMain::GetOrderIdFromRebookOrderId(int OrderId, bool IsBookedBackOrder, s
                          ? reqOrderIdFromRebookId->Current().AsInteger(QStringLiteral("OrderId"))
                          : 0);
     });
+}
+
+// ---------------------------------------------------------------------- the book back's doubts in the book
+
+std::optional<TdmMain::TLostBookback> TdmMain::BookbackInDoubt(int OrderId) const
+{
+    if (OrderId <= 0)
+        return std::nullopt;
+    const QString key = OrderSubject(OrderId).Key();
+    std::optional<TLostBookback> out;
+    for (const TDoubt& d : Doubts().Doubts()) {
+        if (d.Request != kBookbackOrderItems || d.Subject.Key() != key || Doubts().OnItsWay(d.Id))
+            continue;
+        if (!out)
+            out = TLostBookback{};
+        out->WholeOrder = out->WholeOrder || d.Carried.value(QStringLiteral("wholeOrder")).toBool(false);
+        for (const int id : IdsFromJson(d.Carried.value(QStringLiteral("lines"))))
+            out->Lines.insert(id);
+    }
+    return out;
 }

@@ -128,7 +128,7 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                      .arg(orderId),
                  TLogType::Warning);
         TableOrderDetails->DisableControls();
-        const TCommitInDoubt doubt = fLostCommits.value(orderId);
+        const TCommitInDoubt doubt = CommitInDoubt(orderId).value_or(TCommitInDoubt{});
         const auto decide = [=, this](const std::optional<QJsonObject>& order, const TServerResult& checked) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
@@ -170,7 +170,7 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         // when it was taken for this very doubt: one taken for an earlier send of the order says nothing
         // of a later one.
         const std::optional<TCommitLookUp> taken = std::exchange(fCommitLookUp, std::nullopt);
-        if (taken && taken->OrderId == orderId && taken->ForSend == doubt.Send && taken->At.isValid()
+        if (taken && taken->OrderId == orderId && taken->ForDoubt == doubt.Id && taken->At.isValid()
             && taken->At.secsTo(TClock::Now()) <= kCommitLookUpFreshSecs) {
             decide(taken->Order, taken->Checked);
             return;
@@ -239,11 +239,13 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
     }
     fCommitInFlight = true;
     TableOrderDetails->DisableControls();
-    // What this commit asks for is kept with its doubt, should its answer be lost.
-    const TCommitInDoubt sending{OrderStatus(), CommitAimOfPayments(),
-                                 p.ParameterByName(QStringLiteral("orderPayments")).Value.toUtf8(), ++fCommitSends};
+    // Kept in the book before it goes out, with what it asks for: a lost answer, or a program stopped while
+    // it is on its way, leaves the doubt for the next commit, drop or book back of the order.
+    const QString doubtId = KeepCommitSending(
+        orderId, TCommitInDoubt{OrderStatus(), CommitAimOfPayments(),
+                                RedactSecrets(p.ParameterByName(QStringLiteral("orderPayments")).Value), {}});
     ReqCommitOrder->RestRequestExecuteAsync(
-        [this, Callback, orderId, sending](const TServerResult& result) {
+        [this, Callback, orderId, doubtId](const TServerResult& result) {
             fCommitInFlight = false;
             TableOrderDetails->EnableControls();
             // Only the back end's own confirmation or refusal settles the commit; after anything else it may
@@ -251,9 +253,9 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             // on is made from that reading.
             const bool settled = ReqCommitOrder->ExchangeOutcome() != TExchangeOutcome::Unknown;
             if (settled)
-                fLostCommits.remove(orderId);
+                SettleCommitInDoubt(orderId);
             else
-                fLostCommits.insert(orderId, sending);
+                Doubts().Lost(doubtId);
             // The print data holds each ticket's barcode in the printer's own text: only the last four stay,
             // those of the order lines and those the answer itself hands out and marks for printing.
             const QString answer = ReqCommitOrder->RestResponse().Content();
@@ -278,9 +280,9 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
 void TdmMain::CommitDoubtAnsweredByCashier(int orderId, bool committed)
 {
     fCommitNeedsCashier = false;
-    if (!fLostCommits.contains(orderId))
+    if (!CommitInDoubt(orderId))
         return;
-    fLostCommits.remove(orderId);
+    SettleCommitInDoubt(orderId);
     WriteLog(QStringLiteral("Commit: de kassier heeft in Zelkora gecontroleerd dat bestelling %1 %2.")
                  .arg(orderId)
                  .arg(committed ? QStringLiteral("al is afgerond") : QStringLiteral("nog niet is afgerond")),
@@ -301,7 +303,7 @@ void TdmMain::CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrder
     }
     // The back end's answer settles the doubt. What goes now is what the cashier asks for now, at the
     // order's state now: the commit that was lost is not sent again in its place.
-    fLostCommits.remove(OrderId);
+    SettleCommitInDoubt(OrderId);
     // Another order opened while the look-up ran: the payments on the till are not this order's.
     if (!HasRow(TableOrder) || TableOrderId() != OrderId) {
         const QString text = QStringLiteral("Bestelling %1 is %2. De kassa toont nu een andere bestelling; er is "
@@ -347,7 +349,7 @@ void TdmMain::CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrder
         // on the till go with it.
         const bool samePayments = !Doubt.Aim
                                   || (*Doubt.Aim == TCommitAim::Pay && LostOneDone && aimNow == TCommitAim::Pay
-                                      && Doubt.Payments == GetSelectedPaymentTypesJson());
+                                      && Doubt.Payments == RedactSecrets(QString::fromUtf8(GetSelectedPaymentTypesJson())));
         foundDone(QStringLiteral("Bestelling afgerond"),
                   samePayments ? QStringLiteral("De bestelling %1 was al afgerond; ze is betaald en er is niets dubbel "
                                                 "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
@@ -425,7 +427,7 @@ QString TdmMain::OrderChangeHeldBack(int OrderId, const QString& What)
     QString why;
     if (fCommitInFlight)
         why = QStringLiteral("De bestelling wordt al afgerond. Een ogenblik geduld.");
-    else if (OrderId > 0 && fLostCommits.contains(OrderId))
+    else if (OrderId > 0 && CommitInDoubt(OrderId))
         why = QStringLiteral("Het is nog niet bekend of bestelling %1 al is afgerond: er is niets verstuurd. Probeer het "
                              "opnieuw; eerst wordt gecontroleerd of de bestelling al is afgerond.")
                   .arg(OrderId);
@@ -455,12 +457,12 @@ void TdmMain::LookUpCommitInDoubt(std::function<void(TOrderState)> Then)
              TLogType::Warning);
     fCommitInFlight = true;
     TableOrderDetails->DisableControls();
-    const quint64 send = fLostCommits.value(orderId).Send;
-    CheckOrderAfterLostAnswer(orderId, [this, orderId, send, Then](const std::optional<QJsonObject>& order,
-                                                                   const TServerResult& checked) {
+    const QString doubtId = CommitInDoubt(orderId).value_or(TCommitInDoubt{}).Id;
+    CheckOrderAfterLostAnswer(orderId, [this, orderId, doubtId, Then](const std::optional<QJsonObject>& order,
+                                                                      const TServerResult& checked) {
         fCommitInFlight = false;
         TableOrderDetails->EnableControls();
-        fCommitLookUp = TCommitLookUp{orderId, send, TClock::Now(), order, checked};
+        fCommitLookUp = TCommitLookUp{orderId, doubtId, TClock::Now(), order, checked};
         if (Then)
             Then(order ? ReadOrderState(*order) : TOrderState::NotKnown);
     });
@@ -482,7 +484,7 @@ void TdmMain::LookUpOrderBeforeDrop(std::function<void(TDropLookUp)> Then, bool 
     if (!CommitOutcomeUnknown())
         return answer(TDropLookUp::StillOpen);
     const int orderId = TableOrderId();
-    const TCommitInDoubt doubt = fLostCommits.value(orderId);
+    const TCommitInDoubt doubt = CommitInDoubt(orderId).value_or(TCommitInDoubt{});
     WriteLog(QStringLiteral("Verwijderen: het antwoord op de afronding van bestelling %1 is niet aangekomen; de "
                             "bestelling wordt eerst opgevraagd.")
                  .arg(orderId),
@@ -543,7 +545,7 @@ void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function
 {
     // The answer (the back end's or the cashier's) is about this order: its doubt is settled by it. What
     // the road drops is the open order, so the road goes on only while the till still holds this one.
-    fLostCommits.remove(OrderId);
+    SettleCommitInDoubt(OrderId);
     const bool stillHeld = TableOrderId() == OrderId;
     if (!Committed) {
         if (!stillHeld) {
@@ -611,4 +613,109 @@ void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function
     // kept card charges against its committed payments. Another order the till holds stays.
     if (stillHeld)
         TMsg::Send(TOrderFoundCommittedMessage{OrderId});
+}
+
+// ------------------------------------------------------------------------- the commit's doubts in the book
+
+namespace {
+
+const QString kCommitOrder = QStringLiteral("CommitOrder");
+
+QJsonValue OptionalInt(const std::optional<int>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+} // namespace
+
+TDoubtSubject TdmMain::OrderSubject(int OrderId) const
+{
+    return TDoubtSubject::Of({{QStringLiteral("order"), OrderId}}, DoubtMember());
+}
+
+std::optional<TDoubt> TdmMain::OrderDoubt(const QString& Request, int OrderId) const
+{
+    if (OrderId <= 0)
+        return std::nullopt;
+    const QString key = OrderSubject(OrderId).Key();
+    for (const TDoubt& d : Doubts().Doubts())
+        if (d.Request == Request && d.Subject.Key() == key && !Doubts().OnItsWay(d.Id))
+            return d;
+    return std::nullopt;
+}
+
+void TdmMain::SettleOrderDoubts(const QString& Request, int OrderId)
+{
+    const QString key = OrderSubject(OrderId).Key();
+    for (const TDoubt& d : Doubts().Doubts())
+        if (d.Request == Request && d.Subject.Key() == key)
+            Doubts().Settle(d.Id);
+}
+
+std::optional<TdmMain::TCommitInDoubt> TdmMain::CommitInDoubt(int OrderId) const
+{
+    const std::optional<TDoubt> doubt = OrderDoubt(kCommitOrder, OrderId);
+    if (!doubt)
+        return std::nullopt;
+    return CommitDoubtOf(*doubt);
+}
+
+TdmMain::TCommitInDoubt TdmMain::CommitDoubtOf(const TDoubt& Doubt)
+{
+    // Read as it was written; a value not of its kind (a file edited by hand) is not known.
+    const QJsonObject& c = Doubt.Carried;
+    TCommitInDoubt out;
+    if (const std::optional<qint64> status = StrictWholeNumber(c, u"statusAtSending"); status && *status >= 0 && *status <= INT_MAX)
+        out.StatusAtSending = int(*status);
+    const QString aim = c.value(QStringLiteral("aim")).toString();
+    if (aim == u"pay")
+        out.Aim = TCommitAim::Pay;
+    else if (aim == u"reserve")
+        out.Aim = TCommitAim::Reserve;
+    else if (aim == u"waitingList")
+        out.Aim = TCommitAim::WaitingList;
+    out.Payments = c.value(QStringLiteral("payments")).toString();
+    out.Id = Doubt.Id;
+    return out;
+}
+
+QString TdmMain::KeepCommitSending(int OrderId, const TCommitInDoubt& Doubt)
+{
+    QJsonObject carried{{QStringLiteral("statusAtSending"), OptionalInt(Doubt.StatusAtSending)},
+                        {QStringLiteral("payments"), Doubt.Payments}};
+    if (Doubt.Aim)
+        carried.insert(QStringLiteral("aim"), *Doubt.Aim == TCommitAim::Pay       ? QStringLiteral("pay")
+                                              : *Doubt.Aim == TCommitAim::Reserve ? QStringLiteral("reserve")
+                                                                                  : QStringLiteral("waitingList"));
+    TDoubt sending;
+    sending.Request = kCommitOrder;
+    sending.Subject = OrderSubject(OrderId);
+    sending.Carried = carried;
+    sending.SentAt = TClock::Now().toUTC();
+    return Doubts().Sending(sending);
+}
+
+void TdmMain::SettleCommitInDoubt(int OrderId)
+{
+    SettleOrderDoubts(kCommitOrder, OrderId);
+}
+
+void TdmMain::NoteCommitOutcomeUnknown(int orderId, std::optional<int> statusWhenOpened)
+{
+    // A doubt already held for the order (with its status at sending) stays.
+    if (orderId <= 0 || CommitInDoubt(orderId))
+        return;
+    TDoubt noted;
+    noted.Request = kCommitOrder;
+    noted.Subject = OrderSubject(orderId);
+    noted.Carried = QJsonObject{{QStringLiteral("statusAtSending"), OptionalInt(statusWhenOpened)}};
+    noted.SentAt = TClock::Now().toUTC();
+    Doubts().Keep(noted);
+}
+
+void TdmMain::ForgetCommitsInDoubt()
+{
+    for (const TDoubt& d : Doubts().Doubts())
+        if (d.Request == kCommitOrder)
+            Doubts().Settle(d.Id);
 }

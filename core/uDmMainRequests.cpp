@@ -8,9 +8,11 @@
 // | AddOrderItem                              | the order's lines named, the newest first            | look-up, per order (0: a first add): the order reloaded (a first add:  |
 // |                                           |                                                      | the desk's carts made after the send, none of the lines it did not     |
 // |                                           |                                                      | send); a load of the order settles it; see uDmMainOrderAdd.cpp         |
-// | CommitOrder                               | core/ExchangeOutcome, the commit's words             | the order's state looked up before any commit, drop or book back       |
-// |                                           |                                                      | (uDmMainCommit.cpp, its own doubt per order)                           |
-// | BookbackOrderItems                        | the commit's words                                   | the order looked up before a second book back (uDmMainBookback.cpp)    |
+// | CommitOrder                               | core/ExchangeOutcome, the commit's words             | look-up, per order: the order's state before any commit, drop or book  |
+// |                                           |                                                      | back, against its status when sent and what it asked for; the cashier  |
+// |                                           |                                                      | asked where the state does not tell (uDmMainCommit.cpp)                |
+// | BookbackOrderItems                        | the commit's words                                   | look-up, per order: the lines in doubt read from the order before a    |
+// |                                           |                                                      | second book back or a rebook of them (uDmMainBookback.cpp)             |
 // | UpdateSeriesDiscount                      | the order's lines named                              | look-up: the order reloaded onto the desk, per order                   |
 // | SaveCashbook                              | the book's id named                                  | look-up: the till's books of the period, new ones only (cash book)     |
 // | SaveHorecaTable                           | the booking's transaction named                      | look-up: the table's bookings, new ones only (table booking)           |
@@ -44,6 +46,7 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <algorithm>
 #include <limits>
 
 QString TdmMain::DoubtMember() const
@@ -150,6 +153,52 @@ void TdmMain::DeclareRequests()
                 doubts.Settle(doubt->Id);
             }
         });
+    // A commit and a book back are kept per order before they go out; their roads look the order up
+    // before anything else of it goes (uDmMainCommit.cpp, uDmMainBookback.cpp) and ask the cashier where
+    // its state does not tell. Declared here with the same reading of the order's state, for the table.
+    book.Declare(TRequestDeclaration{
+        QStringLiteral("CommitOrder"), QStringLiteral("core/ExchangeOutcome, the commit's words"),
+        [self](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
+            const std::optional<qint64> orderId = StrictWholeNumber(doubt.Subject.Keys, u"order");
+            if (!self || !orderId || *orderId <= 0 || *orderId > std::numeric_limits<int>::max()) {
+                found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+                return;
+            }
+            const int id = static_cast<int>(*orderId);
+            self->CheckOrderAfterLostAnswer(id, [doubt, found, id](const std::optional<QJsonObject>& order, const TServerResult&) {
+                const std::optional<bool> done = order ? CommittedNow(*order, CommitDoubtOf(doubt)) : std::nullopt;
+                TLookUpFind find;
+                find.Found = !done ? TLookUpFound::NotKnown : *done ? TLookUpFound::Done : TLookUpFound::NotDone;
+                find.Named = QStringLiteral("bestelling %1").arg(id);
+                found(find);
+            });
+        },
+        {}, {}});
+    book.Declare(TRequestDeclaration{
+        QStringLiteral("BookbackOrderItems"), QStringLiteral("the commit's words"),
+        [self](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
+            const std::optional<qint64> orderId = StrictWholeNumber(doubt.Subject.Keys, u"order");
+            if (!self || !orderId || *orderId <= 0 || *orderId > std::numeric_limits<int>::max()) {
+                found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+                return;
+            }
+            const int id = static_cast<int>(*orderId);
+            self->CheckOrderAfterLostAnswer(id, [self, found, id](const std::optional<QJsonObject>& order, const TServerResult&) {
+                const std::optional<TLostBookback> lost = self ? self->BookbackInDoubt(id) : std::nullopt;
+                const std::optional<QHash<int, bool>> now = order && lost ? BookedBackNow(*order, *lost) : std::nullopt;
+                // Every line in doubt booked back, or none: anything between is for the book back's own road.
+                TLookUpFind find;
+                find.Named = QStringLiteral("bestelling %1").arg(id);
+                if (now && !now->isEmpty()) {
+                    const qsizetype booked = std::count(now->cbegin(), now->cend(), true);
+                    find.Found = booked == now->size() ? TLookUpFound::Done
+                                 : booked == 0         ? TLookUpFound::NotDone
+                                                       : TLookUpFound::NotKnown;
+                }
+                found(find);
+            });
+        },
+        {}, {}});
     const auto safe = [&book](const char* request, const char* judgement, const char* why) {
         book.Declare(TRequestDeclaration{QString::fromLatin1(request), QString::fromUtf8(judgement), {}, {},
                                          QString::fromUtf8(why)});

@@ -154,6 +154,8 @@ TEST_F(BookbackTest, ASecondBookbackWhileTheFirstIsUnderWaySendsNothing)
     EXPECT_EQ(Sent("/BookbackOrderItems").size(), 1u);
 }
 
+// The book back is kept in the book of doubts on disk before it goes out: a restart between the lost answer
+// and the next press keeps the lines in doubt.
 TEST_F(BookbackTest, AfterALostAnswerTheLinesAreAskedBeforeASecondBookback)
 {
     struct TCase
@@ -161,9 +163,14 @@ TEST_F(BookbackTest, AfterALostAnswerTheLinesAreAskedBeforeASecondBookback)
         const char* Name;
         int BookedBackIn;
         bool SentAgain;
+        bool Restarted;
     };
-    for (const TCase c : {TCase{"the back end booked them back", 950, false}, TCase{"not booked back yet", 0, true}}) {
+    const QString file = fDir.filePath(QStringLiteral("RequestsInDoubt.json"));
+    for (const TCase c : {TCase{"the back end booked them back", 950, false, false}, TCase{"not booked back yet", 0, true, false},
+                          TCase{"booked back, the program started again", 950, false, true},
+                          TCase{"not booked back, the program started again", 0, true, true}}) {
         SCOPED_TRACE(c.Name);
+        dm->Doubts().Open(file);
         SetPaidOrder({43});
         backend.ClearRequests();
         backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Dropped());
@@ -171,6 +178,13 @@ TEST_F(BookbackTest, AfterALostAnswerTheLinesAreAskedBeforeASecondBookback)
         ASSERT_TRUE(out.has_value());
         EXPECT_TRUE(out->Result.HasError());
         EXPECT_TRUE(dm->BookbackOutcomeUnknown());
+        if (c.Restarted) {
+            dm.reset();
+            dm = std::make_unique<TdmMain>();
+            dm->RESTClientMain->BaseURL = backend.BaseUrl();
+            dm->Doubts().Open(file);
+            Fill(dm->TableTilloras, R"([{"id":2,"name":"Kassa Foyer"}])");
+        }
 
         backend.On("GET", "/GetOrderDetails",
                    TFakeAnswer::Json(QStringLiteral(R"({"orderId":900,"orderStatus":0,"orderDetails":[

@@ -31,6 +31,13 @@ protected:
         TOrderFixture::SetUp();
         WriteToLog().SetFolder(fDir.path());
         helper = std::make_unique<TdmHelper>();
+        FillTheSale();
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0,
+            "ClientPrintLineA":"<p>ticket","ClientPrintLineB":"bon","ClientDoc":"JVBERi0xLjQK","ClientProcessByteArray":""})"));
+    }
+    // Order 777 on the desk: one of its two lines checked, paid with a gift card.
+    void FillTheSale()
+    {
         Fill(dm->TableTilloras, R"([{"id":1,"name":"Kassa Hal","tilloraType":0,"sortOrder":"1"}])");
         Fill(dm->TableAccount, R"([{"id":7,"name":"Demo Kassamedewerker"}])");
         uCommon::CurrentShowId = 31;
@@ -41,9 +48,19 @@ protected:
             {"OrderId":777,"OrderItemId":500,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":false}])");
         Fill(dm->TableOrderPaymentTypes,
              R"([{"Id":1,"PaymentTypeId":12,"Amount":12.5,"ExternalTypeId":2,"ExternalRef1":"GC-99887766554433"}])");
-        backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0,
-            "ClientPrintLineA":"<p>ticket","ClientPrintLineB":"bon","ClientDoc":"JVBERi0xLjQK","ClientProcessByteArray":""})"));
     }
+    // The program stops and starts again: a new data module reads the book of doubts from the settings
+    // folder; the desk opens order 777 as it was.
+    void Restart(int status)
+    {
+        dm.reset();
+        dm = std::make_unique<TdmMain>();
+        dm->RESTClientMain->BaseURL = backend.BaseUrl();
+        dm->Doubts().Open(DoubtFile());
+        FillTheSale();
+        SetOrder(777, status);
+    }
+    QString DoubtFile() const { return fDir.filePath(QStringLiteral("RequestsInDoubt.json")); }
     void TearDown() override
     {
         helper.reset();
@@ -264,6 +281,67 @@ TEST_F(CommitTest, AfterALostAnswerTheOrderIsAskedBeforeAnySecondCommit)
         // The check reads the order's state only: the cart is as it was.
         EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
         EXPECT_EQ(dm->TableOrderId(), 777);
+    }
+}
+
+// A commit is kept in the book of doubts on disk before it goes out, with the order's status then and
+// what it asked for. Its answer lost, or the program stopped while it was on its way: after a restart the
+// next commit of the order looks it up first and decides by that status, without asking the cashier.
+TEST_F(CommitTest, ACommitInDoubtOutlivesARestartAndIsDecidedByItsStatusAtSending)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool StoppedOnItsWay;   // else its answer was lost
+        int StatusAtSending;
+        int StatusNow;          // as the look-up answers (0: paid)
+        bool CommitsAgain;
+    };
+    const TCase cases[] = {
+        {"answer lost, the back end paid it", false, 3, 0, false},
+        {"answer lost, still open", false, 3, 3, true},
+        {"a reservation's pay-off lost, still a reservation", false, 2, 2, true},
+        {"stopped on its way, the back end paid it", true, 3, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(DoubtFile());
+        Restart(c.StatusAtSending);
+        backend.ClearRequests();
+        std::atomic<bool> keptBeforeSending = false;
+        std::atomic<bool> release = false;
+        const QString file = DoubtFile();
+        backend.On("POST", "/CommitOrder", [&, file](const TFakeRequest&) {
+            QFile f(file);
+            keptBeforeSending = f.open(QIODevice::ReadOnly) && f.readAll().contains("CommitOrder");
+            if (c.StoppedOnItsWay)
+                FakeWaitUntil([&] { return release.load(); }, std::chrono::seconds(10));
+            return TFakeAnswer::Dropped();
+        });
+        if (c.StoppedOnItsWay) {
+            dm->OrderCommit(true, false, false, false, {});
+            ASSERT_TRUE(WaitFor([&] { return Sent("/CommitOrder").size() == 1; }));
+        } else {
+            ASSERT_TRUE(Commit(true).has_value());
+        }
+        EXPECT_TRUE(keptBeforeSending.load()) << "on disk before it went out";
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(kept.readAll().contains("99887766554433")) << "a card's code is kept to its last four";
+        Restart(c.StatusAtSending);
+        release = true;
+        ASSERT_TRUE(dm->CommitOutcomeUnknown()) << "the restart keeps the doubt";
+
+        backend.ClearRequests();
+        AnswerOrderWithStatus(c.StatusNow);
+        const auto again = Commit(true);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_FALSE(again->HasError()) << again->Message.toStdString();
+        EXPECT_EQ(Sent("/GetOrderDetails").size(), 1u) << "looked up first";
+        EXPECT_EQ(Sent("/CommitOrder").size(), c.CommitsAgain ? 1u : 0u) << "nothing is committed twice";
+        EXPECT_FALSE(dm->CommitDoubtNeedsCashier()) << "its status at sending decides";
+        EXPECT_EQ(dm->OrderCommitFoundDone(), !c.CommitsAgain);
+        EXPECT_FALSE(dm->CommitOutcomeUnknown());
     }
 }
 
