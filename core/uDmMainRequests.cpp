@@ -156,48 +156,40 @@ void TdmMain::DeclareRequests()
     // A commit and a book back are kept per order before they go out; their roads look the order up
     // before anything else of it goes (uDmMainCommit.cpp, uDmMainBookback.cpp) and ask the cashier where
     // its state does not tell. Declared here with the same reading of the order's state, for the table.
-    book.Declare(TRequestDeclaration{
-        QStringLiteral("CommitOrder"), QStringLiteral("core/ExchangeOutcome, the commit's words"),
-        [self](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
+    // The look-up of a doubt about an order: the order read strictly (CheckOrderAfterLostAnswer) and judged.
+    using TJudgeOrder = std::function<TLookUpFound(const TDoubt& doubt, int orderId, const std::optional<QJsonObject>& order)>;
+    const auto orderLookUp = [self](TJudgeOrder judge) -> TDoubtLookUp {
+        return [self, judge](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
             const std::optional<qint64> orderId = StrictWholeNumber(doubt.Subject.Keys, u"order");
             if (!self || !orderId || *orderId <= 0 || *orderId > std::numeric_limits<int>::max()) {
                 found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
                 return;
             }
             const int id = static_cast<int>(*orderId);
-            self->CheckOrderAfterLostAnswer(id, [doubt, found, id](const std::optional<QJsonObject>& order, const TServerResult&) {
-                const std::optional<bool> done = order ? CommittedNow(*order, CommitDoubtOf(doubt)) : std::nullopt;
-                TLookUpFind find;
-                find.Found = !done ? TLookUpFound::NotKnown : *done ? TLookUpFound::Done : TLookUpFound::NotDone;
-                find.Named = QStringLiteral("bestelling %1").arg(id);
-                found(find);
+            self->CheckOrderAfterLostAnswer(id, [doubt, found, id, judge](const std::optional<QJsonObject>& order,
+                                                                          const TServerResult&) {
+                found(TLookUpFind{judge(doubt, id, order), {}, QStringLiteral("bestelling %1").arg(id), {}});
             });
-        },
+        };
+    };
+    book.Declare(TRequestDeclaration{
+        QStringLiteral("CommitOrder"), QStringLiteral("core/ExchangeOutcome, the commit's words"),
+        orderLookUp([](const TDoubt& doubt, int, const std::optional<QJsonObject>& order) {
+            const std::optional<bool> done = order ? CommittedNow(*order, CommitDoubtOf(doubt)) : std::nullopt;
+            return !done ? TLookUpFound::NotKnown : *done ? TLookUpFound::Done : TLookUpFound::NotDone;
+        }),
         {}, {}});
     book.Declare(TRequestDeclaration{
         QStringLiteral("BookbackOrderItems"), QStringLiteral("the commit's words"),
-        [self](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
-            const std::optional<qint64> orderId = StrictWholeNumber(doubt.Subject.Keys, u"order");
-            if (!self || !orderId || *orderId <= 0 || *orderId > std::numeric_limits<int>::max()) {
-                found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
-                return;
-            }
-            const int id = static_cast<int>(*orderId);
-            self->CheckOrderAfterLostAnswer(id, [self, found, id](const std::optional<QJsonObject>& order, const TServerResult&) {
-                const std::optional<TLostBookback> lost = self ? self->BookbackInDoubt(id) : std::nullopt;
-                const std::optional<QHash<int, bool>> now = order && lost ? BookedBackNow(*order, *lost) : std::nullopt;
-                // Every line in doubt booked back, or none: anything between is for the book back's own road.
-                TLookUpFind find;
-                find.Named = QStringLiteral("bestelling %1").arg(id);
-                if (now && !now->isEmpty()) {
-                    const qsizetype booked = std::count(now->cbegin(), now->cend(), true);
-                    find.Found = booked == now->size() ? TLookUpFound::Done
-                                 : booked == 0         ? TLookUpFound::NotDone
-                                                       : TLookUpFound::NotKnown;
-                }
-                found(find);
-            });
-        },
+        orderLookUp([self](const TDoubt&, int id, const std::optional<QJsonObject>& order) {
+            const std::optional<TLostBookback> lost = self ? self->BookbackInDoubt(id) : std::nullopt;
+            const std::optional<QHash<int, bool>> now = order && lost ? BookedBackNow(*order, *lost) : std::nullopt;
+            // Every line in doubt booked back, or none: anything between is for the book back's own road.
+            if (!now || now->isEmpty())
+                return TLookUpFound::NotKnown;
+            const qsizetype booked = std::count(now->cbegin(), now->cend(), true);
+            return booked == now->size() ? TLookUpFound::Done : booked == 0 ? TLookUpFound::NotDone : TLookUpFound::NotKnown;
+        }),
         {}, {}});
     const auto safe = [&book](const char* request, const char* judgement, const char* why) {
         book.Declare(TRequestDeclaration{QString::fromLatin1(request), QString::fromUtf8(judgement), {}, {},

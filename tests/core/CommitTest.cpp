@@ -345,6 +345,39 @@ TEST_F(CommitTest, ACommitInDoubtOutlivesARestartAndIsDecidedByItsStatusAtSendin
     }
 }
 
+// The book's own look-up of a commit in doubt (as any road that asks the book by subject runs it) reads
+// the order's state the same way: paid settles it as done, still open as not done, an answer that does
+// not tell keeps it.
+TEST_F(CommitTest, TheBooksLookUpOfACommitReadsTheOrdersState)
+{
+    struct TCase
+    {
+        const char* Name;
+        TFakeAnswer LookUp;
+        TLookUpFound Found;
+    };
+    const TCase cases[] = {
+        {"paid", TFakeAnswer::Json(R"({"orderId":777,"orderStatus":0,"OrderIsPayed":true})"), TLookUpFound::Done},
+        {"still open", TFakeAnswer::Json(R"({"orderId":777,"orderStatus":3})"), TLookUpFound::NotDone},
+        {"another order", TFakeAnswer::Json(R"({"orderId":778,"orderStatus":0})"), TLookUpFound::NotKnown},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+        ASSERT_TRUE(Commit(true).has_value());
+        const std::optional<TdmMain::TCommitInDoubt> doubt = dm->CommitInDoubt(777);
+        ASSERT_TRUE(doubt.has_value());
+        backend.On("GET", "/GetOrderDetails", c.LookUp);
+        std::optional<TLookUpFind> find;
+        dm->Doubts().LookUp(doubt->Id, [&](const TLookUpFind& f) { find = f; });
+        ASSERT_TRUE(WaitFor([&] { return find.has_value(); }));
+        EXPECT_EQ(find->Found, c.Found);
+        EXPECT_EQ(find->Named, QStringLiteral("bestelling 777"));
+        EXPECT_EQ(dm->CommitOutcomeUnknown(), c.Found == TLookUpFound::NotKnown);
+        dm->ForgetCommitsInDoubt();
+    }
+}
+
 // Before the checks that move money the order is looked up once; the state found changes nothing on the
 // desk, and the commit that follows decides on that same answer without asking again. A look-up taken
 // longer ago than the commit may wait is asked again.
