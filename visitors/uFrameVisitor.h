@@ -55,7 +55,8 @@ public:
     void Bind();
     void SetActiveTabToFirst();
     // Sends the visitor (and the photo taken); OnDone(hasError) once every request is answered. A save
-    // whose answer was lost is looked up before the next goes out (see VisitorSave.h).
+    // whose answer was lost is looked up before the next goes out, and a new visitor's save first lists
+    // the visitors that match it already (see VisitorSave.h).
     void VisitorUpdate(std::function<void(bool hasError)> OnDone);
     // The visitor the last save stored, as its answer (or the look-up of a lost one) named it; 0 when
     // none did.
@@ -212,9 +213,10 @@ private:
     VisitorSave::TSent SentVisitor() const;
     void VisitorSaveAnswered(const QString& entry, std::function<void(bool hasError)> OnDone);
     void VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone);
-    // The save goes out about `subject`, its doubt listing `before` (VisitorSave::FindBefore).
+    // The save of the visitor entered as `entry` goes out about `subject`, its doubt listing `before`
+    // (VisitorSave::FindBefore).
     void SendVisitor(const TDoubtSubject& subject, const VisitorSave::TSent& sent, const QJsonObject& before,
-                     std::function<void(bool hasError)> OnDone);
+                     const QString& entry, std::function<void(bool hasError)> OnDone);
     // The visitor the save stored is the one being edited: its id is kept at once, so the next save
     // edits it and a photo that did not arrive goes to it.
     void KeepSavedVisitor(int visitorId);

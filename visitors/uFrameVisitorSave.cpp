@@ -229,10 +229,11 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
     if (sent.Id == 0 && !fSentSubject.isEmpty() && fSaveGuard->InDoubt(TDoubtSubject::Of(fSentSubject)))
         subject = TDoubtSubject::Of(fSentSubject);
     fSentSubject = subject.Keys;
+    const QString entry = fEntry;
     QPointer<TFrameVisitor> self(this);
     // A lost save of this visitor is looked up first. Then a new visitor's save lists the visitors that
     // match it already, before it goes out: should its answer be lost, its look-up takes none of them.
-    fSaveGuard->LookUp(subject, [self, subject, sent, OnDone](const TLookUpFind& find) {
+    fSaveGuard->LookUp(subject, [self, subject, sent, entry, OnDone](const TLookUpFind& find) {
         if (!self)
             return;
         if (find.Found != TLookUpFound::NotDone) {
@@ -241,7 +242,7 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
             self->VisitorSaveNotSent(find.Found == TLookUpFound::Done ? TNotSent::FoundDone : TNotSent::NotKnown, OnDone);
             return;
         }
-        VisitorSave::FindBefore(self->ReqVisitorsBeforeSave, sent, [self, subject, sent, OnDone](std::optional<QJsonObject> before) {
+        VisitorSave::FindBefore(self->ReqVisitorsBeforeSave, sent, [self, subject, sent, entry, OnDone](std::optional<QJsonObject> before) {
             if (!self)
                 return;
             if (!before) {
@@ -251,15 +252,14 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
                     OnDone(true);
                 return;
             }
-            self->SendVisitor(subject, sent, *before, OnDone);
+            self->SendVisitor(subject, sent, *before, entry, OnDone);
         });
     });
 }
 
 void TFrameVisitor::SendVisitor(const TDoubtSubject& subject, const VisitorSave::TSent& sent, const QJsonObject& before,
-                                std::function<void(bool hasError)> OnDone)
+                                const QString& entry, std::function<void(bool hasError)> OnDone)
 {
-    const QString entry = fEntry;
     QPointer<TFrameVisitor> self(this);
     fSaveGuard->Send(
         {subject, VisitorSave::Carried(sent), before},
