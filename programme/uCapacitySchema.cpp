@@ -20,6 +20,9 @@ std::optional<qint64> CountOf(const QJsonObject& row, QStringView name)
     return StrictWholeNumber(row, name);
 }
 
+// In a look-up's find: the schema found was changed otherwise since the save.
+const QString kChangedOtherwise = QStringLiteral("changedOtherwise");
+
 bool SameValues(const TCapacityRow& a, const TCapacityRow& b)
 {
     return a.RankId == b.RankId && a.CapacityGroupId == b.CapacityGroupId && a.Count == b.Count
@@ -188,14 +191,29 @@ void DeclareCapacitySave(TDoubtBook& Book, TRESTClient* Client)
                 found(find);
                 return;
             }
-            find.Found = CapacitySaveFound(before, sent, *now);
             find.What = CapacitySchemaObject(*now);
-            if (find.Found == TLookUpFound::NotKnown)
+            find.Found = CapacitySaveFound(before, sent, *now);
+            if (find.Found == TLookUpFound::NotKnown) {
+                // Changed otherwise since the save went out: what the lost save stored, if anything, is in
+                // the schema found, and the next save goes out over that one. The save is settled by it.
+                find.Found = TLookUpFound::Done;
+                find.What.insert(kChangedOtherwise, true);
                 find.Message = QStringLiteral("Het capaciteitsschema van voorstelling %1 is op de server intussen anders "
                                               "gewijzigd.")
                                    .arg(show);
+            }
             found(find);
         });
     };
     Book.Declare(std::move(declaration));
+}
+
+std::optional<TCapacityFind> CapacityFindOf(const TLookUpFind& Find)
+{
+    if (Find.Found != TLookUpFound::Done || Find.What.isEmpty())
+        return std::nullopt;
+    const std::optional<TCapacitySchema> schema = CapacitySchemaOf(Find.What);
+    if (!schema)
+        return std::nullopt;
+    return TCapacityFind{*schema, Find.What.value(kChangedOtherwise).toBool(false)};
 }

@@ -53,7 +53,19 @@ QJsonObject CapacitySchemaObject(const TCapacitySchema& Schema);
 TDoubtSubject CapacitySubject(int ShowId);
 // Declares "SetCapacities" in Book: a save whose answer was lost is looked up by reading the show's
 // schema again with a table of its own on Client (the editor that sent it may be closed, the program
-// started again): CapacitySaveFound of the schema before, the one sent and the one found. The find
-// carries the schema found ({"capacities": ...}) when it could be read. Declared again, it takes the
-// client given last.
+// started again): CapacitySaveFound of the schema before, the one sent and the one found. A schema
+// that is neither, changed otherwise since, settles the save as well (found done): whatever the lost
+// save stored is in it, and the next save is made over it, so nothing it made can be stored twice. The
+// find carries the schema found when it could be read (CapacityFindOf). The start-up declares it once,
+// beside the data module; declared again, it takes the client given last.
 void DeclareCapacitySave(TDoubtBook& Book, TRESTClient* Client);
+
+// What the look-up of a lost save found: the schema the back end holds, and whether it was changed
+// otherwise since (neither as sent nor as it stood before the save).
+struct TCapacityFind
+{
+    TCapacitySchema Schema;
+    bool ChangedOtherwise = false;
+};
+// Read from a look-up's find; nothing when the find carries no schema (the look-up could not read it).
+std::optional<TCapacityFind> CapacityFindOf(const TLookUpFind& Find);

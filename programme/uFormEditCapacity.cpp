@@ -112,8 +112,8 @@ TfrmEditCapacity::TfrmEditCapacity(QWidget* parent) : TDialogBase(parent)
     TableSetCapacities->RestRequestParams().AddBody(QStringLiteral("capacities"), QStringLiteral("application/json"));
     TableSetCapacities->SetExchangeWords(CapacitySaveWords());
     // A save whose answer was lost stays in the data module's book of doubts, past this dialog and a
-    // restart: the next save of the show's schema, in whichever editor, is looked up first.
-    DeclareCapacitySave(TDoubtBook::Main(), dmMain ? dmMain->RESTClientMain : nullptr);
+    // restart: the next save of the show's schema, in whichever editor, is looked up first (the look-up
+    // is declared at start, beside the data module).
     fSave = std::make_unique<TGuardedRequest>(TableSetCapacities, QStringLiteral("SetCapacities"));
 
     auto* content = new QVBoxLayout(LayoutContent);
@@ -457,11 +457,11 @@ void TfrmEditCapacity::DoOk()
             if (self)
                 self->SaveAnswered();
         },
-        [self, showId](TNotSent why, const TLookUpFind& find) {
+        [self](TNotSent why, const TLookUpFind& find) {
             if (!self)
                 return;
-            self->fFound = find.What.isEmpty() ? std::nullopt : CapacitySchemaOf(find.What);
-            self->SaveNotSent(why, showId);
+            self->fFound = CapacityFindOf(find);
+            self->SaveNotSent(why);
         });
 }
 
@@ -500,39 +500,36 @@ void TfrmEditCapacity::SaveAnswered()
     }
 }
 
-void TfrmEditCapacity::SaveNotSent(TNotSent Why, int ShowId)
+void TfrmEditCapacity::SaveNotSent(TNotSent Why)
 {
     btnYes->setEnabled(true);
-    // Found stored, with what this save carries or other edits made since: the editor decides below.
+    // The look-up settled the lost save and found the schema the back end holds: the editor shows it.
     if ((Why == TNotSent::FoundDone || Why == TNotSent::FoundOther) && fFound) {
-        const TCapacitySchema found = *fFound;
+        const TCapacityFind found = *fFound;
+        if (found.ChangedOtherwise) {
+            // Neither what was sent nor what was loaded: its schema is the one to work on (what the lost
+            // save stored, if anything, is in it).
+            TakeSchema(found.Schema);
+            RebuildGrid();
+            UpdateFooter();
+            TMsg::Send(TReloadShowStatus{});
+            ShowMessage(QStringLiteral("Het schema op de server is intussen gewijzigd; er is niets verstuurd. Het staat hier "
+                                       "nu zoals de server het heeft: controleer het en bewaar opnieuw."));
+            return;
+        }
         // The back end holds what the planner has on screen: saved, as after a confirmed answer.
-        if (CapacitySaveFound(*fLoaded, CapacitiesInTable(), found) == TLookUpFound::Done) {
+        if (CapacitySaveFound(*fLoaded, CapacitiesInTable(), found.Schema) == TLookUpFound::Done) {
             TMsg::Send(TReloadShowStatus{});
             TDialogBase::DoOk();
             return;
         }
-        TakeSchema(found);
+        TakeSchema(found.Schema);
         RebuildGrid();
         UpdateFooter();
         TMsg::Send(TReloadShowStatus{});
         ShowMessage(QStringLiteral("Het vorige bewaren was al door de server verwerkt; er is niets opnieuw verstuurd. "
                                    "Het schema staat hier nu zoals de server het heeft: breng latere wijzigingen "
                                    "opnieuw aan."));
-        return;
-    }
-    if (Why == TNotSent::NotKnown && fFound) {
-        // The back end holds neither what was sent nor what was loaded: its schema is the one to work on,
-        // and the lost save is settled by it (what it stored, if anything, is in what the planner sees).
-        TDoubtBook& book = fSave->Book();
-        if (const std::optional<TDoubt> doubt = book.Find(fSave->Request(), fSave->Filled(CapacitySubject(ShowId))))
-            book.Settle(doubt->Id);
-        TakeSchema(*fFound);
-        RebuildGrid();
-        UpdateFooter();
-        TMsg::Send(TReloadShowStatus{});
-        ShowMessage(QStringLiteral("Het schema op de server is intussen gewijzigd; er is niets verstuurd. Het staat hier "
-                                   "nu zoals de server het heeft: controleer het en bewaar opnieuw."));
         return;
     }
     ShowMessage(TGuardedRequest::NotSentText(Why));

@@ -73,7 +73,7 @@ private:
     // The schema the back end holds goes into the table and counts as loaded.
     void TakeSchema(const TCapacitySchema& Schema);
     void SaveAnswered();
-    void SaveNotSent(TNotSent Why, int ShowId);
+    void SaveNotSent(TNotSent Why);
     void ShowMessage(const QString& Text);
     void RebuildGrid();
     // An editor of `row` changed `field`: the row goes into edit with the new value.
@@ -85,6 +85,6 @@ private:
     // The schema as the back end held it at the last load (or look-up); none after a failed load.
     std::optional<TCapacitySchema> fLoaded;
     // What the last look-up of a lost save found, when it could read the schema.
-    std::optional<TCapacitySchema> fFound;
+    std::optional<TCapacityFind> fFound;
     std::unique_ptr<TGuardedRequest> fSave;
 };

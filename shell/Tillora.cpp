@@ -8,6 +8,7 @@
 #include "core/ZelkoraRest.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "programme/uCapacitySchema.h"
 #include "programme/uDmShows.h"
 #include "shell/uFormMain.h"
 #include "shell/uFormPdfViewer.h"
@@ -15,6 +16,7 @@
 #include "ui/StartupProbe.h"
 #include "ui/Styles.h"
 #include "ui/WheelRule.h"
+#include "visitors/VisitorSave.h"
 #include "visitors/uDmCards.h"
 
 #include <QLocale>
@@ -51,6 +53,9 @@ void TTilloraStartup::Start(TMainWindowFactory createMainWindow)
     new TdmMain(qApp);
     // The sends whose answers were lost in the last run are looked up before anything goes out about them.
     dmMain->Doubts().Open(TDoubtBook::DefaultFileName());
+    // Declared by the work areas that store them; known before their window is first opened.
+    DeclareCapacitySave(dmMain->Doubts(), dmMain->RESTClientMain);
+    VisitorSave::DeclareSave(dmMain->Doubts(), dmMain->RESTClientMain);
     new TdmShows(qApp);
     new TdmCards(qApp);
     // Windows take their style book and role checks from the modules made above.

@@ -3,7 +3,9 @@
 #include "core/ZelkoraRest.h"
 
 #include <QJsonObject>
+#include <QPointer>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -54,11 +56,16 @@ QString SearchText(const TSent& sent)
     return {};
 }
 
-int StoredVisitor(const TSent& sent, const QJsonArray& visitors)
+bool Findable(const TSent& sent)
 {
-    if (sent.Email.trimmed().isEmpty() && PostalCode(sent.Zipcode).isEmpty())
-        return 0;
-    int found = 0;
+    return !sent.Email.trimmed().isEmpty() || !PostalCode(sent.Zipcode).isEmpty();
+}
+
+QList<int> MatchingVisitors(const TSent& sent, const QJsonArray& visitors)
+{
+    QList<int> matching;
+    if (!Findable(sent))
+        return matching;
     for (const QJsonValue& value : visitors) {
         const QJsonObject row = value.toObject();
         const qint64 id = StrictWholeNumber(row, u"Id").value_or(0);
@@ -68,9 +75,79 @@ int StoredVisitor(const TSent& sent, const QJsonArray& visitors)
             || Plain(Text(row, u"Lastname")) != Plain(sent.Lastname) || Plain(Text(row, u"Email")) != Plain(sent.Email)
             || PostalCode(Text(row, u"Zipcode")) != PostalCode(sent.Zipcode))
             continue;
-        found = std::max(found, int(id));
+        if (!matching.contains(int(id)))
+            matching << int(id);
     }
+    return matching;
+}
+
+int StoredVisitor(const TSent& sent, const QJsonArray& visitors, const QList<int>& before)
+{
+    int found = 0;
+    for (const int id : MatchingVisitors(sent, visitors))
+        if (!before.contains(id))
+            found = std::max(found, id);
     return found;
+}
+
+QJsonObject Before(const QList<int>& visitors)
+{
+    QJsonArray ids;
+    for (const int id : visitors)
+        ids.append(id);
+    return QJsonObject{{QStringLiteral("visitors"), ids}};
+}
+
+std::optional<QList<int>> BeforeOf(const QJsonObject& before)
+{
+    const QJsonValue value = before.value(QStringLiteral("visitors"));
+    if (!value.isArray())
+        return std::nullopt;
+    QList<int> ids;
+    for (const QJsonValue& id : value.toArray()) {
+        const qint64 n = id.isDouble() ? id.toInteger(-1) : -1;
+        if (!id.isDouble() || double(n) != id.toDouble() || n <= 0 || n > std::numeric_limits<int>::max())
+            return std::nullopt;
+        ids << int(n);
+    }
+    return ids;
+}
+
+TZKRestFDMemTable* NewSearch(QObject* Owner, TRESTClient* Client)
+{
+    auto* table = new TZKRestFDMemTable(Owner);
+    table->setObjectName(QStringLiteral("ReqFindSavedVisitor"));
+    table->RestRequest()->SetClient(Client);
+    table->RestRequest()->Method = TRESTRequestMethod::rmGET;
+    table->RestRequest()->Resource = QStringLiteral("GetVisitorsAndOpenOrders");
+    table->RestRequestParams().AddHeader(QStringLiteral("searchstring"));
+    table->RestRequestParams().AddHeader(QStringLiteral("getonlyActualData"), QStringLiteral("True"));
+    return table;
+}
+
+namespace {
+
+// The visitors of a search's answer; nothing when it is not the back end's answer with its list.
+std::optional<QJsonArray> VisitorsOf(const TZKRestFDMemTable& search)
+{
+    const std::optional<QJsonObject> answer = LookupAnswer(search.RestResponse());
+    return answer ? StrictArray(*answer, u"visitors") : std::nullopt;
+}
+
+} // namespace
+
+void FindBefore(TZKRestFDMemTable* Search, const TSent& sent, std::function<void(std::optional<QJsonObject>)> Done)
+{
+    if (sent.Id > 0 || !Findable(sent)) {
+        Done(Before({}));
+        return;
+    }
+    Search->RestRequestParams().ParameterByName(QStringLiteral("searchstring")).Value = SearchText(sent);
+    QPointer<TZKRestFDMemTable> search(Search);
+    Search->RestRequestLookUpAsync([search, sent, Done = std::move(Done)](const TServerResult&) {
+        const std::optional<QJsonArray> visitors = search ? VisitorsOf(*search) : std::nullopt;
+        Done(visitors ? std::optional<QJsonObject>(Before(MatchingVisitors(sent, *visitors))) : std::nullopt);
+    });
 }
 
 QJsonObject Carried(const TSent& sent)
@@ -112,13 +189,7 @@ TDoubtSubject Subject(const TSent& sent)
 void DeclareSave(TDoubtBook& Book, TRESTClient* Client)
 {
     // The search's own table, kept by the declaration (never the form's: it may be closed).
-    auto table = std::shared_ptr<TZKRestFDMemTable>(new TZKRestFDMemTable(), [](TZKRestFDMemTable* t) { t->deleteLater(); });
-    table->setObjectName(QStringLiteral("ReqFindSavedVisitor"));
-    table->RestRequest()->SetClient(Client);
-    table->RestRequest()->Method = TRESTRequestMethod::rmGET;
-    table->RestRequest()->Resource = QStringLiteral("GetVisitorsAndOpenOrders");
-    table->RestRequestParams().AddHeader(QStringLiteral("searchstring"));
-    table->RestRequestParams().AddHeader(QStringLiteral("getonlyActualData"), QStringLiteral("True"));
+    auto table = std::shared_ptr<TZKRestFDMemTable>(NewSearch(nullptr, Client), [](TZKRestFDMemTable* t) { t->deleteLater(); });
     TRequestDeclaration declaration;
     declaration.Request = QStringLiteral("UpdateVisitor");
     declaration.Judgement = QStringLiteral("the visitor named");
@@ -143,16 +214,27 @@ void DeclareSave(TDoubtBook& Book, TRESTClient* Client)
             return;
         }
         table->RestRequestParams().ParameterByName(QStringLiteral("searchstring")).Value = search;
-        table->RestRequestLookUpAsync([table, sent = *sent, found, foundVisitor](const TServerResult&) {
-            const std::optional<QJsonObject> answer = LookupAnswer(table->RestResponse());
-            const std::optional<QJsonArray> visitors = answer ? StrictArray(*answer, u"visitors") : std::nullopt;
+        table->RestRequestLookUpAsync([table, sent = *sent, before = BeforeOf(doubt.Before), found,
+                                       foundVisitor](const TServerResult&) {
+            const std::optional<QJsonArray> visitors = VisitorsOf(*table);
             if (!visitors) {
                 TLookUpFind find;
                 find.Message = QStringLiteral("Het is nog niet bekend of de bezoeker is opgeslagen: zoeken lukte niet.");
                 found(find);
                 return;
             }
-            if (const int id = StoredVisitor(sent, *visitors); id > 0) {
+            const int id = StoredVisitor(sent, *visitors, before.value_or(QList<int>{}));
+            if (id > 0 && !before) {
+                // Kept without the visitors that matched before it went out: the one found may be one of them.
+                TLookUpFind find;
+                find.Named = QStringLiteral("bezoeker %1").arg(id);
+                find.Message = QStringLiteral("Het is niet bekend of bezoeker %1 bij het vorige opslaan is gemaakt of al "
+                                              "bestond. Zoek de bezoeker op en controleer het.")
+                                   .arg(id);
+                found(find);
+                return;
+            }
+            if (id > 0) {
                 foundVisitor(id);
                 return;
             }

@@ -107,9 +107,13 @@ TFrameVisitor::TFrameVisitor(QObject* owner, QWidget* parent) : TframeBase(owner
     ReqUpdateVisitor->AddField(QStringLiteral("visitorId"), TFieldKind::Integer);
     ReqUpdateVisitor->SetExchangeWords(VisitorSave::Words());
     // A save whose answer was lost stays in the data module's book of doubts, past this form and a
-    // restart: the next save of that visitor (or the same person entered anew) is looked up first.
-    VisitorSave::DeclareSave(TDoubtBook::Main(), dmMain ? dmMain->RESTClientMain : nullptr);
+    // restart: the next save of that visitor (or the same person entered anew) is looked up first (the
+    // look-up is declared at start, beside the data module).
     fSaveGuard = std::make_unique<TGuardedRequest>(ReqUpdateVisitor, QStringLiteral("UpdateVisitor"));
+    // The visitors that already match a new visitor before its save goes out: its look-up never takes
+    // one of them for the visitor it stored.
+    ReqVisitorsBeforeSave = VisitorSave::NewSearch(this, dmMain ? dmMain->RESTClientMain : nullptr);
+    ReqVisitorsBeforeSave->setObjectName(QStringLiteral("ReqVisitorsBeforeSave"));
     for (const char* f : {"hasMessage", "confirmationMessage", "hasError", "notification", "message"})
         ReqUpdateVisitor->AddField(QString::fromLatin1(f), TFieldKind::String, 255);
     {

@@ -36,6 +36,7 @@ class TZKRestFDMemTable;
 class TframeHierarchy;
 class TfrmAssociation;
 enum class TNotSent;
+struct TDoubtSubject;
 enum class TLookUpFound;
 namespace VisitorSave {
 struct TSent;
@@ -54,7 +55,8 @@ public:
     void Bind();
     void SetActiveTabToFirst();
     // Sends the visitor (and the photo taken); OnDone(hasError) once every request is answered. A save
-    // whose answer was lost is looked up before the next goes out (see VisitorSave.h).
+    // whose answer was lost is looked up before the next goes out, and a new visitor's save first lists
+    // the visitors that match it already (see VisitorSave.h).
     void VisitorUpdate(std::function<void(bool hasError)> OnDone);
     // The visitor the last save stored, as its answer (or the look-up of a lost one) named it; 0 when
     // none did.
@@ -65,6 +67,9 @@ public:
     static constexpr const char* kSaveNotConfirmedMessage =
         "Het is niet bekend of de bezoeker is opgeslagen: de server heeft het niet bevestigd. Bij de volgende "
         "keer \"Opslaan\" wordt eerst gezocht of de bezoeker al bestaat.";
+    static constexpr const char* kMatchesNotKnownMessage =
+        "De bezoeker is niet opgeslagen: er kon niet worden nagegaan welke bezoekers met deze gegevens al bestaan. "
+        "Probeer het over enkele ogenblikken opnieuw.";
     static constexpr const char* kPhotoNotSavedMessage =
         "De bezoeker is opgeslagen, maar de foto niet. Druk nogmaals op \"Opslaan\" om de foto te versturen.";
     // The mandatory rows left empty, as the red bar lists them; true when there are none.
@@ -208,6 +213,10 @@ private:
     VisitorSave::TSent SentVisitor() const;
     void VisitorSaveAnswered(const QString& entry, std::function<void(bool hasError)> OnDone);
     void VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone);
+    // The save of the visitor entered as `entry` goes out about `subject`, its doubt listing `before`
+    // (VisitorSave::FindBefore).
+    void SendVisitor(const TDoubtSubject& subject, const VisitorSave::TSent& sent, const QJsonObject& before,
+                     const QString& entry, std::function<void(bool hasError)> OnDone);
     // The visitor the save stored is the one being edited: its id is kept at once, so the next save
     // edits it and a photo that did not arrive goes to it.
     void KeepSavedVisitor(int visitorId);
@@ -228,6 +237,7 @@ private:
     bool fCaptionsAbove = false;
     bool fSaving = false;
     std::unique_ptr<TGuardedRequest> fSaveGuard;
+    TZKRestFDMemTable* ReqVisitorsBeforeSave = nullptr;
     int fSavedVisitorId = 0;
     int fFoundVisitorId = 0;    // what the look-up of a lost save found
     // The visitor being entered ("new-<n>" for each new one, "visitor-<id>" for a stored one): an answer

@@ -209,6 +209,13 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
             OnDone(false);
         return;
     }
+    if (fSaving) {
+        // A save of this form is still under way; a second one beside it could store the visitor twice.
+        ShowSaveProblem(TGuardedRequest::NotSentText(TNotSent::Busy));
+        if (OnDone)
+            OnDone(true);
+        return;
+    }
     ControlsToRow();
     if (Editing(visitor))
         visitor->Post();
@@ -216,16 +223,46 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
     fSavedVisitorId = 0;
     fSaving = true;
     const VisitorSave::TSent sent = SentVisitor();
-    const QString entry = fEntry;
-    QPointer<TFrameVisitor> self(this);
     // A new visitor corrected in the same form after a lost save (a typo in the name, e-mail or postcode)
     // is the same person: it goes under the lost save's subject, so that save is looked up first.
     TDoubtSubject subject = VisitorSave::Subject(sent);
     if (sent.Id == 0 && !fSentSubject.isEmpty() && fSaveGuard->InDoubt(TDoubtSubject::Of(fSentSubject)))
         subject = TDoubtSubject::Of(fSentSubject);
     fSentSubject = subject.Keys;
+    const QString entry = fEntry;
+    QPointer<TFrameVisitor> self(this);
+    // A lost save of this visitor is looked up first. Then a new visitor's save lists the visitors that
+    // match it already, before it goes out: should its answer be lost, its look-up takes none of them.
+    fSaveGuard->LookUp(subject, [self, subject, sent, entry, OnDone](const TLookUpFind& find) {
+        if (!self)
+            return;
+        if (find.Found != TLookUpFound::NotDone) {
+            const qint64 found = StrictWholeNumber(find.What, u"visitorId").value_or(0);
+            self->fFoundVisitorId = found > 0 && found <= std::numeric_limits<int>::max() ? int(found) : 0;
+            self->VisitorSaveNotSent(find.Found == TLookUpFound::Done ? TNotSent::FoundDone : TNotSent::NotKnown, OnDone);
+            return;
+        }
+        VisitorSave::FindBefore(self->ReqVisitorsBeforeSave, sent, [self, subject, sent, entry, OnDone](std::optional<QJsonObject> before) {
+            if (!self)
+                return;
+            if (!before) {
+                self->fSaving = false;
+                self->ShowSaveProblem(QString::fromUtf8(kMatchesNotKnownMessage));
+                if (OnDone)
+                    OnDone(true);
+                return;
+            }
+            self->SendVisitor(subject, sent, *before, entry, OnDone);
+        });
+    });
+}
+
+void TFrameVisitor::SendVisitor(const TDoubtSubject& subject, const VisitorSave::TSent& sent, const QJsonObject& before,
+                                const QString& entry, std::function<void(bool hasError)> OnDone)
+{
+    QPointer<TFrameVisitor> self(this);
     fSaveGuard->Send(
-        {subject, VisitorSave::Carried(sent), {}},
+        {subject, VisitorSave::Carried(sent), before},
         [self, entry, OnDone](const TServerResult&) {
             if (self)
                 self->VisitorSaveAnswered(entry, OnDone);

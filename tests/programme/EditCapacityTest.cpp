@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
+#include "programme/uCapacitySchema.h"
 #include "programme/uFormEditCapacity.h"
 #include "tests/core/SessionFixture.h"
 #include "tests/fakes/UnclearAnswers.h"
@@ -38,6 +39,9 @@ protected:
         ASSERT_TRUE(user.has_value() && user->first);
         const auto preload = RunPreLoad();
         ASSERT_TRUE(preload.has_value() && !preload->HasError());
+        // The program declares the save's look-up at start, beside the data module; here the editor is
+        // made without the program around it.
+        DeclareCapacitySave(dm->Doubts(), dm->RESTClientMain);
         show = DemoSeatedShowToday();
         uCommon::CurrentShowId = show;
         std::optional<TServerResult> result;
@@ -431,4 +435,67 @@ TEST_F(EditCapacityTest, ALostSaveOutlivesItsEditorAndIsLookedUpFromTheNext)
         EXPECT_TRUE(dm->Doubts().About({{"show", show}}).isEmpty());
     }
     EXPECT_EQ(DemoSchema().size(), rows + 2);
+}
+
+// A save stored and lost, after which the schema is changed otherwise at the back end (another desk):
+// the look-up finds neither what was sent nor what was loaded. It settles the save itself, in the data
+// layer, with the schema it found, whether it runs on its own (the book, no editor) or from the editor's
+// next OK; the editor then only shows the schema as the back end has it, and sends nothing.
+TEST_F(EditCapacityTest, ASchemaChangedOtherwiseAfterALostSaveSettlesItInTheLookUp)
+{
+    const TFakeHandler demoSave = backend.RouteFor("POST", "/SetCapacities");
+    for (const bool fromEditor : {false, true}) {
+        SCOPED_TRACE(fromEditor ? "looked up from the editor's OK" : "looked up by the book alone");
+        backend.On("POST", "/SetCapacities", [demoSave](const TFakeRequest& r) {
+            demoSave(r);
+            return TFakeAnswer::Dropped();
+        });
+        TfrmEditCapacity* dialog = Open();
+        AddRow(dialog, 7);
+        dialog->btnYesClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Saves() == 1 && dialog->btnYes->isEnabled(); }, 15000));
+        const QList<TDoubt> doubts = dm->Doubts().About({{"show", show}});
+        ASSERT_EQ(doubts.size(), 1);
+
+        // Another desk changes the first row's count.
+        const int changed = DemoSchema().at(0).toObject().value("count").toInt() + 100;
+        QJsonArray rows;
+        for (const QJsonValue& v : DemoSchema()) {
+            const QJsonObject o = v.toObject();
+            rows.append(QJsonObject{{"Id", o["id"]}, {"RankId", o["rankId"]}, {"CapacityGroupId", o["capacityGroupId"]},
+                                    {"Count", rows.isEmpty() ? changed : o["count"].toInt()}, {"CountInternet", o["countInternet"]}});
+        }
+        TFakeRequest other = backend.LastRequest();
+        other.Body = QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString();
+        demoSave(other);
+        ASSERT_EQ(DemoSchema().at(0).toObject().value("count").toInt(), changed);
+        backend.On("POST", "/SetCapacities", demoSave);
+        backend.ClearRequests();
+
+        if (!fromEditor) {
+            std::optional<TLookUpFind> find;
+            dm->Doubts().LookUp(doubts[0].Id, [&](const TLookUpFind& f) { find = f; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return find.has_value(); }, 15000));
+            EXPECT_EQ(find->Found, TLookUpFound::Done) << find->Message.toStdString();
+            const std::optional<TCapacityFind> found = CapacityFindOf(*find);
+            ASSERT_TRUE(found.has_value());
+            EXPECT_TRUE(found->ChangedOtherwise);
+            ASSERT_FALSE(found->Schema.isEmpty());
+            EXPECT_EQ(found->Schema.at(0).Count, changed);
+            EXPECT_TRUE(dm->Doubts().About({{"show", show}}).isEmpty()) << "settled by the look-up";
+            dialog->btnNoClick();
+        } else {
+            dialog->btnYesClick();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->lblMessage->text().startsWith("Het schema op de server is intussen"); },
+                                        15000))
+                << dialog->lblMessage->text().toStdString();
+            EXPECT_EQ(Saves(), 0);
+            EXPECT_FALSE(Closed());
+            EXPECT_EQ(dialog->CountEditor(0, false)->value(), changed);
+            EXPECT_EQ(dialog->wwGridCapacities->rowCount(), DemoSchema().size());
+            EXPECT_TRUE(dm->Doubts().About({{"show", show}}).isEmpty());
+            dialog->btnNoClick();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Closed(); }, 15000));
+    }
 }

@@ -5,6 +5,7 @@
 #include "core/MessageBus.h"
 #include "tests/core/DemoSaleFixture.h"
 #include "ui/uFormBase.h"
+#include "visitors/VisitorSave.h"
 #include "visitors/uDmCards.h"
 
 #include <QApplication>
@@ -32,6 +33,9 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return types.has_value(); }));
         owner = std::make_unique<TFormBase>();
         owner->resize(1280, 800);
+        // The program declares the visitor's save at start, beside the data module; here the frames are
+        // made without the program around them.
+        VisitorSave::DeclareSave(dm->Doubts(), dm->RESTClientMain);
     }
     void TearDown() override
     {

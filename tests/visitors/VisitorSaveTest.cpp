@@ -111,6 +111,10 @@ TEST(VisitorSave, TheVisitorStoredByALostSaveIsTheOneWithTheNameEmailAndPostcode
         {"Id":2004,"Firstname":"Pim","Infix":"","Lastname":"Post","Email":"pim.post@example.org","Zipcode":"9999 ZZ"}
     ])").array();
     EXPECT_EQ(VisitorSave::StoredVisitor(sent, visitors), 2003);
+    // Never one that matched before the save went out.
+    EXPECT_EQ(VisitorSave::MatchingVisitors(sent, visitors), (QList<int>{2001, 2003}));
+    EXPECT_EQ(VisitorSave::StoredVisitor(sent, visitors, {2003}), 2001);
+    EXPECT_EQ(VisitorSave::StoredVisitor(sent, visitors, {2001, 2003}), 0);
     EXPECT_EQ(VisitorSave::StoredVisitor(sent, QJsonDocument::fromJson(R"([{"id":0}])").array()), 0);
     EXPECT_EQ(VisitorSave::SearchText(sent), "Pim.Post@example.org");
     // By name alone a namesake saved before is found as well: no visitor is taken for the one stored.
@@ -191,9 +195,12 @@ TEST_F(VisitorSaving, ASaveWhoseAnswerWasLostStoresTheVisitorOnce)
 
         Save();
         EXPECT_FALSE(frame->SaveInDoubt());
+        // The visitors matching before the first save, the look-up, and, for a save that goes out again,
+        // the visitors matching before it: all by what the save carried.
         const auto searched = Sent("/GetVisitorsAndOpenOrders");
-        ASSERT_EQ(searched.size(), 1u);
-        EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(searched[0].Header("searchstring"))), email);
+        ASSERT_EQ(searched.size(), c.Stored ? 2u : 3u);
+        for (const TFakeRequest& r : searched)
+            EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("searchstring"))), email);
         ASSERT_EQ(updated.size(), 1);
         const QString id = QString::number(updated[0]);
         // One new visitor made: the second save edits the one the first stored.
@@ -212,7 +219,10 @@ TEST_F(VisitorSaving, ALookUpThatCannotTellSendsNothing)
         return ++*saves == 1 ? TFakeAnswer::Dropped() : answer;
     });
     const TFakeHandler search = backend.RouteFor("GET", "/GetVisitorsAndOpenOrders");
-    backend.On("GET", "/GetVisitorsAndOpenOrders", TFakeAnswer::Text("<html>Bad gateway</html>", 502, "text/html"));
+    // The search answers until the first save has gone out, then fails.
+    backend.On("GET", "/GetVisitorsAndOpenOrders", [search, saves](const TFakeRequest& r) {
+        return *saves == 0 ? search(r) : TFakeAnswer::Text("<html>Bad gateway</html>", 502, "text/html");
+    });
     NewVisitorWithPhoto();
     backend.ClearRequests();
     Save();
@@ -301,11 +311,14 @@ TEST_F(VisitorSaving, ALostSaveOutlivesItsFormAndHoldsUpOnlyThatPerson)
     frame->InitMember();
     frame->VisitorUpdated = [this](int id) { updated << id; };
 
-    // Another person of the same name: out at once, nothing looked up.
+    // Another person of the same name: out at once, the lost save not looked up (the one search asks
+    // for the visitors matching this person before the save).
     NewVisitorWithPhoto(QStringLiteral("ander@example.org"));
     backend.ClearRequests();
     Save();
-    EXPECT_TRUE(Sent("/GetVisitorsAndOpenOrders").empty());
+    const auto searched = Sent("/GetVisitorsAndOpenOrders");
+    ASSERT_EQ(searched.size(), 1u);
+    EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(searched[0].Header("searchstring"))), "ander@example.org");
     EXPECT_EQ(SavedIds(), QStringList{""});
     ASSERT_EQ(updated.size(), 1);
 
@@ -318,4 +331,78 @@ TEST_F(VisitorSaving, ALostSaveOutlivesItsFormAndHoldsUpOnlyThatPerson)
     ASSERT_EQ(updated.size(), 1);
     EXPECT_EQ(SavedIds(), QStringList{QString::number(updated[0])});
     EXPECT_TRUE(dm->Doubts().About({{"visitor", 0}}).isEmpty());
+}
+
+// Pim Post is a visitor already. The same name, e-mail and postcode entered as a new visitor, its save's
+// answer lost: the look-up never takes the visitor that was there before the save. Not stored, the save
+// goes out again as a new visitor; stored, the next save edits the visitor it made.
+TEST_F(VisitorSaving, ALostSaveNeverTakesAVisitorThatWasThereBefore)
+{
+    NewVisitorWithPhoto();
+    Save();
+    ASSERT_EQ(updated.size(), 1);
+    QList<int> there{updated[0]};
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored, answer lost" : "lost before it was stored");
+        auto saves = std::make_shared<std::atomic<int>>(0);
+        backend.On("POST", "/UpdateVisitor", [=, save = demoSave](const TFakeRequest& r) {
+            if (++*saves > 1)
+                return save(r);
+            if (stored)
+                save(r);
+            return TFakeAnswer::Dropped();
+        });
+        NewVisitorWithPhoto();
+        updated.clear();
+        backend.ClearRequests();
+        Save();
+        ASSERT_TRUE(frame->SaveInDoubt());
+        const QList<TDoubt> doubts = dm->Doubts().About({{"visitor", 0}});
+        ASSERT_EQ(doubts.size(), 1);
+        EXPECT_EQ(VisitorSave::BeforeOf(doubts[0].Before), std::optional<QList<int>>(there));
+
+        Save();
+        EXPECT_FALSE(frame->SaveInDoubt());
+        ASSERT_EQ(updated.size(), 1);
+        const int id = updated[0];
+        EXPECT_FALSE(there.contains(id)) << "a visitor that was there before taken for the new one";
+        EXPECT_EQ(SavedIds(), (stored ? QStringList{"", QString::number(id)} : QStringList{"", ""}));
+        EXPECT_EQ(PhotoIds(), QStringList{QString::number(id)});
+        there << id;
+    }
+}
+
+// A new visitor whose look-up could find it (e-mail or postcode) goes out only once the visitors that
+// match it already are known: a search that fails sends nothing and says so. One with neither asks no
+// search at all.
+TEST_F(VisitorSaving, ANewVisitorGoesOutOnlyOnceTheVisitorsAlreadyThereAreKnown)
+{
+    const TFakeHandler search = backend.RouteFor("GET", "/GetVisitorsAndOpenOrders");
+    backend.On("GET", "/GetVisitorsAndOpenOrders", TFakeAnswer::Text("<html>Bad gateway</html>", 502, "text/html"));
+    NewVisitorWithPhoto();
+    backend.ClearRequests();
+    Save();
+    EXPECT_EQ(Sent("/GetVisitorsAndOpenOrders").size(), 1u);
+    EXPECT_TRUE(Sent("/UpdateVisitor").empty());
+    EXPECT_EQ(Bar(), TFrameVisitor::kMatchesNotKnownMessage);
+    EXPECT_FALSE(frame->SaveInDoubt());
+    EXPECT_TRUE(updated.isEmpty());
+
+    backend.On("GET", "/GetVisitorsAndOpenOrders", search);
+    Save();
+    EXPECT_EQ(SavedIds(), QStringList{""});
+    ASSERT_EQ(updated.size(), 1);
+
+    // Neither e-mail nor postcode: nothing a look-up could take for it, so nothing to list first.
+    dm->TableVisitor->Close();
+    frame->Bind();
+    frame->TabControlVisitor->setCurrentIndex(TFrameVisitor::TabItemNormal);
+    frame->tbFirstname->setText("Pim");
+    frame->tbLastname->setText("Post");
+    updated.clear();
+    backend.ClearRequests();
+    Save();
+    EXPECT_TRUE(Sent("/GetVisitorsAndOpenOrders").empty());
+    EXPECT_EQ(SavedIds(), QStringList{""}) << Bar().toStdString();
+    EXPECT_EQ(updated.size(), 1);
 }
