@@ -645,31 +645,56 @@ QString TdmCashBook::NamedBook(int id, const TCashBookSent& book)
     return QStringLiteral("kasboek %1 van %2, %3").arg(id).arg(book.Till.isEmpty() ? QStringLiteral("deze kassa") : book.Till, period);
 }
 
+namespace {
+
+// Runs a look-up of a lost save on a GET table of its own, made for it: the dialog that sent the save may
+// be long gone. `params` sets the request's headers; `read` makes the find from the answer.
+void LookUpOnOwnTable(const QString& resource, const std::function<void(TRESTRequestParameterList&)>& params,
+                      std::function<TLookUpFind(const TRESTResponse&)> read, std::function<void(const TLookUpFind&)> found)
+{
+    if (!dmMain) {
+        found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+        return;
+    }
+    auto* table = NewRestTable(nullptr, dmMain->RESTClientMain, QStringLiteral("tableLookUp") + resource, resource,
+                               TRESTRequestMethod::rmGET, QString());
+    table->RestResponseDataSetAdapter()->Active = false;
+    params(table->RestRequestParams());
+    table->RestRequestLookUpAsync([table, read = std::move(read), found = std::move(found)](const TServerResult&) {
+        const TLookUpFind find = read(table->RestResponse());
+        table->deleteLater();
+        found(find);
+    });
+}
+
+TLookUpFind NotKnown()
+{
+    return TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}};
+}
+
+} // namespace
+
 void TdmCashBook::LookUpOverwrite(int Id, const TDoubt& Doubt, std::function<void(const TLookUpFind&)> Found)
 {
     const std::optional<TCashBookSent> sent = TCashBookSent::CarriedFromJson(Doubt.Carried);
-    if (!sent || !dmMain) {
-        Found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+    if (!sent) {
+        Found(NotKnown());
         return;
     }
-    // A table of its own, made for this look-up: the dialog that sent the save may be long gone.
-    auto* table = NewRestTable(nullptr, dmMain->RESTClientMain, QStringLiteral("tableLookUpCashbook"),
-                               QStringLiteral("GetCashbook"), TRESTRequestMethod::rmGET, QString());
-    table->RestResponseDataSetAdapter()->Active = false;
-    table->RestRequestParams().AddHeader(QStringLiteral("id")).Value = QString::number(Id);
-    table->RestRequestLookUpAsync([table, Id, sent = *sent, Found](const TServerResult&) {
-        const std::optional<bool> holds = StoredBookHolds(table->RestResponse(), Id, sent.Carried);
-        table->deleteLater();
-        TLookUpFind find;
-        // Not holding what was sent: not stored, or changed since by someone else; either way what the
-        // cashier saves now goes out, as the edit of that book it is.
-        find.Found = !holds ? TLookUpFound::NotKnown : *holds ? TLookUpFound::Done : TLookUpFound::NotDone;
-        if (holds && *holds) {
-            find.What = QJsonObject{{QStringLiteral("id"), Id}};
-            find.Named = NamedBook(Id, sent);
-        }
-        Found(find);
-    });
+    LookUpOnOwnTable(
+        QStringLiteral("GetCashbook"),
+        [Id](TRESTRequestParameterList& p) { p.AddHeader(QStringLiteral("id")).Value = QString::number(Id); },
+        [Id, sent = *sent](const TRESTResponse& answer) {
+            const std::optional<bool> holds = StoredBookHolds(answer, Id, sent.Carried);
+            if (!holds)
+                return NotKnown();
+            // Not holding what was sent: not stored, or changed since by someone else; either way what the
+            // cashier saves now goes out, as the edit of that book it is.
+            if (!*holds)
+                return TLookUpFind{TLookUpFound::NotDone, {}, {}, {}};
+            return TLookUpFind{TLookUpFound::Done, QJsonObject{{QStringLiteral("id"), Id}}, NamedBook(Id, sent), {}};
+        },
+        std::move(Found));
 }
 
 void TdmCashBook::DeclareSave(TDoubtBook& book)
@@ -684,31 +709,31 @@ void TdmCashBook::DeclareSave(TDoubtBook& book)
             LookUpOverwrite(int(*stored), doubt, std::move(found));
             return;
         }
+        // A new book: the books around the period it sent, none of those listed before it went out.
         const std::optional<TCashBookSent> sent = TCashBookSent::FromJson(doubt.Carried, doubt.Before);
-        if (!sent || !dmMain) {
-            found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+        if (!sent) {
+            found(NotKnown());
             return;
         }
-        // A table of its own, made for this look-up: the dialog that sent the save may be long gone.
-        auto* table = NewRestTable(nullptr, dmMain->RESTClientMain, QStringLiteral("tableLookUpCashbooks"),
-                                   QStringLiteral("GetCashbooks"), TRESTRequestMethod::rmGET, QString());
-        table->RestResponseDataSetAdapter()->Active = false;
-        auto& p = table->RestRequestParams();
-        p.AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(sent->From.addDays(-1));
-        p.AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(sent->To.addDays(1));
-        table->RestRequestLookUpAsync([table, sent = *sent, found](const TServerResult&) {
-            const std::optional<int> id = SavedCashBookId(table->RestResponse(), sent);
-            table->deleteLater();
-            TLookUpFind find;
-            find.Found = !id ? TLookUpFound::NotKnown : *id > 0 ? TLookUpFound::Done : TLookUpFound::NotDone;
-            if (id && *id > 0) {
-                find.What = QJsonObject{{QStringLiteral("id"), *id}, {QStringLiteral("till"), sent.Till},
-                                        {QStringLiteral("from"), sent.From.toString(Qt::ISODate)},
-                                        {QStringLiteral("to"), sent.To.toString(Qt::ISODate)}};
-                find.Named = NamedBook(*id, sent);
-            }
-            found(find);
-        });
+        LookUpOnOwnTable(
+            QStringLiteral("GetCashbooks"),
+            [from = sent->From, to = sent->To](TRESTRequestParameterList& p) {
+                p.AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(from.addDays(-1));
+                p.AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(to.addDays(1));
+            },
+            [sent = *sent](const TRESTResponse& answer) {
+                const std::optional<int> id = SavedCashBookId(answer, sent);
+                if (!id)
+                    return NotKnown();
+                if (*id <= 0)
+                    return TLookUpFind{TLookUpFound::NotDone, {}, {}, {}};
+                return TLookUpFind{TLookUpFound::Done,
+                                   QJsonObject{{QStringLiteral("id"), *id}, {QStringLiteral("till"), sent.Till},
+                                               {QStringLiteral("from"), sent.From.toString(Qt::ISODate)},
+                                               {QStringLiteral("to"), sent.To.toString(Qt::ISODate)}},
+                                   NamedBook(*id, sent), {}};
+            },
+            std::move(found));
     };
     d.Same = [](const QJsonObject& lost, const QJsonObject& now) {
         return lost.value(QStringLiteral("params")) == now.value(QStringLiteral("params"));

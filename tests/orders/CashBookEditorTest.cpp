@@ -389,15 +389,10 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNeverTakingABookListedBefo
         QPointer<TfrmCashBook> editor = OpenEditor(-1);
         TypeCount(editor->EditBegin[Index("10")], "7");
         editor->MemoNotities->setPlainText("PIN 30 geteld");
-        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
-        TSimpleTextDialog* message = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
-        EXPECT_TRUE(message->MemoText->toPlainText().startsWith("Het antwoord op het bewaren is niet aangekomen"))
-            << message->MemoText->toPlainText().toStdString();
-        EXPECT_TRUE(editor->SaveOutcomeUnknown());
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoseTheAnswer(editor));
         ASSERT_EQ(RequestsTo("/GetCashbooks").size(), 1u) << "the books listed before the save are read first";
         EXPECT_EQ(RequestsTo("/GetCashbooks")[0].Header("fromDateTime"), "2026-12-08T03:00:00.000Z");
-        message->close();
+        TSimpleTextDialog* message = nullptr;
 
         switch (c.Change) {
         case Nothing: break;
@@ -406,8 +401,7 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNeverTakingABookListedBefo
         case Count: TypeCount(editor->EditBegin[Index("10")], "9"); break;
         }
         backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
-        QStringList told;
-        const int listening = TMsg::Subscribe<TNotificationItem>([&told](const TNotificationItem& n) { told << n.msg; });
+        TToldCashier told;
         const size_t readsBefore = RequestsTo("/GetCashbooks").size();
         QTest::mouseClick(editor->btnYes, Qt::LeftButton);
         if (c.SentAgain) {
@@ -419,12 +413,10 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNeverTakingABookListedBefo
             EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
             EXPECT_TRUE(RequestsTo("/GetCashbook").empty()) << "no stored book is loaded over the entry";
             if (QByteArray(c.SentAgain) == "77")
-                EXPECT_EQ(told, QStringList{"Het kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
+                EXPECT_EQ(told.Texts, QStringList{"Het kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
                                             "10-12-2026 03:00. Wat daarna is gewijzigd, is in dat kasboek bewaard"});
-            TMsg::UnSubscribe<TNotificationItem>(listening);
             continue;
         }
-        TMsg::UnSubscribe<TNotificationItem>(listening);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return (message = MessageOver(editor)) != nullptr && message->MemoText->toPlainText().contains("al bewaard");
         }, 15000));
@@ -473,12 +465,7 @@ TEST_F(CashBookEditor, ALostSaveOutlivesItsDialogAndARestart)
         TSimpleTextDialog* message = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
         message->close();
-        QTest::mouseClick(editor->btnNo, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
-        message = MessageOver(owner.get());
-        ASSERT_NE(message, nullptr) << "closing with the save in doubt is said";
-        EXPECT_EQ(message->MemoText->toPlainText(), TfrmCashBook::DoubtKeptText(true));
-        message->close();
+        ASSERT_NO_FATAL_FAILURE(CancelWithTheSaveInDoubt(editor, true));
         if (restart) {
             dm->Doubts().Read();
             ASSERT_EQ(dm->Doubts().Doubts().size(), 1) << "read back from the settings folder";
@@ -529,8 +516,7 @@ TEST_F(CashBookEditor, ALaterBookOfAnotherTillIsNeverSentOverTheBookALostSaveSto
         message->close();
 
     backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
-    QStringList told;
-    const int listening = TMsg::Subscribe<TNotificationItem>([&told](const TNotificationItem& n) { told << n.msg; });
+    TToldCashier told;
     editor = OpenEditor(-1);
     editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal"));
     TypeCount(editor->EditBegin[Index("10")], "9");
@@ -538,10 +524,9 @@ TEST_F(CashBookEditor, ALaterBookOfAnotherTillIsNeverSentOverTheBookALostSaveSto
     ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
     EXPECT_EQ(RequestsTo("/SaveCashbook")[1].Header("id"), "-1") << "a new book, not an edit of book 77";
     EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
-    TMsg::UnSubscribe<TNotificationItem>(listening);
-    EXPECT_TRUE(told.contains("Het vorige kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
+    EXPECT_TRUE(told.Texts.contains("Het vorige kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
                               "10-12-2026 03:00. Dit kasboek wordt als nieuw kasboek bewaard"))
-        << told.join(u'|').toStdString();
+        << told.Texts.join(u'|').toStdString();
     EXPECT_TRUE(dm->Doubts().Doubts().isEmpty());
 }
 
@@ -725,21 +710,11 @@ TEST_F(CashBookEditor, ALostOverwriteIsLookedUpInItsBookBeforeItGoesAgain)
         });
         QPointer<TfrmCashBook> editor = OpenEditor(5);
         QTest::mouseClick(editor->cbAfgedragen, Qt::LeftButton);
-        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoseTheAnswer(editor));
         TSimpleTextDialog* message = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
-        EXPECT_TRUE(message->MemoText->toPlainText().startsWith("Het antwoord op het bewaren is niet aangekomen"))
-            << message->MemoText->toPlainText().toStdString();
-        EXPECT_TRUE(editor->SaveOutcomeUnknown());
-        message->close();
 
         if (c.Next == Restarted) {
-            QTest::mouseClick(editor->btnNo, Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
-            message = MessageOver(owner.get());
-            ASSERT_NE(message, nullptr) << "closing with the save in doubt is said";
-            EXPECT_EQ(message->MemoText->toPlainText(), TfrmCashBook::DoubtKeptText(false));
-            message->close();
+            ASSERT_NO_FATAL_FAILURE(CancelWithTheSaveInDoubt(editor, false));
             dm->Doubts().Read();
             ASSERT_EQ(dm->Doubts().Doubts().size(), 1) << "read back from the settings folder";
             // Opened again, it shows the book as stored.
@@ -749,13 +724,11 @@ TEST_F(CashBookEditor, ALostOverwriteIsLookedUpInItsBookBeforeItGoesAgain)
         if (c.Next == CountChanged)
             TypeCount(editor->EditBegin[Index("10")], "1");
         backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":5})"));
-        QStringList told;
-        const int listening = TMsg::Subscribe<TNotificationItem>([&told](const TNotificationItem& n) { told << n.msg; });
+        TToldCashier told;
         const size_t readsBefore = RequestsTo("/GetCashbook").size();
         QTest::mouseClick(editor->btnYes, Qt::LeftButton);
         if (c.Readable) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 15000));
-            TMsg::UnSubscribe<TNotificationItem>(listening);
             EXPECT_EQ(RequestsTo("/GetCashbook").size(), readsBefore + 1) << "the book is read once first";
             const auto saves = RequestsTo("/SaveCashbook");
             ASSERT_EQ(saves.size(), c.SentAgain ? 2u : 1u);
@@ -764,12 +737,11 @@ TEST_F(CashBookEditor, ALostOverwriteIsLookedUpInItsBookBeforeItGoesAgain)
                 EXPECT_EQ(saves[1].Header("closed"), "False");
                 EXPECT_EQ(saves[1].Header("kasBegin"), c.Next == CountChanged ? "110.00" : "100.00");
             }
-            EXPECT_EQ(told, c.Told.isEmpty() ? QStringList{} : QStringList{c.Told});
+            EXPECT_EQ(told.Texts, c.Told.isEmpty() ? QStringList{} : QStringList{c.Told});
             EXPECT_TRUE(dm->Doubts().Doubts().isEmpty());
             continue;
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
-        TMsg::UnSubscribe<TNotificationItem>(listening);
         EXPECT_EQ(message->MemoText->toPlainText(), "Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw.");
         QTest::qWait(100);
         EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "nothing goes on a guess";
