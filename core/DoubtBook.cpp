@@ -9,6 +9,10 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 TDoubtBook* gMain = nullptr;
@@ -138,6 +142,13 @@ void LogUnknown(const TDoubt& Doubt)
 
 QString TDoubtBook::Keep(TDoubt Doubt)
 {
+    // Only Sending keeps a send on its way.
+    Doubt.UnderWay = false;
+    return Add(std::move(Doubt));
+}
+
+QString TDoubtBook::Add(TDoubt Doubt)
+{
     if (Doubt.Id.isEmpty())
         Doubt.Id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!Doubt.SentAt.isValid())
@@ -153,7 +164,7 @@ QString TDoubtBook::Keep(TDoubt Doubt)
 QString TDoubtBook::Sending(TDoubt Doubt)
 {
     Doubt.UnderWay = true;
-    const QString id = Keep(std::move(Doubt));
+    const QString id = Add(std::move(Doubt));
     fSending.insert(id);
     return id;
 }
@@ -238,7 +249,7 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
         Found(TLookUpFind{TLookUpFound::NotDone, {}, {}, {}});
         return;
     }
-    if (fSending.contains(Id)) {
+    if (OnItsWay(Id)) {
         // Its own answer is still on its way and will tell; a look-up beside it could take what it is
         // about to make for something else, or miss it.
         TLookUpFind find;
@@ -273,6 +284,35 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
                 TLogType::Warning);
         Found(find);
     });
+}
+
+// ------------------------------------------------------------------------------------ before a send
+
+QJsonObject TDoubtBook::BeforeIds(const QString& Key, const QSet<int>& Ids)
+{
+    QList<int> sorted(Ids.begin(), Ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    QJsonArray list;
+    for (int id : sorted)
+        list.append(id);
+    return QJsonObject{{Key, list}};
+}
+
+std::optional<QSet<int>> TDoubtBook::BeforeIds(const QJsonObject& Before, const QString& Key)
+{
+    const QJsonValue list = Before.value(Key);
+    if (!list.isArray())
+        return std::nullopt;
+    QSet<int> ids;
+    for (const QJsonValue& v : list.toArray()) {
+        if (!v.isDouble())
+            return std::nullopt;
+        const double d = v.toDouble();
+        if (d != std::floor(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+            return std::nullopt;
+        ids.insert(int(d));
+    }
+    return ids;
 }
 
 // ---------------------------------------------------------------------------------------------- file
@@ -359,12 +399,15 @@ void TDoubtBook::Read()
         QString why = QStringLiteral("geen object");
         const std::optional<TDoubt> d = value.isObject() ? FromJson(value.toObject(), &why) : std::nullopt;
         if (d) {
-            if (d->UnderWay && !fSending.contains(d->Id))
+            TDoubt doubt = *d;
+            if (doubt.UnderWay && !OnItsWay(doubt.Id))
                 Log(QStringLiteral("%1 voor %2 was onderweg toen het programma stopte: het wordt nagevraagd voor het "
                                    "opnieuw uitgaat")
-                        .arg(d->Request, d->Subject.Text()),
+                        .arg(doubt.Request, doubt.Subject.Text()),
                     TLogType::Warning);
-            fDoubts << *d;
+            // Under way means on its way in this run (a file read again while its send still is).
+            doubt.UnderWay = OnItsWay(doubt.Id);
+            fDoubts << doubt;
             continue;
         }
         fUnreadable.append(value);

@@ -59,8 +59,9 @@ struct TDoubt
     QJsonObject Carried;      // what the send carried, as far as it tells sends apart
     QJsonObject Before;       // the records of the subject that existed before the send
     QDateTime SentAt;         // the desk's clock (UTC)
-    // Kept before the send went out and no answer has come yet. In the file too: a program stopped (or
-    // killed) while the send was on its way finds it at start, a doubt like any other.
+    // On its way in this run: kept before the send went out (TDoubtBook::Sending) and no answer has come
+    // yet. The book alone sets it. In the file too, but a doubt read from the file is a plain doubt to
+    // look up, whatever the file says: the run that sent it has stopped, and no answer will come to it.
     bool UnderWay = false;
 };
 
@@ -112,11 +113,14 @@ public:
     QList<TRequestDeclaration> Declarations() const;
 
     // ---- doubts
-    // Keeps a doubt (and writes the file); returns its id.
+    // Keeps a doubt, a plain one to look up (and writes the file); returns its id.
     QString Keep(TDoubt Doubt);
     // Keeps a send's doubt before it goes out, under way (and writes the file); returns its id. Its answer
     // settles it (Settle) or, lost, keeps it (Lost). Until then its look-up does not run in this run.
     QString Sending(TDoubt Doubt);
+    // The send of doubt Id is on its way in this run (kept by Sending, no answer yet): its answer will
+    // tell. A doubt of an earlier run never is, nor one whose look-up is running.
+    bool OnItsWay(const QString& Id) const { return fSending.contains(Id); }
     // The answer of the send under way was lost: its doubt stays, to be looked up first.
     void Lost(const QString& Id);
     // The doubt leaves: its own subject's answer has settled it.
@@ -143,6 +147,13 @@ public:
     bool Claim(const QString& Request, const TDoubtSubject& Subject);
     void Release(const QString& Request, const TDoubtSubject& Subject);
 
+    // ---- the records of a subject that existed before a send (TDoubt::Before)
+    // Ids of such records under Key, as kept: {"books": [41, 499]}, in ascending order.
+    static QJsonObject BeforeIds(const QString& Key, const QSet<int>& Ids);
+    // Those ids read back; nothing when Key holds no list of whole numbers (the look-up cannot tell then
+    // which records to pass by).
+    static std::optional<QSet<int>> BeforeIds(const QJsonObject& Before, const QString& Key);
+
     // What reading the file found wrong (a damaged file set aside, entries that could not be read and
     // are kept as they stood), for the start-up to show; empty when all was well.
     QStringList Problems() const { return fProblems; }
@@ -157,6 +168,8 @@ public:
     void Read();
 
 private:
+    // Keeps Doubt as it is (under way or not) and writes the file; returns its id.
+    QString Add(TDoubt Doubt);
     void Write();
     static QJsonObject ToJson(const TDoubt& Doubt);
     static std::optional<TDoubt> FromJson(const QJsonObject& Entry, QString* Why);

@@ -2,11 +2,6 @@
 
 #include "core/Clock.h"
 
-TGuardedRequest::TGuardedRequest(TZKRestFDMemTable* Table)
-    : fTable(Table)
-{
-}
-
 TGuardedRequest::TGuardedRequest(TZKRestFDMemTable* Table, const QString& Request, TDoubtBook* Book)
     : fTable(Table), fRequest(Request), fBook(Book)
 {
@@ -151,72 +146,4 @@ QString TGuardedRequest::NotSentText(TNotSent Why)
         return QStringLiteral("Het vorige verzoek wordt nog verwerkt. Een ogenblik geduld.");
     }
     return {};
-}
-
-void TGuardedRequest::LookUp(std::function<void(TLookUpFound)> OnFound)
-{
-    if (!fLostLookUp) {
-        OnFound(TLookUpFound::NotDone);
-        return;
-    }
-    fBusy = true;
-    TLookUp lookUp = fLostLookUp;
-    std::weak_ptr<bool> alive = fAlive;
-    lookUp([this, alive, OnFound = std::move(OnFound)](TLookUpFound found) {
-        if (alive.expired())
-            return;
-        fBusy = false;
-        if (found != TLookUpFound::NotKnown)
-            fLostLookUp = nullptr;
-        OnFound(found);
-    });
-}
-
-void TGuardedRequest::Execute(TLookUp LookUpIfLost, TRestCallback OnFinished, std::function<void(TNotSent)> OnNotSent)
-{
-    const auto notSent = [OnNotSent](TNotSent why) {
-        if (OnNotSent)
-            OnNotSent(why);
-    };
-    if (fBusy || !fTable) {
-        notSent(TNotSent::Busy);
-        return;
-    }
-    std::weak_ptr<bool> alive = fAlive;
-    auto send = [this, alive, LookUpIfLost = std::move(LookUpIfLost), OnFinished = std::move(OnFinished), notSent]() mutable {
-        if (!fTable) {
-            notSent(TNotSent::Busy);
-            return;
-        }
-        fBusy = true;
-        TZKRestFDMemTable* table = fTable;
-        table->RestRequestExecuteAsync([this, alive, table, LookUpIfLost = std::move(LookUpIfLost),
-                                        OnFinished = std::move(OnFinished)](const TServerResult& result) {
-            if (alive.expired())
-                return;
-            fBusy = false;
-            // The table's own log line already names the unknown outcome.
-            if (table->ExchangeOutcome() == TExchangeOutcome::Unknown)
-                fLostLookUp = LookUpIfLost;
-            if (OnFinished)
-                OnFinished(result);
-        });
-    };
-    if (!fLostLookUp) {
-        send();
-        return;
-    }
-    LookUp([send = std::move(send), notSent](TLookUpFound found) mutable {
-        switch (found) {
-        case TLookUpFound::Done:
-            notSent(TNotSent::FoundDone);
-            return;
-        case TLookUpFound::NotKnown:
-            notSent(TNotSent::NotKnown);
-            return;
-        case TLookUpFound::NotDone:
-            send();
-            return;
-        }
-    });
 }

@@ -66,32 +66,8 @@ public:
     QString Request() const { return fRequest; }
     TDoubtBook& Book() const;
 
-    // ---- a guard whose look-up is a closure of its road, kept for this run only (roads not yet declared
-    // in the book)
-
-    // Runs the look-up and hands its find to Settle (exactly once, on the main thread).
-    using TLookUp = std::function<void(std::function<void(TLookUpFound)> Settle)>;
-
-    // The table must have its exchange words set; the guard does not own it.
-    explicit TGuardedRequest(TZKRestFDMemTable* Table);
-
-    // Sends the table's request as it is now set up. LookUpIfLost describes this send: it is kept and
-    // run before the next send only when this send's answer is lost. OnFinished gets the result as the
-    // table hands it on (its outcome in Table->ExchangeOutcome()); OnNotSent is called instead when
-    // nothing went out. Before a look-up runs the table's request is left as the caller set it, so the
-    // look-up must use tables of its own.
-    void Execute(TLookUp LookUpIfLost, TRestCallback OnFinished, std::function<void(TNotSent)> OnNotSent);
-
-    // An answer to an earlier send was lost and no look-up has settled it yet.
-    bool InDoubt() const { return static_cast<bool>(fLostLookUp); }
     // A send or its look-up is under way.
     bool Busy() const { return fBusy; }
-    // Runs the look-up of the lost send on its own (a road that asks before the cashier acts);
-    // Done or NotDone clear the doubt. Without doubt it reports NotDone at once.
-    void LookUp(std::function<void(TLookUpFound)> OnFound);
-    // The doubt is settled by other means (the order it belonged to was reloaded and replaced, the
-    // dialog that owned it closed with the cashier told).
-    void Forget() { fLostLookUp = nullptr; }
 
     // The cashier's text for a send that did not go out.
     static QString NotSentText(TNotSent Why);
@@ -100,7 +76,6 @@ private:
     QPointer<TZKRestFDMemTable> fTable;
     QString fRequest;
     TDoubtBook* fBook = nullptr;
-    TLookUp fLostLookUp;
     bool fBusy = false;
     // Outlives the guard's owner for callbacks still on their way.
     std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);

@@ -519,10 +519,11 @@ void TZKRestFDMemTable::Unbind(TZKRESTResponseDataSetAdapter* adapter)
     fBoundAdapters.removeAll(nullptr);
 }
 
-void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown)
+void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown, bool Unreadable)
 {
-    // Lines are written to the log and error lines are mailed: no password, token or key goes out.
-    TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError && !OutcomeUnknown, OutcomeUnknown});
+    // Lines are written to the log and error lines are mailed: no password, token or key goes out. An
+    // unknown outcome or an unreadable answer is no program fault: never mailed.
+    TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError && !OutcomeUnknown && !Unreadable, OutcomeUnknown, Unreadable});
 }
 
 void TZKRestFDMemTable::RestRequestLookUpAsync(TRestCallback OnFinished)
@@ -816,9 +817,9 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         return QStringLiteral("ERROR request: ") + text + QStringLiteral(", Exception: ") + what
                + QStringLiteral("\nRESPONSE: ") + response.Content();
     };
-    const auto sendLog = [](const QString& line, bool isError, bool outcomeUnknown = false) {
+    const auto sendLog = [](const QString& line, bool isError, bool outcomeUnknown = false, bool unreadable = false) {
         Guarded("een luisteraar naar het verzoeklog",
-                [&] { TZKRestFDMemTable::SendLog(line, isError, outcomeUnknown); });
+                [&] { TZKRestFDMemTable::SendLog(line, isError, outcomeUnknown, unreadable); });
     };
 
     std::optional<TServerResult> result;
@@ -855,10 +856,7 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
     // An answer the back end sent that cannot be read is no program fault: the request's road tells the
     // cashier what it means; the log names the answer and the value, never the whole answer.
     const auto unreadableLine = [&](const QString& what) {
-        Guarded("een luisteraar naar het verzoeklog", [&] {
-            TMsg::Send(TRestLog{RedactSecrets(QStringLiteral("Antwoord niet gelezen: ") + text + QStringLiteral(": ") + what),
-                                false, false, true});
-        });
+        sendLog(QStringLiteral("Antwoord niet gelezen: ") + text + QStringLiteral(": ") + what, false, false, true);
     };
     const auto noteMarked = [&](const TZKRESTResponseDataSetAdapter* adapter) {
         if (!adapter->UnreadableValues().isEmpty())

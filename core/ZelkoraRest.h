@@ -187,8 +187,8 @@ public:
     // The rule's outcome of the last exchange of such a table (NotSent before the first).
     TExchangeOutcome ExchangeOutcome() const { return fExchangeOutcome; }
 
-    // Sends a TRestLog on the bus (secrets redacted).
-    static void SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown = false);
+    // Sends a TRestLog on the bus (secrets redacted); OutcomeUnknown and Unreadable as TRestLog reads them.
+    static void SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown = false, bool Unreadable = false);
 
     // An exchange read by the rule (it has its words) has a road that settles an unclear answer itself:
     // it looks up what the answer left, or tells the cashier, before anything goes again. A failure

@@ -237,10 +237,14 @@ bool TdmMain::OrderAddInDoubtFor(int OrderId) const
 {
     const QString request = QStringLiteral("AddOrderItem");
     const TDoubtSubject subject = TDoubtSubject::Of({{QStringLiteral("order"), OrderId}}, DoubtMember());
-    const std::optional<TDoubt> doubt = fDoubtBook->Find(request, subject);
     // An add still on its way in this run (the reservation fee's, say) is not in doubt yet: the requests
-    // go out one after another, so its answer comes before that of anything sent after it.
-    return doubt && !(doubt->UnderWay && fDoubtBook->UnderWay(request, subject));
+    // go out one after another, so its answer comes before that of anything sent after it. One of an
+    // earlier run is a doubt like any other, also while its look-up runs.
+    const QString key = subject.Key();
+    for (const TDoubt& doubt : fDoubtBook->Doubts())
+        if (doubt.Request == request && doubt.Subject.Key() == key && !fDoubtBook->OnItsWay(doubt.Id))
+            return true;
+    return false;
 }
 
 TExchangeWords TdmMain::AddOrderItemWords()

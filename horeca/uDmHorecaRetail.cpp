@@ -155,12 +155,7 @@ TDoubtSubject TdmHorecaAndRetail::BookingSubject(const TSaveHorecaTable& booking
 
 QJsonObject TdmHorecaAndRetail::BookingsBefore(const QSet<int>& ids)
 {
-    QList<int> sorted(ids.begin(), ids.end());
-    std::sort(sorted.begin(), sorted.end());
-    QJsonArray list;
-    for (int id : sorted)
-        list.append(id);
-    return QJsonObject{{QStringLiteral("bookings"), list}};
+    return TDoubtBook::BeforeIds(QStringLiteral("bookings"), ids);
 }
 
 void TdmHorecaAndRetail::DeclareSave(TDoubtBook& book)
@@ -171,15 +166,12 @@ void TdmHorecaAndRetail::DeclareSave(TDoubtBook& book)
     d.Judgement = QStringLiteral("the booking's order named");
     d.LookUp = [self](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
         const std::optional<TSaveHorecaTable> sent = SaveHorecaTableFromJson(doubt.Carried);
-        const QJsonValue before = doubt.Before.value(QStringLiteral("bookings"));
-        if (!self || !sent || !before.isArray()) {
+        const std::optional<QSet<int>> known = TDoubtBook::BeforeIds(doubt.Before, QStringLiteral("bookings"));
+        if (!self || !sent || !known) {
             found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
             return;
         }
-        QSet<int> known;
-        for (const QJsonValue& v : before.toArray())
-            known.insert(v.toInt());
-        self->LookUpSavedBooking(*sent, known, [found](std::optional<THorecaFoundBooking> booking) {
+        self->LookUpSavedBooking(*sent, *known, [found](std::optional<THorecaFoundBooking> booking) {
             TLookUpFind find;
             find.Found = !booking ? TLookUpFound::NotKnown : booking->OrderId > 0 ? TLookUpFound::Done : TLookUpFound::NotDone;
             if (booking && booking->OrderId > 0) {

@@ -8,7 +8,11 @@
 
 #include <QJsonArray>
 
+#include <QHash>
+#include <QJsonDocument>
+
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -46,23 +50,17 @@ QJsonObject TCashBookSent::ToJson() const
 
 QJsonObject TCashBookSent::BeforeJson() const
 {
-    QList<int> ids(Before.begin(), Before.end());
-    std::sort(ids.begin(), ids.end());
-    QJsonArray books;
-    for (int id : ids)
-        books.append(id);
-    return QJsonObject{{QStringLiteral("books"), books}};
+    return TDoubtBook::BeforeIds(QStringLiteral("books"), Before);
 }
 
-std::optional<TCashBookSent> TCashBookSent::FromJson(const QJsonObject& carried, const QJsonObject& before)
+std::optional<TCashBookSent> TCashBookSent::CarriedFromJson(const QJsonObject& carried)
 {
     const auto text = [&carried](const char* name) -> std::optional<QString> {
         const QJsonValue v = carried.value(QLatin1String(name));
         return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
     };
     const auto till = text("till"), from = text("from"), to = text("to"), begin = text("begin"), end = text("end");
-    const QJsonValue books = before.value(QStringLiteral("books"));
-    if (!till || !from || !to || !begin || !end || !books.isArray() || !carried.value(QStringLiteral("params")).isObject())
+    if (!till || !from || !to || !begin || !end || !carried.value(QStringLiteral("params")).isObject())
         return std::nullopt;
     TCashBookSent sent;
     sent.Till = *till;
@@ -74,11 +72,16 @@ std::optional<TCashBookSent> TCashBookSent::FromJson(const QJsonObject& carried,
     sent.Begin = *b;
     sent.End = *e;
     sent.Carried = carried.value(QStringLiteral("params")).toObject();
-    for (const QJsonValue& v : books.toArray()) {
-        if (!v.isDouble())
-            return std::nullopt;
-        sent.Before.insert(v.toInt());
-    }
+    return sent;
+}
+
+std::optional<TCashBookSent> TCashBookSent::FromJson(const QJsonObject& carried, const QJsonObject& before)
+{
+    std::optional<TCashBookSent> sent = CarriedFromJson(carried);
+    const std::optional<QSet<int>> books = TDoubtBook::BeforeIds(before, QStringLiteral("books"));
+    if (!sent || !books)
+        return std::nullopt;
+    sent->Before = *books;
     return sent;
 }
 
@@ -542,6 +545,90 @@ TDoubtSubject TdmCashBook::NewBookSubject()
     return TDoubtSubject::Of(QJsonObject{{QStringLiteral("cashbook"), QStringLiteral("nieuw")}});
 }
 
+TDoubtSubject TdmCashBook::StoredBookSubject(int Id)
+{
+    return TDoubtSubject::Of(QJsonObject{{QStringLiteral("cashbook"), Id}});
+}
+
+std::optional<bool> TdmCashBook::StoredBookHolds(const TRESTResponse& Answer, int Id, const QJsonObject& Sent)
+{
+    const std::optional<QJsonObject> answer = LookupAnswer(Answer);
+    const QJsonValue bookValue = answer ? JsonMember(*answer, u"cashBook") : QJsonValue();
+    if (!bookValue.isObject())
+        return std::nullopt;
+    const QJsonObject book = bookValue.toObject();
+    if (JsonHasMember(book, u"id") && StrictWholeNumber(book, u"id") != std::optional<qint64>(Id))
+        return std::nullopt;   // another book, or an id that cannot be read
+
+    bool unreadable = false;
+    const auto given = [](const QJsonObject& o, QStringView name) {
+        const QJsonValue v = JsonMember(o, name);
+        return !v.isUndefined() && !v.isNull();
+    };
+    const auto whole = [&](const QJsonObject& o, QStringView name) -> qint64 {
+        if (!given(o, name))
+            return 0;
+        const std::optional<qint64> v = StrictWholeNumber(o, name);
+        unreadable = unreadable || !v;
+        return v.value_or(0);
+    };
+    const auto amount = [&](const QJsonObject& o, QStringView name) -> Currency {
+        if (!given(o, name))
+            return {};
+        const std::optional<Currency> v = StrictAmount(o, name);
+        unreadable = unreadable || !v;
+        return v.value_or(Currency()).RoundToCents();
+    };
+    const auto object = [&](const QJsonObject& o, QStringView name) -> QJsonObject {
+        const QJsonValue v = JsonMember(o, name);
+        unreadable = unreadable || (given(o, name) && !v.isObject());
+        return v.toObject();
+    };
+    const auto sent = [&Sent](const QString& name) { return Sent.value(name).toString().trimmed(); };
+    // An empty count and a count of 0 are the same drawer.
+    const auto sentWhole = [&](const QString& name) { return sent(name).toLongLong(); };
+
+    bool holds = true;
+    for (const char* part : {"Begin", "Eind"})
+        for (const TCashDenomination& d : Denominations()) {
+            const QString suffix = QString::fromLatin1(part) + QString::fromLatin1(d.FieldSuffix);
+            holds &= whole(book, QString(QStringLiteral("aantal") + suffix)) == sentWhole(QStringLiteral("Aantal") + suffix);
+        }
+    holds &= amount(book, u"kasBedrag") == Currency::Parse(sent(QStringLiteral("kasBedrag")), u'.').value_or(Currency());
+    const QJsonValue notes = JsonMember(book, u"notities");
+    unreadable = unreadable || (given(book, u"notities") && !notes.isString());
+    holds &= notes.toString() == Sent.value(QStringLiteral("notities")).toString();
+    const std::optional<bool> closed = given(book, u"closedForEdit") ? StrictFlag(book, u"closedForEdit") : false;
+    unreadable = unreadable || !closed;
+    holds &= closed.value_or(false) == (sent(QStringLiteral("closed")) == QStringLiteral("True"));
+    holds &= whole(object(*answer, u"tillora"), u"id") == sentWhole(QStringLiteral("tilloraId"));
+    holds &= whole(object(*answer, u"bedrijfsleider"), u"id") == sentWhole(QStringLiteral("accountId"));
+
+    // The revenue counted per payment type sent; a type the book lists no amount for holds none.
+    QHash<qint64, Currency> stored;
+    const QJsonValue rows = JsonMember(*answer, u"cashBookOrderPaymentTypes");
+    unreadable = unreadable || (given(*answer, u"cashBookOrderPaymentTypes") && !rows.isArray());
+    for (const QJsonValue& v : rows.toArray()) {
+        const std::optional<qint64> type = v.isObject() ? StrictWholeNumber(v.toObject(), u"paymentTypeId") : std::nullopt;
+        unreadable = unreadable || !type;
+        if (type)
+            stored.insert(*type, amount(v.toObject(), u"amount"));
+    }
+    const QJsonDocument payments = QJsonDocument::fromJson(Sent.value(QStringLiteral("payments")).toString().toUtf8());
+    if (!payments.isArray())
+        return std::nullopt;
+    for (const QJsonValue& v : payments.array()) {
+        const std::optional<qint64> type = StrictWholeNumber(v.toObject(), u"PaymentTypeId");
+        const std::optional<Currency> counted = StrictAmount(v.toObject(), u"Amount");
+        if (!type || !counted)
+            return std::nullopt;
+        holds &= stored.value(*type) == counted->RoundToCents();
+    }
+    if (unreadable)
+        return std::nullopt;
+    return holds;
+}
+
 bool TdmCashBook::CorrectsFound(const QJsonObject& Found, const TCashBookSent& Now)
 {
     const QDateTime from = QDateTime::fromString(Found.value(QStringLiteral("from")).toString(), Qt::ISODate);
@@ -558,37 +645,95 @@ QString TdmCashBook::NamedBook(int id, const TCashBookSent& book)
     return QStringLiteral("kasboek %1 van %2, %3").arg(id).arg(book.Till.isEmpty() ? QStringLiteral("deze kassa") : book.Till, period);
 }
 
+namespace {
+
+// Runs a look-up of a lost save on a GET table of its own, made for it: the dialog that sent the save may
+// be long gone. `params` sets the request's headers; `read` makes the find from the answer.
+void LookUpOnOwnTable(const QString& resource, const std::function<void(TRESTRequestParameterList&)>& params,
+                      std::function<TLookUpFind(const TRESTResponse&)> read, std::function<void(const TLookUpFind&)> found)
+{
+    if (!dmMain) {
+        found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+        return;
+    }
+    auto* table = NewRestTable(nullptr, dmMain->RESTClientMain, QStringLiteral("tableLookUp") + resource, resource,
+                               TRESTRequestMethod::rmGET, QString());
+    table->RestResponseDataSetAdapter()->Active = false;
+    params(table->RestRequestParams());
+    table->RestRequestLookUpAsync([table, read = std::move(read), found = std::move(found)](const TServerResult&) {
+        const TLookUpFind find = read(table->RestResponse());
+        table->deleteLater();
+        found(find);
+    });
+}
+
+TLookUpFind NotKnown()
+{
+    return TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}};
+}
+
+} // namespace
+
+void TdmCashBook::LookUpOverwrite(int Id, const TDoubt& Doubt, std::function<void(const TLookUpFind&)> Found)
+{
+    const std::optional<TCashBookSent> sent = TCashBookSent::CarriedFromJson(Doubt.Carried);
+    if (!sent) {
+        Found(NotKnown());
+        return;
+    }
+    LookUpOnOwnTable(
+        QStringLiteral("GetCashbook"),
+        [Id](TRESTRequestParameterList& p) { p.AddHeader(QStringLiteral("id")).Value = QString::number(Id); },
+        [Id, sent = *sent](const TRESTResponse& answer) {
+            const std::optional<bool> holds = StoredBookHolds(answer, Id, sent.Carried);
+            if (!holds)
+                return NotKnown();
+            // Not holding what was sent: not stored, or changed since by someone else; either way what the
+            // cashier saves now goes out, as the edit of that book it is.
+            if (!*holds)
+                return TLookUpFind{TLookUpFound::NotDone, {}, {}, {}};
+            return TLookUpFind{TLookUpFound::Done, QJsonObject{{QStringLiteral("id"), Id}}, NamedBook(Id, sent), {}};
+        },
+        std::move(Found));
+}
+
 void TdmCashBook::DeclareSave(TDoubtBook& book)
 {
     TRequestDeclaration d;
     d.Request = QStringLiteral("SaveCashbook");
     d.Judgement = QStringLiteral("the book's id or the back end's own notice");
     d.LookUp = [](const TDoubt& doubt, std::function<void(const TLookUpFind&)> found) {
-        const std::optional<TCashBookSent> sent = TCashBookSent::FromJson(doubt.Carried, doubt.Before);
-        if (!sent || !dmMain) {
-            found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
+        // An overwrite of a stored book: that book read again, and compared with what the save sent.
+        const std::optional<qint64> stored = StrictWholeNumber(doubt.Subject.Keys, u"cashbook");
+        if (stored && *stored > 0 && *stored <= std::numeric_limits<int>::max()) {
+            LookUpOverwrite(int(*stored), doubt, std::move(found));
             return;
         }
-        // A table of its own, made for this look-up: the dialog that sent the save may be long gone.
-        auto* table = NewRestTable(nullptr, dmMain->RESTClientMain, QStringLiteral("tableLookUpCashbooks"),
-                                   QStringLiteral("GetCashbooks"), TRESTRequestMethod::rmGET, QString());
-        table->RestResponseDataSetAdapter()->Active = false;
-        auto& p = table->RestRequestParams();
-        p.AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(sent->From.addDays(-1));
-        p.AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(sent->To.addDays(1));
-        table->RestRequestLookUpAsync([table, sent = *sent, found](const TServerResult&) {
-            const std::optional<int> id = SavedCashBookId(table->RestResponse(), sent);
-            table->deleteLater();
-            TLookUpFind find;
-            find.Found = !id ? TLookUpFound::NotKnown : *id > 0 ? TLookUpFound::Done : TLookUpFound::NotDone;
-            if (id && *id > 0) {
-                find.What = QJsonObject{{QStringLiteral("id"), *id}, {QStringLiteral("till"), sent.Till},
-                                        {QStringLiteral("from"), sent.From.toString(Qt::ISODate)},
-                                        {QStringLiteral("to"), sent.To.toString(Qt::ISODate)}};
-                find.Named = NamedBook(*id, sent);
-            }
-            found(find);
-        });
+        // A new book: the books around the period it sent, none of those listed before it went out.
+        const std::optional<TCashBookSent> sent = TCashBookSent::FromJson(doubt.Carried, doubt.Before);
+        if (!sent) {
+            found(NotKnown());
+            return;
+        }
+        LookUpOnOwnTable(
+            QStringLiteral("GetCashbooks"),
+            [from = sent->From, to = sent->To](TRESTRequestParameterList& p) {
+                p.AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(from.addDays(-1));
+                p.AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime).Value = IsoZ(to.addDays(1));
+            },
+            [sent = *sent](const TRESTResponse& answer) {
+                const std::optional<int> id = SavedCashBookId(answer, sent);
+                if (!id)
+                    return NotKnown();
+                if (*id <= 0)
+                    return TLookUpFind{TLookUpFound::NotDone, {}, {}, {}};
+                return TLookUpFind{TLookUpFound::Done,
+                                   QJsonObject{{QStringLiteral("id"), *id}, {QStringLiteral("till"), sent.Till},
+                                               {QStringLiteral("from"), sent.From.toString(Qt::ISODate)},
+                                               {QStringLiteral("to"), sent.To.toString(Qt::ISODate)}},
+                                   NamedBook(*id, sent), {}};
+            },
+            std::move(found));
     };
     d.Same = [](const QJsonObject& lost, const QJsonObject& now) {
         return lost.value(QStringLiteral("params")) == now.value(QStringLiteral("params"));

@@ -57,6 +57,8 @@ struct TCashBookSent
     QJsonObject BeforeJson() const;
     // Nothing when a part the look-up needs is missing or of another kind.
     static std::optional<TCashBookSent> FromJson(const QJsonObject& carried, const QJsonObject& before);
+    // What it carried alone (Before left empty): an overwrite of a stored book passes no books by.
+    static std::optional<TCashBookSent> CarriedFromJson(const QJsonObject& carried);
 };
 
 class TdmCashBook : public QObject
@@ -126,10 +128,14 @@ public:
     void ReadBooksBefore(const TCashBookSent& sent, std::function<void(std::optional<QSet<int>> ids)> done);
     // What confirms a save: the cash book's id, or the back end's own notice that is no error.
     static TExchangeWords SaveWords();
-    // The save of a new cash book as the book of doubts knows it: its subject, and its declaration (the
-    // look-up of a lost save reads the books around the period it sent, on a table of its own, and never
-    // takes one listed before it went out; a save is the same as a lost one when it carries the same).
+    // The save of a cash book as the book of doubts knows it: its subject, and its declaration. The
+    // look-up of a lost save of a new book reads the books around the period it sent, on a table of its
+    // own, and never takes one listed before it went out; that of a lost overwrite reads its book again.
+    // A save is the same as a lost one when it carries the same.
     static TDoubtSubject NewBookSubject();
+    // The save of stored book Id: it overwrites that book, and a lost one is looked up by the book's id
+    // (the book read again and compared with what the save sent).
+    static TDoubtSubject StoredBookSubject(int Id);
     // Whether a new book corrects the one a lost save stored (Found, the look-up's find): the same till
     // and a period that overlaps it.
     static bool CorrectsFound(const QJsonObject& Found, const TCashBookSent& Now);
@@ -142,10 +148,17 @@ public:
     // period without a readable id or counts. A book listed in Sent.Before was there before the save
     // went out: it is never the one that save made, however alike.
     static std::optional<int> SavedCashBookId(const TRESTResponse& Answer, const TCashBookSent& Sent);
+    // What a GetCashbook answer says of an overwrite of book Id in doubt: whether the book holds what the
+    // save sent (`Sent`, the save's parameters): its counts, cash amount, note, closed mark, till,
+    // employee and the revenue counted per payment type sent. Values are read as the dialog reads them
+    // (missing or empty: an empty count, no amount, no text); nothing when the answer holds no book, or
+    // another book, or one of those values of another kind.
+    static std::optional<bool> StoredBookHolds(const TRESTResponse& Answer, int Id, const QJsonObject& Sent);
     // The ids of the books an answer of GetCashbooks lists; nothing when it holds no readable list.
     static std::optional<QSet<int>> ListedCashBookIds(const TRESTResponse& Answer);
 
 private:
+    static void LookUpOverwrite(int Id, const TDoubt& Doubt, std::function<void(const TLookUpFind&)> Found);
     void BuildTables(TRESTClient* client);
     void StoreCountTotal(const char* prefix, const char* field);
     bool fLoadingPaymentTypes = false;   // posts of the fill and of the calculation itself

@@ -122,7 +122,7 @@ void TfrmCashBook::BuildTables()
     TablePaymentTypesDone = dmCashBook->TablePaymentTypesDone;
     TablePaymentTypes = dmCashBook->TablePaymentTypes;
     tableReqSaveCashbook = dmCashBook->tableReqSaveCashbook;
-    fNewSaveGuard = std::make_unique<TGuardedRequest>(tableReqSaveCashbook, QStringLiteral("SaveCashbook"));
+    fSaveGuard = std::make_unique<TGuardedRequest>(tableReqSaveCashbook, QStringLiteral("SaveCashbook"));
     // Every edited row recalculates.
     dmCashBook->OnPaymentTypePosted = [this] { CalculateTotals(); };
 }

@@ -66,11 +66,14 @@ public:
     // its period, its counts), whatever the screen says by then: the book found is that book, opened
     // here, and nothing new goes out; a book is never made a second time.
     // Found with other counts, period or note than are entered now, the entry goes as an edit of it.
+    // A stored book's save (an overwrite) whose answer was lost: that book is read again first; holding
+    // what the save sent, nothing goes out again (a change made since goes as its edit).
     void SaveCashBook(std::function<void(bool saved)> done);
+    // This book's save is in doubt (a new book's: any new book's of this desk).
     bool SaveOutcomeUnknown() const;
-    // Cancel: a new book's save in doubt is kept (by the data layer) and said so.
+    // Cancel: a save in doubt is kept (by the data layer) and said so.
     void DoCancel() override;
-    static QString DoubtKeptText();
+    static QString DoubtKeptText(bool NewBook);
     // The payment-type list of the save: one object per payment-type row, in the grid's order.
     QString GetCashBookOrderPaymentTypes() const;
 
@@ -150,7 +153,9 @@ protected:
 private:
     // Sends the save as set up: a new book's with what it sent and the books listed before it.
     void SendNewSave(const TCashBookSent& sent, std::function<void(bool saved)> done);
-    void SendStoredSave(std::function<void(bool saved)> done);
+    void SendStoredSave(const TCashBookSent& sent, std::function<void(bool saved)> done);
+    // The save went nowhere: the busy mask down, `text` shown (as an error or not), done(false).
+    void SaveNotSent(const QString& text, bool error, std::function<void(bool saved)> done);
     void SaveAnswered(const TServerResult& result, std::function<void(bool saved)> done);
     void BuildControls();
     // The totals' column beside the payment types, or under them where the dialog is too narrow.
@@ -179,9 +184,8 @@ private:
     bool fLoadFailed = false;
     bool fFillingCombos = false;
     bool fSaving = false;
-    std::unique_ptr<TGuardedRequest> fNewSaveGuard;     // a new book's save, through the book of doubts
+    std::unique_ptr<TGuardedRequest> fSaveGuard;        // the save, through the book of doubts
     bool fSentNewHere = false;                          // this dialog sent a new book's save before
-    std::unique_ptr<TGuardedRequest> fStoredSaveGuard;  // a stored book's save: overwrites it, safe again
     QString fEditOfFound;                          // the found book an edit goes to, named for the cashier
     int fAmountEditorRow = -1;                    // TablePaymentTypes view row being edited
     QLineEdit* fAmountEditor = nullptr;

@@ -46,22 +46,26 @@ void TfrmCashBook::DoOk()
 
 bool TfrmCashBook::SaveOutcomeUnknown() const
 {
-    return fNewSaveGuard && fNewSaveGuard->InDoubt(TdmCashBook::NewBookSubject());
+    return fSaveGuard
+           && fSaveGuard->InDoubt(IsNewRecord() ? TdmCashBook::NewBookSubject() : TdmCashBook::StoredBookSubject(Id));
 }
 
 void TfrmCashBook::DoCancel()
 {
-    // The doubt is the data layer's, not this dialog's: it stays, and the next new book is looked up first.
+    // The doubt is the data layer's, not this dialog's: it stays, and the next save is looked up first.
     if (SaveOutcomeUnknown())
         if (TFormBase* owner = OwnerForm())
-            owner->ShowTextMessage(DoubtKeptText(), QString(), false, false, true, nullptr, nullptr, QString());
+            owner->ShowTextMessage(DoubtKeptText(IsNewRecord()), QString(), false, false, true, nullptr, nullptr, QString());
     TDialogBase::DoCancel();
 }
 
-QString TfrmCashBook::DoubtKeptText()
+QString TfrmCashBook::DoubtKeptText(bool NewBook)
 {
     return QStringLiteral("Het is nog niet bekend of het kasboek is bewaard. Dat blijft onthouden, ook na het afsluiten "
-                          "van het programma: bij het volgende nieuwe kasboek wordt eerst gecontroleerd of het er al is.");
+                          "van het programma: ")
+           + (NewBook ? QStringLiteral("bij het volgende nieuwe kasboek wordt eerst gecontroleerd of het er al is.")
+                      : QStringLiteral("bij het volgende bewaren van dit kasboek wordt eerst gecontroleerd of het al is "
+                                       "bewaard."));
 }
 
 void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
@@ -91,28 +95,24 @@ void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
     dmCashBook->SetSaveCashBook(save);
 
     fSaving = true;
-    ShowBusyMask(true, IsNewRecord() && SaveOutcomeUnknown() ? QStringLiteral("Controleren of het kasboek al is bewaard...") : QString());
-    // A save under an existing id only overwrites that book: it needs no look-up.
+    ShowBusyMask(true, SaveOutcomeUnknown() ? QStringLiteral("Controleren of het kasboek al is bewaard...") : QString());
+    const QString till = HasRow(TableTilloras.get()) ? TableTilloras->Current().AsString(QStringLiteral("name")) : QString();
+    const TCashBookSent sent = dmCashBook->SentOfSave(till, save);
+    // A save under an existing id overwrites that book: no other book is taken for it.
     if (!IsNewRecord()) {
-        SendStoredSave(std::move(done));
+        SendStoredSave(sent, std::move(done));
         return;
     }
     // A new book: the books already listed around its period are read first. Should its answer be lost,
     // its look-up passes them by, however alike: an earlier book of that till, period and counts is not
     // the one this save made.
-    const QString till = HasRow(TableTilloras.get()) ? TableTilloras->Current().AsString(QStringLiteral("name")) : QString();
-    const TCashBookSent sent = dmCashBook->SentOfSave(till, save);
     dmCashBook->ReadBooksBefore(sent, [self, sent, done](std::optional<QSet<int>> before) {
         if (!self)
             return;
         if (!before) {
-            self->fSaving = false;
-            self->HideBusyMask();
-            self->ShowTextMessage(QStringLiteral("De kasboeken konden niet worden gelezen: er is niets verstuurd. "
-                                                 "Probeer het opnieuw."),
-                                  QString(), false, true, true, nullptr, nullptr, QString());
-            if (done)
-                done(false);
+            self->SaveNotSent(QStringLiteral("De kasboeken konden niet worden gelezen: er is niets verstuurd. "
+                                             "Probeer het opnieuw."),
+                              true, done);
             return;
         }
         TCashBookSent withBefore = sent;
@@ -139,7 +139,7 @@ void TfrmCashBook::SaveAnswered(const TServerResult& result, std::function<void(
         return;
     }
     const bool unknown = outcome == TExchangeOutcome::Unknown;
-    ShowTextMessage(unknown && IsNewRecord() && SaveOutcomeUnknown()
+    ShowTextMessage(unknown && SaveOutcomeUnknown()
                         ? QStringLiteral("Het antwoord op het bewaren is niet aangekomen; het kasboek kan toch bewaard zijn. "
                                          "Bij de volgende OK wordt eerst gecontroleerd of het er al is.")
                     : unknown ? QStringLiteral("De server heeft het bewaren niet bevestigd; probeer het opnieuw.")
@@ -149,25 +149,56 @@ void TfrmCashBook::SaveAnswered(const TServerResult& result, std::function<void(
         done(false);
 }
 
-void TfrmCashBook::SendStoredSave(std::function<void(bool saved)> done)
+void TfrmCashBook::SaveNotSent(const QString& text, bool error, std::function<void(bool saved)> done)
+{
+    fSaving = false;
+    HideBusyMask();
+    ShowTextMessage(text, QString(), false, error, true, nullptr, nullptr, QString());
+    if (done)
+        done(false);
+}
+
+void TfrmCashBook::SendStoredSave(const TCashBookSent& sent, std::function<void(bool saved)> done)
 {
     QPointer<TfrmCashBook> self(this);
-    if (!fStoredSaveGuard)
-        fStoredSaveGuard = std::make_unique<TGuardedRequest>(tableReqSaveCashbook);
-    fStoredSaveGuard->Execute(
-        {},
+    // Kept in the book of doubts under this book's id when its answer is lost: the book is read again
+    // before its next save.
+    fSaveGuard->Send(
+        TGuardedSend{TdmCashBook::StoredBookSubject(Id), sent.ToJson(), {}},
         [self, done](const TServerResult& result) {
             if (self)
                 self->SaveAnswered(result, done);
         },
-        [self, done](TNotSent why) {
+        [self, done](TNotSent why, const TLookUpFind& find) {
             if (!self)
                 return;
-            self->fSaving = false;
-            self->HideBusyMask();
-            self->ShowTextMessage(TGuardedRequest::NotSentText(why), QString(), false, true, true, nullptr, nullptr, QString());
-            if (done)
-                done(false);
+            switch (why) {
+            case TNotSent::FoundDone:
+                // The book holds what is saved now: saved, and nothing goes again.
+                self->fSaving = false;
+                self->HideBusyMask();
+                Helpers::PushStandardNotification(
+                    QStringLiteral("Het kasboek was al bewaard: %1. Er is niets opnieuw verstuurd.").arg(find.Named),
+                    TNotificationType::Information);
+                if (done)
+                    done(true);
+                return;
+            case TNotSent::FoundOther:
+                // Changed since the lost save was stored: the change goes as an edit of that book, which is
+                // no longer in doubt.
+                self->fSaving = false;
+                self->HideBusyMask();
+                self->fEditOfFound = find.Named;
+                self->SaveCashBook(done);
+                return;
+            case TNotSent::NotKnown:
+                self->SaveNotSent(QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw."),
+                                  true, done);
+                return;
+            case TNotSent::Busy:
+                self->SaveNotSent(TGuardedRequest::NotSentText(why), true, done);
+                return;
+            }
         });
 }
 
@@ -177,7 +208,7 @@ void TfrmCashBook::SendNewSave(const TCashBookSent& sent, std::function<void(boo
     // A doubt found now is this dialog's own lost save (the cashier corrects it) or an earlier one's.
     const bool ownBefore = std::exchange(fSentNewHere, true);
     // Kept in the book of doubts when its answer is lost: looked up by what it sent before the next new book.
-    fNewSaveGuard->Send(
+    fSaveGuard->Send(
         TGuardedSend{TdmCashBook::NewBookSubject(), sent.ToJson(), sent.BeforeJson()},
         [self, done](const TServerResult& result) {
             if (self)

@@ -195,7 +195,18 @@ TEST_F(DoubtBook, ASendIsKeptBeforeItGoesOutAndOnlyAConfirmingOrRefusingAnswerSe
         ASSERT_EQ(fBook->InDoubt(kRequest, Order(5123)), c.kept);
         if (!c.kept)
             continue;
-        EXPECT_EQ(doubt->UnderWay, !c.answered);
+        if (!c.answered) {
+            // This run's send is on its way; the file says so (as an earlier version reads it too).
+            EXPECT_TRUE(fBook->OnItsWay(doubt->Id));
+            QFile file(FileName());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).object().value("requestsInDoubt").toArray();
+            ASSERT_EQ(entries.size(), 1);
+            EXPECT_EQ(entries[0].toObject().value("underWay"), QJsonValue(true));
+        }
+        // The next start finds a plain doubt to look up: no answer will come to a run that has stopped.
+        EXPECT_FALSE(doubt->UnderWay);
+        EXPECT_FALSE(restarted->OnItsWay(doubt->Id));
         EXPECT_EQ(doubt->Carried, QJsonObject({{"cash", "120.00"}}));
         EXPECT_TRUE(restarted->Problems().isEmpty());
 
@@ -306,4 +317,18 @@ TEST_F(DoubtBook, AnUndeclaredRequestsDoubtIsKeptAndEndsInAMessageNotASend)
     EXPECT_FALSE(r.Find.Message.isEmpty());
     EXPECT_EQ(fBackend.RequestCount(), 0u);
     EXPECT_TRUE(stranger.InDoubt(kRequest, Order(5123)));
+}
+
+TEST(DoubtBookBefore, TheIdsBeforeASendAreKeptInOrderAndReadBackOnlyWhole)
+{
+    const QJsonObject kept = TDoubtBook::BeforeIds(QStringLiteral("books"), {499, 41});
+    EXPECT_EQ(kept, QJsonObject({{"books", QJsonArray{41, 499}}}));
+    EXPECT_EQ(TDoubtBook::BeforeIds(kept, QStringLiteral("books")), QSet<int>({41, 499}));
+    EXPECT_EQ(TDoubtBook::BeforeIds(QJsonObject{{"books", QJsonArray{}}}, QStringLiteral("books")), QSet<int>());
+    // A list the look-up cannot read leaves it unable to tell which records to pass by.
+    for (const QJsonObject& unreadable : {QJsonObject{}, QJsonObject{{"books", "41"}}, QJsonObject{{"books", QJsonArray{41, "x"}}},
+                                          QJsonObject{{"books", QJsonArray{4.5}}}, QJsonObject{{"bookings", QJsonArray{41}}}}) {
+        SCOPED_TRACE(QJsonDocument(unreadable).toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_FALSE(TDoubtBook::BeforeIds(unreadable, QStringLiteral("books")).has_value());
+    }
 }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
 #include <optional>
 
 namespace {
@@ -405,7 +409,8 @@ TEST_F(OrderAddTest, NoCommitOfAnOrderWhoseAddIsInDoubtUntilTheOrderIsLoadedAgai
 
 // A first add that was on its way when the program stopped is in the book the next start reads; the
 // reset of the new session leaves it, and the next first add looks it up before anything goes out: the
-// cart it made opens on the desk and no second one is started.
+// cart it made opens on the desk and no second one is started. It is a doubt like any other, also while
+// its look-up runs: no road that asks the book takes it for an add still on its way.
 TEST_F(OrderAddTest, AFirstAddOfAnEarlierRunIsLookedUpAtTheNextFirstAdd)
 {
     Fill(dm->TableAccount, R"([{"name":"Demo Kassamedewerker"}])");
@@ -414,21 +419,39 @@ TEST_F(OrderAddTest, AFirstAddOfAnEarlierRunIsLookedUpAtTheNextFirstAdd)
     backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
     backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(R"({"orderHistory":[
         {"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker"}]})"));
-    TDoubt earlier;
-    earlier.Request = QStringLiteral("AddOrderItem");
-    earlier.Subject = TDoubtSubject::Of({{"order", 0}}, dm->DoubtMember());
-    earlier.Carried = {{"ticketTypeId", 101}, {"ticketname", "Volwassene"}, {"knownLines", QJsonArray{}}};
-    earlier.SentAt = TClock::Now().toUTC().addSecs(-120);
-    earlier.UnderWay = true;
-    dm->Doubts().Keep(earlier);
+    backend.SlowDown("GET", "/GetOrderHistory", std::chrono::milliseconds(300));
+    // The book as the earlier run left it on disk: the add kept before it went out, no answer come.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("RequestsInDoubt.json"));
+    {
+        const QJsonObject earlier{{"id", "add-1"},
+                                  {"request", "AddOrderItem"},
+                                  {"member", dm->DoubtMember()},
+                                  {"subject", QJsonObject{{"order", 0}}},
+                                  {"carried", QJsonObject{{"ticketTypeId", 101}, {"ticketname", "Volwassene"},
+                                                          {"knownLines", QJsonArray{}}}},
+                                  {"before", QJsonObject{}},
+                                  {"sentAt", TClock::Now().toUTC().addSecs(-120).toString(Qt::ISODateWithMs)},
+                                  {"underWay", true}};
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(QJsonObject{{"requestsInDoubt", QJsonArray{earlier}}}).toJson());
+    }
+    dm->Doubts().Open(file);
+    ASSERT_EQ(dm->Doubts().Doubts().size(), 1);
 
     dm->ResetTillora(false, false, false);
     dm->TableOrder->Close();
     dm->TableOrderDetails->EmptyDataSet();
     ASSERT_TRUE(dm->OrderAddInDoubt());
     backend.ClearRequests();
-    const auto added = Add(1);
-    ASSERT_TRUE(added.has_value());
+    std::optional<TAdded> added;
+    ASSERT_TRUE(dm->OrderAddItem(1, {}, [&](const TServerResult& r, int line, bool isNew) { added = TAdded{r, line, isNew}; },
+                                 std::nullopt));
+    ASSERT_TRUE(WaitFor([&] { return Sent("/GetOrderHistory").size() == 1; }));
+    EXPECT_TRUE(dm->OrderAddInDoubt()) << "in doubt while its look-up runs";
+    ASSERT_TRUE(WaitFor([&] { return added.has_value(); }));
     EXPECT_TRUE(Sent("/AddOrderItem").empty()) << added->Result.Message.toStdString();
     EXPECT_EQ(Sent("/GetOrderHistory").size(), 1u);
     EXPECT_EQ(dm->TableOrderId(), 777);

@@ -389,15 +389,10 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNeverTakingABookListedBefo
         QPointer<TfrmCashBook> editor = OpenEditor(-1);
         TypeCount(editor->EditBegin[Index("10")], "7");
         editor->MemoNotities->setPlainText("PIN 30 geteld");
-        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
-        TSimpleTextDialog* message = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
-        EXPECT_TRUE(message->MemoText->toPlainText().startsWith("Het antwoord op het bewaren is niet aangekomen"))
-            << message->MemoText->toPlainText().toStdString();
-        EXPECT_TRUE(editor->SaveOutcomeUnknown());
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoseTheAnswer(editor));
         ASSERT_EQ(RequestsTo("/GetCashbooks").size(), 1u) << "the books listed before the save are read first";
         EXPECT_EQ(RequestsTo("/GetCashbooks")[0].Header("fromDateTime"), "2026-12-08T03:00:00.000Z");
-        message->close();
+        TSimpleTextDialog* message = nullptr;
 
         switch (c.Change) {
         case Nothing: break;
@@ -406,8 +401,7 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNeverTakingABookListedBefo
         case Count: TypeCount(editor->EditBegin[Index("10")], "9"); break;
         }
         backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
-        QStringList told;
-        const int listening = TMsg::Subscribe<TNotificationItem>([&told](const TNotificationItem& n) { told << n.msg; });
+        TToldCashier told;
         const size_t readsBefore = RequestsTo("/GetCashbooks").size();
         QTest::mouseClick(editor->btnYes, Qt::LeftButton);
         if (c.SentAgain) {
@@ -419,12 +413,10 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNeverTakingABookListedBefo
             EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
             EXPECT_TRUE(RequestsTo("/GetCashbook").empty()) << "no stored book is loaded over the entry";
             if (QByteArray(c.SentAgain) == "77")
-                EXPECT_EQ(told, QStringList{"Het kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
+                EXPECT_EQ(told.Texts, QStringList{"Het kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
                                             "10-12-2026 03:00. Wat daarna is gewijzigd, is in dat kasboek bewaard"});
-            TMsg::UnSubscribe<TNotificationItem>(listening);
             continue;
         }
-        TMsg::UnSubscribe<TNotificationItem>(listening);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return (message = MessageOver(editor)) != nullptr && message->MemoText->toPlainText().contains("al bewaard");
         }, 15000));
@@ -473,12 +465,7 @@ TEST_F(CashBookEditor, ALostSaveOutlivesItsDialogAndARestart)
         TSimpleTextDialog* message = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
         message->close();
-        QTest::mouseClick(editor->btnNo, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
-        message = MessageOver(owner.get());
-        ASSERT_NE(message, nullptr) << "closing with the save in doubt is said";
-        EXPECT_EQ(message->MemoText->toPlainText(), TfrmCashBook::DoubtKeptText());
-        message->close();
+        ASSERT_NO_FATAL_FAILURE(CancelWithTheSaveInDoubt(editor, true));
         if (restart) {
             dm->Doubts().Read();
             ASSERT_EQ(dm->Doubts().Doubts().size(), 1) << "read back from the settings folder";
@@ -529,8 +516,7 @@ TEST_F(CashBookEditor, ALaterBookOfAnotherTillIsNeverSentOverTheBookALostSaveSto
         message->close();
 
     backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
-    QStringList told;
-    const int listening = TMsg::Subscribe<TNotificationItem>([&told](const TNotificationItem& n) { told << n.msg; });
+    TToldCashier told;
     editor = OpenEditor(-1);
     editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal"));
     TypeCount(editor->EditBegin[Index("10")], "9");
@@ -538,10 +524,9 @@ TEST_F(CashBookEditor, ALaterBookOfAnotherTillIsNeverSentOverTheBookALostSaveSto
     ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));
     EXPECT_EQ(RequestsTo("/SaveCashbook")[1].Header("id"), "-1") << "a new book, not an edit of book 77";
     EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
-    TMsg::UnSubscribe<TNotificationItem>(listening);
-    EXPECT_TRUE(told.contains("Het vorige kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
+    EXPECT_TRUE(told.Texts.contains("Het vorige kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m "
                               "10-12-2026 03:00. Dit kasboek wordt als nieuw kasboek bewaard"))
-        << told.join(u'|').toStdString();
+        << told.Texts.join(u'|').toStdString();
     EXPECT_TRUE(dm->Doubts().Doubts().isEmpty());
 }
 
@@ -676,6 +661,143 @@ TEST_F(CashBookEditor, StoredBookIsSavedUnderItsIdWithClosedFalse)
     EXPECT_EQ(save.Header("datumVan"), "2026-12-07T03:00:00.000Z");
     EXPECT_EQ(save.Header("kasBegin"), "100.00");
     EXPECT_EQ(save.Header("AantalEind50"), "3");
+}
+
+// A stored book's save overwrites it. Its answer lost, the book is read again before anything goes again,
+// for what that save sent: holding it, nothing goes out and the cashier is told (a change made since goes
+// as an edit of it, named); not holding it, the save goes once more; a book that cannot be read sends
+// nothing. The doubt outlives the dialog and a restart: left with "Annuleren" the cashier is told, and
+// the book opened again is read first.
+TEST_F(CashBookEditor, ALostOverwriteIsLookedUpInItsBookBeforeItGoesAgain)
+{
+    roles = {TRolls::KasOpmaakSluiten};
+    dm->Doubts().Open(QDir(fDir.path()).filePath("RequestsInDoubt.json"));
+    const QString named = QStringLiteral("kasboek 5 van Kassa Hal, 07-12-2026 03:00 t/m 08-12-2026 03:00");
+    enum TNext { OkAgain, CountChanged, Restarted };
+    struct TCase
+    {
+        const char* Name;
+        bool Stored;      // the back end stored the lost save
+        bool Readable;    // the book can be read when it is looked up
+        TNext Next;
+        bool SentAgain;
+        QString Told;     // the notification; empty: none
+    };
+    const TCase cases[] = {
+        {"stored, OK again", true, true, OkAgain, false, "Het kasboek was al bewaard: " + named + ". Er is niets opnieuw verstuurd"},
+        {"stored, the dialog closed and the program started again", true, true, Restarted, false,
+         "Het kasboek was al bewaard: " + named + ". Er is niets opnieuw verstuurd"},
+        {"stored, a count changed since", true, true, CountChanged, true,
+         "Het kasboek was al bewaard: " + named + ". Wat daarna is gewijzigd, is in dat kasboek bewaard"},
+        {"not stored", false, true, OkAgain, true, {}},
+        // Last: its doubt stays.
+        {"the book cannot be read", true, false, OkAgain, false, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.ClearRequests();
+        auto saved = std::make_shared<std::atomic<bool>>(false);
+        backend.On("POST", "/SaveCashbook", [saved, stored = c.Stored](const TFakeRequest&) {
+            *saved = stored;
+            return TFakeAnswer::Dropped();
+        });
+        // Stored, the book is no longer marked "Afgedragen".
+        const std::string after = QString::fromUtf8(kStoredBook).replace("\"closedForEdit\":true", "\"closedForEdit\":false").toStdString();
+        backend.On("GET", "/GetCashbook", [=](const TFakeRequest&) {
+            if (*saved && !c.Readable)
+                return TFakeAnswer::Json(R"({"cashBook":{"id":5,"aantalBegin50":"twee"}})");
+            return TFakeAnswer::Json(*saved ? after : std::string(kStoredBook));
+        });
+        QPointer<TfrmCashBook> editor = OpenEditor(5);
+        QTest::mouseClick(editor->cbAfgedragen, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoseTheAnswer(editor));
+        TSimpleTextDialog* message = nullptr;
+
+        if (c.Next == Restarted) {
+            ASSERT_NO_FATAL_FAILURE(CancelWithTheSaveInDoubt(editor, false));
+            dm->Doubts().Read();
+            ASSERT_EQ(dm->Doubts().Doubts().size(), 1) << "read back from the settings folder";
+            // Opened again, it shows the book as stored.
+            editor = OpenEditor(5);
+            EXPECT_FALSE(editor->cbAfgedragen->isChecked());
+        }
+        if (c.Next == CountChanged)
+            TypeCount(editor->EditBegin[Index("10")], "1");
+        backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":5})"));
+        TToldCashier told;
+        const size_t readsBefore = RequestsTo("/GetCashbook").size();
+        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+        if (c.Readable) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 15000));
+            EXPECT_EQ(RequestsTo("/GetCashbook").size(), readsBefore + 1) << "the book is read once first";
+            const auto saves = RequestsTo("/SaveCashbook");
+            ASSERT_EQ(saves.size(), c.SentAgain ? 2u : 1u);
+            if (c.SentAgain) {
+                EXPECT_EQ(saves[1].Header("id"), "5");
+                EXPECT_EQ(saves[1].Header("closed"), "False");
+                EXPECT_EQ(saves[1].Header("kasBegin"), c.Next == CountChanged ? "110.00" : "100.00");
+            }
+            EXPECT_EQ(told.Texts, c.Told.isEmpty() ? QStringList{} : QStringList{c.Told});
+            EXPECT_TRUE(dm->Doubts().Doubts().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+        EXPECT_EQ(message->MemoText->toPlainText(), "Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw.");
+        QTest::qWait(100);
+        EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "nothing goes on a guess";
+        EXPECT_TRUE(editor->SaveOutcomeUnknown());
+        EXPECT_TRUE(editor->isVisible());
+        message->close();
+        editor->close();
+    }
+}
+
+// What a stored book read again says of an overwrite in doubt: it holds what was sent only when every
+// value the cashier can change there is the one sent; a value of another kind, or another book, says nothing.
+TEST(CashBookOverwrite, AStoredBookHoldsTheSaveOnlyWhenEveryValueSentIsThere)
+{
+    QJsonObject sent{{"accountId", "9"}, {"tilloraId", "1"}, {"kasBedrag", "100.00"}, {"notities", "Geteld"}, {"closed", "False"},
+                     {"payments", R"([{"PaymentTypeId":1,"Amount":50,"TheoreticalAmount":50},)"
+                                  R"({"PaymentTypeId":2,"Amount":30,"TheoreticalAmount":50},{"PaymentTypeId":4,"Amount":0,"TheoreticalAmount":0}])"}};
+    for (const TCashDenomination& d : TfrmCashBook::Denominations())
+        for (const char* part : {"Begin", "Eind"})
+            sent.insert(QStringLiteral("Aantal") + part + d.FieldSuffix, QString());
+    sent["AantalBegin50"] = "2";
+    sent["AantalEind50"] = "3";
+    const QString stored = QString::fromUtf8(kStoredBook).replace("\"closedForEdit\":true", "\"closedForEdit\":false");
+    struct TCase
+    {
+        const char* Name;
+        QString From;
+        QString To;
+        std::optional<bool> Holds;
+    };
+    const TCase cases[] = {
+        {"as sent", {}, {}, true},
+        {"counts written as decimals", "\"aantalEind50\":3", "\"aantalEind50\":3.0", true},
+        {"a count not sent", "\"aantalEind50\":3", "\"aantalEind50\":3,\"aantalEind20\":1", false},
+        {"the closed mark as before", "\"closedForEdit\":false", "\"closedForEdit\":true", false},
+        {"another note", "Geteld", "Geteld (2)", false},
+        {"another counted revenue", "\"amount\":30.0", "\"amount\":35.0", false},
+        {"another employee", "\"id\":9", "\"id\":8", false},
+        {"another book", "\"id\":5", "\"id\":6", std::nullopt},
+        {"a count of another kind", "\"aantalEind50\":3", "\"aantalEind50\":\"drie\"", std::nullopt},
+        {"a revenue without its type", "{\"paymentTypeId\":2,", "{", std::nullopt},
+        {"no book", "\"cashBook\":", "\"book\":", std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString body = stored;
+        if (!c.From.isEmpty()) {
+            ASSERT_TRUE(body.contains(c.From));
+            body.replace(body.indexOf(c.From), c.From.size(), c.To);
+        }
+        TRESTResponse answer;
+        answer.StatusCode = 200;
+        answer.ContentType = QStringLiteral("application/json");
+        answer.RawBytes = body.toUtf8();
+        EXPECT_EQ(TdmCashBook::StoredBookHolds(answer, 5, sent), c.Holds);
+    }
 }
 
 // ---------------------------------------------------------------------------------------- printing

@@ -4,6 +4,8 @@
 // types, roles chosen per test, and a plain window the dialogs open over.
 #include "core/AppConfig.h"
 #include "core/Clock.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
 #include "core/TlsTrust.h"
 #include "core/ZelkoraRest.h"
 #include "core/uDmHelper.h"
@@ -18,12 +20,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
 #include <memory>
 #include <set>
+
+// The notifications the cashier is shown while it lives.
+struct TToldCashier
+{
+    QStringList Texts;
+    const int Id = TMsg::Subscribe<TNotificationItem>([this](const TNotificationItem& n) { Texts << n.msg; });
+    TToldCashier() = default;
+    TToldCashier(const TToldCashier&) = delete;
+    TToldCashier& operator=(const TToldCashier&) = delete;
+    ~TToldCashier() { TMsg::UnSubscribe<TNotificationItem>(Id); }
+};
 
 class TCashBookFixture : public ::testing::Test
 {
@@ -129,6 +143,29 @@ protected:
             if (d->isVisible())
                 return d;
         return nullptr;
+    }
+
+    // OK pressed on `editor` and the save's answer lost: the cashier is told so, and the save is in doubt.
+    static void SaveAndLoseTheAnswer(TfrmCashBook* editor)
+    {
+        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+        TSimpleTextDialog* message = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+        EXPECT_TRUE(message->MemoText->toPlainText().startsWith("Het antwoord op het bewaren is niet aangekomen"))
+            << message->MemoText->toPlainText().toStdString();
+        EXPECT_TRUE(editor->SaveOutcomeUnknown());
+        message->close();
+    }
+
+    // "Annuleren" on `editor` with its save in doubt: it closes, and the cashier is told the doubt is kept.
+    void CancelWithTheSaveInDoubt(QPointer<TfrmCashBook>& editor, bool newBook)
+    {
+        QTest::mouseClick(editor->btnNo, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 5000));
+        TSimpleTextDialog* message = MessageOver(owner.get());
+        ASSERT_NE(message, nullptr) << "closing with the save in doubt is said";
+        EXPECT_EQ(message->MemoText->toPlainText(), TfrmCashBook::DoubtKeptText(newBook));
+        message->close();
     }
 
     // The text of a cell of the editor's payment-type grid, by payment type and column header.

@@ -245,6 +245,63 @@ TEST_F(EndToEndLostBookingAnswer, ALostCashBookSaveOutlivesItsDialogAndARestartA
     }
 }
 
+// At each size a stored cash book is opened from the list and a count changed; the demo stores the save but
+// its answer is lost. "Annuleren" says the doubt is kept; the program starts again; the book opened again
+// shows what the lost save stored, and its OK reads the book first: it holds what is saved, so nothing
+// goes out again and the cashier is told.
+TEST_F(EndToEndLostBookingAnswer, ALostOverwriteOfAStoredCashBookIsReadBackAndNotSentAgain)
+{
+    dmMain->Doubts().Open(TDoubtBook::DefaultFileName());
+    for (const QSize size : E2eRunSizes(kE2eSizes)) {
+        const int run = int(kE2eSizes.indexOf(size)) + 1;
+        AtSize(size);
+        QPointer<TfrmCashBooks> books;
+        ASSERT_TRUE(OpenCashBooks(books, true));
+        const auto openFirst = [&](QPointer<TfrmCashBook>& book) {
+            QTest::mouseClick(books->GridCashBooks->viewport(), Qt::LeftButton, {},
+                              books->GridCashBooks->visualRect(books->GridCashBooks->model()->index(0, 1)).center());
+            Click(books->btnEdit);
+            ASSERT_TRUE(Step("the stored cash book opens", [&] {
+                return !(book = Open<TfrmCashBook>()).isNull() && !book->LoadDataBusy() && Idle();
+            }));
+        };
+        const auto saves = LoseTheNextAnswer("/SaveCashbook", TFakeAnswer::Dropped(), true);
+        QPointer<TfrmCashBook> book;
+        openFirst(book);
+        const int id = book->Id;
+        book->EditEind[0]->setFocus();
+        book->EditEind[0]->selectAll();
+        QTest::keyClicks(book->EditEind[0], QString::number(run));
+        Click(book->btnYes);
+        ASSERT_TRUE(Told(QStringLiteral("Het antwoord op het bewaren is niet aangekomen")));
+        Click(book->btnNo);
+        ASSERT_TRUE(Step("the dialog closes", [&] { return book.isNull() && !books->LoadDataBusy() && Idle(); }));
+        ASSERT_TRUE(Told(TfrmCashBook::DoubtKeptText(false), QStringLiteral("cash-book-overwrite-doubt-kept")));
+        Restart();
+
+        QStringList told;
+        const int listening = TMsg::Subscribe<TNotificationItem>([&told](const TNotificationItem& n) { told << n.msg; });
+        openFirst(book);
+        ASSERT_EQ(book->Id, id);
+        EXPECT_EQ(book->EditEind[0]->text(), QString::number(run)) << "the book as the lost save stored it";
+        Click(book->btnYes);
+        ASSERT_TRUE(Step("read back, found stored, and closed", [&] { return book.isNull() && !books->LoadDataBusy() && Idle(); }));
+        TMsg::UnSubscribe<TNotificationItem>(listening);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Het kasboek was al bewaard: kasboek %1 van ").arg(id))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].endsWith(QStringLiteral("Er is niets opnieuw verstuurd"))) << told[0].toStdString();
+        // The strip says it where the list leaves the title bar free.
+        QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 200);
+        EXPECT_TRUE(w->lblNotifyTitle->text().startsWith(QStringLiteral("Het kasboek was al bewaard"))
+                    || w->lblNotifyTitle->property("notifyWholeText").toString().startsWith(QStringLiteral("Het kasboek was al bewaard")));
+        Shots(QStringLiteral("cash-book-overwrite-found"));
+        EXPECT_EQ(*saves, 1) << "the overwrite went once";
+        EXPECT_TRUE(dmMain->Doubts().Doubts().isEmpty());
+        Click(books->btnYes);
+        ASSERT_TRUE(Step("the list closes", [&] { return books.isNull() && Idle(); }));
+    }
+}
+
 // At each size a table booking's answer is lost (the demo stored it). "Annuleren" says the doubt is kept;
 // the program starts again; the same guest booked again from the start is looked up first and found: its
 // order opens, nothing is booked twice. Then another lost booking, closed and opened again, is changed
