@@ -139,9 +139,6 @@ public:
     // finds NotKnown, and so does a doubt whose send is still on its way in this run (its answer tells).
     void LookUp(const QString& Id, std::function<void(const TLookUpFind&)> Found);
 
-    // The send of doubt Id is on its way in this run: its own answer will settle it. A doubt read from the
-    // file is never on its way, also when its send was when the earlier run stopped.
-    bool OnItsWay(const QString& Id) const { return fSending.contains(Id); }
     // A send or look-up about Request and Subject is under way (in memory only).
     bool UnderWay(const QString& Request, const TDoubtSubject& Subject) const;
     bool Claim(const QString& Request, const TDoubtSubject& Subject);
