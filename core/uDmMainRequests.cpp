@@ -17,9 +17,11 @@
 // | SaveCashbook                              | the book's id named                                  | look-up: the till's books of the period, new ones only (cash book)     |
 // | SaveHorecaTable                           | the booking's transaction named                      | look-up: the table's bookings, new ones only (table booking)           |
 // | SetCapacities                             | the schema named                                     | look-up: the show's schema read again and compared with the one sent   |
-// |                                           |                                                      | and the one before (per show; programme/uCapacitySchema.cpp)           |
+// |                                           |                                                      | and the one before; a schema changed otherwise settles it too (the     |
+// |                                           |                                                      | editor takes it) (per show; programme/uCapacitySchema.cpp)             |
 // | UpdateVisitor                             | the visitor named                                    | look-up: an edit names its visitor; a new one is sought by the name,   |
-// |                                           |                                                      | e-mail and postcode sent (per person; visitors/VisitorSave.cpp)        |
+// |                                           |                                                      | e-mail and postcode sent, never one that matched before the save (the  |
+// |                                           |                                                      | matches are listed before it goes out; per person; VisitorSave.cpp)    |
 // | DiscardOrder                              | the discard's words                                  | safe to send again: below                                              |
 // | DiscardOrderItems                         | the discard's words                                  | safe to send again: below                                              |
 // | TicketUpdate                              | no error                                             | safe to send again: below                                              |

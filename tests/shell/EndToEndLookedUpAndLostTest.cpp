@@ -195,7 +195,8 @@ TEST_F(EndToEndLookedUpAndLost, AVisitorWhoseSaveLostItsAnswerIsStoredOnce)
     ASSERT_TRUE(Step("the visitor found is the one stored and loaded", [&] {
         return dmMain->GetCurrentVisitorId() > 0 && CountRequests("/UpdateVisitor") == 2 && Idle();
     })) << NoteTexts().join(u'|').toStdString();
-    EXPECT_EQ(CountRequests("/GetVisitorsAndOpenOrders"), 1);
+    // The visitors already there, listed before the first save, and the look-up of the lost save.
+    EXPECT_EQ(CountRequests("/GetVisitorsAndOpenOrders"), 2);
     QStringList ids;
     for (const auto& r : backend.Requests())
         if (r.Path == "/UpdateVisitor")
