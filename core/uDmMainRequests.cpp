@@ -14,7 +14,9 @@
 // | BookbackOrderItems                        | the commit's words                                   | look-up, per order: the lines in doubt read from the order before a    |
 // |                                           |                                                      | second book back or a rebook of them (uDmMainBookback.cpp)             |
 // | UpdateSeriesDiscount                      | the order's lines named                              | look-up: the order reloaded onto the desk, per order                   |
-// | SaveCashbook                              | the book's id named                                  | look-up: the till's books of the period, new ones only (cash book)     |
+// | SaveCashbook                              | the book's id named                                  | look-up: a new book: the till's books of the period, new ones only; an |
+// |                                           |                                                      | overwrite (per book id): that book read again and compared with the    |
+// |                                           |                                                      | one sent (cash book)                                                   |
 // | SaveHorecaTable                           | the booking's transaction named                      | look-up: the table's bookings, new ones only (table booking)           |
 // | SetCapacities                             | the schema named                                     | look-up: the show's schema read again and compared with the one sent   |
 // |                                           |                                                      | and the one before; a schema changed otherwise settles it too (the     |
