@@ -16,6 +16,7 @@
 #include "ui/Styles.h"
 #include "ui/TQGrids.h"
 #include "ui/uFormEditNumber.h"
+#include "visitors/uFrameVisitor.h"
 #include "orders/uFormPaymentTypes.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
@@ -37,6 +38,30 @@ protected:
     {
         QTabBar* bar = w->TabControlMainLeft->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->TabControlMainLeft->indexOf(tab)).center());
+    }
+    // The visitor tab opened (F8) and a new visitor typed on its form: Lotte Smit, her e-mail, postcode and
+    // house number. The form, or nullptr (the failure added) when a step did not come about.
+    TFrameVisitor* TypeNewVisitor()
+    {
+        OpenTab(w->TabItemVisitor);
+        if (auto r = Step("the visitor tab", [&] { return w->ActiveLeftTab() == w->TabItemVisitor && Idle(); }); !r) {
+            ADD_FAILURE() << r.message();
+            return nullptr;
+        }
+        TFrameVisitor* editor = w->FrameVisitor->Widget()->findChild<TFrameVisitor*>();
+        if (!editor) {
+            ADD_FAILURE() << "no visitor form";
+            return nullptr;
+        }
+        QTest::mouseClick(editor->TabControlVisitor, Qt::LeftButton, {},
+                          editor->TabControlVisitor->tabRect(TFrameVisitor::TabItemNormal).center());
+        for (const auto& [edit, text] : {std::pair{editor->tbFirstname, "Lotte"}, std::pair{editor->tbLastname, "Smit"},
+                                         std::pair{editor->tbEmail, "lotte.smit@example.org"},
+                                         std::pair{editor->tbZipcode, "3511 AA"}, std::pair{editor->tbHousnr, "12"}}) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        return editor;
     }
     // The cash books list opened from the menu and loaded; with `listed`, once it lists a book.
     [[nodiscard]] ::testing::AssertionResult OpenCashBooks(QPointer<TfrmCashBooks>& books, bool listed = false)

@@ -82,7 +82,6 @@ protected:
         if (enter)
             QTest::keyClick(sale->tbCardNumber, Qt::Key_Return);
     }
-    TFrameVisitor* Editor() const { return w->FrameVisitor->Widget()->findChild<TFrameVisitor*>(); }
 
     TDoorScanService scan;
 };
@@ -170,18 +169,8 @@ TEST_F(EndToEndLookedUpAndLost, AVisitorWhoseSaveLostItsAnswerIsStoredOnce)
         TFakeAnswer answer = save(r);
         return ++*saves == 1 ? TFakeAnswer::Dropped() : answer;
     });
-    OpenTab(w->TabItemVisitor);   // F8
-    ASSERT_TRUE(Step("the visitor tab", [&] { return w->ActiveLeftTab() == w->TabItemVisitor && Idle(); }));
-    TFrameVisitor* editor = Editor();
+    TFrameVisitor* editor = TypeNewVisitor();
     ASSERT_NE(editor, nullptr);
-    QTest::mouseClick(editor->TabControlVisitor, Qt::LeftButton, {},
-                      editor->TabControlVisitor->tabRect(TFrameVisitor::TabItemNormal).center());
-    for (const auto& [edit, text] : {std::pair{editor->tbFirstname, "Lotte"}, std::pair{editor->tbLastname, "Smit"},
-                                     std::pair{editor->tbEmail, "lotte.smit@example.org"},
-                                     std::pair{editor->tbZipcode, "3511 AA"}, std::pair{editor->tbHousnr, "12"}}) {
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClicks(edit, QString::fromLatin1(text));
-    }
     Click(editor->btnSave);
     ASSERT_TRUE(Step("the save's answer is lost", [&] {
         return CountRequests("/UpdateVisitor") == 1 && Idle() && editor->SaveInDoubt();

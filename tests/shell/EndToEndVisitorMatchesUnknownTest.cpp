@@ -17,8 +17,6 @@ namespace {
 
 class EndToEndVisitorMatchesUnknown : public TDemoDeskE2eFixture
 {
-protected:
-    TFrameVisitor* Editor() const { return w->FrameVisitor->Widget()->findChild<TFrameVisitor*>(); }
 };
 
 } // namespace
@@ -27,18 +25,8 @@ TEST_F(EndToEndVisitorMatchesUnknown, ANewVisitorWaitsUntilTheVisitorsAlreadyThe
 {
     const TFakeHandler search = backend.RouteFor("GET", "/GetVisitorsAndOpenOrders");
     backend.On("GET", "/GetVisitorsAndOpenOrders", TFakeAnswer::Text("<html>502 Bad Gateway</html>", 502, "text/html"));
-    OpenTab(w->TabItemVisitor);   // F8
-    ASSERT_TRUE(Step("the visitor tab", [&] { return w->ActiveLeftTab() == w->TabItemVisitor && Idle(); }));
-    TFrameVisitor* editor = Editor();
+    TFrameVisitor* editor = TypeNewVisitor();
     ASSERT_NE(editor, nullptr);
-    QTest::mouseClick(editor->TabControlVisitor, Qt::LeftButton, {},
-                      editor->TabControlVisitor->tabRect(TFrameVisitor::TabItemNormal).center());
-    for (const auto& [edit, text] : {std::pair{editor->tbFirstname, "Lotte"}, std::pair{editor->tbLastname, "Smit"},
-                                     std::pair{editor->tbEmail, "lotte.smit@example.org"},
-                                     std::pair{editor->tbZipcode, "3511 AA"}, std::pair{editor->tbHousnr, "12"}}) {
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClicks(edit, QString::fromLatin1(text));
-    }
     Click(editor->btnSave);
     ASSERT_TRUE(Step("nothing is sent and the bar says why", [&] {
         return CountRequests("/GetVisitorsAndOpenOrders") == 1 && Idle() && editor->rectValidationError->isVisible();
