@@ -252,10 +252,14 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             // have committed the order, and the next press asks before it sends again. The result handed
             // on is made from that reading.
             const bool settled = ReqCommitOrder->ExchangeOutcome() != TExchangeOutcome::Unknown;
-            if (settled)
+            // Its own doubt by its id (the session's member may have changed meanwhile), and any other
+            // of the order: the back end's answer is about the order.
+            if (settled) {
+                Doubts().Settle(doubtId);
                 SettleCommitInDoubt(orderId);
-            else
+            } else {
                 Doubts().Lost(doubtId);
+            }
             // The print data holds each ticket's barcode in the printer's own text: only the last four stay,
             // those of the order lines and those the answer itself hands out and marks for printing.
             const QString answer = ReqCommitOrder->RestResponse().Content();
