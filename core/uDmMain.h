@@ -574,6 +574,7 @@ public:
     TDoubtSubject OrderSubject(int OrderId) const;
     std::optional<TDoubt> OrderDoubt(const QString& Request, int OrderId) const;
     void SettleOrderDoubts(const QString& Request, int OrderId);
+    void SettleDoubtsOf(const QString& Request, const TDoubtSubject& Subject);
     // Whether the commit in doubt was carried out: only when the order stands now as that commit would
     // have left it (paid, reserved, on the waiting list). An open order was not committed; a pay-off of a
     // reservation that is still one was not either. Nothing when the state is not known; nor, for a commit

@@ -14,6 +14,8 @@
 
 namespace {
 
+const QString kCommitOrder = QStringLiteral("CommitOrder");
+
 QString Flag(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
@@ -252,11 +254,13 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             // have committed the order, and the next press asks before it sends again. The result handed
             // on is made from that reading.
             const bool settled = ReqCommitOrder->ExchangeOutcome() != TExchangeOutcome::Unknown;
-            // Its own doubt by its id (the session's member may have changed meanwhile), and any other
-            // of the order: the back end's answer is about the order.
+            // Its own doubt by its id, and any other of the order under the subject it was sent for (the
+            // session's member may have changed meanwhile): the back end's answer is about that order.
             if (settled) {
+                const std::optional<TDoubt> own = Doubts().Doubt(doubtId);
                 Doubts().Settle(doubtId);
-                SettleCommitInDoubt(orderId);
+                if (own)
+                    SettleDoubtsOf(kCommitOrder, own->Subject);
             } else {
                 Doubts().Lost(doubtId);
             }
@@ -623,8 +627,6 @@ void TdmMain::DropLookUpSettled(int OrderId, bool Committed, const std::function
 
 namespace {
 
-const QString kCommitOrder = QStringLiteral("CommitOrder");
-
 QJsonValue OptionalInt(const std::optional<int>& value)
 {
     return value ? QJsonValue(*value) : QJsonValue();
@@ -650,9 +652,16 @@ std::optional<TDoubt> TdmMain::OrderDoubt(const QString& Request, int OrderId) c
 
 void TdmMain::SettleOrderDoubts(const QString& Request, int OrderId)
 {
-    const QString key = OrderSubject(OrderId).Key();
+    SettleDoubtsOf(Request, OrderSubject(OrderId));
+}
+
+void TdmMain::SettleDoubtsOf(const QString& Request, const TDoubtSubject& Subject)
+{
+    // A send still on its way is settled by its own answer only: an answer about the order that came
+    // before it says nothing of it.
+    const QString key = Subject.Key();
     for (const TDoubt& d : Doubts().Doubts())
-        if (d.Request == Request && d.Subject.Key() == key)
+        if (d.Request == Request && d.Subject.Key() == key && !Doubts().OnItsWay(d.Id))
             Doubts().Settle(d.Id);
 }
 

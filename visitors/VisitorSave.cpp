@@ -214,7 +214,10 @@ void DeclareSave(TDoubtBook& Book, TRESTClient* Client)
             return;
         }
         table->RestRequestParams().ParameterByName(QStringLiteral("searchstring")).Value = search;
-        table->RestRequestLookUpAsync([table, sent = *sent, before = BeforeOf(doubt.Before), found,
+        // A doubt kept by an earlier version holds no list at all: it is read by the rule it was written
+        // under (the newest visitor that matches is the one it stored), or it could never be settled.
+        const bool keptWithoutList = !doubt.Before.contains(QStringLiteral("visitors"));
+        table->RestRequestLookUpAsync([table, sent = *sent, before = BeforeOf(doubt.Before), keptWithoutList, found,
                                        foundVisitor](const TServerResult&) {
             const std::optional<QJsonArray> visitors = VisitorsOf(*table);
             if (!visitors) {
@@ -224,8 +227,8 @@ void DeclareSave(TDoubtBook& Book, TRESTClient* Client)
                 return;
             }
             const int id = StoredVisitor(sent, *visitors, before.value_or(QList<int>{}));
-            if (id > 0 && !before) {
-                // Kept without the visitors that matched before it went out: the one found may be one of them.
+            if (id > 0 && !before && !keptWithoutList) {
+                // A list that cannot be read: the one found may be one of the visitors that were there before.
                 TLookUpFind find;
                 find.Named = QStringLiteral("bezoeker %1").arg(id);
                 find.Message = QStringLiteral("Het is niet bekend of bezoeker %1 bij het vorige opslaan is gemaakt of al "

@@ -212,7 +212,7 @@ private:
     void UploadPhoto(int visitorId, std::function<void(bool hasError)> OnDone);
     VisitorSave::TSent SentVisitor() const;
     void VisitorSaveAnswered(const QString& entry, std::function<void(bool hasError)> OnDone);
-    void VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone);
+    void VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone, const QString& said = QString());
     // The save of the visitor entered as `entry` goes out about `subject`, its doubt listing `before`
     // (VisitorSave::FindBefore).
     void SendVisitor(const TDoubtSubject& subject, const VisitorSave::TSent& sent, const QJsonObject& before,

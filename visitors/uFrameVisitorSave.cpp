@@ -239,7 +239,9 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
         if (find.Found != TLookUpFound::NotDone) {
             const qint64 found = StrictWholeNumber(find.What, u"visitorId").value_or(0);
             self->fFoundVisitorId = found > 0 && found <= std::numeric_limits<int>::max() ? int(found) : 0;
-            self->VisitorSaveNotSent(find.Found == TLookUpFound::Done ? TNotSent::FoundDone : TNotSent::NotKnown, OnDone);
+            // A look-up that names a visitor it cannot judge says what to check; else the general text.
+            self->VisitorSaveNotSent(find.Found == TLookUpFound::Done ? TNotSent::FoundDone : TNotSent::NotKnown, OnDone,
+                                     find.Named.isEmpty() ? QString() : find.Message);
             return;
         }
         VisitorSave::FindBefore(self->ReqVisitorsBeforeSave, sent, [self, subject, sent, entry, OnDone](std::optional<QJsonObject> before) {
@@ -334,7 +336,7 @@ void TFrameVisitor::VisitorSaveAnswered(const QString& entry, std::function<void
     }
 }
 
-void TFrameVisitor::VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone)
+void TFrameVisitor::VisitorSaveNotSent(TNotSent why, std::function<void(bool hasError)> OnDone, const QString& said)
 {
     fSaving = false;
     if ((why == TNotSent::FoundDone || why == TNotSent::FoundOther) && fFoundVisitorId > 0) {
@@ -344,7 +346,8 @@ void TFrameVisitor::VisitorSaveNotSent(TNotSent why, std::function<void(bool has
         VisitorUpdate(std::move(OnDone));
         return;
     }
-    ShowSaveProblem(TGuardedRequest::NotSentText(why));
+    // What the look-up said of the visitor it named, where it did; else why nothing went.
+    ShowSaveProblem(said.isEmpty() ? TGuardedRequest::NotSentText(why) : said);
     if (OnDone)
         OnDone(true);
 }

@@ -205,6 +205,36 @@ TEST_F(BookbackTest, AfterALostAnswerTheLinesAreAskedBeforeASecondBookback)
     }
 }
 
+// A load of the order that answers while another book back of it is on its way settles the lines in doubt
+// before it, never that send: its own answer, lost, keeps its lines in doubt.
+TEST_F(BookbackTest, ALoadThatAnswersBeforeABookbackOnItsWaySettlesNothingOfIt)
+{
+    SetPaidOrder({43});
+    backend.On("POST", "/BookbackOrderItems", TFakeAnswer::Dropped());
+    ASSERT_TRUE(Bookback().has_value());
+    ASSERT_TRUE(dm->BookbackOutcomeUnknown());
+
+    // The load goes first and is held; the book back of line 42 is pressed meanwhile and waits behind it.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    backend.On("GET", "/GetOrderDetails", [release](const TFakeRequest&) {
+        FakeWaitUntil([&] { return release->load(); }, std::chrono::seconds(10));
+        return TFakeAnswer::Json(R"({"orderId":900,"orderStatus":0,"orderDetails":[
+            {"OrderId":900,"OrderItemId":43,"BookedBackIn":950},{"OrderId":900,"OrderItemId":42,"BookedBackIn":0}]})");
+    });
+    bool loaded = false;
+    dm->OrderLoad(900, [&](const TServerResult&) { loaded = true; });
+    ASSERT_TRUE(WaitFor([&] { return Sent("/GetOrderDetails").size() == 1; }));
+    SetPaidOrder({42});
+    const auto second = Bookback(false, false);
+    *release = true;
+    ASSERT_TRUE(WaitFor([&] { return loaded && Sent("/BookbackOrderItems").size() == 2 && !dm->OrderBookbackIsBusy(); }));
+    QTest::qWait(50);
+
+    SetPaidOrder({42});
+    EXPECT_TRUE(dm->BookbackOutcomeUnknown()) << "line 42's lost book back stays in doubt";
+    EXPECT_EQ(dm->CheckedLinesWithBookbackInDoubt(), QList<int>{42});
+}
+
 // Only the back end's own confirmation or refusal settles a book back. After any other answer the lines
 // may have been booked back: the next press asks for the order first and sends the book back again only
 // when the lines are not booked back yet. A refusal is not asked about; a confirmation goes out once.

@@ -372,6 +372,45 @@ TEST_F(VisitorSaving, ALostSaveNeverTakesAVisitorThatWasThereBefore)
     }
 }
 
+// A lost save kept by an earlier version, without the list of visitors that matched before it: its look-up
+// takes the newest visitor that matches (the rule it was written under), so the doubt settles and the next
+// save edits that visitor; one whose list cannot be read says so and sends nothing.
+TEST_F(VisitorSaving, ALostSaveKeptWithoutAListIsReadByTheRuleItWasWrittenUnder)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a list that cannot be read" : "kept without a list");
+        auto saves = std::make_shared<std::atomic<int>>(0);
+        backend.On("POST", "/UpdateVisitor", [=, save = demoSave](const TFakeRequest& r) {
+            TFakeAnswer answer = save(r);
+            return ++*saves == 1 ? TFakeAnswer::Dropped() : answer;
+        });
+        NewVisitorWithPhoto();
+        updated.clear();
+        Save();
+        ASSERT_TRUE(frame->SaveInDoubt());
+        const QList<TDoubt> doubts = dm->Doubts().About({{"visitor", 0}});
+        ASSERT_EQ(doubts.size(), 1);
+        TDoubt earlier = doubts[0];
+        dm->Doubts().Settle(earlier.Id);
+        earlier.Id.clear();
+        earlier.Before = damaged ? QJsonObject{{"visitors", "onleesbaar"}} : QJsonObject{};
+        dm->Doubts().Keep(earlier);
+
+        backend.ClearRequests();
+        Save();
+        if (damaged) {
+            EXPECT_TRUE(Sent("/UpdateVisitor").empty());
+            EXPECT_TRUE(Bar().contains(QStringLiteral("Zoek de bezoeker op en controleer het"))) << Bar().toStdString();
+            dm->Doubts().Settle(dm->Doubts().About({{"visitor", 0}}).value(0).Id);
+            continue;
+        }
+        ASSERT_EQ(Sent("/UpdateVisitor").size(), 1u);
+        EXPECT_TRUE(dm->Doubts().About({{"visitor", 0}}).isEmpty()) << "settled";
+        ASSERT_EQ(updated.size(), 1);
+        EXPECT_EQ(SavedIds(), QStringList{QString::number(updated[0])}) << "the stored visitor edited, no second one made";
+    }
+}
+
 // A new visitor whose look-up could find it (e-mail or postcode) goes out only once the visitors that
 // match it already are known: a search that fails sends nothing and says so. One with neither asks no
 // search at all.
