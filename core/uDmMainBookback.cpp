@@ -48,27 +48,6 @@ TServerResult PlainResult(const TRESTResponse& response, const QString& failure)
 
 const QString kBookbackOrderItems = QStringLiteral("BookbackOrderItems");
 
-// The lines a book back sent, as its doubt keeps them.
-QJsonArray IdsJson(const QList<int>& Ids)
-{
-    QJsonArray out;
-    for (const int id : Ids)
-        out.append(id);
-    return out;
-}
-
-// Read strictly: whole numbers of a line's range only; anything else leaves the line out.
-QList<int> IdsFromJson(const QJsonValue& Value)
-{
-    QList<int> out;
-    for (const QJsonValue& v : Value.toArray()) {
-        const double d = v.toDouble(-1);
-        if (v.isDouble() && d > 0 && d <= INT_MAX && d == double(qint64(d)))
-            out.append(int(d));
-    }
-    return out;
-}
-
 } // namespace
 
 // ------------------------------------------------------------------------------- book back
@@ -264,7 +243,8 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
     TDoubt sending;
     sending.Request = kBookbackOrderItems;
     sending.Subject = OrderSubject(orderId);
-    sending.Carried = QJsonObject{{QStringLiteral("lines"), IdsJson(lineIds)}, {QStringLiteral("wholeOrder"), lineIds.isEmpty()}};
+    sending.Carried = TDoubtBook::BeforeIds(QStringLiteral("lines"), QSet<int>(lineIds.cbegin(), lineIds.cend()));
+    sending.Carried.insert(QStringLiteral("wholeOrder"), lineIds.isEmpty());
     sending.SentAt = TClock::Now().toUTC();
     const QString doubtId = Doubts().Sending(sending);
     ReqBookbackOrderItems->RestRequestExecuteAsync(
@@ -873,8 +853,8 @@ std::optional<TdmMain::TLostBookback> TdmMain::BookbackInDoubt(int OrderId) cons
         if (!out)
             out = TLostBookback{};
         out->WholeOrder = out->WholeOrder || d.Carried.value(QStringLiteral("wholeOrder")).toBool(false);
-        for (const int id : IdsFromJson(d.Carried.value(QStringLiteral("lines"))))
-            out->Lines.insert(id);
+        // Read strictly, as they were kept; a list that cannot be read names no line.
+        out->Lines.unite(TDoubtBook::BeforeIds(d.Carried, QStringLiteral("lines")).value_or(QSet<int>{}));
     }
     return out;
 }

@@ -453,11 +453,7 @@ TEST_F(CashBookEditor, ALostSaveOutlivesItsDialogAndARestart)
             *saved = true;
             return TFakeAnswer::Dropped();
         });
-        backend.On("GET", "/GetCashbooks", [saved](const TFakeRequest&) {
-            return TFakeAnswer::Json(*saved ? R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",
-                "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0}]})"
-                                            : R"({"cashBooks":[]})");
-        });
+        ListBook77Once(saved);
         backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
         QPointer<TfrmCashBook> editor = OpenEditor(-1);
         TypeCount(editor->EditBegin[Index("10")], "7");
@@ -499,11 +495,7 @@ TEST_F(CashBookEditor, ALaterBookOfAnotherTillIsNeverSentOverTheBookALostSaveSto
         *saved = true;
         return TFakeAnswer::Dropped();
     });
-    backend.On("GET", "/GetCashbooks", [saved](const TFakeRequest&) {
-        return TFakeAnswer::Json(*saved ? R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",
-            "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0}]})"
-                                        : R"({"cashBooks":[]})");
-    });
+    ListBook77Once(saved);
     QPointer<TfrmCashBook> editor = OpenEditor(-1);
     TypeCount(editor->EditBegin[Index("10")], "7");
     QTest::mouseClick(editor->btnYes, Qt::LeftButton);
@@ -568,12 +560,7 @@ TEST_F(CashBookEditor, ASaveAnswerThatNeitherConfirmsNorRefusesIsAskedAboutBefor
                     *made = true;
                 return c.Answer;
             });
-            backend.On("GET", "/GetCashbooks", [=](const TFakeRequest&) {
-                return TFakeAnswer::Json(*made ? R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",
-                    "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,
-                    "kasEind":0.0}]})"
-                                               : R"({"cashBooks":[]})");
-            });
+            ListBook77Once(made);
             backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
             QPointer<TfrmCashBook> editor = OpenEditor(-1);
             TypeCount(editor->EditBegin[Index("10")], "7");

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -157,6 +158,16 @@ protected:
         message->close();
     }
 
+    // The back end lists book 77 of Kassa Foyer (for the period a new book of Wednesday takes) once `made`
+    // is set, and no book before: what a new book's save stores.
+    void ListBook77Once(const std::shared_ptr<std::atomic<bool>>& made)
+    {
+        backend.On("GET", "/GetCashbooks", [made](const TFakeRequest&) {
+            return TFakeAnswer::Json(*made ? R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",
+                "datumVan":"2026-12-09T03:00:00.000Z","datumTot":"2026-12-10T03:00:00.000Z","kasBegin":70.0,"kasEind":0.0}]})"
+                                           : R"({"cashBooks":[]})");
+        });
+    }
     // "Annuleren" on `editor` with its save in doubt: it closes, and the cashier is told the doubt is kept.
     void CancelWithTheSaveInDoubt(QPointer<TfrmCashBook>& editor, bool newBook)
     {

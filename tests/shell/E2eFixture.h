@@ -39,6 +39,28 @@ protected:
         QTabBar* bar = w->TabControlMainLeft->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->TabControlMainLeft->indexOf(tab)).center());
     }
+    // The order paid in cash, the whole amount, in the payment selection and committed from it.
+    [[nodiscard]] ::testing::AssertionResult PayInCashAndCommit()
+    {
+        Click(w->btnPaymentMore);
+        TfrmPaymentTypes* payment = nullptr;
+        if (auto r = Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }); !r)
+            return r;
+        Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
+        if (auto r = Step("nothing left to settle", [&] {
+                return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
+            });
+            !r)
+            return r;
+        const int commits = CountRequests("/CommitOrder");
+        Click(payment->btnCommitOrder);
+        if (auto r = Step("the order is committed", [&] {
+                return CountRequests("/CommitOrder") == commits + 1 && dmMain->TableOrderId() == 0 && Idle();
+            }, 20000);
+            !r)
+            return r << " (notes: " << NoteTexts().join(u'|').toStdString() << ")";
+        return ::testing::AssertionSuccess();
+    }
     // The visitor tab opened (F8) and a new visitor typed on its form: Lotte Smit, her e-mail, postcode and
     // house number. The form, or nullptr (the failure added) when a step did not come about.
     TFrameVisitor* TypeNewVisitor()

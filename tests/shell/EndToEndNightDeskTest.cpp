@@ -172,17 +172,8 @@ TEST_F(EndToEndNightDesk, TheDayViewTheShopsDiscountLineAndTheHistoryAtHalfPastM
                 << label->text().toStdString();
     E2eShotsAtEverySize(w, QStringLiteral("night-shop-discount-line"), w);
 
-    Click(w->btnPaymentMore);
-    TfrmPaymentTypes* payment = nullptr;
-    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
-    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
-    ASSERT_TRUE(Step("nothing left to settle", [&] {
-        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
-    }));
-    Click(payment->btnCommitOrder);
-    ASSERT_TRUE(Step("the order is committed", [&] {
-        return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle();
-    }, 20000)) << NoteTexts().join(u'|').toStdString();
+    ASSERT_TRUE(PayInCashAndCommit());
+    ASSERT_EQ(CountRequests("/CommitOrder"), 1);
 
     // ---- F9: the bar sale's rows name what was sold, in the play day still running
     Key(Qt::Key_F9);

@@ -4,6 +4,7 @@
 // printer that stops taking a long job mid-way: the cashier reads that the job was cut off and how much
 // of it went out, not that the printer's address should be checked. The runs go at each size of the
 // window; pictures in both themes go to the build folder.
+#include "tests/shell/TerminalUrls.h"
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
@@ -62,9 +63,7 @@ protected:
     void BeforeSession() override
     {
         ASSERT_TRUE(Terminal.Start());
-        qputenv("TILLORA_TERMINAL_URL_LIVE", Terminal.SyncUrl().toUtf8());
-        qputenv("TILLORA_TERMINAL_URL_TEST", Terminal.SyncUrl().toUtf8());
-        TAppConfig::Reload();
+        PointTerminalUrlsAt(Terminal);
         // A ticket printer that takes the first 256 KiB of a job and then nothing more.
         ReadSlowly(Printer, 64 * 1024, std::chrono::milliseconds(0), 256 * 1024);
         ASSERT_TRUE(Printer.Start());
@@ -87,9 +86,7 @@ protected:
         Helpers::SetRawPrintTimeouts(fTimeouts);
         Terminal.Stop();
         Printer.Stop();
-        qunsetenv("TILLORA_TERMINAL_URL_LIVE");
-        qunsetenv("TILLORA_TERMINAL_URL_TEST");
-        TAppConfig::Reload();
+        ForgetTerminalUrls();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 

@@ -829,16 +829,8 @@ TEST_F(EndToEndSaleWithCards, SellsAWalletTopUpAndANewStripCardFromTheProductsPa
     ASSERT_EQ(w->btnCommitOrder->text(), QStringLiteral("Betaal € 150,00"));
 
     // ---- paid in cash and committed
-    Click(w->btnPaymentMore);
-    TfrmPaymentTypes* payment = nullptr;
-    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
-    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
-    ASSERT_TRUE(Step("nothing left to settle", [&] {
-        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
-    }));
-    Click(payment->btnCommitOrder);
-    ASSERT_TRUE(Step("the commit is done", [&] { return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle(); }, 20000))
-        << NoteTexts().join(u'|').toStdString();
+    ASSERT_TRUE(PayInCashAndCommit());
+    ASSERT_EQ(CountRequests("/CommitOrder"), 1);
 
     // ---- the new strip card, looked up again: the paid sale activated it and put its ten strips on it
     Key(Qt::Key_F6);
@@ -1390,17 +1382,8 @@ TEST_F(EndToEndSaleShop, TapsAndABarcodeADiscountCashAndACopyReceipt)
     Shots(QStringLiteral("shop-sale"), w);
 
     // Cash for all of it.
-    Click(w->btnPaymentMore);
-    TfrmPaymentTypes* payment = nullptr;
-    ASSERT_TRUE(Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }));
-    Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
-    ASSERT_TRUE(Step("nothing left to settle", [&] {
-        return payment->_lblTotal->text() == QStringLiteral("Nog te verrekenen: ") + Currency().ToDutch(true);
-    }));
-    Click(payment->btnCommitOrder);
-    ASSERT_TRUE(Step("the order is committed", [&] {
-        return CountRequests("/CommitOrder") == 1 && dmMain->TableOrderId() == 0 && Idle();
-    }, 20000)) << NoteTexts().join(u'|').toStdString();
+    ASSERT_TRUE(PayInCashAndCommit());
+    ASSERT_EQ(CountRequests("/CommitOrder"), 1);
 
     // The shop sale prints its receipt, with the products and the discount, and no ticket.
     const auto receipt = [&] {

@@ -124,16 +124,7 @@ protected:
         QTest::mouseClick(Tile(3101), Qt::LeftButton);
         if (auto r = Step("a Cola", [&] { return AddsEnded(adds + 1); }); !r)
             return r;
-        Click(w->btnPaymentMore);
-        TfrmPaymentTypes* payment = nullptr;
-        if (auto r = Step("payment selection opens", [&] { return (payment = Open<TfrmPaymentTypes>()) != nullptr; }); !r)
-            return r;
-        Click(Button(payment, QStringLiteral("btnPaymentType1")));   // Contant
-        const int commits = CountRequests("/CommitOrder");
-        Click(payment->btnCommitOrder);
-        return Step("the shop's sale is paid", [&] {
-            return CountRequests("/CommitOrder") == commits + 1 && dmMain->TableOrderId() == 0 && Idle();
-        }, 20000);
+        return PayInCashAndCommit();
     }
     // Bram Visser found at the top, De Gruffalo's first ticket added and reserved for him: the order.
     int AReservation()

@@ -4,6 +4,7 @@
 // A commit carried out and answered with a redirect is not sent again: the next press finds the order
 // committed. A new cash book whose save the back end refuses by its error flag alone stays open with
 // what was counted and the back end's words. Pictures of the dialogs go to the build folder.
+#include "tests/shell/TerminalUrls.h"
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
@@ -38,9 +39,7 @@ protected:
     void BeforeSession() override
     {
         ASSERT_TRUE(Terminal.Start());
-        qputenv("TILLORA_TERMINAL_URL_LIVE", Terminal.SyncUrl().toUtf8());
-        qputenv("TILLORA_TERMINAL_URL_TEST", Terminal.SyncUrl().toUtf8());
-        TAppConfig::Reload();
+        PointTerminalUrlsAt(Terminal);
         TAdyenTerminalPayment::ResetLastServiceIdForTests();
         // The foyer's terminal is chosen.
         SaveSettingsWithoutPrinter([](MemTable& s) {
@@ -52,9 +51,7 @@ protected:
     {
         TSaleFixture::TearDown();
         Terminal.Stop();
-        qunsetenv("TILLORA_TERMINAL_URL_LIVE");
-        qunsetenv("TILLORA_TERMINAL_URL_TEST");
-        TAppConfig::Reload();
+        ForgetTerminalUrls();
         TStyles::Instance().ApplyStyleBook(QStringLiteral("sbDarkWaikawa"));
     }
 

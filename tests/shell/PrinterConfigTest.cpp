@@ -9,6 +9,7 @@
 #include "orders/terminal/uFormPinTerminal.h"
 #include "shell/uFormPrinterConfig.h"
 #include "shell/uPrintJobs.h"
+#include "tests/shell/TerminalUrls.h"
 #include "tests/fakes/FakeTerminal.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -428,9 +429,7 @@ TEST_F(PrinterConfig, TerminalTestPrintSendsTheTestLineTaggedT)
     TTlsTrust::AddCaFile(QString::fromStdString(TFakeBackend::CaFile()));
     TFakeTerminal terminal;
     ASSERT_TRUE(terminal.Start());
-    qputenv("TILLORA_TERMINAL_URL_LIVE", terminal.SyncUrl().toUtf8());
-    qputenv("TILLORA_TERMINAL_URL_TEST", terminal.SyncUrl().toUtf8());
-    TAppConfig::Reload();
+    PointTerminalUrlsAt(terminal);
     SetTerminalContextProvider([] {
         TTerminalContext c;
         c.TilloraName = QStringLiteral("Kassa 2");
@@ -461,9 +460,7 @@ TEST_F(PrinterConfig, TerminalTestPrintSendsTheTestLineTaggedT)
     EXPECT_TRUE(Notifications[0].first.startsWith(QStringLiteral("Er was een probleem met het versturen van de bon. \n\n")));
     EXPECT_TRUE(FakeWaitUntil([] { return !TAdyenPrintQueue::Busy() && !TAdyenPrintQueue::RoutineRunning(); }, milliseconds(10000)));
     SetTerminalContextProvider({});
-    qunsetenv("TILLORA_TERMINAL_URL_LIVE");
-    qunsetenv("TILLORA_TERMINAL_URL_TEST");
-    TAppConfig::Reload();
+    ForgetTerminalUrls();
 }
 
 TEST_F(PrinterConfig, ScreenshotOfThePrinterSettings)
