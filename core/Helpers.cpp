@@ -210,6 +210,24 @@ QDate PlayDayOf(const QDateTime& moment)
     return moment.time().hour() < 3 ? moment.date().addDays(-1) : moment.date();
 }
 
+QDateTime PlayDayMoment(const QDateTime& moment)
+{
+    const QDate day = PlayDayOf(moment);
+    QDateTime at = moment;
+    at.setDate(day);
+    if (at.isValid())
+        return at;
+    // The hour the clock skips: an hour earlier that day, moved on by the hour, lands after the jump.
+    at = moment.addSecs(-3600);
+    at.setDate(day);
+    return at.addSecs(3600);
+}
+
+bool IsLaterPlayDay(const QDateTime& later, const QDateTime& earlier)
+{
+    return PlayDayOf(later) > PlayDayOf(earlier);
+}
+
 void GetDateRange(const QDate& day, QDateTime& startDateTime, QDateTime& endDateTime)
 {
     const QTime three(3, 0);

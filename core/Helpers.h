@@ -107,10 +107,18 @@ TAlphaColor GetSolidColorFromHex(const QString& text);
 // Dates and numbers
 // The play day runs from 03:00 to 03:00 and is named by the calendar day it begins on.
 // A moment before 03:00 lies in the play day of the day before: now at 01:30 is still yesterday's.
+// Reckoned in wall-clock time, so also on the two nights a year the clock changes.
 QDate PlayDayOf(const QDateTime& moment);
+// `moment`'s time of day on the date of the play day it lies in: Tuesday 01:30 gives Monday 01:30.
+// A time that date lacks (02:00 to 03:00 on the day the clock goes forward) comes out as the same
+// time after the jump: Monday 02:30 after that Sunday gives Sunday 03:30, never an invalid moment.
+QDateTime PlayDayMoment(const QDateTime& moment);
+// True when `later`'s play day lies after `earlier`'s: tonight's 00:30 is not tomorrow's.
+bool IsLaterPlayDay(const QDateTime& later, const QDateTime& earlier);
 // The play day a moment lies in (now, or now minus a day).
 void GetDateRange(const QDateTime& moment, QDateTime& startDateTime, QDateTime& endDateTime);
 // The play day a chosen date names: that day 03:00 to the next day 03:00, whatever the clock says.
+// Calendar days, not 24 hours: across a clock change the day lasts 23 or 25 hours.
 void GetDateRange(const QDate& day, QDateTime& startDateTime, QDateTime& endDateTime);
 qint64 GetTicks(const QDateTime& dateTime);  // 100-ns ticks since 0001-01-01 00:00
 // "1234.50": two decimals, "." and no grouping, whatever the locale.

@@ -1,6 +1,7 @@
 #include "orders/cashbook/uFormCashBooks.h"
 
 #include "core/Clock.h"
+#include "core/Helpers.h"
 #include "core/MemTable.h"
 #include "core/ZelkoraRest.h"
 #include "core/uCommon.h"
@@ -198,8 +199,11 @@ void TfrmCashBooks::FormShow()
 
 void TfrmCashBooks::SetProperDateRange(const QDateTime& from, const QDateTime& to)
 {
-    fDateFrom = QDateTime(from.date(), QTime(3, 0));
-    fDateTo = QDateTime(to.date(), QTime(3, 0)).addSecs(24 * 3600);
+    // From the play day of the first date to the end of the play day of the last: 03:00 the day
+    // after, also when the clock changes in between.
+    QDateTime unused;
+    Helpers::GetDateRange(from.date(), fDateFrom, unused);
+    Helpers::GetDateRange(to.date(), unused, fDateTo);
 }
 
 void TfrmCashBooks::FormatDateRange()

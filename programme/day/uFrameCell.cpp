@@ -1,6 +1,7 @@
 #include "programme/day/uFrameCell.h"
 
 #include "core/Clock.h"
+#include "core/Helpers.h"
 #include "core/MemTable.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -160,7 +161,8 @@ QString TfrmCell::StyleFor(const QDateTime& start, const QDateTime& end, int cap
     QString style = QStringLiteral("BusySpeedbuttonstyle");
     if (start >= now)
         style = QStringLiteral("OKspeedbuttonstyle");
-    if (start.date() > now.date())
+    // By play day: at 23:00 tonight's 00:30 show is tonight's, not tomorrow's.
+    if (Helpers::IsLaterPlayDay(start, now))
         style = QStringLiteral("FutureSpeedbuttonstyle");
     if (capacity <= 0 && reserved > 0)
         style = QStringLiteral("SoldOutWithReservationsSpeedbuttonstyle");

@@ -2,6 +2,7 @@
 
 #include "core/uCommon.h"
 #include "core/uDmMain.h"
+#include "programme/day/DayLines.h"
 #include "programme/day/uFrameCell.h"
 #include "programme/day/uRotatedLabel.h"
 #include "programme/uDmShows.h"
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 
 #include <algorithm>
 
@@ -49,16 +49,6 @@ QScrollArea* Box(QWidget* parent, const char* name)
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setWidgetResizable(false);
     return box;
-}
-
-// The ids a column of the shows holds.
-QSet<int> IdsOf(MemTable* shows, const QString& field)
-{
-    QSet<int> ids;
-    const int f = shows->FieldIndex(field);
-    for (int r = 0; r < shows->RecordCount(); ++r)
-        ids.insert(shows->ValueAt(r, f).toInt());
-    return ids;
 }
 
 // A header or footer item: leading edge, one column wide; a long time slot ends in "…".
@@ -210,22 +200,17 @@ void TframeMatrix::RenderMatrix()
 
     const bool hasShows = shows->Active() && !shows->IsEmpty();
     int column = 0;
-    if (timeSlots && timeSlots->Active() && hasShows) {
-        const QSet<int> used = IdsOf(shows, QStringLiteral("TimeSlotId"));
+    if (hasShows) {
         const int slotField = shows->FieldIndex(QStringLiteral("TimeSlotId"));
         const int freeField = shows->FieldIndex(QStringLiteral("capacity"));
         const int soldField = shows->FieldIndex(QStringLiteral("Sold"));
         const int reservedField = shows->FieldIndex(QStringLiteral("Reserved"));
         const int scanField = shows->FieldIndex(QStringLiteral("scanCount"));
-        for (int r = 0; r < timeSlots->RecordCount(); ++r) {
-            const TRecordView slot = timeSlots->Record(r);
-            const int id = slot.AsInteger(QStringLiteral("Id"));
-            if (!used.contains(id) || columnOfSlot.contains(id))
-                continue;
-            BandItem(HeaderTimeSlots, column, slot.AsString(QStringLiteral("Name")), true);
+        for (const TDayLine& slot : TimeSlotsOfDay(shows, timeSlots)) {
+            BandItem(HeaderTimeSlots, column, slot.Name, true);
             int free = 0, sold = 0, reserved = 0, scanned = 0;
             for (int s = 0; s < shows->RecordCount(); ++s) {
-                if (shows->ValueAt(s, slotField).toInt() != id)
+                if (shows->ValueAt(s, slotField).toInt() != slot.Id)
                     continue;
                 free += shows->ValueAt(s, freeField).toInt();
                 sold += shows->ValueAt(s, soldField).toInt();
@@ -234,7 +219,7 @@ void TframeMatrix::RenderMatrix()
             }
             BandItem(fFooterSummary, column, QString::asprintf("V:%d K:%d R:%d S:%d", free, sold, reserved, scanned),
                      false);
-            columnOfSlot.insert(id, column);
+            columnOfSlot.insert(slot.Id, column);
             ++column;
         }
     }
@@ -246,26 +231,22 @@ void TframeMatrix::RenderMatrix()
     // Hall rows.
     QWidget* hallColumn = VertScrollBox1->widget();
     int row = 0;
-    if (halls && halls->Active() && hasShows) {
-        const QSet<int> used = IdsOf(shows, QStringLiteral("LocationId"));
-        for (int r = 0; r < halls->RecordCount(); ++r) {
-            const TRecordView hall = halls->Record(r);
-            const int id = hall.AsInteger(QStringLiteral("id"));
-            if (!used.contains(id) || rowOfHall.contains(id))
-                continue;
+    if (hasShows) {
+        for (const TDayLine& hall : HallsOfDay(shows, halls)) {
             TLaterPtr<TRotatedLabel> label(new TRotatedLabel(hallColumn));
-            label->SetText(hall.AsString(QStringLiteral("Name")));
+            label->SetText(hall.Name);
             label->setGeometry(0, row * kRow, kBand, kRow);
             label->show();
             fListOfLocationLabels.push_back(std::move(label));
-            rowOfHall.insert(id, row);
+            rowOfHall.insert(hall.Id, row);
             ++row;
         }
     }
     // The footer and the bottom bar sit below the hall column, so the column ends with the last row.
     hallColumn->setFixedSize(kBand, row * kRow);
 
-    // Cells, in start order; a later show of the same hall and slot lies on top.
+    // Cells, in start order; a later show of the same hall and slot lies on top. Every hall and slot
+    // of the day's shows has its row and column.
     bool currentFound = false;
     if (hasShows) {
         for (shows->First(); !shows->Eof(); shows->Next()) {

@@ -5,6 +5,7 @@
 #include "core/uCommon.h"
 #include "core/uDmHelper.h"
 #include "core/uDmMain.h"
+#include "programme/day/DayLines.h"
 #include "programme/day/uFrameCell.h"
 #include "programme/day/uRotatedLabel.h"
 #include "programme/uDmShows.h"
@@ -201,22 +202,14 @@ void TframeSchedule::RenderPlanner()
     // Hall rows.
     int y = LOCATION_LABEL_TOP;
     QWidget* hallColumn = VertScrollBox1->widget();
-    if (halls && halls->Active() && hasShows) {
-        QSet<int> used;
-        const int f = shows->FieldIndex(QStringLiteral("LocationId"));
-        for (int r = 0; r < shows->RecordCount(); ++r)
-            used.insert(shows->ValueAt(r, f).toInt());
-        for (int r = 0; r < halls->RecordCount(); ++r) {
-            const TRecordView hall = halls->Record(r);
-            const int id = hall.AsInteger(QStringLiteral("id"));
-            if (!used.contains(id) || topOfHall.contains(id))
-                continue;
+    if (hasShows) {
+        for (const TDayLine& hall : HallsOfDay(shows, halls)) {
             TLaterPtr<TRotatedLabel> label(new TRotatedLabel(hallColumn));
-            label->SetText(hall.AsString(QStringLiteral("Name")));
+            label->SetText(hall.Name);
             // On screen the turned label covers its row, which starts below the ruler.
             label->setGeometry(0, y - kCellOffset + kBand, kBand, kRow);
             label->show();
-            topOfHall.insert(id, y);
+            topOfHall.insert(hall.Id, y);
             fListOfLocationLabels.push_back(std::move(label));
             y += kRow;
         }

@@ -199,8 +199,7 @@ QWidget* TframeOneDay::ZoomBar() const
 void TframeOneDay::Reset()
 {
     // The box names the play day still running: before 03:00 that is yesterday's date.
-    const QDateTime now = TClock::Now();
-    SetDate(QDateTime(Helpers::PlayDayOf(now), now.time()));
+    SetDate(Helpers::PlayDayMoment(TClock::Now()));
 }
 
 void TframeOneDay::SetDate(const QDateTime& dateTime)

@@ -2,6 +2,7 @@
 // changes, texts null or empty, long, non-ASCII, edited many times; through a fill, an edit and SQL.
 #include "core/LocalSql.h"
 #include "core/MemTable.h"
+#include "tests/support/TimeZoneScope.h"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +10,9 @@
 #include <ctime>
 #include <vector>
 
-namespace {
-
-// Runs the test body under a zone with summer time, and puts the old zone back.
-class TZoneScope
-{
-public:
-    explicit TZoneScope(const char* zone) : fHad(qEnvironmentVariableIsSet("TZ")), fOld(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TZoneScope()
-    {
-        if (fHad) qputenv("TZ", fOld);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool fHad;
-    QByteArray fOld;
-};
-
-} // namespace
-
 TEST(MemTableStorage, DateTimesOnDaysTheClockChangesKeepTheirMoment)
 {
-    const TZoneScope zone("Europe/Amsterdam");
+    const TTimeZoneScope zone("Europe/Amsterdam");
     struct TCase { const char* Text; QDateTime Expected; };
     const QDate spring(2024, 3, 31), autumn(2024, 10, 27);
     // The second 02:30 of the autumn night, reached from UTC: only its moment tells it from the first.

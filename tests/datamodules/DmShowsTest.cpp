@@ -1,6 +1,7 @@
 // The shows module: what a load sends and keeps, the empty window, the order of callback and
 // message, and the local filter over words, genre and ids.
 #include "tests/programme/ProgrammeFixture.h"
+#include "tests/support/TimeZoneScope.h"
 
 #include <ctime>
 #include <stdexcept>
@@ -19,29 +20,6 @@ TShowFilter Window(const QDate& from, const QDate& to)
     f.SerieId = 0;
     return f;
 }
-
-class TTimeZone
-{
-public:
-    explicit TTimeZone(const char* zone) : fOld(qgetenv("TZ")), fHad(qEnvironmentVariableIsSet("TZ"))
-    {
-        if (zone)
-            qputenv("TZ", zone);
-        tzset();
-    }
-    ~TTimeZone()
-    {
-        if (fHad)
-            qputenv("TZ", fOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray fOld;
-    bool fHad;
-};
 
 } // namespace
 
@@ -82,7 +60,7 @@ TEST_F(DmShows, LoadSendsTheLocalWindowUnencodedInEveryTimeZone)
     backend.On("GET", "/shows", TFakeAnswer::Json(R"({"shows":[{"id":0}]})"));
     for (const char* zone : {static_cast<const char*>(nullptr), "America/New_York", "Asia/Kolkata"}) {
         SCOPED_TRACE(zone ? zone : "default");
-        const TTimeZone tz(zone);
+        const TTimeZoneScope tz(zone);
         backend.ClearRequests();
         TShowFilter f = Window(QDate(2024, 3, 5), QDate(2024, 3, 6));
         f.IncludedShowIds = QList<int>{4, 5};

@@ -1,6 +1,7 @@
 // The cash-book list against a fake back end over HTTPS, and the cash book against the demo venue.
 #include "tests/core/DemoSaleFixture.h"
 #include "tests/orders/CashBookFixture.h"
+#include "tests/support/TimeZoneScope.h"
 #include "ui/MemTableModel.h"
 #include "ui/uFrameControlDateRange.h"
 
@@ -142,6 +143,32 @@ TEST_F(CashBookList, AChosenPeriodRunsFromThreeOnItsFirstDayToThreeAfterItsLast)
     EXPECT_EQ(range->FromDate(), QDate(2026, 11, 1));
     EXPECT_EQ(range->ToDate(), QDate(2026, 12, 1));
     range->btnDateRangeCancelClick();
+}
+
+// Calendar days, not 24 hours: a period over a night the clock changes still ends at 03:00.
+TEST_F(CashBookList, AChosenPeriodEndsAtThreeAlsoWhenTheClockChanges)
+{
+    const TTimeZoneScope zone("Europe/Amsterdam");
+    backend.On("GET", "/GetCashbooks", TFakeAnswer::Json(kTwoBooks));
+    TfrmCashBooks* list = OpenList();
+    struct Case { QDate from, to; const char* asked; };
+    const Case cases[] = {
+        {QDate(2026, 3, 28), QDate(2026, 3, 28), "2026-03-29T03:00:00.000Z"},   // a day of 23 hours
+        {QDate(2026, 10, 24), QDate(2026, 10, 24), "2026-10-25T03:00:00.000Z"},  // a day of 25 hours
+        {QDate(2026, 3, 22), QDate(2026, 3, 29), "2026-03-30T03:00:00.000Z"},
+        {QDate(2026, 10, 20), QDate(2026, 10, 30), "2026-10-31T03:00:00.000Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const size_t before = RequestsTo("/GetCashbooks").size();
+        list->DateRangeChosen(c.from, c.to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/GetCashbooks").size() == before + 1 && !list->LoadDataBusy(); },
+                                    15000));
+        EXPECT_EQ(list->DateFrom(), QDateTime(c.from, QTime(3, 0)));
+        EXPECT_EQ(list->DateTo(), QDateTime(c.to.addDays(1), QTime(3, 0)));
+        EXPECT_EQ(RequestsTo("/GetCashbooks").back().Header("toDateTime"), c.asked);
+        EXPECT_TRUE(list->tbShowsRangeSelect->text().endsWith(QStringLiteral(" 03:00"))) << list->tbShowsRangeSelect->text().toStdString();
+    }
 }
 
 TEST_F(CashBookList, EditorsOpenFromTheListAndReloadItWhenTheyClose)

@@ -5,6 +5,7 @@
 #include "programme/day/uFrameShowPerDay.h"
 #include "programme/day/uRotatedLabel.h"
 #include "tests/programme/ProgrammeFixture.h"
+#include "tests/support/TimeZoneScope.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -42,6 +43,14 @@ protected:
         o["sold"] = sold;
         o["reserved"] = reserved;
         o["scanCount"] = scanned;
+        return o;
+    }
+
+    // The same in a hall the preload does not hold.
+    static QJsonObject BuitenShow(int id, const QDateTime& start, int minutes, int slot, int hall)
+    {
+        QJsonObject o = DayShow(id, start, minutes, slot, hall);
+        o["location"] = "Buitenpodium";
         return o;
     }
 
@@ -95,6 +104,10 @@ TEST_F(DayView, CellStyleFollowsClockSaleAndOrderOfRules)
         {"sold out but ended", At(22, 1), At(20, 0), At(22, 0), 0, 2, "PastSpeedbuttonstyle"},
         {"-2 free, -1 reserved keeps time", At(19, 0), At(20, 0), At(22, 0), -2, -1, "OKspeedbuttonstyle"},
         {"-2 free, -1 reserved running", At(20, 30), At(20, 0), At(22, 0), -2, -1, "BusySpeedbuttonstyle"},
+        // By play day, not by calendar date: tonight's 00:30 is tonight's, this evening's at 01:00 is tomorrow's.
+        {"tonight's 00:30 at 23:00", At(23, 0), At(0, 30, 1), At(2, 0, 1), 10, 0, "OKspeedbuttonstyle"},
+        {"this evening's show at 01:00", At(1, 0, 1), At(20, 0, 1), At(22, 0, 1), 10, 0, "FutureSpeedbuttonstyle"},
+        {"a night show of the next play day", At(23, 0), At(3, 0, 1), At(5, 0, 1), 10, 0, "FutureSpeedbuttonstyle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,21 +253,23 @@ TEST_F(DayView, MatrixHasOnlySlotsAndHallsWithShowsInSortOrder)
     uCommon::CurrentShowId = 3;
     LoadDay(shows.get(), {DayShow(1, At(10, 0), 60, 3, 12, 100, 20, 5, 3), DayShow(2, At(10, 30), 60, 3, 11, 50, 10),
                           DayShow(3, At(20, 0), 60, 1, 10), DayShow(4, At(21, 0), 60, 99, 10),
-                          DayShow(5, At(22, 0), 60, 1, 77)});
+                          BuitenShow(5, At(22, 0), 60, 1, 77)});
     TframeMatrix matrix(shows.get());
     matrix.resize(2000, 2000);
     matrix.show();
     matrix.Bind();
 
-    EXPECT_EQ(Texts(matrix.HeaderItems()), QStringList({"Ochtend", "Avond"}));
-    EXPECT_EQ(Texts(matrix.FooterItems()), QStringList({"V:150 K:30 R:5 S:3", "V:20 K:0 R:0 S:0"}));
+    // Slot 99 and hall 77 are not in the preload (a programme edited after login): each gets a line of
+    // its own after the known ones, the slot named by its show's start, the hall as the show names it.
+    EXPECT_EQ(Texts(matrix.HeaderItems()), QStringList({"Ochtend", "Avond", "21:00"}));
+    EXPECT_EQ(Texts(matrix.FooterItems()), QStringList({"V:150 K:30 R:5 S:3", "V:20 K:0 R:0 S:0", "V:10 K:0 R:0 S:0"}));
     QStringList halls;
     for (const auto& l : matrix.LocationLabels())
         halls << l->Text();
-    EXPECT_EQ(halls, QStringList({"Kleine Zaal", "Grote Zaal", "Foyer"}));
+    EXPECT_EQ(halls, QStringList({"Kleine Zaal", "Grote Zaal", "Foyer", "Buitenpodium"}));
 
-    // id -> expected (column, row)
-    const QMap<int, QPoint> places{{1, {0, 2}}, {2, {0, 0}}, {3, {1, 1}}, {4, {0, 1}}, {5, {1, 0}}};
+    // id -> expected (column, row): no two shows share a place.
+    const QMap<int, QPoint> places{{1, {0, 2}}, {2, {0, 0}}, {3, {1, 1}}, {4, {2, 1}}, {5, {1, 3}}};
     ASSERT_EQ(matrix.Cells().size(), 5u);
     for (const auto& cell : matrix.Cells()) {
         SCOPED_TRACE(cell->ShowId);
@@ -395,7 +410,7 @@ TEST_F(DayView, TimelinePlacesCellsByMinutesAndZoom)
 {
     const TClockOverride clock(At(12, 0));
     LoadDay(shows.get(), {DayShow(1, At(20, 0), 120, 1, 11), DayShow(2, At(21, 0), 60, 1, 10),
-                          DayShow(3, At(21, 0), 60, 1, 77)});
+                          BuitenShow(3, At(21, 0), 60, 1, 77)});
     TframeSchedule schedule(shows.get());
     schedule.resize(800, 600);
     schedule.Init();
@@ -405,7 +420,11 @@ TEST_F(DayView, TimelinePlacesCellsByMinutesAndZoom)
     ASSERT_EQ(schedule.Cells().size(), 3u);
     EXPECT_EQ(schedule.Cells()[0]->geometry(), QRect(25, 80 - 65, 200, 92));   // first row: Kleine Zaal
     EXPECT_EQ(schedule.Cells()[1]->geometry(), QRect(125, 80 + 92 - 65, 100, 92));
-    EXPECT_EQ(schedule.Cells()[2]->geometry().top(), -65) << "a hall missing from the preload";
+    EXPECT_EQ(schedule.Cells()[2]->geometry().top(), 80 + 2 * 92 - 65) << "a hall missing from the preload: a row of its own";
+    QStringList halls;
+    for (const auto& l : schedule.LocationLabels())
+        halls << l->Text();
+    EXPECT_EQ(halls, QStringList({"Kleine Zaal", "Grote Zaal", "Buitenpodium"}));
 
     struct Zoom
     {
@@ -615,6 +634,57 @@ TEST_F(DayView, ADayViewMadeBeforeTheProgrammeListDoesNotTakeItsShows)
     EXPECT_EQ(dmShows, nullptr);
     TdmShows list;
     EXPECT_EQ(dmShows, &list);
+}
+
+// The two nights a year the clock changes (Europe/Amsterdam): the play day still runs from 03:00 to
+// 03:00 of the wall clock, so a day view opened in the night names the play day still running.
+TEST_F(DayView, ThePlayDayHoldsOnTheNightsTheClockChanges)
+{
+    const TTimeZoneScope zone("Europe/Amsterdam");
+    struct Case { const char* name; QDateTime now; QDate playDay; };
+    const Case cases[] = {
+        // Sunday 29 March 2026 has no 02:00 to 03:00; the night after has one, but its play day's date does not.
+        {"02:30 the night after the clock went forward", QDateTime(QDate(2026, 3, 30), QTime(2, 30)), QDate(2026, 3, 29)},
+        {"03:30 just after the clock went forward (01:30 moved on by an hour)",
+         QDateTime(QDate(2026, 3, 29), QTime(1, 30)).addSecs(3600), QDate(2026, 3, 29)},
+        {"01:30 the night it goes forward", QDateTime(QDate(2026, 3, 29), QTime(1, 30)), QDate(2026, 3, 28)},
+        // The night it goes back 02:30 comes twice: 00:30 and 01:30 UTC.
+        {"the first 02:30 the night it goes back", QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC).toLocalTime(),
+         QDate(2026, 10, 24)},
+        {"the second 02:30 the night it goes back", QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC).toLocalTime(),
+         QDate(2026, 10, 24)},
+        {"02:30 the night after it went back", QDateTime(QDate(2026, 10, 26), QTime(2, 30)), QDate(2026, 10, 25)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.now.isValid());
+        const TClockOverride clock(c.now);
+        TframeOneDay opened(nullptr, nullptr, true, false);
+        EXPECT_EQ(opened.ChosenDateTime().date(), c.playDay) << "a day view opened now";
+        opened.SetDate(QDateTime(c.playDay.addDays(5), QTime(12, 0)));
+        opened.Reset();
+        EXPECT_EQ(opened.ChosenDateTime().date(), c.playDay) << "\"Vandaag\" after another day";
+        EXPECT_TRUE(opened.ChosenDateTime().isValid());
+    }
+
+    // The tiles of those nights: a show of the play day running is tonight's, one after its 03:00 tomorrow's.
+    struct Style { const char* name; QDateTime now; QDateTime start; const char* style; };
+    const QDateTime forward(QDate(2026, 3, 29), QTime(1, 30));   // an hour before the clock goes forward
+    const QDateTime back(QDate(2026, 10, 25), QTime(1, 30));     // the hour before the clock goes back
+    const Style styles[] = {
+        {"23:00, tonight's 01:45 before the clock goes forward", QDateTime(QDate(2026, 3, 28), QTime(23, 0)),
+         QDateTime(QDate(2026, 3, 29), QTime(1, 45)), "OKspeedbuttonstyle"},
+        {"01:30, Sunday's 20:00 after the clock went forward", forward, QDateTime(QDate(2026, 3, 29), QTime(20, 0)),
+         "FutureSpeedbuttonstyle"},
+        {"the second 02:30, Sunday's 14:00", back.addSecs(2 * 3600), QDateTime(QDate(2026, 10, 25), QTime(14, 0)),
+         "FutureSpeedbuttonstyle"},
+        {"02:30 the night after the clock went forward, Monday's 20:00", QDateTime(QDate(2026, 3, 30), QTime(2, 30)),
+         QDateTime(QDate(2026, 3, 30), QTime(20, 0)), "FutureSpeedbuttonstyle"},
+    };
+    for (const Style& c : styles) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TfrmCell::StyleFor(c.start, c.start.addSecs(7200), 10, 0, c.now), QString::fromLatin1(c.style));
+    }
 }
 
 TEST_F(DayView, ResetBringsTheDayBackToNowWithoutLoading)

@@ -1,6 +1,6 @@
 // The day view against the demo venue over real HTTPS: a Saturday of shows across slots and halls,
-// one in a hall and one in a time slot the preload does not know, and a cell click that leads to
-// the show's status.
+// one in a hall and one in a time slot the preload does not know, each in a line of its own, and a
+// cell click that leads to the show's status.
 #include "core/Clock.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -8,9 +8,11 @@
 #include "programme/day/uFrameMatrix.h"
 #include "programme/day/uFrameSchedule.h"
 #include "programme/day/uFrameShowPerDay.h"
+#include "programme/day/uRotatedLabel.h"
 #include "tests/core/SessionFixture.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 
 class DemoDayView : public TSessionFixture
@@ -60,8 +62,31 @@ TEST_F(DemoDayView, SaturdayAsMatrixAndTimelineAndACellClickLoadsTheStatus)
     }
     ASSERT_NE(street, nullptr);
     ASSERT_NE(night, nullptr);
-    EXPECT_EQ(street->geometry().top(), 0) << "an unknown hall lands in the first row";
-    EXPECT_EQ(night->geometry().left(), 0) << "an unknown time slot lands in the first column";
+    // Every show of the day has a place of its own: none lies on top of another.
+    QSet<QPair<int, int>> places;
+    QStringList titles;
+    for (const auto& cell : matrix->Cells()) {
+        titles << cell->lblTitle->text();
+        EXPECT_FALSE(places.contains({cell->geometry().left(), cell->geometry().top()})) << cell->lblTitle->text().toStdString();
+        places.insert({cell->geometry().left(), cell->geometry().top()});
+    }
+    EXPECT_TRUE(titles.contains("De Gruffalo"));
+    // A hall and a time slot the preload does not know get a row and a column of their own.
+    auto hallOf = [&](TfrmCell* cell) {
+        for (const auto& l : matrix->LocationLabels())
+            if (l->geometry().top() == cell->geometry().top())
+                return l->Text();
+        return QString();
+    };
+    auto slotOf = [&](TfrmCell* cell) {
+        for (QLabel* l : matrix->HeaderItems())
+            if (l->geometry().left() == cell->geometry().left())
+                return l->text();
+        return QString();
+    };
+    EXPECT_EQ(hallOf(street), "Buitenpodium");
+    EXPECT_EQ(slotOf(night), "23:30");
+    EXPECT_EQ(hallOf(night), "Kleine Zaal");
 
     // The main window loads the status of the current show on this message.
     std::optional<TServerResult> status;
