@@ -179,7 +179,7 @@ TEST_F(EndToEndAroundTheCommit, NothingOfTheWindowActsWhileAChargeWaits)
         const int chargesBefore = CountRequests("/ChargeGiftCard");
         const int commitsBefore = CountRequests("/CommitOrder");
         // Long enough, where the pictures are taken, for every one of them to show the charge waiting.
-        chargeDelayMs = c.FromPaymentChoice ? 12000 : 3000;
+        chargeDelayMs = c.FromPaymentChoice ? 25000 : 3000;
         if (c.FromPaymentChoice) {
             Click(w->btnPaymentMore);
             QPointer<TfrmPaymentTypes> payment;

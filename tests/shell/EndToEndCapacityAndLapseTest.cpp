@@ -189,6 +189,8 @@ TEST_F(EndToEndCapacityAndLapse, ARefusedOrUnclearLapseIsNamedOnThePickUpTab)
          QStringLiteral("Het is niet bekend of de reserveringen zijn vervallen: de server heeft het niet bevestigd. De "
                         "lijsten zijn opnieuw geladen; controleer wat er nog staat")},
     };
+    // The strip stays while the lists reload and the picture is taken, however slow the machine.
+    TfrmMain::MainTimings.NotifyHideMs = 60000;
     for (const QSize size : E2eRunSizes(kE2eSizes)) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         w->resize(size);
@@ -213,8 +215,9 @@ TEST_F(EndToEndCapacityAndLapse, ARefusedOrUnclearLapseIsNamedOnThePickUpTab)
                 ASSERT_TRUE(Step("the lists as the back end holds them",
                                  [&] { return pickUp->GridTicketToBeTaken->RowCount() == rows && Idle(); }));
                 // The strip's text has slid in.
-                QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 100);
-                EXPECT_FALSE(w->RectNotifyTitleContainer->isHidden());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !w->RectNotifyTitleContainer->isHidden(); },
+                                            TfrmMain::MainTimings.NotifySlideMs + 3000));
+                QTest::qWait(100);
                 E2eShot(QStringLiteral("pickup-lapse-%1-%2x%3")
                             .arg(QString::fromLatin1(answer.Name).replace(u' ', u'-'))
                             .arg(size.width())

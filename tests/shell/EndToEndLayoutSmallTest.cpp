@@ -253,7 +253,9 @@ TEST_F(EndToEndLayoutSmall, TheVisitorFormShowsTheStartOfLongTextsWithTheWholeUn
         if (summary()->VisitorSummaryModus() != TVisitorSummaryModus::vsmFull)
             QTest::mouseClick(summary()->btnOpenMode, Qt::LeftButton);
         ASSERT_TRUE(Step("the summary opens", [&] { return summary()->VisitorSummaryModus() == TVisitorSummaryModus::vsmFull && Idle(); }));
-        QTest::qWait(500);   // the picture and the passes fade in
+        // The picture and the passes fade in and the panel widens: the check waits for the panel to settle.
+        QTest::qWait(500);
+        (void)QTest::qWaitFor([&] { return LayoutCheck::AllFaults(summary()).isEmpty(); }, 5000);
         Check(QStringLiteral("visitor-summary"), summary());
     }
 }
