@@ -321,6 +321,8 @@ public:
     QString GetRankName(int id);
 
     // Loads a visitor by id, or repeats the last visitor request (by id or by pass) with its parameters.
+    // An answer that cannot be read fails the load as a load: an error result, the cashier told, and
+    // no visitor on the sale (the one loaded before leaves it too).
     void VisitorLoad(int visitorId, std::function<void(const TServerResult&)> OnFinished);
     void VisitorLoad(std::function<void(const TServerResult&)> OnFinished);
     void VisitorLoadByPassBarcode(const QString& barcode, std::function<void(const TServerResult&)> OnFinished);
@@ -596,6 +598,9 @@ protected:
     void DataModuleCreate() override;
 
 private:
+    // A visitor answer whose tables could not be filled (`errors`, one per table): detaches the visitor,
+    // logs it as an unreadable answer, tells the cashier; the result the load's caller gets.
+    TServerResult VisitorAnswerNotRead(const QStringList& errors);
     void CreateClientAndRequests();
     void CreateContextTables();
     void CreateShowTables();
