@@ -474,6 +474,9 @@ public:
     bool OrderLoadFound() const { return fOrderLoadFound; }
     // DeskOrderState of an order the back end holds; NotKnown for one not made yet.
     TOrderState LoadedOrderState() const;
+    // The back end holds the open order, and its state cannot be read: neither paid nor open. A screen
+    // that decides by the order's state asks the cashier instead of taking it as either.
+    bool OrderStateNotKnown() const;
     // Deletes one line (`OrderItemId` above 0) or the checked lines. The callback gets whether the whole
     // order was deleted and whether the delete was refused here (a discount line left out, or an order
     // whose commit is in doubt that LookUpOrderBeforeDrop did not find still open).
