@@ -651,9 +651,17 @@ void MemTable::CopyDataSet(const MemTable& source, bool withStructure)
     TRowData& rows = d->S->Data;
     rows.Reserve(size_t(rows.Count()) + source.d->View.size());
     rows.SetBlank(blank);
+    const QHash<quint64, QHash<int, QString>> marks = source.d->S->Unreadable;   // a copy: the store may be shared
     for (int sr : source.d->View) {
-        const int r = rows.AppendBlank(d->S->NextId++);
+        const quint64 id = d->S->NextId++;
+        const int r = rows.AppendBlank(id);
         for (const auto& [si, di] : map) rows.Set(r, di, Coerce(source.d->StoredOrCalc(sr, si), FieldDef(di).Kind));
+        // A value the source's fill could not read stays marked in the copy (a view of the same answer).
+        if (marks.isEmpty()) continue;
+        const auto row = marks.constFind(source.d->S->Data.Ids[size_t(sr)]);
+        if (row == marks.constEnd()) continue;
+        for (const auto& [si, di] : map)
+            if (row->contains(si) && rows.Get(r, di).isNull()) d->S->Unreadable[id].insert(di, row->value(si));
     }
     ++d->S->DataVersion;
     for (MemTable* c : std::vector<MemTable*>(d->S->Cursors)) {

@@ -292,3 +292,13 @@ struct TZKDataSetHelper
 
 // True for a table that exists, is open and holds a row.
 inline bool HasRow(const MemTable* table) { return table && !TZKDataSetHelper::IsEmptyOrNotActive(*table); }
+
+// The back end answers "nothing found" with a row whose id is 0. True for such a row (in view order); an
+// id its fill could not read is no 0, and the row stays with what else was read of it.
+inline bool IsNothingFoundRow(const MemTable* table, int row, const QString& idField)
+{
+    if (!HasRow(table) || row < 0 || row >= table->RecordCount())
+        return false;
+    const int field = table->FieldIndex(idField);
+    return field >= 0 && table->UnreadableValueAt(row, field).isEmpty() && table->ValueAt(row, field).toLongLong() == 0;
+}

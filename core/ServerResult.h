@@ -55,6 +55,9 @@ struct TRestLog
     // An answer the back end sent that could not be read (wholly): the request's road says so; no
     // program fault. Written as a warning and not mailed (IsError is false for it).
     bool Unreadable = false;
+    // The exchange got no answer to read (no connection, refused, timed out, dropped, a redirect not
+    // followed): the result tells the cashier so; no program fault. Written as a warning, not mailed.
+    bool NoAnswer = false;
 };
 
 Q_DECLARE_METATYPE(TNotificationType)

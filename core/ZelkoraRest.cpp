@@ -469,6 +469,15 @@ bool TZKRESTResponseDataSetAdapter::UpdateDataSet(QString* error)
         const QString table = fDataset->objectName().isEmpty() ? QStringLiteral("(zonder naam)") : fDataset->objectName();
         for (const TUnreadableValue& v : unreadable)
             fUnreadable << QStringLiteral("Tabel %1, %2").arg(table, v.Text());
+        if (!fUnreadable.isEmpty()) {
+            // Whoever asks for the rows (the completion or the request's own handler): the values left
+            // empty are named once, as an answer that could not be read, and never mailed.
+            const TZKRestFDMemTable* owner = fTable ? fTable.data() : qobject_cast<const TZKRestFDMemTable*>(fDataset.data());
+            const QString request = owner ? owner->RestRequest()->RequestText() : objectName();
+            const QString line = QStringLiteral("Antwoord niet gelezen: ") + request
+                                 + QStringLiteral(": leeg gelaten en gemarkeerd: ") + fUnreadable.join(QStringLiteral("; "));
+            Guarded("een luisteraar naar het verzoeklog", [&] { TZKRestFDMemTable::SendLog(line, false, false, true); });
+        }
         if (!filled) {
             if (error)
                 *error = why.isEmpty() ? QStringLiteral("Het antwoord is geen leesbare JSON.") : why;
@@ -519,11 +528,13 @@ void TZKRestFDMemTable::Unbind(TZKRESTResponseDataSetAdapter* adapter)
     fBoundAdapters.removeAll(nullptr);
 }
 
-void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown, bool Unreadable)
+void TZKRestFDMemTable::SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown, bool Unreadable,
+                                bool NoAnswer)
 {
     // Lines are written to the log and error lines are mailed: no password, token or key goes out. An
-    // unknown outcome or an unreadable answer is no program fault: never mailed.
-    TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError && !OutcomeUnknown && !Unreadable, OutcomeUnknown, Unreadable});
+    // unknown outcome, an unreadable answer or no answer at all is no program fault: never mailed.
+    TMsg::Send(TRestLog{RedactSecrets(LogLine), IsError && !OutcomeUnknown && !Unreadable && !NoAnswer, OutcomeUnknown,
+                        Unreadable, NoAnswer});
 }
 
 void TZKRestFDMemTable::RestRequestLookUpAsync(TRestCallback OnFinished)
@@ -817,9 +828,10 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         return QStringLiteral("ERROR request: ") + text + QStringLiteral(", Exception: ") + what
                + QStringLiteral("\nRESPONSE: ") + response.Content();
     };
-    const auto sendLog = [](const QString& line, bool isError, bool outcomeUnknown = false, bool unreadable = false) {
+    const auto sendLog = [](const QString& line, bool isError, bool outcomeUnknown = false, bool unreadable = false,
+                            bool noAnswer = false) {
         Guarded("een luisteraar naar het verzoeklog",
-                [&] { TZKRestFDMemTable::SendLog(line, isError, outcomeUnknown, unreadable); });
+                [&] { TZKRestFDMemTable::SendLog(line, isError, outcomeUnknown, unreadable, noAnswer); });
     };
 
     std::optional<TServerResult> result;
@@ -831,7 +843,12 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
         result->Message = ex->FailureText;
         // Once the request went out (an answer began or came), the other side may have done the work.
         const bool wentOut = response.AnswerLost || response.StatusCode != 0;
-        sendLog(errorLine(ex->FailureText), true, ex->LookUp || (table->UnclearAnswerIsLookedUp() && wentOut));
+        // The transport that brought no answer (no connection, refused, timed out, dropped, a redirect not
+        // followed) is no program fault: the result says so to the cashier; nothing is mailed. A request
+        // that could not even be built (no job) is one.
+        const bool noAnswer = ex->Job != nullptr;
+        sendLog(errorLine(ex->FailureText), true, ex->LookUp || (table->UnclearAnswerIsLookedUp() && wentOut), false,
+                noAnswer);
     }
     if (!result)
         result = table->ProcessRequestResult();
@@ -858,15 +875,9 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
     const auto unreadableLine = [&](const QString& what) {
         sendLog(QStringLiteral("Antwoord niet gelezen: ") + text + QStringLiteral(": ") + what, false, false, true);
     };
-    const auto noteMarked = [&](const TZKRESTResponseDataSetAdapter* adapter) {
-        if (!adapter->UnreadableValues().isEmpty())
-            unreadableLine(QStringLiteral("leeg gelaten en gemarkeerd: ") + adapter->UnreadableValues().join(QStringLiteral("; ")));
-    };
     if (!result->HasError() && table && !ex->LookUp) {
         QString fillError;
         bool filled = table->fRestResponseDataSetAdapter->UpdateDataSet(&fillError);
-        if (filled)
-            noteMarked(table->fRestResponseDataSetAdapter);
         if (filled) {
             // Other tables bound to this answer are refilled before the caller's handler runs, each only
             // from an answer that carries its element.
@@ -883,7 +894,6 @@ void TRestExchangeQueue::Complete(const std::shared_ptr<TRestExchange>& ex)
                     filled = false;
                     break;
                 }
-                noteMarked(adapter);
             }
         }
         if (!filled) {

@@ -142,7 +142,8 @@ public:
     // Replaces the dataset's rows with what the answer holds at the root; an empty answer empties it.
     // False, with the reason, when the answer is not readable JSON or the fill fails.
     bool UpdateDataSet(QString* error = nullptr);
-    // The values the last UpdateDataSet left empty (MarkUnreadableValues), each as its table names it.
+    // The values the last UpdateDataSet left empty (MarkUnreadableValues), each as its table names it;
+    // UpdateDataSet names them in the request log as well (an unreadable answer, never mailed).
     const QStringList& UnreadableValues() const { return fUnreadable; }
     void ClearDataSet();
 
@@ -187,8 +188,10 @@ public:
     // The rule's outcome of the last exchange of such a table (NotSent before the first).
     TExchangeOutcome ExchangeOutcome() const { return fExchangeOutcome; }
 
-    // Sends a TRestLog on the bus (secrets redacted); OutcomeUnknown and Unreadable as TRestLog reads them.
-    static void SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown = false, bool Unreadable = false);
+    // Sends a TRestLog on the bus (secrets redacted); OutcomeUnknown, Unreadable and NoAnswer as TRestLog
+    // reads them.
+    static void SendLog(const QString& LogLine, bool IsError, bool OutcomeUnknown = false, bool Unreadable = false,
+                        bool NoAnswer = false);
 
     // An exchange read by the rule (it has its words) has a road that settles an unclear answer itself:
     // it looks up what the answer left, or tells the cashier, before anything goes again. A failure

@@ -321,6 +321,8 @@ public:
     QString GetRankName(int id);
 
     // Loads a visitor by id, or repeats the last visitor request (by id or by pass) with its parameters.
+    // An answer that cannot be read fails the load as a load: an error result, the cashier told, and
+    // no visitor on the sale (the one loaded before leaves it too).
     void VisitorLoad(int visitorId, std::function<void(const TServerResult&)> OnFinished);
     void VisitorLoad(std::function<void(const TServerResult&)> OnFinished);
     void VisitorLoadByPassBarcode(const QString& barcode, std::function<void(const TServerResult&)> OnFinished);
@@ -472,6 +474,9 @@ public:
     bool OrderLoadFound() const { return fOrderLoadFound; }
     // DeskOrderState of an order the back end holds; NotKnown for one not made yet.
     TOrderState LoadedOrderState() const;
+    // The back end holds the open order, and its state cannot be read: neither paid nor open. A screen
+    // that decides by the order's state asks the cashier instead of taking it as either.
+    bool OrderStateNotKnown() const;
     // Deletes one line (`OrderItemId` above 0) or the checked lines. The callback gets whether the whole
     // order was deleted and whether the delete was refused here (a discount line left out, or an order
     // whose commit is in doubt that LookUpOrderBeforeDrop did not find still open).
@@ -596,6 +601,9 @@ protected:
     void DataModuleCreate() override;
 
 private:
+    // A visitor answer whose tables could not be filled (`errors`, one per table): detaches the visitor,
+    // logs it as an unreadable answer, tells the cashier; the result the load's caller gets.
+    TServerResult VisitorAnswerNotRead(const QStringList& errors);
     void CreateClientAndRequests();
     void CreateContextTables();
     void CreateShowTables();

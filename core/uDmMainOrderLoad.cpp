@@ -206,6 +206,11 @@ TOrderState TdmMain::LoadedOrderState() const
     return TableOrderId() > 0 ? DeskOrderState() : TOrderState::NotKnown;
 }
 
+bool TdmMain::OrderStateNotKnown() const
+{
+    return TableOrderId() > 0 && LoadedOrderState() == TOrderState::NotKnown;
+}
+
 bool TdmMain::AnswerCarriesOrderLines(const TRESTResponse& Response)
 {
     const QJsonDocument doc = Response.JSONValue();

@@ -419,6 +419,8 @@ void TdmMain::CreateClientAndRequests()
     SetCalculated(ReqVisitorHistory, "StatusToLabel",
                   [](const TRecordView& r) { return QVariant(Helpers::GetStatusToLabel(r.AsInteger("Status"))); });
     ReqVisitorHistory->SetIndex({{QStringLiteral("OrderDateTime"), true}});
+    // A list the cashier reads: a value that cannot be read is marked, the rest of the history shows.
+    ReqVisitorHistory->RestResponseDataSetAdapter()->MarkUnreadableValues = true;
 
     TableOrderDoneInfo = NewRestTable(QStringLiteral("TableOrderDoneInfo"), {}, M::rmGET, {});
     AddFields(TableOrderDoneInfo, {

@@ -2,6 +2,7 @@
 // action (promotional) codes applied to the sale.
 #include "core/uDmMain.h"
 
+#include "core/Helpers.h"
 #include "core/JsonWriter.h"
 #include "core/Logging.h"
 
@@ -70,22 +71,53 @@ void TdmMain::VisitorLoad(std::function<void(const TServerResult&)> OnFinished)
         [this, OnFinished = std::move(OnFinished)](const TServerResult& result) {
             RESTClientMain->ContentType = QStringLiteral("application/json");
             // An error answer leaves the visitor that was loaded (if any) as it was.
+            std::optional<TServerResult> unread;
             if (!result.HasError()) {
                 if (HasRow(TableVisitor) && TableVisitor->Current().AsInteger(QStringLiteral("Id")) == 0)
                     TableVisitor->EmptyDataSet();
+                QStringList errors;
                 for (TZKRESTResponseDataSetAdapter* adapter : {daVisitor, daVisitorWallets, daPasses}) {
                     QString error;
                     if (!adapter->UpdateDataSet(&error))
-                        WriteLog(QStringLiteral("Visitor %1: %2").arg(adapter->objectName(), error), TLogType::Error);
+                        errors << adapter->objectName() + QStringLiteral(": ") + error;
                 }
+                if (!errors.isEmpty())
+                    unread = VisitorAnswerNotRead(errors);
             }
             for (MemTable* t : {static_cast<MemTable*>(TableVisitor), TableVisitorWallets, TableVisitorPasses})
                 t->EnableControls();
             AutomaticallyDetermineTilloraMode();
             if (OnFinished)
-                OnFinished(result);
+                OnFinished(unread ? *unread : result);
         },
         true);
+}
+
+TServerResult TdmMain::VisitorAnswerNotRead(const QStringList& errors)
+{
+    // The load fails as a whole: no part of the answer stays, and the visitor loaded before leaves the
+    // sale too (it was to be replaced), so nothing goes on in a name the cashier did not ask for. The
+    // promotional codes of the sale stay. The log names the fields, never a visitor's personal values.
+    for (MemTable* t : {static_cast<MemTable*>(TableVisitor), TableVisitorWallets, TableVisitorPasses})
+        t->Close();
+    QStringList fields;
+    for (const QString& e : errors) {
+        // "adapter: Tabel t, veld f, rij n: <value> past niet (why)" without the value itself.
+        QString named = e.section(QStringLiteral(": "), 0, 1);
+        if (const qsizetype why = e.lastIndexOf(QStringLiteral(" past niet (")); why > 0 && e.endsWith(u')'))
+            named += e.mid(why + 10);
+        fields << named;
+    }
+    TZKRestFDMemTable::SendLog(QStringLiteral("Antwoord niet gelezen: ") + ReqVisitor->RestRequest()->RequestText()
+                                   + QStringLiteral(": ") + fields.join(QStringLiteral("; ")),
+                               false, false, true);
+    TServerResult r;
+    r.StatusCode = ReqVisitor->RestResponse().StatusCode;
+    r.SetNotificationType(TNotificationType::Error);
+    r.Message = QStringLiteral("De gegevens van de bezoeker konden niet worden gelezen. Er is nu geen bezoeker aan de "
+                               "verkoop gekoppeld; zoek de bezoeker opnieuw of ga verder zonder bezoeker.");
+    Helpers::PushStandardNotification(r.Message, TNotificationType::ErrorPopup);
+    return r;
 }
 
 void TdmMain::VisitorLoadImage(std::function<void(bool)> OnFinished)
@@ -126,8 +158,7 @@ void TdmMain::VisitorHistoryLoad(const QDateTime& fromDateTime, const QDateTime&
     ReqVisitorHistory->RestRequestExecuteAsync(
         [this, OnFinished = std::move(OnFinished)](const TServerResult&) {
             // The back end answers "no history" with one blank row.
-            if (ReqVisitorHistory->Active() && ReqVisitorHistory->RecordCount() == 1
-                && ReqVisitorHistory->Record(0).AsInteger(QStringLiteral("Id")) == 0)
+            if (ReqVisitorHistory->RecordCount() == 1 && IsNothingFoundRow(ReqVisitorHistory, 0, QStringLiteral("Id")))
                 ReqVisitorHistory->EmptyDataSet();
             if (OnFinished)
                 OnFinished();

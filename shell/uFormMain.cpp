@@ -783,10 +783,7 @@ void TfrmMain::CreateFrames()
     Dock(frmVisitorSummary, PanelVisitorSummary);
     frmVisitorSummary->OnRemoveVisitor = [this] {
         dmMain->CloseVisitor();
-        BindPaymentType();
-        VisitorCloseSummary();
-        SetGuiElementsVisibility(true);
-        FrameVisitor->Bind();
+        VisitorLeftSale();
         Helpers::PushStandardNotification(TLangHelper::DoGetText(TLangRes::VisitorRemoved),
                                           TNotificationType::Information);
     };

@@ -150,6 +150,9 @@ public:
     void LoadOrderAfterAsking(int orderId, std::function<void()> after, bool foundCommitted = false);
     void ReloadOrderItems();
     void VisitorLoad(int visitorId);
+    // The window after the visitor left the sale (removed by the cashier, or a load that failed as a
+    // whole): payment keys, summary and visitor frame show no visitor.
+    void VisitorLeftSale();
     void SetTextCountOrderItem(int count);
     void ShowSeatmap();
     void DoLoadSeatMap();

@@ -31,10 +31,10 @@ void TfrmMain::HandleServerResult(const TServerResult& result)
 
 void TfrmMain::HandleRestLog(const TRestLog& log)
 {
-    // A money exchange whose outcome is unknown, or an answer that could not be read, is told to the
-    // cashier by its own road, with what comes next; it is no program fault, so no error report and no
-    // advice to start again.
-    if (log.OutcomeUnknown || log.Unreadable) {
+    // A money exchange whose outcome is unknown, an answer that could not be read, or no answer at all
+    // (no connection, a redirect) is told to the cashier by its own road, with what comes next; it is no
+    // program fault, so no error report and no advice to start again.
+    if (log.OutcomeUnknown || log.Unreadable || log.NoAnswer) {
         WriteLog(log.LogLine, TLogType::Warning);
         return;
     }

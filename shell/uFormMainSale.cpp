@@ -489,16 +489,29 @@ void TfrmMain::LoadOrderAfterAsking(int orderId, std::function<void()> after, bo
         dmMain->OrderLoad(orderId, loaded);
 }
 
+void TfrmMain::VisitorLeftSale()
+{
+    BindPaymentType();
+    VisitorCloseSummary();
+    SetGuiElementsVisibility(true);
+    FrameVisitor->Bind();
+}
+
 void TfrmMain::VisitorLoad(int visitorId)
 {
     ShowBusyMask(false, QString());
     QPointer<TfrmMain> self(this);
-    dmMain->VisitorLoad(visitorId, [self](const TServerResult& result) {
+    const bool hadVisitor = dmMain->VisitorIsLoaded();
+    dmMain->VisitorLoad(visitorId, [self, hadVisitor](const TServerResult& result) {
         if (!self)
             return;
         self->HideBusyMask();
-        if (result.HasError())
+        if (result.HasError()) {
+            // An answer that could not be read took the visitor off the sale: the window follows.
+            if (hadVisitor && !dmMain->VisitorIsLoaded())
+                self->VisitorLeftSale();
             return;
+        }
         self->DockVisitorSummary(false);
         self->BindPaymentType();
         self->SetPaymentToNonReservationIfNecassary();

@@ -84,12 +84,16 @@ void TfrmMain::DoStandardSearchFlow(const QString& text, std::function<void()> d
     QPointer<TfrmMain> self(this);
     if (InputIsPasBarcode(text)) {
         ShowBusyMask(false, QString());
-        dmMain->VisitorLoadByPassBarcode(text, [self, done, finish](const TServerResult& result) {
+        const bool hadVisitor = dmMain->VisitorIsLoaded();
+        dmMain->VisitorLoadByPassBarcode(text, [self, done, finish, hadVisitor](const TServerResult& result) {
             if (!self)
                 return;
             self->HideBusyMask();
-            // The error itself reaches the cashier through the central result handling.
+            // The error itself reaches the cashier through the central result handling; an answer that
+            // could not be read took the visitor off the sale, and the window follows.
             if (result.HasError()) {
+                if (hadVisitor && !dmMain->VisitorIsLoaded())
+                    self->VisitorLeftSale();
                 finish();
                 return;
             }

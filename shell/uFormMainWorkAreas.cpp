@@ -658,7 +658,7 @@ void TfrmMain::SetGuiElementsVisibility(bool selectLines)
         }
     }
     // An order the back end holds whose state could not be read says so, whatever its mode shows.
-    if (dmMain->TableOrderId() > 0 && dmMain->LoadedOrderState() == TOrderState::NotKnown) {
+    if (dmMain->OrderStateNotKnown()) {
         orderNr = QString::number(dmMain->TableOrderId());
         lines.prepend(QStringLiteral("Stand niet bekend: controleer in Zelkora of deze bestelling al is betaald."));
     }

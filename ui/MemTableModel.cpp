@@ -722,8 +722,9 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
     }
     const TCellLook* look = fLooks.isEmpty() ? nullptr : LookFor(row.Source, SlotOf(index.column()));
     // A value the answer gave in a form that could not be read shows as such, never as an empty or a
-    // zero amount; the tooltip names what the server gave.
-    if (field >= 0 && !(look && look->Text) && fTable->HasUnreadableValues()) {
+    // zero amount, nor as what a cell drawn from the value would show (a check mark left out reads as
+    // "no"); the tooltip names what the server gave.
+    if (field >= 0 && fTable->HasUnreadableValues()) {
         const QString unreadable = fTable->UnreadableValueAt(row.Source, field);
         if (!unreadable.isEmpty()) {
             switch (role) {
@@ -731,6 +732,7 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
             case Qt::ToolTipRole:
                 return QStringLiteral("De server gaf hier %1; dat kan niet worden gelezen.").arg(unreadable);
             case Qt::ForegroundRole: return QColor::fromRgba(Helpers::GetFontColorError());
+            case Qt::DecorationRole: return {};
             default: break;
             }
         }

@@ -830,6 +830,11 @@ void TfrmHorecaRetailReserveTable::DoOk()
                 anyOrder = anyOrder || tile->TableHasAlreadyAnOrder;
         question = HorecaTables::BookingQuestion(fSeatCounts.Count(), anyOrder);
     }
+    // The booking goes on the open order: one whose state cannot be read may be paid already, so the
+    // cashier is asked first (a paid one is refused when a table is chosen).
+    if (fCurrentTransactionId > 0 && dmMain && dmMain->OrderStateNotKnown())
+        question = question.isEmpty() ? HorecaTables::OrderStateNotKnownQuestion()
+                                      : HorecaTables::OrderStateNotKnownQuestion() + QStringLiteral("\n\n") + question;
     if (question.isEmpty()) {
         Save();
         return;

@@ -175,6 +175,12 @@ QString BookingQuestion(int chosenTables, bool anyTableHasAnOrder)
     return q;
 }
 
+QString OrderStateNotKnownQuestion()
+{
+    return QStringLiteral("De stand van de geopende transactie is niet bekend: ze kan al zijn afgerond. Controleer in "
+                          "Zelkora of ze al is betaald. Wilt u de tafel toch op deze transactie vastleggen?");
+}
+
 QString BookingCaption(bool visitorLoaded, const QString& organisation, const QString& infix, const QString& lastName)
 {
     QStringList parts;

@@ -75,6 +75,9 @@ QVector<QRect> GridLayout(int tableCount, int width, int tileHeight = TableTileH
 QString SelectedTablesStatus(const QStringList& tableNames);
 // The question before saving a new booking; empty when there is nothing to ask.
 QString BookingQuestion(int chosenTables, bool anyTableHasAnOrder);
+// What a booking on an open order whose state cannot be read asks first, new booking or change: the
+// order may be paid already.
+QString OrderStateNotKnownQuestion();
 // "Tafel(s) voor nieuwe bezoeker: Organisatie: ..., Naam: ..."
 QString BookingCaption(bool visitorLoaded, const QString& organisation, const QString& infix, const QString& lastName);
 

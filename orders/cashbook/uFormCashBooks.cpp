@@ -243,9 +243,7 @@ void TfrmCashBooks::LoadData()
             return;
         MemTable* t = self->TableCashbooks;
         // One row with id 0 stands for an empty period (an id that could not be read is no 0).
-        const int idField = t->FieldIndex(QStringLiteral("id"));
-        if (t->Active() && t->RecordCount() == 1 && t->Record(0).AsInteger(QStringLiteral("id")) == 0
-            && t->UnreadableValueAt(0, idField).isEmpty())
+        if (t->RecordCount() == 1 && IsNothingFoundRow(t, 0, QStringLiteral("id")))
             t->EmptyDataSet();
         if (result.HasError() || !HasRow(t)) {
             self->btnEdit->setEnabled(HasRow(t));

@@ -138,7 +138,7 @@ void ColourStatusLabels(TTQGrid* grid, int labelColumn)
 
 void EmptyWhenBlankRow(MemTable* table, const QString& idField)
 {
-    if (table && table->Active() && table->RecordCount() == 1 && table->Record(0).AsInteger(idField) == 0)
+    if (table && table->RecordCount() == 1 && IsNothingFoundRow(table, 0, idField))
         table->EmptyDataSet();
 }
 
@@ -151,7 +151,9 @@ void NameWhatWasSold(MemTable* table, const QString& idField, const QString& tit
     const int type = table->FieldIndex(typeField);
     bool changed = false;
     for (int r = 0; r < table->RecordCount(); ++r) {
-        if (id < 0 || table->ValueAt(r, id).toInt() <= 0 || !table->ValueAt(r, title).toString().trimmed().isEmpty())
+        // A title the answer gave in a form that could not be read stays marked as such.
+        if (id < 0 || table->ValueAt(r, id).toInt() <= 0 || !table->ValueAt(r, title).toString().trimmed().isEmpty()
+            || !table->UnreadableValueAt(r, title).isEmpty())
             continue;
         const QString product = type >= 0 ? table->ValueAt(r, type).toString().trimmed() : QString();
         table->SetRecNo(r);

@@ -53,7 +53,7 @@ void SetCalculated(MemTable* table, const char* name, std::function<QVariant(con
 // The back end marks "nothing found" by a first row whose id is 0.
 void EmptyWhenFirstRowBlank(MemTable* table, const QString& idField)
 {
-    if (table->Active() && table->RecordCount() > 0 && table->Record(0).AsInteger(idField) == 0)
+    if (IsNothingFoundRow(table, 0, idField))
         table->EmptyDataSet();
 }
 
@@ -97,6 +97,8 @@ void TfrmSearchVisitorsAndOpenOrders::CreateTables()
     // The answer's rows live in the two tables below, not in the request's own.
     TableSearchVisitorsAndOrders->RestResponseDataSetAdapter()->RootElement = QStringLiteral("openOrders");
     TableSearchVisitorsAndOrders->AddField(QStringLiteral("OrderId"), K::Integer);
+    // Lists the cashier reads: a value that cannot be read is marked, the rest of what was found shows.
+    TableSearchVisitorsAndOrders->RestResponseDataSetAdapter()->MarkUnreadableValues = true;
 
     TableOrderDetails = new MemTable(this);
     TableOrderDetails->setObjectName(QStringLiteral("TableOrderDetails"));
@@ -182,11 +184,13 @@ void TfrmSearchVisitorsAndOpenOrders::CreateTables()
     daOrderDetails->SetDataset(TableOrderDetails);
     daOrderDetails->RootElement = QStringLiteral("openOrders");
     daOrderDetails->SetZKRestFDMemTable(TableSearchVisitorsAndOrders);
+    daOrderDetails->MarkUnreadableValues = true;
     daVisitors = new TZKRESTResponseDataSetAdapter(this);
     daVisitors->setObjectName(QStringLiteral("daVisitors"));
     daVisitors->SetDataset(TableVisitors);
     daVisitors->RootElement = QStringLiteral("visitors");
     daVisitors->SetZKRestFDMemTable(TableSearchVisitorsAndOrders);
+    daVisitors->MarkUnreadableValues = true;
 }
 
 void TfrmSearchVisitorsAndOpenOrders::CreateComponents()

@@ -50,6 +50,8 @@ void TframeOrderHistory::CreateTable()
     if (dmMain)
         request->SetClient(dmMain->RESTClientMain);
     TableOrderHistory->RestResponseDataSetAdapter()->RootElement = QStringLiteral("orderHistory");
+    // A list the cashier reads: a value that cannot be read is marked, the rest of the history shows.
+    TableOrderHistory->RestResponseDataSetAdapter()->MarkUnreadableValues = true;
     auto& params = TableOrderHistory->RestRequestParams();
     params.AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime);
     params.AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime);

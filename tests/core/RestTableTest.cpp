@@ -122,11 +122,17 @@ TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
         int filledRows;     // -1: the table keeps its old row
         int errorLines = 0; // log lines sent as errors (and so mailed)
         THow how = THow::Answer;
+        int noAnswerLines = 0;   // lines of an exchange that brought no answer (logged, never mailed)
     };
     TFakeAnswer slow = TFakeAnswer::Json("[]");
     slow.Delay = std::chrono::milliseconds(3000);
     TFakeAnswer gzipped = TFakeAnswer::Json(R"([{"Id":1,"Name":"a"},{"Id":2,"Name":"b"}])");
     gzipped.Gzip = true;
+    const auto redirect = [](int status) {
+        TFakeAnswer moved = TFakeAnswer::Text("", status);
+        moved.Headers = {{"Location", "/api/Elders"}};
+        return moved;
+    };
     const Case cases[] = {
         {"200 without notification", TFakeAnswer::Json(R"([{"Id":1,"Name":"Zaal 1"}])"), "",
          TNotificationType::Information, 200, "", 1},
@@ -150,9 +156,15 @@ TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
         {"unreadable notification, 200: fill fails, error", TFakeAnswer::Text(R"({"Notification": kapot)", 200), "",
          TNotificationType::Error, 200, anyText, -1, 0},
         // Without an answer there is no HTTP status: 0, never a 200 that a status check would take for success.
-        {"time-out", slow, "", TNotificationType::Error, 0, "Time-out: de server heeft niet op tijd geantwoord.", -1, 1},
+        // No answer, a refused connection or a redirect is said as such; no program fault, nothing mailed.
+        {"time-out", slow, "", TNotificationType::Error, 0, "Time-out: de server heeft niet op tijd geantwoord.", -1, 0,
+         THow::Answer, 1},
         {"cancelled", slow, "", TNotificationType::Critical, -1, "", -1, 0, THow::Cancel},
-        {"connection refused", TFakeAnswer::Json("[]"), "", TNotificationType::Error, 0, anyText, -1, 1, THow::Refused},
+        {"connection refused", TFakeAnswer::Json("[]"), "", TNotificationType::Error, 0, anyText, -1, 0, THow::Refused, 1},
+        {"302 not followed", redirect(302), "", TNotificationType::Error, 302, TCurlTransport::RedirectText(), -1, 0,
+         THow::Answer, 1},
+        {"307 not followed", redirect(307), "", TNotificationType::Error, 307, TCurlTransport::RedirectText(), -1, 0,
+         THow::Answer, 1},
     };
     const QString openBaseUrl = fClient.BaseURL;
     for (const auto& c : cases) {
@@ -188,6 +200,8 @@ TEST_F(RestTable, AnswersBecomeResultsAndOnlyNonErrorsFillTheTable)
             EXPECT_EQ(table->RecordCount(), c.filledRows);
         const auto errorLines = std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.IsError; });
         EXPECT_EQ(errorLines, c.errorLines);
+        EXPECT_EQ(std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.NoAnswer; }),
+                  c.noAnswerLines);
         ASSERT_EQ(bus.Results.size(), 1u);
         EXPECT_EQ(bus.Results[0].NotificationType(), c.type) << "subscribers see what the callback saw";
     }
@@ -301,7 +315,9 @@ TEST_F(RestTable, LogLinesNameTheRequestAndFailuresGetOneErrorLine)
     ASSERT_EQ(bus.Logs.size(), 3u);
     EXPECT_EQ(bus.Logs[0].LogLine, "Request: Loginmember");
     EXPECT_EQ(bus.Logs[1].LogLine, "ERROR request: Request: Loginmember, Exception: " + r->Message + "\nRESPONSE: ");
-    EXPECT_TRUE(bus.Logs[1].IsError);
+    // A back end that does not listen is no program fault: written as a failure, not mailed.
+    EXPECT_FALSE(bus.Logs[1].IsError);
+    EXPECT_TRUE(bus.Logs[1].NoAnswer);
     EXPECT_EQ(bus.Logs[2].LogLine, "Request done: Request: Loginmember");
     EXPECT_FALSE(bus.Logs[2].IsError);
 }
@@ -879,7 +895,9 @@ TEST_F(RestTable, AnAnswerThatUnpacksPastItsBoundIsAnErrorAndFillsNothing)
         EXPECT_EQ(r->Message, TCurlTransport::TooLargeText(bound));
         EXPECT_TRUE(StillHoldsOldRow(*table));
         EXPECT_LE(table->RestResponse().RawBytes.size(), bound);
-        EXPECT_EQ(std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.IsError; }), 1);
+        // An answer not taken is no program fault: logged, not mailed.
+        EXPECT_EQ(std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.IsError; }), 0);
+        EXPECT_EQ(std::count_if(bus.Logs.begin(), bus.Logs.end(), [](const TRestLog& l) { return l.NoAnswer; }), 1);
     }
     EXPECT_EQ(TCurlTransport::TooLargeText(TCurlRequest::kDefaultMaxBodyBytes),
               QStringLiteral("Het antwoord van de server is te groot (meer dan 64 MB) en is niet gelezen."));

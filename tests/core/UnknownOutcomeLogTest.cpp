@@ -97,12 +97,15 @@ TEST_F(UnknownOutcomeLog, AnUnsettledCommitOrBookbackIsLoggedAsAWarningAndNeverM
     }
 }
 
-TEST_F(UnknownOutcomeLog, ARequestThatNeverLeftIsStillAnErrorLine)
+TEST_F(UnknownOutcomeLog, ARequestThatNeverLeftIsNoUnknownOutcomeAndNoErrorReport)
 {
-    // Nothing listens on this port: the commit never reached a back end, so nothing was done there.
+    // Nothing listens on this port: the commit never reached a back end, so nothing was done there. The
+    // failure is logged as such (no answer), not as an unknown outcome, and is no program fault to mail.
     dm->RESTClientMain->BaseURL = QStringLiteral("https://127.0.0.1:1/api");
     Commit();
-    const auto error = std::find_if(Lines.begin(), Lines.end(), [](const TRestLog& l) { return l.IsError; });
-    ASSERT_NE(error, Lines.end());
-    EXPECT_FALSE(error->OutcomeUnknown);
+    const auto failure = std::find_if(Lines.begin(), Lines.end(), [](const TRestLog& l) { return l.NoAnswer; });
+    ASSERT_NE(failure, Lines.end());
+    EXPECT_FALSE(failure->OutcomeUnknown);
+    for (const TRestLog& l : Lines)
+        EXPECT_FALSE(l.IsError) << "mailed as an error report: " << l.LogLine.toStdString();
 }

@@ -1,6 +1,8 @@
 // The visitor of a sale (by id and by pass), the photo, the order history and the action codes, against
 // the fake back end; and the demo venue's visitor routes.
 #include "core/Helpers.h"
+#include "core/MessageBus.h"
+#include "core/Messages.h"
 #include "core/TlsTrust.h"
 #include "core/uDmMain.h"
 #include "tests/core/DmMainFixture.h"
@@ -139,6 +141,56 @@ TEST_F(VisitorsTest, FailedVisitorRequestKeepsTheLoadedVisitorAndStillCallsBack)
     EXPECT_EQ(dm->TableVisitorWallets->RecordCount(), 1);
     EXPECT_EQ(dm->RESTClientMain->ContentType, "application/json");
     EXPECT_FALSE(dm->TableVisitor->ControlsDisabled());
+}
+
+// A visitor answer with a value of the wrong kind (a birthday that is no date) fails the load as a load,
+// by id and by pass: the result is an error, and no visitor stays on the sale, neither the one loaded
+// before nor part of the new one (its passes); nothing is mailed.
+TEST_F(VisitorsTest, AnAnswerThatCannotBeReadFailsTheLoadAndTakesTheVisitorOffTheSale)
+{
+    const char* const unreadable = R"({
+      "visitor":{"Id":1002,"Firstname":"Bert","Lastname":"Smit","DateOfBirth":"1980-02-31T00:00:00"},
+      "passes":[{"id":502,"title":"Museumpas","barcode":"DP900800700","noExpirationDate":true,"pasStatus":1}],
+      "zkWalletCodes":[]})";
+    struct Case
+    {
+        const char* Name;
+        const char* Path;
+        std::function<void(std::function<void(const TServerResult&)>)> Load;
+    };
+    const Case cases[] = {
+        {"by id", "/GetVisitor", [this](auto done) { dm->VisitorLoad(1002, done); }},
+        {"by pass", "/GetVisitorViaPasscode", [this](auto done) { dm->VisitorLoadByPassBarcode("DP900800700", done); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fBackend.On("GET", "/GetVisitor", TFakeAnswer::Json(kVisitorReply));
+        ASSERT_FALSE(Wait([&](auto done) { dm->VisitorLoad(1001, done); }).HasError());
+        ASSERT_EQ(dm->GetCurrentVisitorId(), 1001);
+
+        fBackend.On("GET", c.Path, TFakeAnswer::Json(unreadable));
+        std::vector<TRestLog> logs;
+        std::vector<TNotificationItem> notices;
+        const int logId = TMsg::Subscribe<TRestLog>([&](const TRestLog& l) { logs.push_back(l); });
+        const int noticeId = TMsg::Subscribe<TNotificationItem>([&](const TNotificationItem& n) { notices.push_back(n); });
+        const TServerResult r = Wait(c.Load);
+        TMsg::UnSubscribe<TRestLog>(logId);
+        TMsg::UnSubscribe<TNotificationItem>(noticeId);
+        EXPECT_TRUE(r.HasError()) << "the load is not reported as done";
+        EXPECT_TRUE(r.Message.contains(QStringLiteral("konden niet worden gelezen"))) << r.Message.toStdString();
+        EXPECT_FALSE(dm->VisitorIsLoaded()) << "no sale in the name of the visitor loaded before";
+        EXPECT_EQ(dm->GetCurrentVisitorId(), 0);
+        EXPECT_FALSE(HasRow(dm->TableVisitorPasses)) << "nor with the new visitor's passes";
+        EXPECT_FALSE(HasRow(dm->TableVisitorWallets));
+        EXPECT_FALSE(dm->TableVisitor->ControlsDisabled());
+        for (const TRestLog& l : logs) {
+            EXPECT_FALSE(l.IsError) << "no error report: " << l.LogLine.toStdString();
+            EXPECT_FALSE(l.LogLine.contains(QStringLiteral("1980-02-31"))) << "no personal value in the log";
+        }
+        const auto told = std::find_if(notices.begin(), notices.end(),
+                                       [](const TNotificationItem& n) { return n.msg.contains(QStringLiteral("bezoeker")); });
+        EXPECT_NE(told, notices.end()) << "the cashier is told";
+    }
 }
 
 TEST_F(VisitorsTest, PhotoComesOnlyForALoadedVisitorWithAGoodAnswer)

@@ -1041,6 +1041,39 @@ TEST_F(HorecaTablesUi, BookingRefusesOnAPaidOrder)
     EXPECT_FALSE(d->TableSeatCounts().Has(11));
 }
 
+// The open order's state cannot be read (the back end gives a status this program does not know): it may
+// be paid, so a table is booked on it only after a question. No sends nothing; OK books it on the order.
+TEST_F(HorecaTablesUi, BookingOnAnOrderWhoseStateIsNotKnownAsksFirst)
+{
+    Serve(Tables(2));
+    backend.On("GET", "/GetOrderDetails",
+               TFakeAnswer::Json(R"({"orderId":7001,"orderStatus":9,"orderDetails":[],"paymentDetails":[]})"));
+    std::optional<TServerResult> loaded;
+    main->OrderLoad(7001, [&](const TServerResult& r) { loaded = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 15000));
+    ASSERT_EQ(main->TableOrderId(), 7001);
+    ASSERT_TRUE(main->OrderStateNotKnown());
+    std::string body;
+    SaveAnswersWith(body, 7001);
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    QPointer<TfrmHorecaRetailReserveTable> guard(d);
+    d->TableClick(d->TileOf(11));
+    ASSERT_TRUE(d->TableSeatCounts().Has(11));
+    d->DoOk();
+    d->tbLastname->setText("Dijk");
+    d->DoOk();
+    EXPECT_TRUE(Message().contains(QStringLiteral("niet bekend"))) << Message().toStdString();
+    AnswerMessage(false);
+    QTest::qWait(200);
+    EXPECT_TRUE(body.empty()) << "nothing is booked without the cashier's answer";
+    ASSERT_FALSE(guard.isNull());
+
+    d->DoOk();
+    AnswerMessage(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000));
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(body)).object()["TransactionId"].toInt(), 7001);
+}
+
 TEST_F(HorecaTablesUi, BookingViaTableIdChoosesItsAreaOrSaysItIsGone)
 {
     Serve(Tables(6));

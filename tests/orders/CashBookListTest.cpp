@@ -78,6 +78,27 @@ TEST_F(CashBookList, ShowsTheBooksNewestFirstAndTheTurnoverOnlyWithItsRole)
     }
 }
 
+// "Afgedragen" drawn as a check mark: one that cannot be read shows "onleesbaar", not the empty cell of
+// a book not handed in, and carries no check mark; the books beside it keep theirs.
+TEST_F(CashBookList, AHandedInThatCannotBeReadShowsAsUnreadableNotAsNotHandedIn)
+{
+    backend.On("GET", "/GetCashbooks", TFakeAnswer::Json(R"({"cashBooks":[
+    {"id":301,"tilloraName":"Kassa Hal","closedForEdit":"ja","datumVan":"2026-12-08T03:00:00","datumTot":"2026-12-09T03:00:00","kasBegin":150.0},
+    {"id":302,"tilloraName":"Kassa Foyer","closedForEdit":true,"datumVan":"2026-12-07T03:00:00","datumTot":"2026-12-08T03:00:00","kasBegin":150.0},
+    {"id":303,"tilloraName":"Kassa Bar","closedForEdit":false,"datumVan":"2026-12-06T03:00:00","datumTot":"2026-12-07T03:00:00","kasBegin":150.0}]})"));
+    TfrmCashBooks* list = OpenList();
+    TTQGrid* grid = list->GridCashBooks;
+    ASSERT_EQ(grid->RowCount(), 4);
+    const int column = grid->FixedColumns() + 1;   // "Afgedragen"
+    const auto icon = [grid, column](int row) { return grid->Model()->index(row - 1, column).data(Qt::DecorationRole); };
+    EXPECT_EQ(grid->Cells(column, 1), "onleesbaar");
+    EXPECT_FALSE(icon(1).isValid());
+    EXPECT_EQ(grid->Cells(column, 2), "");
+    EXPECT_TRUE(icon(2).isValid()) << "a book handed in keeps its check mark";
+    EXPECT_EQ(grid->Cells(column, 3), "");
+    EXPECT_FALSE(icon(3).isValid());
+}
+
 TEST_F(CashBookList, DeleteAsksFirstThenPostsTheIdAndReloads)
 {
     roles = {TRolls::KasOpmaakVerwijderen};

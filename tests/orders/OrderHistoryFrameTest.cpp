@@ -121,6 +121,57 @@ TEST_F(OrderHistoryFrame, EveryRowNamesWhatWasSoldAlsoABarSaleWithoutATitle)
     EXPECT_EQ(ColumnTexts(grid, 6), QStringList({"Vaste gast", "Cola", "", "Volwassene"}));
 }
 
+// One value of the wrong kind does not empty the history: the list shows what it can read and marks the
+// rest "onleesbaar", also an order number where a row read as 0 would stand for "nothing found"; a
+// marked order number opens nothing, and nothing is mailed.
+TEST_F(OrderHistoryFrame, AValueThatCannotBeReadIsMarkedAndTheRestOfTheHistoryShows)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Answer;
+        QStringList Orders;   // column "Tr."
+        int Column;           // the column with the value that cannot be read
+        int MarkedRow;        // its row in the grid (the header is row 0)
+    };
+    const Case cases[] = {
+        {"a price", R"({"orderHistory":[
+            {"orderId":4711,"Status":0,"orderDateTime":"2024-03-05T10:00:00","title":"Hamlet","totalPrice":"onbekend","Id":1},
+            {"orderId":4720,"Status":2,"orderDateTime":"2024-03-05T11:00:00","title":"De Gruffalo","totalPrice":37.5,"Id":2}]})",
+         {"4720", "4711"}, 8, 2},
+        {"a date and the only order number", R"({"orderHistory":[
+            {"orderId":"T-12","Status":0,"orderDateTime":"2024-02-31T10:00:00","title":"Hamlet","Id":1}]})",
+         {"onleesbaar"}, 3, 1},
+    };
+    std::size_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(c.Answer));
+        std::vector<TRestLog> logs;
+        const int logId = TMsg::Subscribe<TRestLog>([&](const TRestLog& l) { logs.push_back(l); });
+        frame->Init();
+        Fetched(++n);
+        TMsg::UnSubscribe<TRestLog>(logId);
+        TTQGrid* grid = frame->TQGridHistory;
+        EXPECT_EQ(ColumnTexts(grid, 0), c.Orders);
+        for (int row = 1; row < grid->RowCount(); ++row)
+            EXPECT_EQ(grid->Cells(c.Column, row) == "onleesbaar", row == c.MarkedRow) << row;
+        EXPECT_TRUE(ColumnTexts(grid, 4).contains("Hamlet")) << "the rest of the row is read";
+        for (const TRestLog& l : logs)
+            EXPECT_FALSE(l.IsError) << "no error report: " << l.LogLine.toStdString();
+        EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const TRestLog& l) { return l.Unreadable; }))
+            << "the log names what could not be read";
+        selected.clear();
+        for (int row = 1; row <= int(c.Orders.size()); ++row)
+            frame->TQGridHistoryCellClick(0, row);
+        QList<int> readable;
+        for (const QString& id : c.Orders)
+            if (id != "onleesbaar")
+                readable << id.toInt();
+        EXPECT_EQ(selected, readable);
+    }
+}
+
 TEST_F(OrderHistoryFrame, ARowClickHandsOverItsOrderOnlyWhenTheFirstCellIsAnOrderNumber)
 {
     backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(R"({"orderHistory":[

@@ -122,6 +122,26 @@ TEST_F(SearchDialog, AFirstRowWithIdZeroCountsAsNothingAndNamesReadAsFiled)
     EXPECT_EQ(ColumnTexts(grid, 4), QStringList({"Jansen, van", "Pietersen"}));
 }
 
+// One value of the wrong kind does not empty what was found: both halves show what they can read and
+// mark the rest "onleesbaar", also a first row's id where a 0 would stand for "nothing found".
+TEST_F(SearchDialog, AValueThatCannotBeReadIsMarkedAndTheRestOfWhatWasFoundShows)
+{
+    backend.On("GET", "/GetVisitorsAndOpenOrders", TFakeAnswer::Json(R"({"openOrders":[
+ {"OrderId":"vier","OrderItemId":80002,"OrderDateTime":"2024-02-29T10:00:00","OrderStatus":2,"ShowTitle":"De Gruffalo","Count":3},
+ {"OrderId":4960,"OrderItemId":80004,"OrderDateTime":"2024-03-04T10:00:00","OrderStatus":1,"ShowTitle":"Jazz","Count":"twee"}],
+ "visitors":[{"Id":"1002a","Firstname":"piet","Lastname":"jansen"},{"Id":1004,"Firstname":"Piet","Lastname":"pietersen"}]})"));
+    dialog->CustomShow("piet");
+    ASSERT_TRUE(Loaded());
+    EXPECT_TRUE(dialog->GridOrders->isVisible());
+    EXPECT_TRUE(dialog->GridVisitors->isVisible());
+    EXPECT_EQ(ColumnTexts(dialog->GridOrders, 0), QStringList({"onleesbaar", "4960"}));
+    EXPECT_EQ(ColumnTexts(dialog->GridOrders, 5), QStringList({"De Gruffalo", "Jazz"}));
+    const int count = dialog->GridOrders->Model()->ColumnOfField(dialog->TableOrderDetails->FieldIndex("Count"));
+    EXPECT_EQ(ColumnTexts(dialog->GridOrders, count), QStringList({"3", "onleesbaar"}));
+    EXPECT_EQ(ColumnTexts(dialog->GridVisitors, 0), QStringList({"onleesbaar", "1004"}));
+    EXPECT_EQ(ColumnTexts(dialog->GridVisitors, 4), QStringList({"Jansen", "Pietersen"}));
+}
+
 TEST_F(SearchDialog, NothingAtAllPutsTheFocusBackInTheSearchBoxWithTheTextSelected)
 {
     backend.On("GET", "/GetVisitorsAndOpenOrders",

@@ -439,6 +439,36 @@ TEST_F(CardScan, RemovingALineTakesItOutAndOkAsksFirst)
     EXPECT_EQ(completed, 1);
 }
 
+// An order opened from the back end whose state cannot be read (a status this program does not know) may
+// be paid: OK after a removed line asks without saying the removed tickets leave the order.
+TEST_F(CardScan, RemovingALineFromAnOrderWhoseStateIsNotKnownAsksWithoutSayingWhatHappens)
+{
+    backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(R"({"orderId":5001,"orderStatus":9,
+        "orderDetails":[{"OrderId":5001,"OrderItemId":2,"WalletTypeId":2,"Count":1},{"OrderId":5001,"OrderItemId":1,"WalletTypeId":2,"Count":1}],
+        "paymentDetails":[]})"));
+    std::optional<TServerResult> loaded;
+    dm->OrderLoad(5001, [&](const TServerResult& r) { loaded = r; });
+    ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }));
+    ASSERT_EQ(dm->TableOrderId(), 5001);
+    ASSERT_EQ(dm->LoadedOrderState(), TOrderState::NotKnown);
+
+    Open(TGiftCardKind::ZelkopayAsUnit, Array({Line(2, R"("WalletTypeId":2)"), Line(1, R"("WalletTypeId":2)")}));
+    dialog->RemoveButton(0)->click();
+    ASSERT_TRUE(WaitFor([&] { return dialog->LineCount() == 1; }));
+    answers["S1"] = Card(2, 40);
+    Scan(0, "S1", false);
+    ASSERT_TRUE(dialog->btnYes->isEnabled());
+    dialog->btnYes->click();
+    ASSERT_NE(Message(), nullptr);
+    const QString text = Message()->MemoText->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("niet bekend"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("worden ook verwijderd"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Dit wordt een deelafhaling"))) << text.toStdString();
+    Message()->btnNo->click();
+    QTest::qWait(10);
+    EXPECT_EQ(completed, 0) << "No keeps the dialog open";
+}
+
 TEST_F(CardScan, AVoucherThatNamesNoTicketTypeIsRefused)
 {
     const char* vouchers = R"([{"isValid":true,"title":"Gratis drankje","valueIsPercentage":false,"voucherId":"V1","voucherValue":250},

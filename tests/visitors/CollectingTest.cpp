@@ -131,6 +131,31 @@ TEST_F(Collecting, AnAnswerWithoutOrdersEmptiesTheListsAndTheNextOneShowsInFull)
     EXPECT_EQ(Orders(frame->TableTicketsToBeTaken), QList<int>{21});
 }
 
+// One value of the wrong kind does not empty the pick-up lists: each list shows what it can read and
+// marks the rest "onleesbaar", the check-mark column ("afgehaald") too; the only line of a show whose
+// order number cannot be read is no "no orders" line.
+TEST_F(Collecting, AValueThatCannotBeReadIsMarkedAndTheRestOfTheListsShows)
+{
+    Serve(Answer({Line(11, false, 1), Line(12, false, 2).replace(R"("Count":1)", R"("Count":"twee")"),
+                  Line(14, false, 4).replace(R"("TicketTaken":false)", R"("TicketTaken":"misschien")")}));
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Orders(frame->TableTicketsToBeTaken), (QList<int>{11, 12}));
+    EXPECT_EQ(Orders(frame->TableTicketsWaitingList), QList<int>{14});
+    const auto cell = [](TTQGrid* grid, MemTable* table, const char* field, int row) {
+        return grid->Cells(grid->Model()->ColumnOfField(table->FieldIndex(QString::fromLatin1(field))), row);
+    };
+    EXPECT_EQ(cell(frame->GridTicketToBeTaken, frame->TableTicketsToBeTaken, "Count", 2), "onleesbaar");
+    EXPECT_EQ(cell(frame->GridTicketToBeTaken, frame->TableTicketsToBeTaken, "Count", 1), "1");
+    EXPECT_EQ(cell(frame->GridWaitingList, frame->TableTicketsWaitingList, "TicketTaken", 1), "onleesbaar");
+
+    Serve(Answer({Line(0, false, 1).replace(R"("OrderId":0)", R"("OrderId":"nul")")}));
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(frame->TableTicketsToBeTaken->RecordCount(), 1);
+    EXPECT_EQ(frame->GridTicketToBeTaken->Cells(0, 1), "onleesbaar");
+    frame->GridCellClick(frame->GridTicketToBeTaken, 1);
+    EXPECT_TRUE(Selected.isEmpty()) << "an order number that cannot be read opens nothing";
+}
+
 TEST_F(Collecting, NoShowOrTheBarsDefaultShowAsksNothing)
 {
     Serve(Answer({Line(11, false, 1)}));

@@ -1159,10 +1159,18 @@ void TfrmScanUnitCards::DoOk()
         return;
     }
     const bool partial = dmMain->OrderIsPayed() || dmMain->OrderIsReservation();
+    // An order whose state cannot be read may be paid: nothing is said of the removed tickets that only
+    // its state decides; the cashier is asked.
+    const QString text =
+        dmMain->OrderStateNotKnown()
+            ? QStringLiteral("De stand van deze transactie is niet bekend: ze kan al zijn betaald. Of de verwijderde kaarten "
+                             "uit de transactie worden verwijderd of dat dit een deelafhaling wordt, is daarom niet zeker. "
+                             "Controleer in Zelkora of de transactie al is betaald. Wilt u toch doorgaan?")
+        : partial ? QStringLiteral("De verwijderde kaarten worden niet verwijderd uit de transactie. Dit wordt een "
+                                   "deelafhaling.")
+                  : QStringLiteral("De verwijderde kaarten worden ook verwijderd uit deze transactie. Weet u het zeker?");
     QPointer<TfrmScanUnitCards> self(this);
-    ShowTextMessage(partial ? QStringLiteral("De verwijderde kaarten worden niet verwijderd uit de transactie. Dit wordt een "
-                                             "deelafhaling.")
-                            : QStringLiteral("De verwijderde kaarten worden ook verwijderd uit deze transactie. Weet u het zeker?"),
+    ShowTextMessage(text,
                     QStringLiteral("Er zijn kaarten verwijderd."), false, false, true,
                     [self] {
                         if (self)

@@ -295,6 +295,9 @@ void TframeCollecting::CreateTables()
     DSOrderDetails->AutoUpdate = false;
     DSOrderDetails->SetDataset(TableOrderDetails);
     DSOrderDetails->SetZKRestFDMemTable(TableCollecting);
+    // A list the cashier reads: a value that cannot be read is marked (in the three views too), the rest
+    // of the show's lines shows.
+    DSOrderDetails->MarkUnreadableValues = true;
 
     const QString status = QStringLiteral("orderStatus");
     const QString taken = QStringLiteral("TicketTaken");
@@ -473,7 +476,7 @@ void TframeCollecting::AnswerReceived()
         return;
     }
     // A show without orders comes back as one line whose order id is 0: it stands for no orders.
-    if (TableOrderDetails->RecordCount() == 1 && TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderId")) == 0)
+    if (TableOrderDetails->RecordCount() == 1 && IsNothingFoundRow(TableOrderDetails, 0, QStringLiteral("OrderId")))
         TableOrderDetails->EmptyDataSet();
     for (MemTable* t : {TableTicketsToBeTaken, TableTicketsTaken, TableTicketsWaitingList}) {
         t->Close();
