@@ -39,9 +39,10 @@ void TGuardedRequest::LookUp(const TDoubtSubject& Subject, std::function<void(co
         if (!alive.expired())
             fBusy = false;
         // The cashier was told the lost send may have been stored; found not stored, that is said too,
-        // whatever goes out next.
+        // whatever goes out next: in a message of its own, which the answer to the next send does not
+        // replace as it would a line in the strip.
         if (find.Found == TLookUpFound::NotDone && !find.Named.isEmpty())
-            Helpers::PushStandardNotification(NotStoredText(find.Named), TNotificationType::Warning);
+            Helpers::PushStandardNotification(NotStoredText(find.Named), TNotificationType::InformationPopUp);
         OnFound(find);
     });
 }
