@@ -587,8 +587,8 @@ TEST_F(OrderAddTest, ALostFirstAddNeverTakesAnEarlierCartForTheOrderItMade)
 
 // A lost first add, the back end having made nothing: a cart the account parked half a minute before the
 // add (listed just before it went out) and a cart another desk of the account made after the add's exchange
-// had ended are never taken for the order it made. Neither is loaded; the desk stays without an order and
-// nothing goes again until it is known.
+// had ended are never taken for the order it made; when the carts before it could not be read, no cart is.
+// None is loaded; the desk stays without an order and nothing goes again until it is known.
 TEST_F(OrderAddTest, ALostFirstAddNeverTakesACartListedBeforeItNorOneMadeAfterItsExchange)
 {
     const QDateTime now(QDate::currentDate(), QTime(14, 0));
@@ -612,10 +612,12 @@ TEST_F(OrderAddTest, ALostFirstAddNeverTakesACartListedBeforeItNorOneMadeAfterIt
         const char* name;
         QJsonArray before;   // the carts listed when the add goes out
         QJsonArray after;    // when it is looked up
+        bool beforeRead = true;   // false: the list before the add could not be read
     };
     const Case cases[] = {
         {"a cart parked half a minute before", QJsonArray{cart(777, now.addSecs(-30))}, QJsonArray{cart(777, now.addSecs(-30))}},
         {"another desk's cart made three minutes after", QJsonArray{}, QJsonArray{cart(778, now.addSecs(180))}},
+        {"the carts before the add not read", QJsonArray{}, QJsonArray{cart(779, now)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,9 +628,12 @@ TEST_F(OrderAddTest, ALostFirstAddNeverTakesACartListedBeforeItNorOneMadeAfterIt
         const auto list = [](const QJsonArray& carts) {
             return QJsonDocument(QJsonObject{{"orderHistory", carts}}).toJson(QJsonDocument::Compact).toStdString();
         };
-        backend.On("GET", "/GetOrderHistory", [sent, before = list(c.before), after = list(c.after)](const TFakeRequest&) {
-            return TFakeAnswer::Json(*sent ? after : before);
-        });
+        backend.On("GET", "/GetOrderHistory",
+                   [sent, before = list(c.before), after = list(c.after), read = c.beforeRead](const TFakeRequest&) {
+                       if (!*sent && !read)
+                           return TFakeAnswer::Text("<html>502 Bad Gateway</html>", 502, "text/html");
+                       return TFakeAnswer::Json(*sent ? after : before);
+                   });
         backend.On("POST", "/AddOrderItem", [sent](const TFakeRequest&) {
             *sent = true;
             return TFakeAnswer::Text("<html>502 Bad Gateway</html>", 502, "text/html");
@@ -636,7 +641,9 @@ TEST_F(OrderAddTest, ALostFirstAddNeverTakesACartListedBeforeItNorOneMadeAfterIt
         backend.ClearRequests();
         const auto added = Add(1);
         ASSERT_TRUE(added.has_value());
-        EXPECT_EQ(Sent("/GetOrderHistory").size(), 2u) << "read before the add, and looked up";
+        // A first add goes out also when the carts before it could not be read; lost, it is then not known.
+        EXPECT_EQ(Sent("/AddOrderItem").size(), 1u);
+        EXPECT_EQ(Sent("/GetOrderHistory").size(), c.beforeRead ? 2u : 1u) << "read before the add, and looked up";
         EXPECT_TRUE(Sent("/GetOrderDetails").empty()) << "no cart taken for the add's order";
         EXPECT_TRUE(added->Result.HasError());
         EXPECT_FALSE(added->IsNewOrder);

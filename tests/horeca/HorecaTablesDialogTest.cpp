@@ -892,6 +892,31 @@ TEST_F(HorecaTablesUi, BookingChangedAfterALostAnswerIsNamedAndNeverDroppedForTh
     }
 }
 
+// The bookings before a new booking cannot be read (a gateway's page): nothing is sent, the cashier is
+// told, and the dialog stays with what was entered.
+TEST_F(HorecaTablesUi, BookingIsNotSentWhenTheBookingsBeforeItCannotBeRead)
+{
+    Serve(Tables(2));
+    int saves = 0;
+    backend.On("POST", "/SaveHorecaTable", [&saves](const TFakeRequest&) {
+        ++saves;
+        return TFakeAnswer::Json(R"({"orderId":6002,"visitorId":0})");
+    });
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    d->TableClick(d->TileOf(11));
+    d->DoOk();
+    d->tbLastname->setText("Vries");
+    backend.On("GET", "/GetHorecaTableTransactions", TFakeAnswer::Text("<html>502</html>", 502, "text/html"));
+    d->DoOk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Message().isEmpty(); }, 15000));
+    EXPECT_EQ(Message(), "De tafel boekingen konden niet worden gelezen: er is niets verstuurd. Probeer het opnieuw.");
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->BusyMaskVisible());
+    EXPECT_EQ(d->tbLastname->text(), "Vries");
+    EXPECT_TRUE(orderIds.empty());
+}
+
 // A look-up that cannot tell sends nothing and keeps the doubt; the one after it settles it.
 TEST_F(HorecaTablesUi, BookingLookUpThatCannotTellSendsNothing)
 {

@@ -8,6 +8,7 @@
 #include "tests/visitors/VisitorFixture.h"
 
 #include "core/GuardedRequest.h"
+#include "core/Messages.h"
 #include "ui/TQComponents.h"
 #include "visitors/VisitorSave.h"
 #include "visitors/uFrameVisitor.h"
@@ -21,6 +22,7 @@
 #include <QTabBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -186,6 +188,7 @@ TEST_F(VisitorSaving, ASaveWhoseAnswerWasLostStoresTheVisitorOnce)
         NewVisitorWithPhoto(email);
         updated.clear();
         backend.ClearRequests();
+        const auto told = Collect<TNotificationItem>();
         Save();
         ASSERT_TRUE(frame->SaveInDoubt());
         EXPECT_TRUE(PhotoIds().isEmpty());
@@ -206,6 +209,10 @@ TEST_F(VisitorSaving, ASaveWhoseAnswerWasLostStoresTheVisitorOnce)
         // One new visitor made: the second save edits the one the first stored.
         EXPECT_EQ(SavedIds(), (c.Stored ? QStringList{"", id} : QStringList{"", ""}));
         EXPECT_EQ(PhotoIds(), QStringList{id});
+        // The cashier, told the first save may have stored the visitor, is told when it did not.
+        const QString notStored = TGuardedRequest::NotStoredText(QStringLiteral("de nieuwe bezoeker Pim Post")).chopped(1);
+        const bool named = std::any_of(told->begin(), told->end(), [&](const TNotificationItem& n) { return n.msg == notStored; });
+        EXPECT_EQ(named, !c.Stored);
     }
 }
 
