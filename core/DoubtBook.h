@@ -70,7 +70,8 @@ struct TLookUpFind
 {
     TLookUpFound Found = TLookUpFound::NotKnown;
     QJsonObject What;   // the record found as the back end holds it (for an edit of it)
-    QString Named;      // the cashier's name of it: "kasboek 500", "bestelling 61022 op Tafel 1"
+    QString Named;      // the cashier's name of it: "kasboek 500", "bestelling 61022 op Tafel 1"; NotDone: of
+                        // the lost send ("de tafel boeking voor Anna Vries"), to tell the cashier it was not stored
     QString Message;    // why it could not tell, for the cashier (NotKnown)
 };
 

@@ -1,6 +1,7 @@
 #include "core/GuardedRequest.h"
 
 #include "core/Clock.h"
+#include "core/Helpers.h"
 
 TGuardedRequest::TGuardedRequest(TZKRestFDMemTable* Table, const QString& Request, TDoubtBook* Book)
     : fTable(Table), fRequest(Request), fBook(Book)
@@ -37,6 +38,11 @@ void TGuardedRequest::LookUp(const TDoubtSubject& Subject, std::function<void(co
     Book().LookUp(doubt->Id, [this, alive, OnFound = std::move(OnFound)](const TLookUpFind& find) {
         if (!alive.expired())
             fBusy = false;
+        // The cashier was told the lost send may have been stored; found not stored, that is said too,
+        // whatever goes out next: in a message of its own, which the answer to the next send does not
+        // replace as it would a line in the strip.
+        if (find.Found == TLookUpFound::NotDone && !find.Named.isEmpty())
+            Helpers::PushStandardNotification(NotStoredText(find.Named), TNotificationType::InformationPopUp);
         OnFound(find);
     });
 }
@@ -129,6 +135,11 @@ void TGuardedRequest::Send(TGuardedSend What, TRestCallback OnFinished,
             return;
         }
     });
+}
+
+QString TGuardedRequest::NotStoredText(const QString& Named)
+{
+    return QStringLiteral("Het vorige verzoek is niet bewaard: %1.").arg(Named);
 }
 
 QString TGuardedRequest::NotSentText(TNotSent Why)

@@ -9,7 +9,8 @@
 //   found done, the new send the same:   nothing goes out; the road takes what the look-up found;
 //   found done, the new send different: nothing goes out; the road is told what was found, to name
 //                                         it to the cashier and send the difference as an edit of it;
-//   found not done:                      the doubt clears and the new request goes out, once;
+//   found not done:                      the doubt clears, the cashier is told the lost send was not
+//                                         stored, and the new request goes out, once;
 //   not known:                           nothing goes out and the doubt stays; the road tells the cashier.
 // While a request or its look-up about a subject is under way a second send about it is refused
 // (never queued behind it).
@@ -59,7 +60,8 @@ public:
     // A send about Subject is in doubt.
     bool InDoubt(const TDoubtSubject& Subject) const;
     // Runs the look-up of Subject's doubt on its own (a road that looks up at once after a lost answer,
-    // or asks before the cashier acts). Without doubt it reports NotDone at once.
+    // or asks before the cashier acts). Without doubt it reports NotDone at once. A lost send found not
+    // stored whose find names it is named to the cashier (NotStoredText), here and in Send.
     void LookUp(const TDoubtSubject& Subject, std::function<void(const TLookUpFind&)> OnFound);
     // The subject as the book keeps it: the member filled from the request's session when left empty.
     TDoubtSubject Filled(TDoubtSubject Subject) const;
@@ -71,6 +73,8 @@ public:
 
     // The cashier's text for a send that did not go out.
     static QString NotSentText(TNotSent Why);
+    // The cashier's text for a lost send its look-up found not stored (Named: the find's name of it).
+    static QString NotStoredText(const QString& Named);
 
 private:
     QPointer<TZKRestFDMemTable> fTable;

@@ -279,6 +279,11 @@ protected:
     std::unique_ptr<TImpl> d;
 };
 
+// A date-time of an answer read as a fill reads it into a DateTime field: ISO 8601 with or without
+// seconds, the venue's local clock (a trailing "Z" is its habit, not UTC). Invalid when it is no text or
+// reads as no date-time.
+QDateTime AnswerDateTime(const QJsonValue& value);
+
 // Walks with the table's controls disabled and the position restored afterwards, also when proc throws.
 namespace uDataHelper {
 void OperateDataSet(MemTable& table, const std::function<void()>& proc);

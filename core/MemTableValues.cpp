@@ -487,3 +487,11 @@ bool IntKeyOf(const QVariant& v, qint64& out)
 }
 
 } // namespace MemTableDetail
+
+QDateTime AnswerDateTime(const QJsonValue& value)
+{
+    if (!value.isString())
+        return {};
+    const QString text = value.toString().trimmed();
+    return text.isEmpty() ? QDateTime() : MemTableDetail::ParseDateTime(text);
+}

@@ -639,7 +639,25 @@ private:
         QDateTime SentAt;
         int TicketTypeId = 0;
         QString Ticketname;
+        // A first add: the account's carts listed just before it went out (nothing: not read). None of
+        // them is the cart it made.
+        std::optional<QSet<int>> CartsBefore;
     };
+    // The account's carts (orders under construction sold by the logged-in account) around a first add's
+    // moment, read strictly from GetOrderHistory: each cart with the moment it was made (invalid when the
+    // row does not say). Nothing when the answer holds no readable list.
+    struct TCart
+    {
+        qint64 OrderId = 0;
+        QDateTime Made;
+    };
+    void ReadAccountCarts(TZKRestFDMemTable*& Table, const QString& Name, const QDateTime& Around,
+                          std::function<void(std::optional<QList<TCart>>)> Done);
+    // How long an add's exchange can take at most: a cart made later is not the one it made.
+    qint64 AddExchangeLimitSecs() const;
+    // The carts of a first add whose read is still on its way: another add waits until it has gone.
+    bool fReadingCartsBefore = false;
+    TZKRestFDMemTable* ReqCartsBeforeAdd = nullptr;
     // Looks up what became of an add whose answer was lost: the order is reloaded (a new order is
     // sought among the desk's orders under construction) and the desk shows what the back end holds.
     void LookUpLostAdd(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle);

@@ -142,6 +142,10 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
         }
     }
 
+    // A first add whose carts are still being read has set the request up already: this one waits.
+    if (fReadingCartsBefore)
+        return refuse(TGuardedRequest::NotSentText(TNotSent::Busy));
+
     TOrderItem item;
     try {
         if (Item) {
@@ -207,23 +211,40 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
     // add is still under way) ends here, with the lines the back end holds as far as the look-up found.
     auto deciding = std::make_shared<bool>(true);
     auto refusedAtOnce = std::make_shared<bool>(false);
-    fAddGuard->Send(
-        {TDoubtSubject::Of({{QStringLiteral("order"), item.OrderId}}), carried, {}},
-        [this, item, Callback](const TServerResult& result) { OrderAddItemAnswer(result, item, Callback); },
-        [this, item, Callback, fee, deciding, refusedAtOnce](TNotSent why, const TLookUpFind&) {
-            *refusedAtOnce = *deciding;
-            TableCapacitiesAvailable->EnableControls();
-            TableOrderDetails->EnableControls();
-            tblHorecaTablesInOrder->EnableControls();
-            WriteLog(QStringLiteral("AddOrderItem gaat niet uit: ") + TGuardedRequest::NotSentText(why), TLogType::Warning);
-            if (Callback) {
-                const int newestLine =
-                    HasRow(TableOrderDetails) ? TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId")) : 0;
-                Callback(ErrorResult(TGuardedRequest::NotSentText(why)), newestLine, false);
-            }
-            if (fee)
-                fReservationFeeUnderWay = false;
-        });
+    const auto send = [this, item, carried, Callback, fee, deciding, refusedAtOnce](const QJsonObject& before) {
+        fAddGuard->Send(
+            {TDoubtSubject::Of({{QStringLiteral("order"), item.OrderId}}), carried, before},
+            [this, item, Callback](const TServerResult& result) { OrderAddItemAnswer(result, item, Callback); },
+            [this, item, Callback, fee, deciding, refusedAtOnce](TNotSent why, const TLookUpFind&) {
+                *refusedAtOnce = *deciding;
+                TableCapacitiesAvailable->EnableControls();
+                TableOrderDetails->EnableControls();
+                tblHorecaTablesInOrder->EnableControls();
+                WriteLog(QStringLiteral("AddOrderItem gaat niet uit: ") + TGuardedRequest::NotSentText(why), TLogType::Warning);
+                if (Callback) {
+                    const int newestLine =
+                        HasRow(TableOrderDetails) ? TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId")) : 0;
+                    Callback(ErrorResult(TGuardedRequest::NotSentText(why)), newestLine, false);
+                }
+                if (fee)
+                    fReservationFeeUnderWay = false;
+            });
+    };
+    if (item.OrderId != 0) {
+        send({});
+    } else {
+        // A first add makes a cart: the account's carts listed just before it goes out are never taken for
+        // the one it made. A list that cannot be read is kept as none: a lost answer is then not known.
+        fReadingCartsBefore = true;
+        ReadAccountCarts(ReqCartsBeforeAdd, QStringLiteral("ReqCartsBeforeAdd"), TClock::Now(),
+                         [this, send](std::optional<QList<TCart>> carts) {
+                             fReadingCartsBefore = false;
+                             QSet<int> ids;
+                             for (const TCart& cart : carts.value_or(QList<TCart>{}))
+                                 ids.insert(int(cart.OrderId));
+                             send(carts ? TDoubtBook::BeforeIds(QStringLiteral("carts"), ids) : QJsonObject{});
+                         });
+    }
     *deciding = false;
     return !*refusedAtOnce;
 }
@@ -447,68 +468,104 @@ void TdmMain::ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const s
     });
 }
 
-void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle)
+qint64 TdmMain::AddExchangeLimitSecs() const
 {
-    // The first add of a sale makes the order: its number came only with the lost answer. The desk's
-    // orders of these minutes are listed by the order history; one under construction (status 3), sold
-    // by this account, is the order this add made.
-    if (!ReqLostAddOrders) {
-        ReqLostAddOrders = NewRestTable(QStringLiteral("ReqLostAddOrders"), QStringLiteral("GetOrderHistory"),
-                                        TRESTRequestMethod::rmGET, QStringLiteral("orderHistory"));
-        auto& p = ReqLostAddOrders->RestRequestParams();
+    const TZKRestRequest* request = ReqAddOrderItem->RestRequest();
+    const TRESTClient* client = request->Client();
+    const int connect = request->ConnectTimeout > 0 ? request->ConnectTimeout : client ? client->ConnectTimeout : 30000;
+    const int read = request->ReadTimeout > 0 ? request->ReadTimeout : client ? client->ReadTimeout : 30000;
+    return (qint64(connect) + read) / 1000 + 1;
+}
+
+void TdmMain::ReadAccountCarts(TZKRestFDMemTable*& Table, const QString& Name, const QDateTime& Around,
+                               std::function<void(std::optional<QList<TCart>>)> Done)
+{
+    if (!Table) {
+        Table = NewRestTable(Name, QStringLiteral("GetOrderHistory"), TRESTRequestMethod::rmGET, QStringLiteral("orderHistory"));
+        Table->RestResponseDataSetAdapter()->Active = false;
+        auto& p = Table->RestRequestParams();
         p.AddHeader(QStringLiteral("searchstring"));
         p.AddHeader(QStringLiteral("visitorId"));
         p.AddRawHeader(QStringLiteral("fromDateTime"), TRestRawFormat::rfIsoDateTime);
         p.AddRawHeader(QStringLiteral("toDateTime"), TRestRawFormat::rfIsoDateTime);
     }
-    auto& p = ReqLostAddOrders->RestRequestParams();
+    auto& p = Table->RestRequestParams();
     p.ParameterByName(QStringLiteral("searchstring")).Value = QString();
     p.ParameterByName(QStringLiteral("visitorId")).Value = QStringLiteral("0");
-    // The history speaks the desk's local clock; the send's moment is kept in UTC. Only carts made around
-    // the send: a doubt of an earlier run is looked up hours later, when carts made since are no add's.
-    const QDateTime sentAt = Sent.SentAt.toLocalTime();
-    const QDateTime latest = std::min(TClock::Now(), sentAt).addSecs(600);
-    p.ParameterByName(QStringLiteral("fromDateTime")).Value = HistoryDateTime(sentAt.addSecs(-600));
-    p.ParameterByName(QStringLiteral("toDateTime")).Value = HistoryDateTime(latest);
-    ReqLostAddOrders->RestRequestLookUpAsync([this, Sent, Settle, latest](const TServerResult&) {
-        const std::optional<QJsonObject> answer = LookupAnswer(ReqLostAddOrders->RestResponse());
+    // The history speaks the desk's local clock: the carts of the minutes around the add, up to the end
+    // of the longest exchange an add can be.
+    const QDateTime local = Around.toLocalTime();
+    p.ParameterByName(QStringLiteral("fromDateTime")).Value = HistoryDateTime(local.addSecs(-600));
+    p.ParameterByName(QStringLiteral("toDateTime")).Value = HistoryDateTime(local.addSecs(AddExchangeLimitSecs()));
+    TZKRestFDMemTable* table = Table;
+    table->RestRequestLookUpAsync([this, table, Done = std::move(Done)](const TServerResult&) {
+        const std::optional<QJsonObject> answer = LookupAnswer(table->RestResponse());
         const std::optional<QJsonArray> rows = answer ? StrictArray(*answer, u"orderHistory") : std::nullopt;
+        if (!rows) {
+            Done(std::nullopt);
+            return;
+        }
         const QString account =
             HasRow(TableAccount) ? TableAccount->Current().AsString(QStringLiteral("name")).trimmed() : QString();
-        QSet<qint64> underConstruction;
-        QSet<qint64> earlier;
-        if (rows) {
-            for (const QJsonValue& value : *rows) {
-                const QJsonObject row = value.toObject();
-                const std::optional<qint64> order = StrictWholeNumber(row, u"OrderId");
-                if (!order || *order <= 0 || StrictWholeNumber(row, u"Status") != std::optional<qint64>(3))
-                    continue;
-                // Only an order named as sold by this account is the desk's: a cart of the web shop names no
-                // seller, and an account not known here names none of them.
-                const QJsonValue soldBy = JsonMember(row, u"AccountNameSold");
-                if (account.isEmpty() || !soldBy.isString()
-                    || soldBy.toString().trimmed().compare(account, Qt::CaseInsensitive) != 0)
-                    continue;
-                // A cart that was there before the add went out is not the one it made (a minute's grace
-                // for the two clocks).
-                // Its "Z" is the back end's habit, not UTC: the time is the local clock's.
-                const QJsonValue at = JsonMember(row, u"OrderDateTime");
-                QString text = at.isString() ? at.toString().trimmed() : QString();
-                if (text.endsWith(u'Z'))
-                    text.chop(1);
-                const QDateTime made = QDateTime::fromString(text, Qt::ISODateWithMs);
-                if (made.isValid() && made < Sent.SentAt.addSecs(-60)) {
-                    earlier.insert(*order);
-                    continue;
-                }
-                // Made well after the send: another sale's cart, not this add's.
-                if (made.isValid() && made > latest)
-                    continue;
-                underConstruction.insert(*order);
-            }
+        QList<TCart> carts;
+        for (const QJsonValue& value : *rows) {
+            const QJsonObject row = value.toObject();
+            const std::optional<qint64> order = StrictWholeNumber(row, u"OrderId");
+            if (!order || *order <= 0 || StrictWholeNumber(row, u"Status") != std::optional<qint64>(3))
+                continue;
+            // Only an order named as sold by this account is the desk's: a cart of the web shop names no
+            // seller, and an account not known here names none of them.
+            const QJsonValue soldBy = JsonMember(row, u"AccountNameSold");
+            if (account.isEmpty() || !soldBy.isString()
+                || soldBy.toString().trimmed().compare(account, Qt::CaseInsensitive) != 0)
+                continue;
+            // Its "Z" is the back end's habit, not UTC: the time is the local clock's. A cart listed once
+            // per line keeps the earliest moment it names.
+            const QJsonValue at = JsonMember(row, u"OrderDateTime");
+            QString text = at.isString() ? at.toString().trimmed() : QString();
+            if (text.endsWith(u'Z'))
+                text.chop(1);
+            const QDateTime made = QDateTime::fromString(text, Qt::ISODateWithMs);
+            auto same = std::find_if(carts.begin(), carts.end(), [&](const TCart& c) { return c.OrderId == *order; });
+            if (same == carts.end())
+                carts.append(TCart{*order, made});
+            else if (made.isValid() && (!same->Made.isValid() || made < same->Made))
+                same->Made = made;
         }
-        // An order listed both as earlier (one line) and not (another line) was there before the add.
-        underConstruction -= earlier;
+        Done(carts);
+    });
+}
+
+void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle)
+{
+    // The first add of a sale makes the order: its number came only with the lost answer. The account's
+    // carts are listed; the one cart not listed just before the add went out, and made no later than
+    // the add's exchange could last (a later one is another desk's, or another sale's), is the order this
+    // add made.
+    if (!Sent.CartsBefore) {
+        const QString why = QStringLiteral("de bestellingen in opbouw van voor het toevoegen zijn niet bekend");
+        WriteLog(QStringLiteral("Het antwoord op het toevoegen kwam niet aan en %1.").arg(why), TLogType::Warning);
+        Helpers::PushStandardNotification(
+            QStringLiteral("Het is niet bekend of de server een bestelling heeft aangemaakt: het antwoord op het "
+                           "toevoegen kwam niet aan en %1. Er gaat niets opnieuw uit tot dat bekend is. Haal de "
+                           "bestelling op via de transactiegeschiedenis, of begin opnieuw met Reset.")
+                .arg(why),
+            TNotificationType::ErrorPopup);
+        Settle(TLookUpFound::NotKnown);
+        return;
+    }
+    const QDateTime sentAt = Sent.SentAt.toLocalTime();
+    const QDateTime latest = sentAt.addSecs(AddExchangeLimitSecs());
+    ReadAccountCarts(ReqLostAddOrders, QStringLiteral("ReqLostAddOrders"), Sent.SentAt,
+                     [this, Sent, Settle, latest](std::optional<QList<TCart>> carts) {
+        QSet<qint64> underConstruction;
+        for (const TCart& cart : carts.value_or(QList<TCart>{})) {
+            if (Sent.CartsBefore->contains(int(cart.OrderId)))
+                continue;   // there before the add went out
+            if (cart.Made.isValid() && cart.Made > latest)
+                continue;   // made after the add's exchange had ended
+            underConstruction.insert(cart.OrderId);
+        }
         if (underConstruction.size() == 1) {
             TSentAdd found = Sent;
             found.OrderId = 0;   // the lines known then: none of this order
@@ -521,10 +578,10 @@ void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(
             numbers << QString::number(id);
         numbers.sort();
         const QString why =
-            !rows ? QStringLiteral("de transactiegeschiedenis kon niet worden opgehaald")
+            !carts ? QStringLiteral("de transactiegeschiedenis kon niet worden opgehaald")
             : numbers.isEmpty()
-                ? QStringLiteral("de transactiegeschiedenis noemt geen bestelling in opbouw van deze kassa")
-                : QStringLiteral("de transactiegeschiedenis noemt meer dan één bestelling in opbouw (%1)")
+                ? QStringLiteral("de transactiegeschiedenis noemt geen nieuwe bestelling in opbouw van deze kassa")
+                : QStringLiteral("de transactiegeschiedenis noemt meer dan één nieuwe bestelling in opbouw (%1)")
                       .arg(numbers.join(QStringLiteral(", ")));
         WriteLog(QStringLiteral("Het antwoord op het toevoegen kwam niet aan en %1.").arg(why), TLogType::Warning);
         Helpers::PushStandardNotification(

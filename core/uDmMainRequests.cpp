@@ -95,7 +95,7 @@ void TdmMain::DeclareRequests()
         // on top of it, the cashier decides.
         [](const QJsonObject&, const QJsonObject&) { return true; }, {}});
     // An add whose answer was lost: its order is loaded again and read strictly; a first add (order 0)
-    // seeks the cart it made among the desk's carts made after it (uDmMainOrderAdd.cpp). Found done, the
+    // seeks the cart it made among the account's carts not listed just before it (uDmMainOrderAdd.cpp). Found done, the
     // desk shows the order as the back end holds it and nothing is sent on top of it: the cashier taps
     // again for what is still missing.
     book.Declare(TRequestDeclaration{
@@ -119,6 +119,8 @@ void TdmMain::DeclareRequests()
             }
             for (const QJsonValue& line : known.toArray())
                 sent.KnownLines.insert(line.toInteger());
+            if (sent.OrderId == 0)
+                sent.CartsBefore = TDoubtBook::BeforeIds(doubt.Before, QStringLiteral("carts"));
             self->LookUpLostAdd(sent, [self, doubt, found](TLookUpFound settled) {
                 // A first add that could not be settled: the cashier was told to find the order in the
                 // history or start again with Reset, which then lets it go (ResetTillora).

@@ -171,13 +171,15 @@ void TdmHorecaAndRetail::DeclareSave(TDoubtBook& book)
             found(TLookUpFind{TLookUpFound::NotKnown, {}, {}, {}});
             return;
         }
-        self->LookUpSavedBooking(*sent, *known, [found](std::optional<THorecaFoundBooking> booking) {
+        self->LookUpSavedBooking(*sent, *known, [found, sent = *sent](std::optional<THorecaFoundBooking> booking) {
             TLookUpFind find;
             find.Found = !booking ? TLookUpFound::NotKnown : booking->OrderId > 0 ? TLookUpFound::Done : TLookUpFound::NotDone;
             if (booking && booking->OrderId > 0) {
                 find.What = QJsonObject{{QStringLiteral("Id"), booking->BookingId},
                                         {QStringLiteral("TransactionId"), booking->OrderId}};
                 find.Named = booking->Named();
+            } else if (booking) {
+                find.Named = NamedLostSave(sent);
             }
             found(find);
         });
@@ -722,6 +724,42 @@ TExchangeWords TdmHorecaAndRetail::SaveHorecaTableWords()
     return words;
 }
 
+void TdmHorecaAndRetail::ReadBookingsBefore(std::function<void(std::optional<QSet<int>> ids)> done)
+{
+    TZKRestFDMemTable* table = TableLookUpHorecaBookings;
+    table->RestRequestLookUpAsync([table, done = std::move(done)](const TServerResult&) {
+        if (done)
+            done(ListedBookingIds(table->RestResponse()));
+    });
+}
+
+std::optional<QSet<int>> TdmHorecaAndRetail::ListedBookingIds(const TRESTResponse& answer)
+{
+    const std::optional<QJsonObject> reply = LookupAnswer(answer);
+    const std::optional<QJsonArray> rows = reply ? StrictArray(*reply, u"horecaTableTransactions") : std::nullopt;
+    if (!rows)
+        return std::nullopt;
+    QSet<int> ids;
+    // A row without a readable booking id is a free table to the look-up as well.
+    for (const QJsonValue& v : *rows)
+        if (const std::optional<qint64> id = StrictWholeNumber(v.toObject(), u"Id"); id && *id > 0)
+            ids.insert(int(*id));
+    return ids;
+}
+
+QString TdmHorecaAndRetail::NamedLostSave(const TSaveHorecaTable& sent)
+{
+    const QString guest = THorecaFoundBooking::GuestOf(sent.FirstName, sent.Infix, sent.LastName, sent.Organisation);
+    const QString booking = guest.isEmpty() ? QStringLiteral("de tafel boeking niet op naam")
+                                            : QStringLiteral("de tafel boeking voor ") + guest;
+    return sent.Id > 0 ? QStringLiteral("de wijziging van ") + booking : booking;
+}
+
+bool TdmHorecaAndRetail::SameGuestName(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 void TdmHorecaAndRetail::LookUpSavedBooking(const TSaveHorecaTable& sent, const QSet<int>& knownBookings,
                                             std::function<void(std::optional<THorecaFoundBooking> found)> done)
 {
@@ -749,8 +787,9 @@ bool TdmHorecaAndRetail::SameBooking(const TSaveHorecaTable& a, const TSaveHorec
     };
     const auto same = [](const QString& x, const QString& y) { return x.trimmed() == y.trimmed(); };
     return a.Id == b.Id && a.TransactionId == b.TransactionId && a.VisitorId == b.VisitorId && seats(a) == seats(b)
-           && same(a.FirstName, b.FirstName) && same(a.Infix, b.Infix) && same(a.LastName, b.LastName)
-           && same(a.Organisation, b.Organisation) && same(a.Memo, b.Memo);
+           && SameGuestName(a.FirstName, b.FirstName) && SameGuestName(a.Infix, b.Infix)
+           && SameGuestName(a.LastName, b.LastName) && SameGuestName(a.Organisation, b.Organisation)
+           && same(a.Memo, b.Memo);
 }
 
 QString THorecaFoundBooking::Named() const
@@ -810,10 +849,14 @@ std::optional<THorecaFoundBooking> TdmHorecaAndRetail::SavedBooking(const TRESTR
     const auto same = [](const QJsonObject& row, QStringView name, const QString& value) {
         return JsonString(row, name).trimmed() == value.trimmed();
     };
+    // The back end may store a name with other capitals than were typed.
+    const auto sameName = [](const QJsonObject& row, QStringView name, const QString& value) {
+        return SameGuestName(JsonString(row, name), value);
+    };
     for (const auto& [id, b] : bookings) {
         const QJsonObject& row = b.First;
-        if (b.Tables != tablesSent || !same(row, u"FirstName", sent.FirstName) || !same(row, u"Infix", sent.Infix)
-            || !same(row, u"LastName", sent.LastName) || !same(row, u"Organisation", sent.Organisation))
+        if (b.Tables != tablesSent || !sameName(row, u"FirstName", sent.FirstName) || !sameName(row, u"Infix", sent.Infix)
+            || !sameName(row, u"LastName", sent.LastName) || !sameName(row, u"Organisation", sent.Organisation))
             continue;
         if (sent.VisitorId > 0 && StrictWholeNumber(row, u"visitorId") != std::optional<qint64>(sent.VisitorId))
             continue;

@@ -114,6 +114,15 @@ public:
     void SetSaveHorecaTableInfo(const TSaveHorecaTable& info);
     // What confirms a saved booking: the order it stands on.
     static TExchangeWords SaveHorecaTableWords();
+    // The bookings there now, read just before a new booking's save goes out (its doubt's Before): `done`
+    // gets their ids, nothing when the answer holds no readable list.
+    void ReadBookingsBefore(std::function<void(std::optional<QSet<int>> ids)> done);
+    static std::optional<QSet<int>> ListedBookingIds(const TRESTResponse& answer);
+    // A save its look-up found not stored, for the cashier: "de tafel boeking voor Anna Vries".
+    static QString NamedLostSave(const TSaveHorecaTable& sent);
+    // Guest names (first name, infix, last name, organisation) as the back end may store them: capitals
+    // and surrounding blanks aside.
+    static bool SameGuestName(const QString& a, const QString& b);
     // The look-up of a save whose answer was lost: the bookings now, read for the booking that save
     // sent. `done` gets the booking found (its OrderId 0 when it is not there), nothing when the answer
     // cannot tell.
@@ -121,8 +130,8 @@ public:
                             std::function<void(std::optional<THorecaFoundBooking> found)> done);
     // The reading of that look-up's answer. A new booking (Id 0) is one not among `knownBookings` (the
     // bookings before the save went out); an edit is the booking of that Id. Either is the one sent when
-    // it stands on exactly the tables sent, for the same guest (names, organisation, the visitor when one
-    // was sent) and on the order sent when one was.
+    // it stands on exactly the tables sent, for the same guest (names and organisation by SameGuestName,
+    // the visitor when one was sent) and on the order sent when one was.
     static std::optional<THorecaFoundBooking> SavedBooking(const TRESTResponse& answer, const TSaveHorecaTable& sent,
                                                            const QSet<int>& knownBookings);
     // Its order alone.

@@ -186,6 +186,15 @@ TDoubtSubject Subject(const TSent& sent)
                               {QStringLiteral("zipcode"), PostalCode(sent.Zipcode)}});
 }
 
+bool SamePerson(const TDoubtSubject& Lost, const TDoubtSubject& Now)
+{
+    const auto key = [](const TDoubtSubject& s, const char* name) { return s.Keys.value(QLatin1String(name)); };
+    if (Lost.Member != Now.Member || key(Lost, "visitor") != QJsonValue(0) || key(Now, "visitor") != QJsonValue(0)
+        || key(Lost, "name") != key(Now, "name"))
+        return false;
+    return key(Lost, "email") == key(Now, "email") || key(Lost, "zipcode") == key(Now, "zipcode");
+}
+
 void DeclareSave(TDoubtBook& Book, TRESTClient* Client)
 {
     // The search's own table, kept by the declaration (never the form's: it may be closed).
@@ -241,7 +250,14 @@ void DeclareSave(TDoubtBook& Book, TRESTClient* Client)
                 foundVisitor(id);
                 return;
             }
-            found(TLookUpFind{TLookUpFound::NotDone, {}, {}, {}});
+            QStringList parts;
+            for (const QString& part : {sent.Firstname, sent.Infix, sent.Lastname})
+                if (!part.trimmed().isEmpty())
+                    parts << part.trimmed();
+            const QString name = parts.join(u' ');
+            found(TLookUpFind{TLookUpFound::NotDone, {},
+                              name.isEmpty() ? QStringLiteral("de nieuwe bezoeker") : QStringLiteral("de nieuwe bezoeker ") + name,
+                              {}});
         });
     };
     Book.Declare(std::move(declaration));

@@ -62,6 +62,10 @@ std::optional<TSent> SentOf(const QJsonObject& carried);
 // entered again, in this form or another, after a restart, is looked up first, and another person is
 // never held up by it.
 TDoubtSubject Subject(const TSent& sent);
+// Whether a new visitor's save (subject Now) corrects the lost new visitor's save under Lost: the same
+// name, and the same e-mail or postcode. Otherwise it is another person, whose save never goes under
+// that subject (nor edits the visitor that lost save may have stored).
+bool SamePerson(const TDoubtSubject& Lost, const TDoubtSubject& Now);
 // The visitors that matched before a save went out, as the book keeps them ({"visitors": [ids]}), and
 // read back (nothing when the doubt does not list them whole).
 QJsonObject Before(const QList<int>& visitors);

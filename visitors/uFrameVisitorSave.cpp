@@ -223,10 +223,13 @@ void TFrameVisitor::VisitorUpdate(std::function<void(bool hasError)> OnDone)
     fSavedVisitorId = 0;
     fSaving = true;
     const VisitorSave::TSent sent = SentVisitor();
-    // A new visitor corrected in the same form after a lost save (a typo in the name, e-mail or postcode)
-    // is the same person: it goes under the lost save's subject, so that save is looked up first.
+    // A new visitor corrected in the same form after a lost save (a typo in the e-mail or postcode) is the
+    // same person: it goes under the lost save's subject, so that save is looked up first and the
+    // correction edits the visitor it stored. Another person typed over the form is a new visitor: the
+    // visitor the lost save may have stored is never edited with that person's data.
     TDoubtSubject subject = VisitorSave::Subject(sent);
-    if (sent.Id == 0 && !fSentSubject.isEmpty() && fSaveGuard->InDoubt(TDoubtSubject::Of(fSentSubject)))
+    if (sent.Id == 0 && !fSentSubject.isEmpty() && fSaveGuard->InDoubt(TDoubtSubject::Of(fSentSubject))
+        && VisitorSave::SamePerson(TDoubtSubject::Of(fSentSubject), subject))
         subject = TDoubtSubject::Of(fSentSubject);
     fSentSubject = subject.Keys;
     const QString entry = fEntry;

@@ -862,12 +862,26 @@ void TfrmHorecaRetailReserveTable::Save()
     e.Organisation = tbOrganisation->text();
     e.Memo = MemoOrder->toPlainText();
     const TSaveHorecaTable record = HorecaTables::BookingRecord(e, fSeatCounts);
-    // The bookings before this save: a new booking found after a lost answer is not one of them.
-    QSet<int> known;
-    if (MemTable* b = Bookings(); b && b->Active())
-        for (int r = 0; r < b->RecordCount(); ++r)
-            known.insert(b->Record(r).AsInteger(QStringLiteral("Id")));
-    Send(record, known);
+    // An edit is looked up in its own booking; no other is ever taken for it.
+    if (record.Id > 0) {
+        Send(record, {});
+        return;
+    }
+    // The bookings there just before this save goes out, read now (not those of when the dialog opened:
+    // another desk may have booked since): a new booking found after a lost answer is never one of them.
+    ShowBusyMask(true, QString());
+    QPointer<TfrmHorecaRetailReserveTable> guard(this);
+    dmHorecaAndRetail->ReadBookingsBefore([guard, record](std::optional<QSet<int>> known) {
+        if (!guard || !dmHorecaAndRetail)
+            return;
+        if (!known) {
+            guard->HideBusyMask();
+            guard->ShowSimpleMessage(QStringLiteral("De tafel boekingen konden niet worden gelezen: er is niets "
+                                                    "verstuurd. Probeer het opnieuw."));
+            return;
+        }
+        guard->Send(record, *known);
+    });
 }
 
 void TfrmHorecaRetailReserveTable::Send(const TSaveHorecaTable& record, const QSet<int>& known)

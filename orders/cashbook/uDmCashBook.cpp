@@ -470,15 +470,21 @@ std::optional<int> TdmCashBook::SavedCashBookId(const TRESTResponse& Answer, con
     const std::optional<QJsonArray> books = answer ? StrictArray(*answer, u"cashBooks") : std::nullopt;
     if (!books)
         return std::nullopt;
-    // The moments as the back end keeps them: local time, whatever follows the seconds aside.
-    const auto moment = [](const QJsonValue& v) {
-        return QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    };
     int id = 0;
     for (const QJsonValue& v : *books) {
         const QJsonObject book = v.toObject();
-        if (JsonString(book, u"tilloraName") != Sent.Till || moment(JsonMember(book, u"datumVan")) != Sent.From
-            || moment(JsonMember(book, u"datumTot")) != Sent.To)
+        if (JsonString(book, u"tilloraName") != Sent.Till)
+            continue;
+        const std::optional<qint64> found = StrictWholeNumber(book, u"id");
+        if (found && *found > 0 && Sent.Before.contains(int(*found)))
+            continue;   // there before the save went out
+        // The period read as the list reads it; a book of this till whose period cannot be read may be
+        // the one the save made: not known, never "not there".
+        const QDateTime from = AnswerDateTime(JsonMember(book, u"datumVan"));
+        const QDateTime to = AnswerDateTime(JsonMember(book, u"datumTot"));
+        if (!from.isValid() || !to.isValid())
+            return std::nullopt;
+        if (from != Sent.From || to != Sent.To)
             continue;
         const std::optional<Currency> begin = StrictAmount(book, u"kasBegin");
         const std::optional<Currency> end = StrictAmount(book, u"kasEind");
@@ -486,11 +492,8 @@ std::optional<int> TdmCashBook::SavedCashBookId(const TRESTResponse& Answer, con
             return std::nullopt;
         if (begin->RoundToCents() != Sent.Begin || end->RoundToCents() != Sent.End)
             continue;   // another count of that till and period
-        const std::optional<qint64> found = StrictWholeNumber(book, u"id");
         if (!found || *found <= 0)
             return std::nullopt;
-        if (Sent.Before.contains(int(*found)))
-            continue;   // there before the save went out
         id = int(*found);
     }
     return id;
@@ -645,6 +648,13 @@ QString TdmCashBook::NamedBook(int id, const TCashBookSent& book)
     return QStringLiteral("kasboek %1 van %2, %3").arg(id).arg(book.Till.isEmpty() ? QStringLiteral("deze kassa") : book.Till, period);
 }
 
+QString TdmCashBook::NamedNewBook(const TCashBookSent& book)
+{
+    const QString format = QStringLiteral("dd-MM-yyyy HH:mm");
+    const QString period = book.From.toString(format) + QStringLiteral(" t/m ") + book.To.toString(format);
+    return QStringLiteral("het nieuwe kasboek van %1, %2").arg(book.Till.isEmpty() ? QStringLiteral("deze kassa") : book.Till, period);
+}
+
 namespace {
 
 // Runs a look-up of a lost save on a GET table of its own, made for it: the dialog that sent the save may
@@ -691,7 +701,7 @@ void TdmCashBook::LookUpOverwrite(int Id, const TDoubt& Doubt, std::function<voi
             // Not holding what was sent: not stored, or changed since by someone else; either way what the
             // cashier saves now goes out, as the edit of that book it is.
             if (!*holds)
-                return TLookUpFind{TLookUpFound::NotDone, {}, {}, {}};
+                return TLookUpFind{TLookUpFound::NotDone, {}, QStringLiteral("de wijziging van kasboek %1").arg(Id), {}};
             return TLookUpFind{TLookUpFound::Done, QJsonObject{{QStringLiteral("id"), Id}}, NamedBook(Id, sent), {}};
         },
         std::move(Found));
@@ -726,7 +736,7 @@ void TdmCashBook::DeclareSave(TDoubtBook& book)
                 if (!id)
                     return NotKnown();
                 if (*id <= 0)
-                    return TLookUpFind{TLookUpFound::NotDone, {}, {}, {}};
+                    return TLookUpFind{TLookUpFound::NotDone, {}, NamedNewBook(sent), {}};
                 return TLookUpFind{TLookUpFound::Done,
                                    QJsonObject{{QStringLiteral("id"), *id}, {QStringLiteral("till"), sent.Till},
                                                {QStringLiteral("from"), sent.From.toString(Qt::ISODate)},

@@ -142,9 +142,12 @@ public:
     static void DeclareSave(TDoubtBook& book);
     // "kasboek 77 van Kassa Hal, 09-12-2026 03:00 t/m 10-12-2026 03:00"
     static QString NamedBook(int id, const TCashBookSent& book);
+    // A new book's save found not stored: "het nieuwe kasboek van Kassa Hal, 09-12-2026 03:00 t/m ...".
+    static QString NamedNewBook(const TCashBookSent& book);
     // What a GetCashbooks answer says of a save in doubt, read strictly: the id of the book of that till
     // and period with those counts (0: there is none), or nothing when the answer holds no readable list
-    // of books (not the back end's JSON, its refusal, no "cashBooks" list) or the till's book of that
+    // of books (not the back end's JSON, its refusal, no "cashBooks" list), a book of the till whose
+    // period cannot be read (read as the list reads it, seconds or not), or the till's book of that
     // period without a readable id or counts. A book listed in Sent.Before was there before the save
     // went out: it is never the one that save made, however alike.
     static std::optional<int> SavedCashBookId(const TRESTResponse& Answer, const TCashBookSent& Sent);

@@ -11,7 +11,10 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -431,8 +434,8 @@ TEST_F(OrderAddTest, AFirstAddOfAnEarlierRunIsLookedUpAtTheNextFirstAdd)
                                   {"subject", QJsonObject{{"order", 0}}},
                                   {"carried", QJsonObject{{"ticketTypeId", 101}, {"ticketname", "Volwassene"},
                                                           {"knownLines", QJsonArray{}}}},
-                                  {"before", QJsonObject{}},
-                                  {"sentAt", TClock::Now().toUTC().addSecs(-120).toString(Qt::ISODateWithMs)},
+                                  {"before", QJsonObject{{"carts", QJsonArray{}}}},
+                                  {"sentAt", TClock::Now().toUTC().addSecs(-20).toString(Qt::ISODateWithMs)},
                                   {"underWay", true}};
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -449,11 +452,12 @@ TEST_F(OrderAddTest, AFirstAddOfAnEarlierRunIsLookedUpAtTheNextFirstAdd)
     std::optional<TAdded> added;
     ASSERT_TRUE(dm->OrderAddItem(1, {}, [&](const TServerResult& r, int line, bool isNew) { added = TAdded{r, line, isNew}; },
                                  std::nullopt));
-    ASSERT_TRUE(WaitFor([&] { return Sent("/GetOrderHistory").size() == 1; }));
+    // The carts before this add are read, then the earlier add is looked up.
+    ASSERT_TRUE(WaitFor([&] { return Sent("/GetOrderHistory").size() == 2; }));
     EXPECT_TRUE(dm->OrderAddInDoubt()) << "in doubt while its look-up runs";
     ASSERT_TRUE(WaitFor([&] { return added.has_value(); }));
     EXPECT_TRUE(Sent("/AddOrderItem").empty()) << added->Result.Message.toStdString();
-    EXPECT_EQ(Sent("/GetOrderHistory").size(), 1u);
+    EXPECT_EQ(Sent("/GetOrderHistory").size(), 2u);
     EXPECT_EQ(dm->TableOrderId(), 777);
     EXPECT_EQ(Column(dm->TableOrderDetails, "OrderItemId"), QList<int>({500}));
     EXPECT_FALSE(dm->OrderAddInDoubt());
@@ -492,13 +496,21 @@ TEST_F(OrderAddTest, ANewOrderWhoseAddAnswerWasLostIsFoundAmongTheDesksOrdersUnd
         dm->TableOrder->Close();
         dm->TableOrderDetails->EmptyDataSet();
         fLines = QJsonArray{};
-        backend.On("GET", "/GetOrderHistory", c.history);
-        AnswerAddWith(TFakeAnswer::Json("{}"), true);
+        // The history lists the carts as they are once the add has gone out; before it, none.
+        auto sent = std::make_shared<std::atomic<bool>>(false);
+        backend.On("GET", "/GetOrderHistory", [sent, history = c.history](const TFakeRequest&) {
+            return *sent ? history : TFakeAnswer::Json(R"({"orderHistory":[]})");
+        });
+        backend.On("POST", "/AddOrderItem", [this, sent](const TFakeRequest& r) {
+            *sent = true;
+            AddAnswer(r);
+            return TFakeAnswer::Json("{}");
+        });
         backend.ClearRequests();
         const auto added = Add(1);
         ASSERT_TRUE(added.has_value());
-        ASSERT_EQ(Sent("/GetOrderHistory").size(), 1u);
-        EXPECT_EQ(Sent("/GetOrderHistory")[0].Header("visitorId"), "0");
+        ASSERT_EQ(Sent("/GetOrderHistory").size(), 2u) << "read before the add, and looked up";
+        EXPECT_EQ(Sent("/GetOrderHistory")[1].Header("visitorId"), "0");
         EXPECT_EQ(Sent("/GetOrderDetails").size(), c.found ? 1u : 0u);
         if (c.found) {
             // The order the back end made is the desk's order now.
@@ -518,7 +530,7 @@ TEST_F(OrderAddTest, ANewOrderWhoseAddAnswerWasLostIsFoundAmongTheDesksOrdersUnd
         ASSERT_TRUE(again.has_value());
         EXPECT_TRUE(again->Result.HasError());
         EXPECT_TRUE(Sent("/AddOrderItem").empty());
-        EXPECT_EQ(Sent("/GetOrderHistory").size(), 1u);
+        EXPECT_EQ(Sent("/GetOrderHistory").size(), 2u) << "read before the add, and looked up once";
         // A new sale leaves that doubt behind.
         dm->ResetTillora(false, false, false);
         EXPECT_FALSE(dm->OrderAddInDoubt());
@@ -536,13 +548,14 @@ TEST_F(OrderAddTest, ALostFirstAddNeverTakesAnEarlierCartForTheOrderItMade)
     {
         const char* name;
         QString row;            // the earlier cart as the history lists it
+        bool listedBefore;      // listed already when the add went out
         std::size_t loads;      // GetOrderDetails asked
     };
     const Case cases[] = {
-        {"dated before the add", QStringLiteral(R"({"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker",
-            "OrderDateTime":"%1"})").arg(eightMinutesAgo), 0},
-        {"undated, with a line the add never sent", QStringLiteral(R"({"OrderId":777,"Status":3,
-            "AccountNameSold":"Demo Kassamedewerker"})"), 1},
+        {"listed before the add", QStringLiteral(R"({"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker",
+            "OrderDateTime":"%1"})").arg(eightMinutesAgo), true, 0},
+        {"listed only after it, with a line the add never sent", QStringLiteral(R"({"OrderId":777,"Status":3,
+            "AccountNameSold":"Demo Kassamedewerker"})"), false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -552,9 +565,15 @@ TEST_F(OrderAddTest, ALostFirstAddNeverTakesAnEarlierCartForTheOrderItMade)
         // The earlier cart: a ticket of the type this add sends, and a product it never sent.
         fLines = QJsonArray{QJsonObject{{"OrderId", 777}, {"OrderItemId", 480}, {"TicketTypeId", 202}, {"Count", 1}},
                             QJsonObject{{"OrderId", 777}, {"OrderItemId", 479}, {"TicketTypeId", 101}, {"Count", 1}}};
-        backend.On("GET", "/GetOrderHistory",
-                   TFakeAnswer::Json(QStringLiteral(R"({"orderHistory":[%1]})").arg(c.row).toStdString()));
-        AnswerAddWith(TFakeAnswer::Text("<html>502 Bad Gateway</html>", 502, "text/html"), false);
+        auto sent = std::make_shared<std::atomic<bool>>(false);
+        const std::string listed = QStringLiteral(R"({"orderHistory":[%1]})").arg(c.row).toStdString();
+        backend.On("GET", "/GetOrderHistory", [sent, listed, before = c.listedBefore](const TFakeRequest&) {
+            return TFakeAnswer::Json(*sent || before ? listed : std::string(R"({"orderHistory":[]})"));
+        });
+        backend.On("POST", "/AddOrderItem", [sent](const TFakeRequest&) {
+            *sent = true;
+            return TFakeAnswer::Text("<html>502 Bad Gateway</html>", 502, "text/html");
+        });
         backend.ClearRequests();
         const auto added = Add(1);
         ASSERT_TRUE(added.has_value());
@@ -566,15 +585,88 @@ TEST_F(OrderAddTest, ALostFirstAddNeverTakesAnEarlierCartForTheOrderItMade)
     }
 }
 
+// A lost first add, the back end having made nothing: a cart the account parked half a minute before the
+// add (listed just before it went out) and a cart another desk of the account made after the add's exchange
+// had ended are never taken for the order it made; when the carts before it could not be read, no cart is.
+// None is loaded; the desk stays without an order and nothing goes again until it is known.
+TEST_F(OrderAddTest, ALostFirstAddNeverTakesACartListedBeforeItNorOneMadeAfterItsExchange)
+{
+    const QDateTime now(QDate::currentDate(), QTime(14, 0));
+    TClockOverride clock(now);
+    Fill(dm->TableAccount, R"([{"name":"Demo Kassamedewerker"}])");
+    // Every cart holds one ticket of the type this add sends.
+    backend.On("GET", "/GetOrderDetails", [](const TFakeRequest& r) {
+        const int id = std::stoi(r.Header("orderId"));
+        const QJsonArray lines{QJsonObject{{"OrderId", id}, {"OrderItemId", 480}, {"TicketTypeId", 101}, {"Count", 1}}};
+        return TFakeAnswer::Json(QJsonDocument(QJsonObject{{"orderId", id}, {"orderStatus", 3}, {"OrderIsPayed", false},
+                                                           {"note", ""}, {"orderDetails", lines}})
+                                     .toJson(QJsonDocument::Compact)
+                                     .toStdString());
+    });
+    const auto cart = [](int id, const QDateTime& made) {
+        return QJsonObject{{"OrderId", id}, {"Status", 3}, {"AccountNameSold", "Demo Kassamedewerker"},
+                           {"OrderDateTime", made.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))}};
+    };
+    struct Case
+    {
+        const char* name;
+        QJsonArray before;   // the carts listed when the add goes out
+        QJsonArray after;    // when it is looked up
+        bool beforeRead = true;   // false: the list before the add could not be read
+    };
+    const Case cases[] = {
+        {"a cart parked half a minute before", QJsonArray{cart(777, now.addSecs(-30))}, QJsonArray{cart(777, now.addSecs(-30))}},
+        {"another desk's cart made three minutes after", QJsonArray{}, QJsonArray{cart(778, now.addSecs(180))}},
+        {"the carts before the add not read", QJsonArray{}, QJsonArray{cart(779, now)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->ResetTillora(false, false, false);
+        dm->TableOrder->Close();
+        dm->TableOrderDetails->EmptyDataSet();
+        auto sent = std::make_shared<std::atomic<bool>>(false);
+        const auto list = [](const QJsonArray& carts) {
+            return QJsonDocument(QJsonObject{{"orderHistory", carts}}).toJson(QJsonDocument::Compact).toStdString();
+        };
+        backend.On("GET", "/GetOrderHistory",
+                   [sent, before = list(c.before), after = list(c.after), read = c.beforeRead](const TFakeRequest&) {
+                       if (!*sent && !read)
+                           return TFakeAnswer::Text("<html>502 Bad Gateway</html>", 502, "text/html");
+                       return TFakeAnswer::Json(*sent ? after : before);
+                   });
+        backend.On("POST", "/AddOrderItem", [sent](const TFakeRequest&) {
+            *sent = true;
+            return TFakeAnswer::Text("<html>502 Bad Gateway</html>", 502, "text/html");
+        });
+        backend.ClearRequests();
+        const auto added = Add(1);
+        ASSERT_TRUE(added.has_value());
+        // A first add goes out also when the carts before it could not be read; lost, it is then not known.
+        EXPECT_EQ(Sent("/AddOrderItem").size(), 1u);
+        EXPECT_EQ(Sent("/GetOrderHistory").size(), c.beforeRead ? 2u : 1u) << "read before the add, and looked up";
+        EXPECT_TRUE(Sent("/GetOrderDetails").empty()) << "no cart taken for the add's order";
+        EXPECT_TRUE(added->Result.HasError());
+        EXPECT_FALSE(added->IsNewOrder);
+        EXPECT_EQ(dm->TableOrderId(), 0);
+        EXPECT_TRUE(dm->OrderAddInDoubt());
+    }
+}
+
 // The desk's one order under construction does not hold the line: it is not the order the lost add made.
 // It opens as it stands, the add does not go out for no order on top of it, and the next tap adds to it.
 TEST_F(OrderAddTest, AnOrderUnderConstructionWithoutTheLostAddsLineOpensAndTheNextTapAddsToIt)
 {
     Fill(dm->TableAccount, R"([{"name":"Demo Kassamedewerker"}])");
     backend.On("GET", "/GetOrderDetails", [this](const TFakeRequest&) { return OrderAnswer(); });
-    backend.On("GET", "/GetOrderHistory", TFakeAnswer::Json(R"({"orderHistory":[
-        {"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker"}]})"));
-    AnswerAddWith(TFakeAnswer::Json("{}"), false);
+    auto sent = std::make_shared<std::atomic<bool>>(false);
+    backend.On("GET", "/GetOrderHistory", [sent](const TFakeRequest&) {
+        return TFakeAnswer::Json(*sent ? R"({"orderHistory":[{"OrderId":777,"Status":3,"AccountNameSold":"Demo Kassamedewerker"}]})"
+                                       : R"({"orderHistory":[]})");
+    });
+    backend.On("POST", "/AddOrderItem", [sent](const TFakeRequest&) {
+        *sent = true;
+        return TFakeAnswer::Json("{}");
+    });
     const auto lost = Add(1);
     ASSERT_TRUE(lost.has_value());
     EXPECT_TRUE(lost->Result.HasError());

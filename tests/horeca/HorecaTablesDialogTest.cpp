@@ -662,11 +662,89 @@ TEST_F(HorecaTablesUi, BookingUnclearAnswerIsLookedUpBeforeTheNextSave)
             d->DoOk();
             AnswerMessage(true);
             ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
-            EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + 1) << "looked up once";
+            EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + 2) << "read before the save, looked up once";
             EXPECT_EQ(*saves, stored ? 1 : 2) << "the guest is stored once";
             EXPECT_EQ(orderIds, (std::vector<int>{stored ? 6001 : 6002}));
             EXPECT_EQ(uCommon::CurrentHorecaTableOrderId, stored ? 6001 : 6002);
         }
+    }
+}
+
+// A lost booking's look-up takes only what its own save made. The bookings are read just before the save
+// goes out: a walk-in another desk booked at the table after this dialog opened is never taken for this
+// desk's lost booking. A venue that stores the guest's name with other capitals ("Gast Opgeslagen" for
+// "gast opgeslagen") holds the lost booking: it is opened, nothing is booked twice. A lost booking found
+// not stored is named to the cashier, also when the next booking is for another guest.
+TEST_F(HorecaTablesUi, BookingLostAnswerTakesOnlyWhatItsOwnSaveMadeAndNamesOneNotStored)
+{
+    struct TCase
+    {
+        const char* Name;
+        const char* First;
+        const char* Last;
+        const char* NextLast;   // the last name of the next "Boek tafel"
+        bool Stored;            // the lost save was carried out, the names with capitals
+        bool WalkInMeanwhile;   // another desk books a walk-in at T1 while the dialog is open
+        int Saves;
+        int Order;              // the order opened
+        const char* Told;       // named to the cashier as not stored
+    };
+    const TCase cases[] = {
+        {"a walk-in of another desk booked meanwhile, this one not stored", "", "", "", false, true, 2, 6002,
+         "de tafel boeking niet op naam"},
+        {"stored with other capitals", "gast", "opgeslagen", "opgeslagen", true, false, 1, 6001, nullptr},
+        {"not stored, the next booking for another guest", "Anna", "Vries", "Jansen", false, false, 2, 6002,
+         "de tafel boeking voor Anna Vries"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        orderIds.clear();
+        notes.clear();
+        uCommon::CurrentHorecaTableOrderId = 0;
+        backend.ClearRequests();
+        auto made = std::make_shared<std::atomic<bool>>(false);
+        auto walkIn = std::make_shared<std::atomic<bool>>(false);
+        auto saves = std::make_shared<std::atomic<int>>(0);
+        backend.On("GET", "/GetHorecaTableTransactions", [made, walkIn](const TFakeRequest&) {
+            auto rows = Tables(3);
+            if (*walkIn)
+                rows[0] = {11, "T1", 1, 950, 6100, "kassa2", "", "", "", 1};
+            if (*made)
+                rows.push_back({11, "T1", 1, 901, 6001, "kassa1", "Gast", "Opgeslagen", "", 1});
+            return TFakeAnswer::Json(BookingsJson(rows));
+        });
+        backend.On("POST", "/SaveHorecaTable", [=](const TFakeRequest&) {
+            if (++*saves == 1) {
+                *made = c.Stored;
+                return TFakeAnswer::Dropped();
+            }
+            return TFakeAnswer::Json(R"({"orderId":6002,"visitorId":0})");
+        });
+        auto* d = Open<TfrmHorecaRetailReserveTable>();
+        QPointer<TfrmHorecaRetailReserveTable> guard(d);
+        *walkIn = c.WalkInMeanwhile;
+        d->TableClick(d->TileOf(11));
+        d->DoOk();
+        d->tbFirstName->setText(QString::fromUtf8(c.First));
+        d->tbLastname->setText(QString::fromUtf8(c.Last));
+        d->DoOk();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Message().contains("niet bekend"); }, 15000)) << Message().toStdString();
+        AnswerMessage(true);
+
+        d->tbLastname->setText(QString::fromUtf8(c.NextLast));
+        d->DoOk();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
+        EXPECT_EQ(*saves, c.Saves);
+        EXPECT_EQ(orderIds, std::vector<int>{c.Order});
+        QStringList told;
+        for (const TNotificationItem& n : notes)
+            told << n.msg;
+        if (c.Told)
+            EXPECT_TRUE(told.contains(TGuardedRequest::NotStoredText(QString::fromUtf8(c.Told)).chopped(1)))
+                << told.join(u'|').toStdString();
+        else
+            EXPECT_FALSE(told.join(u'|').contains("niet bewaard")) << told.join(u'|').toStdString();
+        EXPECT_TRUE(main->Doubts().Doubts().isEmpty());
     }
 }
 
@@ -791,7 +869,7 @@ TEST_F(HorecaTablesUi, BookingChangedAfterALostAnswerIsNamedAndNeverDroppedForTh
             << Message().toStdString();
         EXPECT_TRUE(Message().startsWith("De vorige boeking is al vastgelegd: Anna Vries, transactie 6001 op T1.")) << Message().toStdString();
         EXPECT_TRUE(Message().contains(QStringLiteral("Anna %1 op T%2").arg(c.LastName).arg(c.Table - 10))) << Message().toStdString();
-        EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + 1) << "looked up once";
+        EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + 2) << "read before the save, looked up once";
         EXPECT_EQ(bodies->size(), 1u) << "nothing goes out before the cashier chooses";
         EXPECT_TRUE(orderIds.empty());
         AnswerMessage(c.Change);
@@ -803,7 +881,8 @@ TEST_F(HorecaTablesUi, BookingChangedAfterALostAnswerIsNamedAndNeverDroppedForTh
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 15000)) << Message().toStdString();
         ASSERT_EQ(bodies->size(), 2u) << "what is asked now goes out once";
-        EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + 1) << "no second look-up";
+        // The new booking reads the bookings before it once more; an edit of the found one needs not.
+        EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), loadsBefore + (c.Change ? 2 : 3)) << "no second look-up";
         const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(bodies->back())).object();
         EXPECT_EQ(sent["Id"].toInt(), c.Change ? 901 : 0);
         EXPECT_EQ(sent["TransactionId"].toInt(), c.Change ? 6001 : 0);
@@ -811,6 +890,31 @@ TEST_F(HorecaTablesUi, BookingChangedAfterALostAnswerIsNamedAndNeverDroppedForTh
         EXPECT_EQ(sent["TableIds"].toArray(), (QJsonArray{QJsonObject{{"TableId", c.Table}, {"SeatCount", c.Seats}}}));
         EXPECT_EQ(orderIds, std::vector<int>{6002});
     }
+}
+
+// The bookings before a new booking cannot be read (a gateway's page): nothing is sent, the cashier is
+// told, and the dialog stays with what was entered.
+TEST_F(HorecaTablesUi, BookingIsNotSentWhenTheBookingsBeforeItCannotBeRead)
+{
+    Serve(Tables(2));
+    int saves = 0;
+    backend.On("POST", "/SaveHorecaTable", [&saves](const TFakeRequest&) {
+        ++saves;
+        return TFakeAnswer::Json(R"({"orderId":6002,"visitorId":0})");
+    });
+    auto* d = Open<TfrmHorecaRetailReserveTable>();
+    d->TableClick(d->TileOf(11));
+    d->DoOk();
+    d->tbLastname->setText("Vries");
+    backend.On("GET", "/GetHorecaTableTransactions", TFakeAnswer::Text("<html>502</html>", 502, "text/html"));
+    d->DoOk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Message().isEmpty(); }, 15000));
+    EXPECT_EQ(Message(), "De tafel boekingen konden niet worden gelezen: er is niets verstuurd. Probeer het opnieuw.");
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->BusyMaskVisible());
+    EXPECT_EQ(d->tbLastname->text(), "Vries");
+    EXPECT_TRUE(orderIds.empty());
 }
 
 // A look-up that cannot tell sends nothing and keeps the doubt; the one after it settles it.
@@ -829,7 +933,11 @@ TEST_F(HorecaTablesUi, BookingLookUpThatCannotTellSendsNothing)
     d->DoOk();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Message().isEmpty(); }, 15000));
     AnswerMessage(true);
-    backend.On("GET", "/GetHorecaTableTransactions", TFakeAnswer::Text("<html>502</html>", 502, "text/html"));
+    // The bookings before the next save are read; the look-up after it gets a gateway's page.
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    backend.On("GET", "/GetHorecaTableTransactions", [reads](const TFakeRequest&) {
+        return ++*reads == 1 ? TFakeAnswer::Json(BookingsJson(Tables(2))) : TFakeAnswer::Text("<html>502</html>", 502, "text/html");
+    });
     d->DoOk();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Message().startsWith("Het is nog niet bekend"); }, 15000)) << Message().toStdString();
     EXPECT_EQ(saves, 1);

@@ -1,6 +1,7 @@
 // The cash-book editor against a fake back end over HTTPS: what a new and a stored cash book ask
 // for, the counts and their totals, the payment-type grid, saving and printing.
 #include "core/DoubtBook.h"
+#include "core/GuardedRequest.h"
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
 #include "core/Messages.h"
@@ -436,6 +437,86 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNeverTakingABookListedBefo
     }
 }
 
+// The venue lists a book's period as it pleases ("…T03:00", no seconds); the look-up of a lost save reads it
+// as the list does. A book of the till whose period it cannot read at all may be the one the save made: not
+// known, so nothing goes again and the cashier is told.
+TEST_F(CashBookEditor, ALostSaveReadsAListedPeriodAsTheListDoesAndOneItCannotReadIsNotKnown)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten};
+    struct TCase
+    {
+        const char* Name;
+        const char* Period;   // book 77 as the venue lists it once the lost save went out
+        bool Found;
+    };
+    const TCase cases[] = {
+        {"without seconds", R"("datumVan":"2026-12-09T03:00","datumTot":"2026-12-10T03:00")", true},
+        {"a period that cannot be read", R"("datumVan":"woensdag 03:00","datumTot":"2026-12-10T03:00")", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        backend.ClearRequests();
+        auto saved = std::make_shared<std::atomic<bool>>(false);
+        backend.On("POST", "/SaveCashbook", [saved](const TFakeRequest&) {
+            *saved = true;
+            return TFakeAnswer::Dropped();
+        });
+        const std::string after = std::string(R"({"cashBooks":[{"id":77,"tilloraName":"Kassa Foyer",)") + c.Period
+                                  + R"(,"kasBegin":70.0,"kasEind":0.0}]})";
+        backend.On("GET", "/GetCashbooks", [saved, after](const TFakeRequest&) {
+            return TFakeAnswer::Json(*saved ? after : std::string(R"({"cashBooks":[]})"));
+        });
+        backend.On("GET", "/GetCashbook", TFakeAnswer::Json(kStoredBook));
+        QPointer<TfrmCashBook> editor = OpenEditor(-1);
+        TypeCount(editor->EditBegin[Index("10")], "7");
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoseTheAnswer(editor));
+
+        QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+        TSimpleTextDialog* message = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+        EXPECT_EQ(message->MemoText->toPlainText(),
+                  c.Found ? "Het kasboek was al bewaard: kasboek 77 van Kassa Foyer, 09-12-2026 03:00 t/m 10-12-2026 03:00. "
+                            "Er is niets opnieuw verstuurd; het bewaarde kasboek wordt getoond."
+                          : "Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw.");
+        QTest::qWait(100);
+        EXPECT_EQ(RequestsTo("/SaveCashbook").size(), 1u) << "no second book";
+        EXPECT_EQ(editor->SaveOutcomeUnknown(), !c.Found);
+        EXPECT_EQ(editor->Id, c.Found ? 77 : -1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->LoadDataBusy(); }, 15000));
+        message->close();
+        editor->close();
+    }
+}
+
+// A new book's save whose answer was lost, and which the back end never stored: the cashier, told it may
+// have been saved, corrects the period and presses OK again. The look-up finds the first book not there:
+// that is said, naming it, and the corrected book goes out once.
+TEST_F(CashBookEditor, ALostBookFoundNotStoredIsNamedAlsoWhenTheNextIsForAnotherPeriod)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten};
+    auto saves = std::make_shared<std::atomic<int>>(0);
+    backend.On("POST", "/SaveCashbook", [saves](const TFakeRequest&) {
+        return ++*saves == 1 ? TFakeAnswer::Dropped() : TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})");
+    });
+    QPointer<TfrmCashBook> editor = OpenEditor(-1);
+    TypeCount(editor->EditBegin[Index("10")], "7");
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoseTheAnswer(editor));
+
+    editor->TimeFrom->setTime(QTime(6, 0));
+    TToldCashier told;
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 15000));
+    ASSERT_EQ(RequestsTo("/SaveCashbook").size(), 2u);
+    EXPECT_EQ(RequestsTo("/SaveCashbook")[1].Header("id"), "-1");
+    EXPECT_EQ(RequestsTo("/SaveCashbook")[1].Header("datumVan"), "2026-12-09T06:00:00.000Z");
+    EXPECT_TRUE(told.Texts.contains(
+        TGuardedRequest::NotStoredText("het nieuwe kasboek van Kassa Foyer, 09-12-2026 03:00 t/m 10-12-2026 03:00").chopped(1)))
+        << told.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(dm->Doubts().Doubts().isEmpty());
+}
+
 // A new book's save whose answer was lost is not forgotten with its dialog: left with "Annuleren" the
 // cashier is told it is kept, and the next new book, in a dialog opened again (after a restart too: the
 // doubt read back from the settings folder), is looked up first. The book the lost save made is found:
@@ -652,9 +733,9 @@ TEST_F(CashBookEditor, StoredBookIsSavedUnderItsIdWithClosedFalse)
 
 // A stored book's save overwrites it. Its answer lost, the book is read again before anything goes again,
 // for what that save sent: holding it, nothing goes out and the cashier is told (a change made since goes
-// as an edit of it, named); not holding it, the save goes once more; a book that cannot be read sends
-// nothing. The doubt outlives the dialog and a restart: left with "Annuleren" the cashier is told, and
-// the book opened again is read first.
+// as an edit of it, named); not holding it, the cashier is told so and the save goes once more; a book
+// that cannot be read sends nothing. The doubt outlives the dialog and a restart: left with "Annuleren"
+// the cashier is told, and the book opened again is read first.
 TEST_F(CashBookEditor, ALostOverwriteIsLookedUpInItsBookBeforeItGoesAgain)
 {
     roles = {TRolls::KasOpmaakSluiten};
@@ -676,7 +757,7 @@ TEST_F(CashBookEditor, ALostOverwriteIsLookedUpInItsBookBeforeItGoesAgain)
          "Het kasboek was al bewaard: " + named + ". Er is niets opnieuw verstuurd"},
         {"stored, a count changed since", true, true, CountChanged, true,
          "Het kasboek was al bewaard: " + named + ". Wat daarna is gewijzigd, is in dat kasboek bewaard"},
-        {"not stored", false, true, OkAgain, true, {}},
+        {"not stored", false, true, OkAgain, true, TGuardedRequest::NotStoredText("de wijziging van kasboek 5").chopped(1)},
         // Last: its doubt stays.
         {"the book cannot be read", true, false, OkAgain, false, {}},
     };

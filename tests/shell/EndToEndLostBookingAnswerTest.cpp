@@ -150,7 +150,7 @@ TEST_F(EndToEndLostBookingAnswer, ALostTableBookingIsFoundAndTheMovedGuestMovesI
         }));
         const int orderId = uCommon::CurrentHorecaTableOrderId;
         EXPECT_EQ(*saves, 1) << "the guest is stored once";
-        EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), lookUpsBefore + 1) << "looked up once";
+        EXPECT_EQ(CountRequests("/GetHorecaTableTransactions"), lookUpsBefore + 2) << "read before the save, looked up once";
 
         // The guest moves from Tafel 3 to the other table.
         booking = OpenTableBooking(13);
@@ -194,7 +194,7 @@ TEST_F(EndToEndLostBookingAnswer, ALostTableBookingIsFoundAndTheMovedGuestMovesI
 // starts again; a new book with the same counts is looked up first: the book the lost save made is found
 // and named, nothing is stored twice. Then a book identical to that one, now listed, loses its save before
 // the demo stores it: closed, opened again and saved, the listed book is passed by and the book is sent
-// once more, stored once.
+// once more, stored once, and the cashier is told the first was not stored.
 TEST_F(EndToEndLostBookingAnswer, ALostCashBookSaveOutlivesItsDialogAndARestartAndIsStoredOnce)
 {
     dmMain->Doubts().Open(TDoubtBook::DefaultFileName());
@@ -222,6 +222,8 @@ TEST_F(EndToEndLostBookingAnswer, ALostCashBookSaveOutlivesItsDialogAndARestartA
             ASSERT_TRUE(Told(QStringLiteral("Het is nog niet bekend of het kasboek is bewaard"),
                              stored ? QStringLiteral("cash-book-doubt-kept") : QString()));
             Restart();
+            QStringList told;
+            const int listening = TMsg::Subscribe<TNotificationItem>([&told](const TNotificationItem& n) { told << n.msg; });
             newBook(book);
             if (stored) {
                 ASSERT_TRUE(Step("the book the lost save made is found and named", [&] {
@@ -235,7 +237,12 @@ TEST_F(EndToEndLostBookingAnswer, ALostCashBookSaveOutlivesItsDialogAndARestartA
                 Click(book->btnNo);
             } else {
                 ASSERT_TRUE(Step("sent once more and stored", [&] { return book.isNull() && *saves == 2 && !books->LoadDataBusy() && Idle(); }));
+                // The cashier, told it may have been saved, is told the first book was not.
+                const QString notStored = QStringLiteral("Het vorige verzoek is niet bewaard: het nieuwe kasboek van Kassa Hal, ");
+                EXPECT_EQ(told.filter(notStored).size(), 1) << told.join(u'|').toStdString();
+                ASSERT_TRUE(Told(notStored, QStringLiteral("cash-book-not-stored-named")));
             }
+            TMsg::UnSubscribe<TNotificationItem>(listening);
             ASSERT_TRUE(Step("the list reloads", [&] { return book.isNull() && !books->LoadDataBusy() && Idle(); }));
             EXPECT_EQ(books->TableCashbooks->RecordCount(), listed + (stored ? 1 : 2)) << "each book stored once";
         }

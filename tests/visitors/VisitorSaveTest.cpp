@@ -8,6 +8,7 @@
 #include "tests/visitors/VisitorFixture.h"
 
 #include "core/GuardedRequest.h"
+#include "core/Messages.h"
 #include "ui/TQComponents.h"
 #include "visitors/VisitorSave.h"
 #include "visitors/uFrameVisitor.h"
@@ -21,6 +22,7 @@
 #include <QTabBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -186,6 +188,7 @@ TEST_F(VisitorSaving, ASaveWhoseAnswerWasLostStoresTheVisitorOnce)
         NewVisitorWithPhoto(email);
         updated.clear();
         backend.ClearRequests();
+        const auto told = Collect<TNotificationItem>();
         Save();
         ASSERT_TRUE(frame->SaveInDoubt());
         EXPECT_TRUE(PhotoIds().isEmpty());
@@ -206,6 +209,10 @@ TEST_F(VisitorSaving, ASaveWhoseAnswerWasLostStoresTheVisitorOnce)
         // One new visitor made: the second save edits the one the first stored.
         EXPECT_EQ(SavedIds(), (c.Stored ? QStringList{"", id} : QStringList{"", ""}));
         EXPECT_EQ(PhotoIds(), QStringList{id});
+        // The cashier, told the first save may have stored the visitor, is told when it did not.
+        const QString notStored = TGuardedRequest::NotStoredText(QStringLiteral("de nieuwe bezoeker Pim Post")).chopped(1);
+        const bool named = std::any_of(told->begin(), told->end(), [&](const TNotificationItem& n) { return n.msg == notStored; });
+        EXPECT_EQ(named, !c.Stored);
     }
 }
 
@@ -263,6 +270,38 @@ TEST_F(VisitorSaving, APhotoThatDidNotArriveGoesAgainToTheVisitorTheSaveNamed)
     EXPECT_EQ(PhotoIds(), (QStringList{QString::number(id), QString::number(id)}));
     EXPECT_EQ(updated, QList<int>{id});
     EXPECT_FALSE(frame->SaveInDoubt());
+}
+
+// After a new visitor's save lost its answer (the visitor stored), the visitor tab is shown again ("Nieuwe
+// bezoeker") and the cashier types another person over every field: that person is a new visitor. The
+// visitor the lost save stored is never edited with the other person's data; it stays as it was.
+TEST_F(VisitorSaving, AnotherPersonTypedOverALostSaveIsANewVisitorAndTheStoredOneStaysAsItWas)
+{
+    auto saves = std::make_shared<std::atomic<int>>(0);
+    backend.On("POST", "/UpdateVisitor", [=, save = demoSave](const TFakeRequest& r) {
+        TFakeAnswer answer = save(r);
+        return ++*saves == 1 ? TFakeAnswer::Dropped() : answer;
+    });
+    NewVisitorWithPhoto();
+    Save();
+    ASSERT_TRUE(frame->SaveInDoubt());
+
+    frame->Bind();
+    frame->tbFirstname->setText(QStringLiteral("Sanne"));
+    frame->tbLastname->setText(QStringLiteral("Terpstra"));
+    frame->tbEmail->setText(QStringLiteral("sanne.terpstra@example.org"));
+    frame->tbZipcode->setText(QStringLiteral("9711 AB"));
+    frame->tbHousnr->setText(QStringLiteral("12"));
+    backend.ClearRequests();
+    updated.clear();
+    Save();
+    ASSERT_EQ(Sent("/UpdateVisitor").size(), 1u);
+    const TFakeRequest sent = Sent("/UpdateVisitor")[0];
+    EXPECT_EQ(sent.Header("id"), "") << "a new visitor, not an edit of the one the lost save stored";
+    EXPECT_EQ(sent.Header("firstname"), "Sanne");
+    ASSERT_EQ(updated.size(), 1);
+    // The lost save stays in the book under its own person, to be looked up when Pim Post is saved again.
+    EXPECT_EQ(dm->Doubts().About({{"visitor", 0}}).size(), 1);
 }
 
 // The doubt belongs to the person the lost save stored, not to the form that sent it: another person
