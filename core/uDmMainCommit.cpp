@@ -154,13 +154,16 @@ QString PaymentsText(const QList<TSeenPayment>& payments, const MemTable* types)
 }
 
 // A sale or a reservation's pay-off with an amount due and no payment on the till: it does not go out.
-// Empty when it may; otherwise the line that says why.
+// (The reservation and waiting-list keys ask for no payment.) Empty when it may; otherwise the line that
+// says why.
 QString AmountDueWithoutPayment(TdmMain& dm)
 {
     const bool pays = dm.CurrentTilloraMode == TTilloraMode::VerkopenNormaal
                       || dm.CurrentTilloraMode == TTilloraMode::VerkopenOpNaam
                       || dm.CurrentTilloraMode == TTilloraMode::AfhalenReservering;
-    if (!pays || dm.IsRebookActive() || HasRow(dm.TableOrderPaymentTypes) || dm.DeskOrderState() == TOrderState::Committed)
+    const int hot = dm.HotPaymentTypeId();
+    if (!pays || hot == uCommon::RESERVATION_ID || hot == uCommon::WAITINGLIST_ID || dm.IsRebookActive()
+        || HasRow(dm.TableOrderPaymentTypes) || dm.DeskOrderState() == TOrderState::Committed)
         return {};
     dm.OrderCalcTotals();
     if (dm.CurrentSumSelectedOrderDetails <= Currency())
@@ -343,20 +346,6 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         return;
     }
 
-    // A sale or a pay-off with an amount due goes out with the payments the till shows, never without
-    // any: tickets would be issued with nothing paid.
-    if (const QString unpaid = AmountDueWithoutPayment(*this); !unpaid.isEmpty()) {
-        WriteLog(QStringLiteral("Commit van bestelling %1 gaat niet uit: %2").arg(TableOrderId()).arg(unpaid),
-                 TLogType::Warning);
-        if (Callback) {
-            TServerResult refused;
-            refused.SetNotificationType(TNotificationType::Error);
-            refused.Message = unpaid;
-            Callback(refused);
-        }
-        return;
-    }
-
     ReqCommitOrder->Close();
     auto& p = ReqCommitOrder->RestRequestParams();
     const bool visitor = VisitorIsLoaded();
@@ -411,6 +400,18 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
             TServerResult refused;
             refused.SetNotificationType(TNotificationType::Error);
             refused.Message = held;
+            Callback(refused);
+        }
+        return;
+    }
+    // A sale or a pay-off with an amount due goes out with the payments the till shows, never without
+    // any: tickets would be issued with nothing paid.
+    if (const QString unpaid = AmountDueWithoutPayment(*this); !unpaid.isEmpty()) {
+        WriteLog(QStringLiteral("Commit van bestelling %1 gaat niet uit: %2").arg(orderId).arg(unpaid), TLogType::Warning);
+        if (Callback) {
+            TServerResult refused;
+            refused.SetNotificationType(TNotificationType::Error);
+            refused.Message = unpaid;
             Callback(refused);
         }
         return;
