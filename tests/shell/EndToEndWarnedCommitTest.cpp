@@ -354,6 +354,7 @@ TEST_F(EndToEndWarnedCommit, AfterARestartAfhalenOfAPaidOffReservationAsksNothin
         << AllSaid().toStdString();
     CloseDialogs();
     ASSERT_FALSE(w->btnDoTakePartialOrder->isHidden());
+    QTest::qWait(300);   // the order's lines laid out
     Shots(QStringLiteral("warned-commit-restart-paid"), w);
     Click(w->btnDoTakePartialOrder);   // "Afhalen"
     TSimpleTextDialog* told = nullptr;
