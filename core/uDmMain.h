@@ -708,9 +708,15 @@ private:
     QString fCommitFoundCaption;
     // The look-up of the commit in doubt found the order in `Found`: the doubt is settled, and the commit
     // asked for now goes out at that state, or nothing goes (the order already is as asked, or paid).
-    void CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrderState Found, bool LostOneDone,
-                           bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
-                           const TRestCallback& Callback);
+    // `Order` is the order as the look-up found it.
+    void CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCommitInDoubt& Doubt, TOrderState Found,
+                           bool LostOneDone, bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail,
+                           bool IsTestOrder, const TRestCallback& Callback);
+    // What the cashier reads of an order the look-up found paid: whether the payments on the till went
+    // with it, and else, named one by one, the payments of the order this till did not send and those on
+    // the till that are not the order's (to settle with the customer).
+    QString CommittedFoundText(int OrderId, const QJsonObject& Order, const TCommitInDoubt& Doubt, bool LostOneDone,
+                               TCommitAim AimNow);
     // An order's state in the cashier's words ("gereserveerd, niet betaald").
     static QString OrderStateText(TOrderState State);
     // The look-up before a book back of an order whose commit is in doubt.

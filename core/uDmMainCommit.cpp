@@ -2,6 +2,7 @@
 #include "core/uDmMain.h"
 
 #include "core/Clock.h"
+#include "core/ExchangeOutcome.h"
 #include "core/Helpers.h"
 #include "core/Logging.h"
 #include "core/MessageBus.h"
@@ -73,7 +74,171 @@ QString LookedUpValueText(const QJsonValue& value)
     return text.mid(1, text.size() - 2).left(40);
 }
 
+// A payment as the commit's look-up compares it: its type, its amount and, for a card, the last four of
+// its code (all a commit in doubt keeps of it). `Name` and `Charged` only say it to the cashier.
+struct TSeenPayment
+{
+    int Type = 0;
+    Currency Amount;
+    QString Four;
+    QString Name;
+    bool Charged = false;
+};
+
+QString LastFour(const QString& code)
+{
+    return code.trimmed().right(4);
+}
+
+// The payments of a JSON array (the look-up's, or what a commit carried), read strictly: nothing when one
+// of them cannot be read.
+std::optional<QList<TSeenPayment>> SeenPayments(const QJsonValue& rows)
+{
+    if (!rows.isArray())
+        return std::nullopt;
+    QList<TSeenPayment> out;
+    for (const QJsonValue& v : rows.toArray()) {
+        if (!v.isObject())
+            return std::nullopt;
+        const QJsonObject o = v.toObject();
+        const std::optional<qint64> type = StrictWholeNumber(o, u"PaymentTypeId");
+        const std::optional<Currency> amount = StrictAmount(o, u"Amount");
+        if (!type || !amount)
+            return std::nullopt;
+        const QJsonValue ref = JsonMember(o, u"ExternalRef1");
+        out << TSeenPayment{int(*type), *amount, ref.isString() ? LastFour(ref.toString()) : QString(),
+                            JsonString(o, u"Name"), false};
+    }
+    return out;
+}
+
+// The same payment: its type and amount, and the same card where both name one.
+bool SamePayment(const TSeenPayment& a, const TSeenPayment& b)
+{
+    return a.Type == b.Type && a.Amount == b.Amount && (a.Four.isEmpty() || b.Four.isEmpty() || a.Four == b.Four);
+}
+
+// The payments of `of` that `in` does not hold, each of `in` matched once.
+QList<TSeenPayment> NotIn(const QList<TSeenPayment>& of, const QList<TSeenPayment>& in)
+{
+    QList<bool> used(in.size(), false);
+    QList<TSeenPayment> out;
+    for (const TSeenPayment& p : of) {
+        bool found = false;
+        for (qsizetype i = 0; !found && i < in.size(); ++i)
+            if (!used[i] && SamePayment(p, in[i]))
+                used[i] = found = true;
+        if (!found)
+            out << p;
+    }
+    return out;
+}
+
+// The payments named for the cashier: "Contant € 8,00, Cadeaubon (kaart ***0001, afgewaardeerd) € 12,50".
+QString PaymentsText(const QList<TSeenPayment>& payments, const MemTable* types)
+{
+    QStringList out;
+    for (const TSeenPayment& p : payments) {
+        QString name = p.Name.trimmed().left(60);
+        for (int i = 0; name.isEmpty() && types && types->Active() && i < types->RecordCount(); ++i)
+            if (types->Record(i).AsInteger(QStringLiteral("id")) == p.Type)
+                name = types->Record(i).AsString(QStringLiteral("name")).trimmed().left(60);
+        if (name.isEmpty())
+            name = QStringLiteral("betaalwijze %1").arg(p.Type);
+        if (!p.Four.isEmpty())
+            name += p.Charged ? QStringLiteral(" (kaart ***%1, afgewaardeerd)").arg(p.Four)
+                              : QStringLiteral(" (kaart ***%1)").arg(p.Four);
+        out << name + u' ' + p.Amount.ToDutch(true);
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+// A sale or a reservation's pay-off with an amount due and no payment on the till: it does not go out.
+// (The reservation and waiting-list keys ask for no payment.) Empty when it may; otherwise the line that
+// says why.
+QString AmountDueWithoutPayment(TdmMain& dm)
+{
+    const bool pays = dm.CurrentTilloraMode == TTilloraMode::VerkopenNormaal
+                      || dm.CurrentTilloraMode == TTilloraMode::VerkopenOpNaam
+                      || dm.CurrentTilloraMode == TTilloraMode::AfhalenReservering;
+    const int hot = dm.HotPaymentTypeId();
+    if (!pays || hot == uCommon::RESERVATION_ID || hot == uCommon::WAITINGLIST_ID || dm.IsRebookActive()
+        || HasRow(dm.TableOrderPaymentTypes) || dm.DeskOrderState() == TOrderState::Committed)
+        return {};
+    dm.OrderCalcTotals();
+    if (dm.CurrentSumSelectedOrderDetails <= Currency())
+        return {};
+    return QStringLiteral("Bestelling %1 heeft nog %2 te betalen, maar er staat geen betaling bij: er is niets verstuurd. "
+                          "Kies een betaalwijze en druk opnieuw op afrekenen.")
+        .arg(dm.TableOrderId())
+        .arg(dm.CurrentSumSelectedOrderDetails.ToDutch(true));
+}
+
 } // namespace
+
+QString TdmMain::CommittedFoundText(int OrderId, const QJsonObject& Order, const TCommitInDoubt& Doubt,
+                                    bool LostOneDone, TCommitAim AimNow)
+{
+    QList<TSeenPayment> desk;
+    for (int i = 0; HasRow(TableOrderPaymentTypes) && i < TableOrderPaymentTypes->RecordCount(); ++i) {
+        const TRecordView row = TableOrderPaymentTypes->Record(i);
+        const bool card = row.AsInteger(QStringLiteral("ExternalTypeId")) > 0;
+        desk << TSeenPayment{row.AsInteger(QStringLiteral("PaymentTypeId")), row.AsCurrency(QStringLiteral("Amount")),
+                             card ? LastFour(row.AsString(QStringLiteral("ExternalRef1"))) : QString(),
+                             row.AsString(QStringLiteral("PaymentName")),
+                             card && row.AsBoolean(QStringLiteral("ExtenalIsComplete"))};
+    }
+    const QString done = QStringLiteral("De bestelling %1 was al afgerond; ze is betaald en er is niets dubbel "
+                                        "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
+                             .arg(OrderId);
+    const std::optional<QList<TSeenPayment>> onOrder = SeenPayments(JsonMember(Order, u"paymentDetails"));
+    if (!onOrder) {
+        // The look-up does not name the order's payments: the payments on the till went with it only when
+        // the lost commit was this one, with these payments. None on the till leaves nothing to settle.
+        const bool samePayments =
+            desk.isEmpty() || !Doubt.Aim
+            || (*Doubt.Aim == TCommitAim::Pay && LostOneDone && AimNow == TCommitAim::Pay
+                && Doubt.Payments == RedactSecrets(QString::fromUtf8(GetSelectedPaymentTypesJson())));
+        return samePayments ? done
+                            : QStringLiteral("Bestelling %1 is al afgerond en betaald, maar niet met de betalingen die "
+                                             "nu op de kassa staan: die zijn niet verstuurd en horen niet bij de "
+                                             "bestelling. Verreken ze met de klant; een afgewaardeerde kaart staat bij "
+                                             "de niet-bevestigde kaartafwaarderingen.")
+                                  .arg(OrderId);
+    }
+    // The look-up names the order's payments: those on the till that are among them are the order's own
+    // (also when the till shows the order as loaded after a restart), the others are not.
+    const QList<TSeenPayment> notOnOrder = NotIn(desk, *onOrder);
+    // What the lost commit carried, when it is known; else what the till holds.
+    const std::optional<QList<TSeenPayment>> sent =
+        Doubt.Payments.trimmed().isEmpty()
+            ? std::optional<QList<TSeenPayment>>(desk)
+            : SeenPayments(QJsonDocument::fromJson(Doubt.Payments.toUtf8()).array());
+    const QList<TSeenPayment> notSent = NotIn(*onOrder, sent.value_or(desk));
+    if (notOnOrder.isEmpty() && notSent.isEmpty())
+        return done;
+    QString text = (notSent.isEmpty() ? QStringLiteral("Bestelling %1 was al afgerond; ze is betaald met wat deze kassa "
+                                                       "eerder heeft verstuurd. Er is niets opnieuw verstuurd.")
+                                      : QStringLiteral("Bestelling %1 is al afgerond en betaald, maar niet met de "
+                                                       "betalingen die deze kassa heeft verstuurd. Er is niets opnieuw "
+                                                       "verstuurd."))
+                       .arg(OrderId);
+    if (!notSent.isEmpty())
+        text += QStringLiteral("\n\nBij de bestelling staan betalingen die deze kassa niet heeft verstuurd: %1.")
+                    .arg(PaymentsText(notSent, TablePaymentTypes));
+    if (!notOnOrder.isEmpty()) {
+        const bool charged = std::any_of(notOnOrder.begin(), notOnOrder.end(), [](const TSeenPayment& p) { return p.Charged; });
+        text += QStringLiteral("\n\nNiet bij de bestelling: %1. Die betalingen zijn niet verstuurd en horen niet bij de "
+                               "bestelling: verreken ze met de klant.%2")
+                    .arg(PaymentsText(notOnOrder, TablePaymentTypes),
+                         charged ? QStringLiteral(" Het afgewaardeerde bedrag van de kaart is geen deel van de bestelling; "
+                                                  "de afwaardering staat bij de niet-bevestigde kaartafwaarderingen.")
+                                 : QString());
+    } else {
+        text += QStringLiteral("\n\nDe betalingen op de kassa horen bij de bestelling; controleer de andere in Zelkora.");
+    }
+    return text;
+}
 
 QString TdmMain::CommitLogText(const QString& text)
 {
@@ -165,8 +330,8 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                     Callback(ask);
                 return;
             }
-            CommitAfterLookUp(orderId, doubt, found, *done, NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder,
-                              Callback);
+            CommitAfterLookUp(orderId, *order, doubt, found, *done, NeedHardcopy, NeedAddressHardCopy, SendMail,
+                              IsTestOrder, Callback);
         };
         // The look-up taken just before the checks that move money answers for this commit too, but only
         // when it was taken for this very doubt: one taken for an earlier send of the order says nothing
@@ -239,6 +404,18 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         }
         return;
     }
+    // A sale or a pay-off with an amount due goes out with the payments the till shows, never without
+    // any: tickets would be issued with nothing paid.
+    if (const QString unpaid = AmountDueWithoutPayment(*this); !unpaid.isEmpty()) {
+        WriteLog(QStringLiteral("Commit van bestelling %1 gaat niet uit: %2").arg(orderId).arg(unpaid), TLogType::Warning);
+        if (Callback) {
+            TServerResult refused;
+            refused.SetNotificationType(TNotificationType::Error);
+            refused.Message = unpaid;
+            Callback(refused);
+        }
+        return;
+    }
     fCommitInFlight = true;
     TableOrderDetails->DisableControls();
     // Kept in the book before it goes out, with what it asks for: a lost answer, or a program stopped while
@@ -299,9 +476,9 @@ void TdmMain::CommitDoubtAnsweredByCashier(int orderId, bool committed)
         LastCommitedOrderId = orderId;
 }
 
-void TdmMain::CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrderState Found, bool LostOneDone,
-                                bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
-                                const TRestCallback& Callback)
+void TdmMain::CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCommitInDoubt& Doubt, TOrderState Found,
+                                bool LostOneDone, bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail,
+                                bool IsTestOrder, const TRestCallback& Callback)
 {
     // A state not known settles nothing: nothing goes, the doubt stays.
     if (Found == TOrderState::NotKnown) {
@@ -352,23 +529,10 @@ void TdmMain::CommitAfterLookUp(int OrderId, const TCommitInDoubt& Doubt, TOrder
     case TOrderState::Open:
         OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback);
         return;
-    case TOrderState::Committed: {
-        // Paid: nothing goes. Only when the lost commit was this one, with these payments, did the payments
-        // on the till go with it.
-        const bool samePayments = !Doubt.Aim
-                                  || (*Doubt.Aim == TCommitAim::Pay && LostOneDone && aimNow == TCommitAim::Pay
-                                      && Doubt.Payments == RedactSecrets(QString::fromUtf8(GetSelectedPaymentTypesJson())));
-        foundDone(QStringLiteral("Bestelling afgerond"),
-                  samePayments ? QStringLiteral("De bestelling %1 was al afgerond; ze is betaald en er is niets dubbel "
-                                                "afgerekend.\n\nDe kaarten kunt u opnieuw afdrukken via \"Opnieuw afhalen\".")
-                                     .arg(OrderId)
-                               : QStringLiteral("Bestelling %1 is al afgerond en betaald, maar niet met de betalingen die "
-                                                "nu op de kassa staan: die zijn niet verstuurd en horen niet bij de "
-                                                "bestelling. Verreken ze met de klant; een afgewaardeerde kaart staat bij "
-                                                "de niet-bevestigde kaartafwaarderingen.")
-                                     .arg(OrderId));
+    case TOrderState::Committed:
+        // Paid: nothing goes.
+        foundDone(QStringLiteral("Bestelling afgerond"), CommittedFoundText(OrderId, Order, Doubt, LostOneDone, aimNow));
         return;
-    }
     case TOrderState::Reservation:
     case TOrderState::WaitingList: {
         const bool asked = (Found == TOrderState::Reservation && aimNow == TCommitAim::Reserve)

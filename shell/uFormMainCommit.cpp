@@ -552,8 +552,20 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
                         QStringLiteral("Opnieuw afronden"), QStringLiteral("Opnieuw afronden"),
                         [self, committing, needAddressHardCopy, isTestTicket, sendMail, printTicket] {
                             dmMain->CommitDoubtAnsweredByCashier(committing, false);
-                            if (self)
-                                self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+                            if (!self)
+                                return;
+                            // Another order on the till meanwhile: its payments are not this order's.
+                            if (dmMain->TableOrderId() != committing) {
+                                self->ShowTextMessage(
+                                    QStringLiteral("De kassa toont nu een andere bestelling: bestelling %1 is niet "
+                                                   "opnieuw afgerond. Open bestelling %1 en druk opnieuw op afrekenen.")
+                                        .arg(committing),
+                                    QStringLiteral("Opnieuw afronden"), false, false, true, nullptr, nullptr, QString());
+                                return;
+                            }
+                            // Sent as any commit is: every check runs first (the cards charged, the payment
+                            // added when none, the totals), so what goes out is what the till shows.
+                            self->DoCommitWithPreChecks(needAddressHardCopy, isTestTicket, sendMail, printTicket);
                         },
                         QString(), nullptr, QStringLiteral("Niet afronden"), nullptr);
                 },

@@ -1174,3 +1174,48 @@ TEST_F(WholeSaleTest, LogInPreloadShowStatusTwoTicketsCashAndCommit)
 }
 
 } // namespace
+
+// A sale or a reservation's pay-off with an amount due never goes out without a payment (tickets issued
+// with nothing paid): refused with its reason, nothing sent. Collecting a paid order, a line of nothing
+// and a sale with its payment go out.
+TEST_F(CommitTest, AnAmountDueNeverGoesOutWithoutItsPayments)
+{
+    struct TCase
+    {
+        const char* Name;
+        TTilloraMode Mode;
+        const char* Payments;   // nullptr: none on the till
+        double Price;
+        bool Goes;
+    };
+    const TCase cases[] = {
+        {"a sale, nothing paid", TTilloraMode::VerkopenNormaal, nullptr, 12.5, false},
+        {"a sale on name, nothing paid", TTilloraMode::VerkopenOpNaam, nullptr, 12.5, false},
+        {"a reservation's pay-off, nothing paid", TTilloraMode::AfhalenReservering, nullptr, 12.5, false},
+        {"a sale with its payment", TTilloraMode::VerkopenNormaal, R"([{"Id":1,"PaymentTypeId":1,"Amount":12.5}])", 12.5, true},
+        {"a line of nothing", TTilloraMode::VerkopenNormaal, nullptr, 0, true},
+        {"collecting a paid order", TTilloraMode::Afhalen, nullptr, 12.5, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fill(dm->TableOrderDetails, QStringLiteral(R"([{"OrderId":777,"OrderItemId":501,"TicketTypeId":101,"SalePrice":%1,
+            "Count":1,"IsChecked":true}])")
+                                        .arg(c.Price)
+                                        .toUtf8()
+                                        .constData());
+        if (c.Payments)
+            Fill(dm->TableOrderPaymentTypes, c.Payments);
+        else
+            dm->TableOrderPaymentTypes->Close();
+        dm->CurrentTilloraMode = c.Mode;
+        backend.ClearRequests();
+        const auto result = Commit(false);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(Sent("/CommitOrder").size(), c.Goes ? 1u : 0u);
+        EXPECT_EQ(result->HasError(), !c.Goes) << result->Message.toStdString();
+        if (!c.Goes)
+            EXPECT_EQ(result->Message, QStringLiteral("Bestelling 777 heeft nog € 12,50 te betalen, maar er staat geen "
+                                                      "betaling bij: er is niets verstuurd. Kies een betaalwijze en druk "
+                                                      "opnieuw op afrekenen."));
+    }
+}

@@ -593,3 +593,64 @@ TEST_F(CommittedOrderTest, AnOrderFlaggedPaidIsAPaidOrderWhateverItsStatus)
     ASSERT_EQ(Sent("/BookbackOrderItems").size(), 1u);
     EXPECT_EQ(Sent("/BookbackOrderItems")[0].Header("paymentTypeId"), "1");
 }
+
+// A lost commit found paid, and the look-up names the order's payments: what the cashier reads is what was
+// found. The payments on the till that are the order's own (those sent, or the order's as loaded, also
+// after a restart that read the doubt back from disk) are never the till's to settle with the customer;
+// payments on the order the till did not send, and a card charged that is not part of the order, are
+// named in the message itself, and then it never says that nothing was paid twice.
+TEST_F(CommittedOrderTest, ALostCommitFoundPaidSaysWhichPaymentsAreTheOrders)
+{
+    constexpr const char* kFoundCardAndCash = R"([{"Id":1,"Name":"Cadeaubon","PaymentTypeId":12,"Amount":12.5,
+        "ExternalTypeId":2,"ExternalRef1":"***4433"},{"Id":2,"Name":"Contant","PaymentTypeId":1,"Amount":12.5}])";
+    constexpr const char* kFoundOtherCash = R"([{"Id":1,"Name":"Contant","PaymentTypeId":1,"Amount":25}])";
+    constexpr const char* kLoadedCardAndCash = R"([{"Id":1,"PaymentTypeId":12,"Amount":12.5,"ExternalTypeId":2,
+        "ExternalRef1":"GC-00000000004433","ExtenalIsComplete":true},{"Id":2,"PaymentTypeId":1,"Amount":12.5}])";
+    struct TCase
+    {
+        const char* Name;
+        const char* TillNow;     // the payments on the till at the press (nullptr: none)
+        bool Restart;            // the doubt read back from disk before the press
+        const char* Found;       // the order's payments as the look-up names them
+        bool NothingTwice;       // "niets dubbel afgerekend"
+        QStringList Named;       // named in the message itself
+    };
+    const TCase cases[] = {
+        {"the card and cash sent, found with them", kCardAndCash, false, kFoundCardAndCash, true, {}},
+        {"the card and cash sent, found paid with other cash", kCardAndCash, false, kFoundOtherCash, false,
+         {QStringLiteral("Contant € 25,00"), QStringLiteral("***4433"), QStringLiteral("€ 12,50"),
+          QStringLiteral("verreken ze met de klant")}},
+        {"after a restart, the till showing no payment", nullptr, true, kFoundCardAndCash, true, {}},
+        {"after a restart, the till showing the order's own payments", kLoadedCardAndCash, true, kFoundCardAndCash, true, {}},
+    };
+    const QTemporaryDir folder;
+    dm->Doubts().Open(folder.filePath(QStringLiteral("doubts.json")));
+    int orderId = 61500;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++orderId;
+        // A reservation paid off by card and cash whose answer was lost.
+        ASSERT_TRUE(HoldOrderInDoubt(orderId, 2, kCardAndCash));
+        if (c.Restart) {
+            dm->Doubts().Read();
+            ASSERT_TRUE(dm->CommitOutcomeUnknown()) << "the doubt was kept on disk";
+        }
+        if (c.TillNow)
+            Fill(dm->TableOrderPaymentTypes, c.TillNow);
+        else
+            dm->TableOrderPaymentTypes->Close();
+        LookUpAnswers(orderId, QStringLiteral(R"({"orderId":%1,"orderStatus":0,"OrderIsPayed":true,"orderDetails":[],)"
+                                              R"("paymentDetails":)")
+                                   + QString::fromLatin1(c.Found) + u'}');
+        const auto result = Commit();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(Paths(), QStringList({"/GetOrderDetails"})) << "nothing goes again";
+        EXPECT_TRUE(dm->OrderCommitFoundDone());
+        const QString said = result->Message;
+        EXPECT_EQ(said.contains(QStringLiteral("niets dubbel afgerekend")), c.NothingTwice) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("Verreken ze met de klant"), Qt::CaseInsensitive), !c.NothingTwice)
+            << said.toStdString();
+        for (const QString& named : c.Named)
+            EXPECT_TRUE(said.contains(named)) << named.toStdString() << " in: " << said.toStdString();
+    }
+}

@@ -106,6 +106,7 @@ TEST_F(LogRedaction, TheCommitAnswersPrintDataKeepsTheLastFourOfEveryBarcode)
     Fill(dm->TableOrderDetails, R"([
         {"OrderId":777,"OrderItemId":501,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true,"Barcode":"ZK40912345501"},
         {"OrderId":777,"OrderItemId":502,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true,"Barcode":"ZK40912345502"}])");
+    Fill(dm->TableOrderPaymentTypes, R"([{"Id":1,"PaymentTypeId":1,"Amount":25}])");
     backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0,)"
         R"("ClientPrintLineA":"<RC10,10><F3>Hamlet<RC80,10>ZK40912345501<p><RC10,10><F3>Hamlet<RC80,10><BC>ZK40912345502-1<p>",)"
         R"("ClientPrintLineB":"Bestelling 777","ClientDoc":"","ClientProcessByteArray":""})"));
@@ -132,6 +133,7 @@ TEST_F(LogRedaction, BarcodesThatOnlyTheCommitAnswerHoldsKeepTheirLastFour)
     Fill(dm->TableOrderDetails, R"([
         {"OrderId":778,"OrderItemId":601,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true},
         {"OrderId":778,"OrderItemId":602,"TicketTypeId":101,"SalePrice":12.5,"Count":1,"IsChecked":true}])");
+    Fill(dm->TableOrderPaymentTypes, R"([{"Id":1,"PaymentTypeId":1,"Amount":25}])");
     backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":778,"TransactieStatus":2,)"
         R"("ClientPrintLineA":"<RC10,10><F3>Hamlet<RC200,50><OP8><X3>^266100100305^<RC380,50><F2>266100100305<p>)"
         R"(<RC10,10><F3>Hamlet<RC200,50><OP8><X3>^266100100306^<RC380,50><F2>266100100306<p>",)"

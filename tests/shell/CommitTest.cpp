@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -857,4 +858,100 @@ TEST_F(Commit, BetaalDuringTheDropsLookUpIsRefusedOnceAndLogged)
     const QString logged = QString::fromUtf8(log.readAll());
     EXPECT_EQ(logged.count(QStringLiteral("CommitOrder van bestelling 5001 gaat niet uit: De bestelling wordt al afgerond.")), 2)
         << logged.toStdString();
+}
+
+// The look-up cannot read the order's state (a lost commit's, or an order opened "Stand onbekend"): the
+// cashier's "Opnieuw afronden", through its warning, sends as any commit does. Every check runs first: a
+// card payment not yet charged opens its charge and nothing goes out until it is charged, then it goes out
+// with its charge; an order that shows no payment goes out with the payment the pay key shows, never
+// without one.
+TEST_F(Commit, OpnieuwAfrondenRunsEveryCheckOfACommit)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool CardAndCash;    // 12,50 on a gift card not charged yet and 12,50 cash; else no payment shown
+        const char* Sent;    // the payments the commit carries, in their order
+    };
+    const TCase cases[] = {
+        {"a gift card not charged and cash", true, R"([[12,12.5],[1,12.5]])"},
+        {"no payment shown, the pay key pays", false, R"([[1,25]])"},
+    };
+    int orderId = 5400;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++orderId;
+        CloseDialogs();
+        CardsSay({});
+        FakeOrder({Euro(25)}, orderId);
+        w->BindPaymentType();
+        w->btnPayment1->setChecked(true);
+        dmMain->SetHotPaymentTypeId(1);
+        dmMain->TableOrderPaymentTypes->Close();
+        if (c.CardAndCash) {
+            AddPayment(12, Currency::FromCents(1250));
+            MemTable* p = dmMain->TableOrderPaymentTypes;
+            p->Edit();
+            p->FieldByName(QStringLiteral("ExternalTypeId")).SetAsInteger(2);
+            p->FieldByName(QStringLiteral("ExternalRef1")).SetAsString(QStringLiteral("1000000001"));
+            p->FieldByName(QStringLiteral("ExternalIsOK")).SetAsBoolean(true);
+            p->FieldByName(QStringLiteral("CardCurrentBalance")).SetAsCurrency(Euro(50));
+            p->Post();
+            AddPayment(1, Currency::FromCents(1250));
+        }
+        w->BindOrderDetailView(-1);
+        // The order opened with a state this till cannot read: its commit looks it up first.
+        dmMain->NoteCommitOutcomeUnknown(orderId, std::nullopt);
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":%1,"orderStatus":9,"orderDetails":[]})").arg(orderId).toStdString()));
+        backend.On("POST", "/CommitOrder",
+                   TFakeAnswer::Json(QStringLiteral(R"({"OrderId":%1,"TransactieStatus":0})").arg(orderId).toStdString()));
+        backend.ClearRequests();
+        CardsSay(c.CardAndCash ? QSet<Q>{Q::WalletAndNeedsToChargeWallet} : QSet<Q>{});
+
+        w->btnCommitOrderClick();
+        TSimpleTextDialog* question = nullptr;
+        ASSERT_TRUE(FakeWaitUntil([&] { return (question = Message(QStringLiteral("Afronding onbekend"))) != nullptr; },
+                                  std::chrono::seconds(10)))
+            << Dialogs().join(u'\n').toStdString();
+        ASSERT_EQ(CountRequests("/CommitOrder"), 0);
+        auto* again = question->findChild<QToolButton*>(QStringLiteral("btnOther"));
+        ASSERT_NE(again, nullptr);
+        again->click();
+        TSimpleTextDialog* warning = nullptr;
+        ASSERT_TRUE(FakeWaitUntil([&] { return (warning = Message(QStringLiteral("Opnieuw afronden"))) != nullptr; },
+                                  std::chrono::seconds(5)));
+        warning->btnYes->click();
+        ASSERT_TRUE(WaitIdle());
+        QTest::qWait(300);
+        if (c.CardAndCash) {
+            // The card is charged before anything goes out.
+            EXPECT_EQ(CountRequests("/CommitOrder"), 0) << "no commit with a card payment not charged";
+            ASSERT_EQ(StandInDialogCalls(), QStringList{kCharge + QStringLiteral("Automatisch afwaarderen cadeaubon)")});
+            ASSERT_TRUE(GiftcardAutoChargeIsCompleted);
+            CloseDialogs();
+            MemTable* p = dmMain->TableOrderPaymentTypes;
+            ASSERT_TRUE(p->Locate(QStringLiteral("PaymentTypeId"), 12));
+            p->Edit();
+            p->FieldByName(QStringLiteral("ExtenalIsComplete")).SetAsBoolean(true);
+            p->Post();
+            CardsSay({});
+            GiftcardAutoChargeIsCompleted(true);
+        }
+        ASSERT_TRUE(FakeWaitUntil([&] { return CountRequests("/CommitOrder") == 1 && !w->BusyMaskVisible(); },
+                                  std::chrono::seconds(10)))
+            << Dialogs().join(u'\n').toStdString() << NoteTexts().join(u'|').toStdString();
+        QJsonArray sent;
+        QByteArray payments;
+        for (const auto& r : backend.Requests())
+            if (r.Path == "/CommitOrder")
+                payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8();
+        for (const QJsonValue& v : QJsonDocument::fromJson(payments).array()) {
+            sent.append(QJsonArray{v.toObject().value("paymentTypeId").toInt(), v.toObject().value("amount").toDouble()});
+            if (v.toObject().value("paymentTypeId").toInt() == 12)
+                EXPECT_EQ(v.toObject().value("externalRef1").toString(), QStringLiteral("1000000001"));
+        }
+        EXPECT_EQ(QJsonDocument(sent).toJson(QJsonDocument::Compact), QByteArray(c.Sent)) << payments.toStdString();
+    }
+    CardsSay({});
 }
