@@ -71,6 +71,9 @@ public:
 
     // The cashier's text for a send that did not go out.
     static QString NotSentText(TNotSent Why);
+    // The same, with what the look-up said when it could not tell (a doubt that cannot be looked up
+    // says what the cashier can do about it).
+    static QString NotSentText(TNotSent Why, const TLookUpFind& Find);
 
 private:
     QPointer<TZKRestFDMemTable> fTable;
