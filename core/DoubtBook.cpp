@@ -148,8 +148,8 @@ const QHash<QString, QString>& RequestWords()
 }
 
 // What the cashier does about a doubt that cannot be looked up.
-const QString kCheckAndEnd = QStringLiteral("Controleer op de server of het is verwerkt en beëindig het daarna in het "
-                                            "menu, \"Onzekere verzoeken\" (\"Vergeten\").");
+const QString kCheckAndEnd = QStringLiteral("Controleer op de server of het is verwerkt en beëindig het daarna met "
+                                            "\"Vergeten\" in \"Onzekere verzoeken\" (in het menu).");
 
 QString DamagedText(const TDoubt& Doubt)
 {
