@@ -149,7 +149,7 @@ const QHash<QString, QString>& RequestWords()
 
 // What the cashier does about a doubt that cannot be looked up.
 const QString kCheckAndEnd = QStringLiteral("Controleer op de server of het is verwerkt en beëindig het daarna met "
-                                            "\"Vergeten\" in \"Onzekere verzoeken\" (in het menu).");
+                                            "\"Vergeten\" in \"Onzekere verzoeken\" (in het menu, voor wie de kassa beheert).");
 
 QString DamagedText(const TDoubt& Doubt)
 {
