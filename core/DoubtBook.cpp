@@ -130,6 +130,43 @@ QList<TRequestDeclaration> TDoubtBook::Declarations() const
 
 namespace {
 
+// The requests this program keeps doubts of, in the cashier's words. A work area whose module is made
+// later declares its own when it is made; it is known here before then.
+const QHash<QString, QString>& RequestWords()
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("CommitOrder"), QStringLiteral("bestelling afronden")},
+        {QStringLiteral("BookbackOrderItems"), QStringLiteral("terugboeken")},
+        {QStringLiteral("AddOrderItem"), QStringLiteral("regel toevoegen")},
+        {QStringLiteral("UpdateSeriesDiscount"), QStringLiteral("seriekorting bewaren")},
+        {QStringLiteral("SaveCashbook"), QStringLiteral("kasboek bewaren")},
+        {QStringLiteral("SetCapacities"), QStringLiteral("capaciteit bewaren")},
+        {QStringLiteral("SaveHorecaTable"), QStringLiteral("tafel boeken")},
+        {QStringLiteral("UpdateVisitor"), QStringLiteral("bezoeker bewaren")},
+    };
+    return words;
+}
+
+// What the cashier does about a doubt that cannot be looked up.
+const QString kCheckAndEnd = QStringLiteral("Controleer op de server of het is verwerkt en beëindig het daarna met "
+                                            "\"Vergeten\" in \"Onzekere verzoeken\" (in het menu, voor wie de kassa beheert).");
+
+QString DamagedText(const TDoubt& Doubt)
+{
+    return QStringLiteral("Het eerdere verzoek \"%1\" voor %2 staat beschadigd in het bestand met onzekere verzoeken (%3) "
+                          "en kan niet worden nagevraagd. Tot het is beëindigd gaat er voor %2 zo'n verzoek niet uit. ")
+               .arg(TDoubtBook::RequestText(Doubt.Request), Doubt.Subject.Text(), Doubt.Damage)
+           + kCheckAndEnd;
+}
+
+QString UnknownRequestText(const TDoubt& Doubt)
+{
+    return QStringLiteral("Het eerdere verzoek \"%1\" voor %2 is van een soort die dit programma niet kent en kan niet "
+                          "worden nagevraagd. ")
+               .arg(Doubt.Request, Doubt.Subject.Text())
+           + kCheckAndEnd;
+}
+
 void LogUnknown(const TDoubt& Doubt)
 {
     Log(QStringLiteral("Uitkomst onbekend, bewaard tot hij is nagevraagd: %1 voor %2 (%3)")
@@ -139,6 +176,47 @@ void LogUnknown(const TDoubt& Doubt)
 }
 
 } // namespace
+
+QString TDoubtBook::CheckAndEndText()
+{
+    return kCheckAndEnd;
+}
+
+QString TDoubtBook::RequestText(const QString& Request)
+{
+    return RequestWords().value(Request, Request);
+}
+
+bool TDoubtBook::KnownRequest(const QString& Request) const
+{
+    return fDeclarations.contains(Request) || RequestWords().contains(Request);
+}
+
+QStringList TDoubtBook::Notices() const
+{
+    QStringList out = fFileProblems;
+    for (const TDoubt& d : fDoubts) {
+        if (!d.Damage.isEmpty())
+            out << DamagedText(d);
+        else if (!KnownRequest(d.Request))
+            out << UnknownRequestText(d);
+    }
+    return out;
+}
+
+bool TDoubtBook::Forget(const QString& Id)
+{
+    const std::optional<TDoubt> doubt = Doubt(Id);
+    if (!doubt || OnItsWay(Id))
+        return false;
+    Log(QStringLiteral("Vergeten door de kassier na controle op de server: %1 voor %2 (verstuurd %3)%4")
+            .arg(doubt->Request, doubt->Subject.Text(),
+                 doubt->SentAt.isValid() ? doubt->SentAt.toString(Qt::ISODate) : QStringLiteral("onbekend"),
+                 doubt->Damage.isEmpty() ? QString() : QStringLiteral(", beschadigd: ") + doubt->Damage),
+        TLogType::Warning);
+    Settle(Id);
+    return true;
+}
 
 QString TDoubtBook::Keep(TDoubt Doubt)
 {
@@ -258,6 +336,14 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
         Found(find);
         return;
     }
+    if (!doubt->Damage.isEmpty()) {
+        // What is left of a damaged entry cannot tell its send from what was there before: held.
+        TLookUpFind find;
+        find.Message = DamagedText(*doubt);
+        NoteLookUp(Id, find.Message);
+        Found(find);
+        return;
+    }
     const TRequestDeclaration* declared = Declared(doubt->Request);
     if (!declared || !declared->LookUp) {
         Log(QStringLiteral("%1 voor %2: geen manier bekend om na te vragen wat ervan geworden is")
@@ -265,8 +351,10 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
             TLogType::Error);
         TLookUpFind find;
         find.Message = QStringLiteral("Het is niet bekend of het eerdere verzoek voor %1 door de server is verwerkt, en "
-                                      "het kan niet worden nagevraagd. Controleer het op de server.")
-                           .arg(doubt->Subject.Text());
+                                      "het kan niet worden nagevraagd. ")
+                           .arg(doubt->Subject.Text())
+                       + kCheckAndEnd;
+        NoteLookUp(Id, find.Message);
         Found(find);
         return;
     }
@@ -277,13 +365,22 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
             return;
         if (claimed)
             Release(doubt.Request, doubt.Subject);
-        if (find.Found != TLookUpFound::NotKnown)
+        if (find.Found != TLookUpFound::NotKnown) {
             Settle(doubt.Id);
-        else
+        } else {
             Log(QStringLiteral("%1 voor %2 blijft onzeker: de navraag kon het niet zeggen").arg(doubt.Request, doubt.Subject.Text()),
                 TLogType::Warning);
+            NoteLookUp(doubt.Id, find.Message.isEmpty() ? QStringLiteral("De navraag kon het niet zeggen.") : find.Message);
+        }
         Found(find);
     });
+}
+
+void TDoubtBook::NoteLookUp(const QString& Id, const QString& Said)
+{
+    for (TDoubt& d : fDoubts)
+        if (d.Id == Id)
+            d.LastLookUp = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(": ") + Said;
 }
 
 // ------------------------------------------------------------------------------------ before a send
@@ -319,6 +416,9 @@ std::optional<QSet<int>> TDoubtBook::BeforeIds(const QJsonObject& Before, const 
 
 QJsonObject TDoubtBook::ToJson(const TDoubt& Doubt)
 {
+    // A damaged entry goes back as it was read: what could not be read is not made up.
+    if (!Doubt.Damage.isEmpty())
+        return Doubt.Raw;
     return QJsonObject{{QStringLiteral("id"), Doubt.Id},
                        {QStringLiteral("request"), Doubt.Request},
                        {QStringLiteral("member"), Doubt.Subject.Member},
@@ -332,31 +432,67 @@ QJsonObject TDoubtBook::ToJson(const TDoubt& Doubt)
 std::optional<TDoubt> TDoubtBook::FromJson(const QJsonObject& Entry, QString* Why)
 {
     const auto text = [&](const char* name) { return Entry.value(QLatin1String(name)); };
-    for (const char* name : {"id", "request", "member", "sentAt"})
-        if (!text(name).isString()) {
-            *Why = QStringLiteral("\"%1\" ontbreekt of is geen tekst").arg(QLatin1String(name));
-            return std::nullopt;
-        }
-    for (const char* name : {"subject", "carried", "before"})
-        if (!text(name).isObject()) {
-            *Why = QStringLiteral("\"%1\" ontbreekt of is geen object").arg(QLatin1String(name));
-            return std::nullopt;
-        }
+    // The request and its subject (member and keys) say what the entry holds up; without them it is no
+    // doubt of anything this program can ask about.
+    if (!text("request").isString() || text("request").toString().isEmpty()) {
+        *Why = QStringLiteral("\"request\" ontbreekt of is geen tekst");
+        return std::nullopt;
+    }
+    if (!text("member").isString()) {
+        *Why = QStringLiteral("\"member\" ontbreekt of is geen tekst");
+        return std::nullopt;
+    }
+    if (!text("subject").isObject()) {
+        *Why = QStringLiteral("\"subject\" ontbreekt of is geen object");
+        return std::nullopt;
+    }
     TDoubt d;
-    d.Id = text("id").toString();
     d.Request = text("request").toString();
     d.Subject = TDoubtSubject::Of(text("subject").toObject(), text("member").toString());
+    QStringList damage;
+    if (text("id").isString() && !text("id").toString().isEmpty())
+        d.Id = text("id").toString();
+    else
+        damage << QStringLiteral("\"id\" ontbreekt of is geen tekst");
+    for (const char* name : {"carried", "before"}) {
+        if (!text(name).isObject())
+            damage << QStringLiteral("\"%1\" ontbreekt of is geen object").arg(QLatin1String(name));
+    }
     d.Carried = text("carried").toObject();
     d.Before = text("before").toObject();
-    d.SentAt = QDateTime::fromString(text("sentAt").toString(), Qt::ISODateWithMs);
+    if (text("sentAt").isString())
+        d.SentAt = QDateTime::fromString(text("sentAt").toString(), Qt::ISODateWithMs);
+    if (!d.SentAt.isValid())
+        damage << QStringLiteral("\"sentAt\" ontbreekt of is geen tijdstip");
     // Missing in a file of an earlier run: a doubt kept after its answer was lost.
+    if (!text("underWay").isUndefined() && !text("underWay").isBool())
+        damage << QStringLiteral("\"underWay\" is geen ja of nee");
     d.UnderWay = text("underWay").toBool(false);
-    if (d.Id.isEmpty() || d.Request.isEmpty() || !d.SentAt.isValid()) {
-        *Why = QStringLiteral("id, verzoek of tijdstip is leeg of onleesbaar");
-        return std::nullopt;
+    if (!damage.isEmpty()) {
+        d.Damage = damage.join(QStringLiteral("; "));
+        d.Raw = Entry;
+        if (d.Id.isEmpty())
+            d.Id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
     return d;
 }
+
+namespace {
+
+// The entries that can still be read from a file cut short (a disk full, a stop while writing): the
+// longest start of it that, closed, is a book.
+std::optional<QJsonArray> SalvageEntries(const QByteArray& Text)
+{
+    for (qsizetype end = Text.lastIndexOf('}'); end > 0; end = Text.lastIndexOf('}', end - 1)) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(Text.left(end + 1) + "]}", &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject() && doc.object().value(kDoubts).isArray())
+            return doc.object().value(kDoubts).toArray();
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 void TDoubtBook::Open(const QString& FileName)
 {
@@ -374,50 +510,80 @@ void TDoubtBook::Read()
     fDoubts.clear();
     fUnreadable = QJsonArray();
     fProblems.clear();
+    fFileProblems.clear();
     if (fFileName.isEmpty() || !QFile::exists(fFileName))
         return;
     QFile file(fFileName);
     QJsonParseError error{};
     QJsonDocument document;
+    QByteArray text;
     if (file.open(QIODevice::ReadOnly))
-        document = QJsonDocument::fromJson(file.readAll(), &error);
+        text = file.readAll();
     file.close();
+    document = QJsonDocument::fromJson(text, &error);
+    QJsonArray entries;
     if (!document.isObject() || !document.object().value(kDoubts).isArray()) {
-        // Kept beside as it was, for whoever looks into it; the book starts empty.
+        // Kept beside as it was, for whoever looks into it; the entries that can still be read from a file
+        // cut short are kept and asked as any other.
+        const std::optional<QJsonArray> salvaged = SalvageEntries(text);
         const QString aside = fFileName + QStringLiteral(".onleesbaar-")
                               + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
         QFile::rename(fFileName, aside);
         const QString problem =
-            QStringLiteral("Het bestand met onzekere verzoeken was onleesbaar en is apart gezet als %1. Verzoeken waarvan "
-                           "het antwoord niet aankwam, worden daardoor niet eerst nagevraagd: controleer ze op de server.")
-                .arg(QDir::toNativeSeparators(aside));
+            salvaged && !salvaged->isEmpty()
+                ? QStringLiteral("Het bestand met onzekere verzoeken was beschadigd en is apart gezet als %1. %2 verzoek(en) "
+                                 "konden er nog uit worden gelezen en worden eerst nagevraagd; wat er verder in stond niet. "
+                                 "Controleer op de server wat deze kassa vlak voor het stoppen verstuurde (bestellingen, "
+                                 "kasboeken, tafels, bezoekers), voor u het opnieuw doet.")
+                      .arg(QDir::toNativeSeparators(aside))
+                      .arg(salvaged->size())
+                : QStringLiteral("Het bestand met onzekere verzoeken was onleesbaar en is apart gezet als %1. Verzoeken waarvan "
+                                 "het antwoord niet aankwam, worden daardoor niet eerst nagevraagd. Controleer op de server "
+                                 "wat deze kassa vlak voor het stoppen verstuurde (bestellingen, kasboeken, tafels, "
+                                 "bezoekers), voor u het opnieuw doet.")
+                      .arg(QDir::toNativeSeparators(aside));
         fProblems << problem;
+        fFileProblems << problem;
         Log(problem, TLogType::Error);
-        return;
+        if (!salvaged)
+            return;
+        entries = *salvaged;
+    } else {
+        entries = document.object().value(kDoubts).toArray();
     }
-    for (const QJsonValue& value : document.object().value(kDoubts).toArray()) {
+    for (const QJsonValue& value : entries) {
         QString why = QStringLiteral("geen object");
         const std::optional<TDoubt> d = value.isObject() ? FromJson(value.toObject(), &why) : std::nullopt;
         if (d) {
             TDoubt doubt = *d;
-            if (doubt.UnderWay && !OnItsWay(doubt.Id))
+            if (!doubt.Damage.isEmpty()) {
+                const QString problem = DamagedText(doubt);
+                fProblems << problem;
+                Log(problem, TLogType::Error);
+            } else if (doubt.UnderWay && !OnItsWay(doubt.Id)) {
                 Log(QStringLiteral("%1 voor %2 was onderweg toen het programma stopte: het wordt nagevraagd voor het "
                                    "opnieuw uitgaat")
                         .arg(doubt.Request, doubt.Subject.Text()),
                     TLogType::Warning);
+            }
             // Under way means on its way in this run (a file read again while its send still is).
             doubt.UnderWay = OnItsWay(doubt.Id);
             fDoubts << doubt;
             continue;
         }
         fUnreadable.append(value);
-        const QString problem = QStringLiteral("Een onzeker verzoek in %1 kon niet worden gelezen (%2); het blijft bewaard "
-                                               "zoals het was.")
+        const QString problem = QStringLiteral("Een onzeker verzoek in %1 kon niet worden gelezen (%2): van welk verzoek het "
+                                               "is, is niet bekend, en het wordt niet nagevraagd. Controleer op de server "
+                                               "wat deze kassa vlak voor het stoppen verstuurde. Het blijft bewaard zoals "
+                                               "het was.")
                                     .arg(QDir::toNativeSeparators(fFileName), why);
         fProblems << problem;
-        Log(problem + QStringLiteral(" ") + QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)),
-            TLogType::Error);
+        fFileProblems << problem;
+        Log(problem, TLogType::Error);
     }
+    // What was read from a file set aside is kept in a file of its own again.
+    if (!document.isObject() || !document.object().value(kDoubts).isArray())
+        Write();
 }
 
 void TDoubtBook::Write()

@@ -63,6 +63,13 @@ struct TDoubt
     // yet. The book alone sets it. In the file too, but a doubt read from the file is a plain doubt to
     // look up, whatever the file says: the run that sent it has stopped, and no answer will come to it.
     bool UnderWay = false;
+    // Read from a damaged entry whose request and subject could still be read: why it could not be read
+    // whole. Its subject stays held (its look-up cannot be trusted with what is left) until the cashier,
+    // having checked at the back end, ends it. Raw is the entry as it was read, written back unchanged.
+    QString Damage;
+    QJsonObject Raw;
+    // What its last look-up in this run said (for the list of doubts); empty when none ran yet.
+    QString LastLookUp;
 };
 
 // What a look-up found.
@@ -134,6 +141,16 @@ public:
     // subject asks here ({"order": 5001} finds that order's add, commit, discount).
     QList<TDoubt> About(const QJsonObject& Keys, const QString& Member = QString()) const;
     QList<TDoubt> Doubts() const { return fDoubts; }
+    // The cashier ends doubt Id after checking it at the back end: it leaves the book without a look-up,
+    // and the log says so. False when there is no such doubt.
+    bool Forget(const QString& Id);
+
+    // What the cashier does about a doubt that cannot be looked up: check it, then end it in the list.
+    static QString CheckAndEndText();
+    // A request's name in the cashier's words ("kasboek bewaren"); an unknown one as it is.
+    static QString RequestText(const QString& Request);
+    // The request is one this program sends (declared, or named among its requests).
+    bool KnownRequest(const QString& Request) const;
 
     // Runs the declared look-up of doubt Id once; Done and NotDone settle it, NotKnown keeps it. While it
     // runs the doubt's subject is under way. An undeclared request, or one declared without a look-up,
@@ -155,6 +172,10 @@ public:
     // What reading the file found wrong (a damaged file set aside, entries that could not be read and
     // are kept as they stood), for the start-up to show; empty when all was well.
     QStringList Problems() const { return fProblems; }
+    // What the cashier is told at start and at every log-in while it holds: the file's problems of this
+    // run, and each doubt kept that cannot be looked up (a damaged entry, a request this program does
+    // not know), with what to do about it. Empty when all is well.
+    QStringList Notices() const;
     QString FileName() const { return fFileName; }
     // Expires with the book (for answers that arrive after it).
     std::weak_ptr<bool> Alive() const { return fAlive; }
@@ -169,6 +190,8 @@ private:
     // Keeps Doubt as it is (under way or not) and writes the file; returns its id.
     QString Add(TDoubt Doubt);
     void Write();
+    // Notes what a look-up of doubt Id said, for the list.
+    void NoteLookUp(const QString& Id, const QString& Said);
     static QJsonObject ToJson(const TDoubt& Doubt);
     static std::optional<TDoubt> FromJson(const QJsonObject& Entry, QString* Why);
 
@@ -176,6 +199,7 @@ private:
     QList<TDoubt> fDoubts;
     QJsonArray fUnreadable;   // entries kept as they were read; written back unchanged
     QStringList fProblems;
+    QStringList fFileProblems;   // of the file as a whole, or an entry of nothing readable
     QHash<QString, TRequestDeclaration> fDeclarations;
     QStringList fDeclarationOrder;
     QSet<QString> fUnderWay;

@@ -158,3 +158,10 @@ QString TGuardedRequest::NotSentText(TNotSent Why)
     }
     return {};
 }
+
+QString TGuardedRequest::NotSentText(TNotSent Why, const TLookUpFind& Find)
+{
+    if (Why == TNotSent::NotKnown && !Find.Message.isEmpty())
+        return Find.Message;
+    return NotSentText(Why);
+}

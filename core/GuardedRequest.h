@@ -75,6 +75,9 @@ public:
     static QString NotSentText(TNotSent Why);
     // The cashier's text for a lost send its look-up found not stored (Named: the find's name of it).
     static QString NotStoredText(const QString& Named);
+    // The same, with what the look-up said when it could not tell (a doubt that cannot be looked up
+    // says what the cashier can do about it).
+    static QString NotSentText(TNotSent Why, const TLookUpFind& Find);
 
 private:
     QPointer<TZKRestFDMemTable> fTable;

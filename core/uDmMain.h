@@ -744,6 +744,10 @@ private:
     // A load of an order with a book back in doubt settles it when its answer tells (BookedBackNow): the
     // cashier reads what was found and the log keeps it.
     void SettleLostBookbackByLoad(int OrderId);
+    // A load of an order asked at AskedAt (the desk's clock, UTC) settles each commit of it in doubt that
+    // was sent before: judged as the commit's look-up judges, when its state tells. A paid order opened
+    // from the history leaves no doubt behind.
+    void SettleCommitByLoad(int OrderId, const std::optional<QJsonObject>& Order, const QDateTime& AskedAt);
     // Loads the order's state (GetOrderDetails, without touching the cart) after a lost answer; done
     // gets the order as the back end has it, read strictly: nothing when the answer was not the back
     // end's own for that order.

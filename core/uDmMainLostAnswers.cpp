@@ -4,6 +4,7 @@
 #include "core/uDmMain.h"
 
 #include "core/ExchangeOutcome.h"
+#include "core/Logging.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,4 +108,27 @@ QString TdmMain::OrderStateText(TOrderState State)
     case TOrderState::NotKnown: break;
     }
     return QStringLiteral("onbekend");
+}
+
+void TdmMain::SettleCommitByLoad(int OrderId, const std::optional<QJsonObject>& Order, const QDateTime& AskedAt)
+{
+    if (OrderId <= 0 || !Order || StrictWholeNumber(*Order, u"orderId") != std::optional<qint64>(OrderId))
+        return;
+    const QString key = OrderSubject(OrderId).Key();
+    for (const TDoubt& d : Doubts().Doubts()) {
+        // A send on its way is settled by its own answer; one sent after the load was asked is not told of
+        // by it; a damaged entry waits for the cashier.
+        if (d.Request != QLatin1String("CommitOrder") || d.Subject.Key() != key || Doubts().OnItsWay(d.Id)
+            || !d.Damage.isEmpty() || !d.SentAt.isValid() || d.SentAt > AskedAt)
+            continue;
+        const std::optional<bool> done = CommittedNow(*Order, CommitDoubtOf(d));
+        if (!done)
+            continue;
+        WriteLog(QStringLiteral("Bestelling %1 opgevraagd na een onbevestigde afronding: ze is %2, de afronding is %3.")
+                     .arg(OrderId)
+                     .arg(OrderStateText(ReadOrderState(*Order)),
+                          *done ? QStringLiteral("uitgevoerd") : QStringLiteral("niet uitgevoerd")),
+                 TLogType::Info);
+        Doubts().Settle(d.Id);
+    }
 }

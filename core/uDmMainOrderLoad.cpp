@@ -2,6 +2,7 @@
 // ticket type and the payments of an order.
 #include "core/uDmMain.h"
 
+#include "core/Clock.h"
 #include "core/ExchangeOutcome.h"
 #include "core/Helpers.h"
 #include "core/MessageBus.h"
@@ -48,8 +49,10 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
     for (MemTable* t : filled)
         t->DisableControls();
 
+    // An answer about the order tells of the commits of it sent before it was asked.
+    const QDateTime askedAt = TClock::Now().toUTC();
     const TRestCallback answered =
-        [this, filled, Callback](const TServerResult& result) {
+        [this, filled, Callback, askedAt](const TServerResult& result) {
             const bool isError = result.HasError();
             QStringList unread;   // the parts of the answer that could not be read
             const int answeredId =
@@ -128,6 +131,8 @@ void TdmMain::StartOrderLoad(int OrderId, TRestCallback Callback, bool FoundComm
                 if (answeredId > 0 && fLoadedOrderState == TOrderState::NotKnown)
                     OrderStateNotKnownAtLoad(answeredId, order);
                 SettleLostBookbackByLoad(answeredId);
+                if (fLoadedOrderState != TOrderState::NotKnown)
+                    SettleCommitByLoad(answeredId, order, askedAt);
             } else if (!isError) {
                 Helpers::PushStandardNotification(QStringLiteral("Niets gevonden."), TNotificationType::Information);
             }

@@ -393,6 +393,7 @@ public:
     TTQButton* btnMenuPINTerminal;
     TTQButton* btnMenuDebug;
     TTQButton* btnMenuAboutZK;
+    TTQButton* btnMenuDoubts = nullptr;   // the list of what the book of doubts keeps; for till management
     TTQButton* btnMenuAboutZKBatchOperation;
     TTQButton* btnMenuFinanceAdmin;
     TTQButton* btnMenuPrinters;
@@ -408,6 +409,11 @@ public:
     void ShowHelp();
     void ShowServerConnection();
     void ShowDebugWindow();
+    // The list of what the book of doubts keeps (and the card charges of orders of unreadable state).
+    void ShowDoubtsList();
+    // What the book of doubts could not read, or cannot look up, told at log-in; Then runs when the
+    // cashier has closed it (at once when there is nothing to tell).
+    void ShowDoubtBookNotices(std::function<void()> Then);
     // Routes the output of the commit that just answered (tickets, receipt, e-tickets, invoice) to
     // this workstation's printers and viewer; the commit's answer handling calls it.
     void PrintCommitOutput(std::function<void()> finished = {});

@@ -4,7 +4,9 @@
 // said too, with where it was set aside.
 #include "shell/uFormMain.h"
 
+#include "core/DoubtBook.h"
 #include "core/uDmMain.h"
+#include "ui/uFormSimpleTextDialog.h"
 #include "orders/uCardPaymentsAtStake.h"
 #include "visitors/uDmCards.h"
 #include "visitors/uFormScanBarcode.h"
@@ -25,6 +27,24 @@ QString KeptList(const std::vector<TUnsettledCardCharge>& kept)
 
 } // namespace
 
+void TfrmMain::ShowDoubtBookNotices(std::function<void()> Then)
+{
+    const QStringList notices = dmMain ? dmMain->Doubts().Notices() : QStringList();
+    if (notices.isEmpty()) {
+        if (Then)
+            Then();
+        return;
+    }
+    auto* dialog = TFormBase::ChildForm<TSimpleTextDialog>(this);
+    dialog->SetMemoText(notices.join(QStringLiteral("\n\n")));
+    dialog->setWindowTitle(QStringLiteral("Onzekere verzoeken"));
+    dialog->SetErrorFrame(true);
+    dialog->SVG2LinkedImage1->setVisible(true);
+    // However it is closed, what waited for it comes next.
+    dialog->OnBeforeClose = std::move(Then);
+    dialog->show();
+}
+
 void TfrmMain::ShowKeptCardCharges()
 {
     if (!dmCards)
@@ -32,7 +52,10 @@ void TfrmMain::ShowKeptCardCharges()
     // Records of an earlier version that no member took yet are this session's member's from now on.
     dmCards->TakeChargesWithoutMember();
     const std::vector<TUnsettledCardCharge> kept = dmCards->UnsettledCharges();
-    const std::vector<TUnsettledCardCharge> charged = dmCards->ChargedOfOrder(0);
+    std::vector<TUnsettledCardCharge> charged = dmCards->ChargedOfOrder(0);
+    // Those whose order's state could not be read are named apart: opening the order does not tell.
+    const std::vector<TUnsettledCardCharge> unreadableOrder = dmCards->ChargedOfUnreadableOrders();
+    std::erase_if(charged, [](const TUnsettledCardCharge& c) { return c.OrderStateUnreadable; });
     const std::vector<TUnsettledCardCharge> committedWithout = dmCards->CommittedWithoutPayment();
     QString text;
     // A paragraph for each kind there is: how many (%1) and the list of them (%2).
@@ -57,6 +80,12 @@ void TfrmMain::ShowKeptCardCharges()
                                 "zonder de kaart opnieuw af te waarderen. Is ze al afgerond, dan wordt de afwaardering met "
                                 "haar betalingen vergeleken."),
                  charged);
+    addParagraph(QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling waarvan de server de stand geeft in "
+                                "een vorm die deze kassa niet kan lezen:%2\n\n"
+                                "Of de bestelling met deze betaling is afgerond, is niet bekend. Controleer het in Zelkora "
+                                "(of verreken het bedrag daar) en sluit de afwaardering daarna af in het menu, \"Onzekere "
+                                "verzoeken\"."),
+                 unreadableOrder);
     // Charged for an order the back end committed without that payment: the money is settled in Zelkora.
     addParagraph(QStringLiteral("%1 kaartafwaardering(en) zijn gelukt voor een bestelling die is afgerond zonder deze "
                                 "kaartbetaling:%2\n\n"
@@ -70,6 +99,8 @@ void TfrmMain::ShowKeptCardCharges()
     // charges that went through for orders still open or committed without them, or both.
     const QString title = !unreadable.isEmpty()                     ? QStringLiteral("Niet-bevestigde kaartafwaarderingen")
                           : !charged.empty()                        ? QStringLiteral("Kaartafwaarderingen van open bestellingen")
+                          : kept.empty() && committedWithout.empty() && !unreadableOrder.empty()
+                              ? QStringLiteral("Kaartafwaarderingen, stand onbekend")
                           : kept.empty() && !committedWithout.empty() ? QStringLiteral("Kaartafwaarderingen van afgeronde bestellingen")
                                                                       : QStringLiteral("Niet-bevestigde kaartafwaarderingen");
     if (!unreadable.isEmpty()) {

@@ -182,7 +182,11 @@ void TfrmMain::PreLoadAnswer()
     fTilloraState.Exclude(TTilloraState::tqsPreLoading);
     if (dmHelper && !dmHelper->TableSettings.FieldByName(QStringLiteral("HasShownPrintWizard")).AsBoolean())
         ShowPrintDialog();
-    ShowKeptCardCharges();
+    QPointer<TfrmMain> self(this);
+    ShowDoubtBookNotices([self] {
+        if (self)
+            self->ShowKeptCardCharges();
+    });
     LoadShows(false, true);
 }
 
@@ -208,6 +212,11 @@ void TfrmMain::SetSecurityInGUI()
     cbSendMail->setEnabled(true);
     SetPrinterCheckboxSecurity();
     btnOrderDetailActions->setVisible(IsInRole(TRolls::OpnieuwAfhalen));
+    // What the book of doubts keeps is for those who manage the till; the menu is measured again.
+    if (btnMenuDoubts) {
+        btnMenuDoubts->setVisible(IsInRole(TRolls::KassaManagement));
+        MenuStoredHeight = 0;
+    }
     // E-mail languages by the venue's switches; the e-ticket language button only for
     // languages besides Dutch.
     btnEmailDutch->setVisible(MemberFlag("dutchLanguage"));

@@ -12,6 +12,7 @@
 #include "shell/uCommitOutput.h"
 #include "shell/uFormAbout.h"
 #include "shell/uFormDebug.h"
+#include "shell/uFormDoubts.h"
 #include "shell/uFormProfile.h"
 #include "shell/uFormServerConnection.h"
 #include "ui/Styles.h"
@@ -45,6 +46,7 @@ void TfrmMain::CreateMenuEntries(QVBoxLayout* menuLayout)
         // The only way to door scanning at a desk without a keyboard (F12 elsewhere).
         {&btnMenuZKPlugInScan, "btnMenuZKPlugInScan", "Plug-in-Scan (F12)", [this] { btnMenuZKPlugInScanClick(); }},
         {&btnMenuHelp, "btnMenuHelp", "Help", [this] { ShowHelp(); }},
+        {&btnMenuDoubts, "btnMenuDoubts", "Onzekere verzoeken", [this] { ShowDoubtsList(); }},
         {&btnMenuAboutZK, "btnMenuAboutZK", "Over Zelkora", [this] { TFormBase::ChildForm<TfrmAbout>(this)->show(); }},
     };
     int at = 0;
@@ -114,6 +116,11 @@ void TfrmMain::ShowServerConnection()
             self->Login();
     };
     dialog->show();
+}
+
+void TfrmMain::ShowDoubtsList()
+{
+    TFormBase::ChildForm<TfrmDoubts>(this)->show();
 }
 
 void TfrmMain::ShowDebugWindow()

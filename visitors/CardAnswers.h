@@ -104,6 +104,9 @@ struct TUnsettledCardCharge
     // cashier settles it after checking in Zelkora.
     QString CodeSalt;
     QString CodeCheck;
+    // Charged, and the last load of its order gave the order's state in a form this program cannot read:
+    // nothing tells whether the order was committed with it. Named at log-in, closed by the cashier.
+    bool OrderStateUnreadable = false;
 
     static QString PaymentRow(int paymentId) { return QStringLiteral("payment:%1").arg(paymentId); }
     static QString LineRow(int orderItemId) { return QStringLiteral("line:%1").arg(orderItemId); }

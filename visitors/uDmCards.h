@@ -249,6 +249,12 @@ public:
     // The question before closing one. Closing one (by its id) logs it; false when there is none.
     static QString CloseCommittedWithoutQuestion(const TUnsettledCardCharge& charge);
     bool CloseCommittedWithoutPayment(const QString& id);
+    // Those charged for an order whose state the back end gave in a form this program cannot read (every
+    // order of the session). The question before closing one; closing one (by its id) logs it. It is
+    // not closed while its order is open on the desk (`why` says so); false then, or when there is none.
+    std::vector<TUnsettledCardCharge> ChargedOfUnreadableOrders() const;
+    static QString CloseUnreadableOrderQuestion(const TUnsettledCardCharge& charge);
+    bool CloseChargeOfUnreadableOrder(const QString& id, QString& why);
     // What the cashier must confirm before this card is charged or redeemed for `orderId`, with the card
     // as just looked up (`now`; none when the look-up failed): a charge of it kept on another order
     // that the balance does not show as not made (one that was not made is forgotten here), or any card

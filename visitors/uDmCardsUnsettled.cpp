@@ -184,6 +184,8 @@ QJsonObject ToJson(const TUnsettledCardCharge& c)
         o.insert("codeSalt", c.CodeSalt);
         o.insert("codeCheck", c.CodeCheck);
     }
+    if (c.OrderStateUnreadable)
+        o.insert("orderStateUnreadable", true);
     if (c.Before) {
         QJsonObject vouchers;
         for (auto it = c.Before->Vouchers.begin(); it != c.Before->Vouchers.end(); ++it)
@@ -263,6 +265,11 @@ std::optional<TUnsettledCardCharge> FromJson(const QJsonValue& value, int index,
             c.State = TKeptChargeState::CommittedWithout;
         else
             return wrong("state");
+    }
+    if (o.contains("orderStateUnreadable")) {
+        if (!o.value("orderStateUnreadable").isBool())
+            return wrong("orderStateUnreadable");
+        c.OrderStateUnreadable = o.value("orderStateUnreadable").toBool();
     }
     if (o.contains("after")) {
         c.After = Currency::Parse(o.value("after").toString(), u'.');
@@ -1109,6 +1116,53 @@ QString TdmCards::CloseCommittedWithoutQuestion(const TUnsettledCardCharge& c)
              KeptChargeApart(c).isEmpty() ? QString() : QStringLiteral(" (") + KeptChargeApart(c) + u')');
 }
 
+std::vector<TUnsettledCardCharge> TdmCards::ChargedOfUnreadableOrders() const
+{
+    std::vector<TUnsettledCardCharge> out;
+    for (const TUnsettledCardCharge& c : fUnsettled)
+        if (c.IsCharged() && c.OrderStateUnreadable && IsOfSession(c))
+            out.push_back(c);
+    return out;
+}
+
+QString TdmCards::CloseUnreadableOrderQuestion(const TUnsettledCardCharge& c)
+{
+    return QStringLiteral("Kaart %1 is met %2 afgewaardeerd voor bestelling %3. De server geeft de stand van die bestelling "
+                          "in een vorm die deze kassa niet kan lezen: of ze met deze kaartbetaling is afgerond, is niet "
+                          "bekend.\n\nAfsluiten betekent: de kassa bewaart deze afwaardering niet langer, zet de betaling "
+                          "niet meer terug bij de bestelling en vraagt niet meer om de kaart. Controleer daarom eerst in "
+                          "Zelkora of bestelling %3 met deze betaling is afgerond, of verreken het bedrag daar (terugboeken "
+                          "op de kaart, of alsnog bij de bestelling).\n\nIs dat gedaan?")
+        .arg(KeptCardText(c), CardMoneyText(c.Amount))
+        .arg(c.OrderId);
+}
+
+bool TdmCards::CloseChargeOfUnreadableOrder(const QString& id, QString& why)
+{
+    const auto it = std::find_if(fUnsettled.begin(), fUnsettled.end(), [&](const TUnsettledCardCharge& c) {
+        return c.Id == id && c.IsCharged() && c.OrderStateUnreadable && IsOfSession(c);
+    });
+    if (it == fUnsettled.end()) {
+        why = QStringLiteral("Deze afwaardering is er niet meer.");
+        return false;
+    }
+    // Its payment may be back on the order on the desk: that order is closed first, so no payment of it
+    // stays behind without its record.
+    if (dmMain && dmMain->TableOrderId() == it->OrderId) {
+        why = QStringLiteral("Bestelling %1 staat open op de kassa. Sluit haar eerst (open een andere bestelling of maak "
+                             "de kassa leeg) en sluit de afwaardering daarna af.")
+                  .arg(it->OrderId);
+        return false;
+    }
+    WriteLog(QStringLiteral("Kaartafwaardering van een bestelling met een onleesbare stand (%1) door de kassier afgesloten "
+                            "na controle in Zelkora.")
+                 .arg(UnsettledChargeText(*it)),
+             TLogType::Warning);
+    fUnsettled.erase(it);
+    StoreUnsettledCharges();
+    return true;
+}
+
 bool TdmCards::CloseCommittedWithoutPayment(const QString& id)
 {
     const auto it = std::find_if(fUnsettled.begin(), fUnsettled.end(),
@@ -1245,6 +1299,17 @@ int TdmCards::RestoreChargedPayments()
     const std::vector<TUnsettledCardCharge> charged = ChargedOfOrder(orderId);
     if (charged.empty())
         return 0;
+    // Whether the order's state could be read this time is kept with its charges: one that cannot be is
+    // named at log-in and can be closed by the cashier; a state read again clears it.
+    const bool unreadable = dmMain->LoadedOrderState() == TOrderState::NotKnown;
+    bool marked = false;
+    for (TUnsettledCardCharge& k : fUnsettled)
+        if (k.IsCharged() && IsOfSession(k) && k.OrderId == orderId && k.OrderStateUnreadable != unreadable) {
+            k.OrderStateUnreadable = unreadable;
+            marked = true;
+        }
+    if (marked)
+        StoreUnsettledCharges();
 
     // The back end committed the order (the commit whose answer was lost, or another): no payment comes
     // back on it. Its committed payments tell whether the charge went with it.

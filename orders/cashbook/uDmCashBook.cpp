@@ -722,7 +722,13 @@ void TdmCashBook::DeclareSave(TDoubtBook& book)
         // A new book: the books around the period it sent, none of those listed before it went out.
         const std::optional<TCashBookSent> sent = TCashBookSent::FromJson(doubt.Carried, doubt.Before);
         if (!sent) {
-            found(NotKnown());
+            // What the lost save sent, or the books listed before it, cannot be read back: it never can
+            // be looked up, and the cashier ends it after checking.
+            TLookUpFind unreadable = NotKnown();
+            unreadable.Message = QStringLiteral("Het eerdere nieuwe kasboek van deze kassa is niet aangekomen, en wat het "
+                                                "verstuurde kan niet meer worden gelezen: het kan niet worden nagevraagd. ")
+                                 + TDoubtBook::CheckAndEndText();
+            found(unreadable);
             return;
         }
         LookUpOnOwnTable(

@@ -192,7 +192,9 @@ void TfrmCashBook::SendStoredSave(const TCashBookSent& sent, std::function<void(
                 self->SaveCashBook(done);
                 return;
             case TNotSent::NotKnown:
-                self->SaveNotSent(QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw."),
+                self->SaveNotSent(find.Message.isEmpty()
+                                      ? QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw.")
+                                      : TGuardedRequest::NotSentText(why, find),
                                   true, done);
                 return;
             case TNotSent::Busy:
@@ -255,7 +257,9 @@ void TfrmCashBook::SendNewSave(const TCashBookSent& sent, std::function<void(boo
                 return;
             }
             if (why == TNotSent::NotKnown)
-                message(QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw."));
+                message(find.Message.isEmpty()
+                            ? QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw.")
+                            : TGuardedRequest::NotSentText(why, find));
             else
                 message(TGuardedRequest::NotSentText(why));
             if (done)

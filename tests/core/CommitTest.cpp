@@ -345,6 +345,42 @@ TEST_F(CommitTest, ACommitInDoubtOutlivesARestartAndIsDecidedByItsStatusAtSendin
     }
 }
 
+// A commit whose answer was lost, then the program started again: opening the order (from the history) is
+// an answer about it that came after the send. A state it tells settles the doubt, in the file too; a
+// state it cannot read keeps it.
+TEST_F(CommitTest, OpeningTheOrderAfterARestartSettlesItsCommitInDoubtWhenItsStateTells)
+{
+    struct TCase
+    {
+        const char* Name;
+        int StatusNow;   // as the load answers (0: paid; 9: a status this program does not know)
+        bool Settled;
+    };
+    const TCase cases[] = {
+        {"paid since", 0, true},
+        {"still open", 3, true},
+        {"a state that cannot be read", 9, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(DoubtFile());
+        Restart(3);
+        backend.On("POST", "/CommitOrder", TFakeAnswer::Dropped());
+        ASSERT_TRUE(Commit(true).has_value());
+        Restart(3);
+        ASSERT_TRUE(dm->CommitInDoubt(777).has_value());
+
+        AnswerOrderWithStatus(c.StatusNow);
+        bool loaded = false;
+        dm->OrderLoad(777, [&](const TServerResult&) { loaded = true; });
+        ASSERT_TRUE(WaitFor([&] { return loaded; }));
+        EXPECT_EQ(dm->CommitInDoubt(777).has_value(), !c.Settled);
+        QFile kept(DoubtFile());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll().contains("CommitOrder"), !c.Settled);
+    }
+}
+
 // The book's own look-up of a commit in doubt (as any road that asks the book by subject runs it) reads
 // the order's state the same way: paid settles it as done, still open as not done, an answer that does
 // not tell keeps it.

@@ -332,3 +332,112 @@ TEST(DoubtBookBefore, TheIdsBeforeASendAreKeptInOrderAndReadBackOnlyWhole)
         EXPECT_FALSE(TDoubtBook::BeforeIds(unreadable, QStringLiteral("books")).has_value());
     }
 }
+
+// An entry that cannot be read whole but still names its request and subject holds that subject: the next
+// send about it goes nowhere until the cashier, having checked, forgets it; the cashier is told, other
+// subjects go on, and the entry stays in the file as it was.
+TEST_F(DoubtBook, ADamagedEntryWhoseSubjectCanBeReadHoldsItAndIsToldUntilForgotten)
+{
+    const QJsonObject whole{{"id", "a"},          {"request", kRequest},         {"member", "noord"},
+                            {"subject", QJsonObject{{"order", 5123}}},         {"carried", QJsonObject{}},
+                            {"before", QJsonObject{}},                        {"sentAt", "2026-12-17T01:00:00.000Z"}};
+    struct Case
+    {
+        const char* name;
+        const char* field;
+        QJsonValue value;
+    };
+    const Case cases[] = {
+        {"before of the wrong kind", "before", QJsonArray{41, 499}},
+        {"carried of the wrong kind", "carried", QStringLiteral("7")},
+        {"no time of sending", "sentAt", 12},
+        {"no id", "id", QJsonValue::Undefined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject entry = whole;
+        if (c.value.isUndefined())
+            entry.remove(QLatin1String(c.field));
+        else
+            entry.insert(QLatin1String(c.field), c.value);
+        QFile file(FileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{"requestsInDoubt", QJsonArray{entry}}}).toJson());
+        file.close();
+
+        fBackend.On("POST", "/api/SaveThing", TFakeAnswer::Json(R"({"id":7})"));
+        fBackend.ClearRequests();
+        fBook = NewBook();
+        LookedUp.clear();
+        ASSERT_TRUE(fBook->InDoubt(kRequest, Order(5123)));
+        ASSERT_EQ(fBook->Notices().size(), 1);
+        EXPECT_TRUE(fBook->Notices().at(0).contains(QStringLiteral("bestelling 5123"))) << fBook->Notices().at(0).toStdString();
+        EXPECT_TRUE(fBook->Notices().at(0).contains(QStringLiteral("Onzekere verzoeken")));
+
+        TGuardedRequest guard(&fTable, kRequest, fBook.get());
+        fFind = TLookUpFind{TLookUpFound::NotDone, {}, {}, {}};
+        const TResult held = Send(guard, Order(5123), {});
+        EXPECT_EQ(held.NotSent, TNotSent::NotKnown);
+        EXPECT_FALSE(held.Find.Message.isEmpty());
+        EXPECT_TRUE(LookedUp.isEmpty()) << "what is left of it is not looked up";
+        EXPECT_EQ(fBackend.RequestCount(), 0u) << "nothing goes about a subject held";
+        EXPECT_TRUE(Send(guard, Order(6000), {}).Answer.has_value()) << "another subject goes on";
+
+        // Kept in the file as it was read.
+        QFile written(FileName());
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QJsonDocument::fromJson(written.readAll()).object().value("requestsInDoubt").toArray().contains(entry));
+        written.close();
+
+        const std::optional<TDoubt> doubt = fBook->Find(kRequest, Order(5123));
+        ASSERT_TRUE(doubt.has_value());
+        EXPECT_FALSE(doubt->LastLookUp.isEmpty()) << "the list shows what the look-up said";
+        ASSERT_TRUE(fBook->Forget(doubt->Id));
+        EXPECT_TRUE(fBook->Notices().isEmpty());
+        fBackend.ClearRequests();
+        EXPECT_TRUE(Send(guard, Order(5123), {}).Answer.has_value()) << "forgotten, the next send goes";
+        EXPECT_FALSE(NewBook()->InDoubt(kRequest, Order(5123)));
+        QFile::remove(FileName());
+    }
+}
+
+// A file cut short (a disk full, a stop while writing) is set aside, and the entries that can still be read
+// from it are kept and held as any other; the cashier is told.
+TEST_F(DoubtBook, AFileCutShortIsSetAsideAndItsWholeEntriesAreKept)
+{
+    const auto entry = [](const char* id, int order) {
+        return QJsonObject{{"id", id},          {"request", kRequest},          {"member", "noord"},
+                           {"subject", QJsonObject{{"order", order}}},        {"carried", QJsonObject{}},
+                           {"before", QJsonObject{}},                         {"sentAt", "2026-12-17T01:00:00.000Z"}};
+    };
+    const QByteArray whole =
+        QJsonDocument(QJsonObject{{"requestsInDoubt", QJsonArray{entry("a", 5123), entry("b", 5124)}}}).toJson();
+    QFile file(FileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(whole.left(whole.lastIndexOf("5124") + 2));
+    file.close();
+
+    fBook = NewBook();
+    EXPECT_TRUE(fBook->InDoubt(kRequest, Order(5123)));
+    EXPECT_EQ(fBook->Doubts().size(), 1);
+    EXPECT_EQ(QDir(fDir.path()).entryList({QStringLiteral("*.onleesbaar-*")}, QDir::Files).size(), 1);
+    ASSERT_EQ(fBook->Notices().size(), 1);
+    EXPECT_TRUE(fBook->Notices().at(0).contains(QStringLiteral("Controleer op de server")));
+    EXPECT_TRUE(NewBook()->InDoubt(kRequest, Order(5123))) << "kept in a file of its own again";
+}
+
+// A doubt of a request this program does not know is told at log-in, and so is nothing else.
+TEST_F(DoubtBook, ADoubtOfARequestThisProgramDoesNotKnowIsTold)
+{
+    EXPECT_TRUE(fBook->Notices().isEmpty());
+    TDoubt kept;
+    kept.Request = QStringLiteral("SaveSomethingRetired");
+    kept.Subject = Order(5123);
+    fBook->Keep(kept);
+    TDoubt known;
+    known.Request = QStringLiteral("SaveCashbook");   // declared only when its window's module is made
+    known.Subject = Order(5124);
+    fBook->Keep(known);
+    ASSERT_EQ(fBook->Notices().size(), 1);
+    EXPECT_TRUE(fBook->Notices().at(0).contains(QStringLiteral("SaveSomethingRetired")));
+}

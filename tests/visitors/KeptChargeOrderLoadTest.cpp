@@ -292,3 +292,45 @@ TEST_F(KeptChargeOrderLoad, AnOrderReadAsCommittedIsSettledAndAnUnreadableStateI
         dm->TableOrderPaymentTypes->Close();
     }
 }
+
+// A charge kept for an order whose state the back end gives in a form this program cannot read does not
+// stay open for good: it is marked so (on disk too, for the next start's notice), a state read again
+// clears the mark, and the cashier can close it, though not while the order is open on the desk.
+TEST_F(KeptChargeOrderLoad, AChargeOfAnOrderWhoseStateCannotBeReadIsNamedAndClosedByTheCashier)
+{
+    Fill(dm->TableOrder, R"({"Id":5001,"Status":3})");
+    ChargedThenRestarted();
+    const auto loadWith = [&](const char* state) {
+        backend.On("GET", "/GetOrderDetails",
+                   TFakeAnswer::Json(QStringLiteral(R"({"orderId":5001,%1,
+                       "orderDetails":[{"OrderId":5001,"OrderItemId":5001,"TicketTypeId":101,"SalePrice":20,"Count":1}],
+                       "paymentDetails":[]})")
+                                         .arg(QLatin1String(state))
+                                         .toStdString()));
+        Load(5001);
+    };
+    loadWith(R"("orderStatus":9,"OrderIsPayed":false)");
+    ASSERT_EQ(cards->ChargedOfUnreadableOrders().size(), 1u);
+    const QString id = cards->ChargedOfUnreadableOrders()[0].Id;
+    cards.reset();
+    cards = std::make_unique<TdmCards>();
+    ASSERT_EQ(cards->ChargedOfUnreadableOrders().size(), 1u) << "kept so over a restart";
+    EXPECT_TRUE(TdmCards::CloseUnreadableOrderQuestion(cards->ChargedOfUnreadableOrders()[0]).contains(QStringLiteral("Zelkora")));
+
+    QString why;
+    EXPECT_FALSE(cards->CloseChargeOfUnreadableOrder(id, why)) << "not while its order is on the desk";
+    EXPECT_TRUE(why.contains(QStringLiteral("5001"))) << why.toStdString();
+
+    // Read again with a state it knows: no longer of an unreadable order.
+    loadWith(R"("orderStatus":3,"OrderIsPayed":false)");
+    EXPECT_TRUE(cards->ChargedOfUnreadableOrders().empty());
+    loadWith(R"("orderStatus":9,"OrderIsPayed":false)");
+    ASSERT_EQ(cards->ChargedOfUnreadableOrders().size(), 1u);
+
+    Fill(dm->TableOrder, R"({"Id":6000,"Status":3})");
+    ASSERT_TRUE(cards->CloseChargeOfUnreadableOrder(id, why)) << why.toStdString();
+    EXPECT_TRUE(cards->ChargedOfOrder(5001).empty());
+    cards.reset();
+    cards = std::make_unique<TdmCards>();
+    EXPECT_TRUE(cards->ChargedOfOrder(5001).empty()) << "gone from the file";
+}
