@@ -73,11 +73,11 @@ public:
 
     // The cashier's text for a send that did not go out.
     static QString NotSentText(TNotSent Why);
-    // The cashier's text for a lost send its look-up found not stored (Named: the find's name of it).
-    static QString NotStoredText(const QString& Named);
     // The same, with what the look-up said when it could not tell (a doubt that cannot be looked up
     // says what the cashier can do about it).
     static QString NotSentText(TNotSent Why, const TLookUpFind& Find);
+    // The cashier's text for a lost send its look-up found not stored (Named: the find's name of it).
+    static QString NotStoredText(const QString& Named);
 
 private:
     QPointer<TZKRestFDMemTable> fTable;
