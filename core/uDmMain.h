@@ -397,7 +397,7 @@ public:
     // After a lost answer the order is looked up first, and a commit goes out then only when the checks
     // before it (the cards charged, the payments, the totals) ran for the state the look-up finds:
     // `CheckedAt` is the state they ran for. Found in another state, or without checks, nothing goes:
-    // the doubt is settled, the cashier reads that the order is still open and presses pay again.
+    // the doubt is settled, the cashier reads the state found and presses pay again, which checks first.
     void OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
                      TRestCallback Callback = {}, std::optional<TOrderState> CheckedAt = std::nullopt);
     bool OrderCommitIsBusy() const { return fCommitInFlight; }

@@ -534,11 +534,13 @@ void TdmMain::CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCo
             OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback, CheckedAt);
             return;
         }
-        const QString text = QStringLiteral("Bestelling %1 is %2: de vorige afronding is niet uitgevoerd. Er is niets "
-                                            "verstuurd.\n\nDruk opnieuw op afrekenen: eerst worden de kaarten, de "
-                                            "betalingen en het totaal gecontroleerd, daarna wordt de bestelling afgerond.")
+        const QString text = QStringLiteral("Bestelling %1 is %2%3 Er is niets verstuurd.\n\nDruk opnieuw op afrekenen: "
+                                            "eerst worden de kaarten, de betalingen en het totaal gecontroleerd, daarna "
+                                            "wordt de bestelling afgerond.")
                                  .arg(OrderId)
-                                 .arg(OrderStateText(Found));
+                                 .arg(OrderStateText(Found))
+                                 .arg(LostOneDone ? QStringLiteral(".")
+                                                  : QStringLiteral(": de vorige afronding is niet uitgevoerd."));
         WriteLog(QStringLiteral("Commit: bestelling %1 is %2, maar de controles voor het afrekenen zijn %3; er gaat niets "
                                 "uit.")
                      .arg(OrderId)
