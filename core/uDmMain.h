@@ -394,8 +394,12 @@ public:
     // ==== order commit ================================================================================
     // Sends the checked lines and the payment rows. Refused locally (error result, nothing sent) when
     // there is no order or a commit is still under way.
+    // After a lost answer the order is looked up first, and a commit goes out then only when the checks
+    // before it (the cards charged, the payments, the totals) ran for the state the look-up finds:
+    // `CheckedAt` is the state they ran for. Found in another state, or without checks, nothing goes:
+    // the doubt is settled, the cashier reads the state found and presses pay again, which checks first.
     void OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
-                     TRestCallback Callback = {});
+                     TRestCallback Callback = {}, std::optional<TOrderState> CheckedAt = std::nullopt);
     bool OrderCommitIsBusy() const { return fCommitInFlight; }
     // The last commit of the loaded order got no answer that confirmed or refused it (dropped, timed
     // out, a gateway's status, an unreadable body): the back end may have committed it. The next
@@ -711,7 +715,7 @@ private:
     // `Order` is the order as the look-up found it.
     void CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCommitInDoubt& Doubt, TOrderState Found,
                            bool LostOneDone, bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail,
-                           bool IsTestOrder, const TRestCallback& Callback);
+                           bool IsTestOrder, const TRestCallback& Callback, std::optional<TOrderState> CheckedAt);
     // What the cashier reads of an order the look-up found paid: whether the payments on the till went
     // with it, and else, named one by one, the payments of the order this till did not send and those on
     // the till that are not the order's (to settle with the customer).

@@ -252,7 +252,7 @@ QString TdmMain::CommitLogText(const QString& text)
 }
 
 void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
-                          TRestCallback Callback)
+                          TRestCallback Callback, std::optional<TOrderState> CheckedAt)
 {
     if (TableOrderId() == 0 && !HasRow(TableOrderDetails)) {
         if (Callback)
@@ -331,7 +331,7 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
                 return;
             }
             CommitAfterLookUp(orderId, *order, doubt, found, *done, NeedHardcopy, NeedAddressHardCopy, SendMail,
-                              IsTestOrder, Callback);
+                              IsTestOrder, Callback, CheckedAt);
         };
         // The look-up taken just before the checks that move money answers for this commit too, but only
         // when it was taken for this very doubt: one taken for an earlier send of the order says nothing
@@ -478,7 +478,7 @@ void TdmMain::CommitDoubtAnsweredByCashier(int orderId, bool committed)
 
 void TdmMain::CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCommitInDoubt& Doubt, TOrderState Found,
                                 bool LostOneDone, bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail,
-                                bool IsTestOrder, const TRestCallback& Callback)
+                                bool IsTestOrder, const TRestCallback& Callback, std::optional<TOrderState> CheckedAt)
 {
     // A state not known settles nothing: nothing goes, the doubt stays.
     if (Found == TOrderState::NotKnown) {
@@ -525,9 +525,40 @@ void TdmMain::CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCo
         if (Callback)
             Callback(done);
     };
+    // A commit goes out now only when the checks before it (the cards charged, the payment added when
+    // none, the totals) ran for the state found: checks that ran for another state, or none (the press
+    // found the order paid or not known and went straight on, then waited), send nothing. The doubt is
+    // settled, so the next press runs every check and sends.
+    const auto sendChecked = [&] {
+        if (CheckedAt == Found) {
+            OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback, CheckedAt);
+            return;
+        }
+        const QString text = QStringLiteral("Bestelling %1 is %2%3 Er is niets verstuurd.\n\nDruk opnieuw op afrekenen: "
+                                            "eerst worden de kaarten, de betalingen en het totaal gecontroleerd, daarna "
+                                            "wordt de bestelling afgerond.")
+                                 .arg(OrderId)
+                                 .arg(OrderStateText(Found))
+                                 .arg(LostOneDone ? QStringLiteral(".")
+                                                  : QStringLiteral(": de vorige afronding is niet uitgevoerd."));
+        WriteLog(QStringLiteral("Commit: bestelling %1 is %2, maar de controles voor het afrekenen zijn %3; er gaat niets "
+                                "uit.")
+                     .arg(OrderId)
+                     .arg(OrderStateText(Found))
+                     .arg(CheckedAt ? QStringLiteral("gedaan voor de stand %1").arg(OrderStateText(*CheckedAt))
+                                    : QStringLiteral("niet gedaan")),
+                 TLogType::Warning);
+        // Decided after the look-up, so the commit's road no longer shows it: said here.
+        Helpers::PushStandardNotification(text, TNotificationType::ErrorPopup);
+        TServerResult refused;
+        refused.SetNotificationType(TNotificationType::Error);
+        refused.Message = text;
+        if (Callback)
+            Callback(refused);
+    };
     switch (Found) {
     case TOrderState::Open:
-        OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback);
+        sendChecked();
         return;
     case TOrderState::Committed:
         // Paid: nothing goes.
@@ -561,7 +592,7 @@ void TdmMain::CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCo
                      .arg(OrderStateText(Found))
                      .arg(EnumName(CurrentTilloraMode)),
                  TLogType::Info);
-        OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback);
+        sendChecked();
         return;
     }
     case TOrderState::NotKnown: break;

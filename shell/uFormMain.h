@@ -243,7 +243,10 @@ public:
     // The checks before a commit, some of which move money (a card charged, strip cards used).
     void CommitChecks(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket);
     bool TotalVsDifferentPaymentTypesIsNotEqual();
-    void DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket, bool samePress = false);
+    // `checkedAt`: the order state the checks before it ran for on this press (after a lost answer, the
+    // state its look-up found); none when they did not run.
+    void DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket, bool samePress = false,
+                  std::optional<TOrderState> checkedAt = std::nullopt);
     // The sale is over (committed, or found committed): the till reset for the next customer, the header
     // naming the order, the show's status and the programme loaded again.
     void EndSaleAfterCommit(int committedId);

@@ -363,8 +363,9 @@ void TfrmMain::CommitChecks(bool needAddressHardCopy, bool isTestTicket, bool se
 
     switch (check.Dialog) {
     case TCommitCheckDialog::None:
+        // Every check ran, for the state this press's look-up found (none without a lost answer).
         if (!check.Stops())
-            DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket);
+            DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket, false, fCommitPress.Found);
         return;
     case TCommitCheckDialog::Message:
         ShowSimpleMessage(check.Text);
@@ -441,7 +442,8 @@ void TfrmMain::btnDoTakePartialOrderClick()
     DoCommit(NeedAddressHardCopy(), IsTestTicket(), SendMail(), PrintTicket());
 }
 
-void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket, bool samePress)
+void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMail, bool printTicket, bool samePress,
+                        std::optional<TOrderState> checkedAt)
 {
     if (CommitHeldWhileBusy())
         return;
@@ -469,9 +471,9 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
     // A restored card payment goes out with its card's code: the card is scanned first.
     {
         QPointer<TfrmMain> self(this);
-        if (ScanRestoredCardPayments([self, needAddressHardCopy, isTestTicket, sendMail, printTicket, samePress] {
+        if (ScanRestoredCardPayments([self, needAddressHardCopy, isTestTicket, sendMail, printTicket, samePress, checkedAt] {
                 if (self)
-                    self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket, samePress);
+                    self->DoCommit(needAddressHardCopy, isTestTicket, sendMail, printTicket, samePress, checkedAt);
             }))
             return;
     }
@@ -483,6 +485,8 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
     // A callback while OrderCommit has not returned yet is a refusal decided there: nothing went out.
     auto underway = std::make_shared<bool>(true);
     const int committing = dmMain->TableOrderId();
+    // After a lost answer the data module looks the order up again when this press's look-up is old; a
+    // commit goes out then only when these checks ran for the state it finds.
     dmMain->OrderCommit(printTicket, needAddressHardCopy, sendMail, isTestTicket, [self, underway, committing, needAddressHardCopy, isTestTicket, sendMail, printTicket](const TServerResult& result) {
         // The commit that carries the order's card charges is confirmed: their records go. One found done
         // by the look-up may not have carried them: the order, loaded again below, settles each against
@@ -613,7 +617,7 @@ void TfrmMain::DoCommit(bool needAddressHardCopy, bool isTestTicket, bool sendMa
             throw;
         }
         finish(committing);
-    });
+    }, checkedAt);
     *underway = false;
     // No second press while the commit is under way.
     EnableDisableOrderDetailActionButtons();

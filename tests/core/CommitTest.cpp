@@ -86,13 +86,28 @@ protected:
                                          .toStdString()));
         backend.On("POST", "/CommitOrder", TFakeAnswer::Json(R"({"OrderId":777,"TransactieStatus":0})"));
     }
+    // As the window commits: after a lost answer the order is looked up first and the checks run for the
+    // state found; the commit then decides on that same answer.
     std::optional<TServerResult> Commit(bool hardcopy, bool mail = false)
     {
+        std::optional<TOrderState> found;
+        if (dm->CommitOutcomeUnknown() && !dm->OrderCommitIsBusy()) {
+            dm->LookUpCommitInDoubt([&](TOrderState state) { found = state; });
+            EXPECT_TRUE(WaitFor([&] { return found.has_value(); }));
+        }
+        return CommitChecked(hardcopy, mail, found);
+    }
+    // `checkedAt`: the state the checks before the commit ran for.
+    std::optional<TServerResult> CommitChecked(bool hardcopy, bool mail, std::optional<TOrderState> checkedAt)
+    {
         std::optional<TServerResult> out;
-        dm->OrderCommit(hardcopy, false, mail, false, [&](const TServerResult& r) {
-            out = r;
-            Events << QStringLiteral("callback");
-        });
+        dm->OrderCommit(
+            hardcopy, false, mail, false,
+            [&](const TServerResult& r) {
+                out = r;
+                Events << QStringLiteral("callback");
+            },
+            checkedAt);
         EXPECT_TRUE(WaitFor([&] { return out.has_value(); }));
         return out;
     }
@@ -416,7 +431,8 @@ TEST_F(CommitTest, TheBooksLookUpOfACommitReadsTheOrdersState)
 
 // Before the checks that move money the order is looked up once; the state found changes nothing on the
 // desk, and the commit that follows decides on that same answer without asking again. A look-up taken
-// longer ago than the commit may wait is asked again.
+// longer ago than the commit may wait is asked again, and a commit goes out then only when the checks ran
+// for the state found: a press that found the order paid went on without them.
 TEST_F(CommitTest, TheLookUpBeforeTheChecksIsTheCommitsOwn)
 {
     struct TCase
@@ -424,14 +440,21 @@ TEST_F(CommitTest, TheLookUpBeforeTheChecksIsTheCommitsOwn)
         const char* Name;
         int StatusNow;
         TOrderState Found;
+        std::optional<TOrderState> CheckedAt;   // the state the checks ran for, none when they did not
         qint64 WaitSecs;
+        int StatusLater;                        // the order's status when the commit looks again
         size_t LookUps;
         size_t Commits;
     };
     const TCase cases[] = {
-        {"paid", 0, TOrderState::Committed, 0, 1, 1},
-        {"still open", 3, TOrderState::Open, 0, 1, 2},
-        {"still open, the checks took long", 3, TOrderState::Open, TdmMain::kCommitLookUpFreshSecs + 1, 2, 2},
+        {"paid", 0, TOrderState::Committed, std::nullopt, 0, 0, 1, 1},
+        {"still open", 3, TOrderState::Open, TOrderState::Open, 0, 3, 1, 2},
+        {"still open, the checks took long", 3, TOrderState::Open, TOrderState::Open, TdmMain::kCommitLookUpFreshSecs + 1,
+         3, 2, 2},
+        {"paid, open when the commit waited long", 0, TOrderState::Committed, std::nullopt,
+         TdmMain::kCommitLookUpFreshSecs + 1, 3, 2, 1},
+        {"checked as reserved, open when asked again", 2, TOrderState::Reservation, TOrderState::Reservation,
+         TdmMain::kCommitLookUpFreshSecs + 1, 3, 2, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -450,9 +473,13 @@ TEST_F(CommitTest, TheLookUpBeforeTheChecksIsTheCommitsOwn)
         EXPECT_EQ(dm->TableOrderDetails->RecordCount(), 2);
 
         TClock::SetFixed(TClock::Now().addSecs(c.WaitSecs));
-        ASSERT_TRUE(Commit(true).has_value());
+        AnswerOrderWithStatus(c.StatusLater);
+        const std::optional<TServerResult> result = CommitChecked(true, false, c.CheckedAt);
+        ASSERT_TRUE(result.has_value());
         EXPECT_EQ(Sent("/GetOrderDetails").size(), c.LookUps);
-        EXPECT_EQ(Sent("/CommitOrder").size(), c.Commits) << "nothing is committed twice";
+        EXPECT_EQ(Sent("/CommitOrder").size(), c.Commits) << "nothing is committed twice, nor without its checks";
+        if (c.StatusLater == 3 && c.Commits == 1)
+            EXPECT_TRUE(result->Message.contains(QStringLiteral("Er is niets verstuurd"))) << result->Message.toStdString();
         EXPECT_FALSE(dm->CommitOutcomeUnknown());
         TClock::Reset();
     }

@@ -101,10 +101,17 @@ protected:
     {
         backend.On("GET", "/GetOrderDetails", TFakeAnswer::Json(body.arg(id).toStdString()));
     }
+    // As the window commits: after a lost answer the order is looked up first and the checks run for the
+    // state found; the commit then decides on that same answer.
     std::optional<TServerResult> Commit()
     {
+        std::optional<TOrderState> found;
+        if (dm->CommitOutcomeUnknown() && !dm->OrderCommitIsBusy()) {
+            dm->LookUpCommitInDoubt([&](TOrderState state) { found = state; });
+            EXPECT_TRUE(WaitFor([&] { return found.has_value(); }));
+        }
         std::optional<TServerResult> out;
-        dm->OrderCommit(false, false, false, false, [&](const TServerResult& r) { out = r; });
+        dm->OrderCommit(false, false, false, false, [&](const TServerResult& r) { out = r; }, found);
         EXPECT_TRUE(WaitFor([&] { return out.has_value(); }));
         return out;
     }

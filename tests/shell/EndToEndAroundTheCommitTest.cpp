@@ -9,6 +9,7 @@
 #include "tests/shell/CardPaymentE2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
+#include "core/Clock.h"
 #include "orders/uFormPaymentTypes.h"
 #include "ui/uFormSimpleTextDialog.h"
 #include "visitors/cards/uFormGiftCardAutoCharge.h"
@@ -16,8 +17,13 @@
 #include "visitors/uFormScanBarcode.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTableWidget>
+#include <QUrl>
 
 #include <atomic>
 #include <chrono>
@@ -293,5 +299,72 @@ TEST_F(EndToEndAroundTheCommitKeptCharge, TheHeaderNamesTheOrderCommitted)
     QTest::qWait(400);   // the strip slides in
     EXPECT_TRUE(w->lblNotifyTitle->text().startsWith(QStringLiteral("De kaarten zijn verwerkt."))) << w->lblNotifyTitle->text().toStdString();
     Shots(QStringLiteral("around-the-commit-header"), w);
+    ExpectShotsTaken();
+}
+
+// The kept order's commit is in doubt (its card was charged in an earlier run) and the look-up at "Betaal"
+// cannot read its state: the press goes on to what the commit says on that answer, and first waits for
+// the card to be scanned. The cashier takes longer than a look-up stays fresh; meanwhile the back end
+// shows the order open. The commit asks again, finds it open, and sends nothing: the checks before a
+// commit (the payments against the total among them) did not run for an open order. The cashier reads
+// so, and the next press runs them: the rest is paid and the order goes out once, with the card's code.
+TEST_F(EndToEndAroundTheCommitKeptCharge, ALookUpOutgrownWhileTheCardWaitsSendsNothingUnchecked)
+{
+    std::atomic<bool> unreadable{false};
+    const TFakeHandler orders = backend.RouteFor("GET", "/GetOrderDetails");
+    backend.On("GET", "/GetOrderDetails", [&unreadable, orders](const TFakeRequest& r) {
+        return unreadable ? TFakeAnswer::Json(R"({"orderId":4005,"orderStatus":9,"orderDetails":[]})") : orders(r);
+    });
+    std::atomic<qint64> later{0};
+    TClock::SetSource([&later] { return QDateTime::currentDateTime().addSecs(later); });
+    const auto clockBack = qScopeGuard([] { TClock::Reset(); });
+
+    ASSERT_TRUE(Search(QStringLiteral("4005")));
+    ASSERT_TRUE(Step("order 4005 is open", [&] { return dmMain->TableOrderId() == 4005 && Idle(); }));
+    // The card is not at hand when the order opens.
+    TformGetBarcode* barcode = nullptr;
+    ASSERT_TRUE(Step("the kept payment's card is asked", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr && Idle(); }));
+    barcode->close();
+    ASSERT_TRUE(Step("the scan is put off", [&] { return Open<TformGetBarcode>() == nullptr && Idle(); }));
+    ASSERT_FALSE(dmCards->PaymentsAwaitingScan().isEmpty());
+    ASSERT_TRUE(dmMain->CommitOutcomeUnknown());
+    backend.ClearRequests();
+    Notes.clear();
+
+    unreadable = true;
+    Click(w->btnCommitOrder);
+    ASSERT_TRUE(Step("the card is asked for the commit", [&] { return (barcode = Open<TformGetBarcode>()) != nullptr && Idle(); }))
+        << NoteTexts().join(u'|').toStdString();
+    ASSERT_EQ(CountRequests("/GetOrderDetails"), 1) << "looked up once";
+    unreadable = false;
+    later = TdmMain::kCommitLookUpFreshSecs + 30;
+    QTest::keyClicks(barcode->EditBarcode, kCard);
+    QTest::keyClick(barcode->EditBarcode, Qt::Key_Return);
+    const QString open = QStringLiteral("Bestelling 4005 is open: de vorige afronding is niet uitgevoerd. Er is niets verstuurd.");
+    ASSERT_TRUE(Step("the cashier reads that nothing went", [&] {
+        return !NoteTexts().filter(open).isEmpty() && !dmMain->OrderCommitIsBusy() && Idle();
+    })) << NoteTexts().join(u'|').toStdString();
+    EXPECT_EQ(CountRequests("/GetOrderDetails"), 2) << "looked up again";
+    EXPECT_EQ(CountRequests("/CommitOrder"), 0) << "no commit without its checks";
+    EXPECT_FALSE(dmMain->CommitOutcomeUnknown()) << "the order found open settles the doubt";
+    EXPECT_EQ(dmMain->TableOrderId(), 4005);
+    Shots(QStringLiteral("around-the-commit-outgrown-look-up"), w);
+    CloseDialogs();
+
+    // The next press runs every check: the rest is paid in the payment selection and goes out once.
+    QPointer<TfrmPaymentTypes> payment;
+    ASSERT_TRUE(OpenPaymentSelection(payment));
+    ASSERT_TRUE(CashAndCommit(payment, 4005)) << NoteTexts().join(u'|').toStdString();
+    EXPECT_EQ(CountRequests("/ChargeGiftCard"), 0) << "the kept charge is not made again";
+    QJsonArray sent;
+    for (const auto& r : backend.Requests())
+        if (r.Path == "/CommitOrder")
+            sent = QJsonDocument::fromJson(QUrl::fromPercentEncoding(QByteArray::fromStdString(r.Header("orderPayments"))).toUtf8())
+                       .array();
+    ASSERT_EQ(sent.size(), 2) << QJsonDocument(sent).toJson().toStdString();
+    EXPECT_EQ(sent[0].toObject().value("paymentTypeId").toInt(), 12);
+    EXPECT_EQ(sent[0].toObject().value("amount").toDouble(), 5.0);
+    EXPECT_EQ(sent[0].toObject().value("externalRef1").toString(), kCard) << "the card goes with its code";
+    EXPECT_EQ(sent[1].toObject().value("paymentTypeId").toInt(), 1) << "the rest paid cash";
     ExpectShotsTaken();
 }

@@ -189,16 +189,26 @@ TEST_F(KeptChargeOrderLoad, AReservationPaidOffWithACardIsCommittedOnceAfterARes
                                          .arg(QString::fromStdString(r.Header("orderId")))
                                          .toStdString());
         });
+        // As the window commits: after a lost answer the order is looked up first and the checks run for
+        // the state found; the commit then decides on that same answer.
         const auto commit = [&] {
+            std::optional<TOrderState> found;
+            if (dm->CommitOutcomeUnknown()) {
+                dm->LookUpCommitInDoubt([&](TOrderState state) { found = state; });
+                EXPECT_TRUE(WaitFor([&] { return found.has_value(); }));
+            }
             std::optional<TServerResult> out;
-            dm->OrderCommit(false, false, false, false, [&](const TServerResult& r) { out = r; });
+            dm->OrderCommit(false, false, false, false, [&](const TServerResult& r) { out = r; }, found);
             EXPECT_TRUE(WaitFor([&] { return out.has_value(); }));
             return out.value_or(TServerResult());
         };
         if (anotherOrderMeanwhile) {
             OrderAnswer(5002, 3);
             Load(5002);
-            ASSERT_FALSE(commit().HasError());
+            // Paid cash, as the till sends any sale with an amount due.
+            Fill(dm->TableOrderPaymentTypes, R"([{"Id":1,"Name":"Contant","Amount":20,"PaymentTypeId":1}])");
+            const TServerResult other = commit();
+            ASSERT_FALSE(other.HasError()) << other.Message.toStdString();
         }
         OrderAnswer(5001, 2);
         Load(5001);
