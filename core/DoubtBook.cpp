@@ -53,6 +53,13 @@ QString TDoubtSubject::Key() const
            + QString::fromUtf8(QJsonDocument(Keys).toJson(QJsonDocument::Compact));
 }
 
+QString TDoubtSubject::LogText() const
+{
+    // As JSON, so that the one redaction routine of the log reads each key by its name: a visitor's
+    // name, e-mail and postcode stay out, the ids stay whole.
+    return QString::fromUtf8(QJsonDocument(Keys).toJson(QJsonDocument::Compact));
+}
+
 QString TDoubtSubject::Text() const
 {
     static const QHash<QString, QString> names{
@@ -133,7 +140,7 @@ namespace {
 void LogUnknown(const TDoubt& Doubt)
 {
     Log(QStringLiteral("Uitkomst onbekend, bewaard tot hij is nagevraagd: %1 voor %2 (%3)")
-            .arg(Doubt.Request, Doubt.Subject.Text(),
+            .arg(Doubt.Request, Doubt.Subject.LogText(),
                  QString::fromUtf8(QJsonDocument(Doubt.Carried).toJson(QJsonDocument::Compact))),
         TLogType::Warning);
 }
@@ -161,10 +168,16 @@ QString TDoubtBook::Add(TDoubt Doubt)
     return id;
 }
 
-QString TDoubtBook::Sending(TDoubt Doubt)
+std::optional<QString> TDoubtBook::Sending(TDoubt Doubt)
 {
     Doubt.UnderWay = true;
     const QString id = Add(std::move(Doubt));
+    if (!fNotWritten.isEmpty()) {
+        // Written first or not at all: a send the file does not hold would be sent blind after a restart.
+        fDoubts.removeIf([&id](const TDoubt& d) { return d.Id == id; });
+        Log(QStringLiteral("Niet verstuurd: %1").arg(fNotWritten), TLogType::Error);
+        return std::nullopt;
+    }
     fSending.insert(id);
     return id;
 }
@@ -188,7 +201,7 @@ void TDoubtBook::Settle(const QString& Id)
     for (int i = 0; i < fDoubts.size(); ++i) {
         if (fDoubts[i].Id != Id)
             continue;
-        Log(QStringLiteral("Afgehandeld: %1 voor %2").arg(fDoubts[i].Request, fDoubts[i].Subject.Text()), TLogType::Info);
+        Log(QStringLiteral("Afgehandeld: %1 voor %2").arg(fDoubts[i].Request, fDoubts[i].Subject.LogText()), TLogType::Info);
         fDoubts.removeAt(i);
         Write();
         return;
@@ -261,7 +274,7 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
     const TRequestDeclaration* declared = Declared(doubt->Request);
     if (!declared || !declared->LookUp) {
         Log(QStringLiteral("%1 voor %2: geen manier bekend om na te vragen wat ervan geworden is")
-                .arg(doubt->Request, doubt->Subject.Text()),
+                .arg(doubt->Request, doubt->Subject.LogText()),
             TLogType::Error);
         TLookUpFind find;
         find.Message = QStringLiteral("Het is niet bekend of het eerdere verzoek voor %1 door de server is verwerkt, en "
@@ -280,7 +293,7 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
         if (find.Found != TLookUpFound::NotKnown)
             Settle(doubt.Id);
         else
-            Log(QStringLiteral("%1 voor %2 blijft onzeker: de navraag kon het niet zeggen").arg(doubt.Request, doubt.Subject.Text()),
+            Log(QStringLiteral("%1 voor %2 blijft onzeker: de navraag kon het niet zeggen").arg(doubt.Request, doubt.Subject.LogText()),
                 TLogType::Warning);
         Found(find);
     });
@@ -403,7 +416,7 @@ void TDoubtBook::Read()
             if (doubt.UnderWay && !OnItsWay(doubt.Id))
                 Log(QStringLiteral("%1 voor %2 was onderweg toen het programma stopte: het wordt nagevraagd voor het "
                                    "opnieuw uitgaat")
-                        .arg(doubt.Request, doubt.Subject.Text()),
+                        .arg(doubt.Request, doubt.Subject.LogText()),
                     TLogType::Warning);
             // Under way means on its way in this run (a file read again while its send still is).
             doubt.UnderWay = OnItsWay(doubt.Id);
@@ -420,15 +433,22 @@ void TDoubtBook::Read()
     }
 }
 
-void TDoubtBook::Write()
+bool TDoubtBook::Write()
 {
-    if (fFileName.isEmpty())
-        return;
+    if (fFileName.isEmpty()) {
+        fNotWritten.clear();
+        return true;
+    }
     QJsonArray entries = fUnreadable;
     for (const TDoubt& d : fDoubts)
         entries.append(ToJson(d));
     QString error;
     // What a send carried may hold a visitor's fields or a card's code: the owner's only.
-    if (!Utils::WritePrivateFile(fFileName, QJsonDocument(QJsonObject{{kDoubts, entries}}).toJson(), &error))
-        Log(QStringLiteral("Het bestand met onzekere verzoeken kon niet worden geschreven: %1").arg(error), TLogType::Error);
+    if (Utils::WritePrivateFile(fFileName, QJsonDocument(QJsonObject{{kDoubts, entries}}).toJson(), &error)) {
+        fNotWritten.clear();
+        return true;
+    }
+    fNotWritten = Utils::NotWrittenText(QStringLiteral("Het verzoek"), fFileName, error);
+    Log(QStringLiteral("Het bestand met onzekere verzoeken kon niet worden geschreven: %1").arg(error), TLogType::Error);
+    return false;
 }

@@ -42,4 +42,12 @@ bool WritePrivateFile(const QString& fileName, const QByteArray& data, QString* 
     return WriteWhole(fileName, data, error, true);
 }
 
+QString NotWrittenText(const QString& what, const QString& fileName, const QString& error)
+{
+    return QStringLiteral("%1 is niet verstuurd: het kon niet eerst worden vastgelegd in \"%2\"%3. Controleer of die "
+                          "map beschrijfbaar is en de schijf niet vol is, en probeer het daarna opnieuw.")
+        .arg(what, QDir::toNativeSeparators(fileName),
+             error.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error.trimmed()));
+}
+
 } // namespace Utils

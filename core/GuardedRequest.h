@@ -11,6 +11,7 @@
 //                                         it to the cashier and send the difference as an edit of it;
 //   found not done:                      the doubt clears and the new request goes out, once;
 //   not known:                           nothing goes out and the doubt stays; the road tells the cashier.
+// A send whose doubt cannot be written to the book's file does not go out either (NotWritten).
 // While a request or its look-up about a subject is under way a second send about it is refused
 // (never queued behind it).
 //
@@ -32,6 +33,8 @@ enum class TNotSent {
     FoundOther,  // the earlier send was carried out, and this one differs from it: the find is handed on
     NotKnown,    // the look-up could not tell (no answer, an answer it cannot read): still in doubt
     Busy,        // the request or its look-up is still under way
+    NotWritten,  // its doubt could not be written to the book's file: it did not leave (the find's Message says
+                 // what could not be written where)
 };
 
 // One send about a subject: what it stores, what it carries, and the records of the subject that exist
@@ -71,6 +74,8 @@ public:
 
     // The cashier's text for a send that did not go out.
     static QString NotSentText(TNotSent Why);
+    // The same, naming what could not be written where when the book said so (TNotSent::NotWritten).
+    static QString NotSentText(TNotSent Why, const TLookUpFind& Find);
 
 private:
     QPointer<TZKRestFDMemTable> fTable;

@@ -210,16 +210,16 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
     fAddGuard->Send(
         {TDoubtSubject::Of({{QStringLiteral("order"), item.OrderId}}), carried, {}},
         [this, item, Callback](const TServerResult& result) { OrderAddItemAnswer(result, item, Callback); },
-        [this, item, Callback, fee, deciding, refusedAtOnce](TNotSent why, const TLookUpFind&) {
+        [this, item, Callback, fee, deciding, refusedAtOnce](TNotSent why, const TLookUpFind& find) {
             *refusedAtOnce = *deciding;
             TableCapacitiesAvailable->EnableControls();
             TableOrderDetails->EnableControls();
             tblHorecaTablesInOrder->EnableControls();
-            WriteLog(QStringLiteral("AddOrderItem gaat niet uit: ") + TGuardedRequest::NotSentText(why), TLogType::Warning);
+            WriteLog(QStringLiteral("AddOrderItem gaat niet uit: ") + TGuardedRequest::NotSentText(why, find), TLogType::Warning);
             if (Callback) {
                 const int newestLine =
                     HasRow(TableOrderDetails) ? TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId")) : 0;
-                Callback(ErrorResult(TGuardedRequest::NotSentText(why)), newestLine, false);
+                Callback(ErrorResult(TGuardedRequest::NotSentText(why, find)), newestLine, false);
             }
             if (fee)
                 fReservationFeeUnderWay = false;

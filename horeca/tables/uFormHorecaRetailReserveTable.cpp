@@ -908,7 +908,7 @@ void TfrmHorecaRetailReserveTable::Send(const TSaveHorecaTable& record, const QS
             found.BookingId = int(StrictWholeNumber(find.What, u"Id").value_or(0));
             found.OrderId = int(StrictWholeNumber(find.What, u"TransactionId").value_or(0));
             if ((why != TNotSent::FoundDone && why != TNotSent::FoundOther) || found.OrderId <= 0) {
-                guard->ShowSimpleMessage(TGuardedRequest::NotSentText(why));
+                guard->ShowSimpleMessage(TGuardedRequest::NotSentText(why, find));
                 return;
             }
             if (why == TNotSent::FoundDone) {
