@@ -41,6 +41,8 @@ inline bool Whole(const QWidget* strip, const QLabel* label, const QString& text
         return true;
     const QSize lines = WrappedSize(label->font(), text, room);
     QLabel probe;
+    // Outside text is plain text, never markup that loads anything.
+    probe.setTextFormat(Qt::PlainText);
     probe.setFont(label->font());
     probe.setWordWrap(true);
     probe.setText(text);

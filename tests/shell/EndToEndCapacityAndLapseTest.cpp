@@ -206,20 +206,24 @@ TEST_F(EndToEndCapacityAndLapse, ARefusedOrUnclearLapseIsNamedOnThePickUpTab)
                 Click(pickUp->btnDropReservations);
                 ASSERT_TRUE(Step("it asks first", [&] { return !Messages().isEmpty(); }));
                 Click(Messages().last()->btnYes);
+                // Named whole: in the strip, or in a message of its own where the strip is too narrow for it.
                 ASSERT_TRUE(Step("the strip names it", [&] {
-                    return CountRequests("/DeleteAllReservationsOrWaitingListFromShow") == lapses + 1 && Messages().isEmpty()
-                           && HasNote(answer.Said, TNotificationType::Error) && Idle();
+                    return CountRequests("/DeleteAllReservationsOrWaitingListFromShow") == lapses + 1
+                           && Messages().size() == NoticeMessages().size() && HasNote(answer.Said, TNotificationType::Error)
+                           && Idle();
                 })) << NoteTexts().join(u'|').toStdString();
                 ASSERT_TRUE(Step("the lists as the back end holds them",
                                  [&] { return pickUp->GridTicketToBeTaken->RowCount() == rows && Idle(); }));
                 // The strip's text has slid in.
                 QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 100);
-                EXPECT_FALSE(w->RectNotifyTitleContainer->isHidden());
+                EXPECT_EQ(Notice(), answer.Said + u'.');
+                EXPECT_TRUE(!w->RectNotifyTitleContainer->isHidden() || !NoticeMessages().isEmpty());
                 E2eShot(QStringLiteral("pickup-lapse-%1-%2x%3")
                             .arg(QString::fromLatin1(answer.Name).replace(u' ', u'-'))
                             .arg(size.width())
                             .arg(size.height()),
                         w);
+                CloseNoticeMessages();
             }
     }
 }
