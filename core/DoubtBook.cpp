@@ -53,6 +53,13 @@ QString TDoubtSubject::Key() const
            + QString::fromUtf8(QJsonDocument(Keys).toJson(QJsonDocument::Compact));
 }
 
+QString TDoubtSubject::LogText() const
+{
+    // As JSON, so that the one redaction routine of the log reads each key by its name: a visitor's
+    // name, e-mail and postcode stay out, the ids stay whole.
+    return QString::fromUtf8(QJsonDocument(Keys).toJson(QJsonDocument::Compact));
+}
+
 QString TDoubtSubject::Text() const
 {
     static const QHash<QString, QString> names{
@@ -151,11 +158,12 @@ const QHash<QString, QString>& RequestWords()
 const QString kCheckAndEnd = QStringLiteral("Controleer op de server of het is verwerkt en beëindig het daarna met "
                                             "\"Vergeten\" in \"Onzekere verzoeken\" (in het menu, voor wie de kassa beheert).");
 
-QString DamagedText(const TDoubt& Doubt)
+// ForLog: the subject as the log may hold it (a person's data masked).
+QString DamagedText(const TDoubt& Doubt, bool ForLog = false)
 {
     return QStringLiteral("Het eerdere verzoek \"%1\" voor %2 staat beschadigd in het bestand met onzekere verzoeken (%3) "
                           "en kan niet worden nagevraagd. Tot het is beëindigd gaat er voor %2 zo'n verzoek niet uit. ")
-               .arg(TDoubtBook::RequestText(Doubt.Request), Doubt.Subject.Text(), Doubt.Damage)
+               .arg(TDoubtBook::RequestText(Doubt.Request), ForLog ? Doubt.Subject.LogText() : Doubt.Subject.Text(), Doubt.Damage)
            + kCheckAndEnd;
 }
 
@@ -170,7 +178,7 @@ QString UnknownRequestText(const TDoubt& Doubt)
 void LogUnknown(const TDoubt& Doubt)
 {
     Log(QStringLiteral("Uitkomst onbekend, bewaard tot hij is nagevraagd: %1 voor %2 (%3)")
-            .arg(Doubt.Request, Doubt.Subject.Text(),
+            .arg(Doubt.Request, Doubt.Subject.LogText(),
                  QString::fromUtf8(QJsonDocument(Doubt.Carried).toJson(QJsonDocument::Compact))),
         TLogType::Warning);
 }
@@ -239,10 +247,16 @@ QString TDoubtBook::Add(TDoubt Doubt)
     return id;
 }
 
-QString TDoubtBook::Sending(TDoubt Doubt)
+std::optional<QString> TDoubtBook::Sending(TDoubt Doubt)
 {
     Doubt.UnderWay = true;
     const QString id = Add(std::move(Doubt));
+    if (!fNotWritten.isEmpty()) {
+        // Written first or not at all: a send the file does not hold would be sent blind after a restart.
+        fDoubts.removeIf([&id](const TDoubt& d) { return d.Id == id; });
+        Log(QStringLiteral("Niet verstuurd: %1").arg(fNotWritten), TLogType::Error);
+        return std::nullopt;
+    }
     fSending.insert(id);
     return id;
 }
@@ -266,7 +280,7 @@ void TDoubtBook::Settle(const QString& Id)
     for (int i = 0; i < fDoubts.size(); ++i) {
         if (fDoubts[i].Id != Id)
             continue;
-        Log(QStringLiteral("Afgehandeld: %1 voor %2").arg(fDoubts[i].Request, fDoubts[i].Subject.Text()), TLogType::Info);
+        Log(QStringLiteral("Afgehandeld: %1 voor %2").arg(fDoubts[i].Request, fDoubts[i].Subject.LogText()), TLogType::Info);
         fDoubts.removeAt(i);
         Write();
         return;
@@ -347,7 +361,7 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
     const TRequestDeclaration* declared = Declared(doubt->Request);
     if (!declared || !declared->LookUp) {
         Log(QStringLiteral("%1 voor %2: geen manier bekend om na te vragen wat ervan geworden is")
-                .arg(doubt->Request, doubt->Subject.Text()),
+                .arg(doubt->Request, doubt->Subject.LogText()),
             TLogType::Error);
         TLookUpFind find;
         find.Message = QStringLiteral("Het is niet bekend of het eerdere verzoek voor %1 door de server is verwerkt, en "
@@ -368,7 +382,7 @@ void TDoubtBook::LookUp(const QString& Id, std::function<void(const TLookUpFind&
         if (find.Found != TLookUpFound::NotKnown) {
             Settle(doubt.Id);
         } else {
-            Log(QStringLiteral("%1 voor %2 blijft onzeker: de navraag kon het niet zeggen").arg(doubt.Request, doubt.Subject.Text()),
+            Log(QStringLiteral("%1 voor %2 blijft onzeker: de navraag kon het niet zeggen").arg(doubt.Request, doubt.Subject.LogText()),
                 TLogType::Warning);
             NoteLookUp(doubt.Id, find.Message.isEmpty() ? QStringLiteral("De navraag kon het niet zeggen.") : find.Message);
         }
@@ -557,13 +571,12 @@ void TDoubtBook::Read()
         if (d) {
             TDoubt doubt = *d;
             if (!doubt.Damage.isEmpty()) {
-                const QString problem = DamagedText(doubt);
-                fProblems << problem;
-                Log(problem, TLogType::Error);
+                fProblems << DamagedText(doubt);
+                Log(DamagedText(doubt, true), TLogType::Error);
             } else if (doubt.UnderWay && !OnItsWay(doubt.Id)) {
                 Log(QStringLiteral("%1 voor %2 was onderweg toen het programma stopte: het wordt nagevraagd voor het "
                                    "opnieuw uitgaat")
-                        .arg(doubt.Request, doubt.Subject.Text()),
+                        .arg(doubt.Request, doubt.Subject.LogText()),
                     TLogType::Warning);
             }
             // Under way means on its way in this run (a file read again while its send still is).
@@ -586,15 +599,22 @@ void TDoubtBook::Read()
         Write();
 }
 
-void TDoubtBook::Write()
+bool TDoubtBook::Write()
 {
-    if (fFileName.isEmpty())
-        return;
+    if (fFileName.isEmpty()) {
+        fNotWritten.clear();
+        return true;
+    }
     QJsonArray entries = fUnreadable;
     for (const TDoubt& d : fDoubts)
         entries.append(ToJson(d));
     QString error;
     // What a send carried may hold a visitor's fields or a card's code: the owner's only.
-    if (!Utils::WritePrivateFile(fFileName, QJsonDocument(QJsonObject{{kDoubts, entries}}).toJson(), &error))
-        Log(QStringLiteral("Het bestand met onzekere verzoeken kon niet worden geschreven: %1").arg(error), TLogType::Error);
+    if (Utils::WritePrivateFile(fFileName, QJsonDocument(QJsonObject{{kDoubts, entries}}).toJson(), &error)) {
+        fNotWritten.clear();
+        return true;
+    }
+    fNotWritten = Utils::NotWrittenText(QStringLiteral("Het verzoek"), fFileName, error);
+    Log(QStringLiteral("Het bestand met onzekere verzoeken kon niet worden geschreven: %1").arg(error), TLogType::Error);
+    return false;
 }

@@ -46,6 +46,8 @@ struct TDoubtSubject
     QString Key() const;
     // For the cashier: "bestelling 5123", "kassa 3, periode 2026-12".
     QString Text() const;
+    // For the log: the keys as JSON ({"order":5123}), which the log's redaction reads by name.
+    QString LogText() const;
     bool operator==(const TDoubtSubject& o) const { return Member == o.Member && Keys == o.Keys; }
 };
 
@@ -125,7 +127,11 @@ public:
     QString Keep(TDoubt Doubt);
     // Keeps a send's doubt before it goes out, under way (and writes the file); returns its id. Its answer
     // settles it (Settle) or, lost, keeps it (Lost). Until then its look-up does not run in this run.
-    QString Sending(TDoubt Doubt);
+    // Nothing when the file cannot be written: the doubt is not kept, and the send must not go out
+    // (NotWrittenText says what could not be written where).
+    std::optional<QString> Sending(TDoubt Doubt);
+    // For the cashier: the last write of the file failed, what and where; empty while writing works.
+    QString NotWrittenText() const { return fNotWritten; }
     // The send of doubt Id is on its way in this run (kept by Sending, no answer yet): its answer will
     // tell. A doubt of an earlier run never is, nor one whose look-up is running.
     bool OnItsWay(const QString& Id) const { return fSending.contains(Id); }
@@ -189,7 +195,9 @@ public:
 private:
     // Keeps Doubt as it is (under way or not) and writes the file; returns its id.
     QString Add(TDoubt Doubt);
-    void Write();
+    // Writes the file whole (a new file takes the old one's place); false, with NotWrittenText set, when
+    // any step fails. Without a file name there is nothing to write.
+    bool Write();
     // Notes what a look-up of doubt Id said, for the list.
     void NoteLookUp(const QString& Id, const QString& Said);
     static QJsonObject ToJson(const TDoubt& Doubt);
@@ -200,6 +208,7 @@ private:
     QJsonArray fUnreadable;   // entries kept as they were read; written back unchanged
     QStringList fProblems;
     QStringList fFileProblems;   // of the file as a whole, or an entry of nothing readable
+    QString fNotWritten;
     QHash<QString, TRequestDeclaration> fDeclarations;
     QStringList fDeclarationOrder;
     QSet<QString> fUnderWay;

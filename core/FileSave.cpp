@@ -10,7 +10,12 @@ namespace {
 
 bool WriteWhole(const QString& fileName, const QByteArray& data, QString* error, bool ownerOnly)
 {
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("de map %1 kan niet worden gemaakt").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -40,6 +45,14 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& data, QStrin
 bool WritePrivateFile(const QString& fileName, const QByteArray& data, QString* error)
 {
     return WriteWhole(fileName, data, error, true);
+}
+
+QString NotWrittenText(const QString& what, const QString& fileName, const QString& error)
+{
+    return QStringLiteral("%1 is niet verstuurd: het kon niet eerst worden vastgelegd in \"%2\"%3. Controleer of die "
+                          "map beschrijfbaar is en de schijf niet vol is, en probeer het daarna opnieuw.")
+        .arg(what, QDir::toNativeSeparators(fileName),
+             error.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error.trimmed()));
 }
 
 } // namespace Utils

@@ -11,5 +11,8 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& data, QStrin
 // The same, readable and writable by the owner only (0600), also when an older file was open to others:
 // for files that hold a secret or a card's trace.
 bool WritePrivateFile(const QString& fileName, const QByteArray& data, QString* error = nullptr);
+// For the cashier, when a record that must be on disk before a request leaves could not be written:
+// what (`what`, "Het verzoek") was therefore not sent, and which file failed why.
+QString NotWrittenText(const QString& what, const QString& fileName, const QString& error);
 
 } // namespace Utils

@@ -79,7 +79,20 @@ void TGuardedRequest::Send(TGuardedSend What, TRestCallback OnFinished,
         // Kept (and on disk) before it goes out: a program killed while it is on its way finds it at start.
         const TRequestDeclaration* declared = bookPtr->Declared(fRequest);
         const bool safeAgain = declared && !declared->SafeToSendAgain.isEmpty();
-        const QString doubtId = safeAgain ? QString() : bookPtr->Sending(sent);
+        QString doubtId;
+        if (!safeAgain) {
+            const std::optional<QString> kept = bookPtr->Sending(sent);
+            if (!kept) {
+                // Written first or not at all: nothing goes out that a restart would not know of.
+                bookPtr->Release(fRequest, What.Subject);
+                fBusy = false;
+                TLookUpFind find;
+                find.Message = bookPtr->NotWrittenText();
+                notSent(TNotSent::NotWritten, find);
+                return;
+            }
+            doubtId = *kept;
+        }
         TZKRestFDMemTable* table = fTable;
         // A table gone before its answer came (its dialog closed) never hands an answer on: the send's
         // outcome is not known, and its subject is free for the look-up.
@@ -155,13 +168,17 @@ QString TGuardedRequest::NotSentText(TNotSent Why)
                               "opnieuw verstuurd. Probeer het over enkele ogenblikken opnieuw.");
     case TNotSent::Busy:
         return QStringLiteral("Het vorige verzoek wordt nog verwerkt. Een ogenblik geduld.");
+    case TNotSent::NotWritten:
+        return QStringLiteral("Het verzoek is niet verstuurd: het kon niet eerst op deze computer worden vastgelegd. "
+                              "Controleer of de map met instellingen beschrijfbaar is en de schijf niet vol is.");
     }
     return {};
 }
 
 QString TGuardedRequest::NotSentText(TNotSent Why, const TLookUpFind& Find)
 {
-    if (Why == TNotSent::NotKnown && !Find.Message.isEmpty())
+    // What could not be written where, as the book said it, or what the look-up said it could not tell.
+    if ((Why == TNotSent::NotWritten || Why == TNotSent::NotKnown) && !Find.Message.isEmpty())
         return Find.Message;
     return NotSentText(Why);
 }

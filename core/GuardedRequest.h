@@ -12,6 +12,7 @@
 //   found not done:                      the doubt clears, the cashier is told the lost send was not
 //                                         stored, and the new request goes out, once;
 //   not known:                           nothing goes out and the doubt stays; the road tells the cashier.
+// A send whose doubt cannot be written to the book's file does not go out either (NotWritten).
 // While a request or its look-up about a subject is under way a second send about it is refused
 // (never queued behind it).
 //
@@ -33,6 +34,8 @@ enum class TNotSent {
     FoundOther,  // the earlier send was carried out, and this one differs from it: the find is handed on
     NotKnown,    // the look-up could not tell (no answer, an answer it cannot read): still in doubt
     Busy,        // the request or its look-up is still under way
+    NotWritten,  // its doubt could not be written to the book's file: it did not leave (the find's Message says
+                 // what could not be written where)
 };
 
 // One send about a subject: what it stores, what it carries, and the records of the subject that exist
@@ -73,8 +76,8 @@ public:
 
     // The cashier's text for a send that did not go out.
     static QString NotSentText(TNotSent Why);
-    // The same, with what the look-up said when it could not tell (a doubt that cannot be looked up
-    // says what the cashier can do about it).
+    // The same, with what the book or the look-up said: what could not be written where
+    // (TNotSent::NotWritten), or what the cashier can do about a doubt that cannot be looked up.
     static QString NotSentText(TNotSent Why, const TLookUpFind& Find);
     // The cashier's text for a lost send its look-up found not stored (Named: the find's name of it).
     static QString NotStoredText(const QString& Named);

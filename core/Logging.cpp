@@ -61,7 +61,9 @@ const QString kPersonalName = QStringLiteral(
     "|(?:tele|mobile[-_]?)?phone(?:[-_]?number)?|mobile|zip(?:[-_]?code)?|post(?:al)?[-_]?code"
     "|birth[-_]?(?:day|date)|date[-_]?of[-_]?birth|dob"
     "|photo[A-Za-z]*|address|street|house[-_]?number|city|initials"
-    "|search[-_]?(?:text|string|term|query|value)|zoek[-_]?(?:tekst|term|waarde))[0-9]*)");
+    "|search[-_]?(?:text|string|term|query|value)|zoek[-_]?(?:tekst|term|waarde)"
+    // A guest's or visitor's name part, organisation and the memo typed about them.
+    "|infix|organi[sz]ation|memo)[0-9]*)");
 // A bare "name" is a person's only in an object that holds other personal fields (a card answer's
 // holder); a show's or a ticket type's name stays readable.
 const QString kBareName = QStringLiteral("(?<![A-Za-z0-9_-])(name)");
@@ -254,12 +256,42 @@ void AddPersonalNames(const QStringList& names)
     r.Fields = std::make_shared<const TTableFields>(sorted.join(u'|'));
 }
 
-// A text "Id" in JSON (also in JSON quoted as a string): the card tables' code.
+// An id the program gives (a kept record's, a doubt's: 8-4-4-4-12 hexadecimal digits). It names what the
+// log speaks of and holds nothing of a card or a person: no rule that keeps a card's last four cuts it.
+const QRegularExpression& UuidPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("(?<![0-9A-Fa-f-])[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}(?![0-9A-Fa-f-])"));
+    return re;
+}
+
+bool IsUuid(const QString& value)
+{
+    const QRegularExpressionMatch m = UuidPattern().match(value);
+    return m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == value.size();
+}
+
+// Whether [start, end) of text lies inside such an id.
+bool InsideUuid(const QString& text, qsizetype start, qsizetype end)
+{
+    auto it = UuidPattern().globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (start < m.capturedEnd() && end > m.capturedStart())
+            return true;
+    }
+    return false;
+}
+
+// A text "Id" in JSON (also in JSON quoted as a string): the card tables' code. An id the program gives
+// stays whole.
 QString RedactTextIds(const QString& text)
 {
     static const TNamedPatterns id(QStringLiteral("(?<![A-Za-z0-9_-])(id)"));
     const auto mask = [](const QRegularExpressionMatch& m) {
         const int n = m.lastCapturedIndex();
+        if (IsUuid(m.captured(n - 1)))
+            return m.captured(0);
         return m.captured(1) + Masked(m.captured(n - 1), true) + m.captured(n);
     };
     return ReplaceEach(ReplaceEach(text, id.jsonString, mask), id.quotedJson, mask);
@@ -321,7 +353,9 @@ QString MaskCardNumbers(const QString& text)
     return ReplaceEach(text, run, [&](const QRegularExpressionMatch& m) {
         QString digits = m.captured(0);
         digits.remove(u' ').remove(u'-');
-        return passesCheckDigit(digits) ? Masked(digits, true) : m.captured(0);
+        if (!passesCheckDigit(digits) || InsideUuid(text, m.capturedStart(), m.capturedEnd()))
+            return m.captured(0);
+        return Masked(digits, true);
     });
 }
 
@@ -433,6 +467,19 @@ QString RedactQuotedTexts(const QString& text, int depth)
 }
 
 } // namespace
+
+bool IsPersonalFieldName(const QString& name)
+{
+    static const QRegularExpression whole(QStringLiteral("^(?:") + kPersonalName + QStringLiteral(")$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (name.isEmpty())
+        return false;
+    if (whole.match(name).hasMatch())
+        return true;
+    TTableFieldRegistry& r = TableFieldRegistry();
+    std::lock_guard lock(r.Mutex);
+    return r.Personal.contains(name.toLower());
+}
 
 void RedactVisitorFields(const MemTable& table)
 {
@@ -579,7 +626,8 @@ QString RedactAt(const QString& text, int depth)
     if (holdsAny({"card", "wallet", "external", "extra", "code", "pan", "account"}))
         out = RedactNamed(out, cards, TMaskKind::Card);
     if (holdsAny({"name", "mail", "phone", "mobile", "zip", "code", "birth", "dob", "photo", "address", "street",
-                  "house", "city", "initials", "holder", "buyer", "shopper", "search", "zoek"})) {
+                  "house", "city", "initials", "holder", "buyer", "shopper", "search", "zoek", "infix", "organi",
+                  "memo"})) {
         static const TNamedPatterns personal(kPersonalName);
         out = RedactNamed(out, personal, TMaskKind::Personal);
     }
@@ -771,8 +819,10 @@ void TLogWriter::Log(const QString& message, TLogType type, const QString& tag)
     qint64 size = 0;
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return;
+        MakePrivateLocked(folder, path, file);
         file.write(line.toUtf8());
         file.write("\n");
         file.flush();
@@ -780,6 +830,25 @@ void TLogWriter::Log(const QString& message, TLogType type, const QString& tag)
     }
     if (size >= fMaxFileSize)
         RenewLocked(folder, safeTag);
+}
+
+void TLogWriter::MakePrivateLocked(const QString& folder, const QString& path, QFile& file)
+{
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // Once per folder: what an earlier run or version left there, readable to every user of the machine.
+    if (!fPrivateFolders.contains(folder)) {
+        fPrivateFolders.insert(folder);
+        const QDir dir(folder);
+        const QString program = ProgramNameLocked();
+        for (const QFileInfo& f : dir.entryInfoList({program + QStringLiteral(".*.log")}, QDir::Files | QDir::Hidden))
+            if (!f.isSymLink())
+                QFile::setPermissions(f.absoluteFilePath(), ownerOnly);
+    }
+    // A file made now is made so; one that was there before is made so once.
+    if (!fPrivatePaths.contains(path)) {
+        file.setPermissions(ownerOnly);
+        fPrivatePaths.insert(path);
+    }
 }
 
 void TLogWriter::RenewLocked(const QString& folder, const QString& tag)

@@ -1,7 +1,9 @@
 #pragma once
 // The process-wide log writer: one file per tag in the settings folder, renewed when it reaches its
-// size limit, with a bounded number of older files kept beside it.
+// size limit, with a bounded number of older files kept beside it. The files are the owner's only
+// (0600), also those an earlier run or version left readable to others.
 #include <QDateTime>
+#include <QFile>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
@@ -28,6 +30,10 @@ QString LogTypeName(TLogType type);
 QString RedactSecrets(const QString& text);
 
 class MemTable;
+
+// Whether a field or member of this name holds a person's data (by the names above, and the fields the
+// visitor tables handed in): its value never reaches a log line or a mail, not even in an error text.
+bool IsPersonalFieldName(const QString& name);
 
 // The tables that hold a visitor or a card tell the redaction which of their fields stay out of logs
 // and mails: whoever makes such a table hands it in once it has its fields (core's visitor table, the
@@ -96,12 +102,15 @@ private:
     QString FilePathLocked(const QString& folder, int fileNumber, const QString& tag) const;
     void RenewLocked(const QString& folder, const QString& tag);
     void AdoptOlderNamesLocked(const QString& folder);
+    void MakePrivateLocked(const QString& folder, const QString& path, QFile& file);
 
     mutable std::mutex fMutex;
     QString fFolder;
     QString fProgramName;
     QString fFolderProblem;
     QSet<QString> fAdoptedFolders;
+    QSet<QString> fPrivateFolders;   // the log files found there made the owner's only
+    QSet<QString> fPrivatePaths;     // files written in this run whose mode is already the owner's only
     qint64 fMaxFileSize = DefaultMaxFileSizeKB * 1024;
     int fMaxBackupFileCount = DefaultMaxBackupFileCount;
 };

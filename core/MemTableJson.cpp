@@ -2,6 +2,7 @@
 // into typed fields, each number read from its own text so money stays exact) and the writers.
 #include "core/CurlTransport.h"
 #include "core/JsonWriter.h"
+#include "core/Logging.h"
 #include "core/MemTablePrivate.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,12 @@ QString Shown(std::string_view raw)
     QString s = FromUtf8(TrimToken(raw));
     if (s.size() > 60) s = s.left(57) + QStringLiteral("...");
     return s;
+}
+
+// The same for a text that reaches a log line or a mail: a personal field's value stays out whole.
+QString ShownInError(const QString& field, std::string_view raw)
+{
+    return IsPersonalFieldName(field) ? QStringLiteral("***") : Shown(raw);
 }
 
 // Input with the padding the reader needs behind the last byte: the caller's buffer when it has room
@@ -652,7 +659,7 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     const QString tableName = objectName().isEmpty() ? QStringLiteral("(zonder naam)") : objectName();
     auto refuse = [&](const QString& field, int row, const TValueReader& reader) {
         refused = QStringLiteral("Tabel %1, veld %2, rij %3: %4 past niet (%5)")
-                      .arg(tableName, field).arg(row + 1).arg(Shown(reader.Raw), reader.Why);
+                      .arg(tableName, field).arg(row + 1).arg(ShownInError(field, reader.Raw), reader.Why);
     };
     auto failed = [&] {
         if (error) *error = refused.isEmpty() ? walk.Error : refused;
@@ -772,11 +779,13 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     TValueReader reader(walk);
     // A value that does not fit, where the caller takes the rest: the cell stays null, and is named.
     std::vector<std::pair<int, int>> marked;   // (row, field)
-    QList<TUnreadableValue> found;
+    QList<TUnreadableValue> found;   // for the caller's log: a personal field's value left out
+    QStringList onScreen;            // the values as the cell shows them to the cashier
     const auto leaveEmpty = [&](int row, int field, int rowIndex, const TValueReader& r) {
         data.Set(row, field, QVariant());
         marked.emplace_back(row, field);
-        found.append(TUnreadableValue{rowIndex, names[size_t(field)], Shown(r.Raw), r.Why});
+        found.append(TUnreadableValue{rowIndex, names[size_t(field)], ShownInError(names[size_t(field)], r.Raw), r.Why});
+        onScreen.append(Shown(r.Raw));
     };
     const bool ok = walk.Run([&](od::object& obj, int rowIndex, simdjson::error_code& err) {
         if (rowIndex == 0) firstRowAt = walk.Location();
@@ -882,7 +891,7 @@ bool MemTable::LoadFromJson(const QByteArray& json, const QString& rootElement, 
     for (size_t i = 0; i < marked.size(); ++i) {
         const TUnreadableValue& v = found[qsizetype(i)];
         d->S->Unreadable[d->S->Data.Ids[size_t(marked[i].first)]].insert(
-            marked[i].second, QStringLiteral("%1 (%2)").arg(v.Raw, v.Why));
+            marked[i].second, QStringLiteral("%1 (%2)").arg(onScreen[qsizetype(i)], v.Why));
     }
     if (unreadable)
         *unreadable = found;

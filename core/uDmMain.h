@@ -575,8 +575,9 @@ public:
     // its way in this run.
     std::optional<TCommitInDoubt> CommitInDoubt(int OrderId) const;
     static TCommitInDoubt CommitDoubtOf(const TDoubt& Doubt);
-    // Keeps a commit's doubt in the book before it goes out (under way); returns its id.
-    QString KeepCommitSending(int OrderId, const TCommitInDoubt& Doubt);
+    // Keeps a commit's doubt in the book before it goes out (under way); returns its id, nothing when the
+    // book's file could not be written (the commit must not go out then).
+    std::optional<QString> KeepCommitSending(int OrderId, const TCommitInDoubt& Doubt);
     // An answer about the order (its own, a look-up's, the cashier's) settled its commit in doubt.
     void SettleCommitInDoubt(int OrderId);
     // The book's subject of an order of this member, and its doubt of Request not on its way in this run.

@@ -246,7 +246,14 @@ void TdmMain::OrderBookback(int BookbackTilloraId, int PaymentTypeId, TBookbackC
     sending.Carried = TDoubtBook::BeforeIds(QStringLiteral("lines"), QSet<int>(lineIds.cbegin(), lineIds.cend()));
     sending.Carried.insert(QStringLiteral("wholeOrder"), lineIds.isEmpty());
     sending.SentAt = TClock::Now().toUTC();
-    const QString doubtId = Doubts().Sending(sending);
+    const std::optional<QString> kept = Doubts().Sending(sending);
+    if (!kept) {
+        // Written first or not at all: a book back the book does not hold would go out blind after a restart.
+        fBookbackInFlight = false;
+        TableOrderDetails->EnableControls();
+        return refuse(Doubts().NotWrittenText());
+    }
+    const QString doubtId = *kept;
     ReqBookbackOrderItems->RestRequestExecuteAsync(
         [this, Callback, Forget, hadHorecaTables, statusAtSending, orderId, doubtId](const TServerResult& result) {
             fBookbackInFlight = false;

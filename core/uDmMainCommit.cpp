@@ -420,9 +420,22 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
     TableOrderDetails->DisableControls();
     // Kept in the book before it goes out, with what it asks for: a lost answer, or a program stopped while
     // it is on its way, leaves the doubt for the next commit, drop or book back of the order.
-    const QString doubtId = KeepCommitSending(
+    const std::optional<QString> kept = KeepCommitSending(
         orderId, TCommitInDoubt{OrderStatus(), CommitAimOfPayments(),
                                 RedactSecrets(p.ParameterByName(QStringLiteral("orderPayments")).Value), {}});
+    if (!kept) {
+        // Written first or not at all: a commit the book does not hold would go out blind after a restart.
+        fCommitInFlight = false;
+        TableOrderDetails->EnableControls();
+        if (Callback) {
+            TServerResult refused;
+            refused.SetNotificationType(TNotificationType::Error);
+            refused.Message = Doubts().NotWrittenText();
+            Callback(refused);
+        }
+        return;
+    }
+    const QString doubtId = *kept;
     ReqCommitOrder->RestRequestExecuteAsync(
         [this, Callback, orderId, doubtId](const TServerResult& result) {
             fCommitInFlight = false;
@@ -887,7 +900,7 @@ TdmMain::TCommitInDoubt TdmMain::CommitDoubtOf(const TDoubt& Doubt)
     return out;
 }
 
-QString TdmMain::KeepCommitSending(int OrderId, const TCommitInDoubt& Doubt)
+std::optional<QString> TdmMain::KeepCommitSending(int OrderId, const TCommitInDoubt& Doubt)
 {
     QJsonObject carried{{QStringLiteral("statusAtSending"), OptionalInt(Doubt.StatusAtSending)},
                         {QStringLiteral("payments"), Doubt.Payments}};

@@ -220,7 +220,7 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
                 TableCapacitiesAvailable->EnableControls();
                 TableOrderDetails->EnableControls();
                 tblHorecaTablesInOrder->EnableControls();
-                WriteLog(QStringLiteral("AddOrderItem gaat niet uit: ") + TGuardedRequest::NotSentText(why), TLogType::Warning);
+                WriteLog(QStringLiteral("AddOrderItem gaat niet uit: ") + TGuardedRequest::NotSentText(why, find), TLogType::Warning);
                 if (Callback) {
                     const int newestLine =
                         HasRow(TableOrderDetails) ? TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId")) : 0;

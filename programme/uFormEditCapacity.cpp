@@ -461,7 +461,7 @@ void TfrmEditCapacity::DoOk()
             if (!self)
                 return;
             self->fFound = CapacityFindOf(find);
-            self->SaveNotSent(why);
+            self->SaveNotSent(why, find);
         });
 }
 
@@ -500,7 +500,7 @@ void TfrmEditCapacity::SaveAnswered()
     }
 }
 
-void TfrmEditCapacity::SaveNotSent(TNotSent Why)
+void TfrmEditCapacity::SaveNotSent(TNotSent Why, const TLookUpFind& Find)
 {
     btnYes->setEnabled(true);
     // The look-up settled the lost save and found the schema the back end holds: the editor shows it.
@@ -532,5 +532,5 @@ void TfrmEditCapacity::SaveNotSent(TNotSent Why)
                                    "opnieuw aan."));
         return;
     }
-    ShowMessage(TGuardedRequest::NotSentText(Why));
+    ShowMessage(TGuardedRequest::NotSentText(Why, Find));
 }

@@ -73,7 +73,7 @@ private:
     // The schema the back end holds goes into the table and counts as loaded.
     void TakeSchema(const TCapacitySchema& Schema);
     void SaveAnswered();
-    void SaveNotSent(TNotSent Why);
+    void SaveNotSent(TNotSent Why, const TLookUpFind& Find);
     void ShowMessage(const QString& Text);
     void RebuildGrid();
     // An editor of `row` changed `field`: the row goes into edit with the new value.

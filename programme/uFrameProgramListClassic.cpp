@@ -640,9 +640,9 @@ void TFrameProgramListClassic::btnApplySerialDiscountClick()
             if (self)
                 self->DiscountAnswered();
         },
-        [self](TNotSent why, const TLookUpFind&) {
+        [self](TNotSent why, const TLookUpFind& find) {
             if (self)
-                self->DiscountNotSent(why);
+                self->DiscountNotSent(why, find);
         });
 }
 
@@ -683,7 +683,7 @@ void TFrameProgramListClassic::DiscountLookedUp(TLookUpFound Found)
     DiscountFinished();
 }
 
-void TFrameProgramListClassic::DiscountNotSent(TNotSent Why)
+void TFrameProgramListClassic::DiscountNotSent(TNotSent Why, const TLookUpFind& Find)
 {
     if (Why == TNotSent::FoundDone || Why == TNotSent::FoundOther) {
         if (dmMain && dmMain->IsRebookActive())
@@ -693,7 +693,7 @@ void TFrameProgramListClassic::DiscountNotSent(TNotSent Why)
                            "Staat de seriekorting er nog niet bij, kies dan opnieuw \"Voeg korting toe\"."),
             TNotificationType::Warning);
     } else {
-        Helpers::PushStandardNotification(TGuardedRequest::NotSentText(Why), TNotificationType::Error);
+        Helpers::PushStandardNotification(TGuardedRequest::NotSentText(Why, Find), TNotificationType::Error);
     }
     DiscountFinished();
 }

@@ -177,7 +177,7 @@ private:
     TDoubtSubject fDiscountSubject;   // the order of the discount under way
     void DiscountAnswered();
     void DiscountLookedUp(TLookUpFound Found);
-    void DiscountNotSent(TNotSent Why);
+    void DiscountNotSent(TNotSent Why, const TLookUpFind& Find);
     // The order's lines released, the mask down and the main window told, once per discount.
     void DiscountFinished();
     QDateTime fNow;              // the moment a binding decides which shows are past

@@ -1,6 +1,7 @@
 #pragma once
 // The title bar's message strip shows its message whole: on one line where that fits, else on two.
-// Only a message too long for two lines ends in "…"; the strip then carries the whole text as tooltip.
+// A message too long for two lines does not go in the strip but in a message of its own (Whole tells);
+// should the strip narrow under a message it showed, that one ends in "…", whole as the strip's tooltip.
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTextLayout>
@@ -27,6 +28,25 @@ inline QSize WrappedSize(const QFont& font, const QString& text, int room)
     }
     layout.endLayout();
     return QSize(qCeil(widest), lines);
+}
+
+// Whether `text` shows whole in the strip at its current size, in the label's font: on one line, or
+// wrapped on two within the strip's height (as Fit lays it out). True while the bar is not laid out yet.
+inline bool Whole(const QWidget* strip, const QLabel* label, const QString& text)
+{
+    const QMargins padding = strip->contentsMargins();
+    const int room = strip->width() - padding.left() - padding.right();
+    const QFontMetrics fm(label->font());
+    if (room <= fm.horizontalAdvance(QStringLiteral("…")) || fm.horizontalAdvance(text) + 2 <= room)
+        return true;
+    const QSize lines = WrappedSize(label->font(), text, room);
+    QLabel probe;
+    // Outside text is plain text, never markup that loads anything.
+    probe.setTextFormat(Qt::PlainText);
+    probe.setFont(label->font());
+    probe.setWordWrap(true);
+    probe.setText(text);
+    return lines.height() <= 2 && probe.heightForWidth(qMin(room, lines.width() + 4)) <= strip->height();
 }
 
 // Sets the label's text, wrapping and size for the strip's current size; returns the label's left

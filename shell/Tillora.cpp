@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/Helpers.h"
 #include "core/Logging.h"
+#include "core/SettingsFolderLock.h"
 #include "core/TlsTrust.h"
 #include "core/Utils.h"
 #include "core/ZelkoraRest.h"
@@ -20,8 +21,10 @@
 #include "visitors/uDmCards.h"
 
 #include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 
 QPointer<TfrmMain> frmMain;
@@ -103,6 +106,13 @@ void TTilloraStartup::Shutdown()
     delete dmHelper;
 }
 
+QMessageBox* NewSettingsFolderRefusal(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tillora"), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
 int RunTillora(int argc, char** argv)
 {
     TTilloraApplication app(argc, argv);
@@ -113,6 +123,21 @@ int RunTillora(int argc, char** argv)
     InstallWheelRule();
     // A venue's LAN server with its own CA (and the demo) is trusted through SSL_CERT_FILE; that file
     // is read on the way to the first request (TTlsTrust::EnsureEnvironmentApplied), not here.
+
+    // One program per settings folder: a second one would write the book of doubts and the kept card
+    // charges over the first one's. Refused before anything is read or written there.
+    TSettingsFolderLock folderLock(Utils::GetSettingsPath());
+    if (!folderLock.Take()) {
+        const QString text = folderLock.RefusalText();
+        std::fprintf(stderr, "Tillora: %s\n", text.toLocal8Bit().constData());
+        QMessageBox* refusal = NewSettingsFolderRefusal(text);
+        bool ok = false;
+        const int quitAfter = qEnvironmentVariableIntValue("TILLORA_QUIT_AFTER_MS", &ok);
+        if (ok && quitAfter > 0)
+            QTimer::singleShot(quitAfter, refusal, &QDialog::reject);
+        refusal->exec();
+        return 1;
+    }
 
     TTilloraStartup startup;
     TfrmMain::FirstUpdateCheckAfterFirstFrame = true;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 
+class QMessageBox;
 class TfrmMain;
 
 // Exceptions that escape an event handler become error reports instead of ending the program.
@@ -35,5 +36,9 @@ private:
 
 // The main window of the run; only the start-up writes it. It frees itself when it closes.
 extern QPointer<TfrmMain> frmMain;
+
+// The message a second start on a settings folder already in use gets (before any window or style
+// book is there); it names the folder.
+QMessageBox* NewSettingsFolderRefusal(const QString& text);
 
 int RunTillora(int argc, char** argv);

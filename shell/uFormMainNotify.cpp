@@ -68,6 +68,17 @@ void TfrmMain::ShowNotification(const TNotificationItem& item)
     if (UseLan() && text.toLower().contains(QLatin1String("sharedlogic.giftcards")))
         return;
 
+    // The strip fills the bar from the search box to its right end. A notice that names a book or says
+    // what to do is read whole: one the strip cannot show whole (more than two lines at the window's
+    // width) comes in a message instead, which stays until it is closed.
+    LayoutTitleBar();
+    if (!NotifyStrip::Whole(RectNotifyTitleContainer, lblNotifyTitle, text)) {
+        const bool error = item.NotificationType == TNotificationType::Error || item.NotificationType == TNotificationType::Severe;
+        ShowTextMessage(text, item.Caption.isEmpty() ? TLangHelper::DoGetText(TLangRes::Information) : item.Caption, false,
+                        error, true, nullptr, nullptr, QString());
+        return;
+    }
+
     fNotifyTextColor = textColor;
     fNotifyBackColor = item.BackColor;
     lblNotifyTitle->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(ColorCss(textColor)));
@@ -75,7 +86,6 @@ void TfrmMain::ShowNotification(const TNotificationItem& item)
         QStringLiteral("QFrame#RectNotifyTitleContainer { background-color: %1; border: none; border-radius: 4px; }")
             .arg(ColorCss(item.BackColor)));
 
-    LayoutTitleBar();   // the strip fills the bar from the search box to its right end
     lblNotifyTitle->setText(text);
     lblNotifyTitle->adjustSize();
     const int rest = NotifyStrip::Fit(RectNotifyTitleContainer, lblNotifyTitle);

@@ -495,6 +495,23 @@ QString TTQButton::Caption() const
     return OutsideCaption::Shown(text());
 }
 
+void TTQButton::WidenToCaption(TTQButtonType least)
+{
+    // The style sheet's font decides the caption's width.
+    ensurePolished();
+    const TTQButtonType order[] = {TTQButtonType::btNormalButton, TTQButtonType::btLargeButton,
+                                   TTQButtonType::btExtraLargeButton};
+    bool reached = false;
+    for (TTQButtonType type : order) {
+        reached = reached || type == least;
+        if (!reached)
+            continue;
+        SetTQButtonType(type);
+        if (!IsElided())
+            return;
+    }
+}
+
 QString TTQButton::ShownText() const
 {
     const QString caption = Caption();

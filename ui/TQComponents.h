@@ -136,6 +136,9 @@ public:
     QString ShownText() const;
     QString Caption() const;   // the text as it reads, without its shortcut marks
     bool IsElided() const { return ShownText() != Caption(); }
+    // A key whose words a text names (a question's answers): of the key types from `least` up to the
+    // extra large one, the first at which its caption shows whole.
+    void WidenToCaption(TTQButtonType least = TTQButtonType::btNormalButton);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

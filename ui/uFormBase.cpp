@@ -1001,7 +1001,7 @@ TSimpleTextDialog* OpenTextMessage(TFormBase* owner, const QString& text, const 
         dialog->OnOk = std::move(onOk);
     if (!okText.isEmpty()) {
         dialog->btnYes->setText(okText);
-        dialog->btnYes->SetTQButtonType(TTQButtonType::btLargeButton);
+        dialog->btnYes->WidenToCaption(TTQButtonType::btLargeButton);
     }
     QString memo = text;
     memo.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
@@ -1048,6 +1048,9 @@ void TFormBase::ShowQuestion(const QString& text, const QString& caption, std::f
     dialog->SVG2LinkedImage1->setVisible(true);
     dialog->btnYes->setText(yesText);
     dialog->btnNo->setText(noText);
+    // The question names its answers: their keys show them whole.
+    dialog->btnYes->WidenToCaption();
+    dialog->btnNo->WidenToCaption();
     dialog->btnNo->show();
     dialog->OnOk = std::move(onYes);
     dialog->OnCancel = onNo ? std::move(onNo) : std::function<void()>([] {});

@@ -178,7 +178,10 @@ public:
     // the same card on its row; a record of another card there is never replaced). `replacesRow` names
     // an earlier record of the same money (its id, or the row it is on: a charge found done after its
     // row went), which goes in that same write.
-    void NoteChargeSent(const TUnsettledCardCharge& charge);
+    // False when the record could not be written: nothing is kept of it, and the charge must not go out
+    // (ChargeNotWrittenText says what could not be written where).
+    [[nodiscard]] bool NoteChargeSent(const TUnsettledCardCharge& charge);
+    QString ChargeNotWrittenText() const { return fNotWritten; }
     void NoteUnsettledCharge(const TUnsettledCardCharge& charge);
     void NoteChargeConfirmed(const TUnsettledCardCharge& charge, const Currency& charged,
                              const std::optional<Currency>& after, const QString& replacesRow = {});
@@ -330,8 +333,10 @@ private:
     bool fSetAsideEarlier = false; // the file read; what could not be read was set aside at an earlier start
     bool fStoreBlocked = false;    // it could not be set aside: it is never written over
     QSet<QString> fCheckedCodes;   // cards the cashier confirmed while the file was unreadable (memory only)
-    void StoreUnsettledCharges() const;
-    void KeepCharge(const TUnsettledCardCharge& charge, const QString& replaces = {});
+    mutable QString fNotWritten;   // the last write of the file failed: what and where, for the cashier
+    // Writes the records whole; false (fNotWritten set) when the file could not be written.
+    bool StoreUnsettledCharges() const;
+    bool KeepCharge(const TUnsettledCardCharge& charge, const QString& replaces = {});
     // Whether `key` is this record's id, or names the row of that order it is on.
     static bool IsKeyOf(const TUnsettledCardCharge& c, int orderId, const QString& key);
     // Records of the order naming `row`, but the one with `exceptId`, no longer name it.

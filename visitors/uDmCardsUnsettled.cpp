@@ -686,18 +686,22 @@ void TdmCards::CardCheckedAfterUnreadableFile(const QString& code)
     fCheckedCodes.insert(code.trimmed());
 }
 
-void TdmCards::StoreUnsettledCharges() const
+bool TdmCards::StoreUnsettledCharges() const
 {
     const QString name = UnsettledChargesFileName();
+    const QString what = QStringLiteral("De afwaardering van de kaart");
     if (fStoreBlocked) {
         WriteLog(QStringLiteral("Niet-bevestigde kaartafwaarderingen niet bewaard: het onleesbare bestand %1 staat er nog.")
                      .arg(name),
                  TLogType::Error);
-        return;
+        fNotWritten = Utils::NotWrittenText(
+            what, name, QStringLiteral("het onleesbare bestand staat er nog en wordt niet overschreven"));
+        return false;
     }
     if (fUnsettled.empty()) {
         QFile::remove(name);
-        return;
+        fNotWritten.clear();
+        return true;
     }
     QJsonArray kept;
     for (const TUnsettledCardCharge& c : fUnsettled)
@@ -712,9 +716,15 @@ void TdmCards::StoreUnsettledCharges() const
                      .arg(text.size())
                      .arg(kMaxFileBytes),
                  TLogType::Error);
-    if (Utils::WritePrivateFile(name, text))
-        return;
-    WriteLog(QStringLiteral("Niet-bevestigde kaartafwaarderingen konden niet worden bewaard: %1").arg(name), TLogType::Error);
+    QString error;
+    if (Utils::WritePrivateFile(name, text, &error)) {
+        fNotWritten.clear();
+        return true;
+    }
+    fNotWritten = Utils::NotWrittenText(what, name, error);
+    WriteLog(QStringLiteral("Niet-bevestigde kaartafwaarderingen konden niet worden bewaard: %1 (%2)").arg(name, error),
+             TLogType::Error);
+    return false;
 }
 
 std::optional<TCardSnapshot> TdmCards::CardSnapshot() const
@@ -796,7 +806,7 @@ void TdmCards::FreeRow(int orderId, const QString& row, const QString& exceptId)
             c.Row = RowOfNone(c);
 }
 
-void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& replaces)
+bool TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& replaces)
 {
     // What this write replaces keeps its key: the record itself (by its id), the one of the same card
     // on the row (the state before this one), and the one named by `replaces`. A record of another card
@@ -845,15 +855,26 @@ void TdmCards::KeepCharge(const TUnsettledCardCharge& charge, const QString& rep
                      .arg(fUnsettled.size())
                      .arg(kMaxKept),
                  TLogType::Warning);
-    StoreUnsettledCharges();
+    return StoreUnsettledCharges();
 }
 
-void TdmCards::NoteChargeSent(const TUnsettledCardCharge& charge)
+bool TdmCards::NoteChargeSent(const TUnsettledCardCharge& charge)
 {
     TUnsettledCardCharge sent = charge;
     sent.State = TKeptChargeState::Sent;
     sent.After.reset();
-    KeepCharge(sent);
+    // Written first or not at all: a charge the file does not hold would be charged blind after a restart.
+    // What was kept stays as it was (a record this one would have replaced included).
+    const std::vector<TUnsettledCardCharge> before = fUnsettled;
+    if (KeepCharge(sent))
+        return true;
+    fUnsettled = before;
+    WriteLog(QStringLiteral("Afwaardering van kaart %1 (bestelling %2) niet verstuurd: %3")
+                 .arg(sent.Code.isEmpty() ? KeptCardText(sent) : MaskedCode(sent.Code))
+                 .arg(sent.OrderId)
+                 .arg(fNotWritten),
+             TLogType::Error);
+    return false;
 }
 
 void TdmCards::NoteUnsettledCharge(const TUnsettledCardCharge& charge)

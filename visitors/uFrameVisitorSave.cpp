@@ -277,7 +277,7 @@ void TFrameVisitor::SendVisitor(const TDoubtSubject& subject, const VisitorSave:
                 return;
             const qint64 found = StrictWholeNumber(find.What, u"visitorId").value_or(0);
             self->fFoundVisitorId = found > 0 && found <= std::numeric_limits<int>::max() ? int(found) : 0;
-            self->VisitorSaveNotSent(why, OnDone);
+            self->VisitorSaveNotSent(why, OnDone, why == TNotSent::NotWritten ? TGuardedRequest::NotSentText(why, find) : QString());
         });
 }
 

@@ -198,7 +198,8 @@ void TfrmCashBook::SendStoredSave(const TCashBookSent& sent, std::function<void(
                                   true, done);
                 return;
             case TNotSent::Busy:
-                self->SaveNotSent(TGuardedRequest::NotSentText(why), true, done);
+            case TNotSent::NotWritten:
+                self->SaveNotSent(TGuardedRequest::NotSentText(why, find), true, done);
                 return;
             }
         });
@@ -261,7 +262,7 @@ void TfrmCashBook::SendNewSave(const TCashBookSent& sent, std::function<void(boo
                             ? QStringLiteral("Het is nog niet bekend of het kasboek al is bewaard. Probeer het opnieuw.")
                             : TGuardedRequest::NotSentText(why, find));
             else
-                message(TGuardedRequest::NotSentText(why));
+                message(TGuardedRequest::NotSentText(why, find));
             if (done)
                 done(false);
         });

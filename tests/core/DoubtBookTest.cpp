@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -440,4 +441,45 @@ TEST_F(DoubtBook, ADoubtOfARequestThisProgramDoesNotKnowIsTold)
     fBook->Keep(known);
     ASSERT_EQ(fBook->Notices().size(), 1);
     EXPECT_TRUE(fBook->Notices().at(0).contains(QStringLiteral("SaveSomethingRetired")));
+}
+
+// Written first or not at all: a send whose doubt the book cannot write to its file does not go out, and
+// the cashier is told which file could not be written.
+TEST_F(DoubtBook, ASendWhoseDoubtCannotBeWrittenDoesNotGoOut)
+{
+    struct Case
+    {
+        const char* name;
+        QString fileName;
+        std::function<void(const QString&)> block;
+    };
+    const QString blocker = fDir.filePath(QStringLiteral("gewoon-bestand"));
+    const Case cases[] = {
+        {"a folder stands where the file goes", fDir.filePath(QStringLiteral("map/RequestsInDoubt.json")),
+         [](const QString& file) { QDir().mkpath(file); }},
+        {"the settings folder is a plain file", blocker + QStringLiteral("/RequestsInDoubt.json"),
+         [&blocker](const QString&) {
+             QFile f(blocker);
+             f.open(QIODevice::WriteOnly);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDoubtBook book(c.fileName);
+        c.block(c.fileName);
+        book.Declare({kRequest, QStringLiteral("id named"), [](const TDoubt&, auto found) { found({}); }});
+        fBackend.On("POST", "/api/SaveThing", TFakeAnswer::Json(R"({"id":7})"));
+        fBackend.ClearRequests();
+        TGuardedRequest guard(&fTable, kRequest, &book);
+        const TResult r = Send(guard, Order(5123), {{"cash", "120.00"}});
+
+        EXPECT_EQ(r.NotSent, TNotSent::NotWritten);
+        QTest::qWait(100);
+        EXPECT_EQ(fBackend.RequestCount(), 0u) << "a send the book does not hold went out";
+        EXPECT_TRUE(book.Doubts().isEmpty());
+        EXPECT_FALSE(guard.Busy());
+        const QString told = TGuardedRequest::NotSentText(*r.NotSent, r.Find);
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(c.fileName))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("niet verstuurd"))) << told.toStdString();
+    }
 }

@@ -1,5 +1,6 @@
 // What reaches the log file and the error mail of a visitor's answer, a commit's print data and a
 // failed photo download: the visitor's own data never, card codes and barcodes with their last four.
+#include "core/DoubtBook.h"
 #include "core/ErrorMail.h"
 #include "core/Logging.h"
 #include "core/MessageBus.h"
@@ -198,3 +199,62 @@ TEST_F(LogRedaction, AFailedPhotoDownloadLogsTheServerNotTheCardNumber)
 }
 
 } // namespace
+
+// A lost save of a new visitor, and of a guest's table booking, is kept in the book of doubts, whose log
+// lines name the subject and what went out: the person's name, postcode, infix, organisation and memo
+// stay out of them, in whatever form they stand; the ids stay whole.
+TEST_F(LogRedaction, TheBookOfDoubtsLogsNoPersonsData)
+{
+    TDoubtBook book;
+    TDoubt visitor;
+    visitor.Request = QStringLiteral("UpdateVisitor");
+    visitor.Subject = TDoubtSubject::Of({{"visitor", 0}, {"name", "piet van der bakker"}, {"email", ""}, {"zipcode", "1234ab"}});
+    visitor.Carried = QJsonObject{{"id", 0},         {"firstname", "Piet"},  {"infix", "van der"},
+                                  {"lastname", "Bakker"}, {"email", ""}, {"zipcode", "1234 AB"}};
+    const QString visitorId = book.Keep(visitor);
+    TDoubt booking;
+    booking.Request = QStringLiteral("SaveHorecaTable");
+    booking.Subject = TDoubtSubject::Of({{"booking", "nieuw"}});
+    booking.Carried = QJsonObject{{"Id", 0},           {"TransactionId", 61022},      {"Memo", "Allergisch voor noten"},
+                                  {"LastName", "Visser"}, {"Infix", "ter"},          {"Organisation", "Bakkerij Zoet"}};
+    book.Keep(booking);
+    book.Settle(visitorId);
+
+    const QString log = LogText();
+    ASSERT_TRUE(log.contains(QStringLiteral("UpdateVisitor"))) << log.toStdString();
+    for (const char* value : {"piet", "Piet", "bakker", "Bakker", "1234", "van der", "Allergisch", "Visser", "\"ter\"",
+                              "Bakkerij", "Zoet"})
+        EXPECT_FALSE(log.contains(QLatin1String(value))) << value << "\n" << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("61022"))) << log.toStdString();
+}
+
+// A value of a visitor's answer that does not fit its field is named in the error text by its field and
+// why, never by the value itself.
+TEST_F(LogRedaction, AFillErrorOfAPersonalFieldDoesNotWriteItsValue)
+{
+    backend.On("GET", "/GetVisitor",
+               TFakeAnswer::Json(R"({"visitor":{"Id":4711,"Lastname":"Bakker","DateOfBirth":"1980-02-31T00:00:00"}})"));
+    std::optional<TServerResult> result;
+    dm->VisitorLoad(4711, [&](const TServerResult& r) { result = r; });
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    const QString said = result->Message + u'\n' + unreadableLines.join(u'\n') + u'\n' + errorLines.join(u'\n') + u'\n' + LogText();
+    EXPECT_TRUE(said.contains(QStringLiteral("DateOfBirth"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("1980"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("02-31"))) << said.toStdString();
+}
+
+// An id the program gives a record (a doubt's, a kept charge's) names it in the log whole, also where a
+// run of its digits would pass for a card's number.
+TEST_F(LogRedaction, AnIdIsNeverMasked)
+{
+    const QString ids[] = {QStringLiteral("0f8c2f4e-9a1b-4c3d-8e7f-a1b2c3d4e5f6"),
+                           QStringLiteral("12345678-1234-0002-4321-567890123456")};
+    for (const QString& id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        const QString line = QStringLiteral(R"(Een onzeker verzoek kon niet worden gelezen: [{"id":"%1","request":"SaveThing"}])").arg(id);
+        EXPECT_EQ(RedactSecrets(line), line);
+        EXPECT_EQ(RedactSecrets(QStringLiteral("Afgehandeld: %1").arg(id)), QStringLiteral("Afgehandeld: %1").arg(id));
+    }
+    // A card's number in running text still keeps only its last four.
+    EXPECT_EQ(RedactSecrets(QStringLiteral("kaart 1234567812340002 geweigerd")), QStringLiteral("kaart ***0002 geweigerd"));
+}

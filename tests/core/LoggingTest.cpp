@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <thread>
@@ -357,4 +358,35 @@ TEST(Logging, NoSecretOfAMemberLoginReachesTheLogFileOrTheMail)
     for (const QString& secret : secrets)
         EXPECT_FALSE(written.contains(secret.left(4))) << written.toStdString();
     EXPECT_EQ(written.count(QStringLiteral("\"memberId\":12")), 3) << "the rest of the reply stays readable";
+}
+
+// The log names orders, visitors and cards: its files are the owner's only, the one being written, one
+// an earlier run left readable to others and one made by the renewal alike.
+TEST(Logging, TheLogFilesAreTheOwnersOnly)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto openToAll = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const char* name : {"P.00.log", "P.03.log"}) {
+        QFile f(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("een regel van een eerdere start\n");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(openToAll));
+    }
+    TLogWriter writer;
+    writer.SetFolder(dir.path());
+    writer.SetProgramName(QStringLiteral("P"));
+    writer.SetMaxFileSize(200);
+    writer.Info(QStringLiteral("bestelling 61022"));
+    writer.Info(QString(250, u'x'));   // renews: 00 becomes 01, and a new 00 is made
+    writer.Info(QStringLiteral("bestelling 61023"));
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("P.*.log")}, QDir::Files);
+    ASSERT_EQ(files.size(), 3);   // the new 00, the renewed 01, the earlier 03 moved up to 04
+    for (const QFileInfo& info : files) {
+        SCOPED_TRACE(info.fileName().toStdString());
+        EXPECT_EQ(info.permissions() & (openToAll | QFileDevice::WriteGroup | QFileDevice::WriteOther | QFileDevice::ExeOwner),
+                  ownerOnly);
+    }
 }

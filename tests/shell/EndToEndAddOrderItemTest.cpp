@@ -82,14 +82,8 @@ protected:
         Click(::FrameTicketTypes->TicketTypeRows()[0]->btnAddTicketTypes);
         return Step(name, [&] { return Idle() && more(); });
     }
-    // The strip's whole text (what the tooltip holds when the strip shows it cut).
-    QString Strip() const
-    {
-        const QLabel* label = w->lblNotifyTitle;
-        if (label->property("notifyShownText").toString() == label->text())
-            return label->property("notifyWholeText").toString();
-        return label->text();
-    }
+    // The notice as the cashier reads it: in the strip, or in its message when too long for the strip.
+    QString Strip() const { return Notice(); }
     // The message dialog over the window, or null.
     TSimpleTextDialog* Message() const { return Open<TSimpleTextDialog>(); }
     int Lines() const { return dmMain->TableOrderDetails->Active() ? dmMain->TableOrderDetails->RecordCount() : 0; }
@@ -205,6 +199,7 @@ TEST_F(EndToEndAddOrderItem, AnAddWhoseAnswerIsLostIsLookedUpAndTheDeskShowsWhat
         << Strip().toStdString();
     QTest::qWait(600);   // the strip has slid in
     E2eShotsAtEverySize(w, QStringLiteral("add-lost-answer-found"), w);
+    CloseNoticeMessages();
 
     // An empty answer to an add the back end did not carry out: looked up, the desk keeps its two lines.
     AnswerNextAddWith(TFakeAnswer::Json("{}"), false);
@@ -215,6 +210,7 @@ TEST_F(EndToEndAddOrderItem, AnAddWhoseAnswerIsLostIsLookedUpAndTheDeskShowsWhat
     EXPECT_TRUE(Strip().startsWith(QStringLiteral("Niet toegevoegd: "))) << Strip().toStdString();
     QTest::qWait(600);   // the strip has slid in
     E2eShotsAtEverySize(w, QStringLiteral("add-lost-answer-not-found"), w);
+    CloseNoticeMessages();
 
     // Settled: the next tap adds one line.
     ASSERT_TRUE(TapTheFirstType("the next tap adds", [&] { return Lines() == 3; }));

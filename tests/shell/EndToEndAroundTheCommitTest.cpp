@@ -151,6 +151,9 @@ TEST_F(EndToEndAroundTheCommit, AnOrderFoundPaidTakesThePaymentChoiceWithIt)
         return paid != nullptr && Idle();
     })) << Dialogs().join(u'|').toStdString();
     QTest::qWait(100);
+    // The card's charge settled with the order comes as a notice of its own, in a message where the strip
+    // is too narrow for it: read, and closed.
+    CloseNoticeMessages();
     EXPECT_TRUE(payment.isNull() || payment->isHidden()) << "the payment choice closed with the sale";
     EXPECT_EQ(Open<TfrmPaymentTypes>(), nullptr);
     EXPECT_EQ(Open<TformGetBarcode>(), nullptr);

@@ -208,21 +208,25 @@ TEST_F(EndToEndCapacityAndLapse, ARefusedOrUnclearLapseIsNamedOnThePickUpTab)
                 Click(pickUp->btnDropReservations);
                 ASSERT_TRUE(Step("it asks first", [&] { return !Messages().isEmpty(); }));
                 Click(Messages().last()->btnYes);
+                // Named whole: in the strip, or in a message of its own where the strip is too narrow for it.
                 ASSERT_TRUE(Step("the strip names it", [&] {
-                    return CountRequests("/DeleteAllReservationsOrWaitingListFromShow") == lapses + 1 && Messages().isEmpty()
-                           && HasNote(answer.Said, TNotificationType::Error) && Idle();
+                    return CountRequests("/DeleteAllReservationsOrWaitingListFromShow") == lapses + 1
+                           && Messages().size() == NoticeMessages().size() && HasNote(answer.Said, TNotificationType::Error)
+                           && Idle();
                 })) << NoteTexts().join(u'|').toStdString();
                 ASSERT_TRUE(Step("the lists as the back end holds them",
                                  [&] { return pickUp->GridTicketToBeTaken->RowCount() == rows && Idle(); }));
                 // The strip's text has slid in.
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !w->RectNotifyTitleContainer->isHidden(); },
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !w->RectNotifyTitleContainer->isHidden() || !NoticeMessages().isEmpty(); },
                                             TfrmMain::MainTimings.NotifySlideMs + 3000));
                 QTest::qWait(100);
+                EXPECT_EQ(Notice(), answer.Said + u'.');
                 E2eShot(QStringLiteral("pickup-lapse-%1-%2x%3")
                             .arg(QString::fromLatin1(answer.Name).replace(u' ', u'-'))
                             .arg(size.width())
                             .arg(size.height()),
                         w);
+                CloseNoticeMessages();
             }
     }
 }

@@ -265,6 +265,8 @@ TEST_F(EndToEndKeptCardSameFour, TheKeptCardAddedAgainAfterARestartIsItsPayments
     QTest::keyClick(scan->EditBarcode, Qt::Key_Escape);
     ASSERT_TRUE(Step("the scan closes", [&] { return Open<TformGetBarcode>() == nullptr; }));
     ASSERT_EQ(PaymentRows(), (QList<std::tuple<QString, qint64, bool>>{{QStringLiteral("***0011"), 500, true}}));
+    // The notice that the order waits for the card, read whole in its message (too long for the strip).
+    CloseNoticeMessages();
 
     QPointer<TfrmPaymentTypes> payment;
     ASSERT_TRUE(OpenPaymentSelection(payment));

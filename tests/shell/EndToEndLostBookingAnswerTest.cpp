@@ -297,11 +297,11 @@ TEST_F(EndToEndLostBookingAnswer, ALostOverwriteOfAStoredCashBookIsReadBackAndNo
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(told[0].startsWith(QStringLiteral("Het kasboek was al bewaard: kasboek %1 van ").arg(id))) << told[0].toStdString();
         EXPECT_TRUE(told[0].endsWith(QStringLiteral("Er is niets opnieuw verstuurd"))) << told[0].toStdString();
-        // The strip says it where the list leaves the title bar free.
+        // Said whole: in the strip where the list leaves the title bar room enough, else in a message.
         QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 200);
-        EXPECT_TRUE(w->lblNotifyTitle->text().startsWith(QStringLiteral("Het kasboek was al bewaard"))
-                    || w->lblNotifyTitle->property("notifyWholeText").toString().startsWith(QStringLiteral("Het kasboek was al bewaard")));
+        EXPECT_EQ(Notice(), told[0].endsWith(u'.') ? told[0] : told[0] + u'.');
         Shots(QStringLiteral("cash-book-overwrite-found"));
+        CloseNoticeMessages();
         EXPECT_EQ(*saves, 1) << "the overwrite went once";
         EXPECT_TRUE(dmMain->Doubts().Doubts().isEmpty());
         Click(books->btnYes);

@@ -194,6 +194,8 @@ TEST_F(EndToEndPaymentStaysWithOrder, APaymentEnteredForAnOrderNeverGoesWithAnot
             }
             return 0;
         };
+        // A notice read whole in its message (too long for the strip) is closed before the cashier types.
+        CloseNoticeMessages();
         // "Nee" first: A stays as it was, with every payment.
         int other = takeTheRoad();
         ASSERT_GT(other, 0);

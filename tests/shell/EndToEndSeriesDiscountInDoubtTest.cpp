@@ -130,6 +130,7 @@ TEST_F(EndToEndSeriesDiscountInDoubt, ALostDiscountHoldsUpNeitherTheNextOrderNor
                && !NoteTexts().filter(QStringLiteral("Het antwoord op de seriekorting is niet aangekomen")).isEmpty();
     })) << NoteTexts().join(u'|').toStdString();
     EXPECT_EQ(DiscountsInDoubt(), QList<int>{first});
+    CloseNoticeMessages();   // read whole in a message where the strip is too narrow for it
 
     // ---- another order opened from the search box, sold the series' tickets and paid in cash
     ASSERT_TRUE(Search(QStringLiteral("4005")));

@@ -156,14 +156,13 @@ TEST_F(EndToEndTableBill, SeatKeysDiscountsAMovedGuestAndAResetKeepTheTablesBill
         // Pushed in each theme, as a restyle starts the strip over.
         const QString tag = QStringLiteral("-%1x%2").arg(w->width()).arg(w->height());
         E2eInBothThemes([&] {
-            Helpers::PushStandardNotification(QStringLiteral("De tafel kon niet worden gereserveerd omdat de verbinding "
-                                                             "met de server is verbroken; probeer het over enkele "
-                                                             "ogenblikken opnieuw"),
+            // One the strip shows whole at every size (a longer one comes in a message of its own).
+            Helpers::PushStandardNotification(QStringLiteral("De tafel kon niet worden gereserveerd: geen verbinding"),
                                               TNotificationType::Error);
             // Its own text on the strip (not an earlier message sliding out), and its slide in done.
             ASSERT_TRUE(Step("the strip", [&] {
                 return w->RectNotifyTitleContainer->isVisible()
-                       && w->lblNotifyTitle->text().startsWith(QStringLiteral("De tafel kon niet worden gereserveerd"));
+                       && w->lblNotifyTitle->text() == QStringLiteral("De tafel kon niet worden gereserveerd: geen verbinding.");
             }));
             QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 60);
             ASSERT_TRUE(w->RectNotifyTitleContainer->isVisible());

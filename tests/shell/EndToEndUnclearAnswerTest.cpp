@@ -154,12 +154,14 @@ TEST_F(EndToEndUnclearAnswer, ACommitAnsweredWithARedirectIsAskedAboutBeforeTheN
     }, 2000);
     EXPECT_FALSE(restartAdvised);
     EXPECT_EQ(CountRequests("/SendMail"), 0) << "no error report";
-    EXPECT_EQ(Messages().size(), 1);
+    // Besides it only a notice read whole in a message of its own, where the strip is too narrow for it.
+    EXPECT_EQ(Messages().size() - NoticeMessages().size(), 1) << Dialogs().join(u'|').toStdString();
     EXPECT_TRUE(unknown->MemoText->toPlainText().contains(QStringLiteral("De bestelling kan toch zijn afgerond")))
         << unknown->MemoText->toPlainText().toStdString();
     EXPECT_TRUE(unknown->MemoText->toPlainText().contains(QStringLiteral("eerst wordt gecontroleerd")))
         << unknown->MemoText->toPlainText().toStdString();
     Shots(QStringLiteral("commit-redirect-unknown"), w);
+    CloseNoticeMessages();
     Click(unknown->btnYes);
 
     const int lookUps = CountRequests("/GetOrderDetails");

@@ -1,6 +1,7 @@
 // What the cashier sees of notifications and request results, the error lines that are mailed, and
 // pictures of the main window after a session start in both style books.
 #include "tests/shell/MainWindowFixture.h"
+#include "tests/shell/E2eShots.h"
 
 #include "core/ErrorMail.h"
 #include "core/Messages.h"
@@ -276,4 +277,73 @@ TEST_F(MainWindowNotify, ScreenshotsAfterASessionStartInBothStyleBooks)
         w->ShowRightStartTab();
     }
     UseStyleBook("sbDarkWaikawa");
+}
+
+// The notices that name a book or say what to do read whole at the window's least size, with the last
+// order's number beside the strip: in the strip where it can show them whole, else in a message.
+TEST_F(MainWindowNotify, ANoticeReadsWholeAtTheLeastSize)
+{
+    ASSERT_TRUE(StartSession());
+    w->resize(1024, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->SetLastOrderLabel(5024);
+    QTest::qWait(50);
+    struct Case { const char* text; TNotificationType type; };
+    const Case cases[] = {
+        {"Het kasboek was al bewaard: kasboek 810. Er is niets opnieuw verstuurd.", TNotificationType::Information},
+        {"Het vorige kasboek was al bewaard: kasboek 810. Dit kasboek wordt als nieuw kasboek bewaard.",
+         TNotificationType::Information},
+        {"De bestelling is eerst opnieuw geladen zoals de server haar heeft; er is niets verstuurd. Staat de "
+         "seriekorting er nog niet bij, kies dan opnieuw \"Voeg korting toe\".",
+         TNotificationType::Warning},
+        {"Bestelling 5024 is afgerond zonder deze kaartbetaling: kaart ***7890 is met € 15,00 afgewaardeerd, maar die "
+         "betaling staat niet bij de bestelling. Verreken het bedrag in Zelkora en sluit de afwaardering daarna af bij "
+         "de betaalwijzen.",
+         TNotificationType::Warning},
+        {"Stoelen vrijgegeven.", TNotificationType::Information},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        CloseMessages();
+        w->TimerNotify->stop();
+        w->RectNotifyTitleContainer->hide();
+        w->lblNotifyTitle->clear();
+        Helpers::PushStandardNotification(text, c.type);
+        QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 60);
+        const QList<TSimpleTextDialog*> popups = Messages();
+        if (!popups.isEmpty()) {
+            ASSERT_EQ(popups.size(), 1);
+            EXPECT_EQ(popups[0]->MemoText->toPlainText(), text);
+            EXPECT_TRUE(w->rect().contains(QRect(popups[0]->mapTo(w, QPoint(0, 0)), popups[0]->size())));
+            EXPECT_TRUE(w->lblNotifyTitle->text().isEmpty());
+            continue;
+        }
+        QLabel* label = w->lblNotifyTitle;
+        EXPECT_EQ(label->text(), text);
+        EXPECT_TRUE(w->RectNotifyTitleContainer->toolTip().isEmpty());
+        EXPECT_TRUE(w->RectNotifyTitleContainer->rect().contains(label->geometry()));
+        if (label->wordWrap())
+            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1);
+        else
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    }
+    CloseMessages();
+
+    // What the cashier sees at that size, in both themes: a long notice in its message, and a question
+    // whose keys carry the words it names.
+    Helpers::PushStandardNotification(QString::fromUtf8(cases[3].text), cases[3].type);
+    QTest::qWait(TfrmMain::MainTimings.NotifySlideMs + 60);
+    E2eShotsInBothThemes(QStringLiteral("notice-whole-1024x600"), w);
+    CloseMessages();
+    w->ShowQuestion(QStringLiteral("De vorige boeking is al vastgelegd: bestelling 61022 op Tafel 1.\n\nWat nu is ingevuld "
+                                   "wijkt daarvan af. Wilt u die boeking wijzigen naar wat nu is ingevuld?\n\nBij \"Niets "
+                                   "versturen\" blijft de vastgelegde boeking zoals ze is."),
+                    QString(), [] {}, [] {}, QStringLiteral("Wijzigen"), QStringLiteral("Niets versturen"));
+    QTest::qWait(50);
+    E2eShotsInBothThemes(QStringLiteral("question-keys-1024x600"), w);
+    CloseMessages();
+    UseStyleBook("sbDarkWaikawa");
+    w->SetLastOrderLabel(0);
 }

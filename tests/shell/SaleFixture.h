@@ -145,6 +145,42 @@ public:
     {
         return Notes.contains(qMakePair(text, type));
     }
+    // The messages a notice came in because the strip could not show it whole: their texts are those of
+    // notices pushed (as the strip writes them, on one line ending in a full stop).
+    QList<TSimpleTextDialog*> NoticeMessages() const
+    {
+        QList<TSimpleTextDialog*> out;
+        for (TSimpleTextDialog* d : Messages()) {
+            const QString text = d->MemoText->toPlainText();
+            for (const auto& n : Notes) {
+                QString said = n.first;
+                said.replace(u'\r', u' ');
+                said.remove(u'\n');
+                said = said.trimmed();
+                if (!said.isEmpty() && (text == said || text == said + u'.')) {
+                    out << d;
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+    // A notice as the cashier reads it: the newest one in a message, else the strip's whole text.
+    QString Notice() const
+    {
+        if (const QList<TSimpleTextDialog*> messages = NoticeMessages(); !messages.isEmpty())
+            return messages.last()->MemoText->toPlainText();
+        const QLabel* label = w->lblNotifyTitle;
+        if (label->property("notifyShownText").toString() == label->text())
+            return label->property("notifyWholeText").toString();
+        return label->text();
+    }
+    void CloseNoticeMessages()
+    {
+        for (TSimpleTextDialog* d : NoticeMessages())
+            d->DoCancel();
+        QCoreApplication::processEvents();
+    }
     // "caption|text" of the open message dialogs.
     QStringList Dialogs() const
     {

@@ -1,5 +1,6 @@
 // The start-up brings the data modules up before the main window, and ending the run while a request is
 // still under way reaches no callback and crashes nothing.
+#include "core/SettingsFolderLock.h"
 #include "core/TlsTrust.h"
 #include "core/Utils.h"
 #include "core/ZelkoraRest.h"
@@ -9,6 +10,7 @@
 #include "shell/Tillora.h"
 #include "shell/uFormMain.h"
 #include "tests/fakes/FakeBackend.h"
+#include "tests/shell/E2eShots.h"
 #include "visitors/uDmCards.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -164,6 +167,73 @@ TEST_F(Startup, WithoutALogFolderTheCashierIsToldOnce)
     const auto aboutLog = std::count_if(notes.begin(), notes.end(),
                                         [](const QString& n) { return n.contains(QStringLiteral("niet gelogd")); });
     EXPECT_EQ(aboutLog, 1);
+}
+
+// A double click starts the program twice on one settings folder: the second start is refused with a
+// message that names the folder, and the first runs on and ends as usual. Once it has ended (or was
+// killed) the folder is free again.
+TEST(StartupProcess, ASecondProgramOnTheSameSettingsFolderIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto start = [&dir](QProcess& program, int quitAfterMs) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TILLORA_SETTINGS_DIR"), dir.path());
+        env.insert(QStringLiteral("TILLORA_QUIT_AFTER_MS"), QString::number(quitAfterMs));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TILLORA_EXE), {});
+        return program.waitForStarted(5000);
+    };
+    const auto ends = [](QProcess& program, int ms) {
+        if (program.waitForFinished(ms))
+            return true;
+        program.kill();
+        program.waitForFinished(2000);
+        return false;
+    };
+    const QString lock = QDir(dir.path()).filePath(QStringLiteral("Tillora.lock"));
+
+    QProcess first;
+    ASSERT_TRUE(start(first, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(lock); }, 10000)) << "the first program holds no lock";
+    QProcess second;
+    ASSERT_TRUE(start(second, 1000));
+    ASSERT_TRUE(ends(second, 20000)) << "the second program hung";
+    EXPECT_NE(second.exitCode(), 0);
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("al gestart met de map met instellingen \"%1\"").arg(QDir::toNativeSeparators(dir.path()))))
+        << said.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first program must run on";
+
+    ASSERT_TRUE(ends(first, 30000)) << "the first program hung";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(lock));
+
+    // Killed while it ran: its lock stays behind and holds up nothing.
+    QProcess killed;
+    ASSERT_TRUE(start(killed, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(lock); }, 10000));
+    killed.kill();
+    killed.waitForFinished(5000);
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    QProcess next;
+    ASSERT_TRUE(start(next, 1000));
+    ASSERT_TRUE(ends(next, 20000));
+    EXPECT_EQ(next.exitCode(), 0) << QString::fromLocal8Bit(next.readAllStandardError()).toStdString();
+}
+
+// The refusal comes before any window or style book of the program: a plain message naming the folder.
+TEST(StartupProcess, TheRefusalOfASecondProgramNamesTheFolder)
+{
+    const QString folder = QStringLiteral("/home/kassa/.local/share/Zelkora/Tillora");
+    QMessageBox* box = NewSettingsFolderRefusal(TSettingsFolderLock(folder).RefusalText());
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(folder))));
+    E2eShot(QStringLiteral("settings-folder-in-use"), box);
+    box->close();
 }
 
 // The recording stand-ins serve the tests only: the program is built without them.

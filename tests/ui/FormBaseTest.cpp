@@ -720,6 +720,37 @@ TEST_F(BaseFixture, AQuestionsKeysCarryTheWordsItAsksFor)
     FlushDeletes();
 }
 
+// A question names its answers in its text ("Bij \"Niets versturen\" blijft ..."): their keys show those
+// words whole at the window's least size, side by side within the message.
+TEST_F(BaseFixture, AQuestionsKeysShowTheirWordsWhole)
+{
+    form->resize(1024, 600);
+    struct Case { const char* yes; const char* no; };
+    const Case cases[] = {
+        {"Wijzigen", "Niets versturen"},
+        {"Opnieuw afronden", "Niets versturen"},
+        {"Ja", "Nee"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.no);
+        form->ShowQuestion(QStringLiteral("Bij \"%1\" gebeurt er niets.").arg(QLatin1String(c.no)), QString(), [] {}, [] {},
+                           QLatin1String(c.yes), QLatin1String(c.no));
+        TSimpleTextDialog* msg = LastMessage(form);
+        ASSERT_NE(msg, nullptr);
+        QTest::qWait(50);
+        for (TTQButton* key : {msg->btnYes, msg->btnNo}) {
+            SCOPED_TRACE(key->text().toStdString());
+            EXPECT_FALSE(key->IsElided()) << key->ShownText().toStdString();
+            EXPECT_TRUE(msg->rect().contains(QRect(key->mapTo(msg, QPoint(0, 0)), key->size())));
+        }
+        const QRect yes(msg->btnYes->mapTo(msg, QPoint(0, 0)), msg->btnYes->size());
+        const QRect no(msg->btnNo->mapTo(msg, QPoint(0, 0)), msg->btnNo->size());
+        EXPECT_FALSE(yes.intersects(no));
+        msg->Close();
+        FlushDeletes();
+    }
+}
+
 TEST_F(BaseFixture, CopyTakesTheSelectionOrElseTheWholeText)
 {
     form->ShowTextMessage("Regel een<br>regel twee", "", false, false, true, nullptr, nullptr, "");

@@ -887,3 +887,37 @@ TEST_F(CardCharge, OneBadEntryAmongGoodOnesIsSetAsideAloneAndTheGoodOnesHoldThei
     }
     RemoveKeptFiles();
 }
+
+// Written first or not at all: a charge whose record cannot be written to the settings folder (a folder
+// stands where the file goes) does not go out, and the cashier is told which file could not be written.
+TEST_F(CardCharge, AChargeWhoseRecordCannotBeWrittenIsNotSent)
+{
+    RemoveKeptFiles();
+    const QString file = TdmCards::UnsettledChargesFileName();
+    ASSERT_TRUE(QDir().mkpath(file));
+    OneWalletPayment();
+    backend.On("GET", "/GetGiftCardInfo", Card("50"));
+    backend.On("GET", "/ChargeGiftCard", Charged("15", "50", "35"));
+    Run(TExternalType::Wallet, TGiftCardKind::ZelkopayAsWallet);
+    QDir(file).removeRecursively();
+
+    EXPECT_EQ(outcomes, QList<bool>{false});
+    QTest::qWait(300);
+    EXPECT_TRUE(Sent("/ChargeGiftCard").empty()) << "a charge the settings folder does not hold went out";
+    EXPECT_FALSE(PaymentCharged());
+    const QStringList messages = Messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(file))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Er is niets afgewaardeerd"))) << messages[0].toStdString();
+    EXPECT_TRUE(cards->UnsettledChargesOfOrder(5001).empty());
+}
+
+// With the card tables there, a text "Id" is a card's code and keeps its last four in the log; an id the
+// program gives a record (a kept charge's, a doubt's) stays whole, so the log still names it.
+TEST_F(CardCharge, AnIdTheProgramGivesIsNeverMaskedBesideTheCardsCode)
+{
+    EXPECT_EQ(RedactSecrets(QStringLiteral(R"({"Id":"6064000011117890"})")), QStringLiteral(R"({"Id":"***7890"})"));
+    const QString line =
+        QStringLiteral(R"(Een onzeker verzoek kon niet worden gelezen: [{"id":"0f8c2f4e-9a1b-4c3d-8e7f-a1b2c3d4e5f6"}])");
+    EXPECT_EQ(RedactSecrets(line), line);
+}

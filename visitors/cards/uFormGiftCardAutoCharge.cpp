@@ -276,8 +276,12 @@ void TfrmGiftcardAutoCharge::SendCharge(const std::optional<TCardSnapshot>& befo
     fRequest->Params().ParameterByName(QStringLiteral("moneyToCharge")).Value = Helpers::CurrencyToRestString(fAmount);
     WriteLog(QStringLiteral("Afwaarderen: kaart %1, %2").arg(TdmCards::MaskedCode(fBarcode), Helpers::CurrencyToRestString(fAmount)),
              TLogType::Info);
-    // On disk before it goes: should the program stop before the answer is in, the next run knows.
-    dmCards->NoteChargeSent(ChargeRecord());
+    // On disk before it goes: should the program stop before the answer is in, the next run knows. What
+    // cannot be written first does not go.
+    if (!dmCards->NoteChargeSent(ChargeRecord())) {
+        Fail(dmCards->ChargeNotWrittenText() + QStringLiteral(" Er is niets afgewaardeerd."));
+        return;
+    }
     QPointer<TfrmGiftcardAutoCharge> self(this);
     fRequest->ExecuteAsync([self](const TRESTResponse& response, const QString& error) {
         if (self)

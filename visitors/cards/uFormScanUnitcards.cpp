@@ -887,8 +887,16 @@ void TfrmScanUnitCards::RegisterVisit(const QString& code, bool moveOn)
     }
     const qint64 reference = Helpers::GetTicks(TClock::Now());
     redemption.Reference = QString::number(reference);
-    // On disk before it goes: should the program stop before the answer is in, the next run knows.
-    dmCards->NoteChargeSent(redemption);
+    // On disk before it goes: should the program stop before the answer is in, the next run knows. What
+    // cannot be written first does not go.
+    if (!dmCards->NoteChargeSent(redemption)) {
+        const QString text = dmCards->ChargeNotWrittenText() + QStringLiteral(" De kaart is niet ingewisseld.");
+        lblMessage->setText(text);
+        lblMessage->show();
+        SaveCardInfoResultInDetail(text, true, QString());
+        FocusBarcode(fLines->RecNo());
+        return;
+    }
     ShowBusyMask(true, QString());
     dmCards->ValidateVisit(
         GiftCardKind, code, voucherId, reference, amount, !activated,
