@@ -217,6 +217,10 @@ void TfrmMain::BindOrderDetailView(int orderItemId)
 void TfrmMain::BindTotalsView()
 {
     dmMain->OrderCalcTotals();
+    // "Alles" reads the selection after every load and every choice: pressed exactly when the lines
+    // chosen are those it chooses. Without lines it keeps its state (pressed after the reset).
+    if (HasRow(dmMain->TableOrderDetails))
+        btnSelectAll->setChecked(dmMain->AllOrderItemsSelected());
     EnableOrderNote();
     SetPaymentButtonsTexts();
     EnableDisableOrderDetailActionButtons();
