@@ -199,6 +199,10 @@ public:
     // ==== that serve them (uFormMainSale.cpp, uFormMainCommit.cpp)
     // Order view and items.
     void BindCapacityGrid();
+    // Each capacity column as wide as its texts; the totals, last, are never narrower than their
+    // counts, and the rank's name gives way first where the grid is narrow. False when the columns
+    // still need more room than the grid has (it then scrolls sideways).
+    bool FitCapacityColumns();
     void AddPaymentTypeIfNone();
     // A rebook: its credit among the payments, and the quick key's type for a difference to pay.
     void AddRebookPaymentIfNone();

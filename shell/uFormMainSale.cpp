@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <memory>
 #include <utility>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -636,13 +637,51 @@ void TfrmMain::BindCapacityGrid()
     if (GridCapacities->ColumnCount() > 0)
         GridCapacities->SetColumnMinWidth(GridCapacities->ColumnCount() - 1, 150);
     GridCapacities->setFocusPolicy(Qt::NoFocus);
+    const bool fits = FitCapacityColumns();
 
     int h = uCommon::Row_Height * view->RecordCount() + uCommon::Row_Height;
     if (h <= 77)
         h = 77;
-    if (GridCapacities->horizontalScrollBar()->isVisible())
-        h += int(std::ceil(double(GridCapacities->horizontalScrollBar()->height()))) + 1;
+    // The bar shows once the grid is laid out: its room is kept now, so no row hides under it.
+    QScrollBar* bar = GridCapacities->horizontalScrollBar();
+    if (!fits || bar->isVisible())
+        h += int(std::ceil(double(bar->isVisible() ? bar->height() : bar->sizeHint().height()))) + 1;
     growTo(top->height() + h);
+}
+
+bool TfrmMain::FitCapacityColumns()
+{
+    TTQGrid* grid = GridCapacities;
+    if (!grid || !HasRow(dmMain->TableCapacitiesView) || grid->ColumnCount() == 0)
+        return true;
+    constexpr int kRankLeast = 60, kTotalLeast = 150;
+    const int last = grid->ColumnCount() - 1;
+    QList<int> widths;
+    int first = -1, sum = 0;
+    for (int c = 0; c <= last; ++c) {
+        const int width = grid->isColumnHidden(c) ? 0 : qMax(c == last ? kTotalLeast : 0, grid->ContentWidth(c));
+        if (width > 0 && first < 0)
+            first = c;
+        widths << width;
+        sum += width;
+    }
+    QScrollBar* side = grid->verticalScrollBar();
+    const int room = grid->maximumViewportSize().width() - (side->isVisible() ? side->width() : 0);
+    if (sum > room && first >= 0 && first < last) {
+        const int less = qMin(sum - room, qMax(0, widths[first] - kRankLeast));
+        widths[first] -= less;
+        sum -= less;
+    }
+    for (int c = 0; c < last; ++c)
+        if (widths[c] > 0)
+            grid->SetColumnWidth(c, widths[c]);
+    // The stretched last column takes the room left, and never less than its counts.
+    grid->SetColumnMinWidth(last, widths[last]);
+    QHeaderView* header = grid->horizontalHeader();
+    header->setStretchLastSection(false);
+    grid->SetColumnWidth(last, widths[last]);
+    header->setStretchLastSection(true);
+    return sum <= room;
 }
 
 void TfrmMain::ShowSeatmap()
