@@ -828,7 +828,7 @@ void TfrmMain::BuildLateFrames()
         // The capacity hint shows as the grid's tool tip.
         GridCapacities->setMouseTracking(true);
         GridCapacities->show();
-        new TResizeWatcher(GridCapacities, [this] { FitCapacityColumns(); });
+        new TResizeWatcher(GridCapacities, [this] { CapacityGridResized(); });
     }
 }
 

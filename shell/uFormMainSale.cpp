@@ -613,13 +613,7 @@ void TfrmMain::BindCapacityGrid()
     btnEditCapacity->setEnabled(true);
     MemTable* view = dmMain->TableCapacitiesView;
     QWidget* top = btnInfo->parentWidget();   // the show's row above the grid
-    const auto growTo = [this](int height) {
-        fCapacityTargetHeight = height;
-        faCapacityHeight->stop();
-        faCapacityHeight->setStartValue(LayoutSummaryAndCapacity->height());
-        faCapacityHeight->setEndValue(height);
-        faCapacityHeight->start();
-    };
+    const auto growTo = [this](int height) { GrowCapacityArea(height); };
     if (!HasRow(view)) {
         // Nothing to count (no show, or a card or product sold without one): no empty grid with a bare
         // header under the title; the area keeps the title's row.
@@ -637,16 +631,43 @@ void TfrmMain::BindCapacityGrid()
     if (GridCapacities->ColumnCount() > 0)
         GridCapacities->SetColumnMinWidth(GridCapacities->ColumnCount() - 1, 150);
     GridCapacities->setFocusPolicy(Qt::NoFocus);
-    const bool fits = FitCapacityColumns();
+    fCapacityColumnsFit = FitCapacityColumns();
+    growTo(top->height() + CapacityGridHeight());
+}
 
-    int h = uCommon::Row_Height * view->RecordCount() + uCommon::Row_Height;
+int TfrmMain::CapacityGridHeight() const
+{
+    int h = uCommon::Row_Height * dmMain->TableCapacitiesView->RecordCount() + uCommon::Row_Height;
     if (h <= 77)
         h = 77;
-    // The bar shows once the grid is laid out: its room is kept now, so no row hides under it.
+    // The grid's frame as well: without it the last row's foot hides and an upright scroll bar shows.
+    h += 2 * GridCapacities->frameWidth();
+    // The sideways scroll bar shows once the grid is laid out: where the columns do not fit, its room is
+    // kept now, so no row hides under it.
     QScrollBar* bar = GridCapacities->horizontalScrollBar();
-    if (!fits || bar->isVisible())
+    if (!fCapacityColumnsFit || bar->isVisible())
         h += int(std::ceil(double(bar->isVisible() ? bar->height() : bar->sizeHint().height()))) + 1;
-    growTo(top->height() + h);
+    return h;
+}
+
+void TfrmMain::CapacityGridResized()
+{
+    // A window made narrower may leave the columns more than the grid holds (or wider, room again): the
+    // area grows or shrinks for the sideways scroll bar.
+    const bool fit = FitCapacityColumns();
+    if (fit == fCapacityColumnsFit || !HasRow(dmMain->TableCapacitiesView) || GridCapacities->isHidden())
+        return;
+    fCapacityColumnsFit = fit;
+    GrowCapacityArea(btnInfo->parentWidget()->height() + CapacityGridHeight());
+}
+
+void TfrmMain::GrowCapacityArea(int height)
+{
+    fCapacityTargetHeight = height;
+    faCapacityHeight->stop();
+    faCapacityHeight->setStartValue(LayoutSummaryAndCapacity->height());
+    faCapacityHeight->setEndValue(height);
+    faCapacityHeight->start();
 }
 
 bool TfrmMain::FitCapacityColumns()
@@ -665,8 +686,9 @@ bool TfrmMain::FitCapacityColumns()
         widths << width;
         sum += width;
     }
-    QScrollBar* side = grid->verticalScrollBar();
-    const int room = grid->maximumViewportSize().width() - (side->isVisible() ? side->width() : 0);
+    // The room without an upright scroll bar: the area's height makes room for every row, and one shown
+    // while it grows goes again.
+    const int room = grid->maximumViewportSize().width();
     if (sum > room && first >= 0 && first < last) {
         const int less = qMin(sum - room, qMax(0, widths[first] - kRankLeast));
         widths[first] -= less;

@@ -7,8 +7,8 @@
 
 #include "ui/TQGrids.h"
 
-#include <QHeaderView>
 #include <QScrollBar>
+
 
 namespace {
 
@@ -29,11 +29,8 @@ TEST_F(EndToEndCapacityTotal, TheTotalColumnOfTheSeatedRehearsalIsWhole)
     for (const QSize size : E2eRunSizes(kE2eSizes)) {
         SCOPED_TRACE(size.width());
         w->resize(size);
-        QTest::qWait(200);
-        // The show's status asked again at this size, as the refresh key does.
-        Click(w->btnRefreshCapactity);
-        ASSERT_TRUE(Step("the capacities are read again", [&] { return Idle(); }));
-        QTest::qWait(400);   // the capacity area has grown to its rows
+        QTest::qWait(400);   // the window laid out again at its new size
+        EXPECT_FALSE(grid->verticalScrollBar()->isVisible()) << "every rank's row shows";
         const int total = grid->ColumnCount() - 1;
         ASSERT_TRUE(grid->ColumnHeader(total).startsWith(QStringLiteral("Totaal")));
         for (int row = 1; row < grid->RowCount(); ++row) {
@@ -41,14 +38,11 @@ TEST_F(EndToEndCapacityTotal, TheTotalColumnOfTheSeatedRehearsalIsWhole)
             SCOPED_TRACE(text.toStdString());
             EXPECT_TRUE(text.contains(QStringLiteral(" / "))) << "capacity / free / not free";
             EXPECT_FALSE(text.contains(QChar(0x2026)));
-            // Whole: its text fits the column, and the column lies inside the grid's view, or is
-            // reached by its scroll bar.
+            // Whole: its text fits the column, and the column lies inside the grid's view.
             const int whole = grid->fontMetrics().horizontalAdvance(text) + 12;
             EXPECT_GE(grid->columnWidth(total), whole);
             EXPECT_LE(grid->columnViewportPosition(total) + whole, grid->viewport()->width()) << "in view";
         }
-        printf("size %d: total col x=%d w=%d viewport=%d hbar=%d\n", size.width(), grid->columnViewportPosition(total),
-               grid->columnWidth(total), grid->viewport()->width(), grid->horizontalScrollBar()->isVisible());
         E2eInBothThemes([&] { E2eShot(QStringLiteral("capacity-total-%1x%2").arg(size.width()).arg(size.height()), w); });
     }
 }
