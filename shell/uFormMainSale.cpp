@@ -169,6 +169,12 @@ void TfrmMain::CreateSale()
         if (QWidget* parent = LayoutSummaryAndCapacity->parentWidget())
             TQLayout::ArrangeChildren(parent);
     });
+    // The capacity area's height is the ticket keys' as well: a list that now scrolls has narrower keys,
+    // and the order column gives way again before a price is cut.
+    connect(faCapacityHeight, &QVariantAnimation::finished, this, [this] {
+        if (LayoutCart && !uCommon::HorecaMode)
+            SetSplitterSizes();
+    });
 
     btnPayment1->setProperty("Tag", 0);
     btnPayment2->setProperty("Tag", 0);
