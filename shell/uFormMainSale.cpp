@@ -643,11 +643,12 @@ void TfrmMain::BindCapacityGrid()
 
 int TfrmMain::CapacityGridHeight() const
 {
-    int h = uCommon::Row_Height * dmMain->TableCapacitiesView->RecordCount() + uCommon::Row_Height;
+    // The rows, the header and the grid's frame: without the frame the last row's foot hides and an
+    // upright scroll bar shows.
+    int h = uCommon::Row_Height * dmMain->TableCapacitiesView->RecordCount() + uCommon::Row_Height
+            + 2 * GridCapacities->frameWidth();
     if (h <= 77)
         h = 77;
-    // The grid's frame as well: without it the last row's foot hides and an upright scroll bar shows.
-    h += 2 * GridCapacities->frameWidth();
     // The sideways scroll bar shows once the grid is laid out: where the columns do not fit, its room is
     // kept now, so no row hides under it.
     QScrollBar* bar = GridCapacities->horizontalScrollBar();
