@@ -172,7 +172,9 @@ void TfrmMain::CreateSale()
     // The capacity area's height is the ticket keys' as well: a list that now scrolls has narrower keys,
     // and the order column gives way again before a price is cut.
     connect(faCapacityHeight, &QVariantAnimation::finished, this, [this] {
-        if (LayoutCart && !uCommon::HorecaMode)
+        if (!LayoutCart || uCommon::HorecaMode || fCartDragging || !FrameTicketTypes || LayoutTicketTypeAndPayments->isHidden())
+            return;
+        if (const std::optional<int> grow = FrameTicketTypes->ShortOfLeastKeys(); grow && *grow > 0)
             SetSplitterSizes();
     });
 
