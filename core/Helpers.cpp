@@ -228,6 +228,11 @@ bool IsLaterPlayDay(const QDateTime& later, const QDateTime& earlier)
     return PlayDayOf(later) > PlayDayOf(earlier);
 }
 
+QString ShowMomentText(const QDateTime& moment)
+{
+    return ProgramLocale().toString(moment, QStringLiteral("ddd d-MM H:mm"));
+}
+
 void GetDateRange(const QDate& day, QDateTime& startDateTime, QDateTime& endDateTime)
 {
     const QTime three(3, 0);

@@ -115,6 +115,8 @@ QDate PlayDayOf(const QDateTime& moment);
 QDateTime PlayDayMoment(const QDateTime& moment);
 // True when `later`'s play day lies after `earlier`'s: tonight's 00:30 is not tomorrow's.
 bool IsLaterPlayDay(const QDateTime& later, const QDateTime& earlier);
+// A show's moment as the desk writes it, "ddd d-mm h:nn" in the program's format settings ("za 14-03 20:00").
+QString ShowMomentText(const QDateTime& moment);
 // The play day a moment lies in (now, or now minus a day).
 void GetDateRange(const QDateTime& moment, QDateTime& startDateTime, QDateTime& endDateTime);
 // The play day a chosen date names: that day 03:00 to the next day 03:00, whatever the clock says.

@@ -389,7 +389,7 @@ QString TdmMain::TableGenresnameGetText(const TRecordView& row)
 QString TdmMain::OrderDetailGroupingTitle(const QString& showTitle, const QDateTime& start)
 {
     return showTitle + QStringLiteral(" / ")
-           + Helpers::ProgramLocale().toString(DateTimeOrZero(start), QStringLiteral("ddd d-MM H:mm"));
+           + Helpers::ShowMomentText(DateTimeOrZero(start));
 }
 
 bool TdmMain::PassIsExpired(const TRecordView& row)

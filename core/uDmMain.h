@@ -249,6 +249,8 @@ public:
     void OrderSelectAllItems(bool Select, int Count);
     bool SetIsCheckedFlag(int OrderItemId, bool Value);
     void SetAllCheckedToFalse();
+    // True when the chosen lines are exactly those "Alles" chooses (OrderSelectAllItems(true, 0)).
+    bool AllOrderItemsSelected();
     QStringList GetSelectedOrderItemIds();
     bool SomeCartItemsAreUnchecked();
     void OrderCalcTotals();

@@ -21,6 +21,15 @@ struct TCurrentRow
         T->FieldByName(QStringLiteral("IsChecked")).SetAsBoolean(value);
         T->Post();
     }
+    // A line whose choice is not the cashier's: booked back into another order, booking something back,
+    // or a rebook's credit line (a credit checked by hand would be credited again).
+    bool Fixed() const { return Int("BookedBackIn") != 0 || Int("Count") < 0 || Bool("IsRebook"); }
+    // A line every load leaves unchosen, whatever the back end says of it; "Alles" does not choose it
+    // either. A handed-out ticket is chosen only by hand (to put it back to be collected, say).
+    bool LeftUnchosenByLoad() const
+    {
+        return Bool("TicketTaken") || Int("Count") < 0 || Int("BookedBackIn") > 0;
+    }
 };
 
 } // namespace
@@ -41,15 +50,15 @@ void TdmMain::OrderSelectAllItems(bool Select, int Count)
     if (!HasRow(TableOrderDetails))
         return;
     // A count checks the first lines (newest first) and unchecks the rest; booked-back lines keep their
-    // state but count towards it. So do the lines that book something back and a rebook's credit lines:
-    // neither is a sale to choose (a credit checked by hand would be credited again).
+    // state but count towards it. So do the lines that book something back and a rebook's credit lines.
+    // Without a count every line is chosen that a load chooses, and no other.
     bool state = Count != 0 ? true : Select;
     int counted = 0;
     const TCurrentRow line{TableOrderDetails};
     uDataHelper::OperateDataSetRow(*TableOrderDetails, [&] {
-        const bool chooseable = line.Int("BookedBackIn") == 0 && line.Int("Count") >= 0 && !line.Bool("IsRebook");
-        if (line.Bool("IsChecked") != state && chooseable)
-            line.SetChecked(state);
+        const bool chosen = state && (Count != 0 || !line.LeftUnchosenByLoad());
+        if (line.Bool("IsChecked") != chosen && !line.Fixed())
+            line.SetChecked(chosen);
         if (Count != 0 && state) {
             ++counted;
             if (counted == Count)
@@ -78,9 +87,27 @@ void TdmMain::SetAllCheckedToFalse()
 {
     const TCurrentRow line{TableOrderDetails};
     uDataHelper::OperateDataSetRow(*TableOrderDetails, [&] {
-        if (line.Bool("TicketTaken") || line.Int("Count") < 0 || line.Int("BookedBackIn") > 0)
+        if (line.LeftUnchosenByLoad())
             line.SetChecked(false);
     });
+}
+
+bool TdmMain::AllOrderItemsSelected()
+{
+    // Exactly the lines "Alles" chooses are chosen, and there is one at least.
+    if (!HasRow(TableOrderDetails))
+        return false;
+    bool any = false;
+    bool same = true;
+    const TCurrentRow line{TableOrderDetails};
+    uDataHelper::OperateDataSetRow(*TableOrderDetails, [&] {
+        if (line.Fixed())
+            return;
+        const bool alles = !line.LeftUnchosenByLoad();
+        any = any || alles;
+        same = same && line.Bool("IsChecked") == alles;
+    });
+    return any && same;
 }
 
 QStringList TdmMain::GetSelectedOrderItemIds()

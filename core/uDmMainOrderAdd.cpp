@@ -107,17 +107,15 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
         return refuse(TLangHelper::DoGetText(TLangRes::MaxNumberTickets).replace(QStringLiteral("%s"),
                                                                                   QString::number(maxItems)));
 
-    // A show's sale closes at 05:00 on the day after the show's day. A start far in the past means no
-    // show is chosen.
+    // A show's sale closes at 05:00 on the day after the show's day, by the wall clock also when the
+    // clock changes that night. A start far in the past means no show is chosen.
     const QDateTime now = TClock::Now();
     const QDateTime showStart = uCommon::CurrentShowStart;
     if (showStart.isValid() && showStart > now.addMonths(-1200)
         && !IsInRole(TRolls::BookTicketsBeyondDayClosure)) {
-        QDateTime closure = showStart;
-        closure.setTime(QTime(0, 0));
-        closure = closure.addDays(1).addSecs(300 * 60);
+        const QDateTime closure(showStart.date().addDays(1), QTime(5, 0));
         if (now > closure)
-            return refuse(TLangHelper::DoGetText(TLangRes::CannotOrderAfter));
+            return refuse(TLangHelper::DoGetText(TLangRes::CannotOrderAfter) + u' ' + Helpers::ShowMomentText(closure));
     }
 
     // Seats travel unencoded in a header: only ids and commas may go.

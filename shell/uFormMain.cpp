@@ -86,6 +86,27 @@ protected:
     }
 };
 
+// Calls `resized` after every resize of the widget it watches.
+class TResizeWatcher : public QObject
+{
+public:
+    TResizeWatcher(QWidget* watched, std::function<void()> resized) : QObject(watched), fResized(std::move(resized))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fResized();
+        return false;
+    }
+
+private:
+    std::function<void()> fResized;
+};
+
 QWidget* NewLayout(QWidget* parent, const char* name, TAlignLayout align = TAlignLayout::None)
 {
     auto* w = new QWidget(parent);
@@ -804,6 +825,7 @@ void TfrmMain::BuildLateFrames()
         // The capacity hint shows as the grid's tool tip.
         GridCapacities->setMouseTracking(true);
         GridCapacities->show();
+        new TResizeWatcher(GridCapacities, [this] { CapacityGridResized(); });
     }
 }
 

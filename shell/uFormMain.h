@@ -202,6 +202,16 @@ public:
     // ==== that serve them (uFormMainSale.cpp, uFormMainCommit.cpp)
     // Order view and items.
     void BindCapacityGrid();
+    // Each capacity column as wide as its texts; the totals, last, are never narrower than their
+    // counts, and the rank's name gives way first where the grid is narrow. False when the columns
+    // still need more room than the grid has (it then scrolls sideways).
+    bool FitCapacityColumns();
+    // The capacity grid's height for its rows, and for the sideways scroll bar where the columns do not fit.
+    int CapacityGridHeight() const;
+    // The grid resized with the window: its columns fitted again, its area's height following.
+    void CapacityGridResized();
+    // The capacity area grows (or shrinks) to `height`, animated.
+    void GrowCapacityArea(int height);
     void AddPaymentTypeIfNone();
     // A rebook: its credit among the payments, and the quick key's type for a difference to pay.
     void AddRebookPaymentIfNone();
@@ -476,6 +486,7 @@ private:
                             bool refreshSerials, bool refusedHere);
     QObject* fOrderDetailActionsModal = nullptr;   // closes the actions pop-up beside it or on Escape
     int fCapacityTargetHeight = 0;
+    bool fCapacityColumnsFit = true;
     QVariantAnimation* faCapacityHeight = nullptr;
 
     TTilloraStates fTilloraState;

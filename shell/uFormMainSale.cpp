@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <memory>
 #include <utility>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -168,6 +169,14 @@ void TfrmMain::CreateSale()
         if (QWidget* parent = LayoutSummaryAndCapacity->parentWidget())
             TQLayout::ArrangeChildren(parent);
     });
+    // The capacity area's height is the ticket keys' as well: a list that now scrolls has narrower keys,
+    // and the order column gives way again before a price is cut.
+    connect(faCapacityHeight, &QVariantAnimation::finished, this, [this] {
+        if (!LayoutCart || uCommon::HorecaMode || fCartDragging || !FrameTicketTypes || LayoutTicketTypeAndPayments->isHidden())
+            return;
+        if (const std::optional<int> grow = FrameTicketTypes->ShortOfLeastKeys(); grow && *grow > 0)
+            SetSplitterSizes();
+    });
 
     btnPayment1->setProperty("Tag", 0);
     btnPayment2->setProperty("Tag", 0);
@@ -217,6 +226,10 @@ void TfrmMain::BindOrderDetailView(int orderItemId)
 void TfrmMain::BindTotalsView()
 {
     dmMain->OrderCalcTotals();
+    // "Alles" reads the selection after every load and every choice: pressed exactly when the lines
+    // chosen are those it chooses. Without lines it keeps its state (pressed after the reset).
+    if (HasRow(dmMain->TableOrderDetails))
+        btnSelectAll->setChecked(dmMain->AllOrderItemsSelected());
     EnableOrderNote();
     SetPaymentButtonsTexts();
     EnableDisableOrderDetailActionButtons();
@@ -621,13 +634,7 @@ void TfrmMain::BindCapacityGrid()
     btnEditCapacity->setEnabled(true);
     MemTable* view = dmMain->TableCapacitiesView;
     QWidget* top = btnInfo->parentWidget();   // the show's row above the grid
-    const auto growTo = [this](int height) {
-        fCapacityTargetHeight = height;
-        faCapacityHeight->stop();
-        faCapacityHeight->setStartValue(LayoutSummaryAndCapacity->height());
-        faCapacityHeight->setEndValue(height);
-        faCapacityHeight->start();
-    };
+    const auto growTo = [this](int height) { GrowCapacityArea(height); };
     if (!HasRow(view)) {
         // Nothing to count (no show, or a card or product sold without one): no empty grid with a bare
         // header under the title; the area keeps the title's row.
@@ -645,13 +652,80 @@ void TfrmMain::BindCapacityGrid()
     if (GridCapacities->ColumnCount() > 0)
         GridCapacities->SetColumnMinWidth(GridCapacities->ColumnCount() - 1, 150);
     GridCapacities->setFocusPolicy(Qt::NoFocus);
+    fCapacityColumnsFit = FitCapacityColumns();
+    growTo(top->height() + CapacityGridHeight());
+}
 
-    int h = uCommon::Row_Height * view->RecordCount() + uCommon::Row_Height;
+int TfrmMain::CapacityGridHeight() const
+{
+    // The rows, the header and the grid's frame: without the frame the last row's foot hides and an
+    // upright scroll bar shows.
+    int h = uCommon::Row_Height * dmMain->TableCapacitiesView->RecordCount() + uCommon::Row_Height
+            + 2 * GridCapacities->frameWidth();
     if (h <= 77)
         h = 77;
-    if (GridCapacities->horizontalScrollBar()->isVisible())
-        h += int(std::ceil(double(GridCapacities->horizontalScrollBar()->height()))) + 1;
-    growTo(top->height() + h);
+    // The sideways scroll bar shows once the grid is laid out: where the columns do not fit, its room is
+    // kept now, so no row hides under it.
+    QScrollBar* bar = GridCapacities->horizontalScrollBar();
+    if (!fCapacityColumnsFit || bar->isVisible())
+        h += int(std::ceil(double(bar->isVisible() ? bar->height() : bar->sizeHint().height()))) + 1;
+    return h;
+}
+
+void TfrmMain::CapacityGridResized()
+{
+    // A window made narrower may leave the columns more than the grid holds (or wider, room again): the
+    // area grows or shrinks for the sideways scroll bar.
+    const bool fit = FitCapacityColumns();
+    if (fit == fCapacityColumnsFit || !HasRow(dmMain->TableCapacitiesView) || GridCapacities->isHidden())
+        return;
+    fCapacityColumnsFit = fit;
+    GrowCapacityArea(btnInfo->parentWidget()->height() + CapacityGridHeight());
+}
+
+void TfrmMain::GrowCapacityArea(int height)
+{
+    fCapacityTargetHeight = height;
+    faCapacityHeight->stop();
+    faCapacityHeight->setStartValue(LayoutSummaryAndCapacity->height());
+    faCapacityHeight->setEndValue(height);
+    faCapacityHeight->start();
+}
+
+bool TfrmMain::FitCapacityColumns()
+{
+    TTQGrid* grid = GridCapacities;
+    if (!grid || !HasRow(dmMain->TableCapacitiesView) || grid->ColumnCount() == 0)
+        return true;
+    constexpr int kRankLeast = 60, kTotalLeast = 150;
+    const int last = grid->ColumnCount() - 1;
+    QList<int> widths;
+    int first = -1, sum = 0;
+    for (int c = 0; c <= last; ++c) {
+        const int width = grid->isColumnHidden(c) ? 0 : qMax(c == last ? kTotalLeast : 0, grid->ContentWidth(c));
+        if (width > 0 && first < 0)
+            first = c;
+        widths << width;
+        sum += width;
+    }
+    // The room without an upright scroll bar: the area's height makes room for every row, and one shown
+    // while it grows goes again.
+    const int room = grid->maximumViewportSize().width();
+    if (sum > room && first >= 0 && first < last) {
+        const int less = qMin(sum - room, qMax(0, widths[first] - kRankLeast));
+        widths[first] -= less;
+        sum -= less;
+    }
+    for (int c = 0; c < last; ++c)
+        if (widths[c] > 0)
+            grid->SetColumnWidth(c, widths[c]);
+    // The stretched last column takes the room left, and never less than its counts.
+    grid->SetColumnMinWidth(last, widths[last]);
+    QHeaderView* header = grid->horizontalHeader();
+    header->setStretchLastSection(false);
+    grid->SetColumnWidth(last, widths[last]);
+    header->setStretchLastSection(true);
+    return sum <= room;
 }
 
 void TfrmMain::ShowSeatmap()

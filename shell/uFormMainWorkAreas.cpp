@@ -546,7 +546,7 @@ void TfrmMain::SetShowTitle(bool isShow)
         return;
     }
     btnInfo->show();
-    lblCurrentShow->setText(Helpers::ProgramLocale().toString(uCommon::CurrentShowStart, QStringLiteral("ddd d-MM H:mm"))
+    lblCurrentShow->setText(Helpers::ShowMomentText(uCommon::CurrentShowStart)
                             + QStringLiteral(" | ") + uCommon::CurrentShowTitle + QStringLiteral(" | ")
                             + uCommon::CurrentShowLocation);
     if (uCommon::CurrentShowId > 0 && uCommon::CurrentShowStart.isValid() && uCommon::CurrentShowStart < TClock::Now())

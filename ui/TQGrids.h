@@ -125,6 +125,8 @@ public:
     // The width a field's display width in characters gives (the kind's default for 0), in this
     // grid's font, and never less than its header label needs.
     int NaturalColumnWidth(const TFieldDef& def) const;
+    // The width that shows a column's header and every one of its cells whole, in this grid's fonts.
+    int ContentWidth(int column) const;
     void SetColumnMinWidth(int column, int width);
     int ColumnTag(int column) const;
     QString ColumnHeader(int column) const;

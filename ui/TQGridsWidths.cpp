@@ -71,6 +71,16 @@ int TTQGrid::NaturalColumnWidth(const TFieldDef& def) const
     return qMax(data, header);
 }
 
+int TTQGrid::ContentWidth(int column) const
+{
+    constexpr int CellPadding = 12;
+    constexpr int SortMarkRoom = 14;
+    int width = fHeader->fontMetrics().horizontalAdvance(ColumnHeader(column)) + CellPadding + SortMarkRoom;
+    for (int row = 1; row < RowCount(); ++row)
+        width = qMax(width, fontMetrics().horizontalAdvance(Cells(column, row)) + CellPadding);
+    return width;
+}
+
 QHash<int, int> TTQGrid::StoredWidths(const MemTable* dataSet, const QList<int>& fields) const
 {
     QHash<int, int> stored;

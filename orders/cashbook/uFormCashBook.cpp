@@ -381,8 +381,10 @@ void TfrmCashBook::BuildControls()
     });
     connect(_cmbTilloras, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!fFillingCombos && index >= 0 && TableTilloras && TableTilloras->Active()
-            && index < TableTilloras->RecordCount())
+            && index < TableTilloras->RecordCount()) {
             TableTilloras->SetRecNo(index);
+            TillChosen();
+        }
     });
     connect(btnRefresh, &QToolButton::clicked, this, [this] { DoLoadData(); });
     connect(btnPrint, &QToolButton::clicked, this, [this] { btnPrintClick(); });
@@ -632,13 +634,17 @@ void TfrmCashBook::MatchAccountWithCashBook()
     FillAccountsCombo();
 }
 
-void TfrmCashBook::LoadOrderPaymentTypesDone(std::function<void()> proc)
+QString TfrmCashBook::ChosenTilloraId() const
+{
+    return HasRow(TableTilloras.get()) ? QString::number(TableTilloras->Current().AsInteger(QStringLiteral("id"))) : QString();
+}
+
+void TfrmCashBook::LoadOrderPaymentTypesDone(std::function<void()> proc, bool refill)
 {
     SetDateTimes();
-    const QString tilloraId =
-        HasRow(TableTilloras.get()) ? QString::number(TableTilloras->Current().AsInteger(QStringLiteral("id"))) : QString();
+    const QString tilloraId = ChosenTilloraId();
     QPointer<TfrmCashBook> self(this);
-    dmCashBook->LoadOrderPaymentTypesDone(fFromDateTime, fToDateTime, tilloraId, [self, proc](const TServerResult& result) {
+    dmCashBook->LoadOrderPaymentTypesDone(fFromDateTime, fToDateTime, tilloraId, [self, proc, refill, tilloraId](const TServerResult& result) {
         if (!self)
             return;
         if (result.HasError()) {
@@ -648,8 +654,11 @@ void TfrmCashBook::LoadOrderPaymentTypesDone(std::function<void()> proc)
                 self->FinishLoad(false);
             return;
         }
+        // The booked revenue is that of the till it was asked for, not necessarily the one chosen by now.
+        self->fFiguresTilloraId = tilloraId;
         self->CloseAmountEditor();
-        self->FillPaymentTypes();
+        if (refill)
+            self->FillPaymentTypes();
         self->RecalculateKasbook();
         self->TablePaymentTypes->First();
         self->BindPaymentGrid();
@@ -675,6 +684,22 @@ void TfrmCashBook::PaymentTypesButtonClick(bool all)
         self->HideFormModalMask();
         self->gridPaymentTypes->updateGeometry();
     });
+}
+
+void TfrmCashBook::TillChosen()
+{
+    // The booked revenue, its differences and the theoretical turnover follow the till; what the cashier
+    // counted stays.
+    if (ChosenTilloraId() == fFiguresTilloraId)
+        return;
+    ShowFormModalMask(TModalMaskOpacityMode::mmNormal);
+    QPointer<TfrmCashBook> self(this);
+    LoadOrderPaymentTypesDone(
+        [self] {
+            if (self)
+                self->HideFormModalMask();
+        },
+        false);
 }
 
 // ---------------------------------------------------------------------------- the record and edits

@@ -56,7 +56,11 @@ public:
     void CalculateKasTotalNumbers();
     void CalculateTotals();
     void LoadAccounts(std::function<void()> proc);
-    void LoadOrderPaymentTypesDone(std::function<void()> proc);
+    // Reads the revenue the back end booked at the chosen till in the period; `refill` builds the grid's
+    // rows again (the counted revenue of a new book goes empty), else the counted revenue stays.
+    void LoadOrderPaymentTypesDone(std::function<void()> proc, bool refill = true);
+    // The id of the till chosen in the combo box; empty when none.
+    QString ChosenTilloraId() const;
     void MatchAccountWithCashBook();
     void SetInitValues();
     void SetDateTimes();
@@ -145,6 +149,8 @@ public:
     QDateTime FromDateTime() const { return fFromDateTime; }
     QDateTime ToDateTime() const { return fToDateTime; }
     bool LoadFailed() const { return fLoadFailed; }
+    // The till whose booked revenue the grid shows (its id; empty before any was read).
+    QString FiguresTilloraId() const { return fFiguresTilloraId; }
 
 protected:
     void FormShow() override;
@@ -172,6 +178,8 @@ private:
     void BindPaymentGrid();
     void PaymentGridRow(int gridRow);
     void PaymentTypesButtonClick(bool all);
+    // Another till chosen: its revenue is read before anything else can be done.
+    void TillChosen();
     void CommitAmountEditor();
     void CloseAmountEditor();
     void FillAccountsCombo();
@@ -184,6 +192,7 @@ private:
     bool fLoadFailed = false;
     bool fFillingCombos = false;
     bool fSaving = false;
+    QString fFiguresTilloraId;                    // the till whose booked revenue the grid shows
     std::unique_ptr<TGuardedRequest> fSaveGuard;        // the save, through the book of doubts
     bool fSentNewHere = false;                          // this dialog sent a new book's save before
     QString fEditOfFound;                          // the found book an edit goes to, named for the cashier

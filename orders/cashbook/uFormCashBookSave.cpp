@@ -71,6 +71,14 @@ QString TfrmCashBook::DoubtKeptText(bool NewBook)
 void TfrmCashBook::SaveCashBook(std::function<void(bool saved)> done)
 {
     QPointer<TfrmCashBook> self(this);
+    // A book never goes out with the revenue booked at another till than the one it names.
+    if (ChosenTilloraId() != fFiguresTilloraId) {
+        TillChosen();
+        SaveNotSent(QStringLiteral("De omzet van de gekozen kassa is nog niet gelezen: er is niets verstuurd. De omzet "
+                                   "wordt nu gelezen; controleer de cijfers en druk dan opnieuw op OK."),
+                    true, done);
+        return;
+    }
     if (fAmountEditor->isVisible())
         CommitAmountEditor();
     if (TablePaymentTypes->Active() && TablePaymentTypes->State() != TDataSetState::dsBrowse)

@@ -501,6 +501,49 @@ TEST_F(DmMainTest, AfterLoadingTakenBookedBackAndBookingBackLinesAreUnchecked)
     EXPECT_EQ(dm->GetSelectedOrderItemIds(), QStringList({"1"}));
 }
 
+// "Alles" chooses what a load chooses: never a handed-out ticket, which only the cashier's own click
+// chooses; and the key reads pressed exactly when that is what is chosen.
+TEST_F(DmMainTest, AllesChoosesWhatALoadChoosesAndTheKeyReadsIt)
+{
+    // Line 2 is handed out, 3 books something back, 4 is booked back into another order.
+    const char* order = R"([
+        {"OrderItemId":1,"IsChecked":%1},
+        {"OrderItemId":2,"IsChecked":%2,"TicketTaken":true},
+        {"OrderItemId":3,"IsChecked":false,"Count":-1},
+        {"OrderItemId":4,"IsChecked":false,"BookedBackIn":9},
+        {"OrderItemId":5,"IsChecked":%3}])";
+    struct Case
+    {
+        const char* Name;
+        const char *One, *Taken, *Five;
+        bool AllesBefore;
+    };
+    const Case cases[] = {
+        {"as a load leaves it", "true", "false", "true", true},
+        {"after the back end chose every line", "true", "true", "true", false},
+        {"the handed-out ticket alone, by hand", "false", "true", "false", false},
+        {"one line left out", "true", "false", "false", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fill(dm->TableOrderDetails, QString::fromLatin1(order).arg(c.One, c.Taken, c.Five).toUtf8().constData());
+        EXPECT_EQ(dm->AllOrderItemsSelected(), c.AllesBefore);
+        dm->OrderSelectAllItems(true, 0);
+        QStringList chosen = dm->GetSelectedOrderItemIds();
+        chosen.sort();
+        EXPECT_EQ(chosen, QStringList({"1", "5"}));
+        EXPECT_TRUE(dm->AllOrderItemsSelected());
+        dm->OrderSelectAllItems(false, 0);
+        EXPECT_TRUE(dm->GetSelectedOrderItemIds().isEmpty());
+        EXPECT_FALSE(dm->AllOrderItemsSelected());
+    }
+    // An order of handed-out tickets only has nothing for "Alles" to choose.
+    Fill(dm->TableOrderDetails, R"([{"OrderItemId":1,"IsChecked":true,"TicketTaken":true}])");
+    EXPECT_FALSE(dm->AllOrderItemsSelected());
+    dm->OrderSelectAllItems(true, 0);
+    EXPECT_TRUE(dm->GetSelectedOrderItemIds().isEmpty());
+}
+
 TEST_F(DmMainTest, TotalsCountEachCheckedRegularLineOnceWhateverItsCount)
 {
     Fill(dm->TableOrderDetails, R"([

@@ -3,6 +3,7 @@
 #include "core/TlsTrust.h"
 #include "tests/fakes/DemoScanning.h"
 #include "tests/fakes/DemoVenue.h"
+#include "tests/fakes/DemoVenueState.h"
 #include "tests/fakes/FakeBackend.h"
 
 #include <gtest/gtest.h>
@@ -1630,4 +1631,45 @@ TEST_F(DemoVenueTest, ASavedVisitorIsFoundByNameEmailAndPostcodeWithOrWithoutIts
         SCOPED_TRACE(c.name);
         EXPECT_EQ(found(c.text), c.ids);
     }
+}
+
+// The README sells a ticket of the open rehearsal: whatever hour the demo is started, it is a show still
+// to come, and never while another show plays in its hall.
+TEST(DemoVenueProgramme, TheRehearsalIsStillToComeWhateverHourTheDemoStarts)
+{
+    const Demo::TShowKind* rehearsal = nullptr;
+    for (const Demo::TShowKind& k : Demo::kShowKinds)
+        if (QByteArray(k.Weekdays) == "today")
+            rehearsal = &k;
+    ASSERT_NE(rehearsal, nullptr);
+    const QDate day(2026, 12, 16);   // a Wednesday
+    for (int minutes = 0; minutes < 24 * 60; minutes += 20) {
+        const QDateTime started(day, QTime(minutes / 60, minutes % 60, 17));
+        SCOPED_TRACE(started.toString(Qt::ISODate).toStdString());
+        SetDemoClock([started] { return started; });
+        Demo::MarkStarted();
+        QDateTime start;
+        for (int d = 0; d <= 1; ++d)
+            if (Demo::PlaysOn(*rehearsal, day.addDays(d))) {
+                EXPECT_FALSE(start.isValid()) << "it plays once";
+                start = Demo::ShowStart(day.addDays(d), *rehearsal);
+            }
+        ASSERT_TRUE(start.isValid());
+        EXPECT_GT(start, started.addSecs(20 * 60)) << "still to come when the cashier reaches it";
+        EXPECT_LE(start, started.addSecs(6 * 3600)) << "and the same evening at the latest";
+        const QDateTime end = start.addSecs(60 * rehearsal->Minutes);
+        for (const Demo::TShowKind& other : Demo::kShowKinds) {
+            if (&other == rehearsal || other.LocationId != rehearsal->LocationId)
+                continue;
+            for (int d = -1; d <= 1; ++d) {
+                if (!Demo::PlaysOn(other, day.addDays(d)))
+                    continue;
+                const QDateTime otherStart = Demo::ShowStart(day.addDays(d), other).addSecs(-10 * 60);
+                const QDateTime otherEnd = Demo::ShowStart(day.addDays(d), other).addSecs(60 * other.Minutes);
+                EXPECT_TRUE(end <= otherStart || start >= otherEnd) << other.Title;
+            }
+        }
+    }
+    SetDemoClock({});
+    Demo::MarkStarted();
 }

@@ -1,9 +1,11 @@
 // Adding lines to the current order against the fake back end: limits, day closure, the request, the
 // new order header, error answers, the reservation fee and the price-change offer.
 #include "core/Clock.h"
+#include "core/Helpers.h"
 #include "core/uDmMain.h"
 #include "tests/core/OrderFixture.h"
 #include "tests/fakes/UnclearAnswers.h"
+#include "tests/support/TimeZoneScope.h"
 
 #include <gtest/gtest.h>
 
@@ -150,26 +152,35 @@ TEST_F(OrderAddTest, CountBelowOneAndTheItemLimitAreRefusedWithoutSending)
     EXPECT_TRUE(Sent("/AddOrderItem").empty());
 }
 
+// The refusal names the moment the sale closed, 05:00 by the wall clock on the day after the show's
+// day, also on the night the clock goes forward (Sunday 29 March 2026, 02:00 becomes 03:00).
 TEST_F(OrderAddTest, DayClosureFallsAtFiveTheNextMorningUnlessTheRoleLiftsIt)
 {
-    const QDateTime showStart(QDate(2026, 3, 10), QTime(20, 0));
+    TTimeZoneScope zone("Europe/Amsterdam");
     struct Case
     {
+        const char* Name;
+        QDateTime showStart;
         QDateTime now;
         bool role;
         bool noShow;
-        bool sent;
+        QDateTime closed;   // none: the line is sent
     };
+    const QDateTime tuesday(QDate(2026, 3, 10), QTime(20, 0));
+    const QDateTime springSaturday(QDate(2026, 3, 28), QTime(20, 0));
     const Case cases[] = {
-        {QDateTime(QDate(2026, 3, 11), QTime(5, 0)), false, false, true},
-        {QDateTime(QDate(2026, 3, 11), QTime(5, 1)), false, false, false},
-        {QDateTime(QDate(2026, 3, 11), QTime(5, 1)), true, false, true},
-        {QDateTime(QDate(2026, 3, 20), QTime(12, 0)), false, true, true},
+        {"05:00 the next day", tuesday, QDateTime(QDate(2026, 3, 11), QTime(5, 0)), false, false, {}},
+        {"a minute later", tuesday, QDateTime(QDate(2026, 3, 11), QTime(5, 1)), false, false,
+         QDateTime(QDate(2026, 3, 11), QTime(5, 0))},
+        {"a minute later, with the role", tuesday, QDateTime(QDate(2026, 3, 11), QTime(5, 1)), true, false, {}},
+        {"no show chosen", tuesday, QDateTime(QDate(2026, 3, 20), QTime(12, 0)), false, true, {}},
+        {"the clock went forward that night", springSaturday, QDateTime(QDate(2026, 3, 29), QTime(5, 30)), false,
+         false, QDateTime(QDate(2026, 3, 29), QTime(5, 0))},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+        SCOPED_TRACE(c.Name);
         TClockOverride clock(c.now);
-        uCommon::CurrentShowStart = c.noShow ? c.now.addMonths(-2400) : showStart;
+        uCommon::CurrentShowStart = c.noShow ? c.now.addMonths(-2400) : c.showStart;
         if (c.role)
             SetRoles({"Sale", "booktICKetsbeyonddayclosure"});
         else
@@ -177,12 +188,12 @@ TEST_F(OrderAddTest, DayClosureFallsAtFiveTheNextMorningUnlessTheRoleLiftsIt)
         backend.ClearRequests();
         bool started = false;
         const auto added = Add(1, {}, std::nullopt, &started);
-        EXPECT_EQ(started, c.sent);
+        EXPECT_EQ(started, !c.closed.isValid());
         ASSERT_TRUE(added.has_value());
-        EXPECT_EQ(Sent("/AddOrderItem").size(), c.sent ? 1u : 0u);
-        if (!c.sent) {
+        EXPECT_EQ(Sent("/AddOrderItem").size(), c.closed.isValid() ? 0u : 1u);
+        if (c.closed.isValid()) {
             EXPECT_EQ(added->Result.NotificationType(), TNotificationType::Error);
-            EXPECT_EQ(added->Result.Message, "U kunt niet bestellen na");
+            EXPECT_EQ(added->Result.Message, "U kunt niet bestellen na " + Helpers::ShowMomentText(c.closed));
         }
     }
 }

@@ -118,16 +118,22 @@ QString Iso(const QDateTime& dt)
     return dt.toString("yyyy-MM-ddTHH:mm:ss");
 }
 
-// The open rehearsal started an hour and a half before the demo did, so the list always has a past
-// show with places left; in the evening it is over by 19:30, before the hall's evening show begins
-// (a venue does not book one hall twice).
-QTime RehearsalStart()
+// The open rehearsal starts on the first whole or half hour at least half an hour after the demo
+// started, so the sale the README walks through is of a show still to come at whatever hour the demo
+// is started. It never plays while the hall has its evening show (a venue does not book one hall
+// twice): from 19:00 on it starts at 23:30, after Hamlet; started later than that, it plays after
+// midnight. The moment follows the demo's start, so it stays put while the demo runs on past midnight.
+QDateTime RehearsalStart()
 {
     const QDateTime started = Started();
-    const QDateTime t = started.addSecs(-90 * 60);
-    if (t.date() != started.date())
-        return QTime(0, 0);
-    return qMin(QTime(t.time().hour(), t.time().minute() >= 30 ? 30 : 0), QTime(18, 30));
+    const QDateTime earliest = started.addSecs(30 * 60);
+    const QTime t = earliest.time();
+    const int intoHalfHour = (t.minute() % 30) * 60 + t.second();
+    QDateTime start = intoHalfHour == 0 && t.msec() == 0 ? earliest : earliest.addSecs(30 * 60 - intoHalfHour);
+    start.setTime(QTime(start.time().hour(), start.time().minute()));
+    if (start.date() == started.date() && start.time() > QTime(18, 30) && start.time() < QTime(23, 30))
+        start.setTime(QTime(23, 30));
+    return start;
 }
 
 bool PlaysOn(const TShowKind& k, const QDate& day)
@@ -136,7 +142,7 @@ bool PlaysOn(const TShowKind& k, const QDate& day)
     if (std::abs(today.daysTo(day)) > kProgrammeDaysAround)
         return false;
     if (QByteArray(k.Weekdays) == "today")
-        return day == today;
+        return day == RehearsalStart().date();
     return k.Weekdays[day.dayOfWeek() - 1] == '1';
 }
 
@@ -238,7 +244,7 @@ bool ShowFromId(int id, QDate& day, int& kind)
 QDateTime ShowStart(const QDate& day, const TShowKind& k)
 {
     if (QByteArray(k.Weekdays) == "today")
-        return QDateTime(day, RehearsalStart());
+        return QDateTime(day, RehearsalStart().time());
     return QDateTime(day, QTime(k.Hour, k.Minute));
 }
 

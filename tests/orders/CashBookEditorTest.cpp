@@ -113,15 +113,60 @@ TEST_F(CashBookEditor, RolesOpenSavingOtherTillsAndTheTurnover)
     EXPECT_TRUE(editor->LayoutKasverschileEind->isVisibleTo(editor));
     EXPECT_TRUE(editor->LayoutTheoOmzet->isVisibleTo(editor));
 
-    // Another till and employee: the refresh asks that till's revenue, and the session's till stays.
-    editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal"));
-    QTest::mouseClick(editor->btnRefresh, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/OrderedPaymentTypes").size() == 2 && !editor->LoadDataBusy(); }, 15000));
+    // Another till and employee: that till's revenue is asked at once, and the session's till stays.
+    ASSERT_TRUE(ChooseTill(editor, "Kassa Hal"));
+    ASSERT_EQ(RequestsTo("/OrderedPaymentTypes").size(), 2u);
     EXPECT_EQ(RequestsTo("/OrderedPaymentTypes")[1].Header("tilloraIdPayments"), "1");
     EXPECT_EQ(editor->_cmbTilloras->currentText(), "Kassa Hal");
     EXPECT_EQ(dm->TableTilloras->Current().AsInteger("id"), 2);
     editor->_cmbAccounts->setCurrentIndex(editor->_cmbAccounts->findText("Jan Bakker"));
     EXPECT_EQ(editor->TableAccounts->Current().AsString("name"), "Jan Bakker");
+}
+
+// A new book's booked revenue follows the till chosen: choosing another till reads that till's revenue
+// at once, and what the cashier counted stays. While the chosen till's revenue has not been read, OK
+// sends nothing, says so and reads it: a book never goes out with another till's revenue under its name.
+TEST_F(CashBookEditor, ANewBookReadsTheRevenueOfTheTillChosen)
+{
+    TClockOverride clock(kWednesday);
+    roles = {TRolls::KasOpmaakSluiten, TRolls::KasOpmaakVoorAndereKassaMaken, TRolls::KasOpmaakShowOmzet};
+    // PIN booked 50,00 at the foyer and 80,00 in the hall; the hall's first answer is a gateway's page.
+    auto hallFails = std::make_shared<std::atomic<bool>>(true);
+    backend.On("GET", "/OrderedPaymentTypes", [hallFails](const TFakeRequest& r) {
+        const bool hall = r.Header("tilloraIdPayments") == "1";
+        if (hall && hallFails->exchange(false))
+            return TFakeAnswer::Text("<html>502</html>", 502, "text/html");
+        return TFakeAnswer::Json(std::string(R"({"orderPayments":[{"paymentTypeId":2,"amount":)") + (hall ? "80.0" : "50.0")
+                                 + "}]}");
+    });
+    backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
+    QPointer<TfrmCashBook> editor = OpenEditor(-1);
+    TypeAmount(editor, GridRowOf(editor, 2), "30");
+    ASSERT_EQ(PaymentCell(editor, 2, "Omzet ZK"), Money(5000));
+
+    editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/OrderedPaymentTypes").size() == 2; }, 15000));
+    EXPECT_EQ(RequestsTo("/OrderedPaymentTypes")[1].Header("tilloraIdPayments"), "1");
+    QTest::qWait(200);   // the gateway's page has come back: the foyer's revenue still shows
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    TSimpleTextDialog* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (message = MessageOver(editor)) != nullptr; }, 15000));
+    EXPECT_EQ(message->MemoText->toPlainText(), "De omzet van de gekozen kassa is nog niet gelezen: er is niets verstuurd. "
+                                                "De omzet wordt nu gelezen; controleer de cijfers en druk dan opnieuw op OK.");
+    EXPECT_TRUE(RequestsTo("/SaveCashbook").empty());
+    message->close();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PaymentCell(editor, 2, "Omzet ZK") == Money(8000); }, 15000));
+    EXPECT_EQ(RequestsTo("/OrderedPaymentTypes").size(), 3u);
+    EXPECT_EQ(PaymentCell(editor, 2, "Omzet KAS"), Money(3000)) << "what was counted stays";
+    EXPECT_EQ(PaymentCell(editor, 2, "Verschil"), Money(-5000));
+    EXPECT_EQ(editor->TableCashbook->Current().AsCurrency("theoretischeOmzet"), Currency::FromCents(8000));
+    QTest::mouseClick(editor->btnYes, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !RequestsTo("/SaveCashbook").empty(); }, 15000));
+    const TFakeRequest save = RequestsTo("/SaveCashbook")[0];
+    EXPECT_EQ(save.Header("tilloraId"), "1");
+    const QString payments = QUrl::fromPercentEncoding(QByteArray::fromStdString(save.Body).replace("payments=", ""));
+    EXPECT_TRUE(payments.contains(R"({"PaymentTypeId":2,"Amount":30,"TheoreticalAmount":80})")) << payments.toStdString();
 }
 
 TEST_F(CashBookEditor, ARefreshOfANewBookKeepsWhatWasCounted)
@@ -398,7 +443,7 @@ TEST_F(CashBookEditor, ALostSaveIsLookedUpByWhatItSentNeverTakingABookListedBefo
         switch (c.Change) {
         case Nothing: break;
         case Period: editor->TimeFrom->setTime(QTime(6, 0)); break;
-        case Till: editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal")); break;
+        case Till: ASSERT_TRUE(ChooseTill(editor, "Kassa Hal")); break;
         case Count: TypeCount(editor->EditBegin[Index("10")], "9"); break;
         }
         backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
@@ -591,7 +636,7 @@ TEST_F(CashBookEditor, ALaterBookOfAnotherTillIsNeverSentOverTheBookALostSaveSto
     backend.On("POST", "/SaveCashbook", TFakeAnswer::Json(R"({"notification":4,"message":"","id":78})"));
     TToldCashier told;
     editor = OpenEditor(-1);
-    editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText("Kassa Hal"));
+    ASSERT_TRUE(ChooseTill(editor, "Kassa Hal"));
     TypeCount(editor->EditBegin[Index("10")], "9");
     QTest::mouseClick(editor->btnYes, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo("/SaveCashbook").size() == 2; }, 15000));

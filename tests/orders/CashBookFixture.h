@@ -119,6 +119,15 @@ protected:
         return editor;
     }
 
+    // Another till chosen on `editor`, and its booked revenue read.
+    static ::testing::AssertionResult ChooseTill(TfrmCashBook* editor, const QString& name)
+    {
+        editor->_cmbTilloras->setCurrentIndex(editor->_cmbTilloras->findText(name));
+        if (!QTest::qWaitFor([&] { return editor->FiguresTilloraId() == editor->ChosenTilloraId(); }, 15000))
+            return ::testing::AssertionFailure() << "the revenue of " << name.toStdString() << " is not read";
+        return ::testing::AssertionSuccess();
+    }
+
     TfrmCashBooks* OpenList()
     {
         auto* list = TFormBase::ChildForm<TfrmCashBooks>(owner.get());
