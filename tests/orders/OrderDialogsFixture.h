@@ -41,7 +41,10 @@ protected:
         if (paymentTypeId > 0)
             dm->TableOrderPaymentTypes->AppendRecord(
                 {{"PaymentTypeId", paymentTypeId}, {"Amount", QVariant::fromValue(Currency::FromDouble(999))}});
+        else
+            dm->SetHotPaymentTypeId(uCommon::RESERVATION_ID);   // as the "Reserveren" key does
         const auto result = Commit();
+        dm->SetHotPaymentTypeId(TdmMain::NoHotPaymentTypeId);
         EXPECT_TRUE(result.has_value() && !result->HasError());
         const int orderId = dm->TableOrderId();
         dm->ResetTillora(false, false, false);
