@@ -35,6 +35,15 @@ public:
     // The type becomes the one the low byte of the number names.
     void SetEnums();
 
+    // A request the program did not send, or refused, with the cashier's text why.
+    static TServerResult Refused(const QString& message)
+    {
+        TServerResult r;
+        r.SetNotificationType(TNotificationType::Error);
+        r.Message = message;
+        return r;
+    }
+
     bool HasError() const { return IsErrorNotificationType(fNotificationType); }
     bool HasMessage() const { return !Message.isEmpty() || !ConfirmationMessage.isEmpty(); }
 

@@ -669,6 +669,8 @@ private:
     // sought among the desk's orders under construction) and the desk shows what the back end holds.
     void LookUpLostAdd(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle);
     void LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle);
+    // Says a lost first add's order is not known (why: what the look-up could not tell) and settles it so.
+    void LostAddNotKnown(const QString& why, const std::function<void(TLookUpFound)>& Settle);
     void ReloadOrderAfterLostAdd(int OrderId, const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle);
     // The end of one add: the callback, the announcement and the price-change offer.
     void OrderAddItemDone(const TServerResult& Result, const TOrderItem& Item, const TOrderAddItemCallback& Callback,

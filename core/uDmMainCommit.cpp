@@ -277,12 +277,8 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
     // A restored card payment goes out with its card's code, as any other: until the card is scanned
     // again the commit waits.
     if (const QString waits = PaymentAwaitingCardScan(); !waits.isEmpty()) {
-        if (Callback) {
-            TServerResult refused;
-            refused.SetNotificationType(TNotificationType::Error);
-            refused.Message = waits;
-            Callback(refused);
-        }
+        if (Callback)
+            Callback(TServerResult::Refused(waits));
         return;
     }
     // The answer to the last commit of this order was lost: the back end may have committed it. Its
@@ -396,24 +392,16 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
 
     const int orderId = TableOrderId();
     if (const QString held = OrderChangeHeldBack(orderId, QStringLiteral("CommitOrder")); !held.isEmpty()) {
-        if (Callback) {
-            TServerResult refused;
-            refused.SetNotificationType(TNotificationType::Error);
-            refused.Message = held;
-            Callback(refused);
-        }
+        if (Callback)
+            Callback(TServerResult::Refused(held));
         return;
     }
     // A sale or a pay-off with an amount due goes out with the payments the till shows, never without
     // any: tickets would be issued with nothing paid.
     if (const QString unpaid = AmountDueWithoutPayment(*this); !unpaid.isEmpty()) {
         WriteLog(QStringLiteral("Commit van bestelling %1 gaat niet uit: %2").arg(orderId).arg(unpaid), TLogType::Warning);
-        if (Callback) {
-            TServerResult refused;
-            refused.SetNotificationType(TNotificationType::Error);
-            refused.Message = unpaid;
-            Callback(refused);
-        }
+        if (Callback)
+            Callback(TServerResult::Refused(unpaid));
         return;
     }
     fCommitInFlight = true;
@@ -427,12 +415,8 @@ void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool Send
         // Written first or not at all: a commit the book does not hold would go out blind after a restart.
         fCommitInFlight = false;
         TableOrderDetails->EnableControls();
-        if (Callback) {
-            TServerResult refused;
-            refused.SetNotificationType(TNotificationType::Error);
-            refused.Message = Doubts().NotWrittenText();
-            Callback(refused);
-        }
+        if (Callback)
+            Callback(TServerResult::Refused(Doubts().NotWrittenText()));
         return;
     }
     const QString doubtId = *kept;
@@ -511,11 +495,8 @@ void TdmMain::CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCo
         WriteLog(QStringLiteral("Commit: %1").arg(text), TLogType::Warning);
         // Decided after the look-up, so the commit's road no longer shows it: said here.
         Helpers::PushStandardNotification(text, TNotificationType::ErrorPopup);
-        TServerResult refused;
-        refused.SetNotificationType(TNotificationType::Error);
-        refused.Message = text;
         if (Callback)
-            Callback(refused);
+            Callback(TServerResult::Refused(text));
         return;
     }
     const TCommitAim aimNow = CommitAimOfPayments();
@@ -563,11 +544,8 @@ void TdmMain::CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCo
                  TLogType::Warning);
         // Decided after the look-up, so the commit's road no longer shows it: said here.
         Helpers::PushStandardNotification(text, TNotificationType::ErrorPopup);
-        TServerResult refused;
-        refused.SetNotificationType(TNotificationType::Error);
-        refused.Message = text;
         if (Callback)
-            Callback(refused);
+            Callback(TServerResult::Refused(text));
     };
     switch (Found) {
     case TOrderState::Open:

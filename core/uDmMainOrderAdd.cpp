@@ -21,14 +21,6 @@
 
 namespace {
 
-TServerResult ErrorResult(const QString& message)
-{
-    TServerResult r;
-    r.SetNotificationType(TNotificationType::Error);
-    r.Message = message;
-    return r;
-}
-
 // The element under a dotted root, members compared without regard to case; undefined when absent.
 QJsonValue ElementAt(const QJsonDocument& doc, const QString& root)
 {
@@ -92,7 +84,7 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
 {
     const auto refuse = [&](const QString& message) {
         if (Callback)
-            Callback(ErrorResult(message), 0, false);
+            Callback(TServerResult::Refused(message), 0, false);
         // A reservation fee refused here is offered again.
         if (Item && Item->TicketTypeId == MemberInt(TableMember, "AutomaticReservationProductId"))
             fReservationFeeUnderWay = false;
@@ -222,7 +214,7 @@ bool TdmMain::OrderAddItem(int Count, const QString& SeatsIdCsv, TOrderAddItemCa
                 if (Callback) {
                     const int newestLine =
                         HasRow(TableOrderDetails) ? TableOrderDetails->Record(0).AsInteger(QStringLiteral("OrderItemId")) : 0;
-                    Callback(ErrorResult(TGuardedRequest::NotSentText(why, find)), newestLine, false);
+                    Callback(TServerResult::Refused(TGuardedRequest::NotSentText(why, find)), newestLine, false);
                 }
                 if (fee)
                     fReservationFeeUnderWay = false;
@@ -534,6 +526,18 @@ void TdmMain::ReadAccountCarts(TZKRestFDMemTable*& Table, const QString& Name, c
     });
 }
 
+void TdmMain::LostAddNotKnown(const QString& why, const std::function<void(TLookUpFound)>& Settle)
+{
+    WriteLog(QStringLiteral("Het antwoord op het toevoegen kwam niet aan en %1.").arg(why), TLogType::Warning);
+    Helpers::PushStandardNotification(
+        QStringLiteral("Het is niet bekend of de server een bestelling heeft aangemaakt: het antwoord op het "
+                       "toevoegen kwam niet aan en %1. Er gaat niets opnieuw uit tot dat bekend is. Haal de "
+                       "bestelling op via de transactiegeschiedenis, of begin opnieuw met Reset.")
+            .arg(why),
+        TNotificationType::ErrorPopup);
+    Settle(TLookUpFound::NotKnown);
+}
+
 void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(TLookUpFound)>& Settle)
 {
     // The first add of a sale makes the order: its number came only with the lost answer. The account's
@@ -542,14 +546,7 @@ void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(
     // add made.
     if (!Sent.CartsBefore) {
         const QString why = QStringLiteral("de bestellingen in opbouw van voor het toevoegen zijn niet bekend");
-        WriteLog(QStringLiteral("Het antwoord op het toevoegen kwam niet aan en %1.").arg(why), TLogType::Warning);
-        Helpers::PushStandardNotification(
-            QStringLiteral("Het is niet bekend of de server een bestelling heeft aangemaakt: het antwoord op het "
-                           "toevoegen kwam niet aan en %1. Er gaat niets opnieuw uit tot dat bekend is. Haal de "
-                           "bestelling op via de transactiegeschiedenis, of begin opnieuw met Reset.")
-                .arg(why),
-            TNotificationType::ErrorPopup);
-        Settle(TLookUpFound::NotKnown);
+        LostAddNotKnown(why, Settle);
         return;
     }
     const QDateTime sentAt = Sent.SentAt.toLocalTime();
@@ -581,14 +578,7 @@ void TdmMain::LookUpLostNewOrder(const TSentAdd& Sent, const std::function<void(
                 ? QStringLiteral("de transactiegeschiedenis noemt geen nieuwe bestelling in opbouw van deze kassa")
                 : QStringLiteral("de transactiegeschiedenis noemt meer dan één nieuwe bestelling in opbouw (%1)")
                       .arg(numbers.join(QStringLiteral(", ")));
-        WriteLog(QStringLiteral("Het antwoord op het toevoegen kwam niet aan en %1.").arg(why), TLogType::Warning);
-        Helpers::PushStandardNotification(
-            QStringLiteral("Het is niet bekend of de server een bestelling heeft aangemaakt: het antwoord op het "
-                           "toevoegen kwam niet aan en %1. Er gaat niets opnieuw uit tot dat bekend is. Haal de "
-                           "bestelling op via de transactiegeschiedenis, of begin opnieuw met Reset.")
-                .arg(why),
-            TNotificationType::ErrorPopup);
-        Settle(TLookUpFound::NotKnown);
+        LostAddNotKnown(why, Settle);
     });
 }
 

@@ -307,9 +307,10 @@ TEST_F(EndToEndWarnedCommit, OnAnOrderOpenedStandOnbekendThePaymentShownGoesOut)
 }
 
 // A reservation paid off by the gift card and cash; the back end paid it, its answer was lost. The program
-// starts again (the book of doubts and the card's record read back from disk) and the order is opened: it
-// shows paid. "Afhalen" reads that it was already paid off, nothing goes again, and nothing is asked back
-// of the customer: the payments are the order's own.
+// starts again (the book of doubts and the card's record read back from disk) and the order is opened: the
+// load tells its state, so the cashier reads there that it was already paid off, and nothing is asked back
+// of the customer: the payments are the order's own. "Afhalen" then hands the tickets out as for any paid
+// order, carrying no payment again.
 TEST_F(EndToEndWarnedCommit, AfterARestartAfhalenOfAPaidOffReservationAsksNothingBack)
 {
     // The book of doubts on disk, as the program keeps it: a restart reads it back.
@@ -356,16 +357,19 @@ TEST_F(EndToEndWarnedCommit, AfterARestartAfhalenOfAPaidOffReservationAsksNothin
     ASSERT_FALSE(w->btnDoTakePartialOrder->isHidden());
     QTest::qWait(300);   // the order's lines laid out
     Shots(QStringLiteral("warned-commit-restart-paid"), w);
+    const QString atLoad = AllSaid();
+    EXPECT_TRUE(atLoad.contains(QStringLiteral("is al afgerond"))) << atLoad.toStdString();
+    EXPECT_FALSE(atLoad.contains(QStringLiteral("Verreken"), Qt::CaseInsensitive)) << atLoad.toStdString();
+    EXPECT_FALSE(atLoad.contains(QStringLiteral("niet met de betalingen"))) << atLoad.toStdString();
+    EXPECT_FALSE(dmMain->CommitInDoubt(orderId).has_value()) << "the load that told the state settled the doubt";
+    EXPECT_EQ(CommitsOfOrder(orderId), 2) << "nothing went again at the load";
+
     Click(w->btnDoTakePartialOrder);   // "Afhalen"
-    TSimpleTextDialog* told = nullptr;
-    ASSERT_TRUE(Step("the cashier is told", [&] {
-        return (told = ShownMessage(QStringLiteral("Bestelling afgerond"))) != nullptr && Idle();
-    }, 20000)) << AllSaid().toStdString();
-    const QString text = told->MemoText->toPlainText();
-    Shots(QStringLiteral("warned-commit-restart-afhalen"), told);
-    EXPECT_TRUE(text.contains(QStringLiteral("was al afgerond"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Verreken"), Qt::CaseInsensitive)) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("niet met de betalingen"))) << text.toStdString();
+    ASSERT_TRUE(Step("the tickets are handed out", [&] { return CommitsOfOrder(orderId) == 3 && Idle(); }, 20000))
+        << AllSaid().toStdString();
+    QTest::qWait(300);
+    Shots(QStringLiteral("warned-commit-restart-afhalen"), w);
+    EXPECT_TRUE(CommitsOf(orderId).last().isEmpty()) << "no payment goes again: they are the order's own";
     EXPECT_FALSE(AllSaid().contains(QStringLiteral("Verreken ze met de klant"))) << AllSaid().toStdString();
-    EXPECT_EQ(CommitsOfOrder(orderId), 2) << "nothing goes again";
+    EXPECT_EQ(CommitsOfOrder(orderId), 3);
 }
