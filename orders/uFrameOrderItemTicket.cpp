@@ -9,6 +9,7 @@
 #include "ui/Styles.h"
 
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 
 QList<TFrameOrderItemTicketDetail*> OrderItemDetailTickets;
@@ -77,6 +78,7 @@ TFrameOrderItemTicket::TFrameOrderItemTicket(QWidget* parent) : QWidget(parent)
 void TFrameOrderItemTicket::Bind(MemTable& view)
 {
     setUpdatesEnabled(false);
+    fBinding = true;
     const TRecordView first = view.Current();
     fLocation = first.AsString(QStringLiteral("Location"));
     lblEventTitle->setText(first.AsString(QStringLiteral("ShowTitle")));
@@ -134,6 +136,7 @@ void TFrameOrderItemTicket::Bind(MemTable& view)
             ticket->RankId = row.AsInteger(QStringLiteral("RankId"));
             ticket->Count = row.AsInteger(QStringLiteral("Count"));
             ticket->lblTicketName->SetHitTest(CanEditTicketType);
+            ticket->OnHeightChanged = [this] { LineHeightChanged(); };
             ticket->Bind(row);
             view.Next();
             line = ticket;
@@ -143,14 +146,56 @@ void TFrameOrderItemTicket::Bind(MemTable& view)
         running += line->height();
     }
     lblCount->setText(QString::number(fRowCount));
-    LayoutTickets->setFixedHeight(running);
-
-    const int timeHeight = LayoutTimeRow->isHidden() ? 0 : LayoutTimeRow->height();
-    OriginalHeight = LayoutTitleRow->height() + running + kMargin + 2 * kPadding + timeHeight;
+    SumLines(running);
+    fBinding = false;
     setFixedHeight(OriginalHeight);
     Arrange();
     LayoutTickets->Restack();
     setUpdatesEnabled(true);
+}
+
+void TFrameOrderItemTicket::SumLines(int linesHeight)
+{
+    LayoutTickets->setFixedHeight(linesHeight);
+    const int timeHeight = LayoutTimeRow->isHidden() ? 0 : LayoutTimeRow->height();
+    OriginalHeight = LayoutTitleRow->height() + linesHeight + kMargin + 2 * kPadding + timeHeight;
+}
+
+void TFrameOrderItemTicket::LineHeightChanged()
+{
+    // A line's height follows its width, which it gets while the block is laid out: the block takes
+    // the lines' new sum at once, and places them and has the panel follow on the next turn of the
+    // event loop (once for all lines that changed).
+    if (fBinding)
+        return;   // the block sums its lines when it has them all
+    if (fSumming) {
+        fSumAgain = true;   // (sizing the lines' stack resizes the lines that follow)
+        return;
+    }
+    fSumming = true;
+    do {
+        fSumAgain = false;
+        int running = 0;
+        for (const QWidget* line : std::as_const(Lines))
+            running += line->height();
+        if (running != LayoutTickets->height()) {
+            const bool expanded = IsExpanded();
+            SumLines(running);
+            if (expanded)
+                setFixedHeight(OriginalHeight);
+        }
+    } while (fSumAgain);
+    fSumming = false;
+    if (fLinesQueued)
+        return;
+    fLinesQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        fLinesQueued = false;
+        LayoutTickets->Restack();
+        Arrange();
+        if (OnHeightChanged)
+            OnHeightChanged();
+    });
 }
 
 void TFrameOrderItemTicket::Expand()

@@ -53,7 +53,8 @@ public:
     int ShowId = 0;
     bool CanEditTicketType = false;
     int OriginalHeight = 0;
-    // Called when the block changed its own height (folded or unfolded by a click).
+    // Called when the block changed its own height (folded or unfolded by a click, or a line's height
+    // followed its width).
     std::function<void()> OnHeightChanged;
 
     TOrderBlockPanel* PanelWrap;
@@ -73,7 +74,13 @@ protected:
 private:
     void PanelWrapClick(QPoint pos);
     void Arrange();
+    void SumLines(int linesHeight);
+    void LineHeightChanged();
 
     QString fLocation;
+    bool fLinesQueued = false;
+    bool fBinding = false;
+    bool fSumming = false;
+    bool fSumAgain = false;
     int fRowCount = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 #include <numeric>
@@ -222,10 +223,8 @@ void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
         rows = LayoutSeating->isHidden() || bookedBack ? 2 : 3;
     }
     fRows = rows;
-    const int detailHeight = fCustomRowHeight * rows + 2 * kPadding;
-    LayoutTicketDetail->setFixedHeight(detailHeight);
+    fWrapped = false;   // decided by the width
 
-    int contentHeight = detailHeight;
     fExtraInfoText.clear();
     if (row.AsString(QStringLiteral("ExternalRef1")).isEmpty() && row.AsString(QStringLiteral("ExtraInfo")).isEmpty()) {
         if (lblExtraInfo)
@@ -235,10 +234,8 @@ void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
         fExtraInfoText = ExtraInfoText(row);
         lblExtraInfo->setText(fExtraInfoText);
         lblExtraInfo->show();
-        const int labelHeight = lblExtraInfo->fontMetrics().height();
-        contentHeight = rows == 1 ? detailHeight + labelHeight + 15 : detailHeight + 15;
     }
-    setFixedHeight(contentHeight);
+    SetHeights();
 
     // Taken first; booked back or rebooking wins.
     QString style;
@@ -251,6 +248,19 @@ void TFrameOrderItemTicketDetail::Bind(const TRecordView& row)
                                                               lblRankName, lblRow, lblSeat})
             OrderLines::SetStyle(label, style);
     Arrange();
+}
+
+void TFrameOrderItemTicketDetail::SetHeights()
+{
+    const int rows = fRows + (fWrapped ? 1 : 0);
+    const int detailHeight = fCustomRowHeight * rows + 2 * kPadding;
+    LayoutTicketDetail->setFixedHeight(detailHeight);
+    int contentHeight = detailHeight;
+    if (lblExtraInfo && !lblExtraInfo->isHidden()) {
+        const int labelHeight = lblExtraInfo->fontMetrics().height();
+        contentHeight = rows == 1 ? detailHeight + labelHeight + 15 : detailHeight + 15;
+    }
+    setFixedHeight(contentHeight);
 }
 
 void TFrameOrderItemTicketDetail::SetIsChecked(bool value)
@@ -275,11 +285,13 @@ void TFrameOrderItemTicketDetail::lblTicketNameClick()
 void TFrameOrderItemTicketDetail::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Arrange();
+    if (!fArranging)   // (a height that follows the width resizes the line while it is arranged)
+        Arrange();
 }
 
 void TFrameOrderItemTicketDetail::Arrange()
 {
+    const QScopedValueRollback arranging(fArranging, true);
     const int w = width();
     const int rowH = fCustomRowHeight;
     const int indent = rowH + 2 * kSelectMargin;
@@ -309,16 +321,28 @@ void TFrameOrderItemTicketDetail::Arrange()
     for (QLabel* label : {lblSeat, lblRow, lblRankName, lblSection})
         if (!label->isHidden())
             below << label;
-    bool scanBelow = false;
-    if (scanWidth > 0 && !LayoutSeating->isHidden() && nameWidth + scanWidth > room) {
-        int seats = 0;
-        for (QLabel* label : below)
-            seats += TextWidth(label, label->text());
-        // (The number's row may take the room under the select key, and its texts' margins close up by
-        // one where they must: each text still shows whole.)
-        scanBelow = number + seats + scanWidth - TextWidth(lblScanned, QString()) <= w - 2 * kSelectMargin
-                    || nameLeast + StartWidth(lblScanned) > room;
+    int seats = 0;
+    for (QLabel* label : below)
+        seats += TextWidth(label, label->text());
+    // (The number's row may take the room under the select key, and its texts' margins close up by
+    // one where they must: each text still shows whole.)
+    const int full = qMax(0, w - 2 * kSelectMargin);
+    const bool scanWholeInRow = number + seats + scanWidth - (scanWidth > 0 ? TextWidth(lblScanned, QString()) : 0) <= full;
+    // Where two rows cannot hold the ticket number and the scan state whole (the scan state beside the
+    // name's start, or in the number's row), those two get a row of their own over the seating texts:
+    // the cashier reads them at the door.
+    const bool wrap = !LayoutSeating->isHidden() && !below.isEmpty() && !scanWholeInRow
+                      && !((scanWidth == 0 || nameLeast + scanWidth <= room) && number + seats <= full);
+    if (wrap != fWrapped) {
+        fWrapped = wrap;
+        SetHeights();
+        LayoutTicketDetail->setGeometry(0, 0, w, LayoutTicketDetail->height());
+        if (OnHeightChanged)
+            OnHeightChanged();
     }
+    bool scanBelow = false;
+    if (scanWidth > 0 && !LayoutSeating->isHidden() && nameWidth + scanWidth > room)
+        scanBelow = fWrapped || scanWholeInRow || nameLeast + StartWidth(lblScanned) > room;
     QWidget* home = scanBelow ? LayoutSeating : LayoutTicketDetailTitle;
     if (lblScanned->parentWidget() != home) {
         lblScanned->setParent(home);
@@ -344,21 +368,37 @@ void TFrameOrderItemTicketDetail::Arrange()
         // Where its texts need more, the row takes the room under the select key as well.
         int rowRoom = seating;
         {
-            int need = scanBelow ? scanWidth : 0;
-            for (QLabel* label : below)
-                need += TextWidth(label, label->text());
-            need += number;
+            const int first = number + (scanBelow ? scanWidth : 0);
+            const int need = fWrapped ? qMax(first, seats) : first + seats;
             if (need > seating)
-                rowRoom = qMax(0, w - 2 * kSelectMargin);
+                rowRoom = full;
         }
-        LayoutSeating->setGeometry(w - kSelectMargin - rowRoom, y, rowRoom, rowH);
+        const int seatRows = fWrapped ? 2 : 1;
+        LayoutSeating->setGeometry(w - kSelectMargin - rowRoom, y, rowRoom, rowH * seatRows);
+        if (fWrapped) {
+            // The number from the left and the scan state from the right; where even that row is
+            // short, both keep at least their start.
+            QList<int> wanted{number}, least{NamedStartWidth(lblTicketNr)};
+            if (scanBelow)
+                wanted << scanWidth, least << StartWidth(lblScanned);
+            QList<int> widths = TQLayout::SharedWidths(wanted, least, rowRoom);
+            // Where their margins are all the row is short of, those close up: both texts whole.
+            const int scanTight = scanWidth - TextWidth(lblScanned, QString()) + 2;
+            if (scanBelow && number + scanWidth > rowRoom
+                && number - TextWidth(lblTicketNr, QString()) + 2 + scanTight <= rowRoom)
+                widths = {rowRoom - scanTight, scanTight};
+            lblTicketNr->setGeometry(0, 0, qMin(widths[0], rowRoom), rowH);
+            if (scanBelow)
+                lblScanned->setGeometry(rowRoom - widths[1], 0, widths[1], rowH);
+        }
+        const int seatY = fWrapped ? rowH : 0;
         // Every text of the row whole where the row holds them; else the row and seat numbers stay
         // whole as long as the others can give way for them, and of the others the longest gives way
         // first (the ticket number before a short "vak: Zaal"), each to no less than its start and
         // "…" (whole as tooltip).
-        if (scanBelow)
+        if (scanBelow && !fWrapped)
             below.prepend(lblScanned);
-        if (!lblTicketNr->isHidden())
+        if (!lblTicketNr->isHidden() && !fWrapped)
             below << lblTicketNr;
         QList<int> wanted, least;
         for (QLabel* label : below) {
@@ -418,10 +458,10 @@ void TFrameOrderItemTicketDetail::Arrange()
                 lblTicketNr->setGeometry(0, 0, qMax(0, qMin(widths[i], r)), rowH);
                 continue;
             }
-            label->setGeometry(r - widths[i], 0, widths[i], rowH);
+            label->setGeometry(r - widths[i], seatY, widths[i], rowH);
             r -= widths[i];
         }
-        y += rowH;
+        y += rowH * seatRows;
     }
     if (LayoutOrderItemAction && !LayoutOrderItemAction->isHidden()) {
         LayoutOrderItemAction->setGeometry(indent, y, qMax(0, w - indent - kSelectMargin), rowH);

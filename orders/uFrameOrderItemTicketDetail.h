@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QPushButton;
 class QToolButton;
 
@@ -28,6 +30,11 @@ public:
     QString GetExtraInfoText() const { return fExtraInfoText; }
     static QString ExtraInfoText(const TRecordView& row);
     int Rows() const { return fRows; }
+    // Whether the ticket number and scan state have a row of their own, over the seating texts: where
+    // the line is too narrow to hold them whole beside the name and the seat.
+    bool SeatingWrapped() const { return fWrapped; }
+    // Called when the line's height followed its width (the seating texts took or gave up a row).
+    std::function<void()> OnHeightChanged;
 
     int OrderItemId = 0;
     int RebookOrderId = 0;
@@ -65,10 +72,13 @@ private:
     void Arrange();
     void EnsureActionRow();
     void EnsureExtraInfo();
+    void SetHeights();
 
     int fCustomRowHeight;
     bool fIsCheck = false;
     int fRows = 1;
+    bool fWrapped = false;
+    bool fArranging = false;
     QString fExtraInfoText;
     QList<QLabel*> fLeftTheRow;   // texts of the number's row that left it for the row and seat numbers
 };

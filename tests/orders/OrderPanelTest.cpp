@@ -816,8 +816,8 @@ TEST_F(OrderPanel, InANarrowColumnTheScanStateMovesUnderTheNameWhereTheNumbersRo
         {"wide: beside the name", R"("TicketScanStatus":"N","Barcode":"DEMO90002","HasRoommap":false)", 420, false},
         {"narrow: under the name", R"("TicketScanStatus":"N","Barcode":"DEMO90002","HasRoommap":false)", 240, true},
         {"narrow, no number row: beside the name", R"("TicketScanStatus":"N","Barcode":"","HasRoommap":false)", 240, false},
-        {"narrow, the seat fills the number row: beside the name",
-         R"("TicketScanStatus":"N","Barcode":"DEMO90002","HasRoommap":true,"RoommapSection":"Balkon links","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1")", 240, false},
+        {"narrow, the seat fills the number row: the number and scan state on a row of their own",
+         R"("TicketScanStatus":"N","Barcode":"DEMO90002","HasRoommap":true,"RoommapSection":"Balkon links","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1")", 240, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -830,6 +830,15 @@ TEST_F(OrderPanel, InANarrowColumnTheScanStateMovesUnderTheNameWhereTheNumbersRo
         const auto* name = static_cast<TElidedLabel*>(line->lblTicketName);
         if (c.below || c.width > 400)
             EXPECT_FALSE(name->IsElided()) << name->ShownText().toStdString();
+        // On a row of their own the ticket number and the scan state read whole, over the seating texts.
+        if (line->SeatingWrapped()) {
+            EXPECT_TRUE(c.below);
+            for (const QLabel* label : {line->lblTicketNr, line->lblScanned})
+                EXPECT_FALSE(static_cast<const TElidedLabel*>(label)->IsElided()) << label->text().toStdString();
+            for (const QLabel* label : {line->lblSeat, line->lblRow})
+                EXPECT_GT(label->y(), line->lblTicketNr->y()) << label->objectName().toStdString();
+            EXPECT_EQ(line->height(), 3 * (uCommon::Row_Height - 10) + 10);
+        }
         // Whatever its row, nothing on it lies over another.
         const QWidget* row = line->lblScanned->parentWidget();
         for (const QWidget* other : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -935,9 +944,9 @@ TEST_F(OrderPanel, InTheNarrowestColumnTheNameStartAndTheRowAndSeatWinOverLessIm
         {"a seated ticket: row and seat whole, the long section and number give way", 22.5,
          R"("TicketScanStatus":"N","Barcode":"DEMO9000212345678-12","HasRoommap":true,"RoommapSection":"Balkon links achter de regiekamer","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1 met uitzicht")",
          200, true, true},
-        {"a seated ticket where even the others' starts leave too little: they leave the row", 22.5,
+        {"a seated ticket where even the others' starts leave too little: they leave the row, the scan state keeps the number's", 22.5,
          R"("TicketScanStatus":"N","Barcode":"DEMO9000212345678-12","HasRoommap":true,"RoommapSection":"Balkon links achter de regiekamer","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1 met uitzicht")",
-         150, false, true},
+         150, true, true},
         {"and wide again: all back", 22.5,
          R"("TicketScanStatus":"N","Barcode":"DEMO9000212345678-12","HasRoommap":true,"RoommapSection":"Balkon links achter de regiekamer","RoommapRow":"12","RoommapSeat":"104","RankName":"Rang 1 met uitzicht")",
          440, true, true},

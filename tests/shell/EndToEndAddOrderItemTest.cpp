@@ -6,10 +6,12 @@
 #include "tests/shell/E2eFixture.h"
 #include "tests/shell/E2eShots.h"
 
+#include "orders/uFrameOrderItemTicketDetail.h"
 #include "programme/sale/uFrameTicketType.h"
 #include "programme/sale/uFrameTicketTypes.h"
 #include "programme/seating/uFrameRoommap.h"
 #include "programme/seating/uFrameSeatmap.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Styles.h"
 #include "ui/TQComponents.h"
 #include "ui/uFormSimpleTextDialog.h"
@@ -102,6 +104,35 @@ protected:
         return Step("the order is dropped", [&] { return dmMain->TableOrderId() == 0 && Idle(); });
     }
     QString SizeTag() const { return QStringLiteral("-%1x%2").arg(w->width()).arg(w->height()); }
+    // What of a seated line of the order does not read whole inside its show block: its ticket number,
+    // its scan state, its row and seat cut, or the line reaching past its block; empty when all reads.
+    QStringList SeatedLinesCut() const
+    {
+        QStringList cut;
+        const auto whole = [](const QLabel* label) {
+            const auto* elided = qobject_cast<const TElidedLabel*>(label);
+            return label->isVisible() && (!elided || !elided->IsElided())
+                   && label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width()
+                   && label->geometry().left() >= 0 && label->geometry().right() < label->parentWidget()->width();
+        };
+        int seated = 0;
+        for (const auto* line : w->LayoutCart->findChildren<TFrameOrderItemTicketDetail*>()) {
+            if (!line->isVisible() || line->lblSeat->isHidden())
+                continue;
+            ++seated;
+            for (const QLabel* label : {line->lblTicketNr, line->lblScanned, line->lblRow, line->lblSeat})
+                if (!whole(label))
+                    cut << label->text() + QStringLiteral(" shown as ")
+                               + (qobject_cast<const TElidedLabel*>(label) ? static_cast<const TElidedLabel*>(label)->ShownText()
+                                                                           : label->text());
+            const QWidget* tickets = line->parentWidget();
+            if (line->geometry().bottom() >= tickets->height())
+                cut << QStringLiteral("a line past its block");
+        }
+        if (seated == 0)
+            cut << QStringLiteral("no seated line");
+        return cut;
+    }
 
     std::mutex fMutex;
     std::optional<TLostAdd> fNextAdd;
@@ -171,6 +202,9 @@ TEST_F(EndToEndAddOrderItem, TwoSeatsDraggedTheCountLoweredAndTheTypeTappedTicke
         EXPECT_EQ(TicketsOfTheOrder(), 2);
         EXPECT_NE(SeatStatus(205), QStringLiteral("0"));
         EXPECT_NE(SeatStatus(206), QStringLiteral("0"));
+        // Each seated line reads its ticket number and scan state whole, and its row and seat, at every size.
+        EXPECT_TRUE(Step("the seated lines read whole", [&] { return SeatedLinesCut().isEmpty(); }))
+            << SeatedLinesCut().join(QStringLiteral("; ")).toStdString();
         const QStringList agree = E2eShotsInBothThemes(QStringLiteral("add-seats-and-count-agree") + SizeTag(), w);
         for (const QString& file : apart + agree) {
             const QImage image(file);
