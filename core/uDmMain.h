@@ -702,6 +702,8 @@ private:
     // The answer holds order lines ("orderDetails" not empty).
     static bool AnswerCarriesOrderLines(const TRESTResponse& Response);
     bool fCommitInFlight = false;
+    // OrderCommit calls on the stack: a commit's road (the press that called it) still waits on its answer.
+    int fOrderCommitDepth = 0;
     // The last LookUpCommitInDoubt's answer, for the commit that follows it.
     struct TCommitLookUp
     {

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 namespace {
 
@@ -254,6 +255,8 @@ QString TdmMain::CommitLogText(const QString& text)
 void TdmMain::OrderCommit(bool NeedHardcopy, bool NeedAddressHardCopy, bool SendMail, bool IsTestOrder,
                           TRestCallback Callback, std::optional<TOrderState> CheckedAt)
 {
+    ++fOrderCommitDepth;
+    const auto left = qScopeGuard([this] { --fOrderCommitDepth; });
     if (TableOrderId() == 0 && !HasRow(TableOrderDetails)) {
         if (Callback)
             Callback(TServerResult());
@@ -525,7 +528,20 @@ void TdmMain::CommitAfterLookUp(int OrderId, const QJsonObject& Order, const TCo
     // settled, so the next press runs every check and sends.
     const auto sendChecked = [&] {
         if (CheckedAt == Found) {
-            OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, Callback, CheckedAt);
+            // A refusal decided before the commit leaves (a change held back, an amount due without a
+            // payment, a doubt that could not be written) reaches the press's road while that press still
+            // waits (the look-up answered at once); after a look-up that answered later it is said here.
+            TRestCallback answered = Callback;
+            const auto atOnce = std::make_shared<bool>(true);
+            if (fOrderCommitDepth == 0)
+                answered = [Callback, atOnce](const TServerResult& result) {
+                    if (*atOnce && result.HasError() && !result.Message.isEmpty())
+                        Helpers::PushStandardNotification(result.Message, TNotificationType::ErrorPopup);
+                    if (Callback)
+                        Callback(result);
+                };
+            OrderCommit(NeedHardcopy, NeedAddressHardCopy, SendMail, IsTestOrder, answered, CheckedAt);
+            *atOnce = false;
             return;
         }
         const QString text = QStringLiteral("Bestelling %1 is %2%3 Er is niets verstuurd.\n\nDruk opnieuw op afrekenen: "
