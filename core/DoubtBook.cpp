@@ -218,7 +218,7 @@ bool TDoubtBook::Forget(const QString& Id)
     if (!doubt || OnItsWay(Id))
         return false;
     Log(QStringLiteral("Vergeten door de kassier na controle op de server: %1 voor %2 (verstuurd %3)%4")
-            .arg(doubt->Request, doubt->Subject.Text(),
+            .arg(doubt->Request, doubt->Subject.LogText(),
                  doubt->SentAt.isValid() ? doubt->SentAt.toString(Qt::ISODate) : QStringLiteral("onbekend"),
                  doubt->Damage.isEmpty() ? QString() : QStringLiteral(", beschadigd: ") + doubt->Damage),
         TLogType::Warning);

@@ -150,15 +150,15 @@ void TfrmDoubts::btnLookUpClick()
         return;
     }
     const QString what = TDoubtBook::RequestText(doubt->Request) + QStringLiteral(" voor ") + doubt->Subject.Text();
-    WriteToLog().Log(QStringLiteral("Onzekere verzoeken: de kassier laat nagaan: %1 voor %2")
-                         .arg(doubt->Request, doubt->Subject.Text()),
-                     TLogType::Info);
+    // The log names the subject as the log may hold it (a person's data masked).
+    const QString logged = doubt->Request + QStringLiteral(" voor ") + doubt->Subject.LogText();
+    WriteToLog().Log(QStringLiteral("Onzekere verzoeken: de kassier laat nagaan: ") + logged, TLogType::Info);
     fLookingUp = true;
     UpdateKeys();
     lblOutcome->setText(QStringLiteral("Bezig met nagaan: ") + what + QStringLiteral("…"));
     lblOutcome->show();
     QPointer<TfrmDoubts> self(this);
-    TheBook().LookUp(doubt->Id, [self, what](const TLookUpFind& find) {
+    TheBook().LookUp(doubt->Id, [self, what, logged](const TLookUpFind& find) {
         if (!self)
             return;
         self->fLookingUp = false;
@@ -178,7 +178,11 @@ void TfrmDoubts::btnLookUpClick()
                        .arg(what, find.Message.isEmpty() ? QStringLiteral("Probeer het later opnieuw.") : find.Message);
             break;
         }
-        WriteToLog().Log(QStringLiteral("Onzekere verzoeken: ") + said, TLogType::Info);
+        WriteToLog().Log(QStringLiteral("Onzekere verzoeken: nagegaan: %1: %2")
+                             .arg(logged, find.Found == TLookUpFound::Done      ? QStringLiteral("verwerkt")
+                                          : find.Found == TLookUpFound::NotDone ? QStringLiteral("niet verwerkt")
+                                                                                : QStringLiteral("niet bekend")),
+                         TLogType::Info);
         self->lblOutcome->setText(said);
         self->lblOutcome->show();
         self->Refresh();

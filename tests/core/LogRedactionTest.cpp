@@ -219,9 +219,12 @@ TEST_F(LogRedaction, TheBookOfDoubtsLogsNoPersonsData)
                                   {"LastName", "Visser"}, {"Infix", "ter"},          {"Organisation", "Bakkerij Zoet"}};
     book.Keep(booking);
     book.Settle(visitorId);
+    // Ended by the cashier from the list.
+    ASSERT_TRUE(book.Forget(book.Keep(visitor)));
 
     const QString log = LogText();
     ASSERT_TRUE(log.contains(QStringLiteral("UpdateVisitor"))) << log.toStdString();
+    ASSERT_TRUE(log.contains(QStringLiteral("Vergeten door de kassier"))) << log.toStdString();
     for (const char* value : {"piet", "Piet", "bakker", "Bakker", "1234", "van der", "Allergisch", "Visser", "\"ter\"",
                               "Bakkerij", "Zoet"})
         EXPECT_FALSE(log.contains(QLatin1String(value))) << value << "\n" << log.toStdString();
